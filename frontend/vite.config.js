@@ -1,0 +1,27 @@
+import { defineConfig } from 'vite'
+import vue from '@vitejs/plugin-vue'
+
+export default defineConfig({
+  base: '/',
+  plugins: [vue()],
+  // The shell's dev build loads this fixed address.
+  server: { port: 5173, strictPort: true },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    rolldownOptions: {
+      output: {
+        // Fixed prefixes let the shell's packaging tell entry, chunks and assets apart.
+        entryFileNames: 'assets/app-[hash].js',
+        chunkFileNames: 'assets/chunk-[hash].js',
+        assetFileNames: 'assets/asset-[hash][extname]',
+      },
+    },
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.js'],
+    // e2e/ holds Playwright suites, which run under their own runner.
+    exclude: ['**/node_modules/**', '**/dist/**', 'e2e/**'],
+  },
+})

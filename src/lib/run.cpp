@@ -1,0 +1,67 @@
+#include "lib/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "context/app_context.h"
+#include "desktop_updater/pending_update.h"
+#include "lib/commands.h"
+#include "lib/setup.h"
+#include "lib/window_state.h"
+#include "platform/app.h"
+#include "platform/launch.h"
+#include "platform/plugins/core_plugins.h"
+#include "platform/thread.h"
+
+namespace quillo {
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+[[noreturn]] void die(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+}  // namespace
+
+void run() {
+  using namespace platform;
+  AppBuilder builder;
+  builder.manage(std::make_shared<MainWindowCloseBehaviorState>());
+  // The order is part of the contract: dialog, fs, notification, opener, process, updater.
+  builder.plugin(plugins::unavailable_plugin("dialog"))
+      .plugin(plugins::unavailable_plugin("fs"))
+      .plugin(plugins::unavailable_plugin("notification"))
+      .plugin(plugins::unavailable_plugin("opener"))
+      .plugin(plugins::unavailable_plugin("process"))
+      .plugin(plugins::unavailable_plugin("updater"))
+      .plugin(plugins::app_plugin())
+      .plugin(plugins::event_plugin());
+  builder.manage(std::make_shared<PendingDesktopUpdate>());
+  builder.invoke_handler(app_invoke_handler_entry);
+  builder.setup(app_setup_hook);
+
+  Result<context::GeneratedAppContext> built = fail("context thread did not run");
+  auto started = run_on_thread("app-context", kContextThreadStack, [&built] {
+    context::build_app_context_entry(built, context::EmbeddedAssetTable::compiled_in());
+  });
+  if (!started) die(started.error() + "\n");
+  if (!built) die("generated application context failed during creation: " + built.error() + "\n");
+
+  auto context = std::make_shared<context::GeneratedAppContext>(std::move(*built));
+  AppInfo info{context->config.product_name, context->config.version, context->config.identifier};
+  auto application = builder.build(create_backend(parse_launch_options(process_arguments())), info, context);
+  if (!application) die("error while building application: " + application.error() + "\n");
+
+  // Owned for the life of the process; never destroyed, so no thread outlives it.
+  static App* app = application->release();
+  const context::EmbeddedAssetTable& assets = *context->assets;
+  app->set_asset_resolver([&assets](std::string_view path) { return context::serve_asset(assets, path); });
+  const int code = app->run();
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+}  // namespace quillo

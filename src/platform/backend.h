@@ -1,0 +1,53 @@
+#pragma once
+// The seam between the framework core (App) and a concrete backend (gtk, headless).
+// Backends know nothing of commands: they hand requests to their BackendHost and
+// carry messages to pages.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/event_loop.h"
+#include "platform/ipc.h"
+#include "platform/window.h"
+
+namespace quillo::platform {
+
+struct Asset {
+  std::string bytes;
+  std::string mime;
+};
+
+// What the backend calls into; implemented by the framework core. Always called on
+// the main thread.
+class BackendHost {
+ public:
+  virtual ~BackendHost() = default;
+  virtual void on_ready() = 0;
+  virtual void on_invoke(InvokeRequest request, Responder responder) = 0;
+  // `path` is the request's path with query and fragment; the host strips them.
+  virtual std::optional<Asset> on_asset(std::string_view path) = 0;
+  virtual void on_window_closed(const std::string& label) = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual EventLoop& loop() = 0;
+  // The secure form of the application's own origin, e.g. "app://localhost".
+  virtual std::string app_origin() const = 0;
+  virtual Result<Window*> create_window(const WindowOptions& options) = 0;
+  virtual Window* find_window(std::string_view label) = 0;
+  virtual std::vector<Window*> windows() = 0;
+  // Hands a host-to-page message (an event or a channel message) to a window's page.
+  virtual void deliver(Window& window, const nlohmann::json& message) = 0;
+  // Called once the setup hook has finished successfully.
+  virtual void setup_finished() {}
+  // Runs the event loop on the calling (main) thread until exit; returns the code.
+  virtual int run(BackendHost& host) = 0;
+};
+
+}  // namespace quillo::platform

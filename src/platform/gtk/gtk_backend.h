@@ -1,0 +1,32 @@
+#pragma once
+// Real windows: GTK3 + WebKitGTK 4.1. The app origin is the custom scheme
+// app://localhost, registered secure; pages reach the shell through a
+// promise-returning script message handler; events go back through
+// evaluate_javascript with serialised JSON.
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/launch.h"
+
+namespace quillo::platform::gtk {
+
+class GtkBackend final : public Backend {
+ public:
+  explicit GtkBackend(LaunchOptions options);
+  ~GtkBackend() override;
+
+  EventLoop& loop() override;
+  std::string app_origin() const override { return "app://localhost"; }
+  Result<Window*> create_window(const WindowOptions& options) override;
+  Window* find_window(std::string_view label) override;
+  std::vector<Window*> windows() override;
+  void deliver(Window& window, const nlohmann::json& message) override;
+  int run(BackendHost& host) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quillo::platform::gtk

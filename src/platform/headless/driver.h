@@ -1,0 +1,37 @@
+#pragma once
+// The headless driver protocol: one JSON object per line, requests on stdin,
+// messages on stdout. docs/architecture.md describes every message.
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/headless/headless_backend.h"
+
+namespace quillo::platform::headless {
+
+class Driver final : public HeadlessObserver {
+ public:
+  explicit Driver(std::FILE* out = stdout) : out_(out) {}
+  ~Driver() override;
+
+  // Starts reading `in` on a thread of its own; requests go to the backend's loop.
+  void start(HeadlessBackend& backend, std::FILE* in = stdin);
+
+  void window_changed(const WindowState& state, bool closed) override;
+  void delivered(const std::string& label, const nlohmann::json& message) override;
+  void ready() override;
+  void exiting(int code) override;
+
+  // Handles one request line on the main thread (exposed for tests).
+  void handle_line(HeadlessBackend& backend, const std::string& line);
+
+ private:
+  void write(const nlohmann::json& message);
+
+  std::FILE* out_;
+  std::mutex write_mutex_;
+  std::thread reader_;
+};
+
+}  // namespace quillo::platform::headless

@@ -1,0 +1,26 @@
+#pragma once
+// How the process was asked to run, read from its own command line.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace quillo::platform {
+
+struct LaunchOptions {
+  // Headless backend driven over stdin/stdout instead of real windows.
+  bool headless = false;
+  // gtk: write a PNG of window "main" once its page has answered a command.
+  std::string snapshot_path;
+  bool exit_after_snapshot = false;
+};
+
+LaunchOptions parse_launch_options(const std::vector<std::string>& arguments);
+// The process's own arguments, without the program name.
+std::vector<std::string> process_arguments();
+
+// The backend the options ask for (gtk or headless with the driver on stdio).
+std::unique_ptr<Backend> create_backend(const LaunchOptions& options);
+
+}  // namespace quillo::platform

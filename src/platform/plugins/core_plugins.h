@@ -1,0 +1,18 @@
+#pragma once
+// The framework's built-in plugins that the page's bridge module relies on.
+#include <memory>
+#include <string>
+
+#include "platform/app.h"
+
+namespace quillo::platform::plugins {
+
+// "plugin:app|version", "|name", "|identifier".
+std::unique_ptr<Plugin> app_plugin();
+// "plugin:event|emit" {event, payload} and "plugin:event|emit_to" {target, event, payload}.
+std::unique_ptr<Plugin> event_plugin();
+// A plugin whose commands are not available in this build: every command answers
+// a clear error instead of being accepted silently.
+std::unique_ptr<Plugin> unavailable_plugin(std::string name);
+
+}  // namespace quillo::platform::plugins
