@@ -1,0 +1,310 @@
+// Drives `quillo --headless` over its stdin/stdout protocol and stands in for its
+// web views with headless Chromium: one page per shell window, assets served by the
+// shell's asset op, the page's host object backed by the shell's invoke op.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const REPO_ROOT = fileURLToPath(new URL('../../', import.meta.url));
+export const SHELL_BINARY = process.env.QUILLO_BINARY || join(REPO_ROOT, 'build', 'quillo');
+export const CHROMIUM = process.env.QUILLO_CHROMIUM || '/usr/bin/chromium';
+export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
+
+export const APP_ORIGIN = 'app://localhost';
+// *.localhost is a secure context in Chromium, so the page sees the same APIs it
+// would under the shell's own scheme.
+export const PAGE_ORIGIN = 'http://app.localhost';
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+// The shell's URL for a window -> the URL Chromium loads.
+export function toPageUrl(url) {
+  return url.startsWith(APP_ORIGIN + '/') || url === APP_ORIGIN ? PAGE_ORIGIN + url.slice(APP_ORIGIN.length) : url;
+}
+
+// The origin a page reports to the shell; anything but the app origin stays as is,
+// so a remote page is seen as remote.
+export function toShellOrigin(url) {
+  let origin;
+  try {
+    origin = new URL(url).origin;
+  } catch {
+    return 'null';
+  }
+  return origin === PAGE_ORIGIN ? APP_ORIGIN : origin;
+}
+
+// Runs before any page script: the host object the bridge module expects.
+function defineHost(label) {
+  window.__QUILLO_IPC__ = {
+    label,
+    queue: [],
+    deliver(m) {
+      this.queue.push(m);
+    },
+    post(text) {
+      return window.__quilloPost(text);
+    },
+  };
+}
+
+export class Harness {
+  messages = []; // every message the shell wrote, in order
+  requests = []; // every request sent to the shell, in order
+  windows = new Map(); // label of an open window -> { state, opened, chain }
+  pageLog = []; // console output and errors of all pages
+  deliveryErrors = [];
+  stderr = '';
+  exitCode = undefined; // of the process, once it ended
+  ready;
+
+  #child;
+  #home;
+  #context;
+  #nextId = 1;
+  #pending = new Map(); // request id -> { resolve, reject }
+  #waiters = new Set();
+  #exited;
+  #inputClosed = false;
+  #allWindows = []; // closed ones too, so stop() can let their last steps finish
+
+  async start({ env = {}, args = [] } = {}) {
+    if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`);
+    this.#home = await mkdtemp(join(tmpdir(), 'quillo-e2e-'));
+    const dirs = { HOME: this.#home, XDG_DATA_HOME: join(this.#home, 'data'), XDG_CACHE_HOME: join(this.#home, 'cache') };
+    await Promise.all([dirs.XDG_DATA_HOME, dirs.XDG_CACHE_HOME, join(this.#home, 'chromium')].map((d) => mkdir(d)));
+
+    this.#context = await chromium.launchPersistentContext(join(this.#home, 'chromium'), {
+      executablePath: CHROMIUM,
+      headless: true,
+      args: CHROMIUM_ARGS,
+      viewport: null,
+    });
+    // A persistent context starts with a blank tab that is no shell window.
+    await Promise.all(this.#context.pages().map((p) => p.close()));
+    await this.#context.route((url) => url.origin === PAGE_ORIGIN, (route) => this.#serveAsset(route));
+
+    const inherited = Object.fromEntries(
+      Object.entries(process.env).filter(([k]) => !k.startsWith('XDG_') && k !== 'HOME'),
+    );
+    this.#child = spawn(SHELL_BINARY, ['--headless', ...args], {
+      env: { ...inherited, ...dirs, ...env },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    this.#child.stdin.on('error', () => {}); // a dead shell shows up as its exit, not as EPIPE
+    this.#child.on('error', (err) => (this.stderr += `[harness] ${err.message}\n`));
+    this.#child.stderr.setEncoding('utf8').on('data', (d) => (this.stderr += d));
+    this.#exited = new Promise((resolve) => {
+      // 'close', not 'exit': stdout is drained by then, so no message arrives later.
+      this.#child.on('close', (code, signal) => {
+        this.exitCode = code ?? signal;
+        const error = new Error(`shell exited (${this.exitCode})`);
+        for (const { reject } of this.#pending.values()) reject(error);
+        this.#pending.clear();
+        for (const waiter of this.#waiters) waiter.onExit();
+        resolve(this.exitCode);
+      });
+    });
+    createInterface({ input: this.#child.stdout }).on('line', (line) => this.#onLine(line));
+
+    this.ready = this.waitFor((m) => m.op === 'ready');
+    this.ready.catch(() => {});
+    return this;
+  }
+
+  // Resolves with the reply message: { ok: true, value } or { ok: false, error }.
+  invoke(window, cmd, args = {}, origin = APP_ORIGIN) {
+    return this.#request({ op: 'invoke', window, origin, cmd, args });
+  }
+
+  // Resolves with { status, mime, body: Buffer } (body empty unless 200).
+  async asset(path) {
+    const m = await this.#request({ op: 'asset', path });
+    return { status: m.status, mime: m.mime, body: Buffer.from(m.base64 ?? '', 'base64') };
+  }
+
+  // Sends a raw line, for malformed-request cases.
+  sendLine(text) {
+    if (this.#inputClosed) throw new Error('shell input already closed');
+    this.#child.stdin.write(text + '\n');
+  }
+
+  // The first logged message (from index `since`) matching predicate.
+  waitFor(predicate, { timeout = 10_000, since = 0, what = String(predicate) } = {}) {
+    const found = this.messages.slice(since).find(predicate);
+    if (found) return Promise.resolve(found);
+    return new Promise((resolve, reject) => {
+      const waiter = {
+        test: (m) => predicate(m) && (done(), resolve(m)),
+        onExit: () => (done(), reject(new Error(`shell exited before: ${what}\n${this.report()}`))),
+      };
+      const timer = setTimeout(() => (done(), reject(new Error(`timed out waiting for: ${what}\n${this.report()}`))), timeout);
+      const done = () => {
+        clearTimeout(timer);
+        this.#waiters.delete(waiter);
+      };
+      if (this.exitCode !== undefined) return waiter.onExit();
+      this.#waiters.add(waiter);
+    });
+  }
+
+  // The Chromium page of a shell window, once it has been created and navigated.
+  async page(label, { timeout = 10_000 } = {}) {
+    await this.waitFor((m) => m.op === 'window' && m.label === label, { timeout, what: `window "${label}"` });
+    const win = this.windows.get(label);
+    if (!win) throw new Error(`window "${label}" is closed`);
+    return win.opened;
+  }
+
+  // Closes the shell's input and returns its exit code (a signal name if it had to
+  // be killed after `timeout`), then closes Chromium and removes the temp folders.
+  async stop({ timeout = 10_000 } = {}) {
+    let code;
+    if (this.#child) {
+      if (!this.#inputClosed) {
+        this.#inputClosed = true;
+        this.#child.stdin.end();
+      }
+      const timer = setTimeout(() => this.#child.kill('SIGKILL'), timeout);
+      code = await this.#exited;
+      clearTimeout(timer);
+    }
+    await Promise.allSettled(this.#allWindows.map((w) => w.chain));
+    await this.#context?.close().catch(() => {});
+    if (this.#home) await rm(this.#home, { recursive: true, force: true });
+    return code;
+  }
+
+  // What to print when a test fails.
+  report() {
+    const brief = (m) => (m.base64 === undefined ? m : { ...m, base64: `<${m.base64.length} chars>` });
+    const tail = this.messages.slice(-30).map((m) => JSON.stringify(brief(m)).slice(0, 400));
+    return [
+      '--- shell stderr ---',
+      this.stderr.trimEnd(),
+      '--- last shell messages ---',
+      ...tail,
+      '--- page log ---',
+      ...this.pageLog.slice(-30),
+      ...this.deliveryErrors.map((e) => `delivery failed: ${e}`),
+    ].join('\n');
+  }
+
+  #request(fields) {
+    if (this.#inputClosed || this.exitCode !== undefined) return Promise.reject(new Error('shell input closed'));
+    const id = this.#nextId++;
+    const request = { ...fields, id };
+    this.requests.push(request);
+    return new Promise((resolve, reject) => {
+      this.#pending.set(id, { resolve, reject });
+      this.#child.stdin.write(JSON.stringify(request) + '\n');
+    });
+  }
+
+  #onLine(line) {
+    let m;
+    try {
+      m = JSON.parse(line);
+    } catch {
+      this.stderr += `[harness] unparsable stdout line: ${line}\n`;
+      return;
+    }
+    this.messages.push(m);
+    const pending = m.id != null && this.#pending.get(m.id);
+    if (pending && (m.op === 'reply' || m.op === 'asset' || m.op === 'error')) {
+      this.#pending.delete(m.id);
+      if (m.op === 'error') pending.reject(new Error(m.error));
+      else pending.resolve(m);
+    }
+    if (m.op === 'window') this.#onWindow(m);
+    else if (m.op === 'event') this.#deliver(m.window, { kind: 'event', event: m.event, payload: m.payload });
+    else if (m.op === 'channel') this.#deliver(m.window, { kind: 'channel', id: m.id, message: m.message });
+    for (const waiter of [...this.#waiters]) waiter.test(m);
+  }
+
+  #onWindow(state) {
+    let win = this.windows.get(state.label);
+    if (state.closed) {
+      if (!win) return;
+      this.windows.delete(state.label);
+      this.#then(win, (page) => page.close());
+      return;
+    }
+    if (!win) {
+      win = { state };
+      win.opened = this.#openPage(state);
+      win.chain = win.opened;
+      win.opened.catch((err) => this.deliveryErrors.push(`opening window "${state.label}": ${err}`));
+      this.windows.set(state.label, win);
+      this.#allWindows.push(win);
+      return;
+    }
+    const previous = win.state;
+    win.state = state;
+    if (state.width !== previous.width || state.height !== previous.height)
+      this.#then(win, (page) => page.setViewportSize({ width: state.width, height: state.height }));
+    if (state.url !== previous.url) this.#then(win, (page) => page.goto(toPageUrl(state.url), { waitUntil: 'commit' }));
+  }
+
+  async #openPage({ label, url, width, height }) {
+    const page = await this.#context.newPage();
+    page.on('console', (msg) => this.pageLog.push(`[${label}] ${msg.type()}: ${msg.text()}`));
+    page.on('pageerror', (err) => this.pageLog.push(`[${label}] pageerror: ${err.message}`));
+    await page.setViewportSize({ width, height });
+    // The label comes from the harness's own bookkeeping, never from the page.
+    await page.exposeBinding('__quilloPost', async (source, text) => {
+      const { cmd, args } = JSON.parse(text);
+      const reply = await this.invoke(label, cmd, args ?? {}, toShellOrigin(source.frame.url()));
+      return JSON.stringify(reply.ok ? { ok: true, value: reply.value } : { ok: false, error: reply.error });
+    });
+    await page.addInitScript(defineHost, label);
+    // Commit is enough: the host object already queues what arrives before the bridge loads.
+    await page.goto(toPageUrl(url), { waitUntil: 'commit' });
+    return page;
+  }
+
+  #then(win, step) {
+    // One failed step is recorded and does not stop the ones queued after it.
+    win.chain = win.chain.then(async (page) => {
+      try {
+        await step(page);
+      } catch (err) {
+        this.deliveryErrors.push(String(err));
+      }
+      return page;
+    });
+    win.chain.catch(() => {});
+  }
+
+  #deliver(label, message) {
+    const win = this.windows.get(label);
+    if (!win) return this.deliveryErrors.push(`no page for window "${label}": ${JSON.stringify(message)}`);
+    // deliver is looked up per call: the bridge replaces the host's own on load.
+    this.#then(win, (page) => page.evaluate((m) => window.__QUILLO_IPC__.deliver(m), message));
+  }
+
+  async #serveAsset(route) {
+    const url = new URL(route.request().url());
+    let asset;
+    try {
+      asset = await this.asset(url.pathname + url.search);
+    } catch {
+      return route.abort();
+    }
+    if (asset.status !== 200) return route.fulfill({ status: asset.status, body: '' });
+    return route.fulfill({ status: 200, contentType: asset.mime, body: asset.body });
+  }
+}
