@@ -1,13 +1,146 @@
+// The command dispatcher: exact names, arguments decoded by key, synchronous
+// commands on the main thread and asynchronous ones as run-time tasks.
 #include "lib/commands.h"
 
-namespace quillo {
+#include <functional>
 
-void app_invoke_handler(platform::App&, platform::InvokeRequest request, platform::Responder responder) {
-  responder.reject("Command " + request.cmd + " not found");
+#include "context/app_context.h"
+#include "lib/command_args.h"
+#include "lib/macos_commands.h"
+#include "platform/async_runtime.h"
+
+namespace quillo {
+namespace {
+
+using platform::App;
+using platform::InvokeRequest;
+using Json = nlohmann::json;
+using Body = Result<Json> (*)(App&, const InvokeRequest&);
+
+enum class Mode { Sync, Task };
+
+struct Command {
+  std::string_view name;
+  Mode mode;
+  Body body;
+};
+
+// Bodies that arrive with later parts of the shell answer this until then.
+template <const char* Name>
+Result<Json> not_available(App&, const InvokeRequest&) {
+  return fail(std::string("command `") + Name + "` is not available in this build");
 }
 
-void app_invoke_handler_entry(platform::App& app, platform::InvokeRequest request, platform::Responder responder) {
-  app_invoke_handler(app, std::move(request), std::move(responder));
+Result<Json> load_runtime_secret_payload(App&, const InvokeRequest&) {
+  return context::build_settings().runtime_config_payload;
+}
+
+#define QUILLO_PENDING(name)                   \
+  constexpr char pending_##name[] = #name;     \
+  constexpr Body name##_body = not_available<pending_##name>;
+
+QUILLO_PENDING(cache_emoji_asset)
+QUILLO_PENDING(resolve_cached_emoji_asset)
+QUILLO_PENDING(get_emoji_cache_stats)
+QUILLO_PENDING(clear_emoji_cache)
+QUILLO_PENDING(fetch_url_preview_meta)
+QUILLO_PENDING(list_remembered_accounts)
+QUILLO_PENDING(list_auth_storage_entries)
+QUILLO_PENDING(desktop_update_check)
+QUILLO_PENDING(desktop_update_install)
+QUILLO_PENDING(upsert_remembered_account)
+QUILLO_PENDING(delete_remembered_account)
+QUILLO_PENDING(set_auth_storage_value)
+QUILLO_PENDING(remove_auth_storage_key)
+QUILLO_PENDING(frontend_debug_log)
+QUILLO_PENDING(media_diagnostic_log)
+QUILLO_PENDING(bring_window_to_front)
+QUILLO_PENDING(apply_windows_rounded_corners)
+QUILLO_PENDING(set_main_tray_icon_visible)
+QUILLO_PENDING(set_main_tray_unread_count)
+QUILLO_PENDING(set_main_window_close_behavior)
+QUILLO_PENDING(apply_main_window_close_behavior)
+QUILLO_PENDING(get_app_instance_profile)
+QUILLO_PENDING(get_windows_privacy_permission_status)
+QUILLO_PENDING(open_windows_privacy_settings)
+QUILLO_PENDING(reset_windows_webview_permission_cache)
+#undef QUILLO_PENDING
+
+constexpr Command kCommands[] = {
+    {"cache_emoji_asset", Mode::Task, cache_emoji_asset_body},
+    {"resolve_cached_emoji_asset", Mode::Task, resolve_cached_emoji_asset_body},
+    {"get_emoji_cache_stats", Mode::Task, get_emoji_cache_stats_body},
+    {"clear_emoji_cache", Mode::Task, clear_emoji_cache_body},
+    {"fetch_url_preview_meta", Mode::Task, fetch_url_preview_meta_body},
+    {"list_remembered_accounts", Mode::Task, list_remembered_accounts_body},
+    {"list_auth_storage_entries", Mode::Task, list_auth_storage_entries_body},
+    {"desktop_update_check", Mode::Task, desktop_update_check_body},
+    {"desktop_update_install", Mode::Task, desktop_update_install_body},
+    {"upsert_remembered_account", Mode::Sync, upsert_remembered_account_body},
+    {"delete_remembered_account", Mode::Sync, delete_remembered_account_body},
+    {"set_auth_storage_value", Mode::Sync, set_auth_storage_value_body},
+    {"remove_auth_storage_key", Mode::Sync, remove_auth_storage_key_body},
+    {"load_runtime_secret_payload", Mode::Sync, load_runtime_secret_payload},
+    {"frontend_debug_log", Mode::Sync, frontend_debug_log_body},
+    {"media_diagnostic_log", Mode::Sync, media_diagnostic_log_body},
+    {"bring_window_to_front", Mode::Sync, bring_window_to_front_body},
+    {"apply_windows_rounded_corners", Mode::Sync, apply_windows_rounded_corners_body},
+    {"set_main_tray_icon_visible", Mode::Sync, set_main_tray_icon_visible_body},
+    {"set_main_tray_unread_count", Mode::Sync, set_main_tray_unread_count_body},
+    {"set_main_window_close_behavior", Mode::Sync, set_main_window_close_behavior_body},
+    {"apply_main_window_close_behavior", Mode::Sync, apply_main_window_close_behavior_body},
+    {"get_app_instance_profile", Mode::Sync, get_app_instance_profile_body},
+    {"get_windows_privacy_permission_status", Mode::Sync, get_windows_privacy_permission_status_body},
+    {"open_windows_privacy_settings", Mode::Sync, open_windows_privacy_settings_body},
+    {"reset_windows_webview_permission_cache", Mode::Sync, reset_windows_webview_permission_cache_body},
+    {"show_macos_notification", Mode::Sync, show_macos_notification},
+    {"show_macos_dev_notification", Mode::Sync, show_macos_dev_notification},
+    {"set_macos_dock_badge", Mode::Sync, set_macos_dock_badge},
+    {"open_macos_privacy_settings", Mode::Sync, open_macos_privacy_settings},
+    {"get_macos_media_permission_status", Mode::Sync, get_macos_media_permission_status},
+    {"request_macos_media_permission", Mode::Sync, request_macos_media_permission},
+    {"can_use_macos_user_notifications", Mode::Sync, can_use_macos_user_notifications},
+    {"open_macos_notification_settings", Mode::Sync, open_macos_notification_settings},
+    {"request_macos_notification_permission", Mode::Sync, request_macos_notification_permission},
+    {"get_macos_notification_settings_summary", Mode::Sync, get_macos_notification_settings_summary},
+};
+static_assert(std::size(kCommands) == 36);
+
+void answer(const platform::Responder& responder, Result<Json> result) {
+  if (result)
+    responder.resolve(std::move(*result));
+  else
+    responder.reject(std::move(result).error());
+}
+
+}  // namespace
+
+std::vector<std::string_view> app_command_names() {
+  std::vector<std::string_view> names;
+  for (const Command& command : kCommands) names.push_back(command.name);
+  return names;
+}
+
+bool app_invoke_handler(App& app, InvokeRequest& request, platform::Responder& responder) {
+  const Command* command = nullptr;
+  for (const Command& candidate : kCommands)
+    if (candidate.name == request.cmd) command = &candidate;
+  if (!command) return false;
+  if (command->mode == Mode::Sync) {
+    answer(responder, command->body(app, request));
+    return true;
+  }
+  // The task owns the invocation and answers it; its handle is not kept.
+  platform::AsyncRuntime::global().spawn([&app, body = command->body, request = std::move(request), responder] {
+    answer(responder, body(app, request));
+  });
+  return true;
+}
+
+void app_invoke_handler_entry(App& app, InvokeRequest request, platform::Responder responder) {
+  // Own commands answer only pages served from the app origin.
+  if (request.origin != app.app_origin()) return responder.reject("Command " + request.cmd + " not allowed by ACL");
+  if (!app_invoke_handler(app, request, responder)) responder.reject("Command " + request.cmd + " not found");
 }
 
 }  // namespace quillo

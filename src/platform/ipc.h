@@ -1,10 +1,14 @@
 #pragma once
 // Page-to-shell requests and their answers.
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
 
 namespace quillo::platform {
 
@@ -15,7 +19,17 @@ struct InvokeRequest {
   std::string origin;
   std::string cmd;
   nlohmann::json args = nlohmann::json::object();
+  // Argument keys whose value the page sent in a form that a plain JSON object
+  // cannot show (a member repeated inside it), with the reason decoding it fails.
+  std::map<std::string, std::string> arg_defects;
 };
+
+// Parses a request body {"cmd": ..., "args": {...}} as the page sends it; the
+// envelope members other than these two are ignored. Fails with a reason.
+Result<InvokeRequest> parse_invoke_message(std::string_view text);
+// Records the duplicates of a strictly parsed request whose "args" member sits
+// at the top of `duplicates`' paths.
+void mark_argument_duplicates(InvokeRequest& request, const std::vector<std::vector<std::string>>& duplicates);
 
 struct Reply {
   bool ok = false;

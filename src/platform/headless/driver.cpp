@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/base64.h"
+#include "common/strict_json.h"
 #include "platform/window_state_json.h"
 
 namespace quillo::platform::headless {
@@ -46,8 +47,9 @@ void Driver::start(HeadlessBackend& backend, std::FILE* in) {
 
 void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) return write(error_message(nullptr, "request is not a JSON object"));
+  auto parsed = parse_json_strict(line);
+  if (!parsed || !parsed->value.is_object()) return write(error_message(nullptr, "request is not a JSON object"));
+  const nlohmann::json& request = parsed->value;
   const nlohmann::json id = request.value("id", nlohmann::json());
   const auto op = text_member(request, "op");
   if (!op) return write(error_message(id, op.error()));
@@ -59,7 +61,11 @@ void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
       if (!value) return write(error_message(id, value.error()));
       *slot = std::move(*value);
     }
-    invoke.args = request.value("args", nlohmann::json::object());
+    if (auto args = request.find("args"); args != request.end() && !args->is_null()) {
+      if (!args->is_object()) return write(error_message(id, "member \"args\" must be an object"));
+      invoke.args = *args;
+    }
+    mark_argument_duplicates(invoke, parsed->duplicates);
     auto& loop = backend.loop();
     Responder responder([this, &loop, id](Reply reply) {
       loop.post([this, id, reply = std::move(reply)] {
