@@ -43,7 +43,7 @@ Result<StrictJson> parse_json_strict(std::string_view text) {
   };
   try {
     result.value = nlohmann::json::parse(text.begin(), text.end(), callback);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {  // also number overflow (1e400)
     return fail(error.what());
   }
   return result;

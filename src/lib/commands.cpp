@@ -6,7 +6,13 @@
 
 #include "context/app_context.h"
 #include "lib/command_args.h"
+#include "lib/diagnostic_log.h"
+#include "lib/instance_profile.h"
 #include "lib/macos_commands.h"
+#include "lib/main_window.h"
+#include "lib/tray.h"
+#include "lib/window_commands.h"
+#include "remembered_accounts/storage_commands.h"
 #include "platform/async_runtime.h"
 
 namespace quillo {
@@ -35,6 +41,56 @@ Result<Json> load_runtime_secret_payload(App&, const InvokeRequest&) {
   return context::build_settings().runtime_config_payload;
 }
 
+Result<Json> done(Status status) {
+  if (!status) return fail(std::move(status).error());
+  return nullptr;
+}
+
+Result<Json> list_remembered_accounts_body(App& app, const InvokeRequest&) { return storage::list_remembered_accounts(app); }
+Result<Json> list_auth_storage_entries_body(App& app, const InvokeRequest&) { return storage::list_auth_storage_entries(app); }
+
+Result<Json> upsert_remembered_account_body(App& app, const InvokeRequest& request) {
+  const auto record = QUILLO_TRY(CommandArgs(request).record<storage::RememberedAccountInput>(
+      "record", [](const Json& value) { return storage::remembered_account_input_from_json(value); }));
+  return done(storage::upsert_remembered_account(app, record));
+}
+
+Result<Json> delete_remembered_account_body(App& app, const InvokeRequest& request) {
+  const std::string account = QUILLO_TRY(CommandArgs(request).text("account"));
+  return done(storage::delete_remembered_account(app, account));
+}
+
+Result<Json> set_auth_storage_value_body(App& app, const InvokeRequest& request) {
+  const CommandArgs args(request);
+  const std::string key = QUILLO_TRY(args.text("key"));
+  const std::string value = QUILLO_TRY(args.text("value"));
+  return done(storage::set_auth_storage_value(app, key, value));
+}
+
+Result<Json> remove_auth_storage_key_body(App& app, const InvokeRequest& request) {
+  const std::string key = QUILLO_TRY(CommandArgs(request).text("key"));
+  return done(storage::remove_auth_storage_key(app, key));
+}
+
+Result<Json> frontend_debug_log_body(App&, const InvokeRequest& request) {
+  frontend_debug_log(QUILLO_TRY(CommandArgs(request).text("message")));
+  return nullptr;
+}
+
+Result<Json> media_diagnostic_log_body(App& app, const InvokeRequest& request) {
+  const std::string message = QUILLO_TRY(CommandArgs(request).text("message"));
+  return done(media_diagnostic_log(app, message));
+}
+
+Result<Json> get_app_instance_profile_body(App& app, const InvokeRequest&) { return get_app_instance_profile(app); }
+
+constexpr Body bring_window_to_front_body = bring_window_to_front_command;
+constexpr Body apply_windows_rounded_corners_body = apply_windows_rounded_corners;
+constexpr Body set_main_tray_icon_visible_body = set_main_tray_icon_visible;
+constexpr Body set_main_tray_unread_count_body = set_main_tray_unread_count;
+constexpr Body set_main_window_close_behavior_body = set_main_window_close_behavior;
+constexpr Body apply_main_window_close_behavior_body = apply_main_window_close_behavior;
+
 #define QUILLO_PENDING(name)                   \
   constexpr char pending_##name[] = #name;     \
   constexpr Body name##_body = not_available<pending_##name>;
@@ -44,23 +100,8 @@ QUILLO_PENDING(resolve_cached_emoji_asset)
 QUILLO_PENDING(get_emoji_cache_stats)
 QUILLO_PENDING(clear_emoji_cache)
 QUILLO_PENDING(fetch_url_preview_meta)
-QUILLO_PENDING(list_remembered_accounts)
-QUILLO_PENDING(list_auth_storage_entries)
 QUILLO_PENDING(desktop_update_check)
 QUILLO_PENDING(desktop_update_install)
-QUILLO_PENDING(upsert_remembered_account)
-QUILLO_PENDING(delete_remembered_account)
-QUILLO_PENDING(set_auth_storage_value)
-QUILLO_PENDING(remove_auth_storage_key)
-QUILLO_PENDING(frontend_debug_log)
-QUILLO_PENDING(media_diagnostic_log)
-QUILLO_PENDING(bring_window_to_front)
-QUILLO_PENDING(apply_windows_rounded_corners)
-QUILLO_PENDING(set_main_tray_icon_visible)
-QUILLO_PENDING(set_main_tray_unread_count)
-QUILLO_PENDING(set_main_window_close_behavior)
-QUILLO_PENDING(apply_main_window_close_behavior)
-QUILLO_PENDING(get_app_instance_profile)
 QUILLO_PENDING(get_windows_privacy_permission_status)
 QUILLO_PENDING(open_windows_privacy_settings)
 QUILLO_PENDING(reset_windows_webview_permission_cache)

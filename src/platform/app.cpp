@@ -61,15 +61,21 @@ std::string App::app_url(std::string_view path) const {
   return url;
 }
 
-void App::emit(const std::string& event, const nlohmann::json& payload) {
-  const nlohmann::json message = {{"kind", "event"}, {"event", event}, {"payload", payload}};
+namespace {
+nlohmann::ordered_json event_message(const std::string& event, const nlohmann::ordered_json& payload) {
+  return {{"kind", "event"}, {"event", event}, {"payload", payload}};
+}
+}  // namespace
+
+void App::emit(const std::string& event, const nlohmann::ordered_json& payload) {
+  const nlohmann::ordered_json message = event_message(event, payload);
   for (Window* window : backend_->windows()) backend_->deliver(*window, message);
 }
 
-void App::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) {
+void App::emit_to(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload) {
   Window* window = backend_->find_window(label);
   if (!window) return;
-  backend_->deliver(*window, {{"kind", "event"}, {"event", event}, {"payload", payload}});
+  backend_->deliver(*window, event_message(event, payload));
 }
 
 Result<Channel> App::channel_from_arg(const std::string& window, const nlohmann::json& arg) {
@@ -85,7 +91,7 @@ Result<Channel> App::channel_from_arg(const std::string& window, const nlohmann:
   return Channel(*this, window, id);
 }
 
-void App::send_channel_message(const std::string& window, long long id, const nlohmann::json& message) {
+void App::send_channel_message(const std::string& window, long long id, const nlohmann::ordered_json& message) {
   // Channels may be fed from worker threads; pages are touched on the main thread.
   loop().post([this, window, id, message] {
     if (Window* target = backend_->find_window(window))
@@ -93,7 +99,7 @@ void App::send_channel_message(const std::string& window, long long id, const nl
   });
 }
 
-void Channel::send(nlohmann::json message) const { app_->send_channel_message(window_, id_, message); }
+void Channel::send(nlohmann::ordered_json message) const { app_->send_channel_message(window_, id_, message); }
 
 int App::run() { return backend_->run(*this); }
 

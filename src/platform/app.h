@@ -34,7 +34,7 @@ class Plugin {
 class Channel {
  public:
   Channel(App& app, std::string window, long long id) : app_(&app), window_(std::move(window)), id_(id) {}
-  void send(nlohmann::json message) const;
+  void send(nlohmann::ordered_json message) const;
   long long id() const { return id_; }
   const std::string& window() const { return window_; }
 
@@ -109,6 +109,10 @@ class App final : private BackendHost {
     return state_.get<T>();
   }
   template <class T>
+  bool has_state() const {
+    return state_.has<T>();
+  }
+  template <class T>
   void manage(std::shared_ptr<T> value) {
     state_.manage<T>(std::move(value));
   }
@@ -127,12 +131,13 @@ class App final : private BackendHost {
   void set_asset_resolver(AssetResolver resolver) { asset_resolver_ = std::move(resolver); }
 
   // Events: to every window, or to the window with `label`.
-  void emit(const std::string& event, const nlohmann::json& payload);
-  void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  // Payloads keep their member order on the way to the page.
+  void emit(const std::string& event, const nlohmann::ordered_json& payload);
+  void emit_to(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
 
   // Decodes a channel argument sent by `window`.
   Result<Channel> channel_from_arg(const std::string& window, const nlohmann::json& arg);
-  void send_channel_message(const std::string& window, long long id, const nlohmann::json& message);
+  void send_channel_message(const std::string& window, long long id, const nlohmann::ordered_json& message);
 
   // Runs the event loop on this thread; the setup hook runs once the loop is
   // ready. Returns the exit code.

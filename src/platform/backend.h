@@ -2,6 +2,7 @@
 // The seam between the framework core (App) and a concrete backend (gtk, headless).
 // Backends know nothing of commands: they hand requests to their BackendHost and
 // carry messages to pages.
+#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/result.h"
 #include "platform/event_loop.h"
 #include "platform/ipc.h"
+#include "platform/tray.h"
 #include "platform/window.h"
 
 namespace quillo::platform {
@@ -42,8 +44,14 @@ class Backend {
   virtual Result<Window*> create_window(const WindowOptions& options) = 0;
   virtual Window* find_window(std::string_view label) = 0;
   virtual std::vector<Window*> windows() = 0;
+  // Tray handlers run on the main thread.
+  virtual Result<Tray*> create_tray(TrayOptions options) = 0;
+  virtual Tray* find_tray(std::string_view id) = 0;
   // Hands a host-to-page message (an event or a channel message) to a window's page.
-  virtual void deliver(Window& window, const nlohmann::json& message) = 0;
+  virtual void deliver(Window& window, const nlohmann::ordered_json& message) = 0;
+  // Where the log's console copies go: standard output, unless the backend
+  // speaks a protocol there.
+  virtual std::FILE* log_console() { return stdout; }
   // Called once the setup hook has finished successfully.
   virtual void setup_finished() {}
   // Runs the event loop on the calling (main) thread until exit; returns the code.

@@ -1,5 +1,6 @@
 #include "platform/launch.h"
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +16,16 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
       options.snapshot_path = arguments[++i];
     } else if (argument == "--exit-after-snapshot") {
       options.exit_after_snapshot = true;
+    } else if (argument == "--report-first-reply") {
+      options.report_first_reply = true;
+    } else if (argument == "--exit-after-first-reply") {
+      options.report_first_reply = true;
+      options.exit_after_first_reply = true;
+    } else if (argument == "--bench-ipc" && i + 1 < arguments.size()) {
+      const std::string& count = arguments[++i];
+      int value = 0;
+      const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), value);
+      if (error == std::errc() && end == count.data() + count.size() && value > 0) options.bench_ipc = value;
     }
   }
   return options;

@@ -14,6 +14,14 @@ struct LaunchOptions {
   // gtk: write a PNG of window "main" once its page has answered a command.
   std::string snapshot_path;
   bool exit_after_snapshot = false;
+  // gtk: print "first reply" on stderr once the first answer reaches a page
+  // (start-up benchmark); the exit variant then ends the process with code 0.
+  bool report_first_reply = false;
+  bool exit_after_first_reply = false;
+  // gtk: once window "main" has answered its own first command, time this many
+  // sequential bridge round trips, print "ipc <N> round trips in <ms> ms" on
+  // stderr and exit (0 on success, 1 on failure). 0: off.
+  int bench_ipc = 0;
 };
 
 LaunchOptions parse_launch_options(const std::vector<std::string>& arguments);

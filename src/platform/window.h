@@ -35,6 +35,9 @@ struct WindowState {
   std::string url;
   std::string title;
   Size inner_size;
+  // Top-left corner on the screen.
+  double x = 0;
+  double y = 0;
   std::optional<Size> min_size;
   std::optional<Size> max_size;
   bool resizable = true;
@@ -56,6 +59,14 @@ class Window {
   virtual void show() = 0;
   virtual void hide() = 0;
   virtual void set_size(Size size) = 0;
+  virtual void set_min_size(std::optional<Size> size) = 0;
+  virtual void set_resizable(bool resizable) = 0;
+  virtual void set_decorations(bool decorations) = 0;
+  virtual void set_shadow(bool shadow) = 0;
+  virtual void set_always_on_top(bool always_on_top) = 0;
+  virtual void minimize() = 0;
+  virtual void unminimize() = 0;
+  virtual void focus() = 0;
   virtual void center() = 0;
   // Destroys the window; the backend reports it closed and forgets it.
   virtual void close() = 0;

@@ -15,6 +15,8 @@ nlohmann::json to_json(const WindowState& state) {
       {"title", state.title},
       {"width", state.inner_size.width},
       {"height", state.inner_size.height},
+      {"x", state.x},
+      {"y", state.y},
       {"minSize", size_json(state.min_size)},
       {"maxSize", size_json(state.max_size)},
       {"resizable", state.resizable},

@@ -91,6 +91,7 @@ TEST(HeadlessProcess, StartsAnswersAndExitsAtEndOfInput) {
   testing::TempDir home;
   ShellProcess shell(home.path());
 
+  // Setup creates window "main" (then restyles it) and the tray before it reports ready.
   auto window = shell.next();
   ASSERT_EQ(window["op"], "window");
   EXPECT_EQ(window["label"], "main");
@@ -98,7 +99,9 @@ TEST(HeadlessProcess, StartsAnswersAndExitsAtEndOfInput) {
   EXPECT_EQ(window["width"], 320);
   EXPECT_EQ(window["height"], 530);
   EXPECT_EQ(window["resizable"], false);
-  EXPECT_EQ(shell.next(), (nlohmann::json{{"op", "ready"}}));
+  auto tray = shell.next_of("tray");
+  EXPECT_EQ(tray["tooltip"], "奎洛");
+  EXPECT_EQ(shell.next_of("ready"), (nlohmann::json{{"op", "ready"}}));
 
   shell.send({{"op", "invoke"}, {"id", 1}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", "no_such_command"}, {"args", nlohmann::json::object()}});
   EXPECT_EQ(shell.next(), (nlohmann::json{{"op", "reply"}, {"id", 1}, {"ok", false}, {"error", "Command no_such_command not found"}}));

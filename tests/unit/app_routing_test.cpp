@@ -16,7 +16,9 @@ struct Recorder final : headless::HeadlessObserver {
   std::vector<std::pair<std::string, bool>> window_changes;
   int ready_count = 0;
   void window_changed(const WindowState& state, bool closed) override { window_changes.emplace_back(state.label, closed); }
-  void delivered(const std::string& label, const nlohmann::json& message) override { delivered_messages.emplace_back(label, message); }
+  void delivered(const std::string& label, const nlohmann::ordered_json& message) override {
+    delivered_messages.emplace_back(label, nlohmann::json(message));
+  }
   void ready() override { ++ready_count; }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/gtk_tray.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -138,24 +139,9 @@ std::string bootstrap_script(const std::string& label) {
 }
 
 Result<InvokeRequest> parse_request(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return fail("expected a JSON text");
+  if (!jsc_value_is_string(value)) return fail("invalid request: expected a JSON text");
   const OwnedText text(jsc_value_to_string(value));
-  nlohmann::json message;
-  try {
-    message = nlohmann::json::parse(text.get());
-  } catch (const nlohmann::json::exception& error) {
-    return fail(error.what());
-  }
-  if (!message.is_object()) return fail("expected a JSON object");
-  const auto cmd = message.find("cmd");
-  if (cmd == message.end() || !cmd->is_string()) return fail("`cmd` must be a string");
-  InvokeRequest request;
-  request.cmd = cmd->get<std::string>();
-  if (const auto args = message.find("args"); args != message.end() && !args->is_null()) {
-    if (!args->is_object()) return fail("`args` must be an object");
-    request.args = *args;
-  }
-  return request;
+  return parse_invoke_message(text.get());
 }
 
 // scheme://host[:port]; "null" where the URL has no host, as browsers do.
@@ -179,7 +165,32 @@ constexpr gint64 kSnapshotTimeoutUs = 20 * G_USEC_PER_SEC;
 constexpr std::chrono::milliseconds kSnapshotPollInterval{100};
 constexpr std::chrono::milliseconds kSnapshotSettle{200};
 
-int to_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+// --bench-ipc: the page first answers its own start-up command, then warms the
+// path up, then runs the timed round trips.
+constexpr const char* kBenchWindow = "main";
+constexpr int kBenchWarmup = 200;
+constexpr const char* kBenchWarmupScript = R"js(
+const deadline = Date.now() + 20000;
+while (!(document.body && document.body.dataset.bridgeReady === '1')) {
+  if (Date.now() > deadline) throw new Error('the page did not answer its first command within 20 s');
+  await new Promise((resolve) => setTimeout(resolve, 5));
+}
+for (let i = 0; i < rounds; ++i) await window.__QUILLO_IPC__.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
+return rounds;
+)js";
+constexpr const char* kBenchTimedScript = R"js(
+const ipc = window.__QUILLO_IPC__;
+let last = '';
+for (let i = 0; i < rounds; ++i) last = await ipc.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
+if (JSON.parse(last).ok !== true) throw new Error('unexpected answer ' + last);
+return rounds;
+)js";
+
+// Window systems take sizes as small integers; huge or odd values are clamped.
+int to_pixels(double logical) {
+  if (!(logical > 0)) return 0;
+  return static_cast<int>(std::lround(std::min(logical, 32767.0)));
+}
 
 }  // namespace
 
@@ -209,6 +220,12 @@ struct GtkBackend::Impl {
   void snapshot_failed(const std::string& text);
   WebKitWebView* snapshot_view();
 
+  // Timed bridge round trips (--bench-ipc).
+  void bench_run(const char* script, int rounds, void (*done)(GObject*, GAsyncResult*, gpointer));
+  void bench_warmed(WebKitWebView* view, GAsyncResult* result);
+  void bench_finished(WebKitWebView* view, GAsyncResult* result);
+  bool bench_result(WebKitWebView* view, GAsyncResult* result);
+
   // An unanswered page request. Dropping it releases the reply unanswered.
   struct PendingReply {
     const PageWindow* window;
@@ -221,6 +238,7 @@ struct GtkBackend::Impl {
   BackendHost* host = nullptr;
   bool gtk_ready = false;
   std::vector<std::unique_ptr<PageWindow>> windows;  // in creation order
+  std::vector<std::unique_ptr<Tray>> trays;
   std::map<std::filesystem::path, Ref<WebKitWebContext>> contexts;
   std::unordered_map<std::uint64_t, PendingReply> pending;
   std::uint64_t next_reply = 1;
@@ -231,6 +249,12 @@ struct GtkBackend::Impl {
     bool done = false;
     gint64 deadline = 0;
   } snapshot;
+
+  bool first_reply_reported = false;
+  struct {
+    bool started = false;
+    gint64 began = 0;
+  } bench;
 };
 
 namespace {
@@ -247,10 +271,18 @@ class PageWindow final : public Window {
   void show() override;
   void hide() override;
   void set_size(Size size) override;
+  void set_min_size(std::optional<Size> size) override;
+  void set_resizable(bool resizable) override;
+  void set_decorations(bool decorations) override;
+  void set_shadow(bool shadow) override;
+  void set_always_on_top(bool always_on_top) override;
+  void minimize() override;
+  void unminimize() override;
+  void focus() override;
   void center() override;
   void close() override;
 
-  void deliver(const nlohmann::json& message);
+  void deliver(const nlohmann::ordered_json& message);
   WebKitWebView* view() const { return view_; }
   // Cuts every tie to the widgets once GTK destroys them.
   void detach();
@@ -382,6 +414,39 @@ void PageWindow::set_size(Size size) {
   gtk_window_resize(window_, to_pixels(size.width), to_pixels(size.height));
 }
 
+void PageWindow::set_min_size(std::optional<Size> size) {
+  min_size_ = size;
+  if (window_) apply_size_limits();
+}
+
+void PageWindow::set_resizable(bool resizable) {
+  if (window_) gtk_window_set_resizable(window_, resizable);
+}
+
+void PageWindow::set_decorations(bool decorations) {
+  if (window_) gtk_window_set_decorated(window_, decorations);
+}
+
+// The compositor draws the shadow of undecorated windows where it can; we only keep the wish.
+void PageWindow::set_shadow(bool shadow) { shadow_ = shadow; }
+
+void PageWindow::set_always_on_top(bool always_on_top) {
+  always_on_top_ = always_on_top;
+  if (window_) gtk_window_set_keep_above(window_, always_on_top);
+}
+
+void PageWindow::minimize() {
+  if (window_) gtk_window_iconify(window_);
+}
+
+void PageWindow::unminimize() {
+  if (window_) gtk_window_deiconify(window_);
+}
+
+void PageWindow::focus() {
+  if (window_) gtk_window_present(window_);
+}
+
 void PageWindow::center() {
   if (!window_) return;
   // Applies at the next map; a mapped window is moved now.
@@ -404,7 +469,7 @@ void PageWindow::close() {
   if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-void PageWindow::deliver(const nlohmann::json& message) {
+void PageWindow::deliver(const nlohmann::ordered_json& message) {
   std::string script = "window.__QUILLO_IPC__.deliver(" + to_json_text(message) + ");";
   if (!committed_) {
     held_.push_back(std::move(script));
@@ -546,7 +611,7 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
     loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); });
   });
   auto request = parse_request(value);
-  if (!request) return responder.reject("invalid request: " + request.error());
+  if (!request) return responder.reject(request.error());
   request->window = window.label();
   request->origin = origin_of(webkit_web_view_get_uri(window.view()));
   if (!host) return responder.reject("the application is not running");
@@ -561,6 +626,12 @@ void GtkBackend::Impl::answer(std::uint64_t id, const Reply& reply) {
   const std::string text = to_json_text(reply.to_envelope());
   const Ref<JSCValue> value = adopt(jsc_value_new_string(entry.js.get(), text.c_str()));
   webkit_script_message_reply_return_value(entry.reply.get(), value.get());
+  if (options.report_first_reply && !first_reply_reported) {
+    first_reply_reported = true;
+    std::fputs("first reply\n", stderr);
+    std::fflush(stderr);
+    if (options.exit_after_first_reply) loop.exit(0);
+  }
 }
 
 PageWindow* GtkBackend::Impl::find(std::string_view label) {
@@ -588,6 +659,12 @@ WebKitWebView* GtkBackend::Impl::snapshot_view() {
 }
 
 void GtkBackend::Impl::window_loaded(PageWindow& window) {
+  if (options.bench_ipc > 0 && !bench.started && window.label() == kBenchWindow) {
+    bench.started = true;
+    bench_run(kBenchWarmupScript, kBenchWarmup, [](GObject* source, GAsyncResult* result, gpointer impl) {
+      static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
+    });
+  }
   if (!snapshot.armed || snapshot.polling || snapshot.done || window.label() != kSnapshotWindow) return;
   snapshot.polling = true;
   poll_bridge();
@@ -657,6 +734,50 @@ void GtkBackend::Impl::snapshot_failed(const std::string& text) {
   if (options.exit_after_snapshot) loop.exit(1);
 }
 
+// ---- bridge round trips (--bench-ipc) -------------------------------------------
+
+void GtkBackend::Impl::bench_run(const char* script, int rounds, void (*done)(GObject*, GAsyncResult*, gpointer)) {
+  PageWindow* window = find(kBenchWindow);
+  if (!window || !window->view()) {
+    std::fputs("ipc benchmark: window \"main\" is gone\n", stderr);
+    std::fflush(stderr);
+    return loop.exit(1);
+  }
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "rounds", "i", rounds);
+  webkit_web_view_call_async_javascript_function(window->view(), script, -1, g_variant_dict_end(&arguments), nullptr,
+                                                 nullptr, nullptr, done, this);
+}
+
+// False (and the process on its way out) when the script threw.
+bool GtkBackend::Impl::bench_result(WebKitWebView* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  const Ref<JSCValue> value = adopt(webkit_web_view_call_async_javascript_function_finish(view, result, &error));
+  if (value) return true;
+  std::fprintf(stderr, "ipc benchmark failed: %s\n", error ? error->message : "no result");
+  std::fflush(stderr);
+  g_clear_error(&error);
+  loop.exit(1);
+  return false;
+}
+
+void GtkBackend::Impl::bench_warmed(WebKitWebView* view, GAsyncResult* result) {
+  if (!bench_result(view, result)) return;
+  bench.began = g_get_monotonic_time();
+  bench_run(kBenchTimedScript, options.bench_ipc, [](GObject* source, GAsyncResult* result, gpointer impl) {
+    static_cast<Impl*>(impl)->bench_finished(WEBKIT_WEB_VIEW(source), result);
+  });
+}
+
+void GtkBackend::Impl::bench_finished(WebKitWebView* view, GAsyncResult* result) {
+  const gint64 ended = g_get_monotonic_time();
+  if (!bench_result(view, result)) return;
+  std::fprintf(stderr, "ipc %d round trips in %.3f ms\n", options.bench_ipc, static_cast<double>(ended - bench.began) / 1000.0);
+  std::fflush(stderr);
+  loop.exit(0);
+}
+
 // ---- GtkBackend ---------------------------------------------------------------
 
 GtkBackend::GtkBackend(LaunchOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -679,13 +800,27 @@ Result<Window*> GtkBackend::create_window(const WindowOptions& options) {
 
 Window* GtkBackend::find_window(std::string_view label) { return impl_->find(label); }
 
+Result<Tray*> GtkBackend::create_tray(TrayOptions options) {
+  if (find_tray(options.id)) return fail("a tray icon with id `" + options.id + "` already exists");
+  auto tray = create_gtk_tray(std::move(options));
+  if (!tray) return fail(tray.error());
+  impl_->trays.push_back(std::move(*tray));
+  return impl_->trays.back().get();
+}
+
+Tray* GtkBackend::find_tray(std::string_view id) {
+  for (auto& tray : impl_->trays)
+    if (tray->id() == id) return tray.get();
+  return nullptr;
+}
+
 std::vector<Window*> GtkBackend::windows() {
   std::vector<Window*> result;
   for (auto& window : impl_->windows) result.push_back(window.get());
   return result;
 }
 
-void GtkBackend::deliver(Window& window, const nlohmann::json& message) {
+void GtkBackend::deliver(Window& window, const nlohmann::ordered_json& message) {
   // Only windows of this backend are PageWindows; anything else has no page.
   if (PageWindow* page = impl_->find(window.label()); page == &window) page->deliver(message);
 }

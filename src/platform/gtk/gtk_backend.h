@@ -20,7 +20,9 @@ class GtkBackend final : public Backend {
   Result<Window*> create_window(const WindowOptions& options) override;
   Window* find_window(std::string_view label) override;
   std::vector<Window*> windows() override;
-  void deliver(Window& window, const nlohmann::json& message) override;
+  Result<Tray*> create_tray(TrayOptions options) override;
+  Tray* find_tray(std::string_view id) override;
+  void deliver(Window& window, const nlohmann::ordered_json& message) override;
   int run(BackendHost& host) override;
 
   struct Impl;

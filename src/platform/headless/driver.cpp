@@ -1,5 +1,6 @@
 #include "platform/headless/driver.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/base64.h"
@@ -18,6 +19,35 @@ Result<std::string> text_member(const nlohmann::json& request, const char* key) 
   auto found = request.find(key);
   if (found == request.end() || !found->is_string()) return fail(std::string("missing text member \"") + key + "\"");
   return found->get<std::string>();
+}
+
+Result<TrayEvent> tray_event_from_json(const nlohmann::json& request) {
+  static const std::pair<const char*, TrayEvent::Kind> kinds[] = {
+      {"click", TrayEvent::Kind::Click}, {"double_click", TrayEvent::Kind::DoubleClick}, {"enter", TrayEvent::Kind::Enter},
+      {"move", TrayEvent::Kind::Move},   {"leave", TrayEvent::Kind::Leave}};
+  static const std::pair<const char*, TrayEvent::Button> buttons[] = {
+      {"left", TrayEvent::Button::Left}, {"right", TrayEvent::Button::Right}, {"middle", TrayEvent::Button::Middle}};
+  TrayEvent event;
+  const std::string kind = request.value("event", "");
+  const auto* found_kind = std::find_if(std::begin(kinds), std::end(kinds), [&](auto& k) { return kind == k.first; });
+  if (found_kind == std::end(kinds)) return fail("unknown tray event `" + kind + "`");
+  event.kind = found_kind->second;
+  const std::string button = request.value("button", "left");
+  const auto* found_button = std::find_if(std::begin(buttons), std::end(buttons), [&](auto& b) { return button == b.first; });
+  if (found_button == std::end(buttons)) return fail("unknown button `" + button + "`");
+  event.button = found_button->second;
+  const std::string state = request.value("state", "up");
+  if (state != "up" && state != "down") return fail("unknown button state `" + state + "`");
+  event.state = state == "up" ? TrayEvent::ButtonState::Up : TrayEvent::ButtonState::Down;
+  const nlohmann::json rect = request.value("rect", nlohmann::json::object());
+  if (!rect.is_object()) return fail("member \"rect\" must be an object");
+  for (auto [key, slot] : {std::pair{"x", &event.rect.x}, {"y", &event.rect.y}, {"width", &event.rect.width}, {"height", &event.rect.height}}) {
+    auto value = rect.find(key);
+    if (value == rect.end()) continue;
+    if (!value->is_number()) return fail(std::string("rect member \"") + key + "\" must be a number");
+    *slot = value->get<double>();
+  }
+  return event;
 }
 
 }  // namespace
@@ -88,7 +118,56 @@ void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
     return write({{"op", "asset"}, {"id", id}, {"status", 200}, {"mime", asset->mime}, {"base64", base64_encode(asset->bytes)}});
   }
 
+  if (*op == "tray_event") {
+    auto tray = text_member(request, "tray");
+    if (!tray) return write(error_message(id, tray.error()));
+    auto event = tray_event_from_json(request);
+    if (!event) return write(error_message(id, event.error()));
+    if (auto status = backend.tray_event(*tray, *event); !status) return write(error_message(id, status.error()));
+    return write({{"op", "done"}, {"id", id}});
+  }
+
+  if (*op == "menu_event") {
+    auto tray = text_member(request, "tray");
+    if (!tray) return write(error_message(id, tray.error()));
+    auto item = text_member(request, "item");
+    if (!item) return write(error_message(id, item.error()));
+    if (auto status = backend.menu_event(*tray, *item); !status) return write(error_message(id, status.error()));
+    return write({{"op", "done"}, {"id", id}});
+  }
+
+  if (*op == "window_action") {
+    auto label = text_member(request, "window");
+    if (!label) return write(error_message(id, label.error()));
+    auto action = text_member(request, "action");
+    if (!action) return write(error_message(id, action.error()));
+    Window* window = backend.find_window(*label);
+    if (!window) return write(error_message(id, "no window `" + *label + "`"));
+    // What the user can do to a window from outside the page.
+    if (*action == "minimize")
+      window->minimize();
+    else if (*action == "focus")
+      window->focus();
+    else if (*action == "close")
+      window->close();
+    else
+      return write(error_message(id, "unknown window action `" + *action + "`"));
+    return write({{"op", "done"}, {"id", id}});
+  }
+
   write(error_message(id, "unknown op `" + *op + "`"));
+}
+
+void Driver::tray_changed(const TrayState& state) {
+  nlohmann::json menu = nlohmann::json::array();
+  for (const MenuItem& item : state.menu) {
+    if (item.is_separator())
+      menu.push_back({{"separator", true}});
+    else
+      menu.push_back({{"id", item.id}, {"text", item.text}, {"enabled", item.enabled}});
+  }
+  write({{"op", "tray"}, {"tray", state.id}, {"tooltip", state.tooltip}, {"title", state.title ? nlohmann::json(*state.title) : nlohmann::json()},
+         {"hasImage", state.has_image}, {"menu", menu}});
 }
 
 void Driver::exiting(int code) { write({{"op", "exit"}, {"code", code}}); }
@@ -100,18 +179,18 @@ void Driver::window_changed(const WindowState& state, bool closed) {
   write(message);
 }
 
-void Driver::delivered(const std::string& label, const nlohmann::json& message) {
+void Driver::delivered(const std::string& label, const nlohmann::ordered_json& message) {
   const auto kind = message.value("kind", std::string());
   if (kind == "event") {
-    write({{"op", "event"}, {"window", label}, {"event", message.value("event", "")}, {"payload", message.value("payload", nlohmann::json())}});
+    write({{"op", "event"}, {"window", label}, {"event", message.value("event", "")}, {"payload", message.value("payload", nlohmann::ordered_json())}});
   } else if (kind == "channel") {
-    write({{"op", "channel"}, {"window", label}, {"id", message.value("id", 0LL)}, {"message", message.value("message", nlohmann::json())}});
+    write({{"op", "channel"}, {"window", label}, {"id", message.value("id", 0LL)}, {"message", message.value("message", nlohmann::ordered_json())}});
   }
 }
 
 void Driver::ready() { write({{"op", "ready"}}); }
 
-void Driver::write(const nlohmann::json& message) {
+void Driver::write(const nlohmann::ordered_json& message) {
   // Replacement keeps one bad byte in a page's text from killing the protocol.
   const std::string line = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::lock_guard lock(write_mutex_);

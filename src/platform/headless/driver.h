@@ -19,15 +19,16 @@ class Driver final : public HeadlessObserver {
   void start(HeadlessBackend& backend, std::FILE* in = stdin);
 
   void window_changed(const WindowState& state, bool closed) override;
-  void delivered(const std::string& label, const nlohmann::json& message) override;
+  void delivered(const std::string& label, const nlohmann::ordered_json& message) override;
   void ready() override;
   void exiting(int code) override;
+  void tray_changed(const TrayState& state) override;
 
   // Handles one request line on the main thread (exposed for tests).
   void handle_line(HeadlessBackend& backend, const std::string& line);
 
  private:
-  void write(const nlohmann::json& message);
+  void write(const nlohmann::ordered_json& message);
 
   std::FILE* out_;
   std::mutex write_mutex_;

@@ -1,6 +1,9 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/window_state_json.h"
 
 namespace quillo::platform::headless {
 
@@ -52,20 +55,77 @@ int HeadlessLoop::run() {
   return *exit_code_;
 }
 
+template <class F>
+void HeadlessWindow::update(F&& change) {
+  const WindowState before = state_;
+  change(state_);
+  // A window system keeps a window within its size limits.
+  if (state_.min_size) {
+    state_.inner_size.width = std::max(state_.inner_size.width, state_.min_size->width);
+    state_.inner_size.height = std::max(state_.inner_size.height, state_.min_size->height);
+  }
+  if (state_.max_size) {
+    state_.inner_size.width = std::min(state_.inner_size.width, state_.max_size->width);
+    state_.inner_size.height = std::min(state_.inner_size.height, state_.max_size->height);
+  }
+  if (to_json(before) != to_json(state_)) backend_.window_changed(*this, false);
+}
+
 void HeadlessWindow::show() {
-  state_.visible = true;
-  changed();
+  update([](WindowState& s) { s.visible = true; });
 }
 
 void HeadlessWindow::hide() {
-  state_.visible = false;
-  state_.focused = false;
-  changed();
+  update([](WindowState& s) {
+    s.visible = false;
+    s.focused = false;
+  });
 }
 
 void HeadlessWindow::set_size(Size size) {
-  state_.inner_size = size;
-  changed();
+  update([&](WindowState& s) { s.inner_size = size; });
+}
+
+void HeadlessWindow::set_min_size(std::optional<Size> size) {
+  update([&](WindowState& s) { s.min_size = size; });
+}
+
+void HeadlessWindow::set_resizable(bool resizable) {
+  update([&](WindowState& s) { s.resizable = resizable; });
+}
+
+void HeadlessWindow::set_decorations(bool decorations) {
+  update([&](WindowState& s) { s.decorations = decorations; });
+}
+
+void HeadlessWindow::set_shadow(bool shadow) {
+  update([&](WindowState& s) { s.shadow = shadow; });
+}
+
+void HeadlessWindow::set_always_on_top(bool always_on_top) {
+  update([&](WindowState& s) { s.always_on_top = always_on_top; });
+}
+
+void HeadlessWindow::minimize() {
+  update([](WindowState& s) {
+    s.minimized = true;
+    s.focused = false;
+  });
+}
+
+void HeadlessWindow::unminimize() {
+  update([](WindowState& s) { s.minimized = false; });
+}
+
+void HeadlessWindow::focus() {
+  update([](WindowState& s) { s.focused = s.visible && !s.minimized; });
+}
+
+void HeadlessWindow::center() {
+  update([](WindowState& s) {
+    s.x = std::round((kScreen.width - s.inner_size.width) / 2);
+    s.y = std::round((kScreen.height - s.inner_size.height) / 2);
+  });
 }
 
 void HeadlessWindow::close() {
@@ -74,7 +134,33 @@ void HeadlessWindow::close() {
   backend_.remove_window(label);  // destroys this
 }
 
-void HeadlessWindow::changed() { backend_.window_changed(*this, false); }
+HeadlessTray::HeadlessTray(HeadlessBackend& backend, TrayOptions options)
+    : backend_(backend), options_(std::move(options)), image_(options_.image) {
+  state_.id = options_.id;
+  state_.tooltip = options_.tooltip;
+  state_.has_image = image_.has_value();
+  state_.menu = options_.menu;
+}
+
+void HeadlessTray::set_image(const std::optional<RgbaImage>& image) {
+  image_ = image;
+  state_.has_image = image.has_value();
+  changed();
+}
+
+void HeadlessTray::set_tooltip(const std::string& tooltip) {
+  state_.tooltip = tooltip;
+  changed();
+}
+
+void HeadlessTray::set_title(const std::optional<std::string>& title) {
+  state_.title = title;
+  changed();
+}
+
+void HeadlessTray::changed() {
+  if (backend_.observer_) backend_.observer_->tray_changed(state_);
+}
 
 Result<Window*> HeadlessBackend::create_window(const WindowOptions& options) {
   if (find_window(options.label)) return fail("a window with label `" + options.label + "` already exists");
@@ -92,8 +178,36 @@ Result<Window*> HeadlessBackend::create_window(const WindowOptions& options) {
   state.always_on_top = options.always_on_top;
   state.focused = options.visible;
   windows_.push_back(std::make_unique<HeadlessWindow>(*this, std::move(state)));
+  if (options.center) windows_.back()->center();
   window_changed(*windows_.back(), false);
   return windows_.back().get();
+}
+
+Result<Tray*> HeadlessBackend::create_tray(TrayOptions options) {
+  if (find_tray(options.id)) return fail("a tray icon with id `" + options.id + "` already exists");
+  trays_.push_back(std::make_unique<HeadlessTray>(*this, std::move(options)));
+  trays_.back()->changed();
+  return trays_.back().get();
+}
+
+Tray* HeadlessBackend::find_tray(std::string_view id) {
+  for (auto& tray : trays_)
+    if (tray->id() == id) return tray.get();
+  return nullptr;
+}
+
+Status HeadlessBackend::tray_event(std::string_view tray_id, const TrayEvent& event) {
+  auto* tray = static_cast<HeadlessTray*>(find_tray(tray_id));
+  if (!tray) return fail("no tray icon `" + std::string(tray_id) + "`");
+  if (tray->options().on_event) tray->options().on_event(event);
+  return {};
+}
+
+Status HeadlessBackend::menu_event(std::string_view tray_id, const std::string& item_id) {
+  auto* tray = static_cast<HeadlessTray*>(find_tray(tray_id));
+  if (!tray) return fail("no tray icon `" + std::string(tray_id) + "`");
+  if (tray->options().on_menu) tray->options().on_menu(item_id);
+  return {};
 }
 
 Window* HeadlessBackend::find_window(std::string_view label) {
@@ -107,7 +221,7 @@ std::vector<Window*> HeadlessBackend::windows() {
   return result;
 }
 
-void HeadlessBackend::deliver(Window& window, const nlohmann::json& message) {
+void HeadlessBackend::deliver(Window& window, const nlohmann::ordered_json& message) {
   if (observer_) observer_->delivered(window.label(), message);
 }
 

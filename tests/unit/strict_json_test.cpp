@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "common/strict_json.h"
+#include "platform/ipc.h"
+
+namespace quillo {
+namespace {
+
+TEST(StrictJson, ReportsDuplicatesWithTheirPath) {
+  auto parsed = parse_json_strict(R"({"cmd":"x","args":{"a":1,"r":{"k":1,"k":2},"list":[{"z":1,"z":2}],"a":3}})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->duplicates,
+            (std::vector<std::vector<std::string>>{{"args", "r", "k"}, {"args", "list", "z"}, {"args", "a"}}));
+  EXPECT_TRUE(parse_json_strict(R"({"a":{"b":1},"c":{"b":2}})")->duplicates.empty());
+}
+
+TEST(StrictJson, MalformedTextFailsWithoutThrowing) {
+  for (const char* bad : {"", "{", R"({"a":1e400})", "[1,]", "nul", "{\"a\":1} x"}) EXPECT_FALSE(parse_json_strict(bad)) << bad;
+}
+
+TEST(InvokeMessage, ArgumentsAndTheirDefects) {
+  auto request = platform::parse_invoke_message(R"({"cmd":"c","args":{"count":1,"count":2,"record":{"account":"a","account":"b"}}})");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->cmd, "c");
+  EXPECT_EQ(request->arg_defects, (std::map<std::string, std::string>{{"count", "duplicate field `count`"},
+                                                                      {"record", "duplicate field `account`"}}));
+  EXPECT_TRUE(platform::parse_invoke_message(R"({"cmd":"c"})")->args.is_object());
+  EXPECT_TRUE(platform::parse_invoke_message(R"({"cmd":"c","args":null})")->args.is_object());
+  for (const char* bad : {R"({"args":{}})", R"({"cmd":1})", R"({"cmd":"c","args":[1]})", R"([])", R"({"cmd":"c","args":{"n":1e999}})"})
+    EXPECT_FALSE(platform::parse_invoke_message(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace quillo
