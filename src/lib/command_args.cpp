@@ -2,35 +2,9 @@
 
 #include <limits>
 
+#include "common/json_description.h"
+
 namespace quillo {
-
-std::string describe_json_value(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return "boolean `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case nlohmann::json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case nlohmann::json::value_t::string:
-      return "string " + value.dump();
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    case nlohmann::json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
-
-namespace {
-std::string invalid_type(const nlohmann::json& value, const char* expected) {
-  return "invalid type: " + describe_json_value(value) + ", expected " + expected;
-}
-}  // namespace
 
 std::string CommandArgs::failure(const char* key, const std::string& reason) const {
   return "invalid args `" + std::string(key) + "` for command `" + request_.cmd + "`: " + reason;
@@ -52,27 +26,27 @@ Result<const nlohmann::json*> CommandArgs::required(const char* key) const {
 
 Result<std::string> CommandArgs::text(const char* key) const {
   const nlohmann::json* value = QUILLO_TRY(required(key));
-  if (!value->is_string()) return fail(failure(key, invalid_type(*value, "a string")));
+  if (!value->is_string()) return fail(failure(key, invalid_type_text(*value, "a string")));
   return value->get<std::string>();
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_text(const char* key) const {
   const nlohmann::json* value = QUILLO_TRY(lookup(key));
   if (!value || value->is_null()) return std::optional<std::string>();
-  if (!value->is_string()) return fail(failure(key, invalid_type(*value, "a string")));
+  if (!value->is_string()) return fail(failure(key, invalid_type_text(*value, "a string")));
   return value->get<std::string>();
 }
 
 Result<bool> CommandArgs::boolean(const char* key) const {
   const nlohmann::json* value = QUILLO_TRY(required(key));
-  if (!value->is_boolean()) return fail(failure(key, invalid_type(*value, "a boolean")));
+  if (!value->is_boolean()) return fail(failure(key, invalid_type_text(*value, "a boolean")));
   return value->get<bool>();
 }
 
 Result<std::optional<bool>> CommandArgs::optional_boolean(const char* key) const {
   const nlohmann::json* value = QUILLO_TRY(lookup(key));
   if (!value || value->is_null()) return std::optional<bool>();
-  if (!value->is_boolean()) return fail(failure(key, invalid_type(*value, "a boolean")));
+  if (!value->is_boolean()) return fail(failure(key, invalid_type_text(*value, "a boolean")));
   return value->get<bool>();
 }
 
@@ -84,7 +58,7 @@ Result<int64_t> CommandArgs::integer(const char* key) const {
       return static_cast<int64_t>(value->get<uint64_t>());
     return fail(failure(key, "invalid value: integer `" + value->dump() + "`, expected i64"));
   }
-  return fail(failure(key, invalid_type(*value, "i64")));
+  return fail(failure(key, invalid_type_text(*value, "i64")));
 }
 
 Result<platform::Channel> CommandArgs::channel(platform::App& app, const char* key) const {

@@ -43,7 +43,5 @@ class CommandArgs {
   const platform::InvokeRequest& request_;
 };
 
-// How a JSON value is described in a type mismatch: "integer `3`", "string \"3\"".
-std::string describe_json_value(const nlohmann::json& value);
 
 }  // namespace quillo

@@ -27,4 +27,15 @@ Result<std::filesystem::path> app_cache_dir(std::string_view identifier) {
   return QUILLO_TRY(xdg_home("XDG_CACHE_HOME", ".cache")) / identifier;
 }
 
+Result<std::filesystem::path> app_log_dir(std::string_view identifier) {
+  return QUILLO_TRY(app_cache_dir(identifier)) / "logs";
+}
+
+Status ensure_dir(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) return fail(error.message());
+  return {};
+}
+
 }  // namespace quillo::platform

@@ -10,5 +10,12 @@ namespace quillo::platform {
 // on Linux), joined with the bundle identifier.
 Result<std::filesystem::path> app_data_dir(std::string_view identifier);
 Result<std::filesystem::path> app_cache_dir(std::string_view identifier);
+// The app log folder: the app cache folder joined with "logs". It does not depend
+// on the instance profile, so every running copy shares it.
+Result<std::filesystem::path> app_log_dir(std::string_view identifier);
+
+// Creates `path` with its missing parents; an existing folder is success. Errors
+// carry the OS text.
+Status ensure_dir(const std::filesystem::path& path);
 
 }  // namespace quillo::platform
