@@ -1,0 +1,281 @@
+// Decoding, PNG previews and the removal of one key's old files.
+#include <gtest/gtest.h>
+
+#include "cache_fixture.h"
+#include "emoji_cache/image_codec.h"
+#include "emoji_cache/preview.h"
+#include "test_images.h"
+
+namespace quillo::emoji_cache {
+namespace {
+
+using quillo::testing::make_animated_webp;
+using quillo::testing::make_gif;
+using quillo::testing::make_jpeg;
+using quillo::testing::make_png;
+using quillo::testing::make_webp;
+using quillo::testing::png_header;
+using testing::names_in;
+using testing::read_file;
+using testing::TempCache;
+using testing::write_file;
+
+TEST(EmojiImageDecode, KeepsTheDecodedColourTypeAndDepth) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint32_t width, height;
+    int channels, bit_depth;
+  };
+  const Case cases[] = {
+      {"png rgba8", make_png(5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8), 5, 3, 4, 8},
+      {"png rgb16", make_png(4, 4, PNG_COLOR_TYPE_RGB, 16), 4, 4, 3, 16},
+      {"png grey16", make_png(7, 2, PNG_COLOR_TYPE_GRAY, 16), 7, 2, 1, 16},
+      {"png grey+alpha8", make_png(3, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8), 3, 3, 2, 8},
+      {"png grey1", make_png(9, 2, PNG_COLOR_TYPE_GRAY, 1), 9, 2, 1, 8},
+      {"png grey+tRNS", make_png(3, 3, PNG_COLOR_TYPE_GRAY, 8, true), 3, 3, 2, 8},
+      {"png palette", make_png(6, 6, PNG_COLOR_TYPE_PALETTE, 8), 6, 6, 3, 8},
+      {"png palette4+tRNS", make_png(6, 6, PNG_COLOR_TYPE_PALETTE, 4, true), 6, 6, 4, 8},
+      {"png interlaced", make_png(11, 9, PNG_COLOR_TYPE_RGB, 8, false, true), 11, 9, 3, 8},
+      {"jpeg rgb", make_jpeg(16, 8, false), 16, 8, 3, 8},
+      {"jpeg grey", make_jpeg(5, 5, true), 5, 5, 1, 8},
+      {"gif", make_gif(8, 6, {{.width = 8, .height = 6}}), 8, 6, 4, 8},
+      {"webp lossy", make_webp(10, 7, false, false), 10, 7, 3, 8},
+      {"webp lossless alpha", make_webp(10, 7, true, true), 10, 7, 4, 8},
+      {"webp lossy alpha", make_webp(6, 6, true, false), 6, 6, 4, 8},
+  };
+  for (const auto& c : cases) {
+    const auto picture = decode_image_bytes(c.bytes);
+    ASSERT_TRUE(picture) << c.name;
+    EXPECT_EQ(picture->width, c.width) << c.name;
+    EXPECT_EQ(picture->height, c.height) << c.name;
+    EXPECT_EQ(picture->channels, c.channels) << c.name;
+    EXPECT_EQ(picture->bit_depth, c.bit_depth) << c.name;
+    EXPECT_EQ(picture->pixels.size(), std::size_t(c.width) * c.height * c.channels * (c.bit_depth / 8)) << c.name;
+  }
+}
+
+TEST(EmojiImageDecode, RefusesWhatIsNoWholeSupportedPicture) {
+  const std::string png = make_png(8, 8, PNG_COLOR_TYPE_RGB, 8);
+  const std::string jpeg = make_jpeg(32, 32, false);
+  const std::string gif = make_gif(8, 8, {{.width = 8, .height = 8}});
+  const std::string webp = make_webp(8, 8, false, false);
+  // An IHDR of 10000 x 10000 (100 Mi pixels) with a valid CRC: refused before any pixel is read.
+  std::string huge = png.substr(0, 33);
+  huge.replace(16, 8, std::string("\0\0\x27\x10\0\0\x27\x10", 8));
+  std::uint32_t crc = 0xffffffff;  // CRC-32 of the chunk type and data
+  for (int i = 12; i < 29; ++i) {
+    crc ^= static_cast<std::uint8_t>(huge[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+  }
+  crc ^= 0xffffffff;
+  for (int i = 0; i < 4; ++i) huge[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  huge += png.substr(33);
+  const std::pair<const char*, std::string> cases[] = {
+      {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>)"},
+      {"html", "<!doctype html><title>404</title>"},
+      {"empty", ""},
+      {"png cut short", png.substr(0, png.size() / 2)},
+      {"jpeg cut short", jpeg.substr(0, jpeg.size() / 2)},
+      {"gif cut short", gif.substr(0, gif.size() - 8)},
+      {"webp cut short", webp.substr(0, webp.size() / 2)},
+      {"signature only", "\x89PNG\r\n\x1a\n"},
+      {"too many pixels", huge},
+  };
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(decode_image_bytes(bytes)) << name;
+}
+
+TEST(EmojiImageDecode, GifFirstFrameOnATransparentCanvas) {
+  // Frame 1: a red 2x2 square at (1,1), colour 0 transparent; frame 2 all green.
+  const std::string gif = make_gif(4, 4,
+                                   {{.left = 1, .top = 1, .width = 2, .height = 2, .colour_index = 1, .transparent_index = 0},
+                                    {.width = 4, .height = 4, .colour_index = 2}});
+  const auto picture = decode_image_bytes(gif);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, 4u);
+  const auto pixel = [&](int x, int y) {
+    const auto* p = picture->pixels.data() + (y * 4 + x) * 4;
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(1, 1), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(2, 2), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(3, 3), (std::vector<int>{0, 0, 0, 0}));
+
+  const std::string transparent_pixels = make_gif(2, 1, {{.width = 2, .height = 1, .colour_index = 3, .transparent_index = 3}});
+  EXPECT_EQ(decode_image_bytes(transparent_pixels)->pixels, std::vector<std::uint8_t>(8, 0));
+}
+
+TEST(EmojiImageDecode, InterlacedGifRowsLandInPlace) {
+  std::vector<int> rows;
+  for (int y = 0; y < 10; ++y) rows.push_back(1 + y % 3);
+  const auto picture = decode_image_bytes(make_gif(1, 10, {{.width = 1, .height = 10, .interlaced = true, .row_colours = rows}}));
+  ASSERT_TRUE(picture);
+  for (int y = 0; y < 10; ++y) {
+    const int channel = rows[y] - 1;  // 1 red, 2 green, 3 blue
+    EXPECT_EQ(picture->pixels[y * 4 + channel], 255) << "row " << y;
+  }
+}
+
+TEST(EmojiImageDecode, AnimatedWebpFirstFrame) {
+  const std::string webp = make_animated_webp(6, 4, {{.left = 2, .top = 0, .width = 2, .height = 2, .r = 255},
+                                                     {.width = 6, .height = 4, .g = 255}});
+  const auto picture = decode_image_bytes(webp);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 6u);
+  EXPECT_EQ(picture->height, 4u);
+  EXPECT_EQ(picture->channels, 4);
+  const auto pixel = [&](int x, int y) {
+    const auto* p = picture->pixels.data() + (y * 6 + x) * 4;
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(pixel(2, 0), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(3, 1), (std::vector<int>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(5, 3), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(EmojiImageEncode, PngRoundTripKeepsPixels) {
+  for (const std::string& source : {make_png(5, 4, PNG_COLOR_TYPE_GRAY, 16), make_png(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8)}) {
+    const auto picture = decode_image_bytes(source);
+    ASSERT_TRUE(picture);
+    const auto again = decode_image_bytes(encode_png(*picture).value());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels, picture->pixels);
+  }
+  EXPECT_FALSE(encode_png(Picture{2, 2, 5, 8, std::vector<std::uint8_t>(20)}));
+  EXPECT_FALSE(encode_png(Picture{2, 2, 4, 8, std::vector<std::uint8_t>(3)}));
+}
+
+TEST(EmojiPreview, WrittenAsPngOfTheAssetsSizeAndColourType) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint32_t width, height;
+    int color_type, bit_depth;
+  };
+  const Case cases[] = {
+      {"png grey16", make_png(7, 5, PNG_COLOR_TYPE_GRAY, 16), 7, 5, PNG_COLOR_TYPE_GRAY, 16},
+      {"png rgba", make_png(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8), 4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8},
+      {"jpeg", make_jpeg(9, 3, false), 9, 3, PNG_COLOR_TYPE_RGB, 8},
+      {"gif animated", make_gif(5, 6, {{.width = 5, .height = 6}, {.width = 5, .height = 6, .colour_index = 2}}), 5, 6,
+       PNG_COLOR_TYPE_RGB_ALPHA, 8},
+      {"webp", make_webp(12, 2, false, true), 12, 2, PNG_COLOR_TYPE_RGB, 8},
+  };
+  for (const auto& c : cases) {
+    TempCache cache;
+    const fs::path dir = cache.root() / "missing" / "pack";  // created for a picture
+    const auto preview = write_emoji_preview(dir, "smile", c.bytes);
+    ASSERT_TRUE(preview && *preview) << c.name;
+    EXPECT_EQ(**preview, dir / "smile.preview.png");
+    const auto header = png_header(read_file(**preview));
+    EXPECT_EQ(header.width, c.width) << c.name;
+    EXPECT_EQ(header.height, c.height) << c.name;
+    EXPECT_EQ(header.color_type, c.color_type) << c.name;
+    EXPECT_EQ(header.bit_depth, c.bit_depth) << c.name;
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"smile.preview.png"}) << c.name;
+  }
+}
+
+TEST(EmojiPreview, NoPictureTouchesNothing) {
+  TempCache cache;
+  const fs::path dir = cache.root() / "p";
+  for (const std::string& bytes : {std::string("<svg/>"), std::string(), std::string("<html>")}) {
+    const auto preview = write_emoji_preview(dir, "smile", bytes);
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(*preview);
+  }
+  EXPECT_FALSE(fs::exists(cache.temp.path() / "emoji"));
+}
+
+TEST(EmojiPreview, ReplacesAnExistingPreview) {
+  TempCache cache;
+  const fs::path dir = cache.root();
+  write_file(dir / "smile.preview.png", "old");
+  ASSERT_TRUE(write_emoji_preview(dir, "smile", make_png(2, 2, PNG_COLOR_TYPE_RGB, 8)));
+  EXPECT_EQ(png_header(read_file(dir / "smile.preview.png")).width, 2u);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"smile.preview.png"});
+}
+
+TEST(EmojiPreview, EnsureTakesAnyExistingPreviewUnread) {
+  TempCache cache;
+  const fs::path dir = cache.root();
+  write_file(dir / "smile.preview.webp", "not even a picture");
+  write_file(dir / "smile.big.preview.png", "another key's");
+  const auto preview = ensure_emoji_preview(dir, "smile", dir / "smile.png");  // the asset does not exist
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(*preview, dir / "smile.preview.webp");
+}
+
+TEST(EmojiPreview, EnsureMakesOneFromTheAssetFile) {
+  TempCache cache;
+  const fs::path dir = cache.root();
+  write_file(dir / "smile.png", make_png(3, 2, PNG_COLOR_TYPE_RGB, 8));
+  fs::create_directories(dir / "smile.preview.jpg" / "inner");  // a folder is no preview
+  const auto preview = ensure_emoji_preview(dir, "smile", dir / "smile.png");
+  ASSERT_TRUE(preview && *preview);
+  EXPECT_EQ(**preview, dir / "smile.preview.png");
+
+  write_file(dir / "doc.svg", "<svg/>");
+  const auto none = ensure_emoji_preview(dir, "doc", dir / "doc.svg");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+}
+
+TEST(EmojiPreview, EnsureFailures) {
+  TempCache cache;
+  const fs::path dir = cache.root();
+  fs::create_directories(dir);
+  EXPECT_EQ(ensure_emoji_preview(dir, "smile", dir / "smile.png").error(),
+            "read emoji cache file for preview failed: No such file or directory (os error 2)");
+
+  write_file(dir / "smile.png", make_png(3, 2, PNG_COLOR_TYPE_RGB, 8));
+  fs::create_directories(dir / "smile.preview.png");
+  EXPECT_EQ(ensure_emoji_preview(dir, "smile", dir / "smile.png").error(),
+            "write emoji preview cache file failed: Is a directory (os error 21)");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"smile.png", "smile.preview.png"}));
+}
+
+TEST(EmojiRemoval, RemovesOnlyTheKeysFiles) {
+  TempCache cache;
+  const fs::path dir = cache.root() / "p";
+  for (const char* name : {"smile", "smile.png", "smile.gif", "smile.preview.png", "smile.preview.webp", "smile.meta.json",
+                           "smile.big.png", "smile.big.preview.png", "smile.big.meta.json", "smiley.png", "Smile.png"})
+    write_file(dir / name);
+  write_file(dir / "smile.webp" / "inside.png");  // a folder and its contents stay
+  ASSERT_TRUE(remove_cached_emoji_asset(dir, "smile"));
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Smile.png", "smile.big.meta.json", "smile.big.png",
+                                                      "smile.big.preview.png", "smile.webp", "smiley.png"}));
+  EXPECT_TRUE(fs::exists(dir / "smile.webp" / "inside.png"));
+}
+
+TEST(EmojiRemoval, MissingFolderOrLoneMetaFile) {
+  TempCache cache;
+  EXPECT_TRUE(remove_cached_emoji_asset(cache.root() / "missing", "smile"));
+  write_file(cache.root() / "smile.meta.json");
+  ASSERT_TRUE(remove_cached_emoji_asset(cache.root(), "smile"));
+  EXPECT_TRUE(names_in(cache.root()).empty());
+}
+
+TEST(EmojiRemoval, AMetaNameHeldByAFolderFails) {
+  TempCache cache;
+  write_file(cache.root() / "smile.png");
+  write_file(cache.root() / "smile.meta.json" / "x");
+  EXPECT_TRUE(remove_cached_emoji_asset(cache.root(), "smile").error().starts_with("remove old emoji cache meta failed: "));
+  EXPECT_EQ(names_in(cache.root()), std::vector<std::string>{"smile.meta.json"});
+}
+
+TEST(EmojiPreview, BlockingFormsGiveTheOperationsOutcome) {
+  TempCache cache;
+  const fs::path dir = cache.root();
+  const auto written = await_emoji_preview_write(dir, "a", make_png(2, 2, PNG_COLOR_TYPE_RGB, 8));
+  ASSERT_TRUE(written && *written);
+  write_file(dir / "a.png", "x");
+  EXPECT_EQ(await_emoji_preview_resolve(dir, "a", dir / "a.png").value(), dir / "a.preview.png");
+  ASSERT_TRUE(await_emoji_cache_cleanup(dir, "a"));
+  EXPECT_TRUE(names_in(dir).empty());
+  EXPECT_TRUE(await_emoji_preview_resolve(dir, "a", dir / "a.png").error().starts_with("read emoji cache file for preview failed: "));
+}
+
+}  // namespace
+}  // namespace quillo::emoji_cache

@@ -1,0 +1,43 @@
+#pragma once
+// `quillo --headless` as a child process, spoken to over the driver protocol.
+#include <sys/types.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace quillo::testing {
+
+class ShellProcess {
+ public:
+  // HOME and the XDG data and cache homes point below `home`; stderr goes to
+  // `home`/stderr-<pid>.log so a failing test can show it.
+  ShellProcess(const std::string& binary, const std::filesystem::path& home);
+  ~ShellProcess();
+  ShellProcess(const ShellProcess&) = delete;
+  ShellProcess& operator=(const ShellProcess&) = delete;
+
+  void send(const nlohmann::json& request);
+  // The next message, or null at end of output.
+  nlohmann::json next();
+  // Skips other messages up to the next of the given op (null at end of output).
+  nlohmann::json next_of(const std::string& op);
+  // Sends an invoke from window "main" on the app origin and returns its reply.
+  nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
+  void close_input();
+  // Waits for the exit; the exit code, or -signal.
+  int wait();
+  void kill_now();
+  std::string stderr_text() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  std::filesystem::path stderr_path_;
+  int next_id_ = 1000;
+};
+
+}  // namespace quillo::testing
