@@ -5,10 +5,13 @@
 #include <functional>
 
 #include "context/app_context.h"
+#include "emoji_cache/emoji_commands.h"
 #include "lib/command_args.h"
 #include "lib/diagnostic_log.h"
 #include "lib/instance_profile.h"
 #include "lib/macos_commands.h"
+#include "lib/privacy_permissions.h"
+#include "lib/webview_permissions.h"
 #include "lib/main_window.h"
 #include "lib/tray.h"
 #include "lib/window_commands.h"
@@ -84,6 +87,38 @@ Result<Json> media_diagnostic_log_body(App& app, const InvokeRequest& request) {
 
 Result<Json> get_app_instance_profile_body(App& app, const InvokeRequest&) { return get_app_instance_profile(app); }
 
+Result<Json> cache_emoji_asset_body(App& app, const InvokeRequest& request) {
+  const CommandArgs args(request);
+  emoji_cache::CacheEmojiAssetArgs decoded;
+  decoded.user_id = QUILLO_TRY(args.text("userId"));
+  decoded.pack_id = QUILLO_TRY(args.optional_text("packId"));
+  decoded.asset_id = QUILLO_TRY(args.text("assetId"));
+  decoded.remote_url = QUILLO_TRY(args.text("remoteUrl"));
+  decoded.hash = QUILLO_TRY(args.optional_text("hash"));
+  decoded.asset_type = QUILLO_TRY(args.optional_text("assetType"));
+  return emoji_cache::cache_emoji_asset(app, decoded);
+}
+
+Result<Json> resolve_cached_emoji_asset_body(App& app, const InvokeRequest& request) {
+  const CommandArgs args(request);
+  emoji_cache::ResolveCachedEmojiAssetArgs decoded;
+  decoded.user_id = QUILLO_TRY(args.text("userId"));
+  decoded.pack_id = QUILLO_TRY(args.optional_text("packId"));
+  decoded.asset_id = QUILLO_TRY(args.text("assetId"));
+  return emoji_cache::resolve_cached_emoji_asset(app, decoded);
+}
+
+Result<Json> get_emoji_cache_stats_body(App& app, const InvokeRequest& request) {
+  return emoji_cache::get_emoji_cache_stats(app, QUILLO_TRY(CommandArgs(request).optional_text("userId")));
+}
+
+Result<Json> clear_emoji_cache_body(App& app, const InvokeRequest& request) {
+  return emoji_cache::clear_emoji_cache(app, QUILLO_TRY(CommandArgs(request).optional_text("userId")));
+}
+
+constexpr Body get_windows_privacy_permission_status_body = get_windows_privacy_permission_status;
+constexpr Body open_windows_privacy_settings_body = open_windows_privacy_settings;
+constexpr Body reset_windows_webview_permission_cache_body = reset_windows_webview_permission_cache;
 constexpr Body bring_window_to_front_body = bring_window_to_front_command;
 constexpr Body apply_windows_rounded_corners_body = apply_windows_rounded_corners;
 constexpr Body set_main_tray_icon_visible_body = set_main_tray_icon_visible;
@@ -95,16 +130,9 @@ constexpr Body apply_main_window_close_behavior_body = apply_main_window_close_b
   constexpr char pending_##name[] = #name;     \
   constexpr Body name##_body = not_available<pending_##name>;
 
-QUILLO_PENDING(cache_emoji_asset)
-QUILLO_PENDING(resolve_cached_emoji_asset)
-QUILLO_PENDING(get_emoji_cache_stats)
-QUILLO_PENDING(clear_emoji_cache)
 QUILLO_PENDING(fetch_url_preview_meta)
 QUILLO_PENDING(desktop_update_check)
 QUILLO_PENDING(desktop_update_install)
-QUILLO_PENDING(get_windows_privacy_permission_status)
-QUILLO_PENDING(open_windows_privacy_settings)
-QUILLO_PENDING(reset_windows_webview_permission_cache)
 #undef QUILLO_PENDING
 
 constexpr Command kCommands[] = {

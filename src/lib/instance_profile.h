@@ -12,7 +12,6 @@
 
 namespace quillo {
 
-
 inline constexpr int kInstanceSlotCount = 20;
 
 // Holds a slot's lock file open and locked; the OS releases it when the process ends.

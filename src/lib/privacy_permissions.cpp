@@ -33,7 +33,8 @@ std::optional<std::string> file_name(std::string_view path) {
   while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
   const std::size_t separator = path.find_last_of("\\/");
   const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-  if (name.empty() || name == "..") return std::nullopt;
+  // "C:" names a drive, not a file.
+  if (name.empty() || name == ".." || (name.size() == 2 && name[1] == ':')) return std::nullopt;
   return std::string(name);
 }
 

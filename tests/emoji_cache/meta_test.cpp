@@ -69,7 +69,9 @@ TEST(EmojiAssetMeta, ReadingIsStrict) {
   for (const auto& c : cases) {
     const auto meta = emoji_asset_meta_from_json(c.text);
     EXPECT_EQ(meta.has_value(), c.reads) << c.text;
-    if (meta && c.reads) EXPECT_EQ(*meta, kRecord) << c.text;
+    if (meta && c.reads) {
+      EXPECT_EQ(*meta, kRecord) << c.text;
+    }
   }
   EXPECT_EQ(emoji_asset_meta_from_json("{" + members + R"(,"hash":"h1"})").error(), "duplicate field `hash`");
   EXPECT_EQ(emoji_asset_meta_from_json(R"({"hash":"","source_url":"","file_name":""})").error(),
@@ -127,11 +129,17 @@ TEST(EmojiAssetMeta, AssetFileThenMetaFile) {
             "write emoji asset cache file failed: Is a directory (os error 21)");
   EXPECT_FALSE(fs::exists(dir / "taken.meta.json"));
 
+  EXPECT_TRUE(write_emoji_asset_file(dir / "s.png", "b", dir, "s", {"\xFF", "", "", ""})
+                  .error()
+                  .starts_with("serialize emoji cache meta failed: "));
+  EXPECT_FALSE(fs::exists(dir / "s.meta.json"));
+
   write_file(cache.root() / "file");
   EXPECT_TRUE(write_emoji_asset_file(cache.root() / "file" / "a.png", "b", cache.root() / "file", "a", kRecord)
                   .error()
                   .starts_with("create emoji cache parent dir failed: "));
-  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"k.img", "k.meta.json", "m.meta.json", "m.png", "taken.png"}));
+  EXPECT_EQ(names_in(dir),
+            (std::vector<std::string>{"k.img", "k.meta.json", "m.meta.json", "m.png", "s.png", "taken.png"}));
 }
 
 }  // namespace

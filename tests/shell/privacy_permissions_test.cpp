@@ -64,7 +64,7 @@ constexpr const char* kDeviceKey =
 const std::string kAppKey = std::string(kDeviceKey) + "\\NonPackaged";
 // Entries under the desktop-app key, as Windows names them.
 constexpr const char* kExact = "C:#Program Files#Quillo#Quillo.exe";            // rank 3
-constexpr const char* kHolding = "\\\\?\\C:#Program Files#Quillo#Quillo.exe";  // rank 2: holds the program key
+constexpr const char* kHolding = "##?#C:#Program Files#Quillo#Quillo.exe";    // rank 2: holds the program key
 constexpr const char* kOtherCopy = "D:#Old#quillo.EXE";                          // rank 1: same file name
 constexpr const char* kSecondCopy = "E:#Backup#Quillo.exe";                      // rank 1
 constexpr const char* kSuffixOnly = "C:#Tools#myquillo.exe";                     // rank 1: plain suffix
@@ -222,10 +222,10 @@ TEST(PrivacySettings, KindsOpenTheirFixedPages) {
 
   EXPECT_EQ(open_privacy_settings("camera", [](PrivacySettingsPage) -> Result<bool> { return false; }), false);
   const auto failed = open_privacy_settings("camera", [](PrivacySettingsPage) -> Result<bool> {
-    return fail("The system cannot find the file specified. (os error 2)");
+    return fail("Access is denied. (os error 5)");
   });
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "The system cannot find the file specified. (os error 2)");
+  EXPECT_EQ(failed.error(), "Access is denied. (os error 5)");
 }
 
 TEST(PrivacySettings, InterpreterCommandLineCarriesOnlyTheFixedAddress) {

@@ -31,7 +31,7 @@ TEST(WebviewPermissionOrigins, PageOrigins) {
       {"http://[::1]:8080/", "http://[::1]:8080"},
       {"  https://h5.example.com/  ", "https://h5.example.com"},
       {"about:blank", std::nullopt},
-      {"file:///tmp/index.html", std::nullopt},
+      {"file:///index.html", std::nullopt},
       {"data:text/html,hi", std::nullopt},
       {"", std::nullopt},
       {"index.html", std::nullopt},

@@ -1,0 +1,73 @@
+#pragma once
+// A small blocking HTTP client over libcurl for the shell's downloads. Only http
+// and https are ever spoken, redirects included; every exchange is bounded in
+// time and in body size; TLS peers and host names are always verified.
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillo::http {
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+struct ClientOptions {
+  std::chrono::milliseconds timeout{30'000};  // the whole exchange, body included
+  long max_redirects = 10;
+  std::size_t max_body_bytes = std::size_t{20} << 20;
+  std::string user_agent;  // empty: no User-Agent header
+};
+
+struct GetRequest {
+  std::string url;
+  std::vector<Header> headers;  // sent besides curl's own "Accept: */*"
+  // When false, a final response outside 200-299 is returned without its body.
+  bool read_error_body = true;
+};
+
+struct Response {
+  long status = 0;
+  std::vector<Header> headers;  // of the final response, in arrival order
+  std::string body;
+  std::string final_url;
+  // The first value of a header, its name compared without regard to case.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+enum class ErrorKind { Builder, Request, Redirect, Body };
+
+struct Error {
+  ErrorKind kind = ErrorKind::Request;
+  std::string url;     // the requested address; empty when the error has none
+  std::string detail;  // curl's text, or why the request was refused
+  // e.g. "error sending request for url (http://h/a.png): Timeout was reached"
+  std::string text() const;
+};
+
+// One connection handle; use it from one thread at a time.
+class Client {
+ public:
+  static std::expected<Client, Error> create(ClientOptions options);
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+  ~Client();
+
+  std::expected<Response, Error> get(const GetRequest& request);
+
+ private:
+  struct Handle;
+  explicit Client(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+// "404 Not Found"; "599 <unknown status code>" for a code without a standard phrase.
+std::string status_text(long status);
+
+}  // namespace quillo::http

@@ -1,0 +1,278 @@
+#include "emoji_cache/cache_paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "common/text.h"
+#include "platform/known_folders.h"
+
+namespace quillo::emoji_cache {
+namespace {
+
+constexpr std::string_view kMetaSuffix = ".meta.json";
+constexpr std::string_view kPreviewInfix = ".preview.";
+
+// Length of the well-formed UTF-8 sequence at `i`, or the length of its maximal
+// ill-formed prefix as a negative number (at least 1 byte).
+int utf8_sequence(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t lead = at(i);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  uint8_t low = 0x80, high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (i + k >= s.size()) return -k;
+    const uint8_t b = at(i + k);
+    const bool ok = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
+    if (!ok) return -k;
+  }
+  return length;
+}
+
+bool has_dot(std::string_view text) { return text.find('.') != std::string_view::npos; }
+
+Status ensure_dir(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail(os_error_text(ec));
+  return {};
+}
+
+std::string temp_sibling_name(const fs::path& target) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  static std::atomic<uint64_t> counter{0};
+  char suffix[40];
+  std::snprintf(suffix, sizeof suffix, ".%016llx%llx.tmp", static_cast<unsigned long long>(random()),
+                static_cast<unsigned long long>(counter.fetch_add(1)));
+  // The leading '.' keeps it from ever matching a key, since keys never start with '.'.
+  return "." + target.filename().native() + suffix;
+}
+
+}  // namespace
+
+std::string sanitize_cache_segment(std::string_view text, std::string_view fallback) {
+  const std::string_view trimmed = trim_text(text);
+  std::string mapped;
+  for (std::size_t i = 0; i < trimmed.size();) {
+    const char c = trimmed[i];
+    const int length = utf8_sequence(trimmed, i);
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_';
+    mapped += (length == 1 && kept) ? c : '_';
+    i += length > 0 ? length : -length;
+  }
+  std::string_view result = mapped;
+  while (!result.empty() && result.front() == '_') result.remove_prefix(1);
+  while (!result.empty() && result.back() == '_') result.remove_suffix(1);
+  while (!result.empty() && result.front() == '.') result.remove_prefix(1);
+  while (!result.empty() && result.back() == '.') result.remove_suffix(1);
+  return result.empty() ? std::string(fallback) : std::string(result);
+}
+
+std::string emoji_asset_key(std::string_view asset_id) {
+  std::string key = sanitize_cache_segment(asset_id, "asset");
+  for (std::string_view suffix : {std::string_view(".meta"), std::string_view(".preview")})
+    if (key.ends_with(suffix)) key[key.size() - suffix.size()] = '_';
+  return key;
+}
+
+bool is_emoji_asset_name(std::string_view name, std::string_view key) {
+  if (name.ends_with(kMetaSuffix) || !name.starts_with(key)) return false;
+  if (name.size() == key.size()) return !has_dot(key) && is_valid_utf8(name);
+  if (name.size() <= key.size() + 1 || name[key.size()] != '.') return false;
+  return !has_dot(name.substr(key.size() + 1)) && is_valid_utf8(name);
+}
+
+bool is_emoji_preview_name(std::string_view name, std::string_view key) {
+  if (!name.starts_with(key)) return false;
+  const std::string_view rest = name.substr(key.size());
+  return rest.starts_with(kPreviewInfix) && !has_dot(rest.substr(kPreviewInfix.size())) && is_valid_utf8(name);
+}
+
+bool is_emoji_asset_file(const fs::path& path, std::string_view key) {
+  return is_emoji_asset_name(path.filename().native(), key);
+}
+
+bool is_emoji_preview_file(const fs::path& path, std::string_view key) {
+  return is_emoji_preview_name(path.filename().native(), key);
+}
+
+bool is_any_emoji_preview_name(std::string_view name) {
+  const auto last_dot = name.rfind('.');
+  if (last_dot == std::string_view::npos) return false;
+  const std::string_view head = name.substr(0, last_dot + 1);
+  return head.ends_with(kPreviewInfix) && head.size() > kPreviewInfix.size();
+}
+
+bool is_any_emoji_meta_name(std::string_view name) { return name.ends_with(kMetaSuffix); }
+
+Result<fs::path> emoji_cache_root(const EmojiCacheContext& context) {
+  fs::path base = context.options.base_dir;
+  if (base.empty()) {
+    if (auto cache = platform::app_cache_dir(context.app_identifier)) {
+      base = *cache;
+    } else {
+      auto data = platform::app_data_dir(context.app_identifier);
+      if (!data) return fail("resolve emoji cache dir failed: " + data.error());
+      base = *data;
+    }
+  }
+  fs::path root = base / "emoji";
+  if (auto made = ensure_dir(root); !made) return fail("create emoji cache dir failed: " + made.error());
+  return root;
+}
+
+Result<fs::path> emoji_pack_cache_dir(const EmojiCacheContext& context, const std::optional<std::string>& pack_id) {
+  const fs::path root = QUILLO_TRY(emoji_cache_root(context));
+  fs::path dir = root / sanitize_cache_segment(pack_id.value_or(""), "__default__");
+  if (auto made = ensure_dir(dir); !made) return fail("create pack emoji cache dir failed: " + made.error());
+  return dir;
+}
+
+Status ensure_parent_dir(const fs::path& file) {
+  const fs::path parent = file.parent_path();
+  if (parent.empty()) return {};
+  if (auto made = ensure_dir(parent); !made) return fail("create emoji cache parent dir failed: " + made.error());
+  return {};
+}
+
+std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string_view key) {
+  std::optional<fs::path> found;
+  for_each_dir_entry(dir, [&](const DirEntry& entry) {
+    // The name test first: it is cheap and rejects almost every entry.
+    if (!is_emoji_asset_name(entry.name, key)) return true;
+    fs::path path = entry.path();
+    if (!is_regular_file_following_links(path)) return true;
+    found = std::move(path);
+    return false;
+  });
+  return found;
+}
+
+std::string os_error_text(int error_number) {
+  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+}
+
+std::string os_error_text(const std::error_code& error) {
+  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const int length = utf8_sequence(text, i);
+    if (length < 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const int length = utf8_sequence(bytes, i);
+    if (length > 0) {
+      text.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      text += "\xEF\xBF\xBD";
+      i += -length;
+    }
+  }
+  return text;
+}
+
+std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
+
+std::error_code for_each_dir_entry(const fs::path& dir, const std::function<bool(const DirEntry&)>& visit) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return {errno, std::system_category()};
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!visit(DirEntry{dir, name})) break;
+  }
+  ::closedir(listing);
+  return {};
+}
+
+bool is_regular_file_following_links(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && !ec;
+}
+
+bool is_dir_following_links(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec) && !ec;
+}
+
+Result<std::string> read_file_bytes(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      ::close(fd);
+      return fail(os_error_text(error_number));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+Status write_file_replacing(const fs::path& target, std::string_view bytes) {
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temp = target.parent_path() / temp_sibling_name(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return fail(os_error_text(errno));
+  const auto abandon = [&](int error_number) {
+    ::unlink(temp.c_str());
+    return fail(os_error_text(error_number));
+  };
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      ::close(fd);
+      return abandon(error_number);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return abandon(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+  return {};
+}
+
+}  // namespace quillo::emoji_cache
