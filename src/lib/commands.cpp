@@ -6,7 +6,7 @@
 
 #include "context/app_context.h"
 #include "emoji_cache/emoji_commands.h"
-#include "lib/command_args.h"
+#include "platform/command_args.h"
 #include "lib/diagnostic_log.h"
 #include "lib/instance_profile.h"
 #include "lib/macos_commands.h"
@@ -53,42 +53,42 @@ Result<Json> list_remembered_accounts_body(App& app, const InvokeRequest&) { ret
 Result<Json> list_auth_storage_entries_body(App& app, const InvokeRequest&) { return storage::list_auth_storage_entries(app); }
 
 Result<Json> upsert_remembered_account_body(App& app, const InvokeRequest& request) {
-  const auto record = QUILLO_TRY(CommandArgs(request).record<storage::RememberedAccountInput>(
+  const auto record = QUILLO_TRY(platform::CommandArgs(request).record<storage::RememberedAccountInput>(
       "record", [](const Json& value) { return storage::remembered_account_input_from_json(value); }));
   return done(storage::upsert_remembered_account(app, record));
 }
 
 Result<Json> delete_remembered_account_body(App& app, const InvokeRequest& request) {
-  const std::string account = QUILLO_TRY(CommandArgs(request).text("account"));
+  const std::string account = QUILLO_TRY(platform::CommandArgs(request).text("account"));
   return done(storage::delete_remembered_account(app, account));
 }
 
 Result<Json> set_auth_storage_value_body(App& app, const InvokeRequest& request) {
-  const CommandArgs args(request);
+  const platform::CommandArgs args(request);
   const std::string key = QUILLO_TRY(args.text("key"));
   const std::string value = QUILLO_TRY(args.text("value"));
   return done(storage::set_auth_storage_value(app, key, value));
 }
 
 Result<Json> remove_auth_storage_key_body(App& app, const InvokeRequest& request) {
-  const std::string key = QUILLO_TRY(CommandArgs(request).text("key"));
+  const std::string key = QUILLO_TRY(platform::CommandArgs(request).text("key"));
   return done(storage::remove_auth_storage_key(app, key));
 }
 
 Result<Json> frontend_debug_log_body(App&, const InvokeRequest& request) {
-  frontend_debug_log(QUILLO_TRY(CommandArgs(request).text("message")));
+  frontend_debug_log(QUILLO_TRY(platform::CommandArgs(request).text("message")));
   return nullptr;
 }
 
 Result<Json> media_diagnostic_log_body(App& app, const InvokeRequest& request) {
-  const std::string message = QUILLO_TRY(CommandArgs(request).text("message"));
+  const std::string message = QUILLO_TRY(platform::CommandArgs(request).text("message"));
   return done(media_diagnostic_log(app, message));
 }
 
 Result<Json> get_app_instance_profile_body(App& app, const InvokeRequest&) { return get_app_instance_profile(app); }
 
 Result<Json> cache_emoji_asset_body(App& app, const InvokeRequest& request) {
-  const CommandArgs args(request);
+  const platform::CommandArgs args(request);
   emoji_cache::CacheEmojiAssetArgs decoded;
   decoded.user_id = QUILLO_TRY(args.text("userId"));
   decoded.pack_id = QUILLO_TRY(args.optional_text("packId"));
@@ -100,7 +100,7 @@ Result<Json> cache_emoji_asset_body(App& app, const InvokeRequest& request) {
 }
 
 Result<Json> resolve_cached_emoji_asset_body(App& app, const InvokeRequest& request) {
-  const CommandArgs args(request);
+  const platform::CommandArgs args(request);
   emoji_cache::ResolveCachedEmojiAssetArgs decoded;
   decoded.user_id = QUILLO_TRY(args.text("userId"));
   decoded.pack_id = QUILLO_TRY(args.optional_text("packId"));
@@ -109,11 +109,11 @@ Result<Json> resolve_cached_emoji_asset_body(App& app, const InvokeRequest& requ
 }
 
 Result<Json> get_emoji_cache_stats_body(App& app, const InvokeRequest& request) {
-  return emoji_cache::get_emoji_cache_stats(app, QUILLO_TRY(CommandArgs(request).optional_text("userId")));
+  return emoji_cache::get_emoji_cache_stats(app, QUILLO_TRY(platform::CommandArgs(request).optional_text("userId")));
 }
 
 Result<Json> clear_emoji_cache_body(App& app, const InvokeRequest& request) {
-  return emoji_cache::clear_emoji_cache(app, QUILLO_TRY(CommandArgs(request).optional_text("userId")));
+  return emoji_cache::clear_emoji_cache(app, QUILLO_TRY(platform::CommandArgs(request).optional_text("userId")));
 }
 
 constexpr Body get_windows_privacy_permission_status_body = get_windows_privacy_permission_status;

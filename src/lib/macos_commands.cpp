@@ -1,6 +1,6 @@
 #include "lib/macos_commands.h"
 
-#include "lib/command_args.h"
+#include "platform/command_args.h"
 
 namespace quillo {
 
@@ -10,7 +10,7 @@ using Json = nlohmann::json;
 
 namespace {
 Result<Json> notification(const InvokeRequest& request) {
-  const CommandArgs args(request);
+  const platform::CommandArgs args(request);
   QUILLO_TRY(args.text("title"));
   QUILLO_TRY(args.text("body"));
   QUILLO_TRY(args.optional_boolean("playSound"));
@@ -18,7 +18,7 @@ Result<Json> notification(const InvokeRequest& request) {
 }
 
 Result<Json> kind_then(const InvokeRequest& request, Json answer) {
-  QUILLO_TRY(CommandArgs(request).text("kind"));
+  QUILLO_TRY(platform::CommandArgs(request).text("kind"));
   return answer;
 }
 }  // namespace
@@ -27,7 +27,7 @@ Result<Json> show_macos_notification(App&, const InvokeRequest& request) { retur
 Result<Json> show_macos_dev_notification(App&, const InvokeRequest& request) { return notification(request); }
 
 Result<Json> set_macos_dock_badge(App&, const InvokeRequest& request) {
-  QUILLO_TRY(CommandArgs(request).integer("count"));
+  QUILLO_TRY(platform::CommandArgs(request).integer("count"));
   return false;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "common/text.h"
-#include "lib/command_args.h"
+#include "platform/command_args.h"
 
 namespace quillo {
 namespace {
@@ -163,12 +163,12 @@ Result<bool> open_privacy_settings(std::string_view kind, const PrivacySettingsO
 }
 
 Result<nlohmann::json> get_windows_privacy_permission_status(platform::App&, const platform::InvokeRequest& request) {
-  const std::string kind = QUILLO_TRY(CommandArgs(request).text("kind"));
+  const std::string kind = QUILLO_TRY(platform::CommandArgs(request).text("kind"));
   return std::string(privacy_permission_status(platform::system_registry(), platform::running_executable_path(), kind));
 }
 
 Result<nlohmann::json> open_windows_privacy_settings(platform::App&, const platform::InvokeRequest& request) {
-  const std::string kind = QUILLO_TRY(CommandArgs(request).text("kind"));
+  const std::string kind = QUILLO_TRY(platform::CommandArgs(request).text("kind"));
   return QUILLO_TRY(open_privacy_settings(kind, platform::open_privacy_settings_page));
 }
 

@@ -6,11 +6,13 @@
 #include "context/app_context.h"
 #include "desktop_updater/pending_update.h"
 #include "lib/commands.h"
+#include "lib/instance_profile.h"
 #include "lib/setup.h"
 #include "lib/window_state.h"
 #include "platform/app.h"
 #include "platform/launch.h"
-#include "platform/plugins/core_plugins.h"
+#include "platform/permissions.h"
+#include "platform/plugins/plugins.h"
 #include "platform/thread.h"
 
 namespace quillo {
@@ -30,15 +32,10 @@ void run() {
   using namespace platform;
   AppBuilder builder;
   builder.manage(std::make_shared<MainWindowCloseBehaviorState>());
-  // The order is part of the contract: dialog, fs, notification, opener, process, updater.
-  builder.plugin(plugins::unavailable_plugin("dialog"))
-      .plugin(plugins::unavailable_plugin("fs"))
-      .plugin(plugins::unavailable_plugin("notification"))
-      .plugin(plugins::unavailable_plugin("opener"))
-      .plugin(plugins::unavailable_plugin("process"))
-      .plugin(plugins::unavailable_plugin("updater"))
-      .plugin(plugins::app_plugin())
-      .plugin(plugins::event_plugin());
+  auto permissions = Permissions::compiled_in();
+  if (!permissions) die("error while building application: " + permissions.error() + "\n");
+  if (auto installed = plugins::install_framework_plugins(builder, std::move(*permissions)); !installed)
+    die("error while building application: " + installed.error() + "\n");
   builder.manage(std::make_shared<PendingDesktopUpdate>());
   builder.invoke_handler(app_invoke_handler_entry);
   builder.setup(app_setup_hook);
@@ -60,6 +57,12 @@ void run() {
   const context::EmbeddedAssetTable& assets = *context->assets;
   app->set_asset_resolver([&assets](std::string_view path) { return context::serve_asset(assets, path); });
   const int code = app->run();
+  if (app->restart_requested()) {
+    // The new copy may claim this copy's instance slot only once it is free.
+    if (app->has_state<AppInstanceProfile>()) app->state<AppInstanceProfile>().lock_file.reset();
+    if (auto replaced = plugins::start_replacement(*app); !replaced)
+      std::fprintf(stderr, "restart failed: %s\n", replaced.error().c_str());
+  }
   std::fflush(stdout);
   std::exit(code);
 }

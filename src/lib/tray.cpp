@@ -6,7 +6,7 @@
 
 #include "context/app_context.h"
 #include "context/generated_config.h"
-#include "lib/command_args.h"
+#include "platform/command_args.h"
 #include "lib/window_commands.h"
 
 namespace quillo {
@@ -93,7 +93,7 @@ Status create_main_tray(platform::App& app) {
 }
 
 Result<nlohmann::json> set_main_tray_icon_visible(platform::App& app, const platform::InvokeRequest& request) {
-  const bool visible = QUILLO_TRY(CommandArgs(request).boolean("visible"));
+  const bool visible = QUILLO_TRY(platform::CommandArgs(request).boolean("visible"));
   platform::Tray* tray = app.backend().find_tray(kMainTrayId);
   if (!tray) return nullptr;
   if (!visible) {
@@ -105,7 +105,7 @@ Result<nlohmann::json> set_main_tray_icon_visible(platform::App& app, const plat
 }
 
 Result<nlohmann::json> set_main_tray_unread_count(platform::App& app, const platform::InvokeRequest& request) {
-  const int64_t count = QUILLO_TRY(CommandArgs(request).integer("count"));
+  const int64_t count = QUILLO_TRY(platform::CommandArgs(request).integer("count"));
   platform::Tray* tray = app.backend().find_tray(kMainTrayId);
   if (!tray) return nullptr;
   tray->set_title(std::nullopt);

@@ -1,7 +1,7 @@
 #include "lib/window_commands.h"
 
 #include "common/text.h"
-#include "lib/command_args.h"
+#include "platform/command_args.h"
 #include "lib/window_state.h"
 #include "platform/win32_window.h"
 
@@ -26,12 +26,12 @@ bool bring_window_to_front(platform::App& app, const std::string& label) {
 }
 
 Result<nlohmann::json> bring_window_to_front_command(platform::App& app, const platform::InvokeRequest& request) {
-  const std::string label = QUILLO_TRY(CommandArgs(request).text("label"));
+  const std::string label = QUILLO_TRY(platform::CommandArgs(request).text("label"));
   return bring_window_to_front(app, label);
 }
 
 Result<nlohmann::json> set_main_window_close_behavior(platform::App& app, const platform::InvokeRequest& request) {
-  const std::string behavior = QUILLO_TRY(CommandArgs(request).text("behavior"));
+  const std::string behavior = QUILLO_TRY(platform::CommandArgs(request).text("behavior"));
   auto& state = app.state<MainWindowCloseBehaviorState>();
   std::unique_lock lock(state.mutex, std::try_to_lock);
   // Only the main thread writes the flag; a lock held elsewhere is a broken state.
@@ -41,7 +41,7 @@ Result<nlohmann::json> set_main_window_close_behavior(platform::App& app, const 
 }
 
 Result<nlohmann::json> apply_main_window_close_behavior(platform::App& app, const platform::InvokeRequest& request) {
-  const std::string behavior = QUILLO_TRY(CommandArgs(request).text("behavior"));
+  const std::string behavior = QUILLO_TRY(platform::CommandArgs(request).text("behavior"));
   if (trim_text(behavior) != "hide") {
     app.loop().exit(0);
     return nullptr;

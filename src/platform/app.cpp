@@ -1,5 +1,6 @@
 #include "platform/app.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,11 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
   return *this;
 }
 
+AppBuilder& AppBuilder::permissions(Permissions permissions) {
+  permissions_ = std::move(permissions);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> AppBuilder::build(std::unique_ptr<Backend> backend, AppInfo info,
                                                std::any context) {
   if (!backend) return fail("no backend");
@@ -49,6 +55,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(std::unique_ptr<Backend> backend,
   app->backend_ = std::move(backend);
   app->info_ = std::move(info);
   app->context_ = std::move(context);
+  app->permissions_ = std::move(permissions_);
   return app;
 }
 
@@ -129,6 +136,11 @@ void App::invoke(InvokeRequest request, Responder responder) {
   if (bar == std::string_view::npos) return responder.reject("Command " + request.cmd + " not found");
   const std::string_view plugin_name = rest.substr(0, bar);
   const std::string_view command = rest.substr(bar + 1);
+  if (permissions_) {
+    const bool local_page = request.origin == app_origin();
+    if (auto refusal = permissions_->refusal(request.cmd, request.window, local_page))
+      return responder.reject(std::move(*refusal));
+  }
   for (auto& plugin : plugins_) {
     if (plugin->name() == plugin_name) return plugin->invoke(*this, request, command, std::move(responder));
   }
@@ -142,9 +154,68 @@ std::optional<Asset> App::on_asset(std::string_view path) {
   return asset_resolver_(path);
 }
 
-void App::on_window_closed(const std::string&) {
+void App::on_window_closed(const std::string& label) {
+  std::erase_if(listeners_, [&](const Listener& l) { return l.window == label; });
   // The framework's default: closing the last window ends the process with 0.
   if (backend_->windows().empty()) loop().exit(0);
+}
+
+void App::listen(const std::string& window, long long id, std::string event, std::string target) {
+  unlisten(window, id);
+  listeners_.push_back({window, id, std::move(event), std::move(target)});
+}
+
+void App::unlisten(const std::string& window, long long id) {
+  std::erase_if(listeners_, [&](const Listener& l) { return l.window == window && l.id == id; });
+}
+
+std::vector<std::string> App::listening_windows(std::string_view event, std::string_view target) const {
+  std::vector<std::string> windows;
+  for (const Listener& l : listeners_) {
+    if (l.event != event || (!l.target.empty() && l.target != target)) continue;
+    if (std::find(windows.begin(), windows.end(), l.window) == windows.end()) windows.push_back(l.window);
+  }
+  return windows;
+}
+
+void App::deliver_window_event(const char* event, const std::string& label, nlohmann::ordered_json details) {
+  nlohmann::ordered_json payload = {{"label", label}};
+  for (auto& [key, value] : details.items()) payload[key] = value;
+  const auto message = event_message(event, payload);
+  for (const std::string& listener : listening_windows(event, label))
+    if (Window* window = backend_->find_window(listener)) backend_->deliver(*window, message);
+}
+
+bool App::request_close(const std::string& label) {
+  Window* window = backend_->find_window(label);
+  if (!window) return false;
+  if (!on_close_requested(label)) return false;
+  window->close();
+  return true;
+}
+
+bool App::on_close_requested(const std::string& label) {
+  // No close handling of the shell's own: without a listening page the window closes.
+  if (listening_windows(kCloseRequestedEvent, label).empty()) return true;
+  deliver_window_event(kCloseRequestedEvent, label, nlohmann::ordered_json::object());
+  return false;
+}
+
+void App::on_window_resized(const std::string& label, Size physical_size) {
+  deliver_window_event(kResizedEvent, label, {{"width", physical_size.width}, {"height", physical_size.height}});
+}
+
+void App::on_window_focus_changed(const std::string& label, bool focused) {
+  deliver_window_event(kFocusChangedEvent, label, {{"focused", focused}});
+}
+
+void App::on_page_load_started(const std::string& label) {
+  std::erase_if(listeners_, [&](const Listener& l) { return l.window == label; });
+}
+
+void App::request_restart() {
+  restart_requested_ = true;
+  loop().exit(0);
 }
 
 }  // namespace quillo::platform

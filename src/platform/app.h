@@ -15,6 +15,7 @@
 #include "common/result.h"
 #include "platform/backend.h"
 #include "platform/ipc.h"
+#include "platform/permissions.h"
 
 namespace quillo::platform {
 
@@ -86,6 +87,9 @@ class AppBuilder {
   AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
   AppBuilder& invoke_handler(InvokeHandler handler);
   AppBuilder& setup(SetupHook hook);
+  // The check that every "plugin:" request passes before it reaches its plugin.
+  // Without tables no request is checked (bare applications of tests).
+  AppBuilder& permissions(Permissions permissions);
   // Takes the application context (opaque to the framework) as std::any so the
   // platform layer does not depend on the shell's configuration types.
   Result<std::unique_ptr<App>> build(std::unique_ptr<Backend> backend, AppInfo info, std::any context);
@@ -96,7 +100,14 @@ class AppBuilder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_;
   SetupHook setup_;
+  std::optional<Permissions> permissions_;
 };
+
+// Window events, delivered to the pages that listen for them; the payload names
+// the window in `label`.
+inline constexpr const char* kCloseRequestedEvent = "window:close-requested";
+inline constexpr const char* kResizedEvent = "window:resized";
+inline constexpr const char* kFocusChangedEvent = "window:focus-changed";
 
 class App final : private BackendHost {
  public:
@@ -143,9 +154,26 @@ class App final : private BackendHost {
   // ready. Returns the exit code.
   int run();
 
-  // Routes one request as the backend would: plugins by "plugin:" prefix, every
-  // other name to the invoke handler.
+  // Routes one request as the backend would: plugins by "plugin:" prefix (after
+  // the permission check), every other name to the invoke handler.
   void invoke(InvokeRequest request, Responder responder);
+  const Permissions* permissions() const { return permissions_ ? &*permissions_ : nullptr; }
+
+  // What the page in `window` listens for: `event`, about window `target` (empty:
+  // any). `id` is the page's own number for the registration.
+  void listen(const std::string& window, long long id, std::string event, std::string target);
+  void unlisten(const std::string& window, long long id);
+  // The windows whose pages listen for `event` about window `target`.
+  std::vector<std::string> listening_windows(std::string_view event, std::string_view target) const;
+
+  // A close request for window `label`, as the user's: with pages listening the
+  // request goes to them and the window stays; otherwise it closes. True: closed.
+  bool request_close(const std::string& label);
+
+  // Ends the event loop; whoever ran it then starts a fresh copy of the program
+  // (plugins::start_replacement) once this copy has let go of what the next needs.
+  void request_restart();
+  bool restart_requested() const { return restart_requested_; }
 
  private:
   friend class AppBuilder;
@@ -155,6 +183,19 @@ class App final : private BackendHost {
   void on_invoke(InvokeRequest request, Responder responder) override;
   std::optional<Asset> on_asset(std::string_view path) override;
   void on_window_closed(const std::string& label) override;
+  bool on_close_requested(const std::string& label) override;
+  void on_window_resized(const std::string& label, Size physical_size) override;
+  void on_window_focus_changed(const std::string& label, bool focused) override;
+  void on_page_load_started(const std::string& label) override;
+  // Sends a window event to the pages that listen for it.
+  void deliver_window_event(const char* event, const std::string& label, nlohmann::ordered_json details);
+
+  struct Listener {
+    std::string window;
+    long long id = 0;
+    std::string event;
+    std::string target;
+  };
 
   StateRegistry state_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
@@ -164,6 +205,9 @@ class App final : private BackendHost {
   AppInfo info_;
   std::any context_;
   AssetResolver asset_resolver_;
+  std::optional<Permissions> permissions_;
+  std::vector<Listener> listeners_;
+  bool restart_requested_ = false;
 };
 
 }  // namespace quillo::platform

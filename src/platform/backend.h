@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/ipc.h"
+#include "platform/notifications.h"
+#include "platform/process_runner.h"
 #include "platform/tray.h"
 #include "platform/window.h"
 
@@ -33,6 +36,14 @@ class BackendHost {
   // `path` is the request's path with query and fragment; the host strips them.
   virtual std::optional<Asset> on_asset(std::string_view path) = 0;
   virtual void on_window_closed(const std::string& label) = 0;
+  // The user asked to close the window. True: close it now; false: the pages that
+  // listen for the request were told and decide.
+  virtual bool on_close_requested(const std::string& label) = 0;
+  // The inner size in physical pixels, after every change.
+  virtual void on_window_resized(const std::string& label, Size physical_size) = 0;
+  virtual void on_window_focus_changed(const std::string& label, bool focused) = 0;
+  // A new document replaced the window's page: what the old page registered is gone.
+  virtual void on_page_load_started(const std::string& label) = 0;
 };
 
 class Backend {
@@ -47,6 +58,14 @@ class Backend {
   // Tray handlers run on the main thread.
   virtual Result<Tray*> create_tray(TrayOptions options) = 0;
   virtual Tray* find_tray(std::string_view id) = 0;
+  virtual std::vector<Monitor> monitors() = 0;
+  // The pointer in physical pixels, when the window system tells.
+  virtual std::optional<Point> cursor_position() = 0;
+  // "light" or "dark": what the system asks applications to look like.
+  virtual std::string theme() = 0;
+  virtual Dialogs& dialogs() = 0;
+  virtual Notifier& notifier() = 0;
+  virtual ProcessRunner& processes() = 0;
   // Hands a host-to-page message (an event or a channel message) to a window's page.
   virtual void deliver(Window& window, const nlohmann::ordered_json& message) = 0;
   // Where the log's console copies go: standard output, unless the backend

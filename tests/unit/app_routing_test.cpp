@@ -87,7 +87,7 @@ TEST_F(AppRouting, EventsReachTheirWindows) {
 
   const Reply bad = call("plugin:event|emit", {{"event", 7}});
   EXPECT_FALSE(bad.ok);
-  EXPECT_EQ(bad.error, "invalid args `event` for command `plugin:event|emit`: expected a string");
+  EXPECT_EQ(bad.error, "invalid args `event` for command `plugin:event|emit`: invalid type: integer `7`, expected a string");
 }
 
 TEST_F(AppRouting, ChannelArguments) {

@@ -20,7 +20,11 @@
  *     channel messages carrying that id. Messages for unknown ids are dropped.
  *   - Window events ("window:close-requested", "window:resized",
  *     "window:focus-changed") carry payload.label naming the window they concern.
+ *     The shell sends them only to pages that registered with plugin:event|listen,
+ *     which listen() does for every event; a close request that some page listens
+ *     for leaves the window open until that page closes it (destroy()).
  */
+import { installLinkOpener } from './links.js'
 
 const CHANNEL_PREFIX = '__CHANNEL__:'
 const NO_HOST = 'desktop shell not available'
@@ -104,28 +108,42 @@ export class Channel {
 // event name -> array of registrations; an object per registration so the same
 // function registered twice is removed one registration at a time.
 const listeners = new Map()
+let nextHandlerId = 1
 
-function register(event, handler, once) {
+// The shell learns of every registration so that window events reach this page
+// and a close request waits for it. Failures leave the local registration alone:
+// events sent to every window still arrive.
+function tellShell(cmd, args) {
+  if (!isDesktopShell()) return Promise.resolve()
+  return invoke(cmd, args).catch(() => {})
+}
+
+function register(event, handler, once, target) {
   if (typeof handler !== 'function') throw new TypeError('handler must be a function')
-  const entry = { handler, once }
+  const entry = { handler, once, id: nextHandlerId++ }
   let list = listeners.get(event)
   if (!list) listeners.set(event, (list = []))
   list.push(entry)
-  return () => {
+  const registered = tellShell('plugin:event|listen', { event, target: target ?? null, handler: entry.id })
+  const unlisten = () => {
     const current = listeners.get(event)
     if (!current) return
     const i = current.indexOf(entry)
-    if (i !== -1) current.splice(i, 1)
+    if (i === -1) return
+    current.splice(i, 1)
     if (current.length === 0) listeners.delete(event)
+    tellShell('plugin:event|unlisten', { event, eventId: entry.id })
   }
+  entry.unlisten = unlisten
+  return registered.then(() => unlisten)
 }
 
-export async function listen(event, handler) {
-  return register(event, handler, false)
+export async function listen(event, handler, { target } = {}) {
+  return register(event, handler, false, target)
 }
 
-export async function once(event, handler) {
-  return register(event, handler, true)
+export async function once(event, handler, { target } = {}) {
+  return register(event, handler, true, target)
 }
 
 export function emit(event, payload) {
@@ -158,7 +176,7 @@ function dispatch(msg) {
     // Snapshot: handlers may (un)register while we iterate.
     for (const entry of list.slice()) {
       if (!list.includes(entry)) continue
-      if (entry.once) list.splice(list.indexOf(entry), 1)
+      if (entry.once) entry.unlisten()
       safeCall(entry.handler, { event: msg.event, payload })
     }
     if (list.length === 0 && listeners.get(msg.event) === list) listeners.delete(msg.event)
@@ -188,6 +206,7 @@ function install() {
 }
 
 install()
+if (isDesktopShell()) installLinkOpener(window, (url) => invoke('plugin:opener|open_url', { url }))
 
 // ---- windows ----
 
@@ -199,7 +218,42 @@ export class LogicalSize {
   }
 }
 
-const sizeValue = (size) => ({ width: size.width, height: size.height })
+export class PhysicalSize {
+  constructor(width, height) {
+    this.type = 'Physical'
+    this.width = width
+    this.height = height
+  }
+}
+
+export class LogicalPosition {
+  constructor(x, y) {
+    this.type = 'Logical'
+    this.x = x
+    this.y = y
+  }
+}
+
+export class PhysicalPosition {
+  constructor(x, y) {
+    this.type = 'Physical'
+    this.x = x
+    this.y = y
+  }
+}
+
+export const UserAttentionType = Object.freeze({ Critical: 'critical', Informational: 'informational' })
+
+// Logical values go as plain numbers; physical ones say so. null removes a limit.
+const sizeValue = (size) => {
+  if (size == null) return null
+  const value = { width: size.width, height: size.height }
+  return size.type === 'Physical' ? { type: 'Physical', ...value } : value
+}
+const positionValue = (position) => {
+  const value = { x: position.x, y: position.y }
+  return position.type === 'Physical' ? { type: 'Physical', ...value } : value
+}
 const plainValue = (v) => (v === undefined ? null : v)
 
 // method name -> how its argument becomes "value"; null: the method takes no argument.
@@ -207,6 +261,7 @@ const WINDOW_METHODS = {
   show: null,
   hide: null,
   close: null,
+  destroy: null,
   minimize: null,
   unminimize: null,
   maximize: null,
@@ -219,21 +274,56 @@ const WINDOW_METHODS = {
   isMinimized: null,
   isMaximized: null,
   isFocused: null,
+  isResizable: null,
+  isDecorated: null,
+  isAlwaysOnTop: null,
+  isEnabled: null,
+  isClosable: null,
+  isMinimizable: null,
+  isMaximizable: null,
+  isFullscreen: null,
   innerSize: null,
   outerSize: null,
+  innerPosition: null,
+  outerPosition: null,
   scaleFactor: null,
+  currentMonitor: null,
+  title: null,
+  theme: null,
   setSize: sizeValue,
   setMinSize: sizeValue,
   setMaxSize: sizeValue,
+  setPosition: positionValue,
   setResizable: plainValue,
   setDecorations: plainValue,
   setShadow: plainValue,
   setAlwaysOnTop: plainValue,
+  setEnabled: plainValue,
   setTitle: plainValue,
+  setTitleBarStyle: plainValue,
   requestUserAttention: plainValue,
 }
 
 const snakeCase = (name) => name.replace(/[A-Z]/g, (c) => '_' + c.toLowerCase())
+
+// Passed to onCloseRequested handlers: the window closes after the handler unless
+// it calls preventDefault().
+class CloseRequestedEvent {
+  #prevented = false
+
+  constructor({ event, payload }) {
+    this.event = event
+    this.payload = payload
+  }
+
+  preventDefault() {
+    this.#prevented = true
+  }
+
+  isPreventDefault() {
+    return this.#prevented
+  }
+}
 
 class AppWindow {
   constructor(label) {
@@ -241,13 +331,23 @@ class AppWindow {
   }
 
   #onWindowEvent(event, handler) {
-    return listen(event, (e) => {
-      if (e.payload && e.payload.label === this.label) handler(e)
-    })
+    return listen(
+      event,
+      (e) => {
+        if (e.payload && e.payload.label === this.label) handler(e)
+      },
+      { target: this.label },
+    )
   }
 
+  // While a handler is registered, a close request (the title bar, close()) only
+  // reaches it; the window closes afterwards unless the handler prevented that.
   onCloseRequested(handler) {
-    return this.#onWindowEvent('window:close-requested', handler)
+    return this.#onWindowEvent('window:close-requested', async (e) => {
+      const request = new CloseRequestedEvent(e)
+      await handler(request)
+      if (!request.isPreventDefault()) await this.destroy()
+    })
   }
 
   onResized(handler) {
@@ -276,3 +376,26 @@ export function getCurrentWindow() {
   if (!currentWindow) currentWindow = new AppWindow(host()?.label ?? null)
   return currentWindow
 }
+
+export async function getAllWindows() {
+  const labels = await invoke('plugin:window|get_all_windows')
+  return labels.map((label) => (label === getCurrentWindow().label ? getCurrentWindow() : new AppWindow(label)))
+}
+
+export async function getWindowByLabel(label) {
+  const windows = await getAllWindows()
+  return windows.find((w) => w.label === label) ?? null
+}
+
+// Creates a window with a web view under `label`; `options.url` is a path of the app
+// ("/?settingsPopup=1") or an http(s) address. Resolves once the window exists.
+export async function createWebviewWindow(label, options = {}) {
+  await invoke('plugin:webview|create_webview_window', { options: { ...options, label } })
+  return new AppWindow(label)
+}
+
+// Monitors and the pointer, in physical pixels.
+export const primaryMonitor = () => invoke('plugin:window|primary_monitor')
+export const availableMonitors = () => invoke('plugin:window|available_monitors')
+export const monitorFromPoint = (x, y) => invoke('plugin:window|monitor_from_point', { x, y })
+export const cursorPosition = () => invoke('plugin:window|cursor_position')

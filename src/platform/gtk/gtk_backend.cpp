@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_tray.h"
+#include "platform/media_permissions.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -211,6 +213,8 @@ struct GtkBackend::Impl {
   void window_loaded(PageWindow& window);
   void window_destroyed(PageWindow& window);
   PageWindow* find(std::string_view label);
+  // The scale of the monitor that holds a point in logical screen pixels.
+  double scale_at(int x, int y) const;
 
   // Snapshot of window "main" (--snapshot).
   void poll_bridge();
@@ -242,6 +246,9 @@ struct GtkBackend::Impl {
   std::map<std::filesystem::path, Ref<WebKitWebContext>> contexts;
   std::unordered_map<std::uint64_t, PendingReply> pending;
   std::uint64_t next_reply = 1;
+  std::unique_ptr<Dialogs> dialogs;
+  std::unique_ptr<Notifier> notifier;
+  std::unique_ptr<ProcessRunner> processes = system_process_runner();
 
   struct {
     bool armed = false;
@@ -268,22 +275,31 @@ class PageWindow final : public Window {
 
   const std::string& label() const override { return label_; }
   WindowState state() const override;
+  const std::filesystem::path& data_directory() const override { return data_directory_; }
   void show() override;
   void hide() override;
   void set_size(Size size) override;
   void set_min_size(std::optional<Size> size) override;
+  void set_max_size(std::optional<Size> size) override;
+  void set_position(Point position) override;
   void set_resizable(bool resizable) override;
   void set_decorations(bool decorations) override;
   void set_shadow(bool shadow) override;
   void set_always_on_top(bool always_on_top) override;
+  void set_enabled(bool enabled) override;
   void minimize() override;
   void unminimize() override;
+  void maximize() override;
+  void unmaximize() override;
   void focus() override;
   void center() override;
+  void request_user_attention(std::optional<Attention> attention) override;
+  Status start_dragging() override;
   void close() override;
 
   void deliver(const nlohmann::ordered_json& message);
   WebKitWebView* view() const { return view_; }
+  GtkWindow* widget() const { return window_; }
   // Cuts every tie to the widgets once GTK destroys them.
   void detach();
 
@@ -294,9 +310,14 @@ class PageWindow final : public Window {
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
 
   void evaluate(const std::string& script);
   void apply_size_limits();
+  void apply_window_functions();
 
   GtkBackend::Impl& backend_;
   std::string label_;
@@ -305,6 +326,15 @@ class PageWindow final : public Window {
   std::optional<Size> max_size_;
   bool shadow_;
   bool always_on_top_;
+  bool minimizable_;
+  bool maximizable_;
+  bool enabled_ = true;
+  std::optional<Attention> attention_;
+  std::string parent_;
+  std::filesystem::path data_directory_;
+  // The last size and focus told to the host, so that it hears each change once.
+  std::optional<Size> reported_size_;
+  bool reported_active_ = false;
   Ref<WebKitUserContentManager> content_;
   GtkWindow* window_ = nullptr;   // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
@@ -315,6 +345,29 @@ class PageWindow final : public Window {
 
 }  // namespace
 
+namespace {
+// Camera and microphone requests answer from the process's media permission
+// store, keyed by the page's origin; other requests keep WebKit's own answer.
+gboolean answer_media_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  if (webkit_user_media_permission_is_for_display_device(media)) return FALSE;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string origin = url_origin(uri ? uri : "").value_or("null");
+  // Remote pages (the agreement windows) get no devices, as they get no commands.
+  if (origin != "app://localhost") {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  if (media_permissions().answer_capture_request(origin, webkit_user_media_permission_is_for_audio_device(media),
+                                                 webkit_user_media_permission_is_for_video_device(media)))
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+  return TRUE;
+}
+}  // namespace
+
 PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, WebKitWebContext* context)
     : backend_(backend),
       label_(options.label),
@@ -323,6 +376,10 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
       max_size_(options.max_size),
       shadow_(options.shadow),
       always_on_top_(options.always_on_top),
+      minimizable_(options.minimizable),
+      maximizable_(options.maximizable),
+      parent_(options.parent),
+      data_directory_(options.data_directory),
       content_(adopt(webkit_user_content_manager_new())) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::quillo", G_CALLBACK(on_script_message),
@@ -338,6 +395,7 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(answer_media_permission), nullptr);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -346,9 +404,25 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
   gtk_window_set_resizable(window_, options.resizable);
   gtk_window_set_decorated(window_, options.decorations);
   gtk_window_set_keep_above(window_, options.always_on_top);
-  if (options.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  gtk_window_set_deletable(window_, options.closable);
+  gtk_window_set_skip_taskbar_hint(window_, options.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, options.focus);
+  if (options.background_color) {
+    GdkRGBA color;
+    if (gdk_rgba_parse(&color, options.background_color->c_str())) webkit_web_view_set_background_color(view_, &color);
+  }
+  if (PageWindow* parent = backend_.find(options.parent); parent && parent->widget())
+    gtk_window_set_transient_for(window_, parent->widget());
+  if (options.position)
+    gtk_window_move(window_, to_pixels(options.position->x), to_pixels(options.position->y));
+  else if (options.center)
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   apply_size_limits();
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
 
   webkit_web_view_load_uri(view_, url_.c_str());
   gtk_widget_show(GTK_WIDGET(view_));
@@ -378,6 +452,11 @@ WindowState PageWindow::state() const {
   state.max_size = max_size_;
   state.shadow = shadow_;
   state.always_on_top = always_on_top_;
+  state.minimizable = minimizable_;
+  state.maximizable = maximizable_;
+  state.enabled = enabled_;
+  state.attention = attention_;
+  state.parent = parent_;
   if (!window_) {
     state.visible = false;
     return state;
@@ -389,13 +468,22 @@ WindowState PageWindow::state() const {
   int height = 0;
   gtk_window_get_size(window_, &width, &height);
   state.inner_size = {static_cast<double>(width), static_cast<double>(height)};
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  state.x = x;
+  state.y = y;
   state.resizable = gtk_window_get_resizable(window_);
+  state.closable = gtk_window_get_deletable(window_);
+  state.skip_taskbar = gtk_window_get_skip_taskbar_hint(window_);
   state.decorations = gtk_window_get_decorated(window_);
   state.visible = gtk_widget_get_visible(widget);
   state.focused = gtk_window_is_active(window_);
   state.maximized = gtk_window_is_maximized(window_);
   GdkWindow* surface = gtk_widget_get_window(widget);
-  state.minimized = surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED);
+  const GdkWindowState flags = surface ? gdk_window_get_state(surface) : GdkWindowState{};
+  state.minimized = flags & GDK_WINDOW_STATE_ICONIFIED;
+  state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
   state.scale_factor = gtk_widget_get_scale_factor(widget);
   return state;
 }
@@ -419,8 +507,47 @@ void PageWindow::set_min_size(std::optional<Size> size) {
   if (window_) apply_size_limits();
 }
 
+void PageWindow::set_max_size(std::optional<Size> size) {
+  max_size_ = size;
+  if (window_) apply_size_limits();
+}
+
+void PageWindow::set_position(Point position) {
+  if (window_) gtk_window_move(window_, to_pixels(position.x), to_pixels(position.y));
+}
+
 void PageWindow::set_resizable(bool resizable) {
   if (window_) gtk_window_set_resizable(window_, resizable);
+}
+
+void PageWindow::set_enabled(bool enabled) {
+  enabled_ = enabled;
+  if (view_) gtk_widget_set_sensitive(GTK_WIDGET(view_), enabled);
+}
+
+void PageWindow::maximize() {
+  if (window_) gtk_window_maximize(window_);
+}
+
+void PageWindow::unmaximize() {
+  if (window_) gtk_window_unmaximize(window_);
+}
+
+void PageWindow::request_user_attention(std::optional<Attention> attention) {
+  attention_ = window_ && gtk_window_is_active(window_) ? std::nullopt : attention;
+  if (window_) gtk_window_set_urgency_hint(window_, attention_.has_value());
+}
+
+Status PageWindow::start_dragging() {
+  if (!window_) return fail("the window is gone");
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  if (!pointer) return fail("no pointer to drag the window with");
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+  return {};
 }
 
 void PageWindow::set_decorations(bool decorations) {
@@ -444,7 +571,7 @@ void PageWindow::unminimize() {
 }
 
 void PageWindow::focus() {
-  if (window_) gtk_window_present(window_);
+  if (window_) gtk_window_present_with_time(window_, gtk_get_current_event_time());
 }
 
 void PageWindow::center() {
@@ -509,6 +636,9 @@ gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
 
 void PageWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<PageWindow*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    if (BackendHost* host = window->backend_.host) host->on_page_load_started(window->label_);
+  }
   if (event == WEBKIT_LOAD_COMMITTED && !window->committed_) {
     window->committed_ = true;
     for (const std::string& script : std::exchange(window->held_, {})) window->evaluate(script);
@@ -531,6 +661,52 @@ void PageWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
 void PageWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<PageWindow*>(self);
   window->backend_.window_destroyed(*window);
+}
+
+// The title bar's close button: the window closes unless a page listens for the request.
+gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<PageWindow*>(self);
+  BackendHost* host = window->backend_.host;
+  const bool close_now = !host || host->on_close_requested(window->label_);
+  return close_now ? FALSE : TRUE;
+}
+
+gboolean PageWindow::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<PageWindow*>(self);
+  const double scale = gtk_widget_get_scale_factor(widget);
+  const Size size{event->width * scale, event->height * scale};
+  if (window->reported_size_ != size) {
+    window->reported_size_ = size;
+    if (BackendHost* host = window->backend_.host) host->on_window_resized(window->label_, size);
+  }
+  return FALSE;
+}
+
+void PageWindow::on_active_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* window = static_cast<PageWindow*>(self);
+  const bool active = window->window_ && gtk_window_is_active(window->window_);
+  if (active == window->reported_active_) return;
+  window->reported_active_ = active;
+  if (active && window->attention_) {
+    // Focusing the window answers its attention request.
+    window->attention_.reset();
+    gtk_window_set_urgency_hint(window->window_, FALSE);
+  }
+  if (BackendHost* host = window->backend_.host) host->on_window_focus_changed(window->label_, active);
+}
+
+void PageWindow::on_realize(GtkWidget*, gpointer self) { static_cast<PageWindow*>(self)->apply_window_functions(); }
+
+// GTK has no switch for the minimise and maximise buttons; the window manager's
+// functions of the surface carry them.
+void PageWindow::apply_window_functions() {
+  GdkWindow* surface = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (!surface || (minimizable_ && maximizable_)) return;
+  int functions = GDK_FUNC_ALL;
+  if (!minimizable_) functions |= GDK_FUNC_MINIMIZE;
+  if (!maximizable_) functions |= GDK_FUNC_MAXIMIZE;
+  // With GDK_FUNC_ALL set, the other bits name what is taken away.
+  gdk_window_set_functions(surface, static_cast<GdkWMFunction>(functions));
 }
 
 // ---- backend --------------------------------------------------------------------
@@ -819,6 +995,109 @@ std::vector<Window*> GtkBackend::windows() {
   for (auto& window : impl_->windows) result.push_back(window.get());
   return result;
 }
+
+namespace {
+
+Monitor monitor_of(GdkMonitor* gdk_monitor, int index) {
+  const double scale = gdk_monitor_get_scale_factor(gdk_monitor);
+  GdkRectangle geometry;
+  gdk_monitor_get_geometry(gdk_monitor, &geometry);
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_monitor, &area);
+  const char* model = gdk_monitor_get_model(gdk_monitor);
+  return {.name = model && *model ? model : "monitor " + std::to_string(index + 1),
+          .position = {geometry.x * scale, geometry.y * scale},
+          .size = {geometry.width * scale, geometry.height * scale},
+          .work_area_position = {area.x * scale, area.y * scale},
+          .work_area_size = {area.width * scale, area.height * scale},
+          .scale_factor = scale};
+}
+
+// Parents come from this backend's own windows.
+class GtkDialogs final : public Dialogs {
+ public:
+  explicit GtkDialogs(GtkBackend::Impl& backend) : backend_(backend) {}
+  void show_message(Window* parent, const MessageDialog& dialog, std::function<void(bool)> done) override {
+    show_message_dialog(parent_of(parent), dialog, std::move(done));
+  }
+  void show_file(Window* parent, const FileDialog& dialog,
+                 std::function<void(std::vector<std::filesystem::path>)> done) override {
+    show_file_dialog(parent_of(parent), dialog, std::move(done));
+  }
+
+ private:
+  GtkWindow* parent_of(Window* window) {
+    PageWindow* page = window ? backend_.find(window->label()) : nullptr;
+    return page ? page->widget() : nullptr;
+  }
+  GtkBackend::Impl& backend_;
+};
+
+class GtkNotifier final : public Notifier {
+ public:
+  void notify(const Notification& notification, std::function<void(Status)> done) override {
+    send_notification(notification, std::move(done));
+  }
+};
+
+}  // namespace
+
+double GtkBackend::Impl::scale_at(int x, int y) const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, x, y) : nullptr;
+  return monitor ? gdk_monitor_get_scale_factor(monitor) : 1.0;
+}
+
+std::vector<Monitor> GtkBackend::monitors() {
+  std::vector<Monitor> result;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return result;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  // The primary monitor first: callers take the first as the primary one.
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    if (monitor == primary)
+      result.insert(result.begin(), monitor_of(monitor, i));
+    else
+      result.push_back(monitor_of(monitor, i));
+  }
+  return result;
+}
+
+std::optional<Point> GtkBackend::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
+  if (!pointer) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  const double scale = impl_->scale_at(x, y);
+  return Point{x * scale, y * scale};
+}
+
+std::string GtkBackend::theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return "light";
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+  const OwnedText theme_name(name);
+  const bool dark_name = name && std::string_view(name).find("dark") != std::string_view::npos;
+  return prefer_dark || dark_name ? "dark" : "light";
+}
+
+Dialogs& GtkBackend::dialogs() {
+  if (!impl_->dialogs) impl_->dialogs = std::make_unique<GtkDialogs>(*impl_);
+  return *impl_->dialogs;
+}
+
+Notifier& GtkBackend::notifier() {
+  if (!impl_->notifier) impl_->notifier = std::make_unique<GtkNotifier>();
+  return *impl_->notifier;
+}
+
+ProcessRunner& GtkBackend::processes() { return *impl_->processes; }
 
 void GtkBackend::deliver(Window& window, const nlohmann::ordered_json& message) {
   // Only windows of this backend are PageWindows; anything else has no page.

@@ -22,6 +22,12 @@ class GtkBackend final : public Backend {
   std::vector<Window*> windows() override;
   Result<Tray*> create_tray(TrayOptions options) override;
   Tray* find_tray(std::string_view id) override;
+  std::vector<Monitor> monitors() override;
+  std::optional<Point> cursor_position() override;
+  std::string theme() override;
+  Dialogs& dialogs() override;
+  Notifier& notifier() override;
+  ProcessRunner& processes() override;
   void deliver(Window& window, const nlohmann::ordered_json& message) override;
   int run(BackendHost& host) override;
 

@@ -141,17 +141,40 @@ void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
     if (!label) return write(error_message(id, label.error()));
     auto action = text_member(request, "action");
     if (!action) return write(error_message(id, action.error()));
-    Window* window = backend.find_window(*label);
+    auto* window = static_cast<HeadlessWindow*>(backend.find_window(*label));
     if (!window) return write(error_message(id, "no window `" + *label + "`"));
     // What the user can do to a window from outside the page.
-    if (*action == "minimize")
+    if (*action == "minimize") {
       window->minimize();
-    else if (*action == "focus")
+    } else if (*action == "focus") {
       window->focus();
-    else if (*action == "close")
-      window->close();
-    else
+    } else if (*action == "blur") {
+      window->blur();
+    } else if (*action == "close") {
+      // The close button: the pages that listen decide.
+      if (auto status = backend.request_close(*label); !status) return write(error_message(id, status.error()));
+    } else if (*action == "navigate") {
+      auto url = text_member(request, "url");
+      if (!url) return write(error_message(id, url.error()));
+      if (auto status = backend.navigate(*label, *url); !status) return write(error_message(id, status.error()));
+    } else if (*action == "resize") {
+      const auto width = request.find("width");
+      const auto height = request.find("height");
+      if (width == request.end() || !width->is_number() || height == request.end() || !height->is_number())
+        return write(error_message(id, "a resize needs the numbers \"width\" and \"height\""));
+      window->set_size({width->get<double>(), height->get<double>()});
+    } else {
       return write(error_message(id, "unknown window action `" + *action + "`"));
+    }
+    return write({{"op", "done"}, {"id", id}});
+  }
+
+  if (*op == "answer_dialog") {
+    auto dialog = request.find("dialog");
+    if (dialog == request.end() || !dialog->is_number_integer()) return write(error_message(id, "missing integer member \"dialog\""));
+    const auto answer = request.value("answer", nlohmann::json());
+    if (auto status = backend.answer_dialog(dialog->get<long long>(), answer); !status)
+      return write(error_message(id, status.error()));
     return write({{"op", "done"}, {"id", id}});
   }
 
@@ -168,6 +191,22 @@ void Driver::tray_changed(const TrayState& state) {
   }
   write({{"op", "tray"}, {"tray", state.id}, {"tooltip", state.tooltip}, {"title", state.title ? nlohmann::json(*state.title) : nlohmann::json()},
          {"hasImage", state.has_image}, {"menu", menu}});
+}
+
+bool Driver::dialog_opened(const nlohmann::ordered_json& dialog) {
+  nlohmann::ordered_json message = {{"op", "dialog"}};
+  for (auto& [key, value] : dialog.items()) message[key] = value;
+  write(message);
+  return true;
+}
+
+void Driver::notified(const Notification& notification) {
+  write({{"op", "notification"}, {"title", notification.title},
+         {"body", notification.body ? nlohmann::json(*notification.body) : nlohmann::json()}});
+}
+
+void Driver::spawned(const std::string& program, const std::vector<std::string>& arguments) {
+  write({{"op", "spawn"}, {"program", program}, {"args", arguments}});
 }
 
 void Driver::exiting(int code) { write({{"op", "exit"}, {"code", code}}); }

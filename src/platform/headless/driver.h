@@ -23,6 +23,9 @@ class Driver final : public HeadlessObserver {
   void ready() override;
   void exiting(int code) override;
   void tray_changed(const TrayState& state) override;
+  bool dialog_opened(const nlohmann::ordered_json& dialog) override;
+  void notified(const Notification& notification) override;
+  void spawned(const std::string& program, const std::vector<std::string>& arguments) override;
 
   // Handles one request line on the main thread (exposed for tests).
   void handle_line(HeadlessBackend& backend, const std::string& line);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/window_state_json.h"
 
@@ -55,6 +56,23 @@ int HeadlessLoop::run() {
   return *exit_code_;
 }
 
+void HeadlessLoop::run_pending() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto now = Clock::now();
+    while (!timers_.empty() && timers_.begin()->first <= now) {
+      tasks_.push_back(std::move(timers_.begin()->second));
+      timers_.erase(timers_.begin());
+    }
+    if (tasks_.empty()) return;
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task();
+    lock.lock();
+  }
+}
+
 template <class F>
 void HeadlessWindow::update(F&& change) {
   const WindowState before = state_;
@@ -68,7 +86,10 @@ void HeadlessWindow::update(F&& change) {
     state_.inner_size.width = std::min(state_.inner_size.width, state_.max_size->width);
     state_.inner_size.height = std::min(state_.inner_size.height, state_.max_size->height);
   }
-  if (to_json(before) != to_json(state_)) backend_.window_changed(*this, false);
+  if (to_json(before) == to_json(state_)) return;
+  const WindowState after = state_;  // the host may change this window again
+  backend_.window_changed(*this, false);
+  backend_.report_change(before, after);
 }
 
 void HeadlessWindow::show() {
@@ -90,6 +111,17 @@ void HeadlessWindow::set_min_size(std::optional<Size> size) {
   update([&](WindowState& s) { s.min_size = size; });
 }
 
+void HeadlessWindow::set_max_size(std::optional<Size> size) {
+  update([&](WindowState& s) { s.max_size = size; });
+}
+
+void HeadlessWindow::set_position(Point position) {
+  update([&](WindowState& s) {
+    s.x = position.x;
+    s.y = position.y;
+  });
+}
+
 void HeadlessWindow::set_resizable(bool resizable) {
   update([&](WindowState& s) { s.resizable = resizable; });
 }
@@ -106,6 +138,10 @@ void HeadlessWindow::set_always_on_top(bool always_on_top) {
   update([&](WindowState& s) { s.always_on_top = always_on_top; });
 }
 
+void HeadlessWindow::set_enabled(bool enabled) {
+  update([&](WindowState& s) { s.enabled = enabled; });
+}
+
 void HeadlessWindow::minimize() {
   update([](WindowState& s) {
     s.minimized = true;
@@ -117,8 +153,30 @@ void HeadlessWindow::unminimize() {
   update([](WindowState& s) { s.minimized = false; });
 }
 
+void HeadlessWindow::maximize() {
+  update([](WindowState& s) { s.maximized = true; });
+}
+
+void HeadlessWindow::unmaximize() {
+  update([](WindowState& s) { s.maximized = false; });
+}
+
 void HeadlessWindow::focus() {
-  update([](WindowState& s) { s.focused = s.visible && !s.minimized; });
+  if (!state_.visible || state_.minimized) return;
+  // One window has the focus at a time; focusing answers an attention request.
+  backend_.blur_others(this);
+  update([](WindowState& s) {
+    s.focused = true;
+    s.attention.reset();
+  });
+}
+
+void HeadlessWindow::blur() {
+  update([](WindowState& s) { s.focused = false; });
+}
+
+void HeadlessWindow::set_url(const std::string& url) {
+  update([&](WindowState& s) { s.url = url; });
 }
 
 void HeadlessWindow::center() {
@@ -127,6 +185,13 @@ void HeadlessWindow::center() {
     s.y = std::round((kScreen.height - s.inner_size.height) / 2);
   });
 }
+
+void HeadlessWindow::request_user_attention(std::optional<Attention> attention) {
+  update([&](WindowState& s) { s.attention = s.focused ? std::nullopt : attention; });
+}
+
+// No pointer to follow: the window system has nothing to move.
+Status HeadlessWindow::start_dragging() { return {}; }
 
 void HeadlessWindow::close() {
   const std::string label = state_.label;
@@ -172,15 +237,26 @@ Result<Window*> HeadlessBackend::create_window(const WindowOptions& options) {
   state.min_size = options.min_size;
   state.max_size = options.max_size;
   state.resizable = options.resizable;
+  state.minimizable = options.minimizable;
+  state.maximizable = options.maximizable;
+  state.closable = options.closable;
   state.decorations = options.decorations;
   state.shadow = options.shadow;
   state.visible = options.visible;
   state.always_on_top = options.always_on_top;
-  state.focused = options.visible;
-  windows_.push_back(std::make_unique<HeadlessWindow>(*this, std::move(state)));
-  if (options.center) windows_.back()->center();
-  window_changed(*windows_.back(), false);
-  return windows_.back().get();
+  state.skip_taskbar = options.skip_taskbar;
+  state.focused = options.visible && options.focus;
+  state.parent = options.parent;
+  if (options.position) {
+    state.x = options.position->x;
+    state.y = options.position->y;
+  }
+  windows_.push_back(std::make_unique<HeadlessWindow>(*this, std::move(state), options.data_directory));
+  HeadlessWindow& window = *windows_.back();
+  if (window.state().focused) blur_others(&window);
+  if (options.center) window.center();
+  window_changed(window, false);
+  return &window;
 }
 
 Result<Tray*> HeadlessBackend::create_tray(TrayOptions options) {
@@ -257,6 +333,129 @@ void HeadlessBackend::close_all_windows() {
 
 void HeadlessBackend::window_changed(const HeadlessWindow& window, bool closed) {
   if (observer_) observer_->window_changed(window.state(), closed);
+}
+
+void HeadlessBackend::report_change(const WindowState& before, const WindowState& after) {
+  if (!host_) return;
+  if (before.inner_size != after.inner_size)
+    host_->on_window_resized(after.label, {after.inner_size.width * after.scale_factor, after.inner_size.height * after.scale_factor});
+  if (before.focused != after.focused) host_->on_window_focus_changed(after.label, after.focused);
+}
+
+void HeadlessBackend::blur_others(const HeadlessWindow* keep) {
+  for (auto& window : windows_)
+    if (window.get() != keep && window->state().focused) window->blur();
+}
+
+std::vector<Monitor> HeadlessBackend::monitors() {
+  const Size screen = HeadlessWindow::kScreen;
+  return {Monitor{.name = "headless", .position = {}, .size = screen, .work_area_position = {}, .work_area_size = screen, .scale_factor = 1.0}};
+}
+
+Status HeadlessBackend::request_close(std::string_view label) {
+  if (!find_window(label)) return fail("no window `" + std::string(label) + "`");
+  const std::string name(label);
+  const bool close_now = host_ ? host_->on_close_requested(name) : true;
+  if (close_now) find_window(name)->close();
+  return {};
+}
+
+Status HeadlessBackend::navigate(std::string_view label, const std::string& url) {
+  auto* window = static_cast<HeadlessWindow*>(find_window(label));
+  if (!window) return fail("no window `" + std::string(label) + "`");
+  window->set_url(url);
+  if (host_) host_->on_page_load_started(window->label());
+  return {};
+}
+
+// ---- dialogs, notifications, programs: reported to the observer --------------------
+
+namespace {
+
+const char* message_kind_name(MessageDialog::Kind kind) {
+  switch (kind) {
+    case MessageDialog::Kind::Warning:
+      return "warning";
+    case MessageDialog::Kind::Error:
+      return "error";
+    default:
+      return "info";
+  }
+}
+
+nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
+  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json();
+}
+
+}  // namespace
+
+void HeadlessBackend::open_dialog(Window* parent, nlohmann::ordered_json description, DialogAnswer answer) {
+  const long long id = next_dialog_++;
+  nlohmann::ordered_json dialog = {{"dialog", id}, {"window", parent ? nlohmann::ordered_json(parent->label()) : nlohmann::ordered_json()}};
+  for (auto& [key, value] : description.items()) dialog[key] = value;
+  open_dialogs_.emplace(id, std::move(answer));
+  if (observer_ && observer_->dialog_opened(dialog)) return;
+  // Nobody answers: the dialog is cancelled, as a user closing it would.
+  loop_.post([this, id] { (void)answer_dialog(id, nullptr); });
+}
+
+Status HeadlessBackend::answer_dialog(long long id, const nlohmann::json& answer) {
+  auto found = open_dialogs_.find(id);
+  if (found == open_dialogs_.end()) return fail("no open dialog " + std::to_string(id));
+  QUILLO_TRY_STATUS(found->second(answer));
+  open_dialogs_.erase(found);
+  return {};
+}
+
+void HeadlessBackend::show_message(Window* parent, const MessageDialog& dialog, std::function<void(bool)> done) {
+  const char* type = dialog.buttons == MessageDialog::Buttons::YesNo     ? "ask"
+                     : dialog.buttons == MessageDialog::Buttons::OkCancel ? "confirm"
+                                                                          : "message";
+  open_dialog(parent,
+              {{"type", type}, {"title", dialog.title}, {"message", dialog.message}, {"kind", message_kind_name(dialog.kind)},
+               {"okLabel", optional_text(dialog.ok_label)}, {"cancelLabel", optional_text(dialog.cancel_label)}},
+              [done = std::move(done)](const nlohmann::json& answer) -> Status {
+                if (!answer.is_null() && !answer.is_boolean()) return fail("a message dialog is answered with a boolean");
+                done(answer.is_boolean() && answer.get<bool>());
+                return {};
+              });
+}
+
+void HeadlessBackend::show_file(Window* parent, const FileDialog& dialog,
+                                std::function<void(std::vector<std::filesystem::path>)> done) {
+  nlohmann::ordered_json filters = nlohmann::ordered_json::array();
+  for (const FileFilter& filter : dialog.filters) filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+  open_dialog(parent,
+              {{"type", dialog.mode == FileDialog::Mode::Save ? "save" : "open"},
+               {"title", dialog.title},
+               {"defaultPath", dialog.default_path ? nlohmann::ordered_json(dialog.default_path->string()) : nlohmann::ordered_json()},
+               {"directory", dialog.directory},
+               {"multiple", dialog.multiple},
+               {"filters", filters}},
+              [done = std::move(done)](const nlohmann::json& answer) -> Status {
+                std::vector<std::filesystem::path> paths;
+                if (answer.is_string()) paths.emplace_back(answer.get<std::string>());
+                if (answer.is_array()) {
+                  for (const auto& path : answer) {
+                    if (!path.is_string()) return fail("a file dialog is answered with null, a path or a list of paths");
+                    paths.emplace_back(path.get<std::string>());
+                  }
+                } else if (!answer.is_null() && !answer.is_string()) {
+                  return fail("a file dialog is answered with null, a path or a list of paths");
+                }
+                done(std::move(paths));
+                return {};
+              });
+}
+
+void HeadlessBackend::notify(const Notification& notification, std::function<void(Status)> done) {
+  if (observer_) observer_->notified(notification);
+  loop_.post([done = std::move(done)] { done({}); });
+}
+
+Status HeadlessBackend::spawn(const std::string& program, const std::vector<std::string>& arguments) {
+  if (observer_) observer_->spawned(program, arguments);
+  return {};
 }
 
 void HeadlessBackend::remove_window(const std::string& label) {

@@ -9,7 +9,9 @@ namespace quillo::platform::plugins {
 
 // "plugin:app|version", "|name", "|identifier".
 std::unique_ptr<Plugin> app_plugin();
-// "plugin:event|emit" {event, payload} and "plugin:event|emit_to" {target, event, payload}.
+// "plugin:event|emit" {event, payload}, "|emit_to" {target, event, payload},
+// "|listen" {event, target?, handler} and "|unlisten" {event, eventId}: what the
+// page listens for, so that window events reach only pages that asked for them.
 std::unique_ptr<Plugin> event_plugin();
 // A plugin whose commands are not available in this build: every command answers
 // a clear error instead of being accepted silently.

@@ -367,3 +367,68 @@ describe('getCurrentWindow', () => {
     expect(h).toHaveBeenCalledTimes(1)
   })
 })
+
+describe('what the shell learns of listeners', () => {
+  it('registers each listen and unlisten with the shell, with the window it concerns', async () => {
+    const { posted } = installHost()
+    const { listen, once } = await loadBridge()
+    const un = await listen('zq:ui-settings-updated', () => {})
+    await once('zq:x', () => {}, { target: 'modal-settings' })
+    const requests = posted.map((p) => p.request)
+    expect(requests[0]).toEqual({ cmd: 'plugin:event|listen', args: { event: 'zq:ui-settings-updated', target: null, handler: expect.any(Number) } })
+    expect(requests[1]).toEqual({ cmd: 'plugin:event|listen', args: { event: 'zq:x', target: 'modal-settings', handler: expect.any(Number) } })
+    expect(requests[1].args.handler).not.toBe(requests[0].args.handler)
+    un()
+    un()
+    deliver(event('zq:x', 1))
+    await settle()
+    const unlistens = posted.map((p) => p.request).filter((r) => r.cmd === 'plugin:event|unlisten')
+    expect(unlistens).toEqual([
+      { cmd: 'plugin:event|unlisten', args: { event: 'zq:ui-settings-updated', eventId: requests[0].args.handler } },
+      { cmd: 'plugin:event|unlisten', args: { event: 'zq:x', eventId: requests[1].args.handler } },
+    ])
+  })
+
+  it('keeps a listener when the shell refuses the registration', async () => {
+    installHost({ reply: () => ({ ok: false, error: 'Command plugin:event|listen not allowed by ACL' }) })
+    const { listen } = await loadBridge()
+    const h = vi.fn()
+    await listen('zq:x', h)
+    deliver(event('zq:x', 1))
+    expect(h).toHaveBeenCalledTimes(1)
+  })
+})
+
+describe('onCloseRequested', () => {
+  const request = (label) => event('window:close-requested', { label })
+
+  it('closes the window after the handler unless it prevented that', async () => {
+    const { posted } = installHost({ label: 'modal-settings' })
+    const { getCurrentWindow } = await loadBridge()
+    let prevent = true
+    const seen = []
+    await getCurrentWindow().onCloseRequested(async (e) => {
+      seen.push(e.payload.label)
+      await settle()
+      if (prevent) e.preventDefault()
+    })
+    expect(posted.at(-1).request).toEqual({
+      cmd: 'plugin:event|listen',
+      args: { event: 'window:close-requested', target: 'modal-settings', handler: expect.any(Number) },
+    })
+    const destroys = () => posted.filter((p) => p.request.cmd === 'plugin:window|destroy').map((p) => p.request.args)
+
+    deliver(request('modal-settings'))
+    await settle()
+    await settle()
+    expect(destroys()).toEqual([])
+
+    prevent = false
+    deliver(request('main'))
+    deliver(request('modal-settings'))
+    await settle()
+    await settle()
+    expect(seen).toEqual(['modal-settings', 'modal-settings'])
+    expect(destroys()).toEqual([{ label: 'modal-settings' }])
+  })
+})
