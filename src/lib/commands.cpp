@@ -23,7 +23,7 @@ namespace {
 
 using platform::App;
 using platform::InvokeRequest;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 using Body = Result<Json> (*)(App&, const InvokeRequest&);
 
 enum class Mode { Sync, Task };

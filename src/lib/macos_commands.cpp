@@ -6,7 +6,7 @@ namespace quillo {
 
 using platform::App;
 using platform::InvokeRequest;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 namespace {
 Result<Json> notification(const InvokeRequest& request) {

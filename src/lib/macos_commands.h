@@ -8,7 +8,7 @@
 
 namespace quillo {
 
-using MacosCommand = Result<nlohmann::json>(platform::App&, const platform::InvokeRequest&);
+using MacosCommand = Result<nlohmann::ordered_json>(platform::App&, const platform::InvokeRequest&);
 MacosCommand show_macos_notification;
 MacosCommand show_macos_dev_notification;
 MacosCommand set_macos_dock_badge;

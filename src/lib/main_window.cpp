@@ -59,7 +59,7 @@ void remove_legacy_conversation_cache(platform::App& app) {
   }
 }
 
-Result<nlohmann::json> apply_windows_rounded_corners(platform::App& app, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> apply_windows_rounded_corners(platform::App& app, const platform::InvokeRequest& request) {
   if (platform::Window* window = app.backend().find_window(request.window)) platform::request_rounded_corners(*window);
   return nullptr;
 }

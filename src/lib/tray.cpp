@@ -92,7 +92,7 @@ Status create_main_tray(platform::App& app) {
   return {};
 }
 
-Result<nlohmann::json> set_main_tray_icon_visible(platform::App& app, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> set_main_tray_icon_visible(platform::App& app, const platform::InvokeRequest& request) {
   const bool visible = QUILLO_TRY(platform::CommandArgs(request).boolean("visible"));
   platform::Tray* tray = app.backend().find_tray(kMainTrayId);
   if (!tray) return nullptr;
@@ -104,7 +104,7 @@ Result<nlohmann::json> set_main_tray_icon_visible(platform::App& app, const plat
   return nullptr;
 }
 
-Result<nlohmann::json> set_main_tray_unread_count(platform::App& app, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> set_main_tray_unread_count(platform::App& app, const platform::InvokeRequest& request) {
   const int64_t count = QUILLO_TRY(platform::CommandArgs(request).integer("count"));
   platform::Tray* tray = app.backend().find_tray(kMainTrayId);
   if (!tray) return nullptr;

@@ -24,7 +24,7 @@ nlohmann::ordered_json tray_hover_payload_to_json(const char* phase, const platf
 // The display name, with " ({count} 条未读)" from one unread message on.
 std::string unread_tooltip(const std::string& name, int64_t count);
 
-Result<nlohmann::json> set_main_tray_icon_visible(platform::App& app, const platform::InvokeRequest& request);
-Result<nlohmann::json> set_main_tray_unread_count(platform::App& app, const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> set_main_tray_icon_visible(platform::App& app, const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> set_main_tray_unread_count(platform::App& app, const platform::InvokeRequest& request);
 
 }  // namespace quillo

@@ -6,7 +6,7 @@
 
 namespace quillo::platform {
 
-nlohmann::json Reply::to_envelope() const {
+nlohmann::ordered_json Reply::to_envelope() const {
   if (ok) return {{"ok", true}, {"value", value}};
   return {{"ok", false}, {"error", error}};
 }

@@ -31,15 +31,16 @@ Result<InvokeRequest> parse_invoke_message(std::string_view text);
 // at the top of `duplicates`' paths.
 void mark_argument_duplicates(InvokeRequest& request, const std::vector<std::vector<std::string>>& duplicates);
 
+// Answers keep their members in the order the command wrote them.
 struct Reply {
   bool ok = false;
-  nlohmann::json value;  // when ok
-  std::string error;     // when not ok
+  nlohmann::ordered_json value;  // when ok
+  std::string error;             // when not ok
 
-  static Reply success(nlohmann::json value) { return {true, std::move(value), {}}; }
+  static Reply success(nlohmann::ordered_json value) { return {true, std::move(value), {}}; }
   static Reply failure(std::string error) { return {false, nullptr, std::move(error)}; }
   // {"ok":true,"value":...} or {"ok":false,"error":"..."}: the page bridge's envelope.
-  nlohmann::json to_envelope() const;
+  nlohmann::ordered_json to_envelope() const;
 };
 
 // Answers one request exactly once, from any thread. A responder dropped without
@@ -49,7 +50,7 @@ class Responder {
   using Sink = std::function<void(Reply)>;
   explicit Responder(Sink sink);
 
-  void resolve(nlohmann::json value) const { answer(Reply::success(std::move(value))); }
+  void resolve(nlohmann::ordered_json value) const { answer(Reply::success(std::move(value))); }
   void reject(std::string error) const { answer(Reply::failure(std::move(error))); }
   void answer(Reply reply) const;
 

@@ -17,10 +17,10 @@ constexpr std::string_view kDelete = "DELETE FROM app_storage_kv WHERE key = ?1"
 
 }  // namespace
 
-nlohmann::json to_json(const StorageEntry& entry) { return {{"key", entry.key}, {"value", entry.value}}; }
+nlohmann::ordered_json to_json(const StorageEntry& entry) { return {{"key", entry.key}, {"value", entry.value}}; }
 
-nlohmann::json to_json(const std::vector<StorageEntry>& entries) {
-  nlohmann::json list = nlohmann::json::array();
+nlohmann::ordered_json to_json(const std::vector<StorageEntry>& entries) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& entry : entries) list.push_back(to_json(entry));
   return list;
 }

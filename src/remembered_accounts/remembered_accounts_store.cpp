@@ -22,8 +22,8 @@ constexpr std::string_view kUpsert =
     "         updated_at_ms = excluded.updated_at_ms";
 constexpr std::string_view kDelete = "DELETE FROM remembered_accounts WHERE account = ?1";
 
-nlohmann::json optional_json(const std::optional<std::string>& text) {
-  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+nlohmann::ordered_json optional_json(const std::optional<std::string>& text) {
+  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
 Result<RememberedAccountRecord> read_record(const Statement& row) {
@@ -39,14 +39,14 @@ Result<RememberedAccountRecord> read_record(const Statement& row) {
 
 }  // namespace
 
-nlohmann::json to_json(const RememberedAccountRecord& record) {
+nlohmann::ordered_json to_json(const RememberedAccountRecord& record) {
   return {{"account", record.account},         {"password", record.password},
           {"uid", optional_json(record.uid)},  {"avatar", optional_json(record.avatar)},
           {"name", optional_json(record.name)}, {"updated_at_ms", record.updated_at_ms}};
 }
 
-nlohmann::json to_json(const std::vector<RememberedAccountRecord>& records) {
-  nlohmann::json list = nlohmann::json::array();
+nlohmann::ordered_json to_json(const std::vector<RememberedAccountRecord>& records) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& record : records) list.push_back(to_json(record));
   return list;
 }

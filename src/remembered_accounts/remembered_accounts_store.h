@@ -27,8 +27,8 @@ struct RememberedAccountRecord {
 inline constexpr int kRememberedAccountsListLimit = 20;
 
 // Every key present; an absent optional member is null.
-nlohmann::json to_json(const RememberedAccountRecord& record);
-nlohmann::json to_json(const std::vector<RememberedAccountRecord>& records);
+nlohmann::ordered_json to_json(const RememberedAccountRecord& record);
+nlohmann::ordered_json to_json(const std::vector<RememberedAccountRecord>& records);
 
 // The 20 most recently upserted accounts, newest first.
 Result<std::vector<RememberedAccountRecord>> load_remembered_accounts(const StorageScope& scope);

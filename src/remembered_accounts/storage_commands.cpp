@@ -7,7 +7,7 @@ namespace quillo::storage {
 // Blank keys and accounts are settled here, before the application's folders and
 // state are looked at.
 
-Result<nlohmann::json> list_remembered_accounts(platform::App& app) {
+Result<nlohmann::ordered_json> list_remembered_accounts(platform::App& app) {
   return to_json(QUILLO_TRY(load_remembered_accounts(storage_scope(app))));
 }
 
@@ -21,7 +21,7 @@ Status delete_remembered_account(platform::App& app, std::string_view account) {
   return delete_remembered_account(storage_scope(app), account);
 }
 
-Result<nlohmann::json> list_auth_storage_entries(platform::App& app) {
+Result<nlohmann::ordered_json> list_auth_storage_entries(platform::App& app) {
   return to_json(QUILLO_TRY(load_app_storage_entries(storage_scope(app))));
 }
 

@@ -18,12 +18,12 @@
 namespace quillo::storage {
 
 // Array of {"account","password","uid","avatar","name","updated_at_ms"}, newest first, at most 20.
-Result<nlohmann::json> list_remembered_accounts(platform::App& app);
+Result<nlohmann::ordered_json> list_remembered_accounts(platform::App& app);
 Status upsert_remembered_account(platform::App& app, const RememberedAccountInput& record);
 Status delete_remembered_account(platform::App& app, std::string_view account);
 
 // Array of {"key","value"}.
-Result<nlohmann::json> list_auth_storage_entries(platform::App& app);
+Result<nlohmann::ordered_json> list_auth_storage_entries(platform::App& app);
 Status set_auth_storage_value(platform::App& app, std::string_view key, std::string_view value);
 Status remove_auth_storage_key(platform::App& app, std::string_view key);
 

@@ -242,8 +242,10 @@ class PrivacyCommands : public ::testing::Test {
     app_ = std::move(*builder.build(std::make_unique<platform::headless::HeadlessBackend>(),
                                     {"奎洛", "1.4.3", "com.vellik.quillo.desktop"}, {}));
   }
-  Result<json> run(Result<json> (*body)(platform::App&, const platform::InvokeRequest&), const char* cmd, json args) {
-    return body(*app_, {"main", "app://localhost", cmd, std::move(args)});
+  Result<json> run(Result<nlohmann::ordered_json> (*body)(platform::App&, const platform::InvokeRequest&), const char* cmd, json args) {
+    auto answer = body(*app_, {"main", "app://localhost", cmd, std::move(args)});
+    if (!answer) return fail(answer.error());
+    return json(*answer);
   }
   std::unique_ptr<platform::App> app_;
 };

@@ -38,8 +38,10 @@ class Shell : public ::testing::Test {
   platform::Window& main() { return *backend_->find_window("main"); }
   platform::WindowState main_state() { return main().state(); }
 
-  Result<json> run(Result<json> (*body)(platform::App&, const platform::InvokeRequest&), json args) {
-    return body(*app_, {"main", "app://localhost", "cmd", std::move(args)});
+  Result<json> run(Result<nlohmann::ordered_json> (*body)(platform::App&, const platform::InvokeRequest&), json args) {
+    auto answer = body(*app_, {"main", "app://localhost", "cmd", std::move(args)});
+    if (!answer) return fail(answer.error());
+    return json(*answer);
   }
   // Runs the event loop for `ms`, so timers fire.
   int run_loop_for(int ms) {

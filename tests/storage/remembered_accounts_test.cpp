@@ -65,7 +65,7 @@ TEST_F(StorageRememberedAccounts, UpsertReplacesTheWholeRow) {
 TEST_F(StorageRememberedAccounts, ValuesAreStoredAsGiven) {
   upsert({"carol", "  spaced pw  ", "", " avatar ", std::nullopt}, 7);
   upsert({"dave", "", std::nullopt, std::nullopt, std::nullopt}, 6);
-  EXPECT_EQ(to_json(list()), nlohmann::json::parse(R"([
+  EXPECT_EQ(to_json(list()), nlohmann::ordered_json::parse(R"([
     {"account":"carol","password":"  spaced pw  ","uid":"","avatar":" avatar ","name":null,"updated_at_ms":7},
     {"account":"dave","password":"","uid":null,"avatar":null,"name":null,"updated_at_ms":6}])"));
 }

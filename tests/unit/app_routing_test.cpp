@@ -72,7 +72,7 @@ TEST_F(AppRouting, RoutesByName) {
   for (const auto& c : cases) {
     const Reply reply = call(c.cmd);
     EXPECT_EQ(reply.ok, c.ok) << c.cmd;
-    EXPECT_EQ(reply.ok ? reply.value : nlohmann::json(reply.error), c.expected) << c.cmd;
+    EXPECT_EQ(reply.ok ? nlohmann::json(reply.value) : nlohmann::json(reply.error), c.expected) << c.cmd;
   }
 }
 

@@ -99,7 +99,7 @@ void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
     auto& loop = backend.loop();
     Responder responder([this, &loop, id](Reply reply) {
       loop.post([this, id, reply = std::move(reply)] {
-        nlohmann::json message = {{"op", "reply"}, {"id", id}, {"ok", reply.ok}};
+        nlohmann::ordered_json message = {{"op", "reply"}, {"id", id}, {"ok", reply.ok}};
         if (reply.ok)
           message["value"] = reply.value;
         else
