@@ -55,12 +55,24 @@ void ShellProcess::send(const nlohmann::json& request) {
   std::fflush(in_);
 }
 
-nlohmann::json ShellProcess::next() {
+std::pair<nlohmann::json, std::string> ShellProcess::read_message() {
   std::string line;
   int c;
   while ((c = std::fgetc(out_)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-  if (line.empty()) return nullptr;
-  return nlohmann::json::parse(line);
+  if (line.empty()) return {nullptr, ""};
+  return {nlohmann::json::parse(line), line};
+}
+
+nlohmann::json ShellProcess::next() {
+  std::pair<nlohmann::json, std::string> message;
+  if (!pending_.empty()) {
+    message = std::move(pending_.front());
+    pending_.pop_front();
+  } else {
+    message = read_message();
+  }
+  last_line_ = std::move(message.second);
+  return message.first;
 }
 
 nlohmann::json ShellProcess::next_of(const std::string& op) {
@@ -72,8 +84,10 @@ nlohmann::json ShellProcess::next_of(const std::string& op) {
 nlohmann::json ShellProcess::invoke(const std::string& cmd, const nlohmann::json& args) {
   const int id = ++next_id_;
   send({{"op", "invoke"}, {"id", id}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", cmd}, {"args", args}});
-  for (auto message = next(); !message.is_null(); message = next())
-    if (message["op"] == "reply" && message["id"] == id) return message;
+  for (auto message = read_message(); !message.first.is_null(); message = read_message()) {
+    if (message.first["op"] == "reply" && message.first["id"] == id) return message.first;
+    pending_.push_back(std::move(message));
+  }
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,8 +20,11 @@ class ShellProcess {
   ShellProcess& operator=(const ShellProcess&) = delete;
 
   void send(const nlohmann::json& request);
-  // The next message, or null at end of output.
+  // The next message, or null at end of output. Messages that invoke() passed
+  // over come first, in order.
   nlohmann::json next();
+  // The text of the message next() returned last, members in the order sent.
+  const std::string& last_line() const { return last_line_; }
   // Skips other messages up to the next of the given op (null at end of output).
   nlohmann::json next_of(const std::string& op);
   // Sends an invoke from window "main" on the app origin and returns its reply.
@@ -38,6 +42,9 @@ class ShellProcess {
   std::FILE* out_ = nullptr;
   std::filesystem::path stderr_path_;
   int next_id_ = 1000;
+  std::deque<std::pair<nlohmann::json, std::string>> pending_;
+  std::string last_line_;
+  std::pair<nlohmann::json, std::string> read_message();
 };
 
 }  // namespace quillo::testing

@@ -118,22 +118,21 @@ void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
     return write({{"op", "asset"}, {"id", id}, {"status", 200}, {"mime", asset->mime}, {"base64", base64_encode(asset->bytes)}});
   }
 
-  if (*op == "tray_event") {
-    auto tray = text_member(request, "tray");
-    if (!tray) return write(error_message(id, tray.error()));
+  // Tray and menu requests name no request id: they are answered only on failure.
+  if (*op == "tray") {
     auto event = tray_event_from_json(request);
-    if (!event) return write(error_message(id, event.error()));
-    if (auto status = backend.tray_event(*tray, *event); !status) return write(error_message(id, status.error()));
-    return write({{"op", "done"}, {"id", id}});
+    if (!event) return write(error_message(nullptr, event.error()));
+    if (auto status = backend.tray_event(request.value("tray", ""), *event); !status)
+      return write(error_message(nullptr, status.error()));
+    return;
   }
 
-  if (*op == "menu_event") {
-    auto tray = text_member(request, "tray");
-    if (!tray) return write(error_message(id, tray.error()));
-    auto item = text_member(request, "item");
-    if (!item) return write(error_message(id, item.error()));
-    if (auto status = backend.menu_event(*tray, *item); !status) return write(error_message(id, status.error()));
-    return write({{"op", "done"}, {"id", id}});
+  if (*op == "menu") {
+    auto item = text_member(request, "id");
+    if (!item) return write(error_message(nullptr, item.error()));
+    if (auto status = backend.menu_event(request.value("tray", ""), *item); !status)
+      return write(error_message(nullptr, status.error()));
+    return;
   }
 
   if (*op == "window_action") {
@@ -189,8 +188,9 @@ void Driver::tray_changed(const TrayState& state) {
     else
       menu.push_back({{"id", item.id}, {"text", item.text}, {"enabled", item.enabled}});
   }
-  write({{"op", "tray"}, {"tray", state.id}, {"tooltip", state.tooltip}, {"title", state.title ? nlohmann::json(*state.title) : nlohmann::json()},
-         {"hasImage", state.has_image}, {"menu", menu}});
+  // "visible": the icon shows its image (a blank image is how the page blinks it).
+  write({{"op", "tray"}, {"id", state.id}, {"tooltip", state.tooltip}, {"visible", state.has_image},
+         {"title", state.title ? nlohmann::json(*state.title) : nlohmann::json()}, {"menu", menu}});
 }
 
 bool Driver::dialog_opened(const nlohmann::ordered_json& dialog) {

@@ -272,15 +272,20 @@ Tray* HeadlessBackend::find_tray(std::string_view id) {
   return nullptr;
 }
 
+HeadlessTray* HeadlessBackend::tray_or_first(std::string_view tray_id) {
+  if (tray_id.empty()) return trays_.empty() ? nullptr : trays_.front().get();
+  return static_cast<HeadlessTray*>(find_tray(tray_id));
+}
+
 Status HeadlessBackend::tray_event(std::string_view tray_id, const TrayEvent& event) {
-  auto* tray = static_cast<HeadlessTray*>(find_tray(tray_id));
+  auto* tray = tray_or_first(tray_id);
   if (!tray) return fail("no tray icon `" + std::string(tray_id) + "`");
   if (tray->options().on_event) tray->options().on_event(event);
   return {};
 }
 
 Status HeadlessBackend::menu_event(std::string_view tray_id, const std::string& item_id) {
-  auto* tray = static_cast<HeadlessTray*>(find_tray(tray_id));
+  auto* tray = tray_or_first(tray_id);
   if (!tray) return fail("no tray icon `" + std::string(tray_id) + "`");
   if (tray->options().on_menu) tray->options().on_menu(item_id);
   return {};

@@ -141,7 +141,8 @@ class HeadlessBackend final : public Backend, private Dialogs, private Notifier,
   void invoke(InvokeRequest request, Responder responder);
   std::optional<Asset> asset(std::string_view path);
   void close_all_windows();
-  // What the host's tray would report: a pointer event on the icon, a menu item chosen.
+  // What the host's tray would report: a pointer event on the icon, a menu item
+  // chosen. An empty id names the first tray.
   Status tray_event(std::string_view tray_id, const TrayEvent& event);
   Status menu_event(std::string_view tray_id, const std::string& item_id);
   // The user's close button: the host decides whether the window closes.
@@ -156,6 +157,7 @@ class HeadlessBackend final : public Backend, private Dialogs, private Notifier,
   friend class HeadlessWindow;
   friend class HeadlessTray;
   void window_changed(const HeadlessWindow& window, bool closed);
+  HeadlessTray* tray_or_first(std::string_view tray_id);
   // Tells the host what a change meant to the page: a new size, a focus change.
   void report_change(const WindowState& before, const WindowState& after);
   void remove_window(const std::string& label);
