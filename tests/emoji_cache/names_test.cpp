@@ -1,5 +1,7 @@
 // Cache folders, cache segments, asset keys and the name tests of one key's files.
 #include <gtest/gtest.h>
+
+#include "support/test_app.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,22 +12,11 @@
 namespace quillo::emoji_cache {
 namespace {
 
+using quillo::testing::ScopedEnv;
+
 using testing::names_in;
 using testing::TempCache;
 using testing::write_file;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(EmojiCacheSegment, SanitisesAsTheFolderRulesSay) {
   struct Case {

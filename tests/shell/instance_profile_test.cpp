@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_app.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -30,32 +32,15 @@
 namespace quillo {
 namespace {
 
+using quillo::testing::ScopedEnv;
+
 namespace fs = std::filesystem;
 using quillo::testing::TempDir;
 
 constexpr const char* kAllSlotsBusy = "已达到最多 20 个桌面端多开实例，请关闭不需要的窗口后重试";
 constexpr const char* kIdentifier = "com.vellik.quillo.desktop";
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-std::unique_ptr<platform::App> make_app() {
-  auto app = platform::AppBuilder().build(std::make_unique<platform::headless::HeadlessBackend>(),
-                                          platform::AppInfo{"奎洛", "1.4.3", kIdentifier}, {});
-  EXPECT_TRUE(app) << app.error();
-  return std::move(*app);
-}
+std::unique_ptr<platform::App> make_app() { return testing::make_bare_app(kIdentifier); }
 
 // Another copy holding slot `id`.
 platform::LockFile hold_slot(const fs::path& data_dir, const std::string& id) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/test_app.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,19 +11,7 @@
 namespace quillo::platform {
 namespace {
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using quillo::testing::ScopedEnv;
 
 TEST(KnownFolders, XdgHomesJoinedWithTheIdentifier) {
   ScopedEnv home("HOME", "/home/u");
