@@ -1,14 +1,18 @@
 // Main window, size restore, window commands and the tray on the headless backend.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
+#include "lib/instance_profile.h"
 #include "lib/main_window.h"
 #include "lib/tray.h"
 #include "lib/window_commands.h"
 #include "lib/window_state.h"
 #include "platform/app.h"
 #include "platform/headless/headless_backend.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace quillo {
 namespace {
@@ -243,6 +247,27 @@ TEST_F(Shell, TrayPointerEvents) {
 
   ASSERT_TRUE(backend_->menu_event(kMainTrayId, "quit_app"));
   EXPECT_EQ(run_loop_for(1000), 0);
+}
+
+}  // namespace
+}  // namespace quillo
+
+namespace quillo {
+namespace {
+
+TEST(LegacyCache, OnlyTheDefaultProfileRemovesIt) {
+  for (const char* id : {"default", "instance-2"}) {
+    testing::TempDir home;
+    testing::ScopedEnv data("XDG_DATA_HOME", home.path().c_str());
+    const auto folder = home.path() / "com.vellik.quillo.desktop";
+    std::filesystem::create_directories(folder);
+    const char* names[] = {"conversation_cache.sqlite3", "conversation_cache.sqlite3-shm", "conversation_cache.sqlite3-wal"};
+    for (const char* name : names) std::ofstream(folder / name) << "x";
+    auto app = testing::make_bare_app();
+    app->manage(std::make_shared<AppInstanceProfile>(AppInstanceProfile{{id, std::nullopt, std::nullopt}, nullptr}));
+    remove_legacy_conversation_cache(*app);
+    for (const char* name : names) EXPECT_EQ(std::filesystem::exists(folder / name), std::string(id) != "default") << id << " " << name;
+  }
 }
 
 }  // namespace
