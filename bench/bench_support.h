@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -254,5 +256,23 @@ class Child {
   int in_ = -1, out_ = -1, err_ = -1;
   std::string out_buffer_, err_buffer_;
 };
+
+// The shell and its baseline program, each as a command line.
+using ProgramPair = std::array<std::pair<const char*, std::vector<std::string>>, 2>;
+
+// One uncounted run of each (it fills caches), then `runs` rounds in which the two
+// alternate which goes first, so neither always follows the other. Samples by name.
+template <class Measure>
+std::map<std::string, std::vector<double>> alternate_samples(const ProgramPair& programs, int runs, Measure measure) {
+  std::map<std::string, std::vector<double>> samples;
+  for (const auto& [name, command] : programs) measure(command);
+  for (int run = 0; run < runs; ++run) {
+    for (int k = 0; k < 2; ++k) {
+      const auto& [name, command] = programs[(run + k) % 2];
+      samples[name].push_back(measure(command));
+    }
+  }
+  return samples;
+}
 
 }  // namespace quillo::bench

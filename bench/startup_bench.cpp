@@ -56,21 +56,11 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY")) die("bench_startup needs an X display (bench/run starts Xvfb)");
 
   TempHome home;
-  const std::array<std::pair<const char*, std::vector<std::string>>, 2> programs{{
+  const ProgramPair programs{{
       {"quillo", {shell, "--exit-after-first-reply"}},
       {"bare", {bare, "--dist", dist, "--exit-after-first-reply"}},
   }};
-  std::map<std::string, std::vector<double>> samples;
-
-  // The first start of each fills caches (fonts, WebKit's data folders); not counted.
-  for (const auto& [name, command] : programs) one_start(command, home);
-  for (int run = 0; run < runs; ++run) {
-    // Alternate which goes first, so neither always follows the other.
-    for (int k = 0; k < 2; ++k) {
-      const auto& [name, command] = programs[(run + k) % 2];
-      samples[name].push_back(one_start(command, home));
-    }
-  }
+  auto samples = alternate_samples(programs, runs, [&](const std::vector<std::string>& command) { return one_start(command, home); });
 
   const Stats shell_stats = stats_of(samples["quillo"]);
   const Stats bare_stats = stats_of(samples["bare"]);

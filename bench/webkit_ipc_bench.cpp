@@ -59,18 +59,11 @@ int main(int argc, char** argv) {
 
   TempHome home;
   const std::string count = std::to_string(rounds);
-  const std::array<std::pair<const char*, std::vector<std::string>>, 2> programs{{
+  const ProgramPair programs{{
       {"quillo", {shell, "--bench-ipc", count}},
       {"bare", {bare, "--dist", dist, "--bench-ipc", count}},
   }};
-  std::map<std::string, std::vector<double>> samples;
-  for (const auto& [name, command] : programs) one_batch(command, home);  // warm caches, not counted
-  for (int run = 0; run < runs; ++run) {
-    for (int k = 0; k < 2; ++k) {
-      const auto& [name, command] = programs[(run + k) % 2];
-      samples[name].push_back(one_batch(command, home));
-    }
-  }
+  auto samples = alternate_samples(programs, runs, [&](const std::vector<std::string>& command) { return one_batch(command, home); });
 
   const Stats s = stats_of(samples["quillo"]);
   const Stats b = stats_of(samples["bare"]);
