@@ -2,6 +2,8 @@
 // files, dialogs and programs, and what it answers when it cannot.
 #include <gtest/gtest.h>
 
+#include "common/log.h"
+
 #include <fstream>
 
 #include "common/base64.h"
@@ -35,7 +37,7 @@ TEST_F(Plugins, EveryListedCommandHasABodyOrSaysItIsUnavailable) {
       "plugin:notification|get_pending", "plugin:notification|list_channels", "plugin:notification|register_action_types",
       "plugin:notification|register_listener", "plugin:notification|remove_active", "plugin:notification|show",
       "plugin:webview|create_webview", "plugin:webview|internal_toggle_devtools"};
-  const std::set<std::string> unavailable_families = {"image", "log", "menu", "resources", "tray"};
+  const std::set<std::string> unavailable_families = {"image", "menu", "resources", "tray"};
   for (const auto& cmd : app_->permissions()->allowed_commands()) {
     const std::string family = cmd.substr(7, cmd.find('|') - 7);
     // Harmless arguments: a window that does not exist, so no command acts.
@@ -51,6 +53,20 @@ TEST_F(Plugins, EveryListedCommandHasABodyOrSaysItIsUnavailable) {
     EXPECT_NE(error, "Command " + cmd + " not found") << cmd;
     EXPECT_EQ(error.find("plugin " + family + " not found"), std::string::npos) << cmd;
   }
+}
+
+TEST_F(Plugins, PageLogRecordsReachTheShellsLog) {
+  std::vector<std::string> records;
+  log::set_sink([&](log::Level level, std::string_view target, std::string_view message) {
+    records.push_back(std::to_string(static_cast<int>(level)) + " " + std::string(target) + " " + std::string(message));
+  });
+  ASSERT_TRUE(call("plugin:log|log", {{"level", 5}, {"message", "boom"}, {"location", "app.js:3"}}).ok);
+  ASSERT_TRUE(call("plugin:log|log", {{"level", 3}, {"message", "hi"}}).ok);
+  EXPECT_EQ(call("plugin:log|log", {{"level", 9}, {"message", "x"}}).error,
+            "invalid args `level` for command `plugin:log|log`: expected a level from 1 to 5");
+  EXPECT_FALSE(call("plugin:log|log", {{"level", 3}}).ok);
+  log::set_sink(nullptr);
+  EXPECT_EQ(records, (std::vector<std::string>{"0 webview:app.js:3 boom", "2 webview hi"}));
 }
 
 TEST_F(Plugins, WindowSettersAndQueries) {

@@ -1,5 +1,7 @@
 #include "platform/plugins/core_plugins.h"
 
+#include "common/log.h"
+
 #include "platform/plugins/plugin_support.h"
 
 namespace quillo::platform::plugins {
@@ -61,6 +63,26 @@ std::unique_ptr<Plugin> event_plugin() {
       {"unlisten", unlisten},
   };
   return std::make_unique<TablePlugin>("event", std::move(table));
+}
+
+std::unique_ptr<Plugin> log_plugin() {
+  CommandTable table;
+  table.sync = {
+      {"log",
+       [](App&, const InvokeRequest& request) -> Result<Json> {
+         const CommandArgs args(request);
+         // The page's levels: 1 trace, 2 debug, 3 info, 4 warn, 5 error.
+         const int64_t level = QUILLO_TRY(args.integer("level"));
+         if (level < 1 || level > 5) return fail(args.failure("level", "expected a level from 1 to 5"));
+         const std::string message = QUILLO_TRY(args.text("message"));
+         const std::string location = QUILLO_TRY(args.optional_text("location")).value_or("");
+         static constexpr log::Level levels[] = {log::Level::Trace, log::Level::Debug, log::Level::Info, log::Level::Warn,
+                                                 log::Level::Error};
+         log::write(levels[level - 1], location.empty() ? "webview" : "webview:" + location, message);
+         return nullptr;
+       }},
+  };
+  return std::make_unique<TablePlugin>("log", std::move(table));
 }
 
 std::unique_ptr<Plugin> unavailable_plugin(std::string name) {

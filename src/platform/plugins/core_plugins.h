@@ -15,6 +15,8 @@ std::unique_ptr<Plugin> app_plugin();
 std::unique_ptr<Plugin> event_plugin();
 // A plugin whose commands are not available in this build: every command answers
 // a clear error instead of being accepted silently.
+// "plugin:log|log" {level 1..5, message, location?}: the page's records into the shell's log.
+std::unique_ptr<Plugin> log_plugin();
 std::unique_ptr<Plugin> unavailable_plugin(std::string name);
 
 }  // namespace quillo::platform::plugins

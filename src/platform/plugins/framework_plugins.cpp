@@ -24,7 +24,7 @@ Status install_framework_plugins(AppBuilder& builder, Permissions permissions) {
       .plugin(unavailable_plugin("resources"))
       .plugin(unavailable_plugin("tray"))
       // The page's log command: no logging plugin answers it in this build.
-      .plugin(unavailable_plugin("log"));
+      .plugin(log_plugin());
   builder.permissions(std::move(permissions));
   return {};
 }
