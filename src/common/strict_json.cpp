@@ -13,13 +13,18 @@ Result<StrictJson> parse_json_strict(std::string_view text) {
   };
   std::vector<Frame> frames;
   StrictJson result;
+  bool too_deep = false;
   auto callback = [&](int, Event event, nlohmann::json& parsed) {
     switch (event) {
       case Event::object_start:
-        frames.push_back({true, {}, {}});
-        break;
       case Event::array_start:
-        frames.push_back({false, {}, {}});
+        // Copying or printing a value recurses once per level: deep nesting from a
+        // page would run the stack out, so it is refused here.
+        if (frames.size() >= kMaxJsonDepth) {
+          too_deep = true;
+          return false;
+        }
+        frames.push_back({event == Event::object_start, {}, {}});
         break;
       case Event::object_end:
       case Event::array_end:
@@ -43,6 +48,7 @@ Result<StrictJson> parse_json_strict(std::string_view text) {
   };
   try {
     result.value = nlohmann::json::parse(text.begin(), text.end(), callback);
+    if (too_deep) return fail("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   } catch (const nlohmann::json::exception& error) {  // also number overflow (1e400)
     return fail(error.what());
   }

@@ -17,7 +17,10 @@ struct StrictJson {
   std::vector<std::vector<std::string>> duplicates;
 };
 
-// Fails with the parser's description when the text is not JSON.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Fails with the parser's description when the text is not JSON, and when arrays
+// and objects nest deeper than kMaxJsonDepth.
 Result<StrictJson> parse_json_strict(std::string_view text);
 
 }  // namespace quillo

@@ -287,6 +287,11 @@ bool decode_webp_first_frame(std::string_view bytes, Picture& picture) {
       if (!within_limit(canvas_width, canvas_height)) return false;
       const std::uint32_t left = le24(payload) * 2, top = le24(payload + 3) * 2;
       const std::uint32_t width = le24(payload + 6) + 1, height = le24(payload + 9) + 1;
+      // The frame's own size is checked before decoding: a small file may declare a
+      // frame far larger than its canvas.
+      if (!within_limit(width, height) || std::uint64_t{left} + width > canvas_width ||
+          std::uint64_t{top} + height > canvas_height)
+        return false;
       std::string alpha_chunk, image_chunk;
       for (std::size_t sub = 16; sub + 8 <= size;) {
         const std::string_view sub_fourcc(reinterpret_cast<const char*>(payload + sub), 4);

@@ -63,8 +63,12 @@ void run() {
     if (auto replaced = plugins::start_replacement(*app); !replaced)
       std::fprintf(stderr, "restart failed: %s\n", replaced.error().c_str());
   }
+  // Worker tasks may still run: ending without static destructors keeps the
+  // statics they use (the storage connection, the log sink) alive to the end.
+  // stdin is not flushed: the driver's reader may hold its lock inside a read.
   std::fflush(stdout);
-  std::exit(code);
+  std::fflush(stderr);
+  std::_Exit(code);
 }
 
 }  // namespace quillo

@@ -147,7 +147,15 @@ void App::invoke(InvokeRequest request, Responder responder) {
   responder.reject("plugin " + std::string(plugin_name) + " not found");
 }
 
-void App::on_invoke(InvokeRequest request, Responder responder) { invoke(std::move(request), std::move(responder)); }
+void App::on_invoke(InvokeRequest request, Responder responder) {
+  // Requests come from pages that may be hostile: a handler that trips over their
+  // data answers an error instead of taking the process down.
+  try {
+    invoke(std::move(request), responder);
+  } catch (const std::exception& error) {
+    responder.reject(std::string("invalid request: ") + error.what());
+  }
+}
 
 std::optional<Asset> App::on_asset(std::string_view path) {
   if (!asset_resolver_) return std::nullopt;

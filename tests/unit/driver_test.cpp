@@ -75,6 +75,15 @@ TEST_F(DriverTest, AnswersEveryRequestLine) {
   EXPECT_EQ(messages[8], (nlohmann::json{{"op", "exit"}, {"code", 0}}));
 }
 
+TEST_F(DriverTest, MembersOfTheWrongTypeGetAnError) {
+  const auto messages = exchange({R"({"op":"tray","event":5})", R"({"op":"menu","id":"x","tray":7})"});
+  ASSERT_EQ(messages.size(), 4u);  // ready, two errors, exit
+  for (int i : {1, 2}) {
+    EXPECT_EQ(messages[i]["op"], "error");
+    EXPECT_TRUE(messages[i]["error"].get<std::string>().starts_with("invalid request: ")) << messages[i];
+  }
+}
+
 TEST_F(DriverTest, MissingAssetIs404) {
   testing::AssetFixture empty{{"/a.js", "x"}};
   app_->set_asset_resolver([&empty](std::string_view path) { return context::serve_asset(empty.table(), path); });

@@ -14,6 +14,15 @@ TEST(StrictJson, ReportsDuplicatesWithTheirPath) {
   EXPECT_TRUE(parse_json_strict(R"({"a":{"b":1},"c":{"b":2}})")->duplicates.empty());
 }
 
+TEST(StrictJson, DeepNestingIsRefused) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse_json_strict(nested(kMaxJsonDepth)));
+  auto deep = parse_json_strict(nested(kMaxJsonDepth + 1));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), "nesting deeper than 128 levels");
+  EXPECT_FALSE(parse_json_strict(nested(200000)));  // would overflow the stack when copied
+}
+
 TEST(StrictJson, MalformedTextFailsWithoutThrowing) {
   for (const char* bad : {"", "{", R"({"a":1e400})", "[1,]", "nul", "{\"a\":1} x"}) EXPECT_FALSE(parse_json_strict(bad)) << bad;
 }

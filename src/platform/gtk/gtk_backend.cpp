@@ -146,19 +146,6 @@ Result<InvokeRequest> parse_request(JSCValue* value) {
   return parse_invoke_message(text.get());
 }
 
-// scheme://host[:port]; "null" where the URL has no host, as browsers do.
-std::string origin_of(const char* url) {
-  const UriRef uri = parse_uri(url);
-  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-  if (!host || !*host) return "null";
-  std::string origin = g_uri_get_scheme(uri.get());
-  origin += "://";
-  const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
-  origin += ipv6 ? "[" + std::string(host) + "]" : std::string(host);
-  if (const int port = g_uri_get_port(uri.get()); port != -1) origin += ":" + std::to_string(port);
-  return origin;
-}
-
 constexpr const char* kScheme = "app";
 constexpr const char* kMessageHandler = "quillo";
 constexpr const char* kSnapshotWindow = "main";
@@ -778,6 +765,23 @@ void GtkBackend::Impl::serve(WebKitURISchemeRequest* request) {
   respond(request, 200, std::move(asset->bytes), asset->mime);
 }
 
+// The origin of the frame that sent the message, read in that frame's own script
+// context (location cannot be redefined by a page), so that an embedded frame never
+// passes as the page around it. "null" when it cannot be read.
+std::string sender_origin(JSCValue* message) {
+  JSCContext* context = jsc_value_get_context(message);
+  if (!context) return "null";
+  JSCValue* origin = jsc_context_evaluate(context, "location.origin", -1);
+  std::string text = "null";
+  if (origin && jsc_value_is_string(origin) && !jsc_context_get_exception(context)) {
+    const OwnedText value(jsc_value_to_string(origin));
+    if (value.get()) text = value.get();
+  }
+  jsc_context_clear_exception(context);
+  if (origin) g_object_unref(origin);
+  return text;
+}
+
 void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
   const std::uint64_t id = next_reply++;
   pending.emplace(id, PendingReply{&window, ReplyRef(webkit_script_message_reply_ref(reply)),
@@ -789,7 +793,7 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   auto request = parse_request(value);
   if (!request) return responder.reject(request.error());
   request->window = window.label();
-  request->origin = origin_of(webkit_web_view_get_uri(window.view()));
+  request->origin = sender_origin(value);
   if (!host) return responder.reject("the application is not running");
   host->on_invoke(std::move(*request), std::move(responder));
 }

@@ -104,7 +104,8 @@ void show_file_dialog(GtkWindow* parent, const FileDialog& dialog, FileDone done
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   if (dialog.default_path) {
     const std::filesystem::path& path = *dialog.default_path;
-    if (std::filesystem::is_directory(path)) {
+    std::error_code unreadable;  // a path from the page: never throw
+    if (std::filesystem::is_directory(path, unreadable)) {
       gtk_file_chooser_set_current_folder(chooser, path.c_str());
     } else if (save) {
       if (path.has_parent_path()) gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());

@@ -76,6 +76,15 @@ void Driver::start(HeadlessBackend& backend, std::FILE* in) {
 }
 
 void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
+  // A member of the wrong type must get an error message, not end the process.
+  try {
+    handle_request(backend, line);
+  } catch (const nlohmann::json::exception& error) {
+    write(error_message(nullptr, std::string("invalid request: ") + error.what()));
+  }
+}
+
+void Driver::handle_request(HeadlessBackend& backend, const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
   auto parsed = parse_json_strict(line);
   if (!parsed || !parsed->value.is_object()) return write(error_message(nullptr, "request is not a JSON object"));

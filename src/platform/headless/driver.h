@@ -31,6 +31,7 @@ class Driver final : public HeadlessObserver {
   void handle_line(HeadlessBackend& backend, const std::string& line);
 
  private:
+  void handle_request(HeadlessBackend& backend, const std::string& line);
   void write(const nlohmann::ordered_json& message);
 
   std::FILE* out_;
