@@ -25,6 +25,18 @@
 
 extern char** environ;
 
+// Paths the build compiles in; empty when a program is built alone (then pass
+// --shell, --bare and --dist).
+#ifndef QUILLO_BENCH_SHELL
+#define QUILLO_BENCH_SHELL ""
+#endif
+#ifndef QUILLO_BENCH_BARE
+#define QUILLO_BENCH_BARE ""
+#endif
+#ifndef QUILLO_BENCH_DIST
+#define QUILLO_BENCH_DIST ""
+#endif
+
 namespace quillo::bench {
 
 using Clock = std::chrono::steady_clock;

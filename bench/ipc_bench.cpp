@@ -17,10 +17,6 @@ namespace {
 using namespace quillo;
 using namespace quillo::bench;
 
-#ifndef QUILLO_BENCH_SHELL
-#define QUILLO_BENCH_SHELL ""
-#endif
-
 constexpr std::chrono::seconds kLineTimeout{10};
 
 struct Rates {

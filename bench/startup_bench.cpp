@@ -15,16 +15,6 @@ using namespace quillo::bench;
 constexpr std::chrono::seconds kMarkerTimeout{30};
 constexpr std::chrono::seconds kExitTimeout{10};
 
-#ifndef QUILLO_BENCH_SHELL
-#define QUILLO_BENCH_SHELL ""
-#endif
-#ifndef QUILLO_BENCH_BARE
-#define QUILLO_BENCH_BARE ""
-#endif
-#ifndef QUILLO_BENCH_DIST
-#define QUILLO_BENCH_DIST ""
-#endif
-
 // Milliseconds from spawn to the "first reply" line on stderr.
 double one_start(const std::vector<std::string>& argv, const TempHome& home) {
   const auto start = Clock::now();

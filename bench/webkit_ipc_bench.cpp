@@ -13,16 +13,6 @@ namespace {
 
 using namespace quillo::bench;
 
-#ifndef QUILLO_BENCH_SHELL
-#define QUILLO_BENCH_SHELL ""
-#endif
-#ifndef QUILLO_BENCH_BARE
-#define QUILLO_BENCH_BARE ""
-#endif
-#ifndef QUILLO_BENCH_DIST
-#define QUILLO_BENCH_DIST ""
-#endif
-
 constexpr std::chrono::seconds kRunTimeout{60};
 
 // Round trips per second, from the program's "ipc <N> round trips in <ms> ms" line.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ struct LogRecord {
   std::string target;
   std::string message;
 };
+
+// Log messages with their measured durations replaced by "#", so lines compare exactly.
+inline std::string durations_hidden(const std::string& message) {
+  static const std::regex duration(R"((elapsed|downloadElapsed|writeElapsed|totalElapsed)=\d+ms)");
+  return std::regex_replace(message, duration, "$1=#ms");
+}
 
 // Records every log record while it lives.
 class LogCapture {

@@ -18,16 +18,12 @@ namespace {
 using namespace std::chrono_literals;
 using quillo::testing::LoopbackRoute;
 using quillo::testing::LoopbackServer;
+using testing::durations_hidden;
 using testing::LogCapture;
 using testing::names_in;
 using testing::read_file;
 using testing::TempCache;
 using testing::write_file;
-
-std::string durations_hidden(const std::string& message) {
-  static const std::regex duration(R"((elapsed|downloadElapsed|writeElapsed|totalElapsed)=\d+ms)");
-  return std::regex_replace(message, duration, "$1=#ms");
-}
 
 class EmojiDownload : public ::testing::Test {
  protected:

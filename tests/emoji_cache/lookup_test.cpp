@@ -13,15 +13,11 @@
 namespace quillo::emoji_cache {
 namespace {
 
+using testing::durations_hidden;
 using testing::LogCapture;
 using testing::names_in;
 using testing::TempCache;
 using testing::write_file;
-
-std::string durations_hidden(const std::string& message) {
-  static const std::regex duration(R"((elapsed|downloadElapsed|writeElapsed|totalElapsed)=\d+ms)");
-  return std::regex_replace(message, duration, "$1=#ms");
-}
 
 ResolveCachedEmojiAssetArgs args(std::optional<std::string> pack, std::string asset) {
   return {"u1", std::move(pack), std::move(asset)};
