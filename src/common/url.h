@@ -1,0 +1,73 @@
+#pragma once
+// A WHATWG URL parser and serialiser: the one way the shell reads web addresses
+// (link previews, the updater). Special schemes, IDNA hosts through libidn2,
+// IPv4 and IPv6 hosts, default ports, dot segments, the percent-encode sets and
+// resolution against a base. Errors carry the parser's own texts, e.g.
+// "relative URL without a base", "empty host", "invalid port number",
+// "invalid IPv4 address", "invalid IPv6 address", "invalid domain character",
+// "invalid international domain name", "URLs more than 4 GB are not supported".
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace quillo::url {
+
+class Url {
+ public:
+  // The whole serialisation ("https://example.com/a?b#c").
+  const std::string& href() const { return href_; }
+  // Lower-case scheme without the ':'.
+  std::string_view scheme() const;
+  std::string_view username() const;
+  std::string_view password() const;
+  // The serialised host ("example.com", "127.0.0.1", "[::1]"); nullopt when the URL
+  // has no host, "" for an empty host (e.g. "file:///x").
+  std::optional<std::string_view> host() const;
+  // The explicit port; nullopt when absent or equal to the scheme's default.
+  std::optional<std::uint16_t> port() const;
+  // The explicit port, else the scheme's default (http 80, https 443, ...).
+  std::optional<std::uint16_t> port_or_known_default() const;
+  // The serialised path ("/a/b", or the opaque path of "mailto:x").
+  std::string_view path() const;
+  // Without the leading '?' / '#'; nullopt when absent.
+  std::optional<std::string_view> query() const;
+  std::optional<std::string_view> fragment() const;
+  bool has_opaque_path() const;
+  bool is_special() const;
+
+  // Replaces the path as the URL Standard's pathname setter does (no-op for an
+  // opaque path).
+  void set_path(std::string_view path);
+  // Replaces or removes the query / fragment (text without '?' / '#').
+  void set_query(std::optional<std::string_view> query);
+  void set_fragment(std::optional<std::string_view> fragment);
+
+  bool operator==(const Url& other) const { return href_ == other.href_; }
+
+ private:
+  friend Result<Url> parse_url_with_base(std::string_view, const Url*);
+  // Offsets into href_ of each component, kept in step by every setter.
+  std::string href_;
+  std::uint32_t scheme_end_ = 0;    // index of ':'
+  std::uint32_t username_end_ = 0;
+  std::uint32_t host_start_ = 0;
+  std::uint32_t host_end_ = 0;
+  std::uint32_t path_start_ = 0;
+  std::optional<std::uint32_t> query_start_;     // index of '?'
+  std::optional<std::uint32_t> fragment_start_;  // index of '#'
+  std::optional<std::uint16_t> port_;
+  bool has_host_ = false;
+  bool opaque_path_ = false;
+};
+
+// Parses an absolute URL (no base).
+Result<Url> parse_url(std::string_view input);
+// Resolves a reference against a base URL; an absolute reference gives itself.
+Result<Url> join_url(const Url& base, std::string_view input);
+// The URL Standard's basic URL parser, with an optional base.
+Result<Url> parse_url_with_base(std::string_view input, const Url* base);
+
+}  // namespace quillo::url
