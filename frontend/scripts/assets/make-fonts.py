@@ -104,6 +104,7 @@ def main():
         subsetter.populate(unicodes=points)
         subsetter.subset(font)
         font.flavor = "woff2"
+        font.recalcTimestamp = False  # same input, same bytes
         target = OUT / out_name
         font.save(str(target))
         print(f"{target.name}: {len(points)} code points, {target.stat().st_size} bytes")

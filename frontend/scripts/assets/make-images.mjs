@@ -24,7 +24,7 @@ function rasterise(svg, size) {
 }
 
 function quantise(png) {
-  return execFileSync('pngquant', ['--quality', '70-100', '--speed', '1', '--strip', '256', '-'], { input: png })
+  return execFileSync('pngquant', ['--quality', '60-90', '--speed', '1', '--strip', '64', '-'], { input: png })
 }
 
 // Deterministic pseudo-random numbers, so that every run draws the same pictures.
