@@ -141,6 +141,26 @@ describe('front-end spine in Chromium', { timeout: 90_000 }, () => {
     await settings.waitForFunction(() => innerWidth === 900 && innerHeight === 700);
   });
 
+  it('switches the main window to the workspace size for "home" and back for the sign-in view', async () => {
+    const sizeOf = (label) => {
+      const s = windowState(shell, label);
+      return { width: s.width, height: s.height, minSize: s.minSize, resizable: s.resizable };
+    };
+    // 92 % of the headless 1920 x 1080 screen, held within 1440 x 900.
+    await spine(main, () => window.__quilloSpine.applyMainWindowView('home'));
+    assert.deepEqual(sizeOf('main'), { width: 1440, height: 900, minSize: { width: 980, height: 680 }, resizable: true });
+    await main.waitForFunction(() => innerWidth === 1440 && innerHeight === 900);
+    assert.equal(await main.title(), '奎洛 - 陪练开黑游戏服务平台');
+
+    await spine(main, () => window.__quilloSpine.applyMainWindowView('login'));
+    assert.deepEqual(sizeOf('main'), { width: 320, height: 530, minSize: { width: 320, height: 530 }, resizable: false });
+
+    await spine(main, () => window.__quilloSpine.storage.set('ui_main_window_size_', JSON.stringify({ width: 1200, height: 760 })));
+    await spine(main, () => window.__quilloSpine.applyMainWindowView('home'));
+    assert.deepEqual(sizeOf('main'), { width: 1200, height: 760, minSize: { width: 980, height: 680 }, resizable: true });
+    await spine(main, () => window.__quilloSpine.applyMainWindowView('login'));
+  });
+
   it('ran without page errors or lost deliveries', async () => {
     assert.deepEqual(shell.deliveryErrors, []);
     assert.deepEqual(shell.pageLog.filter((line) => / (pageerror|error): /.test(line)), []);
