@@ -89,8 +89,9 @@ export function createStandin(options) {
   const files = new Map() // ossId -> { name, type, data }
   const stats = { requests: new Map(), refreshes: 0 }
   // Behaviour switches for tests: how an unauthorized request is answered (HTTP 200 with
-  // code 401, or HTTP 401), and an HTTP status every refresh fails with (0: none).
-  const control = { unauthorizedStatus: 200, refreshFailureStatus: 0 }
+  // code 401, or HTTP 401), an HTTP status every refresh fails with (0: none), a delay
+  // before a refresh is answered, and refusing every access token, even fresh ones.
+  const control = { unauthorizedStatus: 200, refreshFailureStatus: 0, refreshDelayMs: 0, refuseAllTokens: false }
   let origin = ''
 
   const clientAllowed = (clientId) => settings.clientIds.length === 0 || settings.clientIds.includes(String(clientId ?? ''))
@@ -125,7 +126,7 @@ export function createStandin(options) {
   }
 
   function requireUser(ctx) {
-    const userId = tokens.accessUser(bearer(ctx))
+    const userId = control.refuseAllTokens ? null : tokens.accessUser(bearer(ctx))
     const account = userId === null ? null : accounts.byId(userId)
     if (!account) throw new HttpFailure(control.unauthorizedStatus, 401, UNAUTHORIZED_MSG)
     return account
@@ -174,6 +175,7 @@ export function createStandin(options) {
   route('POST', '/auth/refresh', async (ctx) => {
     stats.refreshes++
     const body = await encryptedJsonBody(ctx)
+    if (control.refreshDelayMs) await new Promise((resolve) => setTimeout(resolve, control.refreshDelayMs))
     if (control.refreshFailureStatus) throw new HttpFailure(control.refreshFailureStatus, control.refreshFailureStatus, '服务繁忙，请稍后再试')
     if (!clientAllowed(body.client_id)) return fail(500, '客户端不存在')
     const rotated = tokens.rotate(String(body.refresh_token ?? ''))
@@ -218,6 +220,8 @@ export function createStandin(options) {
   if (settings.testHooks) {
     route('POST', '/__standin/expire-access-tokens', () => (tokens.expireAccessTokens(), ok(null)))
     route('POST', '/__standin/revoke-refresh-tokens', () => (tokens.revokeRefreshTokens(), ok(null)))
+    // Answers a signed-in caller's (decrypted) body.
+    route('POST', '/__standin/echo', async (ctx) => (requireUser(ctx), ok(await jsonBody(ctx))))
     route('GET', '/__standin/stats', () => ok({ refreshes: stats.refreshes, requests: Object.fromEntries(stats.requests) }))
   }
 

@@ -35,6 +35,7 @@ const SHARED_KEYS = [...CREDENTIAL_KEYS, StorageKeys.activeUserId]
 const CALLER = '__quilloCaller'
 const ATTEMPT = '__quilloAttempt'
 const ANSWER_KEY = '__quilloAnswerKey'
+const SENT_TOKEN = '__quilloSentToken'
 
 function isFormData(value) {
   return typeof FormData !== 'undefined' && value instanceof FormData
@@ -123,6 +124,7 @@ export function createApiClient(deps) {
     headers.set('clientid', deps.getClientId())
     if (typeof config.sessionEpoch !== 'number') config.sessionEpoch = state.sessionEpoch
     const token = text(storage.get(StorageKeys.accessToken))
+    config[SENT_TOKEN] = token
     if (token) headers.set('Authorization', `Bearer ${token}`)
     else if (!headers.has('Authorization')) config.silentUnauthorized = true
     applyEncryption(config, headers)
@@ -157,7 +159,13 @@ export function createApiClient(deps) {
     }
     if (isStaleSessionRequest(config)) fail()
     if ((config[ATTEMPT] ?? 0) >= MAX_AUTH_RETRIES) fail()
-    if (await refreshToken()) return retry(config)
+    // Sent before a refresh that has finished meanwhile: the new token is already here.
+    const current = local(StorageKeys.accessToken)
+    if (current && current !== config[SENT_TOKEN]) return retry(config)
+    const renewed = await refreshToken()
+    // A sign-in that ended while the refresh ran is not this request's to renew or report.
+    if (isStaleSessionRequest(config)) fail()
+    if (renewed) return retry(config)
     notifyUnauthorized()
     return fail()
   }
