@@ -1,4 +1,11 @@
-import { createApp } from 'vue'
-import App from './App.vue'
+import './styles.css'
+import { bootstrap } from './bootstrap.js'
+import { installFileDropGuard, installInputModality } from './pageGuards.js'
+import { runtimePlatform } from './platform.js'
+import { exposeForEndToEndTests } from './testHooks.js'
 
-createApp(App).mount('#app')
+installInputModality()
+installFileDropGuard()
+runtimePlatform()
+exposeForEndToEndTests()
+bootstrap()

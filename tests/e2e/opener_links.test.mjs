@@ -12,7 +12,7 @@ describe('links in the main window', { timeout: 60_000 }, () => {
     await shell.start();
     await shell.ready;
     page = await shell.page('main');
-    await page.waitForFunction(() => document.body.dataset.bridgeReady === '1', null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.documentElement.dataset.appView === 'login', null, { timeout: 10_000 });
   });
   afterEach((t) => {
     if (!t.passed) console.log(shell.report());

@@ -30,7 +30,8 @@ describe('main window in Chromium', { timeout: 60_000 }, () => {
     assert.equal(page.url(), `${PAGE_ORIGIN}/index.html`);
     assert.deepEqual(page.viewportSize(), { width: main.width, height: main.height });
     await page.waitForLoadState('load');
-    assert.equal(await page.title(), '奎洛');
+    await page.waitForFunction(() => document.documentElement.dataset.appView === 'login');
+    assert.equal(await page.title(), '奎洛 - 登录');
     const linked = await page.evaluate(() =>
       [...document.querySelectorAll('script[src], link[href]')].map((e) => new URL(e.src || e.href).pathname),
     );
@@ -38,17 +39,14 @@ describe('main window in Chromium', { timeout: 60_000 }, () => {
     for (const path of ['/index.html', ...linked]) assert.ok(served.includes(path), `${path} not served by the shell`);
   });
 
-  it("round-trips plugin:app|version through the page's bridge", async () => {
-    await page.waitForFunction(() => document.body.dataset.bridgeReady === '1', null, { timeout: 10_000 });
-    const status = page.locator('[data-testid="app-version"]');
-    assert.match(await status.textContent(), /1\.4\.3/);
-    assert.equal(await status.getAttribute('data-state'), 'ready');
-    // The label is the harness's own and the origin is mapped back to the app's.
-    assert.ok(
-      shell.requests.some(
-        (r) => r.op === 'invoke' && r.cmd === 'plugin:app|version' && r.window === 'main' && r.origin === APP_ORIGIN,
-      ),
-    );
+  it("reaches the shell through the page's bridge as window main of the app origin", async () => {
+    // The page's start-up asks for the store and the runtime configuration itself.
+    for (const cmd of ['list_auth_storage_entries', 'load_runtime_secret_payload'])
+      assert.ok(
+        shell.requests.some((r) => r.op === 'invoke' && r.cmd === cmd && r.window === 'main' && r.origin === APP_ORIGIN),
+        `${cmd} not asked by the page`,
+      );
+    assert.deepEqual(await post(page, 'plugin:app|version', {}), { ok: true, value: '1.4.3' });
   });
 
   it('delivers an event the page emits back to the page', async () => {

@@ -24,6 +24,7 @@
  *     which listen() does for every event; a close request that some page listens
  *     for leaves the window open until that page closes it (destroy()).
  */
+import { installDragRegions } from './dragRegion.js'
 import { installLinkOpener } from './links.js'
 
 const CHANNEL_PREFIX = '__CHANNEL__:'
@@ -206,7 +207,13 @@ function install() {
 }
 
 install()
-if (isDesktopShell()) installLinkOpener(window, (url) => invoke('plugin:opener|open_url', { url }))
+if (isDesktopShell()) {
+  installLinkOpener(window, (url) => invoke('plugin:opener|open_url', { url }))
+  installDragRegions(window, {
+    startDragging: () => invoke('plugin:window|start_dragging', { label: host().label }),
+    toggleMaximize: () => invoke('plugin:window|internal_toggle_maximize', { label: host().label }),
+  })
+}
 
 // ---- windows ----
 

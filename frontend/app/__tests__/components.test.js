@@ -1,0 +1,127 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { createApp, h, nextTick } from 'vue'
+import DesktopWindowControls from '../DesktopWindowControls.vue'
+import { installFileDropGuard, installInputModality } from '../pageGuards.js'
+import { splashProgressForHint } from '../ui/splashProgress.js'
+import ToastHost from '../ui/ToastHost.vue'
+import { toast } from '../ui/toast.js'
+
+let app
+let cleanup = []
+
+function mount(component, props = {}) {
+  const root = document.createElement('div')
+  document.body.append(root)
+  app = createApp({ render: () => h(component, props) })
+  app.mount(root)
+  return root
+}
+
+afterEach(() => {
+  app?.unmount()
+  app = undefined
+  cleanup.splice(0).forEach((fn) => fn())
+  document.body.innerHTML = ''
+})
+
+describe('splash progress', () => {
+  it.each([
+    ['正在探测可用线路...', 0.34],
+    ['正在加载基础配置...', 0.68],
+    ['正在加载登录配置...', 0.82],
+    ['当前会话已失效，正在返回登录页...', 0.94],
+    ['登录状态已过期', 0.94],
+    ['正在验证登录状态...', 0.16],
+    ['', 0.16],
+  ])('"%s" fills %s', (hint, fraction) => {
+    expect(splashProgressForHint(hint)).toBe(fraction)
+  })
+})
+
+describe('DesktopWindowControls', () => {
+  it.each([
+    ['full', ['最小化', '最大化或还原', '关闭'], ['minimize', 'toggle-maximize', 'close']],
+    ['close-only', ['关闭'], ['close']],
+  ])('%s shows its buttons and emits their events', async (variant, titles, events) => {
+    const emitted = []
+    const root = mount(DesktopWindowControls, {
+      variant,
+      onMinimize: () => emitted.push('minimize'),
+      'onToggle-maximize': () => emitted.push('toggle-maximize'),
+      onClose: () => emitted.push('close'),
+    })
+    const strip = root.querySelector('.desktop-window-controls')
+    expect(strip.classList.contains(variant)).toBe(true)
+    const buttons = [...strip.querySelectorAll('button')]
+    expect(buttons.map((b) => b.title)).toEqual(titles)
+    buttons.forEach((b) => b.click())
+    expect(emitted).toEqual(events)
+  })
+})
+
+describe('ToastHost', () => {
+  it('renders the stack with its placement, kinds and roles', async () => {
+    vi.useFakeTimers()
+    const root = mount(ToastHost)
+    toast.success('保存成功', { placement: 'top-center' })
+    toast.error('保存失败')
+    await nextTick()
+    const host = root.querySelector('.toast-host')
+    expect(host.className).toContain('top-center')
+    expect(host.getAttribute('aria-live')).toBe('polite')
+    const kinds = ['success', 'error', 'warning', 'info']
+    expect(
+      [...host.querySelectorAll('.toast-item')].map((item) => [
+        kinds.filter((kind) => item.classList.contains(kind)),
+        item.getAttribute('role'),
+        item.textContent.trim(),
+      ]),
+    ).toEqual([
+      [['success'], 'status', '保存成功'],
+      [['error'], 'status', '保存失败'],
+    ])
+    vi.advanceTimersByTime(2000)
+    vi.useRealTimers()
+  })
+})
+
+describe('page guards', () => {
+  const drag = (type, types, target = document.body) => {
+    const event = new Event(type, { bubbles: true, cancelable: true })
+    event.dataTransfer = { types, dropEffect: 'copy' }
+    target.dispatchEvent(event)
+    return event
+  }
+
+  it('refuses files dragged or dropped where no component takes them', () => {
+    cleanup.push(installFileDropGuard(window))
+    const over = drag('dragover', ['Files'])
+    expect([over.defaultPrevented, over.dataTransfer.dropEffect]).toEqual([true, 'none'])
+    expect(drag('drop', ['Files']).defaultPrevented).toBe(true)
+    const text = drag('dragover', ['text/plain'])
+    expect([text.defaultPrevented, text.dataTransfer.dropEffect]).toEqual([false, 'copy'])
+  })
+
+  it('leaves a drag to the drop zone that handled it', () => {
+    cleanup.push(installFileDropGuard(window))
+    const zone = document.createElement('div')
+    document.body.append(zone)
+    zone.addEventListener('dragover', (e) => {
+      e.preventDefault()
+      e.dataTransfer.dropEffect = 'copy'
+    })
+    expect(drag('dragover', ['Files'], zone).dataTransfer.dropEffect).toBe('copy')
+  })
+
+  it('switches the input modality on navigation keys and pointer presses', () => {
+    cleanup.push(installInputModality(document))
+    const modality = () => document.documentElement.getAttribute('data-input-modality')
+    expect(modality()).toBe('pointer')
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }))
+    expect(modality()).toBe('pointer')
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab' }))
+    expect(modality()).toBe('keyboard')
+    document.dispatchEvent(new Event('pointerdown'))
+    expect(modality()).toBe('pointer')
+  })
+})

@@ -1,0 +1,47 @@
+/*
+ * What the page does when it loads in a window, in order. Every window runs the
+ * same page; its address says which window it is.
+ */
+import { createApp } from 'vue'
+import App from './App.vue'
+import { blockContextMenu, installDevToolsGuard } from './pageGuards.js'
+import { runtimeSecretConfig } from './runtimeConfig.js'
+import { initStorage } from './storage.js'
+import { applyCurrentWindowProfile } from './windows.js'
+
+export const UNAUTHORIZED_EVENT = 'zq:unauthorized'
+
+// The request layer's handler for a lost sign-in: the root view listens for it.
+export function raiseUnauthorized() {
+  window.dispatchEvent(new Event(UNAUTHORIZED_EVENT))
+}
+
+function mountApp() {
+  const app = createApp(App)
+  app.mount('#app')
+  document.getElementById('boot-splash')?.remove()
+  return app
+}
+
+let started = null
+
+// Resolves true once the root view is mounted, false when the runtime
+// configuration cannot be loaded: the window then stays empty.
+export function bootstrap({ mount = mountApp } = {}) {
+  if (!started) started = run(mount)
+  return started
+}
+
+async function run(mount) {
+  await initStorage()
+  try {
+    await runtimeSecretConfig.init()
+  } catch {
+    return false
+  }
+  await applyCurrentWindowProfile()
+  blockContextMenu()
+  installDevToolsGuard()
+  mount()
+  return true
+}

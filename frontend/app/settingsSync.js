@@ -1,0 +1,50 @@
+/*
+ * The main window's side of the settings broadcasts: the settings pane of another
+ * window announces a change on the event bus (and as a window event in its own
+ * page); the main window writes the values into its storage copy, which also
+ * sends them to the shell again, and applies the interface settings.
+ */
+import { listen } from './bridge/index.js'
+import { StorageKeys, storage } from './storage.js'
+import { applyUiSettingsToDom, persistUiSettings } from './ui/uiSettings.js'
+
+export const UI_SETTINGS_UPDATED_EVENT = 'zq:ui-settings-updated'
+export const PRIVACY_SETTINGS_UPDATED_EVENT = 'zq:privacy-settings-updated'
+export const WINDOW_BEHAVIOR_UPDATED_EVENT = 'zq:window-behavior-updated'
+
+const flag = (value) => (value === false ? '0' : '1')
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
+
+const RECEIVERS = {
+  [UI_SETTINGS_UPDATED_EVENT](payload) {
+    applyUiSettingsToDom(persistUiSettings(payload))
+  },
+  [PRIVACY_SETTINGS_UPDATED_EVENT](payload) {
+    storage.set(StorageKeys.privacyShowReadStatus, flag(payload.showReadStatus))
+    storage.set(StorageKeys.privacyShowOnlineStatus, flag(payload.showOnlineStatus))
+    storage.set(StorageKeys.privacyShowSelfAvatar, flag(payload.showSelfAvatarInChat))
+  },
+  [WINDOW_BEHAVIOR_UPDATED_EVENT](payload) {
+    storage.set(StorageKeys.windowCloseAction, payload.closeAction === 'exit' ? 'exit' : 'minimize')
+    storage.set(StorageKeys.windowCloseNoPrompt, payload.noPrompt === true ? '1' : '0')
+    storage.set(StorageKeys.escCloseEnabled, flag(payload.escCloseEnabled))
+  },
+}
+
+export function receiveSettingsBroadcast(event, payload) {
+  const receive = RECEIVERS[event]
+  if (receive && isObject(payload)) receive(payload)
+}
+
+// Returns the remover.
+export function installSettingsBroadcastReceivers(target = window) {
+  const removers = []
+  for (const event of Object.keys(RECEIVERS)) {
+    const onWindowEvent = (e) => receiveSettingsBroadcast(event, e.detail)
+    target.addEventListener(event, onWindowEvent)
+    removers.push(() => target.removeEventListener(event, onWindowEvent))
+    const unlisten = listen(event, (e) => receiveSettingsBroadcast(event, e.payload)).catch(() => null)
+    removers.push(() => unlisten.then((stop) => stop?.()))
+  }
+  return () => removers.forEach((remove) => remove())
+}

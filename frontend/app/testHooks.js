@@ -1,0 +1,27 @@
+/*
+ * The end-to-end harness marks its pages before any script runs; in such a page
+ * the spine's operations are reachable from the test, which has no other way to
+ * call into the bundled modules. A normal page exposes nothing.
+ */
+import { storage } from './storage.js'
+import { toast } from './ui/toast.js'
+import { applyUiSettingsToDom, loadUiSettings, persistUiSettings } from './ui/uiSettings.js'
+import { emit } from './bridge/index.js'
+import { runtimeSecretConfig } from './runtimeConfig.js'
+import { DESKTOP_POPUP_LABELS, applyMainWindowView, openDesktopPopup } from './windows.js'
+
+export function exposeForEndToEndTests() {
+  if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
+  window.__quilloSpine = Object.freeze({
+    storage,
+    toast,
+    emit,
+    runtimeConfig: () => runtimeSecretConfig.config,
+    openDesktopPopup,
+    DESKTOP_POPUP_LABELS,
+    applyMainWindowView,
+    loadUiSettings,
+    persistUiSettings,
+    applyUiSettingsToDom,
+  })
+}

@@ -1,0 +1,410 @@
+/*
+ * The windows of the client as the page sees them: which window a page runs in,
+ * the size and chrome it gives that window, the main window's switch between the
+ * sign-in size and the workspace size, and the popups it opens by label.
+ *
+ * Window operations never report their failures: a failed resize, focus, hide,
+ * show or close leaves the window as it was.
+ */
+import {
+  LogicalSize,
+  UserAttentionType,
+  createWebviewWindow,
+  getCurrentWindow,
+  getWindowByLabel,
+  invoke,
+} from './bridge/index.js'
+import { isDesktopShellRuntime, runtimePlatform } from './platform.js'
+import { APP_SLOGAN, AppConfig } from './runtimeConfig.js'
+import { StorageKeys, storage } from './storage.js'
+
+// ---- window kinds and views ----
+
+// Query flag -> kind, view and title; the first flag whose value is exactly "1" wins.
+const POPUP_FLAGS = [
+  ['forgotPopup', 'forgot-popup', 'forgot-password'],
+  ['settingsPopup', 'settings-popup', 'settings-popup'],
+  ['aboutPopup', 'about-popup', 'about-popup'],
+  ['profileEditPopup', 'profile-edit-popup', 'profile-edit-popup'],
+  ['avatarPickerPopup', 'avatar-picker-popup', 'avatar-picker-popup'],
+  ['notifyPopup', 'notify-popup', 'notify-popup'],
+]
+
+export const MAIN_WINDOW_KIND = 'login-main'
+
+export function detectWindowKindFromLocation(loc = globalThis.location) {
+  const query = new URLSearchParams(loc?.search ?? '')
+  for (const [flag, kind] of POPUP_FLAGS) if (query.get(flag) === '1') return kind
+  return MAIN_WINDOW_KIND
+}
+
+export function initialViewOfKind(kind) {
+  const found = POPUP_FLAGS.find(([, k]) => k === kind)
+  return found ? found[2] : 'login'
+}
+
+export const isPopupKind = (kind) => kind !== MAIN_WINDOW_KIND
+
+const VIEW_TITLES = {
+  login: '登录',
+  'forgot-password': '忘记密码',
+  'settings-popup': '设置',
+  'about-popup': '关于我们',
+  'profile-edit-popup': '编辑资料',
+  'avatar-picker-popup': '修改头像',
+  'notify-popup': '消息提醒',
+}
+
+export function buildAppPageTitle(name) {
+  const trimmed = String(name ?? '').trim()
+  return trimmed === '' ? AppConfig.appTitlePrefix : `${AppConfig.appTitlePrefix} - ${trimmed}`
+}
+
+export const buildAppHomeTitle = () => buildAppPageTitle(APP_SLOGAN)
+
+export function pageTitleForView(view) {
+  if (view === 'home') return buildAppHomeTitle()
+  return buildAppPageTitle(VIEW_TITLES[view] ?? '')
+}
+
+// The document title and the root's data-app-view follow the current view.
+export function applyViewToDocument(view) {
+  document.title = pageTitleForView(view)
+  document.documentElement.setAttribute('data-app-view', view)
+}
+
+// ---- window profiles ----
+
+const WINDOW_PROFILES = {
+  'login-main': { width: 320, height: 530, minWidth: 320, minHeight: 530, resizable: false },
+  'forgot-popup': { width: 380, height: 620, minWidth: 380, minHeight: 620, resizable: false },
+  'settings-popup': { width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true },
+  'about-popup': { width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true },
+  'profile-edit-popup': { width: 920, height: 780, minWidth: 820, minHeight: 700, resizable: false },
+  'avatar-picker-popup': { width: 760, height: 600, minWidth: 760, minHeight: 600, resizable: false },
+}
+
+export function resolveWindowSize(kind) {
+  const profile = WINDOW_PROFILES[kind] ?? WINDOW_PROFILES[MAIN_WINDOW_KIND]
+  return { width: profile.width, height: profile.height }
+}
+
+const ignore = (promise) => Promise.resolve(promise).catch(() => {})
+
+async function applyChrome(win) {
+  const platform = runtimePlatform()
+  if (platform === 'windows') {
+    await win.setDecorations(false)
+    await ignore(win.setShadow(true))
+    await ignore(invoke('apply_windows_rounded_corners'))
+  } else if (platform === 'macos') {
+    await win.setDecorations(true)
+    await ignore(win.setTitleBarStyle('overlay'))
+  }
+}
+
+// The window's inner size in logical pixels, or null when it cannot be read.
+async function logicalInnerSize(win) {
+  try {
+    const [size, scale] = await Promise.all([win.innerSize(), win.scaleFactor()])
+    const factor = Number(scale) > 0 ? Number(scale) : 1
+    return { width: size.width / factor, height: size.height / factor }
+  } catch {
+    return null
+  }
+}
+
+export async function applyCurrentWindowProfile(kind = currentWindowKind()) {
+  if (!isDesktopShellRuntime() || kind === 'notify-popup') return
+  const profile = WINDOW_PROFILES[kind]
+  if (!profile) return
+  const win = getCurrentWindow()
+  try {
+    let centre = isPopupKind(kind)
+    if (!centre) {
+      const current = await logicalInnerSize(win)
+      centre =
+        current !== null &&
+        (Math.abs(current.width - profile.width) > 2 || Math.abs(current.height - profile.height) > 2)
+    }
+    await win.setResizable(profile.resizable)
+    await win.setMinSize(new LogicalSize(profile.minWidth, profile.minHeight))
+    await win.setSize(new LogicalSize(profile.width, profile.height))
+    await applyChrome(win)
+    if (centre) await win.center()
+  } catch {
+    // The window stays as it is.
+  }
+}
+
+let kindOfThisPage = null
+
+export function currentWindowKind() {
+  if (kindOfThisPage === null) kindOfThisPage = detectWindowKindFromLocation()
+  return kindOfThisPage
+}
+
+// ---- the signed-in workspace size ----
+
+export const HOME_WINDOW_MIN_WIDTH = 980
+export const HOME_WINDOW_MIN_HEIGHT = 680
+export const HOME_WINDOW_DEFAULT_WIDTH = 1440
+export const HOME_WINDOW_DEFAULT_HEIGHT = 900
+export const HOME_WINDOW_WORK_AREA_SHARE = 0.92
+export const HOME_WINDOW_SAVE_DELAY_MS = 120
+
+const finiteOrZero = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0)
+const clamp = (value, min, max) => Math.min(max, Math.max(min, value))
+
+// The stored workspace size ({width, height}) when it is at least the minimum.
+export function readPersistedWindowSize(read = (key) => storage.get(key)) {
+  const raw = read(StorageKeys.uiMainWindowSizePrefix)
+  if (typeof raw !== 'string' || raw.trim() === '') return null
+  let parsed
+  try {
+    parsed = JSON.parse(raw)
+  } catch {
+    return null
+  }
+  if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return null
+  const width = Math.round(finiteOrZero(parsed.width))
+  const height = Math.round(finiteOrZero(parsed.height))
+  if (width < HOME_WINDOW_MIN_WIDTH || height < HOME_WINDOW_MIN_HEIGHT) return null
+  return { width, height }
+}
+
+// 92 % of the monitor's work area in logical pixels, kept within the minimum and
+// the default size.
+export function defaultHomeWindowSize(monitor) {
+  let width = HOME_WINDOW_DEFAULT_WIDTH
+  let height = HOME_WINDOW_DEFAULT_HEIGHT
+  const scale = Number(monitor?.scaleFactor)
+  if (monitor && scale > 0) {
+    const area = monitor.workArea?.size ?? monitor.size
+    if (area) {
+      width = Math.floor((area.width / scale) * HOME_WINDOW_WORK_AREA_SHARE)
+      height = Math.floor((area.height / scale) * HOME_WINDOW_WORK_AREA_SHARE)
+    }
+  }
+  return {
+    width: clamp(width, HOME_WINDOW_MIN_WIDTH, HOME_WINDOW_DEFAULT_WIDTH),
+    height: clamp(height, HOME_WINDOW_MIN_HEIGHT, HOME_WINDOW_DEFAULT_HEIGHT),
+  }
+}
+
+async function applyHomeWindowSize(win) {
+  let target = readPersistedWindowSize()
+  if (!target) {
+    const monitor = await win.currentMonitor().catch(() => null)
+    target = defaultHomeWindowSize(monitor)
+  }
+  await win.setDecorations(runtimePlatform() !== 'windows')
+  await win.setResizable(true)
+  await win.setMinSize(new LogicalSize(HOME_WINDOW_MIN_WIDTH, HOME_WINDOW_MIN_HEIGHT))
+  await win.setSize(new LogicalSize(target.width, target.height))
+  await win.center()
+}
+
+// The main window after a view change: the sign-in size for every view but
+// "home", the workspace size for "home".
+export async function applyMainWindowView(view) {
+  applyViewToDocument(view)
+  if (!isDesktopShellRuntime() || currentWindowKind() !== MAIN_WINDOW_KIND) return
+  if (view !== 'home') return applyCurrentWindowProfile(MAIN_WINDOW_KIND)
+  try {
+    await applyHomeWindowSize(getCurrentWindow())
+  } catch {
+    // The window stays as it is.
+  }
+}
+
+// Installed by the workspace while it is shown: restores the stored size and saves
+// the size the user drags the window to, 120 ms after the last resize, never below
+// the minimum. Returns the remover.
+export function installWorkspaceWindowSizing({ write = (key, value) => storage.set(key, value) } = {}) {
+  if (!isDesktopShellRuntime()) return () => {}
+  const win = getCurrentWindow()
+  let timer = null
+  let removed = false
+  let unlisten = null
+
+  const stored = readPersistedWindowSize()
+  if (stored) {
+    ignore(
+      (async () => {
+        await win.setSize(new LogicalSize(stored.width, stored.height))
+        await win.center()
+      })(),
+    )
+  }
+
+  const onResized = async ({ payload }) => {
+    let scale = 1
+    try {
+      const value = Number(await win.scaleFactor())
+      if (value > 0) scale = value
+    } catch {
+      // Keep 1.
+    }
+    const width = Math.round(Number(payload?.width) / scale)
+    const height = Math.round(Number(payload?.height) / scale)
+    if (timer !== null) clearTimeout(timer)
+    timer = null
+    if (removed || !(width > 0 && height > 0)) return
+    if (width < HOME_WINDOW_MIN_WIDTH || height < HOME_WINDOW_MIN_HEIGHT) return
+    timer = setTimeout(() => {
+      timer = null
+      write(StorageKeys.uiMainWindowSizePrefix, JSON.stringify({ width, height }))
+    }, HOME_WINDOW_SAVE_DELAY_MS)
+  }
+
+  win
+    .onResized(onResized)
+    .then((stop) => (removed ? stop() : (unlisten = stop)))
+    .catch(() => {})
+
+  return () => {
+    removed = true
+    if (timer !== null) clearTimeout(timer)
+    timer = null
+    unlisten?.()
+  }
+}
+
+// ---- popups ----
+
+export const DESKTOP_POPUP_LABELS = Object.freeze({
+  settings: 'modal-settings',
+  about: 'modal-about',
+  profileEdit: 'modal-profile-edit',
+  avatarPicker: 'modal-avatar-picker',
+})
+
+const POPUP_DEFINITIONS = {
+  settings: { url: '/?settingsPopup=1', width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true, minimizable: true, maximizable: true },
+  about: { url: '/?aboutPopup=1', width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true, minimizable: true, maximizable: true },
+  profileEdit: { url: '/?profileEditPopup=1', width: 860, height: 720, minWidth: 760, minHeight: 640, resizable: false, minimizable: false, maximizable: false, opaque: true },
+  avatarPicker: { url: '/?avatarPickerPopup=1', width: 760, height: 600, minWidth: 760, minHeight: 600, resizable: false, minimizable: false, maximizable: false, opaque: true },
+}
+
+export function resolvePopupBackgroundColor(root = document.documentElement) {
+  const style = getComputedStyle(root)
+  const read = (name) => style.getPropertyValue(name).trim()
+  return read('--theme-surface-bg') || read('--theme-body-bg-color') || '#FFFFFF'
+}
+
+export async function openDesktopPopup(kind) {
+  const definition = POPUP_DEFINITIONS[kind]
+  if (!definition) return
+  const platform = runtimePlatform()
+  const { opaque, ...sizes } = definition
+  const options = {
+    label: DESKTOP_POPUP_LABELS[kind],
+    title: '',
+    closable: true,
+    decorations: platform !== 'windows',
+    ...sizes,
+  }
+  if (platform === 'macos') {
+    options.titleBarStyle = 'Overlay'
+    options.hiddenTitle = true
+  }
+  if (opaque) {
+    options.transparent = false
+    options.backgroundColor = resolvePopupBackgroundColor()
+  }
+  return openOrFocusDesktopPopup(options)
+}
+
+const TITLE_BAR_STYLES = new Set(['Visible', 'Transparent', 'Overlay'])
+
+async function findWindow(label) {
+  try {
+    return await getWindowByLabel(label)
+  } catch {
+    return null
+  }
+}
+
+export async function openOrFocusDesktopPopup(options) {
+  if (!isDesktopShellRuntime()) return
+  const {
+    label,
+    url,
+    width,
+    height,
+    minWidth = width,
+    minHeight = height,
+    resizable = true,
+    minimizable = true,
+    maximizable = true,
+    closable = true,
+    decorations,
+    transparent = false,
+    backgroundColor,
+    titleBarStyle,
+    hiddenTitle,
+    title = '',
+  } = options
+  const existing = await findWindow(label)
+  if (existing) {
+    await ignore(existing.setResizable(resizable))
+    await ignore(existing.setSize(new LogicalSize(width, height)))
+    await ignore(existing.setMinSize(new LogicalSize(minWidth, minHeight)))
+    if (typeof decorations === 'boolean') await ignore(existing.setDecorations(decorations))
+    await focusDesktopPopup(existing)
+    return
+  }
+  let created
+  try {
+    created = await createWebviewWindow(label, {
+      title,
+      url,
+      width,
+      height,
+      minWidth,
+      minHeight,
+      resizable,
+      minimizable,
+      maximizable,
+      closable,
+      decorations: typeof decorations === 'boolean' ? decorations : true,
+      transparent,
+      backgroundColor,
+      titleBarStyle: TITLE_BAR_STYLES.has(titleBarStyle) ? titleBarStyle.toLowerCase() : undefined,
+      hiddenTitle,
+      center: true,
+      visible: true,
+      focus: true,
+    })
+  } catch {
+    return
+  }
+  await ignore(created.setMinSize(new LogicalSize(minWidth, minHeight)))
+  await focusDesktopPopup(created)
+}
+
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+
+export async function focusDesktopPopup(win) {
+  if (!win) return
+  if (win.label) {
+    try {
+      if ((await invoke('bring_window_to_front', { label: win.label })) === true) return
+    } catch {
+      // Fall through to the window's own operations.
+    }
+  }
+  await ignore(win.unminimize())
+  await ignore(win.show())
+  await ignore(win.setAlwaysOnTop(true))
+  await delay(34)
+  await ignore(win.setFocus())
+  await ignore(win.requestUserAttention(UserAttentionType.Critical))
+  await delay(140)
+  await ignore(win.setAlwaysOnTop(false))
+}
+
+export async function closeCurrentDesktopPopup() {
+  await ignore(getCurrentWindow().close())
+}
