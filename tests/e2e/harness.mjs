@@ -47,8 +47,21 @@ export function toShellOrigin(url) {
   return origin === PAGE_ORIGIN ? APP_ORIGIN : origin;
 }
 
-// Runs before any page script: the host object the bridge module expects.
+// Runs before any page script: the host object the bridge module expects, the
+// marker that lets the page expose its test hooks, and the page's visibility as
+// the shell's window shows or hides it (Chromium keeps every tab visible).
 function defineHost(label) {
+  let hidden = false;
+  Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(window, '__quilloSetVisible', {
+    value: (visible) => {
+      if (hidden === !visible) return;
+      hidden = !visible;
+      document.dispatchEvent(new Event('visibilitychange'));
+    },
+  });
+  window.__QUILLO_E2E__ = true;
   window.__QUILLO_IPC__ = {
     label,
     queue: [],
@@ -59,6 +72,11 @@ function defineHost(label) {
       return window.__quilloPost(text);
     },
   };
+}
+
+// The page's visibility follows its window (shown, and not minimised).
+async function setVisible(page, visible) {
+  await page.evaluate((v) => window.__quilloSetVisible?.(v), visible);
 }
 
 export class Harness {
@@ -188,6 +206,35 @@ export class Harness {
     return code;
   }
 
+  // Screenshots of every open window into test-results/e2e/failures/, named after
+  // the test; returns their paths. For a failed test's afterEach.
+  async captureFailure(testName) {
+    const dir = join(RESULTS_DIR, 'failures');
+    await mkdir(dir, { recursive: true });
+    const stem = String(testName).replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, '').slice(0, 80) || 'test';
+    const saved = [];
+    for (const [label, win] of this.windows) {
+      const page = await win.opened.catch(() => null);
+      if (!page || page.isClosed()) continue;
+      const file = join(dir, `${stem}--${label}.png`);
+      try {
+        await page.screenshot({ path: file });
+        saved.push(file);
+      } catch (err) {
+        this.deliveryErrors.push(`screenshot of "${label}" failed: ${err}`);
+      }
+    }
+    return saved;
+  }
+
+  // For afterEach: on failure, print the report and save screenshots.
+  async afterEach(t) {
+    if (t.passed) return;
+    const shots = await this.captureFailure(t.name);
+    console.log(this.report());
+    if (shots.length > 0) console.log(`screenshots:\n${shots.join('\n')}`);
+  }
+
   // What to print when a test fails.
   report() {
     const brief = (m) => (m.base64 === undefined ? m : { ...m, base64: `<${m.base64.length} chars>` });
@@ -256,10 +303,17 @@ export class Harness {
     win.state = state;
     if (state.width !== previous.width || state.height !== previous.height)
       this.#then(win, (page) => page.setViewportSize({ width: state.width, height: state.height }));
-    if (state.url !== previous.url) this.#then(win, (page) => page.goto(toPageUrl(state.url), { waitUntil: 'commit' }));
+    const shown = (s) => s.visible && !s.minimized;
+    if (state.url !== previous.url)
+      this.#then(win, async (page) => {
+        await page.goto(toPageUrl(state.url), { waitUntil: 'commit' });
+        if (!shown(win.state)) await setVisible(page, false);
+      });
+    if (shown(state) !== shown(previous)) this.#then(win, (page) => setVisible(page, shown(state)));
+    if (state.focused && !previous.focused) this.#then(win, (page) => page.bringToFront());
   }
 
-  async #openPage({ label, url, width, height }) {
+  async #openPage({ label, url, width, height, visible, minimized }) {
     const page = await this.#context.newPage();
     page.on('console', (msg) => this.pageLog.push(`[${label}] ${msg.type()}: ${msg.text()}`));
     page.on('pageerror', (err) => this.pageLog.push(`[${label}] pageerror: ${err.message}`));
@@ -273,6 +327,7 @@ export class Harness {
     await page.addInitScript(defineHost, label);
     // Commit is enough: the host object already queues what arrives before the bridge loads.
     await page.goto(toPageUrl(url), { waitUntil: 'commit' });
+    if (!visible || minimized) await setVisible(page, false);
     return page;
   }
 

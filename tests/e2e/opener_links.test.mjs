@@ -14,9 +14,7 @@ describe('links in the main window', { timeout: 60_000 }, () => {
     page = await shell.page('main');
     await page.waitForFunction(() => document.documentElement.dataset.appView === 'login', null, { timeout: 10_000 });
   });
-  afterEach((t) => {
-    if (!t.passed) console.log(shell.report());
-  });
+  afterEach((t) => shell.afterEach(t));
   after(() => shell.stop());
 
   // Adds a link to the page and clicks it as a user would.

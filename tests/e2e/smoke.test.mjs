@@ -20,9 +20,7 @@ describe('main window in Chromium', { timeout: 60_000 }, () => {
     main = await shell.waitFor((m) => m.op === 'window' && m.label === 'main');
     page = await shell.page('main');
   });
-  afterEach((t) => {
-    if (!t.passed) console.log(shell.report());
-  });
+  afterEach((t) => shell.afterEach(t));
   after(() => shell.stop());
 
   it('loads index.html and its assets from the shell, sized as the window', async () => {
