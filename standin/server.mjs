@@ -223,6 +223,11 @@ export function createStandin(options) {
     // Answers a signed-in caller's (decrypted) body.
     route('POST', '/__standin/echo', async (ctx) => (requireUser(ctx), ok(await jsonBody(ctx))))
     route('GET', '/__standin/stats', () => ok({ refreshes: stats.refreshes, requests: Object.fromEntries(stats.requests) }))
+    route('POST', '/__standin/reset-stats', () => {
+      stats.refreshes = 0
+      stats.requests.clear()
+      return ok(null)
+    })
   }
 
   function corsHeaders(req, res) {
