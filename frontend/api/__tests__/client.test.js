@@ -4,6 +4,7 @@ import { AxiosError, AxiosHeaders } from 'axios'
 import { describe, expect, it } from 'vitest'
 import { aesEncrypt, createKeyUnwrapper } from '../../../standin/crypto.mjs'
 import { RSA_FAILED } from '../apiCrypto.js'
+import { ApiPath, apiSubPath, joinBaseUrl } from '../apiPath.js'
 import { BaseUrlManager } from '../baseUrlManager.js'
 import { JSON_CONTENT_TYPE, createApiClient } from '../client.js'
 import { SIGN_IN_KEYS, testKeyPair } from './support/windows.js'
@@ -101,6 +102,18 @@ describe('request preparation', () => {
     const { http, sent } = setup({ publicKey: '' })
     await expect(http.post('/auth/login', { a: 1 }, { headers: { isEncrypt: 'true' } })).rejects.toThrow(RSA_FAILED)
     expect(sent).toHaveLength(0)
+  })
+})
+
+describe('paths', () => {
+  it('joins base and path with exactly one slash and encodes sub-path segments', () => {
+    for (const base of ['http://a.test', 'http://a.test/', 'http://a.test//']) {
+      for (const path of ['/h5/page/user_agreement', 'h5/page/user_agreement']) {
+        expect(joinBaseUrl(base, path)).toBe('http://a.test/h5/page/user_agreement')
+      }
+    }
+    expect(apiSubPath(ApiPath.appEmojiPurchasePack, 'p/1 2', 'purchase')).toBe('/app/emoji/store/packs/p%2F1%202/purchase')
+    expect(Object.values(ApiPath).every((path) => path.startsWith('/'))).toBe(true)
   })
 })
 
