@@ -171,7 +171,6 @@ export const userScopedKey = (key) => `${keyText(key)}_${storageUserScope()}`
 // key + "::" + chat user id (workspace keys).
 export const chatUserKey = (key, imUserId) => `${keyText(key)}::${keyText(imUserId).trim()}`
 
-
 // ---- values other windows wrote ----
 
 // Takes values just read from the shell (null: absent there) into this copy without
