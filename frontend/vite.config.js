@@ -23,5 +23,7 @@ export default defineConfig({
     include: ['**/*.test.js'],
     // e2e/ holds Playwright suites, which run under their own runner.
     exclude: ['**/node_modules/**', '**/dist/**', 'e2e/**'],
+    // jsencrypt's ES build imports without file extensions, which Node cannot resolve.
+    server: { deps: { inline: ['jsencrypt'] } },
   },
 })

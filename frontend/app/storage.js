@@ -171,3 +171,14 @@ export const userScopedKey = (key) => `${keyText(key)}_${storageUserScope()}`
 // key + "::" + chat user id (workspace keys).
 export const chatUserKey = (key, imUserId) => `${keyText(key)}::${keyText(imUserId).trim()}`
 
+// ---- values other windows wrote ----
+
+// Takes values just read from the shell (null: absent there) into this copy without
+// sending them back, which could overwrite a newer write of another window.
+export function adoptSharedEntries(values) {
+  for (const [key, value] of Object.entries(values ?? {})) {
+    const k = keyText(key)
+    if (value === null || value === undefined) copy.delete(k)
+    else copy.set(k, valueText(value))
+  }
+}

@@ -1,0 +1,151 @@
+// @vitest-environment node
+// The stand-in marketplace itself: what the page's tests rely on it for.
+import { spawn } from 'node:child_process'
+import { randomBytes } from 'node:crypto'
+import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { publicKeyBase64 } from '../../../standin/crypto.mjs'
+import { ensurePrivateKey, syncPublicKey } from '../../../standin/keys.mjs'
+import { parseMultipart } from '../../../standin/multipart.mjs'
+import { settingsFromEnv } from '../../../standin/settings.mjs'
+import { DEMO_PASSWORD, startStandin, testKeyPair } from './support/windows.js'
+
+const MAIN = fileURLToPath(new URL('../../../standin/main.mjs', import.meta.url))
+
+describe('stand-in over HTTP', () => {
+  let standin
+  beforeAll(async () => {
+    standin = await startStandin({ uploadLimitBytes: 1024 })
+  })
+  afterAll(() => standin.close())
+
+  it('lets allowed origins read its answers and the encryption header, and no others', async () => {
+    const allowed = await fetch(`${standin.origin}/health`, { headers: { Origin: 'app://localhost' } })
+    expect(allowed.headers.get('access-control-allow-origin')).toBe('app://localhost')
+    expect(allowed.headers.get('access-control-expose-headers')).toBe('response-encrypt')
+    const foreign = await fetch(`${standin.origin}/health`, { headers: { Origin: 'https://evil.example' } })
+    expect(foreign.headers.get('access-control-allow-origin')).toBeNull()
+    const preflight = await fetch(`${standin.origin}/auth/login`, {
+      method: 'OPTIONS',
+      headers: { Origin: 'http://app.localhost', 'Access-Control-Request-Method': 'POST', 'Access-Control-Request-Headers': 'isencrypt, encrypt-key' },
+    })
+    expect(preflight.status).toBe(204)
+    expect(preflight.headers.get('access-control-allow-headers')).toContain('encrypt-key')
+    expect(preflight.headers.get('access-control-allow-headers')).toContain('response-encrypt')
+  })
+
+  it('answers a malformed encryption key with one plain refusal', async () => {
+    for (const key of ['%%%', 'AAAA', randomBytes(256).toString('base64')]) {
+      const response = await fetch(`${standin.origin}/auth/login`, { method: 'POST', headers: { 'encrypt-key': key, isEncrypt: 'true' }, body: '"x"' })
+      expect(response.status).toBe(400)
+      expect(await response.json()).toEqual({ code: 400, msg: '请求密钥无效', data: null })
+    }
+  })
+
+  it('refuses uploads without a token, too large or without a file', async () => {
+    const post = (form, token) => fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body: form, headers: token ? { Authorization: `Bearer ${token}` } : {} })
+    const form = (name, size) => {
+      const data = new FormData()
+      data.append(name, new Blob([new Uint8Array(size)], { type: 'text/html' }), '../../x.html')
+      return data
+    }
+    expect(await (await post(form('file', 10))).json()).toMatchObject({ code: 401 })
+
+    const token = await loginToken(standin)
+    const tooLarge = await post(form('file', 4096), token)
+    expect(tooLarge.status).toBe(413)
+    expect(await (await post(form('other', 10), token)).json()).toEqual({ code: 400, msg: '缺少上传文件', data: null })
+
+    const stored = await (await post(form('file', 10), token)).json()
+    expect(stored.data.fileName).toBe('x.html')
+    const file = await fetch(stored.data.url)
+    expect(file.headers.get('content-type')).toBe('application/octet-stream')
+    expect(file.headers.get('x-content-type-options')).toBe('nosniff')
+  })
+})
+
+async function loginToken(standin) {
+  const { JSEncrypt } = await import('jsencrypt')
+  const { aesEncrypt } = await import('../../../standin/crypto.mjs')
+  const key = 'k'.repeat(32)
+  const rsa = new JSEncrypt()
+  rsa.setPublicKey(`-----BEGIN PUBLIC KEY-----\n${testKeyPair().publicKeyBase64}\n-----END PUBLIC KEY-----`)
+  const body = JSON.stringify({ username: 'demo', password: DEMO_PASSWORD, grantType: 'frontendPassword', clientId: 'quillo-windows-test' })
+  const response = await fetch(`${standin.origin}/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', isEncrypt: 'true', 'encrypt-key': rsa.encrypt(Buffer.from(key).toString('base64')) },
+    body: JSON.stringify(aesEncrypt(Buffer.from(key), body)),
+  })
+  return (await response.json()).data.access_token
+}
+
+describe('stand-in pieces', () => {
+  it('reads multipart bodies and refuses malformed ones', () => {
+    const body = Buffer.from('--b1\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\nContent-Type: image/png\r\n\r\n\x00\r\n--\x01\r\n--b1\r\nContent-Disposition: form-data; name="n"\r\n\r\nv\r\n--b1--\r\n', 'latin1')
+    const [file, field] = parseMultipart(body, 'multipart/form-data; boundary=b1')
+    expect([file.name, file.filename, file.contentType, file.data.toString('latin1')]).toEqual(['file', 'a.png', 'image/png', '\x00\r\n--\x01'])
+    expect([field.name, field.filename, field.data.toString()]).toEqual(['n', null, 'v'])
+    expect(() => parseMultipart(body, 'multipart/form-data')).toThrow()
+    expect(() => parseMultipart(body.subarray(0, 40), 'multipart/form-data; boundary=b1')).toThrow()
+  })
+
+  it('makes its private key once, readable by its owner only, and writes the public half into the runtime configuration', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'standin-keys-'))
+    const keyPath = join(dir, 'keys', 'rsa.pem')
+    const first = ensurePrivateKey(keyPath)
+    expect(statSync(keyPath).mode & 0o777).toBe(0o600)
+    expect(ensurePrivateKey(keyPath)).toBe(first)
+
+    const configPath = join(dir, 'runtime.json')
+    const layout = '{\n  "baseUrls": ["http://127.0.0.1:18080"],\n  "rsaPublicKeyBase64": ""\n}\n'
+    writeFileSync(configPath, layout)
+    const publicKey = publicKeyBase64(first)
+    expect(syncPublicKey(configPath, publicKey)).toBe(true)
+    expect(readFileSync(configPath, 'utf8')).toBe(layout.replace('""', JSON.stringify(publicKey)))
+    expect(syncPublicKey(configPath, publicKey)).toBe(false)
+  })
+
+  it('refuses a port that is not one', () => {
+    expect(() => settingsFromEnv({ QUILLO_STANDIN_PORT: 'abc' })).toThrow('QUILLO_STANDIN_PORT')
+    expect(() => settingsFromEnv({ QUILLO_STANDIN_PORT: '70000' })).toThrow('QUILLO_STANDIN_PORT')
+    expect(settingsFromEnv({}).port).toBe(18080)
+  })
+
+  it('runs as a program on the given port and stops cleanly on SIGTERM', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'standin-run-'))
+    const configPath = join(dir, 'runtime.json')
+    writeFileSync(configPath, JSON.stringify({ baseUrls: [], baseUrlProbePath: '/ping', rsaPublicKeyBase64: '' }))
+    const port = await freePort()
+    const child = spawn(process.execPath, [MAIN], {
+      env: { ...process.env, QUILLO_STANDIN_PORT: String(port), QUILLO_STANDIN_PRIVATE_KEY: join(dir, 'key.pem'), QUILLO_STANDIN_RUNTIME_CONFIG: configPath },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    })
+    let output = ''
+    child.stdout.on('data', (chunk) => (output += chunk))
+    child.stderr.on('data', (chunk) => (output += chunk))
+    const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })))
+
+    await expect.poll(() => output, { timeout: 10_000 }).toContain(`listening on http://127.0.0.1:${port}`)
+    const probe = await fetch(`http://127.0.0.1:${port}/ping`)
+    expect(probe.status).toBe(200)
+    expect(JSON.parse(readFileSync(configPath, 'utf8')).rsaPublicKeyBase64).toBe(publicKeyBase64(readFileSync(join(dir, 'key.pem'), 'utf8')))
+
+    child.kill('SIGTERM')
+    await expect(exited).resolves.toEqual({ code: 0, signal: null })
+    expect(output).toContain('standin: stopped')
+  })
+})
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer()
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+  })
+}

@@ -1,0 +1,123 @@
+// Test windows of the client over one shared stand-in "shell store": each window loads
+// its own copy of the store when it is made, as a page does, and writes through.
+import { generateKeyPairSync } from 'node:crypto'
+import axios from 'axios'
+import { createStandin } from '../../../../standin/server.mjs'
+import { BaseUrlManager } from '../../baseUrlManager.js'
+import { createApiClient } from '../../client.js'
+import { createUploadRepository } from '../../uploadRepository.js'
+
+export const CLIENT_ID = 'quillo-windows-test'
+export const DEMO_PASSWORD = 'test-demo-password'
+
+let keyPair
+export function testKeyPair() {
+  if (!keyPair) {
+    const { privateKey, publicKey } = generateKeyPairSync('rsa', { modulusLength: 2048 })
+    keyPair = {
+      privateKeyPem: privateKey.export({ type: 'pkcs8', format: 'pem' }),
+      publicKeyBase64: publicKey.export({ type: 'spki', format: 'der' }).toString('base64'),
+    }
+  }
+  return keyPair
+}
+
+export async function startStandin(options = {}) {
+  const standin = createStandin({
+    privateKeyPem: testKeyPair().privateKeyPem,
+    demoPassword: DEMO_PASSWORD,
+    clientIds: [CLIENT_ID],
+    testHooks: true,
+    ...options,
+  })
+  await standin.listen(0)
+  return standin
+}
+
+export function createShellStore(entries = {}) {
+  return new Map(Object.entries(entries))
+}
+
+// One window. `wire` records what crossed the network: [{ config, response }].
+export function openWindow(shell, { baseUrls, probeTimeoutMs, now, readSharedValues } = {}) {
+  const copy = new Map(shell)
+  const storage = {
+    get: (key) => (copy.has(key) ? copy.get(key) : null),
+    set: (key, value) => {
+      copy.set(key, String(value))
+      shell.set(key, String(value))
+    },
+    remove: (key) => {
+      copy.delete(key)
+      shell.delete(key)
+    },
+  }
+  const config = { baseUrls, baseUrlProbePath: '/health', rsaPublicKeyBase64: testKeyPair().publicKeyBase64 }
+  const baseUrlManager = new BaseUrlManager({ config: () => config, storage, probeTimeoutMs })
+  const wire = []
+  const httpAdapter = axios.getAdapter('http')
+  const notices = []
+  const readShared = async (keys) => Object.fromEntries(keys.filter((key) => shell.has(key)).map((key) => [key, shell.get(key)]))
+  const client = createApiClient({
+    storage,
+    config: () => config,
+    getClientId: () => CLIENT_ID,
+    baseUrlManager,
+    readSharedValues: readSharedValues ? (keys) => readSharedValues(keys, readShared) : readShared,
+    adoptSharedValues: (values) => {
+      for (const [key, value] of Object.entries(values)) {
+        if (value === null) copy.delete(key)
+        else copy.set(key, value)
+      }
+    },
+    discardActiveAccountRecord: () => notices.push('directory'),
+    now,
+    adapter: async (requestConfig) => {
+      const entry = { config: requestConfig }
+      wire.push(entry)
+      try {
+        entry.response = await httpAdapter(requestConfig)
+        entry.rawData = entry.response.data
+        return entry.response
+      } catch (error) {
+        entry.response = error.response
+        throw error
+      }
+    },
+  })
+  client.setUnauthorizedHandler(() => notices.push('zq:unauthorized'))
+  return { client, http: client.http, storage, copy, baseUrlManager, wire, notices, uploads: createUploadRepository(client.http) }
+}
+
+// Signs in through the stand-in like the sign-in view does and stores the credentials.
+export async function signIn(win, username = 'demo') {
+  const response = await win.http.post(
+    '/auth/login',
+    { username, password: DEMO_PASSWORD, rememberMe: false, code: '', uuid: '', clientId: CLIENT_ID, grantType: 'frontendPassword' },
+    { headers: { isEncrypt: 'true' } },
+  )
+  const data = response.data.data
+  win.storage.set('access_token', data.access_token)
+  win.storage.set('refresh_token', data.refresh_token)
+  win.storage.set('user_sig', data.user_sig)
+  win.storage.set('im_user_id', data.im_user_id)
+  const info = await win.http.get('/app/user/getInfo')
+  win.storage.set('user_info_cache', JSON.stringify(info.data.data))
+  win.storage.set('active_user_id', info.data.data.id)
+  win.storage.set('last_grant_type', 'frontendPassword')
+  win.storage.set('auto_login_enabled', '1')
+  win.storage.set('auto_login_user_id', info.data.data.id)
+  return data
+}
+
+export const SIGN_IN_KEYS = [
+  'access_token',
+  'refresh_token',
+  'user_sig',
+  'im_user_id',
+  'user_info_cache',
+  'last_grant_type',
+  'auto_login_enabled',
+  'auto_login_user_id',
+  'active_user_id',
+]

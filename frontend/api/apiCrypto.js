@@ -1,0 +1,65 @@
+// Body encryption of the marketplace API: a fresh AES-256 key per request (ECB, PKCS#7,
+// Base64 on the wire), wrapped with the server's RSA public key (PKCS#1 v1.5).
+import AES from 'crypto-js/aes'
+import Base64 from 'crypto-js/enc-base64'
+import Utf8 from 'crypto-js/enc-utf8'
+import ECB from 'crypto-js/mode-ecb'
+import Pkcs7 from 'crypto-js/pad-pkcs7'
+import { JSEncrypt } from 'jsencrypt'
+
+const KEY_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789'
+export const RSA_FAILED = 'RSA encryption failed for AES key'
+
+export function generateAesKey(length = 32) {
+  const values = new Uint32Array(length)
+  globalThis.crypto.getRandomValues(values)
+  let key = ''
+  for (const value of values) key += KEY_ALPHABET[value % KEY_ALPHABET.length]
+  return key
+}
+
+const cipherOptions = { mode: ECB, padding: Pkcs7 }
+
+export function encryptWithAes(plainText, key) {
+  return AES.encrypt(Utf8.parse(plainText), Utf8.parse(key), cipherOptions).ciphertext.toString(Base64)
+}
+
+export function decryptWithAes(cipherBase64, key) {
+  const ciphertext = Base64.parse(String(cipherBase64).trim())
+  return AES.decrypt({ ciphertext }, Utf8.parse(key), cipherOptions).toString(Utf8)
+}
+
+export function encryptJsonBody(value, key) {
+  return encryptWithAes(JSON.stringify(value), key)
+}
+
+export function toPublicKeyPem(publicKeyBase64) {
+  const body = String(publicKeyBase64 ?? '').replace(/\s+/g, '')
+  const lines = body.match(/.{1,64}/g) ?? []
+  return ['-----BEGIN PUBLIC KEY-----', ...lines, '-----END PUBLIC KEY-----'].join('\n')
+}
+
+export function encryptAesKeyWithRsaKey(key, publicKeyBase64) {
+  let wrapped = false
+  try {
+    const rsa = new JSEncrypt()
+    rsa.setPublicKey(toPublicKeyPem(publicKeyBase64))
+    wrapped = rsa.encrypt(Base64.stringify(Utf8.parse(key)))
+  } catch {
+    wrapped = false
+  }
+  if (!wrapped) throw new Error(RSA_FAILED)
+  return wrapped
+}
+
+// The object the request layer uses; the public key is read when a key is wrapped, so a
+// configuration loaded later applies.
+export function createApiCrypto(publicKeyBase64) {
+  return {
+    generateAesKey,
+    encryptWithAes,
+    decryptWithAes,
+    encryptJsonBody,
+    encryptAesKeyWithRsa: (key) => encryptAesKeyWithRsaKey(key, publicKeyBase64()),
+  }
+}

@@ -1,0 +1,377 @@
+// The API client of one window: request preparation, the answer pipeline, the shared
+// token refresh and the end of a sign-in.
+import axios, { AxiosHeaders } from 'axios'
+import { createApiCrypto } from './apiCrypto.js'
+import { ApiPath } from './apiPath.js'
+import { StorageKeys } from './deps.js'
+import { asObject, text } from './envelope.js'
+import { isPlainObject, isUnauthorizedPayload, parseIfJsonText } from './payload.js'
+
+export const REQUEST_TIMEOUT_MS = 20000
+export const JSON_CONTENT_TYPE = 'application/json;charset=utf-8'
+export const UNAUTHORIZED_NOTICE_GAP_MS = 1200
+// How often one request may go through refresh and retry. Two, so that a window which
+// first takes over credentials another window renewed can still refresh them itself.
+export const MAX_AUTH_RETRIES = 2
+export const REFRESH_FAILED = '刷新登录状态失败'
+
+// Removed together, in this order, whenever a sign-in ends.
+export const SIGN_IN_KEYS = Object.freeze([
+  StorageKeys.accessToken,
+  StorageKeys.refreshToken,
+  StorageKeys.userSig,
+  StorageKeys.imUserId,
+  StorageKeys.userInfoCache,
+  StorageKeys.lastGrantType,
+  StorageKeys.autoLoginEnabled,
+  StorageKeys.autoLoginUserId,
+  StorageKeys.activeUserId,
+])
+
+const CREDENTIAL_KEYS = [StorageKeys.accessToken, StorageKeys.refreshToken, StorageKeys.userSig, StorageKeys.imUserId]
+const SHARED_KEYS = [...CREDENTIAL_KEYS, StorageKeys.activeUserId]
+
+// Private members of a request config (string keys: axios drops symbols when merging).
+const CALLER = '__quilloCaller'
+const ATTEMPT = '__quilloAttempt'
+const ANSWER_KEY = '__quilloAnswerKey'
+const SENT_TOKEN = '__quilloSentToken'
+
+function isFormData(value) {
+  return typeof FormData !== 'undefined' && value instanceof FormData
+}
+
+function isEncryptedAnswer(headers) {
+  const value = AxiosHeaders.from(headers ?? {}).get('response-encrypt')
+  return typeof value === 'string' && value.trim().toLowerCase() === 'request-key'
+}
+
+function numericCode(body) {
+  return typeof body?.code === 'number' ? body.code : Number.parseInt(text(body?.code), 10)
+}
+
+function parseJson(value) {
+  if (typeof value !== 'string') return value
+  try {
+    return JSON.parse(value)
+  } catch {
+    return undefined
+  }
+}
+
+/**
+ * deps:
+ *   storage                  the window's key/value mirror (get, set, remove)
+ *   config()                 the runtime configuration (rsaPublicKeyBase64)
+ *   getClientId()            the platform's client id
+ *   baseUrlManager           gives `baseUrl` for every request
+ *   readSharedValues(keys)   the shell's current values, past this window's copy (or null)
+ *   adoptSharedValues(obj)   puts them into the copy without writing them back
+ *   discardActiveAccountRecord()  drops the active account from the account directory
+ *   now()                    clock in milliseconds
+ *   adapter                  optional axios adapter (tests)
+ */
+export function createApiClient(deps) {
+  const { storage, baseUrlManager } = deps
+  const now = deps.now ?? (() => Date.now())
+  const crypto = createApiCrypto(() => deps.config().rsaPublicKeyBase64)
+  const state = {
+    sessionEpoch: 0,
+    refreshingPromise: null,
+    onUnauthorized: null,
+    lastUnauthorizedNotifyAt: 0,
+  }
+
+  const http = axios.create({
+    timeout: REQUEST_TIMEOUT_MS,
+    responseType: 'text',
+    transformResponse: [(data) => data],
+    ...(deps.adapter ? { adapter: deps.adapter } : {}),
+  })
+
+  // ---- request preparation ----
+
+  function snapshot(config) {
+    const { headers, ...rest } = config
+    return { ...rest, headers: AxiosHeaders.from(headers).toJSON() }
+  }
+
+  function applyEncryption(config, headers) {
+    let key = null
+    if (String(headers.get('responseEncrypt')) === 'true') {
+      key = crypto.generateAesKey()
+      headers.set('encrypt-key', crypto.encryptAesKeyWithRsa(key))
+      headers.set('response-encrypt', 'request-key')
+      headers.delete('responseEncrypt')
+      config[ANSWER_KEY] = key
+    }
+    const method = String(config.method ?? 'get').toLowerCase()
+    const hasBody = config.data !== undefined && config.data !== null
+    if (String(headers.get('isEncrypt')) === 'true' && (method === 'post' || method === 'put') && hasBody) {
+      const bodyKey = key ?? crypto.generateAesKey()
+      headers.set('encrypt-key', crypto.encryptAesKeyWithRsa(bodyKey))
+      // A JSON string literal: the Base64 ciphertext between double quotes.
+      config.data = JSON.stringify(crypto.encryptJsonBody(config.data, bodyKey))
+    }
+  }
+
+  function prepare(config) {
+    if (!config[CALLER]) config[CALLER] = snapshot(config)
+    config.baseURL = baseUrlManager.baseUrl
+    const headers = AxiosHeaders.from(config.headers)
+    if (isFormData(config.data)) headers.delete('Content-Type')
+    else headers.set('Content-Type', JSON_CONTENT_TYPE)
+    headers.set('clientid', deps.getClientId())
+    if (typeof config.sessionEpoch !== 'number') config.sessionEpoch = state.sessionEpoch
+    const token = text(storage.get(StorageKeys.accessToken))
+    config[SENT_TOKEN] = token
+    if (token) headers.set('Authorization', `Bearer ${token}`)
+    else if (!headers.has('Authorization')) config.silentUnauthorized = true
+    applyEncryption(config, headers)
+    config.headers = headers
+    return config
+  }
+
+  // ---- answers ----
+
+  function isStaleSessionRequest(config) {
+    if (!config) return false
+    if (config.silentUnauthorized) return true
+    return typeof config.sessionEpoch === 'number' && config.sessionEpoch !== state.sessionEpoch
+  }
+
+  function retry(config) {
+    const caller = config[CALLER]
+    return http.request({
+      ...caller,
+      sessionEpoch: config.sessionEpoch,
+      [CALLER]: caller,
+      [ATTEMPT]: (config[ATTEMPT] ?? 0) + 1,
+    })
+  }
+
+  async function handleUnauthorized(config, error) {
+    const fail = () => {
+      if (error) throw error
+      const unauthorized = new Error('Unauthorized')
+      unauthorized.config = config
+      throw unauthorized
+    }
+    if (isStaleSessionRequest(config)) fail()
+    if ((config[ATTEMPT] ?? 0) >= MAX_AUTH_RETRIES) fail()
+    // Sent before a refresh that has finished meanwhile: the new token is already here.
+    const current = local(StorageKeys.accessToken)
+    if (current && current !== config[SENT_TOKEN]) return retry(config)
+    const renewed = await refreshToken()
+    // A sign-in that ended while the refresh ran is not this request's to renew or report.
+    if (isStaleSessionRequest(config)) fail()
+    if (renewed) return retry(config)
+    notifyUnauthorized()
+    return fail()
+  }
+
+  function onAnswer(response) {
+    const key = response.config?.[ANSWER_KEY]
+    let body = response.data
+    if (key && typeof body === 'string' && isEncryptedAnswer(response.headers)) {
+      body = crypto.decryptWithAes(body, key)
+    }
+    response.data = parseIfJsonText(body)
+    if (isUnauthorizedPayload(response.data)) return handleUnauthorized(response.config, null)
+    return response
+  }
+
+  function onFailure(error) {
+    if (error?.response?.status === 401 && error.config) return handleUnauthorized(error.config, error)
+    throw error
+  }
+
+  http.interceptors.request.use(prepare)
+  http.interceptors.response.use(onAnswer, onFailure)
+
+  // ---- end of a sign-in ----
+
+  function endAuthSession() {
+    state.sessionEpoch += 1
+  }
+
+  function clearAuthStorage() {
+    deps.discardActiveAccountRecord?.()
+    for (const key of SIGN_IN_KEYS) storage.remove(key)
+  }
+
+  function setUnauthorizedHandler(handler) {
+    state.onUnauthorized = typeof handler === 'function' ? handler : null
+  }
+
+  function notifyUnauthorized() {
+    const at = now()
+    if (at - state.lastUnauthorizedNotifyAt < UNAUTHORIZED_NOTICE_GAP_MS) return
+    state.lastUnauthorizedNotifyAt = at
+    state.onUnauthorized?.()
+  }
+
+  // ---- refresh ----
+
+  const refreshClient = axios.create({
+    timeout: REQUEST_TIMEOUT_MS,
+    responseType: 'text',
+    transformResponse: [(data) => data],
+    ...(deps.adapter ? { adapter: deps.adapter } : {}),
+  })
+
+  function local(key) {
+    return text(storage.get(key))
+  }
+
+  async function readShared() {
+    try {
+      return (await deps.readSharedValues?.(SHARED_KEYS)) ?? null
+    } catch {
+      return null
+    }
+  }
+
+  // Each window keeps the copy of the store it read at its start, but refresh tokens
+  // rotate: another window may have renewed the credentials since. Refreshing with the
+  // older token would be refused and end the sign-in of every window, so the store's
+  // current values are taken over first.
+  //   'renewed'  the store holds newer credentials of this account: now in the copy
+  //   'ended'    the store holds no sign-in any more
+  //   'other'    the store holds another account's sign-in: leave it alone
+  //   'same'     nothing newer; refresh with the copy's token
+  function takeOverShared(shared) {
+    if (!shared) return 'same'
+    const sharedRefresh = text(shared[StorageKeys.refreshToken])
+    if (!sharedRefresh) return 'ended'
+    const sharedUser = text(shared[StorageKeys.activeUserId])
+    const localUser = local(StorageKeys.activeUserId)
+    if (sharedUser && localUser && sharedUser !== localUser) return 'other'
+    const sharedAccess = text(shared[StorageKeys.accessToken])
+    if (sharedRefresh === local(StorageKeys.refreshToken) && sharedAccess === local(StorageKeys.accessToken)) return 'same'
+    const values = {}
+    for (const key of CREDENTIAL_KEYS) values[key] = shared[key] ?? null
+    deps.adoptSharedValues(values)
+    return sharedAccess ? 'renewed' : 'same'
+  }
+
+  function refreshToken() {
+    if (state.refreshingPromise) return state.refreshingPromise
+    state.refreshingPromise = runRefresh().finally(() => {
+      state.refreshingPromise = null
+    })
+    return state.refreshingPromise
+  }
+
+  async function sendRefresh(refresh) {
+    const key = crypto.generateAesKey()
+    const body = crypto.encryptJsonBody({ refresh_token: refresh, client_id: deps.getClientId() }, key)
+    return refreshClient.post(ApiPath.authRefresh, JSON.stringify(body), {
+      baseURL: baseUrlManager.baseUrl,
+      headers: {
+        'Content-Type': JSON_CONTENT_TYPE,
+        clientid: deps.getClientId(),
+        'encrypt-key': crypto.encryptAesKeyWithRsa(key),
+        isEncrypt: 'true',
+      },
+    })
+  }
+
+  async function runRefresh() {
+    const epoch = state.sessionEpoch
+    const takeOver = takeOverShared(await readShared())
+    if (state.sessionEpoch !== epoch || takeOver === 'other') return false
+    if (takeOver === 'renewed') return true
+    const refresh = local(StorageKeys.refreshToken)
+    if (takeOver === 'ended' || !refresh) {
+      clearAuthStorage()
+      return false
+    }
+
+    let response
+    try {
+      response = await sendRefresh(refresh)
+    } catch (error) {
+      if (state.sessionEpoch !== epoch) return false
+      const status = error?.response?.status
+      const refused = status === 401 || parseJson(error?.response?.data)?.code === 401
+      if (!refused) throw error
+      return refusedRefresh(epoch, refresh)
+    }
+    if (state.sessionEpoch !== epoch) return false
+
+    const body = parseJson(response.data)
+    if (!isPlainObject(body)) {
+      clearAuthStorage()
+      return false
+    }
+    const code = numericCode(body)
+    if (code === 401) return refusedRefresh(epoch, refresh)
+    if (code !== 200 && code !== 0) throw new Error(text(body.msg) || REFRESH_FAILED)
+
+    const data = asObject(body.data) ?? {}
+    const accessToken = text(data.access_token)
+    const nextRefresh = text(data.refresh_token)
+    const userSig = text(data.user_sig)
+    const imUserId = text(data.im_user_id) || text(data.imUserId)
+    if (!accessToken || !userSig || !imUserId) {
+      clearAuthStorage()
+      return false
+    }
+    storage.set(StorageKeys.accessToken, accessToken)
+    if (nextRefresh) storage.set(StorageKeys.refreshToken, nextRefresh)
+    storage.set(StorageKeys.userSig, userSig)
+    storage.set(StorageKeys.imUserId, imUserId)
+    return true
+  }
+
+  // The server refused `refresh`. Another window may have rotated it a moment ago: then
+  // the store already holds its successor and the sign-in goes on.
+  async function refusedRefresh(epoch, refresh) {
+    const shared = await readShared()
+    if (state.sessionEpoch !== epoch) return false
+    const successor = text(shared?.[StorageKeys.refreshToken])
+    if (successor && successor !== refresh) {
+      const takeOver = takeOverShared(shared)
+      if (takeOver === 'other') return false
+      if (takeOver === 'renewed') return true
+    }
+    clearAuthStorage()
+    return false
+  }
+
+  // ---- sign-out ----
+
+  async function logout() {
+    endAuthSession()
+    deps.discardActiveAccountRecord?.()
+    const refresh = local(StorageKeys.refreshToken)
+    let confirmed = false
+    try {
+      const body = refresh ? { refresh_token: refresh } : undefined
+      const response = await http.post(ApiPath.authLogout, body, { silentUnauthorized: true })
+      const code = response.data?.code
+      confirmed = code === 200 || code === 0
+    } catch {
+      confirmed = false
+    } finally {
+      for (const key of SIGN_IN_KEYS) storage.remove(key)
+    }
+    return confirmed
+  }
+
+  return {
+    http,
+    apiCrypto: crypto,
+    isStaleSessionRequest,
+    endAuthSession,
+    clearAuthStorage,
+    setUnauthorizedHandler,
+    refreshToken,
+    renewSessionCredentials: refreshToken,
+    logout,
+    get sessionEpoch() {
+      return state.sessionEpoch
+    },
+  }
+}

@@ -1,0 +1,39 @@
+// What the server-access layer takes from the page spine: the key/value mirror and its
+// key names, the runtime configuration, the client id, and the account directory's
+// hook. Tests build the same services over stand-ins of these.
+import { invoke, isDesktopShell } from '../app/bridge/index.js'
+import { runtimeSecretConfig } from '../app/runtimeConfig.js'
+import { adoptSharedEntries, storage } from '../app/storage.js'
+
+export { StorageKeys } from '../app/storage.js'
+export { getClientId } from '../app/runtimeConfig.js'
+export { storage }
+
+export const runtimeConfig = () => runtimeSecretConfig.config
+
+// The shell's current values of `keys` (absent keys left out), read past this window's
+// copy, which other windows' writes do not reach; null outside the shell.
+export async function readSharedValues(keys) {
+  if (!isDesktopShell()) return null
+  const wanted = new Set(keys)
+  const values = {}
+  const entries = await invoke('list_auth_storage_entries')
+  for (const entry of Array.isArray(entries) ? entries : []) {
+    const key = String(entry?.key ?? '').trim()
+    if (wanted.has(key)) values[key] = entry.value == null ? '' : String(entry.value)
+  }
+  return values
+}
+
+export const adoptSharedValues = adoptSharedEntries
+
+// The account directory installs its own; until then there is nothing to drop.
+let discardActiveAccount = () => {}
+
+export function setActiveAccountDiscarder(discard) {
+  discardActiveAccount = typeof discard === 'function' ? discard : () => {}
+}
+
+export function discardActiveAccountRecord() {
+  discardActiveAccount()
+}

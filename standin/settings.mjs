@@ -1,0 +1,46 @@
+// Settings of a local stand-in run, from the environment. The defaults serve local runs
+// and tests on loopback only; none of them is a secret of any real deployment.
+import { dirname, join, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..')
+
+export const DEFAULTS = Object.freeze({
+  host: '127.0.0.1',
+  port: 18080,
+  // Private RSA key of the body encryption; made on first run (gitignored folder).
+  privateKeyPath: join(REPO_ROOT, '.standin', 'rsa-private.pem'),
+  // The page's runtime configuration: the public key goes in here, the probe path and
+  // client ids are read from here.
+  runtimeConfigPath: join(REPO_ROOT, 'config', 'runtime-config.local.json'),
+  // Password of the seeded demo accounts "demo" and "demo2" (local runs only).
+  demoPassword: 'quillo-demo',
+  accessTtlSeconds: 7200,
+  refreshTtlSeconds: 30 * 24 * 3600,
+  uploadLimitBytes: 20 * 1024 * 1024,
+})
+
+function positiveInt(value, fallback, name) {
+  if (value === undefined || value === '') return fallback
+  const parsed = Number(value)
+  if (!Number.isInteger(parsed) || parsed <= 0) throw new Error(`${name} must be a positive integer, got "${value}"`)
+  return parsed
+}
+
+export function settingsFromEnv(env = process.env) {
+  const port = positiveInt(env.QUILLO_STANDIN_PORT, DEFAULTS.port, 'QUILLO_STANDIN_PORT')
+  if (port > 65535) throw new Error(`QUILLO_STANDIN_PORT out of range: ${port}`)
+  return {
+    host: DEFAULTS.host,
+    port,
+    privateKeyPath: env.QUILLO_STANDIN_PRIVATE_KEY || DEFAULTS.privateKeyPath,
+    runtimeConfigPath: env.QUILLO_STANDIN_RUNTIME_CONFIG || DEFAULTS.runtimeConfigPath,
+    demoPassword: env.QUILLO_STANDIN_DEMO_PASSWORD || DEFAULTS.demoPassword,
+    accessTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_ACCESS_TTL_S, DEFAULTS.accessTtlSeconds, 'QUILLO_STANDIN_ACCESS_TTL_S'),
+    refreshTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_REFRESH_TTL_S, DEFAULTS.refreshTtlSeconds, 'QUILLO_STANDIN_REFRESH_TTL_S'),
+    uploadLimitBytes: positiveInt(env.QUILLO_STANDIN_UPLOAD_LIMIT, DEFAULTS.uploadLimitBytes, 'QUILLO_STANDIN_UPLOAD_LIMIT'),
+    allowedOrigins: env.QUILLO_STANDIN_ORIGINS ? env.QUILLO_STANDIN_ORIGINS.split(',').map((o) => o.trim()).filter(Boolean) : undefined,
+    testHooks: env.QUILLO_STANDIN_TEST_HOOKS === '1',
+    log: env.QUILLO_STANDIN_LOG === '1',
+  }
+}
