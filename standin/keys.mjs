@@ -1,7 +1,8 @@
 // The stand-in's RSA key pair for local runs: the private key stays in a gitignored
-// file made on first use; its public half is written into the page's runtime
-// configuration, which the build scrambles into the shell.
-import { existsSync, linkSync, mkdirSync, readFileSync, unlinkSync, writeFileSync } from 'node:fs'
+// file made on first use; its public half goes into a local copy of the page's runtime
+// configuration (gitignored, beside the key), which the build scrambles into the shell
+// in place of the tracked template.
+import { existsSync, linkSync, mkdirSync, readFileSync, renameSync, unlinkSync, writeFileSync } from 'node:fs'
 import { dirname } from 'node:path'
 import { generatePrivateKeyPem, publicKeyBase64 } from './crypto.mjs'
 
@@ -26,23 +27,27 @@ export function readRuntimeConfig(path) {
   return JSON.parse(readFileSync(path, 'utf8').replace(/^\uFEFF/, ''))
 }
 
-// Writes the key into "rsaPublicKeyBase64" when it differs; every other member and the
-// file's layout stay as they are. Gives whether the file changed.
-export function syncPublicKey(runtimeConfigPath, publicKey) {
-  const original = readFileSync(runtimeConfigPath, 'utf8')
+// Writes the template with the key in "rsaPublicKeyBase64" to outputPath when that file
+// does not already hold exactly this text; the template's other members and layout are
+// kept. Gives whether the output changed.
+export function syncPublicKey(templatePath, outputPath, publicKey) {
+  const original = readFileSync(templatePath, 'utf8')
   const config = JSON.parse(original.replace(/^\uFEFF/, ''))
-  if (config.rsaPublicKeyBase64 === publicKey) return false
   const member = /("rsaPublicKeyBase64"\s*:\s*)"(?:[^"\\]|\\.)*"/
   const updated = member.test(original)
     ? original.replace(member, (_, head) => `${head}${JSON.stringify(publicKey)}`)
     : `${JSON.stringify({ ...config, rsaPublicKeyBase64: publicKey }, null, 2)}\n`
-  writeFileSync(runtimeConfigPath, updated)
+  if (existsSync(outputPath) && readFileSync(outputPath, 'utf8') === updated) return false
+  mkdirSync(dirname(outputPath), { recursive: true, mode: 0o700 })
+  const temporary = `${outputPath}.${process.pid}.tmp`
+  writeFileSync(temporary, updated)
+  renameSync(temporary, outputPath)
   return true
 }
 
-export function prepareKeys({ privateKeyPath, runtimeConfigPath }) {
+export function prepareKeys({ privateKeyPath, runtimeConfigPath, localRuntimeConfigPath }) {
   const privateKeyPem = ensurePrivateKey(privateKeyPath)
   const publicKey = publicKeyBase64(privateKeyPem)
-  const changed = syncPublicKey(runtimeConfigPath, publicKey)
+  const changed = syncPublicKey(runtimeConfigPath, localRuntimeConfigPath, publicKey)
   return { privateKeyPem, publicKey, changed }
 }

@@ -23,7 +23,7 @@ try {
   fatal(error.message)
 }
 if (keys.changed) {
-  process.stdout.write(`standin: wrote the public key into ${settings.runtimeConfigPath}; rebuild the client to use it\n`)
+  process.stdout.write(`standin: wrote the public key into ${settings.localRuntimeConfigPath}; rebuild the client to use it\n`)
 }
 if (args.includes('--prepare')) process.exit(0)
 

@@ -10,9 +10,11 @@ export const DEFAULTS = Object.freeze({
   port: 18080,
   // Private RSA key of the body encryption; made on first run (gitignored folder).
   privateKeyPath: join(REPO_ROOT, '.standin', 'rsa-private.pem'),
-  // The page's runtime configuration: the public key goes in here, the probe path and
-  // client ids are read from here.
+  // The tracked template of the page's runtime configuration: the probe path and client
+  // ids are read from here.
   runtimeConfigPath: join(REPO_ROOT, 'config', 'runtime-config.local.json'),
+  // The template plus this stand-in's public key; the build prefers it to the template.
+  localRuntimeConfigPath: join(REPO_ROOT, '.standin', 'runtime-config.json'),
   // Password of the seeded demo accounts "demo" and "demo2" (local runs only).
   demoPassword: 'quillo-demo',
   accessTtlSeconds: 7200,
@@ -35,6 +37,7 @@ export function settingsFromEnv(env = process.env) {
     port,
     privateKeyPath: env.QUILLO_STANDIN_PRIVATE_KEY || DEFAULTS.privateKeyPath,
     runtimeConfigPath: env.QUILLO_STANDIN_RUNTIME_CONFIG || DEFAULTS.runtimeConfigPath,
+    localRuntimeConfigPath: env.QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG || DEFAULTS.localRuntimeConfigPath,
     demoPassword: env.QUILLO_STANDIN_DEMO_PASSWORD || DEFAULTS.demoPassword,
     accessTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_ACCESS_TTL_S, DEFAULTS.accessTtlSeconds, 'QUILLO_STANDIN_ACCESS_TTL_S'),
     refreshTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_REFRESH_TTL_S, DEFAULTS.refreshTtlSeconds, 'QUILLO_STANDIN_REFRESH_TTL_S'),

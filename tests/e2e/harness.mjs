@@ -113,6 +113,8 @@ export class Harness {
     });
     // A persistent context starts with a blank tab that is no shell window.
     await Promise.all(this.#context.pages().map((p) => p.close()));
+    // Pages reach the stand-in on loopback (the server-line probe); Chromium asks first.
+    await this.#context.grantPermissions(['local-network-access'], { origin: PAGE_ORIGIN });
     await this.#context.route((url) => url.origin === PAGE_ORIGIN, (route) => this.#serveAsset(route));
 
     const inherited = Object.fromEntries(

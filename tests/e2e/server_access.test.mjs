@@ -8,7 +8,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { createStandin } from '../../standin/server.mjs';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, PAGE_ORIGIN } from './harness.mjs';
+import { Harness } from './harness.mjs';
 
 const SIGN_IN_KEYS = ['access_token', 'refresh_token', 'user_sig', 'im_user_id', 'user_info_cache', 'last_grant_type', 'auto_login_enabled', 'auto_login_user_id', 'active_user_id'];
 
@@ -88,7 +88,7 @@ function signIn(page, clientId, password) {
 describe('server access in Chromium against the stand-in', { timeout: 120_000 }, () => {
   const shell = new Harness();
   const settings = settingsFromEnv();
-  const runtime = JSON.parse(readFileSync(settings.runtimeConfigPath, 'utf8'));
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const line = new URL(runtime.baseUrls[0]);
   let standin;
   let main;
@@ -99,10 +99,6 @@ describe('server access in Chromium against the stand-in', { timeout: 120_000 },
     standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
     await shell.start();
     await shell.ready;
-    const first = await shell.page('main');
-    // The desktop web view reaches the loopback stand-in as it would the marketplace;
-    // Chromium asks first, so the test answers for the user.
-    await first.context().grantPermissions(['local-network-access'], { origin: PAGE_ORIGIN });
     main = await apiPage(shell, 'main');
     const baked = await main.evaluate(() => window.__quilloSpine.runtimeConfig().rsaPublicKeyBase64);
     assert.equal(baked, publicKeyBase64(privateKeyPem), 'the shell carries another public key than the stand-in holds: rebuild after scripts/standin --prepare');

@@ -100,13 +100,15 @@ describe('stand-in pieces', () => {
     expect(statSync(keyPath).mode & 0o777).toBe(0o600)
     expect(ensurePrivateKey(keyPath)).toBe(first)
 
-    const configPath = join(dir, 'runtime.json')
+    const templatePath = join(dir, 'runtime.json')
+    const outputPath = join(dir, 'local', 'runtime.json')
     const layout = '{\n  "baseUrls": ["http://127.0.0.1:18080"],\n  "rsaPublicKeyBase64": ""\n}\n'
-    writeFileSync(configPath, layout)
+    writeFileSync(templatePath, layout)
     const publicKey = publicKeyBase64(first)
-    expect(syncPublicKey(configPath, publicKey)).toBe(true)
-    expect(readFileSync(configPath, 'utf8')).toBe(layout.replace('""', JSON.stringify(publicKey)))
-    expect(syncPublicKey(configPath, publicKey)).toBe(false)
+    expect(syncPublicKey(templatePath, outputPath, publicKey)).toBe(true)
+    expect(readFileSync(outputPath, 'utf8')).toBe(layout.replace('""', JSON.stringify(publicKey)))
+    expect(readFileSync(templatePath, 'utf8')).toBe(layout)
+    expect(syncPublicKey(templatePath, outputPath, publicKey)).toBe(false)
   })
 
   it('refuses a port that is not one', () => {
@@ -118,10 +120,11 @@ describe('stand-in pieces', () => {
   it('runs as a program on the given port and stops cleanly on SIGTERM', async () => {
     const dir = mkdtempSync(join(tmpdir(), 'standin-run-'))
     const configPath = join(dir, 'runtime.json')
+    const localConfigPath = join(dir, 'local-runtime.json')
     writeFileSync(configPath, JSON.stringify({ baseUrls: [], baseUrlProbePath: '/ping', rsaPublicKeyBase64: '' }))
     const port = await freePort()
     const child = spawn(process.execPath, [MAIN], {
-      env: { ...process.env, QUILLO_STANDIN_PORT: String(port), QUILLO_STANDIN_PRIVATE_KEY: join(dir, 'key.pem'), QUILLO_STANDIN_RUNTIME_CONFIG: configPath },
+      env: { ...process.env, QUILLO_STANDIN_PORT: String(port), QUILLO_STANDIN_PRIVATE_KEY: join(dir, 'key.pem'), QUILLO_STANDIN_RUNTIME_CONFIG: configPath, QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG: localConfigPath },
       stdio: ['ignore', 'pipe', 'pipe'],
     })
     let output = ''
@@ -132,7 +135,7 @@ describe('stand-in pieces', () => {
     await expect.poll(() => output, { timeout: 10_000 }).toContain(`listening on http://127.0.0.1:${port}`)
     const probe = await fetch(`http://127.0.0.1:${port}/ping`)
     expect(probe.status).toBe(200)
-    expect(JSON.parse(readFileSync(configPath, 'utf8')).rsaPublicKeyBase64).toBe(publicKeyBase64(readFileSync(join(dir, 'key.pem'), 'utf8')))
+    expect(JSON.parse(readFileSync(localConfigPath, 'utf8')).rsaPublicKeyBase64).toBe(publicKeyBase64(readFileSync(join(dir, 'key.pem'), 'utf8')))
 
     child.kill('SIGTERM')
     await expect(exited).resolves.toEqual({ code: 0, signal: null })
