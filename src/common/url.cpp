@@ -387,6 +387,9 @@ std::optional<std::string> idn2_label(std::u32string_view label) {
 
 // An ASCII label beginning "xn--" must decode to a valid, already mapped label.
 bool valid_a_label(std::string_view lower) {
+  // Longer ones cannot come back from libidn2, which keeps labels to 63 bytes; this
+  // also keeps the quadratic decoder away from huge labels.
+  if (lower.size() > 63) return false;
   auto decoded = punycode_decode(lower.substr(4));
   if (!decoded || decoded->empty() || is_ascii(*decoded)) return false;
   auto again = idn2_label(*decoded);

@@ -44,7 +44,8 @@ class Url {
   // Replaces the path as the URL Standard's pathname setter does (no-op for an
   // opaque path).
   void set_path(std::string_view path);
-  // Replaces or removes the query / fragment (text without '?' / '#').
+  // Replaces (text without '?' / '#', percent-encoded as the parser would; an empty
+  // text leaves a bare '?' / '#') or, with nullopt, removes the query / fragment.
   void set_query(std::optional<std::string_view> query);
   void set_fragment(std::optional<std::string_view> fragment);
 

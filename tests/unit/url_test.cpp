@@ -177,6 +177,39 @@ TEST(UrlErrors, RelativeAgainstAnOpaquePathBase) {
   EXPECT_EQ(fragment->href(), "mailto:someone@example.com#top");
 }
 
+// Hosts the table above barely reaches: UTS #46 with hyphen rules off, symbols that
+// IDNA2008 refuses, deviation characters kept (nontransitional), A-labels checked.
+TEST(UrlHosts, InternationalDomainNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://-\u00e9.example/", "xn----bga.example"},
+      {"http://\u00e9-/", "xn----9fa"},
+      {"http://ab--\u00e9/", "xn--ab---epa"},
+      {"http://B\u00fccher-.example/", "xn--bcher--3ya.example"},
+      {"http://\u2603.net/", "xn--n3h.net"},
+      {"http://XN--N3H.net/", "xn--n3h.net"},
+      {"http://fa\u00df.de/", "xn--fa-hia.de"},
+      {"http://fa\u00df\u2603/", "xn--fa-hia6419a"},
+      {"http://a\u03c2\u2603/", "xn--a-ymb124x"},
+      {"http://\u4f60\u597d\u3002\u4f60\u597d/", "xn--6qq79v.xn--6qq79v"},
+      {"http://-x-.y--z.example/", "-x-.y--z.example"},
+  };
+  for (const auto& [input, host] : cases) {
+    auto url = parse_url(input);
+    ASSERT_TRUE(url) << input << ": " << url.error();
+    EXPECT_EQ(url->host(), host) << input;
+  }
+  // A 100-letter ASCII label is kept: DNS lengths are not the parser's business.
+  const std::string long_label(100, 'a');
+  EXPECT_EQ(parse_url("http://" + long_label + ".example/")->host(), long_label + ".example");
+
+  for (const char* bad : {"http://xn--a/", "http://xn--zca-/", "http://\u0301a/", "http://-\u0301x\u0301-\u05d0/",
+                          "http://a\u200db\u2603/"}) {
+    auto url = parse_url(bad);
+    ASSERT_FALSE(url) << bad << " parsed as " << url->href();
+    EXPECT_EQ(url.error(), "invalid international domain name") << bad;
+  }
+}
+
 // --- components and setters ---------------------------------------------------------------------
 
 TEST(UrlComponents, PortsAndDefaults) {
