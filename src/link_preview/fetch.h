@@ -25,11 +25,6 @@ struct PreviewFetchLimits {
 // "invalid url" when the trimmed input is blank or no candidate parses.
 Result<std::vector<url::Url>> preview_candidates(std::string_view input);
 
-// The record for a page that was read: `page_text` is its decoded text, `page_url`
-// its final address, `input` the trimmed address typed (named when the page URL
-// has no host).
-UrlPreviewMeta preview_meta_from_page(std::string_view page_text, const url::Url& page_url, std::string_view input);
-
 // Blocks for at most two requests, each bounded by `limits`. Fails with "invalid
 // url" or "builder error" only; an unreachable site gets the fallback record.
 Result<UrlPreviewMeta> fetch_preview_meta_blocking(std::string_view url, const PreviewFetchLimits& limits = {});

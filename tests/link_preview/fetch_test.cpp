@@ -7,6 +7,7 @@
 
 #include "link_preview/fallback.h"
 #include "link_preview/fetch.h"
+#include "link_preview/page_preview.h"
 #include "support/loopback_server.h"
 
 namespace quillo::link_preview {
