@@ -16,7 +16,7 @@
 
 #include "emoji_cache/emoji_commands.h"
 #include "emoji_cache/image_codec.h"
-#include "emoji_cache/loopback_server.h"
+#include "support/loopback_server.h"
 #include "emoji_cache/test_images.h"
 
 namespace {

@@ -44,6 +44,8 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
   CURL* curl = nullptr;
   const ClientOptions* options = nullptr;
@@ -54,6 +56,9 @@ struct Transfer {
   bool final_headers = false;
   bool stopped_for_status = false;
   bool too_large = false;
+  bool timed_out = false;  // a phase limit of options->body_timeout ran out
+  Clock::time_point started{};
+  Clock::time_point headers_at{};  // when the final response's headers ended
 };
 
 long response_code(CURL* curl) {
@@ -81,6 +86,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       return length;
     }
     t.final_headers = true;
+    t.headers_at = Clock::now();
     if (!t.read_error_body && !is_success(code)) {
       t.stopped_for_status = true;
       return 0;  // aborts the transfer before the body
@@ -103,11 +109,24 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return CURL_WRITEFUNC_ERROR;
   }
   if (t.response->body.size() + length > t.options->max_body_bytes) {
-    t.too_large = true;
+    if (t.options->truncate_body) {
+      t.response->body.append(data, t.options->max_body_bytes - t.response->body.size());
+      t.response->truncated = true;
+    } else {
+      t.too_large = true;
+    }
     return CURL_WRITEFUNC_ERROR;
   }
   t.response->body.append(data, length);
   return length;
+}
+
+// The two phase limits; curl's own timeout stays as the fence over their sum.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  const auto now = Clock::now();
+  t.timed_out = t.final_headers ? now - t.headers_at > *t.options->body_timeout : now - t.started > t.options->timeout;
+  return t.timed_out ? 1 : 0;
 }
 
 std::string too_large_text(std::size_t limit) {
@@ -159,14 +178,18 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
   };
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_ERRORBUFFER, handle->error_buffer);
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(o.timeout.count()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>((o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0})).count()));
+  if (o.body_timeout) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, on_progress);
+  }
   set(CURLOPT_FOLLOWLOCATION, o.max_redirects != 0 ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, o.max_redirects);
   set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
   set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
-  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
+  if (!o.truncate_body) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
   if (!o.user_agent.empty()) set(CURLOPT_USERAGENT, o.user_agent.c_str());
   if (rc != CURLE_OK) return std::unexpected(Error{ErrorKind::Builder, {}, curl_easy_strerror(rc)});
   return Client(std::move(handle));
@@ -188,6 +211,8 @@ std::expected<Response, Error> Client::get(const GetRequest& request) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  transfer.started = Clock::now();
   const CURLcode rc = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(header_list);
@@ -199,11 +224,18 @@ std::expected<Response, Error> Client::get(const GetRequest& request) {
   const bool stopped_for_status =
       transfer.stopped_for_status ||
       (rc == CURLE_FILESIZE_EXCEEDED && !request.read_error_body && response.status >= 200 && !is_success(response.status));
-  if (rc == CURLE_OK || stopped_for_status) {
+  if (rc == CURLE_OK || stopped_for_status || response.truncated) {
     if (stopped_for_status) response.body.clear();
     return response;
   }
 
+  if (transfer.timed_out) {
+    const auto limit = transfer.final_headers ? *handle_->options.body_timeout : handle_->options.timeout;
+    Error error{transfer.final_headers ? ErrorKind::Body : ErrorKind::Request, request.url,
+                "operation timed out after " + std::to_string(limit.count()) + " milliseconds"};
+    if (transfer.final_headers) error.status = response.status, error.final_url = response.final_url;
+    return std::unexpected(std::move(error));
+  }
   const std::string detail = handle_->error_buffer[0] ? std::string(handle_->error_buffer) : curl_easy_strerror(rc);
   const std::size_t limit = handle_->options.max_body_bytes;
   if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
@@ -215,7 +247,9 @@ std::expected<Response, Error> Client::get(const GetRequest& request) {
     kind = ErrorKind::Builder;
   else if (transfer.final_headers)
     kind = ErrorKind::Body;
-  return std::unexpected(Error{kind, request.url, detail});
+  Error error{kind, request.url, detail};
+  if (transfer.final_headers) error.status = response.status, error.final_url = response.final_url;
+  return std::unexpected(std::move(error));
 }
 
 std::string status_text(long status) {

@@ -23,6 +23,12 @@ struct ClientOptions {
   long max_redirects = 10;
   std::size_t max_body_bytes = std::size_t{20} << 20;
   std::string user_agent;  // empty: no User-Agent header
+  // When set, `timeout` bounds the exchange up to the final response's headers and
+  // this bounds the body read after them, each on its own.
+  std::optional<std::chrono::milliseconds> body_timeout;
+  // A body longer than max_body_bytes is cut there and the response kept
+  // (Response::truncated) instead of failing; the rest is never read.
+  bool truncate_body = false;
 };
 
 struct GetRequest {
@@ -37,6 +43,7 @@ struct Response {
   std::vector<Header> headers;  // of the final response, in arrival order
   std::string body;
   std::string final_url;
+  bool truncated = false;  // the body was cut at max_body_bytes
   // The first value of a header, its name compared without regard to case.
   std::optional<std::string_view> header(std::string_view name) const;
 };
@@ -47,6 +54,10 @@ struct Error {
   ErrorKind kind = ErrorKind::Request;
   std::string url;     // the requested address; empty when the error has none
   std::string detail;  // curl's text, or why the request was refused
+  // The final response's status and address when its headers had arrived (a body
+  // that failed); 0 and empty otherwise.
+  long status = 0;
+  std::string final_url;
   // e.g. "error sending request for url (http://h/a.png): Timeout was reached"
   std::string text() const;
 };

@@ -47,4 +47,70 @@ std::string_view trim_text(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::size_t white_space_at(std::string_view text, std::size_t i) {
+  std::size_t length = 0;
+  const char32_t c = decode_at(text, i, length);
+  return length > 0 && is_white_space(c) ? length : 0;
+}
+
+int utf8_sequence(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = at(i);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  uint8_t low = 0x80, high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return -k;
+    const uint8_t b = at(i + k);
+    const bool ok = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
+    if (!ok) return -k;
+  }
+  return length;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const int length = utf8_sequence(text, i);
+    if (length < 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t run = 0;  // start of the valid bytes not yet copied
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const int length = utf8_sequence(bytes, i);
+    if (length > 0) {
+      i += length;
+      continue;
+    }
+    text.append(bytes.substr(run, i - run));
+    text += "\xEF\xBF\xBD";
+    i += -length;
+    run = i;
+  }
+  text.append(bytes.substr(run));
+  return text;
+}
+
 }  // namespace quillo

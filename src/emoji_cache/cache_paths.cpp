@@ -20,36 +20,6 @@ namespace {
 constexpr std::string_view kMetaSuffix = ".meta.json";
 constexpr std::string_view kPreviewInfix = ".preview.";
 
-// Length of the well-formed UTF-8 sequence at `i`, or the length of its maximal
-// ill-formed prefix as a negative number (at least 1 byte).
-int utf8_sequence(std::string_view s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t lead = at(i);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  uint8_t low = 0x80, high = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    if (i + k >= s.size()) return -k;
-    const uint8_t b = at(i + k);
-    const bool ok = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xbf);
-    if (!ok) return -k;
-  }
-  return length;
-}
-
 bool has_dot(std::string_view text) { return text.find('.') != std::string_view::npos; }
 
 Status ensure_dir(const fs::path& dir) {
@@ -176,31 +146,6 @@ std::string os_error_text(int error_number) {
 
 std::string os_error_text(const std::error_code& error) {
   return error.message() + " (os error " + std::to_string(error.value()) + ")";
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const int length = utf8_sequence(text, i);
-    if (length < 0) return false;
-    i += length;
-  }
-  return true;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const int length = utf8_sequence(bytes, i);
-    if (length > 0) {
-      text.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      text += "\xEF\xBF\xBD";
-      i += -length;
-    }
-  }
-  return text;
 }
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }

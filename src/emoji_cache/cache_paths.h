@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/text.h"  // is_valid_utf8, lossy_utf8 for the cache's names
 
 namespace quillo::emoji_cache {
 
@@ -61,9 +62,6 @@ std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string
 // "No such file or directory (os error 2)".
 std::string os_error_text(int error_number);
 std::string os_error_text(const std::error_code& error);
-bool is_valid_utf8(std::string_view text);
-// Invalid UTF-8 sequences become U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 std::string path_text(const fs::path& path);
 
 struct DirEntry {

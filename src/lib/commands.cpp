@@ -6,6 +6,7 @@
 
 #include "context/app_context.h"
 #include "emoji_cache/emoji_commands.h"
+#include "link_preview/preview_command.h"
 #include "platform/command_args.h"
 #include "lib/diagnostic_log.h"
 #include "lib/instance_profile.h"
@@ -116,6 +117,10 @@ Result<Json> clear_emoji_cache_body(App& app, const InvokeRequest& request) {
   return emoji_cache::clear_emoji_cache(app, QUILLO_TRY(platform::CommandArgs(request).optional_text("userId")));
 }
 
+Result<Json> fetch_url_preview_meta_body(App&, const InvokeRequest& request) {
+  return link_preview::fetch_url_preview_meta(request);
+}
+
 constexpr Body get_windows_privacy_permission_status_body = get_windows_privacy_permission_status;
 constexpr Body open_windows_privacy_settings_body = open_windows_privacy_settings;
 constexpr Body reset_windows_webview_permission_cache_body = reset_windows_webview_permission_cache;
@@ -130,7 +135,6 @@ constexpr Body apply_main_window_close_behavior_body = apply_main_window_close_b
   constexpr char pending_##name[] = #name;     \
   constexpr Body name##_body = not_available<pending_##name>;
 
-QUILLO_PENDING(fetch_url_preview_meta)
 QUILLO_PENDING(desktop_update_check)
 QUILLO_PENDING(desktop_update_install)
 #undef QUILLO_PENDING

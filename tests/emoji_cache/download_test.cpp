@@ -9,7 +9,7 @@
 #include "emoji_cache/asset_meta.h"
 #include "emoji_cache/cache_log.h"
 #include "emoji_cache/emoji_commands.h"
-#include "loopback_server.h"
+#include "support/loopback_server.h"
 #include "test_images.h"
 
 namespace quillo::emoji_cache {

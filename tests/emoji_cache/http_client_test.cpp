@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/http_client.h"
-#include "loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace quillo::http {
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for download tests and benchmarks. Each
-// route answers with a fixed status, headers and body, optionally after a stall;
-// every connection is closed after one response.
+// route answers with a fixed status, headers and body, optionally after a stall
+// or a little at a time; every connection is closed after one response. A TLS
+// handshake is refused at once by closing the connection, so https requests to it
+// fail quickly.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,6 +30,11 @@ struct LoopbackRoute {
   std::chrono::milliseconds stall_before_headers{0};
   std::chrono::milliseconds stall_after_headers{0};  // headers sent, body held back
   bool send_length = true;  // without it the body ends when the connection closes
+  // The body in pieces of drip_bytes, each after drip_interval (0: all at once).
+  std::size_t drip_bytes = 0;
+  std::chrono::milliseconds drip_interval{0};
+  // The body again and again, without a length, until the client hangs up.
+  bool repeat_body = false;
 };
 
 class LoopbackServer {
@@ -116,10 +123,22 @@ class LoopbackServer {
     return true;
   }
 
+  void send_body(int fd, const LoopbackRoute& route) {
+    do {
+      if (route.drip_bytes == 0) {
+        if (!send_all(fd, route.body)) return;
+        continue;
+      }
+      for (std::size_t at = 0; at < route.body.size(); at += route.drip_bytes)
+        if (!pause(route.drip_interval) || !send_all(fd, std::string_view(route.body).substr(at, route.drip_bytes))) return;
+    } while (route.repeat_body && !stopping_ && !route.body.empty());
+  }
+
   void serve(int fd) {
     std::string request;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 &&
+           (request.empty() || request[0] != '\x16')) {
       pollfd waiting{fd, POLLIN, 0};
       if (stopping_ || ::poll(&waiting, 1, 20) < 0) break;
       if (!(waiting.revents & POLLIN)) continue;
@@ -127,6 +146,7 @@ class LoopbackServer {
       if (n <= 0) break;
       request.append(buffer, static_cast<std::size_t>(n));
     }
+    if (!request.empty() && request[0] == '\x16') return (void)::close(fd);  // a TLS ClientHello
     const auto first_space = request.find(' ');
     const auto second_space = request.find(' ', first_space + 1);
     if (first_space == std::string::npos || second_space == std::string::npos) return (void)::close(fd);
@@ -141,10 +161,9 @@ class LoopbackServer {
     }
     std::string head = "HTTP/1.1 " + std::to_string(route.status) + " Status\r\n";
     for (const auto& [name, value] : route.headers) head += name + ": " + value + "\r\n";
-    if (route.send_length) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+    if (route.send_length && !route.repeat_body) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    if (pause(route.stall_before_headers) && send_all(fd, head) && pause(route.stall_after_headers))
-      send_all(fd, route.body);
+    if (pause(route.stall_before_headers) && send_all(fd, head) && pause(route.stall_after_headers)) send_body(fd, route);
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
   }

@@ -1,0 +1,20 @@
+#include "link_preview/preview_command.h"
+
+#include "common/text.h"
+#include "link_preview/fetch.h"
+#include "platform/async_runtime.h"
+#include "platform/command_args.h"
+
+namespace quillo::link_preview {
+
+Result<UrlPreviewMeta> preview_fetch_task(std::string url) { return fetch_preview_meta_blocking(url); }
+
+Result<nlohmann::ordered_json> fetch_url_preview_meta(const platform::InvokeRequest& request) {
+  const std::string url = QUILLO_TRY(platform::CommandArgs(request).text("url"));
+  auto outcome = platform::AsyncRuntime::global().run_blocking(
+      [trimmed = std::string(trim_text(url))]() mutable { return preview_fetch_task(std::move(trimmed)); });
+  if (!outcome) return fail(std::move(outcome).error());
+  return url_preview_meta_to_json(QUILLO_TRY(std::move(*outcome)));
+}
+
+}  // namespace quillo::link_preview

@@ -1,0 +1,16 @@
+#include "link_preview/preview_meta.h"
+
+#include <utility>
+
+namespace quillo::link_preview {
+
+nlohmann::ordered_json url_preview_meta_to_json(UrlPreviewMeta meta) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["href"] = std::move(meta.href);
+  json["title"] = std::move(meta.title);
+  json["description"] = std::move(meta.description);
+  json["iconUrl"] = std::move(meta.icon_url);
+  return json;
+}
+
+}  // namespace quillo::link_preview
