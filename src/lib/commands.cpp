@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "context/app_context.h"
+#include "desktop_updater/update_commands.h"
 #include "emoji_cache/emoji_commands.h"
 #include "platform/command_args.h"
 #include "lib/diagnostic_log.h"
@@ -125,14 +126,14 @@ constexpr Body set_main_tray_icon_visible_body = set_main_tray_icon_visible;
 constexpr Body set_main_tray_unread_count_body = set_main_tray_unread_count;
 constexpr Body set_main_window_close_behavior_body = set_main_window_close_behavior;
 constexpr Body apply_main_window_close_behavior_body = apply_main_window_close_behavior;
+constexpr Body desktop_update_check_body = desktop_updater::desktop_update_check;
+constexpr Body desktop_update_install_body = desktop_updater::desktop_update_install;
 
 #define QUILLO_PENDING(name)                   \
   constexpr char pending_##name[] = #name;     \
   constexpr Body name##_body = not_available<pending_##name>;
 
 QUILLO_PENDING(fetch_url_preview_meta)
-QUILLO_PENDING(desktop_update_check)
-QUILLO_PENDING(desktop_update_install)
 #undef QUILLO_PENDING
 
 constexpr Command kCommands[] = {
