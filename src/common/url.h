@@ -10,10 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
 namespace quillo::url {
+
+struct UrlParser;
 
 class Url {
  public:
@@ -41,26 +44,31 @@ class Url {
   // Replaces the path as the URL Standard's pathname setter does (no-op for an
   // opaque path).
   void set_path(std::string_view path);
-  // Replaces or removes the query / fragment (text without '?' / '#').
+  // Replaces (text without '?' / '#', percent-encoded as the parser would; an empty
+  // text leaves a bare '?' / '#') or, with nullopt, removes the query / fragment.
   void set_query(std::optional<std::string_view> query);
   void set_fragment(std::optional<std::string_view> fragment);
 
   bool operator==(const Url& other) const { return href_ == other.href_; }
 
  private:
-  friend Result<Url> parse_url_with_base(std::string_view, const Url*);
-  // Offsets into href_ of each component, kept in step by every setter.
+  friend struct UrlParser;
+  // Writes href_ from the components and records where the path lies in it.
+  void serialise();
+
   std::string href_;
-  std::uint32_t scheme_end_ = 0;    // index of ':'
-  std::uint32_t username_end_ = 0;
-  std::uint32_t host_start_ = 0;
-  std::uint32_t host_end_ = 0;
-  std::uint32_t path_start_ = 0;
-  std::optional<std::uint32_t> query_start_;     // index of '?'
-  std::optional<std::uint32_t> fragment_start_;  // index of '#'
+  std::string scheme_;
+  std::string username_;
+  std::string password_;
+  std::optional<std::string> host_;  // serialised
   std::optional<std::uint16_t> port_;
-  bool has_host_ = false;
-  bool opaque_path_ = false;
+  std::vector<std::string> path_;    // segments, unless the path is opaque
+  std::string opaque_path_;
+  bool opaque_ = false;
+  std::optional<std::string> query_;
+  std::optional<std::string> fragment_;
+  std::uint32_t path_start_ = 0;     // the path's span in href_
+  std::uint32_t path_end_ = 0;
 };
 
 // Parses an absolute URL (no base).
