@@ -97,6 +97,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       return length;
     }
     t.final_headers = true;
+    t.response->status = code;
     if (!t.read_error_body && !is_success(code)) {
       t.stopped_for_status = true;
       return 0;  // aborts the transfer before the body

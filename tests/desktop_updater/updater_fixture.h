@@ -132,12 +132,12 @@ class RecordingInstaller final : public platform::UpdateInstaller {
 
 struct ChannelRecorder final : platform::headless::HeadlessObserver {
   std::mutex mutex;
-  std::vector<nlohmann::json> messages;  // the "message" of each channel delivery
+  std::vector<nlohmann::ordered_json> messages;  // the "message" of each channel delivery, members in order
   void window_changed(const platform::WindowState&, bool) override {}
   void ready() override {}
   void delivered(const std::string&, const nlohmann::ordered_json& message) override {
     std::lock_guard lock(mutex);
-    if (message.value("kind", "") == "channel") messages.push_back(nlohmann::json(message["message"]));
+    if (message.value("kind", "") == "channel") messages.push_back(message["message"]);
   }
 };
 
@@ -150,7 +150,7 @@ class UpdaterApp : public ::testing::Test {
     backend_ = backend.get();
     component = std::make_shared<UpdaterComponent>(UpdaterConfig{"奎洛", "1.4.3", {.pubkey = key.pubkey_base64()}});
     component->installer = installer;
-    component->extra_ca_file = quillo::testing::TestAuthority::get().ca_file().string();
+    component->extra_ca_file = authority.ca_file().string();
     component->before_exit = [] {};
     platform::AppBuilder builder;
     builder.manage(component);
@@ -166,12 +166,14 @@ class UpdaterApp : public ::testing::Test {
   }
 
   // The channel messages delivered so far.
-  std::vector<nlohmann::json> channel_messages() {
+  std::vector<nlohmann::ordered_json> channel_messages() {
     dynamic_cast<platform::headless::HeadlessLoop&>(backend_->loop()).run_pending();
     std::lock_guard lock(recorder->mutex);
     return recorder->messages;
   }
 
+  // Made before TMPDIR moves: it outlives every test's temporary folder.
+  const quillo::testing::TestAuthority& authority = quillo::testing::TestAuthority::get();
   TempDir temp;
   quillo::testing::ScopedEnv tmpdir{"TMPDIR", temp.path().c_str()};
   MinisignKey key;
