@@ -263,6 +263,12 @@ TEST_F(UpdateCommands, DownloadMessagesAndFailures) {
       {"three pieces, +512", {.pieces = {small.substr(0, 100), small.substr(100, 400), small.substr(500)}, .content_length = "+512"},
        {started512, progress(100), progress(400), progress(12), finished}, refused},
       {"no length", {.pieces = {small}, .send_length = false}, {started_null, progress(512), finished}, refused},
+      {"blanks around the length", {.pieces = {small}, .content_length = " 512 "}, {started512, progress(512), finished}, refused},
+      {"negative length", {.pieces = {small}, .content_length = "-5"}, {}, "error sending request for url..."},
+      // The client frames the body by the digits it could read; the announced size is unknown.
+      {"letters", {.pieces = {small}, .content_length = "5x2"}, {started_null, progress(5), finished}, refused},
+      {"beyond 64 bits", {.pieces = {small}, .content_length = "18446744073709551616"}, {},
+       "error decoding response body: response body is larger than 1073741824 bytes"},
       {"empty body", {.pieces = {""}}, {finished}, refused},
       {"404", {404, {}, {"gone"}}, {}, "`Download request failed with status: 404 Not Found`"},
       {"304", {304, {}, {}}, {}, "`Download request failed with status: 304 Not Modified`"},
