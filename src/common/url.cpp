@@ -295,7 +295,9 @@ bool starts_with_xn(std::string_view label) {
 // Runs libidn2's ToASCII over one label; the A-label or libidn2's status.
 std::optional<std::string> run_idn2(std::u32string_view label, int flags, int& status) {
   char* out = nullptr;
-  status = idn2_to_ascii_8z(utf8_encode(label).c_str(), &out, flags);
+  // No A-label round trip: it refuses ASCII such as "!" that UTS #46 lets through
+  // without the STD3 rules; A-labels are checked in valid_a_label instead.
+  status = idn2_to_ascii_8z(utf8_encode(label).c_str(), &out, flags | IDN2_NO_ALABEL_ROUNDTRIP);
   if (status != IDN2_OK) return std::nullopt;
   std::string result(out);
   idn2_free(out);

@@ -156,6 +156,7 @@ TEST(UrlErrors, EachFailureCarriesItsText) {
       {"http://exa mple.com/", "invalid domain character"},
       {"http://a%25b/", "invalid domain character"},
       {"http://a<b/", "invalid domain character"},
+      {"http://\u00e9%3C/", "invalid domain character"},
       {"sc://a^b/", "invalid domain character"},
   };
   for (const auto& [input, text] : cases) {
@@ -192,6 +193,7 @@ TEST(UrlHosts, InternationalDomainNames) {
       {"http://a\u03c2\u2603/", "xn--a-ymb124x"},
       {"http://\u4f60\u597d\u3002\u4f60\u597d/", "xn--6qq79v.xn--6qq79v"},
       {"http://-x-.y--z.example/", "-x-.y--z.example"},
+      {"http://\u00e9!/", "xn--!-9fa"},
   };
   for (const auto& [input, host] : cases) {
     auto url = parse_url(input);
