@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "common/base64.h"
+#include "common/log.h"
 #include "desktop_updater/minisign.h"
 #include "desktop_updater/update_commands.h"
 #include "updater_fixture.h"
@@ -158,6 +159,24 @@ TEST_F(UpdateCommands, CheckFailuresKeepTheHeldUpdate) {
   EXPECT_EQ(missing.error(),
             "invalid args `manifestUrl` for command `desktop_update_check`: command desktop_update_check missing "
             "required key manifestUrl");
+}
+
+TEST_F(UpdateCommands, CheckWritesItsErrorRecords) {
+  std::vector<std::string> records;
+  log::set_sink([&](log::Level level, std::string_view target, std::string_view message) {
+    if (level == log::Level::Error) records.push_back(std::string(target) + ": " + std::string(message));
+  });
+  server.route("/missing", {500, {}, {"down"}});
+  server.route("/bad.json", json_route(json{{"version", "1.5"}}));
+  check(server.url("/missing"));
+  check(server.url("/bad.json"));
+  check("https://127.0.0.1:1/closed.json");
+  log::set_sink(nullptr);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], "updater: update endpoint did not respond with a successful status code");
+  EXPECT_EQ(records[1], "updater: failed to deserialize update response: unexpected end of input while parsing minor version number");
+  EXPECT_TRUE(records[2].starts_with("updater: failed to check for updates: error sending request for url (https://127.0.0.1:1/closed.json)"))
+      << records[2];
 }
 
 TEST_F(UpdateCommands, PoisonedStateFailsAfterTheExchange) {
