@@ -5,7 +5,9 @@
 // resolution against a base. Errors carry the parser's own texts, e.g.
 // "relative URL without a base", "empty host", "invalid port number",
 // "invalid IPv4 address", "invalid IPv6 address", "invalid domain character",
-// "invalid international domain name", "URLs more than 4 GB are not supported".
+// "invalid international domain name", "URLs more than 4 GB are not supported",
+// "relative URL with a cannot-be-a-base base" (a relative reference against an
+// opaque-path base such as "mailto:x").
 #include <cstdint>
 #include <optional>
 #include <string>
