@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <utility>
 
 namespace quillo::http {
 namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
+constexpr const char* kHttpsOnly = "https";
+using Clock = std::chrono::steady_clock;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -27,7 +33,7 @@ std::string_view trim_ows(std::string_view text) {
 
 // Refuses every scheme but http and https before curl sees the address, so the
 // caller learns why; curl's own protocol lists stay as the second fence.
-std::optional<std::string> scheme_refusal(std::string_view url) {
+std::optional<std::string> scheme_refusal(std::string_view url, bool https_only) {
   const auto colon = url.find(':');
   const std::string_view scheme = colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
   const bool well_formed = !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) &&
@@ -35,7 +41,8 @@ std::optional<std::string> scheme_refusal(std::string_view url) {
                              return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
                            });
   if (!well_formed) return "relative URL without a base";
-  if (!equals_ignoring_case(scheme, "http") && !equals_ignoring_case(scheme, "https")) return "URL scheme is not allowed";
+  const bool http = equals_ignoring_case(scheme, "http");
+  if ((!http || https_only) && !equals_ignoring_case(scheme, "https")) return "URL scheme is not allowed";
   return std::nullopt;
 }
 
@@ -59,6 +66,14 @@ struct Transfer {
   bool timed_out = false;  // a phase limit of options->body_timeout ran out
   Clock::time_point started{};
   Clock::time_point headers_at{};  // when the final response's headers ended
+  // Streaming: the receiver of the body's pieces and what it has taken so far.
+  const Client::PieceHandler* on_piece = nullptr;
+  std::size_t streamed = 0;
+  bool receiver_stopped = false;
+  std::exception_ptr receiver_failure;
+  // The stall bound: when a byte of the response last arrived.
+  Clock::time_point last_progress = Clock::now();
+  bool stalled = false;
 };
 
 long response_code(CURL* curl) {
@@ -72,6 +87,7 @@ bool is_success(long code) { return code >= 200 && code <= 299; }
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
+  t.last_progress = Clock::now();
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {  // a new response begins (interim, redirect or final)
     t.response->headers.clear();
@@ -87,6 +103,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     }
     t.final_headers = true;
     t.headers_at = Clock::now();
+    t.response->status = code;
     if (!t.read_error_body && !is_success(code)) {
       t.stopped_for_status = true;
       return 0;  // aborts the transfer before the body
@@ -104,29 +121,64 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
+  t.last_progress = Clock::now();
   if (!t.read_error_body && !is_success(response_code(t.curl))) {
     t.stopped_for_status = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  if (t.response->body.size() + length > t.options->max_body_bytes) {
-    if (t.options->truncate_body) {
-      t.response->body.append(data, t.options->max_body_bytes - t.response->body.size());
+  const std::size_t held = t.on_piece ? t.streamed : t.response->body.size();
+  if (held + length > t.options->max_body_bytes) {
+    if (t.options->truncate_body && !t.on_piece) {
+      t.response->body.append(data, t.options->max_body_bytes - held);
       t.response->truncated = true;
     } else {
       t.too_large = true;
     }
     return CURL_WRITEFUNC_ERROR;
   }
-  t.response->body.append(data, length);
-  return length;
+  if (!t.on_piece) {
+    t.response->body.append(data, length);
+    return length;
+  }
+  t.streamed += length;
+  try {
+    if ((*t.on_piece)(*t.response, std::string_view(data, length))) return length;
+    t.receiver_stopped = true;
+  } catch (...) {
+    t.receiver_failure = std::current_exception();  // rethrown once curl has let go
+  }
+  return CURL_WRITEFUNC_ERROR;
 }
 
-// The two phase limits; curl's own timeout stays as the fence over their sum.
+// The system's trusted authorities followed by those of `extra_file`, for curl to
+// take as its whole list.
+std::optional<std::string> trust_bundle(const std::string& extra_file) {
+  std::ifstream extra(extra_file, std::ios::binary);
+  if (!extra) return std::nullopt;
+  std::ostringstream bundle;
+  if (const char* system = curl_version_info(CURLVERSION_NOW)->cainfo)
+    if (std::ifstream file(system, std::ios::binary); file) bundle << file.rdbuf() << '\n';
+  bundle << extra.rdbuf();
+  return std::move(bundle).str();
+}
+
+bool has_phase_limits(const ClientOptions& o) { return o.body_timeout.has_value(); }
+bool has_stall_bound(const ClientOptions& o) { return o.stall_timeout.count() > 0; }
+
+// The two phase limits (curl's own timeout stays as the fence over their sum) and the
+// bound on time without a byte; returning non-zero aborts the transfer.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
   const auto now = Clock::now();
-  t.timed_out = t.final_headers ? now - t.headers_at > *t.options->body_timeout : now - t.started > t.options->timeout;
-  return t.timed_out ? 1 : 0;
+  if (has_phase_limits(*t.options)) {
+    t.timed_out = t.final_headers ? now - t.headers_at > *t.options->body_timeout : now - t.started > t.options->timeout;
+    if (t.timed_out) return 1;
+  }
+  if (has_stall_bound(*t.options) && now - t.last_progress > t.options->stall_timeout) {
+    t.stalled = true;
+    return 1;
+  }
+  return 0;
 }
 
 std::string too_large_text(std::size_t limit) {
@@ -179,27 +231,43 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_ERRORBUFFER, handle->error_buffer);
   set(CURLOPT_TIMEOUT_MS, static_cast<long>((o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0})).count()));
-  if (o.body_timeout) {
+  if (has_phase_limits(o) || has_stall_bound(o)) {
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, on_progress);
   }
   set(CURLOPT_FOLLOWLOCATION, o.max_redirects != 0 ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, o.max_redirects);
-  set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  set(CURLOPT_PROTOCOLS_STR, o.https_only ? kHttpsOnly : kAllowedProtocols);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, o.https_only ? kHttpsOnly : kAllowedProtocols);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!o.truncate_body) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
   if (!o.user_agent.empty()) set(CURLOPT_USERAGENT, o.user_agent.c_str());
+  if (!o.extra_ca_file.empty()) {
+    const auto bundle = trust_bundle(o.extra_ca_file);
+    if (!bundle) return std::unexpected(Error{ErrorKind::Builder, {}, "cannot read " + o.extra_ca_file});
+    curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
+    set(CURLOPT_CAINFO_BLOB, &blob);
+  }
   if (rc != CURLE_OK) return std::unexpected(Error{ErrorKind::Builder, {}, curl_easy_strerror(rc)});
   return Client(std::move(handle));
 }
 
-std::expected<Response, Error> Client::get(const GetRequest& request) {
-  if (auto refusal = scheme_refusal(request.url)) return std::unexpected(Error{ErrorKind::Builder, request.url, *refusal});
+std::expected<Response, Error> Client::get(const GetRequest& request) { return perform(request, nullptr); }
+
+std::expected<Response, Error> Client::get_streaming(const GetRequest& request, const PieceHandler& on_piece) {
+  GetRequest streamed = request;
+  streamed.read_error_body = false;
+  return perform(streamed, &on_piece);
+}
+
+std::expected<Response, Error> Client::perform(const GetRequest& request, const PieceHandler* on_piece) {
+  if (auto refusal = scheme_refusal(request.url, handle_->options.https_only))
+    return std::unexpected(Error{ErrorKind::Builder, request.url, *refusal});
 
   Response response;
   Transfer transfer{handle_->curl, &handle_->options, request.read_error_body, &response};
+  transfer.on_piece = on_piece;
   CURL* c = handle_->curl;
   curl_slist* header_list = nullptr;
   for (const auto& h : request.headers) header_list = curl_slist_append(header_list, (h.name + ": " + h.value).c_str());
@@ -212,10 +280,11 @@ std::expected<Response, Error> Client::get(const GetRequest& request) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  transfer.started = Clock::now();
+  transfer.started = transfer.last_progress = Clock::now();
   const CURLcode rc = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(header_list);
+  if (transfer.receiver_failure) std::rethrow_exception(transfer.receiver_failure);
 
   response.status = response_code(c);
   if (char* final_url = nullptr; curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
@@ -240,6 +309,10 @@ std::expected<Response, Error> Client::get(const GetRequest& request) {
   const std::size_t limit = handle_->options.max_body_bytes;
   if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     return std::unexpected(Error{ErrorKind::Body, request.url, too_large_text(limit)});
+  if (transfer.receiver_stopped) return std::unexpected(Error{ErrorKind::Body, request.url, "the receiver stopped the transfer"});
+  if (transfer.stalled)
+    return std::unexpected(Error{transfer.final_headers ? ErrorKind::Body : ErrorKind::Request, request.url,
+                                 "no data received for " + std::to_string(handle_->options.stall_timeout.count()) + " ms"});
   ErrorKind kind = ErrorKind::Request;
   if (rc == CURLE_TOO_MANY_REDIRECTS || ((rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) && transfer.redirected))
     kind = ErrorKind::Redirect;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,14 @@ struct ClientOptions {
   // A body longer than max_body_bytes is cut there and the response kept
   // (Response::truncated) instead of failing; the rest is never read.
   bool truncate_body = false;
+  // Only https is spoken, redirects included (update manifests and packages).
+  bool https_only = false;
+  // Ends an exchange when no byte of the response has arrived for this long, from
+  // the start of the request on; 0: no such bound. Checked about once a second.
+  std::chrono::milliseconds stall_timeout{0};
+  // A PEM file whose certificates are trusted besides the system's (the tests' own
+  // authority). Peer and host-name verification stay on whatever it holds.
+  std::string extra_ca_file;
 };
 
 struct GetRequest {
@@ -72,9 +81,19 @@ class Client {
 
   std::expected<Response, Error> get(const GetRequest& request);
 
+  // The body of a successful (2xx) final response, piece by piece as it arrives;
+  // `head` carries the final response's status and headers. Returning false ends
+  // the exchange with a Body error; an exception ends it and is rethrown.
+  using PieceHandler = std::function<bool(const Response& head, std::string_view piece)>;
+  // Like get(), but the body of a 2xx response goes to `on_piece` instead of the
+  // returned Response (whose body stays empty); max_body_bytes bounds the pieces'
+  // total. Other statuses are returned without their body.
+  std::expected<Response, Error> get_streaming(const GetRequest& request, const PieceHandler& on_piece);
+
  private:
   struct Handle;
   explicit Client(std::unique_ptr<Handle> handle);
+  std::expected<Response, Error> perform(const GetRequest& request, const PieceHandler* on_piece);
   std::unique_ptr<Handle> handle_;
 };
 

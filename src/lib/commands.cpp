@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "context/app_context.h"
+#include "desktop_updater/update_commands.h"
 #include "emoji_cache/emoji_commands.h"
 #include "link_preview/preview_command.h"
 #include "platform/command_args.h"
@@ -34,12 +35,6 @@ struct Command {
   Mode mode;
   Body body;
 };
-
-// Bodies that arrive with later parts of the shell answer this until then.
-template <const char* Name>
-Result<Json> not_available(App&, const InvokeRequest&) {
-  return fail(std::string("command `") + Name + "` is not available in this build");
-}
 
 Result<Json> load_runtime_secret_payload(App&, const InvokeRequest&) {
   return context::build_settings().runtime_config_payload;
@@ -130,14 +125,8 @@ constexpr Body set_main_tray_icon_visible_body = set_main_tray_icon_visible;
 constexpr Body set_main_tray_unread_count_body = set_main_tray_unread_count;
 constexpr Body set_main_window_close_behavior_body = set_main_window_close_behavior;
 constexpr Body apply_main_window_close_behavior_body = apply_main_window_close_behavior;
-
-#define QUILLO_PENDING(name)                   \
-  constexpr char pending_##name[] = #name;     \
-  constexpr Body name##_body = not_available<pending_##name>;
-
-QUILLO_PENDING(desktop_update_check)
-QUILLO_PENDING(desktop_update_install)
-#undef QUILLO_PENDING
+constexpr Body desktop_update_check_body = desktop_updater::desktop_update_check;
+constexpr Body desktop_update_install_body = desktop_updater::desktop_update_install;
 
 constexpr Command kCommands[] = {
     {"cache_emoji_asset", Mode::Task, cache_emoji_asset_body},

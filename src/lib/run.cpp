@@ -5,6 +5,7 @@
 
 #include "context/app_context.h"
 #include "desktop_updater/pending_update.h"
+#include "desktop_updater/updater.h"
 #include "lib/commands.h"
 #include "lib/instance_profile.h"
 #include "lib/setup.h"
@@ -26,6 +27,14 @@ constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
   std::exit(101);
 }
 
+// What must not outlive this copy when another takes its place (a restart, an
+// update installer): its instance slot, and the output written so far.
+void release_before_exit(platform::App& app) {
+  if (app.has_state<AppInstanceProfile>()) app.state<AppInstanceProfile>().lock_file.reset();
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 void run() {
@@ -34,9 +43,14 @@ void run() {
   builder.manage(std::make_shared<MainWindowCloseBehaviorState>());
   auto permissions = Permissions::compiled_in();
   if (!permissions) die("error while building application: " + permissions.error() + "\n");
-  if (auto installed = plugins::install_framework_plugins(builder, std::move(*permissions)); !installed)
+  // The updater reads its settings from the context's "updater" entry on first use.
+  auto updater = std::make_shared<desktop_updater::UpdaterComponent>();
+  if (auto installed = plugins::install_framework_plugins(builder, std::move(*permissions),
+                                                          desktop_updater::updater_plugin(updater));
+      !installed)
     die("error while building application: " + installed.error() + "\n");
-  builder.manage(std::make_shared<PendingDesktopUpdate>());
+  builder.manage(updater);
+  builder.manage(std::make_shared<desktop_updater::PendingDesktopUpdate>());
   builder.invoke_handler(app_invoke_handler_entry);
   builder.setup(app_setup_hook);
 
@@ -54,12 +68,13 @@ void run() {
 
   // Owned for the life of the process; never destroyed, so no thread outlives it.
   static App* app = application->release();
+  updater->before_exit = [] { release_before_exit(*app); };
   const context::EmbeddedAssetTable& assets = *context->assets;
   app->set_asset_resolver([&assets](std::string_view path) { return context::serve_asset(assets, path); });
   const int code = app->run();
   if (app->restart_requested()) {
     // The new copy may claim this copy's instance slot only once it is free.
-    if (app->has_state<AppInstanceProfile>()) app->state<AppInstanceProfile>().lock_file.reset();
+    release_before_exit(*app);
     if (auto replaced = plugins::start_replacement(*app); !replaced)
       std::fprintf(stderr, "restart failed: %s\n", replaced.error().c_str());
   }

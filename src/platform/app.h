@@ -131,6 +131,11 @@ class App final : private BackendHost {
   const T& context() const {
     return **std::any_cast<std::shared_ptr<T>>(&context_);
   }
+  template <class T>
+  bool has_context() const {
+    const auto* held = std::any_cast<std::shared_ptr<T>>(&context_);
+    return held && *held;
+  }
 
   const AppInfo& info() const { return info_; }
   Backend& backend() { return *backend_; }
