@@ -43,5 +43,8 @@ async function run(mount) {
   blockContextMenu()
   installDevToolsGuard()
   mount()
+  // The shell's snapshot and benchmark modes wait for this: the page has answered
+  // commands over the bridge and shows its first view.
+  document.body.dataset.bridgeReady = '1'
   return true
 }

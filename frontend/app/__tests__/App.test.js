@@ -38,6 +38,7 @@ afterEach(() => {
   removeFakeShell()
   vi.useRealTimers()
   document.body.innerHTML = ''
+  delete document.body.dataset.bridgeReady
 })
 
 describe('bootstrap', () => {
@@ -49,6 +50,7 @@ describe('bootstrap', () => {
     const { default: App } = await import('../App.vue')
     const ok = await bootstrap({ mount: () => (mounted = createApp(App)).mount('#app') })
     expect(ok).toBe(true)
+    expect(document.body.dataset.bridgeReady).toBe('1')
     const cmds = shell.commands()
     expect(cmds.indexOf('list_auth_storage_entries')).toBeLessThan(cmds.indexOf('load_runtime_secret_payload'))
     expect(cmds.indexOf('load_runtime_secret_payload')).toBeLessThan(cmds.indexOf('plugin:window|set_size'))
@@ -67,6 +69,7 @@ describe('bootstrap', () => {
     const mount = vi.fn()
     expect(await bootstrap({ mount })).toBe(false)
     expect(mount).not.toHaveBeenCalled()
+    expect(document.body.dataset.bridgeReady).toBeUndefined()
   })
 })
 

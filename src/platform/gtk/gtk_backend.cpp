@@ -765,21 +765,11 @@ void GtkBackend::Impl::serve(WebKitURISchemeRequest* request) {
   respond(request, 200, std::move(asset->bytes), asset->mime);
 }
 
-// The origin of the frame that sent the message, read in that frame's own script
-// context (location cannot be redefined by a page), so that an embedded frame never
-// passes as the page around it. "null" when it cannot be read.
-std::string sender_origin(JSCValue* message) {
-  JSCContext* context = jsc_value_get_context(message);
-  if (!context) return "null";
-  JSCValue* origin = jsc_context_evaluate(context, "location.origin", -1);
-  std::string text = "null";
-  if (origin && jsc_value_is_string(origin) && !jsc_context_get_exception(context)) {
-    const OwnedText value(jsc_value_to_string(origin));
-    if (value.get()) text = value.get();
-  }
-  jsc_context_clear_exception(context);
-  if (origin) g_object_unref(origin);
-  return text;
+// The origin of the page the sending web view shows. The message itself arrives in
+// a context of its own in this process, which knows nothing of the page.
+std::string sender_origin(const PageWindow& window) {
+  const char* uri = webkit_web_view_get_uri(window.view());
+  return url_origin(uri ? uri : "").value_or("null");
 }
 
 void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -793,7 +783,7 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   auto request = parse_request(value);
   if (!request) return responder.reject(request.error());
   request->window = window.label();
-  request->origin = sender_origin(value);
+  request->origin = sender_origin(window);
   if (!host) return responder.reject("the application is not running");
   host->on_invoke(std::move(*request), std::move(responder));
 }
