@@ -2,23 +2,12 @@
 // its first NUL into a signature text and a public key text. Parsing never fails
 // without a text, and a random signature never verifies.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "common/base64.h"
 #include "desktop_updater/minisign.h"
-
-namespace {
-
-void require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
-}  // namespace
+#include "fuzz_require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace du = quillo::desktop_updater;

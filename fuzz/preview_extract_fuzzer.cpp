@@ -3,13 +3,12 @@
 // clean and writable as JSON; and a meta tag must be found under any key that the
 // input's first line spells, its special characters escaped.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "common/text.h"
 #include "common/url.h"
+#include "fuzz_require.h"
 #include "link_preview/page_extract.h"
 #include "link_preview/page_preview.h"
 
@@ -17,12 +16,6 @@ namespace {
 
 using namespace quillo;
 using namespace quillo::link_preview;
-
-void require(bool condition, const char* what, std::string_view detail = {}) {
-  if (condition) return;
-  std::fprintf(stderr, "%s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
 
 bool cleaned(std::string_view text) { return trim_text(text).size() == text.size() && is_valid_utf8(text); }
 

@@ -2,22 +2,11 @@
 // does: strict JSON, then the manifest reader. Every failure has a text; every
 // manifest read has a version that reads back the same and well-formed addresses.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "common/strict_json.h"
 #include "desktop_updater/manifest.h"
-
-namespace {
-
-void require(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
-}  // namespace
+#include "fuzz_require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parsed = quillo::parse_json_strict(std::string_view(reinterpret_cast<const char*>(data), size));

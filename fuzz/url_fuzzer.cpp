@@ -3,24 +3,17 @@
 // to the same text (the URL Standard's idempotence), and writing back its own path,
 // query or fragment must change nothing.
 #include <cstdint>
-#include <cstdlib>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "common/url.h"
+#include "fuzz_require.h"
 
 namespace {
 
-void require(bool condition, const char* what, const std::string& href) {
-  if (condition) return;
-  std::fprintf(stderr, "%s: %s\n", what, href.c_str());
-  std::abort();
-}
-
 void check(const quillo::Result<quillo::url::Url>& parsed) {
   if (!parsed) {
-    require(!parsed.error().empty(), "failure without a text", "");
+    require(!parsed.error().empty(), "failure without a text");
     return;
   }
   const auto& url = *parsed;

@@ -722,6 +722,13 @@ struct UrlParser {
 
   static bool special(const Url& url) { return special_scheme(url.scheme_); }
 
+  static void copy_authority(Url& url, const Url& base) {
+    url.username_ = base.username_;
+    url.password_ = base.password_;
+    url.host_ = base.host_;
+    url.port_ = base.port_;
+  }
+
   static void shorten_path(Url& url) {
     if (url.scheme_ == "file" && url.path_.size() == 1 && is_normalized_windows_drive_letter(url.path_[0])) return;
     if (!url.path_.empty()) url.path_.pop_back();
@@ -734,6 +741,15 @@ struct UrlParser {
     bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
     const std::size_t n = input.size();
     constexpr int kEof = -1;
+    // The query and the fragment start empty when their state is entered.
+    auto start_query = [&] {
+      url.query_ = std::string();
+      state = State::kQuery;
+    };
+    auto start_fragment = [&] {
+      url.fragment_ = std::string();
+      state = State::kFragment;
+    };
     for (std::size_t p = 0;; ++p) {
       const int c = p < n ? static_cast<unsigned char>(input[p]) : kEof;
       auto remaining_starts = [&](char x) { return p + 1 < n && input[p + 1] == x; };
@@ -784,8 +800,7 @@ struct UrlParser {
             url.opaque_ = true;
             url.opaque_path_ = base->opaque_path_;
             url.query_ = base->query_;
-            url.fragment_ = std::string();
-            state = State::kFragment;
+            start_fragment();
           } else if (base->scheme_ != "file") {
             state = State::kRelative;
             --p;
@@ -821,18 +836,13 @@ struct UrlParser {
           } else if (special(url) && c == '\\') {
             state = State::kRelativeSlash;
           } else {
-            url.username_ = base->username_;
-            url.password_ = base->password_;
-            url.host_ = base->host_;
-            url.port_ = base->port_;
+            copy_authority(url, *base);
             url.path_ = base->path_;
             url.query_ = base->query_;
             if (c == '?') {
-              url.query_ = std::string();
-              state = State::kQuery;
+              start_query();
             } else if (c == '#') {
-              url.fragment_ = std::string();
-              state = State::kFragment;
+              start_fragment();
             } else if (c != kEof) {
               url.query_.reset();
               shorten_path(url);
@@ -848,10 +858,7 @@ struct UrlParser {
           } else if (c == '/') {
             state = State::kAuthority;
           } else {
-            url.username_ = base->username_;
-            url.password_ = base->password_;
-            url.host_ = base->host_;
-            url.port_ = base->port_;
+            copy_authority(url, *base);
             state = State::kPath;
             --p;
           }
@@ -948,11 +955,9 @@ struct UrlParser {
             url.path_ = base->path_;
             url.query_ = base->query_;
             if (c == '?') {
-              url.query_ = std::string();
-              state = State::kQuery;
+              start_query();
             } else if (c == '#') {
-              url.fragment_ = std::string();
-              state = State::kFragment;
+              start_fragment();
             } else if (c != kEof) {
               url.query_.reset();
               if (!starts_with_windows_drive_letter(input.substr(p))) shorten_path(url);
@@ -1006,11 +1011,9 @@ struct UrlParser {
             state = State::kPath;
             if (c != '/' && c != '\\') --p;
           } else if (!state_override && c == '?') {
-            url.query_ = std::string();
-            state = State::kQuery;
+            start_query();
           } else if (!state_override && c == '#') {
-            url.fragment_ = std::string();
-            state = State::kFragment;
+            start_fragment();
           } else if (c != kEof) {
             state = State::kPath;
             if (c != '/') --p;
@@ -1033,11 +1036,9 @@ struct UrlParser {
             }
             buffer.clear();
             if (c == '?') {
-              url.query_ = std::string();
-              state = State::kQuery;
+              start_query();
             } else if (c == '#') {
-              url.fragment_ = std::string();
-              state = State::kFragment;
+              start_fragment();
             }
           } else {
             append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::kPath);
@@ -1046,11 +1047,9 @@ struct UrlParser {
 
         case State::kOpaquePath:
           if (c == '?') {
-            url.query_ = std::string();
-            state = State::kQuery;
+            start_query();
           } else if (c == '#') {
-            url.fragment_ = std::string();
-            state = State::kFragment;
+            start_fragment();
           } else if (c == ' ') {
             // A space before the query or fragment would be lost to trimming on a re-parse.
             if (remaining_starts('?') || remaining_starts('#')) url.opaque_path_ += "%20";
@@ -1064,10 +1063,7 @@ struct UrlParser {
           if ((!state_override && c == '#') || c == kEof) {
             append_encoded(*url.query_, buffer, special(url) ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
             buffer.clear();
-            if (c == '#') {
-              url.fragment_ = std::string();
-              state = State::kFragment;
-            }
+            if (c == '#') start_fragment();
           } else {
             buffer += static_cast<char>(c);
           }
