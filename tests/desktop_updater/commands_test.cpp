@@ -265,7 +265,10 @@ TEST_F(UpdateCommands, RefusedSignaturesStartNothing) {
 }
 
 TEST_F(UpdateCommands, DownloadMessagesAndFailures) {
-  component->download_stall_timeout = std::chrono::milliseconds(500);
+  // Short only where the stall is the point, so a loaded machine's slow handshake
+  // never passes for one.
+  constexpr auto kShortStall = std::chrono::milliseconds(500);
+  constexpr auto kLongStall = std::chrono::seconds(30);
   const std::string small(512, 'q');
   struct Case {
     std::string name;
@@ -300,6 +303,7 @@ TEST_F(UpdateCommands, DownloadMessagesAndFailures) {
   };
   for (const auto& c : cases) {
     const std::size_t before = events().size();
+    component->download_stall_timeout = c.route.stall_after_headers.count() > 0 ? kShortStall : kLongStall;
     server.route("/pkg", c.route);
     // Signed for other bytes: every download that completes is refused afterwards.
     server.route("/latest.json", json_route(manifest("1.5.0", server.url("/pkg"), key.sign("other bytes"))));
