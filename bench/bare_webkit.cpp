@@ -36,8 +36,8 @@ constexpr const char* kBootstrap = R"js((() => {
 // The same scripts the shell runs for --bench-ipc.
 constexpr const char* kBenchWarmupScript = R"js(
 const deadline = Date.now() + 20000;
-while (!(document.body && document.body.dataset.bridgeReady === '1')) {
-  if (Date.now() > deadline) throw new Error('the page did not answer its first command within 20 s');
+while (document.readyState !== 'complete') {
+  if (Date.now() > deadline) throw new Error('the page did not load within 20 s');
   await new Promise((resolve) => setTimeout(resolve, 5));
 }
 for (let i = 0; i < rounds; ++i) await window.__QUILLO_IPC__.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));

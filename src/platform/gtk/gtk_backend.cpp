@@ -154,14 +154,14 @@ constexpr gint64 kSnapshotTimeoutUs = 20 * G_USEC_PER_SEC;
 constexpr std::chrono::milliseconds kSnapshotPollInterval{100};
 constexpr std::chrono::milliseconds kSnapshotSettle{200};
 
-// --bench-ipc: the page first answers its own start-up command, then warms the
-// path up, then runs the timed round trips.
+// --bench-ipc: once the page has loaded, the path is warmed up, then the timed
+// round trips run.
 constexpr const char* kBenchWindow = "main";
 constexpr int kBenchWarmup = 200;
 constexpr const char* kBenchWarmupScript = R"js(
 const deadline = Date.now() + 20000;
-while (!(document.body && document.body.dataset.bridgeReady === '1')) {
-  if (Date.now() > deadline) throw new Error('the page did not answer its first command within 20 s');
+while (document.readyState !== 'complete') {
+  if (Date.now() > deadline) throw new Error('the page did not load within 20 s');
   await new Promise((resolve) => setTimeout(resolve, 5));
 }
 for (let i = 0; i < rounds; ++i) await window.__QUILLO_IPC__.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
