@@ -241,6 +241,10 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
   set(CURLOPT_REDIR_PROTOCOLS_STR, o.https_only ? kHttpsOnly : kAllowedProtocols);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (o.min_bytes_per_second > 0 && o.min_speed_window.count() > 0) {
+    set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.min_bytes_per_second));
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.min_speed_window.count()));
+  }
   if (!o.truncate_body) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
   if (!o.user_agent.empty()) set(CURLOPT_USERAGENT, o.user_agent.c_str());
   if (!o.extra_ca_file.empty()) {
@@ -298,21 +302,24 @@ std::expected<Response, Error> Client::perform(const GetRequest& request, const 
     return response;
   }
 
-  if (transfer.timed_out) {
-    const auto limit = transfer.final_headers ? *handle_->options.body_timeout : handle_->options.timeout;
-    Error error{transfer.final_headers ? ErrorKind::Body : ErrorKind::Request, request.url,
-                "operation timed out after " + std::to_string(limit.count()) + " milliseconds"};
+  const auto failure = [&](ErrorKind kind, std::string detail) {
+    Error error{kind, request.url, std::move(detail)};
+    // The answer that arrived before the body failed.
     if (transfer.final_headers) error.status = response.status, error.final_url = response.final_url;
     return std::unexpected(std::move(error));
+  };
+  const ErrorKind body_or_request = transfer.final_headers ? ErrorKind::Body : ErrorKind::Request;
+  if (transfer.timed_out) {
+    const auto limit = transfer.final_headers ? *handle_->options.body_timeout : handle_->options.timeout;
+    return failure(body_or_request, "operation timed out after " + std::to_string(limit.count()) + " milliseconds");
   }
   const std::string detail = handle_->error_buffer[0] ? std::string(handle_->error_buffer) : curl_easy_strerror(rc);
-  const std::size_t limit = handle_->options.max_body_bytes;
   if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-    return std::unexpected(Error{ErrorKind::Body, request.url, too_large_text(limit)});
-  if (transfer.receiver_stopped) return std::unexpected(Error{ErrorKind::Body, request.url, "the receiver stopped the transfer"});
+    return failure(ErrorKind::Body, too_large_text(handle_->options.max_body_bytes));
+  if (transfer.receiver_stopped) return failure(ErrorKind::Body, "the receiver stopped the transfer");
   if (transfer.stalled)
-    return std::unexpected(Error{transfer.final_headers ? ErrorKind::Body : ErrorKind::Request, request.url,
-                                 "no data received for " + std::to_string(handle_->options.stall_timeout.count()) + " ms"});
+    return failure(body_or_request,
+                   "no data received for " + std::to_string(handle_->options.stall_timeout.count()) + " ms");
   ErrorKind kind = ErrorKind::Request;
   if (rc == CURLE_TOO_MANY_REDIRECTS || ((rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) && transfer.redirected))
     kind = ErrorKind::Redirect;
@@ -320,9 +327,7 @@ std::expected<Response, Error> Client::perform(const GetRequest& request, const 
     kind = ErrorKind::Builder;
   else if (transfer.final_headers)
     kind = ErrorKind::Body;
-  Error error{kind, request.url, detail};
-  if (transfer.final_headers) error.status = response.status, error.final_url = response.final_url;
-  return std::unexpected(std::move(error));
+  return failure(kind, detail);
 }
 
 std::string status_text(long status) {

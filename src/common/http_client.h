@@ -35,6 +35,11 @@ struct ClientOptions {
   // Ends an exchange when no byte of the response has arrived for this long, from
   // the start of the request on; 0: no such bound. Checked about once a second.
   std::chrono::milliseconds stall_timeout{0};
+  // Ends an exchange whose rate stays below min_bytes_per_second for a whole
+  // min_speed_window (whole seconds), so a trickle cannot hold it open for ever;
+  // 0: no floor.
+  std::size_t min_bytes_per_second = 0;
+  std::chrono::seconds min_speed_window{0};
   // A PEM file whose certificates are trusted besides the system's (the tests' own
   // authority). Peer and host-name verification stay on whatever it holds.
   std::string extra_ca_file;

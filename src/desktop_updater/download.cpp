@@ -35,6 +35,8 @@ Result<std::string> download_update(const AvailableUpdate& update, const Downloa
   options.user_agent = kUpdaterUserAgent;
   options.https_only = true;  // redirects included
   options.stall_timeout = limits.stall_timeout;
+  options.min_bytes_per_second = limits.min_bytes_per_second;
+  options.min_speed_window = limits.min_speed_window;
   options.max_body_bytes = limits.max_bytes;
   options.extra_ca_file = limits.extra_ca_file;
   auto client = http::Client::create(options);

@@ -15,6 +15,9 @@ namespace quillo::desktop_updater {
 struct DownloadLimits {
   std::chrono::milliseconds stall_timeout{std::chrono::seconds(30)};
   std::size_t max_bytes = std::size_t{1} << 30;
+  // A package arriving slower than this over a whole window ends the download.
+  std::size_t min_bytes_per_second = 1024;
+  std::chrono::seconds min_speed_window{60};
   std::string extra_ca_file;
 };
 

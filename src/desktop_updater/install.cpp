@@ -74,9 +74,11 @@ Status install_update(const UpdaterComponent& component, const UpdaterConfig& co
   Status started = placed ? component.installer->launch(placed->kind, placed->path, update.settings.install_mode,
                                                         update.settings.installer_args, component.before_exit)
                           : Status(fail(placed.error()));
-  // Only a failure comes back here: nothing is left for an installer that never ran.
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  // An installer that started owns its files; one that never ran leaves nothing behind.
+  if (!started) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
   return started;
 }
 

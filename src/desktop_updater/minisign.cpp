@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/text.h"
 #include "desktop_updater/version.h"
 
 namespace quillo::desktop_updater {
@@ -27,40 +28,10 @@ int symbol_value(unsigned char c) {
   return -1;
 }
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t min = 0, value = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, value = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, value = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, value = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 // Base64 text that must decode to UTF-8 (the text of a minisign file).
 Result<std::string> decode_file_text(std::string_view base64) {
   std::string text = QUILLO_TRY(decode_base64_strict(base64));
-  if (!valid_utf8(text))
+  if (!is_valid_utf8(text))
     return fail("failed to decode the base64 text `" + std::string(base64) +
                 "`: it is not UTF-8 text. Use the whole contents of the signature file that the signing tool wrote "
                 "(the .minisig file, or the .pub file for the public key), encoded as base64.");

@@ -62,7 +62,10 @@ Result<Json> desktop_update_install(platform::App& app, const platform::InvokeRe
   if (!update) return fail("没有可安装的更新，请重新检查");
   const UpdaterConfig config = QUILLO_TRY(component.config(app));
 
-  const DownloadLimits limits{component.download_stall_timeout, component.max_package_bytes, component.extra_ca_file};
+  DownloadLimits limits;
+  limits.stall_timeout = component.download_stall_timeout;
+  limits.max_bytes = component.max_package_bytes;
+  limits.extra_ca_file = component.extra_ca_file;
   bool started = false;
   const auto on_chunk = [&](std::size_t chunk_length, std::optional<std::uint64_t> content_length) {
     if (!started) {

@@ -1,5 +1,7 @@
 #include "platform/update_installer.h"
 
+#include "common/text.h"
+
 namespace quillo::platform {
 namespace {
 
@@ -10,34 +12,6 @@ std::string join(std::span<const std::string> parts) {
     joined += part;
   }
   return joined;
-}
-
-// Text as UTF-8 with every malformed sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view text) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    bool valid = length != 0 && i + length <= text.size();
-    std::uint32_t value = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      value = (value << 6) | (next & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && value >= kMin[length] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-    if (valid) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -63,7 +37,7 @@ std::string quote_nsis_argument(std::string_view argument) {
 }
 
 std::string quote_msi_argument(std::string_view raw) {
-  const std::string argument = valid_utf8(raw);
+  const std::string argument = lossy_utf8(raw);
   if (argument.empty()) return "\"\"\"\"";
   if (argument.find_first_of(" \"") == std::string::npos) return argument;
   std::string escaped;

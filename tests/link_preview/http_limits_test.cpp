@@ -1,5 +1,5 @@
-// The client options the page fetch relies on: a body cut at its size limit, and
-// separate time limits for the answer's headers and for its body.
+// Client limits: a body cut at its size limit, separate time limits for the
+// answer's headers and for its body, and a floor under the transfer rate.
 #include <gtest/gtest.h>
 
 #include "common/http_client.h"
@@ -61,6 +61,16 @@ TEST(PageHttpLimits, HeadersAndBodyEachGetTheTimeLimit) {
   // The answer that arrived before the body failed.
   EXPECT_EQ(drip.error().status, 200);
   EXPECT_EQ(drip.error().final_url, server.url("/drip"));
+}
+
+TEST(PageHttpLimits, ATrickleEndsAtTheRateFloor) {
+  LoopbackServer server;
+  server.route("/trickle", {.body = std::string(400, 't'), .drip_bytes = 1, .drip_interval = 50ms});
+  auto client = Client::create({.timeout = 30s, .min_bytes_per_second = 1000, .min_speed_window = 1s}).value();
+  const auto trickle = client.get({server.url("/trickle")});
+  ASSERT_FALSE(trickle);
+  EXPECT_EQ(trickle.error().kind, ErrorKind::Body);
+  EXPECT_NE(trickle.error().text().find("too slow"), std::string::npos) << trickle.error().text();
 }
 
 }  // namespace

@@ -286,6 +286,7 @@ class PageWindow final : public Window {
 
   void deliver(const nlohmann::ordered_json& message);
   WebKitWebView* view() const { return view_; }
+  const std::string& page_origin() const { return page_origin_; }
   GtkWindow* widget() const { return window_; }
   // Cuts every tie to the widgets once GTK destroys them.
   void detach();
@@ -327,6 +328,9 @@ class PageWindow final : public Window {
   WebKitWebView* view_ = nullptr;  // owned by window_
   // Messages sent before the first document exists would land in the blank page.
   bool committed_ = false;
+  // The origin of the document on show, set when a load commits: during a load the
+  // view's address is already the next page's while the old one still runs.
+  std::string page_origin_ = "null";
   std::vector<std::string> held_;
 };
 
@@ -624,6 +628,8 @@ gboolean PageWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
 void PageWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<PageWindow*>(self);
   if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(window->view_);
+    window->page_origin_ = url_origin(uri ? uri : "").value_or("null");
     if (BackendHost* host = window->backend_.host) host->on_page_load_started(window->label_);
   }
   if (event == WEBKIT_LOAD_COMMITTED && !window->committed_) {
@@ -765,13 +771,6 @@ void GtkBackend::Impl::serve(WebKitURISchemeRequest* request) {
   respond(request, 200, std::move(asset->bytes), asset->mime);
 }
 
-// The origin of the page the sending web view shows. The message itself arrives in
-// a context of its own in this process, which knows nothing of the page.
-std::string sender_origin(const PageWindow& window) {
-  const char* uri = webkit_web_view_get_uri(window.view());
-  return url_origin(uri ? uri : "").value_or("null");
-}
-
 void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
   const std::uint64_t id = next_reply++;
   pending.emplace(id, PendingReply{&window, ReplyRef(webkit_script_message_reply_ref(reply)),
@@ -783,7 +782,9 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   auto request = parse_request(value);
   if (!request) return responder.reject(request.error());
   request->window = window.label();
-  request->origin = sender_origin(window);
+  // The message arrives in a script context of its own, which knows nothing of the
+  // page; the sender is the document the web view has committed.
+  request->origin = window.page_origin();
   if (!host) return responder.reject("the application is not running");
   host->on_invoke(std::move(*request), std::move(responder));
 }

@@ -67,8 +67,6 @@ class ShellUpdateInstaller final : public UpdateInstaller {
 
   Status launch(InstallerKind kind, const std::filesystem::path& installer, InstallMode mode,
                 std::span<const std::string> installer_args, const std::function<void()>& before_exit) override {
-    log::write(log::Level::Debug, "updater", "running on_before_exit hook");
-    if (before_exit) before_exit();
     const auto arguments = own_arguments();
     const InstallerCommand command = installer_command(kind, installer, mode, installer_args, arguments, system_root());
     log::write(log::Level::Debug, "updater",
@@ -78,6 +76,9 @@ class ShellUpdateInstaller final : public UpdateInstaller {
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(), nullptr, SW_SHOW));
     if (result <= 32) return fail(error_text(GetLastError()));
+    // Only a started installer ends this process; until then the instance keeps its slot.
+    log::write(log::Level::Debug, "updater", "running on_before_exit hook");
+    if (before_exit) before_exit();
     // The installer replaces this program: end now, without the application's destructors.
     std::fflush(stdout);
     std::fflush(stderr);
