@@ -10,7 +10,9 @@ export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost
 const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt'
 const JSON_LIMIT_BYTES = 1024 * 1024
 const UNAUTHORIZED_MSG = '认证失败，无法访问系统资源'
-const SAFE_FILE_TYPES = /^(image|audio|video)\/[a-z0-9.+-]+$/i
+// Media a browser renders without running anything; svg and xml subtypes can carry script.
+const INLINE_FILE_TYPES = /^(image|audio|video)\/[a-z0-9.+-]+$/i
+const inlineFileType = (type) => INLINE_FILE_TYPES.test(type) && !/svg|xml/i.test(type)
 
 class HttpFailure extends Error {
   constructor(status, code, msg) {
@@ -206,7 +208,7 @@ export function createStandin(options) {
     if (!file) return fail(400, '缺少上传文件')
     const ossId = String(BigInt(`0x${randomBytes(7).toString('hex')}`))
     const fileName = safeFileName(file.filename)
-    const type = SAFE_FILE_TYPES.test(file.contentType) ? file.contentType : 'application/octet-stream'
+    const type = inlineFileType(file.contentType) ? file.contentType : 'application/octet-stream'
     files.set(ossId, { name: fileName, type, data: file.data })
     return ok({ url: `${origin}/files/${ossId}/${encodeURIComponent(fileName)}`, fileName, ossId }, '上传成功')
   })
@@ -250,6 +252,8 @@ export function createStandin(options) {
   }
 
   function serveFile(res, pathname) {
+    // Uploaded content is foreign: nothing in it may run on this origin.
+    res.setHeader('Content-Security-Policy', "default-src 'none'; sandbox")
     const match = /^\/files\/(\d+)\/[^/]*$/.exec(pathname)
     const file = match && files.get(match[1])
     if (!file) {
@@ -257,11 +261,12 @@ export function createStandin(options) {
       res.end('not found')
       return
     }
+    const inline = inlineFileType(file.type)
     res.writeHead(200, {
-      'Content-Type': file.type,
+      'Content-Type': inline ? file.type : 'application/octet-stream',
       'Content-Length': file.data.length,
       'X-Content-Type-Options': 'nosniff',
-      'Content-Disposition': `inline; filename*=UTF-8''${encodeURIComponent(file.name)}`,
+      'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename*=UTF-8''${encodeURIComponent(file.name)}`,
     })
     res.end(file.data)
   }

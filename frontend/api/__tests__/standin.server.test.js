@@ -48,9 +48,9 @@ describe('stand-in over HTTP', () => {
 
   it('refuses uploads without a token, too large or without a file', async () => {
     const post = (form, token) => fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body: form, headers: token ? { Authorization: `Bearer ${token}` } : {} })
-    const form = (name, size) => {
+    const form = (name, size, type = 'text/html', fileName = '../../x.html') => {
       const data = new FormData()
-      data.append(name, new Blob([new Uint8Array(size)], { type: 'text/html' }), '../../x.html')
+      data.append(name, new Blob([new Uint8Array(size)], { type }), fileName)
       return data
     }
     expect(await (await post(form('file', 10))).json()).toMatchObject({ code: 401 })
@@ -65,6 +65,20 @@ describe('stand-in over HTTP', () => {
     const file = await fetch(stored.data.url)
     expect(file.headers.get('content-type')).toBe('application/octet-stream')
     expect(file.headers.get('x-content-type-options')).toBe('nosniff')
+
+    // Script-capable images go out as downloads; raster ones inline; every answer sandboxed.
+    for (const [type, fileName, served, disposition] of [
+      ['image/svg+xml', 'x.svg', 'application/octet-stream', 'attachment'],
+      ['image/png', 'x.png', 'image/png', 'inline'],
+    ]) {
+      const upload = await (await post(form('file', 10, type, fileName), token)).json()
+      const answer = await fetch(upload.data.url)
+      expect(answer.headers.get('content-type')).toBe(served)
+      expect(answer.headers.get('content-disposition')).toMatch(new RegExp(`^${disposition};`))
+      expect(answer.headers.get('content-security-policy')).toBe("default-src 'none'; sandbox")
+    }
+    expect(file.headers.get('content-disposition')).toMatch(/^attachment;/)
+    expect((await fetch(`${standin.origin}/files/1/none`)).headers.get('content-security-policy')).toBe("default-src 'none'; sandbox")
   })
 })
 
