@@ -14,6 +14,12 @@ export const UNAUTHORIZED_NOTICE_GAP_MS = 1200
 // first takes over credentials another window renewed can still refresh them itself.
 export const MAX_AUTH_RETRIES = 2
 export const REFRESH_FAILED = '刷新登录状态失败'
+// A shell that does not answer must not hold every waiting request: past this the store
+// counts as unreadable.
+export const SHARED_READ_TIMEOUT_MS = 3000
+// Another window writes renewed credentials to the shell without waiting; before a sign-in
+// is cleared on what the store holds, it gets this long to land.
+export const SHARED_SETTLE_MS = 300
 
 // Removed together, in this order, whenever a sign-in ends.
 export const SIGN_IN_KEYS = Object.freeze([
@@ -225,11 +231,22 @@ export function createApiClient(deps) {
   }
 
   async function readShared() {
+    let timer
+    const timeout = new Promise((resolve) => {
+      timer = setTimeout(() => resolve(null), SHARED_READ_TIMEOUT_MS)
+    })
     try {
-      return (await deps.readSharedValues?.(SHARED_KEYS)) ?? null
+      return (await Promise.race([Promise.resolve(deps.readSharedValues?.(SHARED_KEYS)), timeout])) ?? null
     } catch {
       return null
+    } finally {
+      clearTimeout(timer)
     }
+  }
+
+  async function settledReadShared() {
+    await new Promise((resolve) => setTimeout(resolve, SHARED_SETTLE_MS))
+    return readShared()
   }
 
   // Each window keeps the copy of the store it read at its start, but refresh tokens
@@ -279,7 +296,9 @@ export function createApiClient(deps) {
 
   async function runRefresh() {
     const epoch = state.sessionEpoch
-    const takeOver = takeOverShared(await readShared())
+    let takeOver = takeOverShared(await readShared())
+    // Signed out in the store, or a window's new sign-in still on its way there.
+    if (takeOver === 'ended' && state.sessionEpoch === epoch) takeOver = takeOverShared(await settledReadShared())
     if (state.sessionEpoch !== epoch || takeOver === 'other') return false
     if (takeOver === 'renewed') return true
     const refresh = local(StorageKeys.refreshToken)
@@ -328,8 +347,13 @@ export function createApiClient(deps) {
   // The server refused `refresh`. Another window may have rotated it a moment ago: then
   // the store already holds its successor and the sign-in goes on.
   async function refusedRefresh(epoch, refresh) {
-    const shared = await readShared()
+    let shared = await readShared()
     if (state.sessionEpoch !== epoch) return false
+    // Still the refused token: the rotating window's write may not have landed yet.
+    if (text(shared?.[StorageKeys.refreshToken]) === refresh) {
+      shared = await settledReadShared()
+      if (state.sessionEpoch !== epoch) return false
+    }
     const successor = text(shared?.[StorageKeys.refreshToken])
     if (successor && successor !== refresh) {
       const takeOver = takeOverShared(shared)
