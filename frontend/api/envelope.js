@@ -39,11 +39,6 @@ export function int(value) {
   return nullableInt(value) ?? 0
 }
 
-export function money(value) {
-  const parsed = Number.parseFloat(text(value))
-  return Number.isNaN(parsed) ? 0 : parsed
-}
-
 const TRUE_WORDS = new Set(['1', 'true', 'yes', 'y'])
 
 export function bool(value) {
