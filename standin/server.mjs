@@ -30,25 +30,32 @@ function toJson(value) {
   return JSON.stringify(value, (_, v) => (typeof v === 'bigint' ? `\u0000big:${v}` : v)).replace(/"\\u0000big:(-?\d+)"/g, '$1')
 }
 
+// Over the limit the rest is drained unread, so the client still gets its 413 (the
+// connection then closes, see tooLarge).
 function readBody(req, limit) {
   return new Promise((resolve, reject) => {
-    const declared = Number(req.headers['content-length'])
-    if (Number.isFinite(declared) && declared > limit) {
+    const tooLarge = () => {
       reject(new HttpFailure(413, 413, '请求体过大'))
       req.resume()
+    }
+    const declared = Number(req.headers['content-length'])
+    if (Number.isFinite(declared) && declared > limit) {
+      tooLarge()
       return
     }
     const chunks = []
     let size = 0
-    req.on('data', (chunk) => {
+    const onData = (chunk) => {
       size += chunk.length
       if (size > limit) {
-        reject(new HttpFailure(413, 413, '请求体过大'))
-        req.destroy()
+        chunks.length = 0
+        req.off('data', onData)
+        tooLarge()
         return
       }
       chunks.push(chunk)
-    })
+    }
+    req.on('data', onData)
     req.on('end', () => resolve(Buffer.concat(chunks)))
     req.on('error', reject)
   })
@@ -66,6 +73,7 @@ function safeFileName(name) {
  *   probePath          the line probe's path (default "/health")
  *   clientIds          accepted client ids of sign-in and refresh (empty: any)
  *   accessTtlMs, refreshTtlMs, uploadLimitBytes, allowedOrigins
+ *   storedFilesLimitBytes  uploads kept in memory; the oldest go first (default 200 MB)
  *   testHooks          serve the /__standin/ control endpoints
  *   log                one line per request (method, path without query, status)
  *   now                clock in milliseconds
@@ -77,6 +85,7 @@ export function createStandin(options) {
     accessTtlMs: 2 * 60 * 60 * 1000,
     refreshTtlMs: 30 * 24 * 60 * 60 * 1000,
     uploadLimitBytes: 20 * 1024 * 1024,
+    storedFilesLimitBytes: 200 * 1024 * 1024,
     allowedOrigins: DEFAULT_ALLOWED_ORIGINS,
     testHooks: false,
     log: false,
@@ -88,7 +97,18 @@ export function createStandin(options) {
   const unwrapKey = createKeyUnwrapper(settings.privateKeyPem)
   const accounts = createAccounts({ demoPassword: settings.demoPassword })
   const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now: settings.now })
-  const files = new Map() // ossId -> { name, type, data }
+  const files = new Map() // ossId -> { name, type, data }, oldest first
+  let storedBytes = 0
+
+  function storeFile(ossId, file) {
+    files.set(ossId, file)
+    storedBytes += file.data.length
+    for (const [oldId, old] of files) {
+      if (storedBytes <= settings.storedFilesLimitBytes || oldId === ossId) break
+      files.delete(oldId)
+      storedBytes -= old.data.length
+    }
+  }
   const stats = { requests: new Map(), refreshes: 0 }
   // Behaviour switches for tests: how an unauthorized request is answered (HTTP 200 with
   // code 401, or HTTP 401), an HTTP status every refresh fails with (0: none), a delay
@@ -209,7 +229,7 @@ export function createStandin(options) {
     const ossId = String(BigInt(`0x${randomBytes(7).toString('hex')}`))
     const fileName = safeFileName(file.filename)
     const type = inlineFileType(file.contentType) ? file.contentType : 'application/octet-stream'
-    files.set(ossId, { name: fileName, type, data: file.data })
+    storeFile(ossId, { name: fileName, type, data: file.data })
     return ok({ url: `${origin}/files/${ossId}/${encodeURIComponent(fileName)}`, fileName, ossId }, '上传成功')
   })
 
@@ -315,7 +335,10 @@ export function createStandin(options) {
       // Failures of the request itself go out plain, as the real server answers errors.
       const failure = error instanceof HttpFailure ? error : new HttpFailure(500, 500, '服务器内部错误')
       if (!(error instanceof HttpFailure)) console.error('standin:', error)
-      if (!res.headersSent) send(res, { ...ctx, encryptAnswer: false }, failure.status, fail(failure.code, failure.message))
+      if (res.headersSent) return
+      // An unread body is still arriving: this connection carries no further request.
+      if (failure.status === 413) res.setHeader('Connection', 'close')
+      send(res, { ...ctx, encryptAnswer: false }, failure.status, fail(failure.code, failure.message))
     }
   }
 

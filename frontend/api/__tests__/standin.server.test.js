@@ -19,7 +19,7 @@ const MAIN = fileURLToPath(new URL('../../../standin/main.mjs', import.meta.url)
 describe('stand-in over HTTP', () => {
   let standin
   beforeAll(async () => {
-    standin = await startStandin({ uploadLimitBytes: 1024 })
+    standin = await startStandin({ uploadLimitBytes: 1024, storedFilesLimitBytes: 1500 })
   })
   afterAll(() => standin.close())
 
@@ -58,6 +58,16 @@ describe('stand-in over HTTP', () => {
     const token = await loginToken(standin)
     const tooLarge = await post(form('file', 4096), token)
     expect(tooLarge.status).toBe(413)
+    // Streamed, without a declared length: the refusal still arrives.
+    const streamed = await fetch(`${standin.origin}/app/resource/oss/upload`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'multipart/form-data; boundary=b' },
+      body: new Blob([new Uint8Array(64 * 1024)]).stream(),
+      duplex: 'half',
+    })
+    expect(streamed.status).toBe(413)
+    expect(streamed.headers.get('connection')).toBe('close')
+    expect(await streamed.json()).toEqual({ code: 413, msg: '请求体过大', data: null })
     expect(await (await post(form('other', 10), token)).json()).toEqual({ code: 400, msg: '缺少上传文件', data: null })
 
     const stored = await (await post(form('file', 10), token)).json()
@@ -79,6 +89,19 @@ describe('stand-in over HTTP', () => {
     }
     expect(file.headers.get('content-disposition')).toMatch(/^attachment;/)
     expect((await fetch(`${standin.origin}/files/1/none`)).headers.get('content-security-policy')).toBe("default-src 'none'; sandbox")
+  })
+
+  it('keeps uploads up to its byte cap, dropping the oldest first', async () => {
+    const token = await loginToken(standin)
+    const upload = async () => {
+      const data = new FormData()
+      data.append('file', new Blob([new Uint8Array(600)], { type: 'image/png' }), 'a.png')
+      const response = await fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body: data, headers: { Authorization: `Bearer ${token}` } })
+      return (await response.json()).data.url
+    }
+    const urls = [await upload(), await upload(), await upload()]
+    const statuses = await Promise.all(urls.map(async (url) => (await fetch(url)).status))
+    expect(statuses).toEqual([404, 200, 200])
   })
 })
 
