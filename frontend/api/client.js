@@ -4,7 +4,7 @@ import axios, { AxiosHeaders } from 'axios'
 import { createApiCrypto } from './apiCrypto.js'
 import { ApiPath } from './apiPath.js'
 import { StorageKeys } from './deps.js'
-import { asObject, text } from './envelope.js'
+import { asObject, envelopeCode, parsedErrorBody, text } from './envelope.js'
 import { isPlainObject, isUnauthorizedPayload, parseIfJsonText } from './payload.js'
 
 export const REQUEST_TIMEOUT_MS = 20000
@@ -52,17 +52,14 @@ function isEncryptedAnswer(headers) {
   return typeof value === 'string' && value.trim().toLowerCase() === 'request-key'
 }
 
-function numericCode(body) {
-  return typeof body?.code === 'number' ? body.code : Number.parseInt(text(body?.code), 10)
-}
-
-function parseJson(value) {
-  if (typeof value !== 'string') return value
-  try {
-    return JSON.parse(value)
-  } catch {
-    return undefined
-  }
+// Answers come as text: transformed by the pipeline here, not by axios.
+function createHttp(adapter) {
+  return axios.create({
+    timeout: REQUEST_TIMEOUT_MS,
+    responseType: 'text',
+    transformResponse: [(data) => data],
+    ...(adapter ? { adapter } : {}),
+  })
 }
 
 /**
@@ -88,12 +85,7 @@ export function createApiClient(deps) {
     lastUnauthorizedNotifyAt: 0,
   }
 
-  const http = axios.create({
-    timeout: REQUEST_TIMEOUT_MS,
-    responseType: 'text',
-    transformResponse: [(data) => data],
-    ...(deps.adapter ? { adapter: deps.adapter } : {}),
-  })
+  const http = createHttp(deps.adapter)
 
   // ---- request preparation ----
 
@@ -201,9 +193,13 @@ export function createApiClient(deps) {
     state.sessionEpoch += 1
   }
 
+  function removeSignInKeys() {
+    for (const key of SIGN_IN_KEYS) storage.remove(key)
+  }
+
   function clearAuthStorage() {
     deps.discardActiveAccountRecord?.()
-    for (const key of SIGN_IN_KEYS) storage.remove(key)
+    removeSignInKeys()
   }
 
   function setUnauthorizedHandler(handler) {
@@ -219,12 +215,7 @@ export function createApiClient(deps) {
 
   // ---- refresh ----
 
-  const refreshClient = axios.create({
-    timeout: REQUEST_TIMEOUT_MS,
-    responseType: 'text',
-    transformResponse: [(data) => data],
-    ...(deps.adapter ? { adapter: deps.adapter } : {}),
-  })
+  const refreshClient = createHttp(deps.adapter)
 
   function local(key) {
     return text(storage.get(key))
@@ -313,18 +304,18 @@ export function createApiClient(deps) {
     } catch (error) {
       if (state.sessionEpoch !== epoch) return false
       const status = error?.response?.status
-      const refused = status === 401 || parseJson(error?.response?.data)?.code === 401
+      const refused = status === 401 || parsedErrorBody(error?.response?.data)?.code === 401
       if (!refused) throw error
       return refusedRefresh(epoch, refresh)
     }
     if (state.sessionEpoch !== epoch) return false
 
-    const body = parseJson(response.data)
+    const body = parsedErrorBody(response.data)
     if (!isPlainObject(body)) {
       clearAuthStorage()
       return false
     }
-    const code = numericCode(body)
+    const code = envelopeCode(body)
     if (code === 401) return refusedRefresh(epoch, refresh)
     if (code !== 200 && code !== 0) throw new Error(text(body.msg) || REFRESH_FAILED)
 
@@ -379,7 +370,7 @@ export function createApiClient(deps) {
     } catch {
       confirmed = false
     } finally {
-      for (const key of SIGN_IN_KEYS) storage.remove(key)
+      removeSignInKeys()
     }
     return confirmed
   }

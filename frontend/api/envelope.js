@@ -116,7 +116,8 @@ export function decodePage(raw, mapper, fallback) {
 
 // ---- failures ----
 
-function parsedErrorBody(data) {
+// A body as JSON when it is JSON text; null when it is unreadable text.
+export function parsedErrorBody(data) {
   if (typeof data !== 'string') return data
   try {
     return JSON.parse(data)
