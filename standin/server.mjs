@@ -30,8 +30,8 @@ function toJson(value) {
   return JSON.stringify(value, (_, v) => (typeof v === 'bigint' ? `\u0000big:${v}` : v)).replace(/"\\u0000big:(-?\d+)"/g, '$1')
 }
 
-// Over the limit the rest is drained unread, so the client still gets its 413 (the
-// connection then closes, see tooLarge).
+// Over the limit the rest is drained unread, so the client still gets its 413 (sent with
+// Connection: close).
 function readBody(req, limit) {
   return new Promise((resolve, reject) => {
     const tooLarge = () => {
