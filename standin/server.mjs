@@ -10,7 +10,9 @@ export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost
 const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt'
 const JSON_LIMIT_BYTES = 1024 * 1024
 const UNAUTHORIZED_MSG = '认证失败，无法访问系统资源'
-const SAFE_FILE_TYPES = /^(image|audio|video)\/[a-z0-9.+-]+$/i
+// Media a browser renders without running anything; svg and xml subtypes can carry script.
+const INLINE_FILE_TYPES = /^(image|audio|video)\/[a-z0-9.+-]+$/i
+const inlineFileType = (type) => INLINE_FILE_TYPES.test(type) && !/svg|xml/i.test(type)
 
 class HttpFailure extends Error {
   constructor(status, code, msg) {
@@ -28,25 +30,32 @@ function toJson(value) {
   return JSON.stringify(value, (_, v) => (typeof v === 'bigint' ? `\u0000big:${v}` : v)).replace(/"\\u0000big:(-?\d+)"/g, '$1')
 }
 
+// Over the limit the rest is drained unread, so the client still gets its 413 (sent with
+// Connection: close).
 function readBody(req, limit) {
   return new Promise((resolve, reject) => {
-    const declared = Number(req.headers['content-length'])
-    if (Number.isFinite(declared) && declared > limit) {
+    const tooLarge = () => {
       reject(new HttpFailure(413, 413, '请求体过大'))
       req.resume()
+    }
+    const declared = Number(req.headers['content-length'])
+    if (Number.isFinite(declared) && declared > limit) {
+      tooLarge()
       return
     }
     const chunks = []
     let size = 0
-    req.on('data', (chunk) => {
+    const onData = (chunk) => {
       size += chunk.length
       if (size > limit) {
-        reject(new HttpFailure(413, 413, '请求体过大'))
-        req.destroy()
+        chunks.length = 0
+        req.off('data', onData)
+        tooLarge()
         return
       }
       chunks.push(chunk)
-    })
+    }
+    req.on('data', onData)
     req.on('end', () => resolve(Buffer.concat(chunks)))
     req.on('error', reject)
   })
@@ -64,6 +73,7 @@ function safeFileName(name) {
  *   probePath          the line probe's path (default "/health")
  *   clientIds          accepted client ids of sign-in and refresh (empty: any)
  *   accessTtlMs, refreshTtlMs, uploadLimitBytes, allowedOrigins
+ *   storedFilesLimitBytes  uploads kept in memory; the oldest go first (default 200 MB)
  *   testHooks          serve the /__standin/ control endpoints
  *   log                one line per request (method, path without query, status)
  *   now                clock in milliseconds
@@ -75,6 +85,7 @@ export function createStandin(options) {
     accessTtlMs: 2 * 60 * 60 * 1000,
     refreshTtlMs: 30 * 24 * 60 * 60 * 1000,
     uploadLimitBytes: 20 * 1024 * 1024,
+    storedFilesLimitBytes: 200 * 1024 * 1024,
     allowedOrigins: DEFAULT_ALLOWED_ORIGINS,
     testHooks: false,
     log: false,
@@ -86,7 +97,18 @@ export function createStandin(options) {
   const unwrapKey = createKeyUnwrapper(settings.privateKeyPem)
   const accounts = createAccounts({ demoPassword: settings.demoPassword })
   const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now: settings.now })
-  const files = new Map() // ossId -> { name, type, data }
+  const files = new Map() // ossId -> { name, type, data }, oldest first
+  let storedBytes = 0
+
+  function storeFile(ossId, file) {
+    files.set(ossId, file)
+    storedBytes += file.data.length
+    for (const [oldId, old] of files) {
+      if (storedBytes <= settings.storedFilesLimitBytes || oldId === ossId) break
+      files.delete(oldId)
+      storedBytes -= old.data.length
+    }
+  }
   const stats = { requests: new Map(), refreshes: 0 }
   // Behaviour switches for tests: how an unauthorized request is answered (HTTP 200 with
   // code 401, or HTTP 401), an HTTP status every refresh fails with (0: none), a delay
@@ -206,8 +228,8 @@ export function createStandin(options) {
     if (!file) return fail(400, '缺少上传文件')
     const ossId = String(BigInt(`0x${randomBytes(7).toString('hex')}`))
     const fileName = safeFileName(file.filename)
-    const type = SAFE_FILE_TYPES.test(file.contentType) ? file.contentType : 'application/octet-stream'
-    files.set(ossId, { name: fileName, type, data: file.data })
+    const type = inlineFileType(file.contentType) ? file.contentType : 'application/octet-stream'
+    storeFile(ossId, { name: fileName, type, data: file.data })
     return ok({ url: `${origin}/files/${ossId}/${encodeURIComponent(fileName)}`, fileName, ossId }, '上传成功')
   })
 
@@ -250,6 +272,8 @@ export function createStandin(options) {
   }
 
   function serveFile(res, pathname) {
+    // Uploaded content is foreign: nothing in it may run on this origin.
+    res.setHeader('Content-Security-Policy', "default-src 'none'; sandbox")
     const match = /^\/files\/(\d+)\/[^/]*$/.exec(pathname)
     const file = match && files.get(match[1])
     if (!file) {
@@ -257,11 +281,12 @@ export function createStandin(options) {
       res.end('not found')
       return
     }
+    const inline = inlineFileType(file.type)
     res.writeHead(200, {
-      'Content-Type': file.type,
+      'Content-Type': inline ? file.type : 'application/octet-stream',
       'Content-Length': file.data.length,
       'X-Content-Type-Options': 'nosniff',
-      'Content-Disposition': `inline; filename*=UTF-8''${encodeURIComponent(file.name)}`,
+      'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename*=UTF-8''${encodeURIComponent(file.name)}`,
     })
     res.end(file.data)
   }
@@ -310,7 +335,10 @@ export function createStandin(options) {
       // Failures of the request itself go out plain, as the real server answers errors.
       const failure = error instanceof HttpFailure ? error : new HttpFailure(500, 500, '服务器内部错误')
       if (!(error instanceof HttpFailure)) console.error('standin:', error)
-      if (!res.headersSent) send(res, { ...ctx, encryptAnswer: false }, failure.status, fail(failure.code, failure.message))
+      if (res.headersSent) return
+      // An unread body is still arriving: this connection carries no further request.
+      if (failure.status === 413) res.setHeader('Connection', 'close')
+      send(res, { ...ctx, encryptAnswer: false }, failure.status, fail(failure.code, failure.message))
     }
   }
 

@@ -1,19 +1,10 @@
 // Chooses the API line: every configured base address is probed at once and the first
 // that answers with a 2xx status wins.
-import { StorageKeys } from './deps.js'
+import { StorageKeys, distinctNonEmpty } from './deps.js'
 
 // A line that takes longer than this to answer its probe counts as down, so a dead
 // address never holds the start-up splash.
 export const PROBE_TIMEOUT_MS = 5000
-
-export function uniqueTrimmed(values) {
-  const seen = new Set()
-  for (const value of Array.isArray(values) ? values : []) {
-    const address = String(value ?? '').trim()
-    if (address) seen.add(address)
-  }
-  return [...seen]
-}
 
 export class BaseUrlManager {
   currentBaseUrl = ''
@@ -29,7 +20,8 @@ export class BaseUrlManager {
   }
 
   get candidates() {
-    return uniqueTrimmed(this.config().baseUrls)
+    const { baseUrls } = this.config()
+    return distinctNonEmpty(Array.isArray(baseUrls) ? baseUrls : [])
   }
 
   get initialBaseUrl() {

@@ -4,7 +4,7 @@ import axios, { AxiosHeaders } from 'axios'
 import { createApiCrypto } from './apiCrypto.js'
 import { ApiPath } from './apiPath.js'
 import { StorageKeys } from './deps.js'
-import { asObject, text } from './envelope.js'
+import { asObject, envelopeCode, parsedErrorBody, text } from './envelope.js'
 import { isPlainObject, isUnauthorizedPayload, parseIfJsonText } from './payload.js'
 
 export const REQUEST_TIMEOUT_MS = 20000
@@ -14,6 +14,12 @@ export const UNAUTHORIZED_NOTICE_GAP_MS = 1200
 // first takes over credentials another window renewed can still refresh them itself.
 export const MAX_AUTH_RETRIES = 2
 export const REFRESH_FAILED = '刷新登录状态失败'
+// A shell that does not answer must not hold every waiting request: past this the store
+// counts as unreadable.
+export const SHARED_READ_TIMEOUT_MS = 3000
+// Another window writes renewed credentials to the shell without waiting; before a sign-in
+// is cleared on what the store holds, it gets this long to land.
+export const SHARED_SETTLE_MS = 300
 
 // Removed together, in this order, whenever a sign-in ends.
 export const SIGN_IN_KEYS = Object.freeze([
@@ -46,17 +52,14 @@ function isEncryptedAnswer(headers) {
   return typeof value === 'string' && value.trim().toLowerCase() === 'request-key'
 }
 
-function numericCode(body) {
-  return typeof body?.code === 'number' ? body.code : Number.parseInt(text(body?.code), 10)
-}
-
-function parseJson(value) {
-  if (typeof value !== 'string') return value
-  try {
-    return JSON.parse(value)
-  } catch {
-    return undefined
-  }
+// Answers come as text: transformed by the pipeline here, not by axios.
+function createHttp(adapter) {
+  return axios.create({
+    timeout: REQUEST_TIMEOUT_MS,
+    responseType: 'text',
+    transformResponse: [(data) => data],
+    ...(adapter ? { adapter } : {}),
+  })
 }
 
 /**
@@ -82,12 +85,7 @@ export function createApiClient(deps) {
     lastUnauthorizedNotifyAt: 0,
   }
 
-  const http = axios.create({
-    timeout: REQUEST_TIMEOUT_MS,
-    responseType: 'text',
-    transformResponse: [(data) => data],
-    ...(deps.adapter ? { adapter: deps.adapter } : {}),
-  })
+  const http = createHttp(deps.adapter)
 
   // ---- request preparation ----
 
@@ -195,9 +193,13 @@ export function createApiClient(deps) {
     state.sessionEpoch += 1
   }
 
+  function removeSignInKeys() {
+    for (const key of SIGN_IN_KEYS) storage.remove(key)
+  }
+
   function clearAuthStorage() {
     deps.discardActiveAccountRecord?.()
-    for (const key of SIGN_IN_KEYS) storage.remove(key)
+    removeSignInKeys()
   }
 
   function setUnauthorizedHandler(handler) {
@@ -213,23 +215,29 @@ export function createApiClient(deps) {
 
   // ---- refresh ----
 
-  const refreshClient = axios.create({
-    timeout: REQUEST_TIMEOUT_MS,
-    responseType: 'text',
-    transformResponse: [(data) => data],
-    ...(deps.adapter ? { adapter: deps.adapter } : {}),
-  })
+  const refreshClient = createHttp(deps.adapter)
 
   function local(key) {
     return text(storage.get(key))
   }
 
   async function readShared() {
+    let timer
+    const timeout = new Promise((resolve) => {
+      timer = setTimeout(() => resolve(null), SHARED_READ_TIMEOUT_MS)
+    })
     try {
-      return (await deps.readSharedValues?.(SHARED_KEYS)) ?? null
+      return (await Promise.race([Promise.resolve(deps.readSharedValues?.(SHARED_KEYS)), timeout])) ?? null
     } catch {
       return null
+    } finally {
+      clearTimeout(timer)
     }
+  }
+
+  async function settledReadShared() {
+    await new Promise((resolve) => setTimeout(resolve, SHARED_SETTLE_MS))
+    return readShared()
   }
 
   // Each window keeps the copy of the store it read at its start, but refresh tokens
@@ -279,7 +287,9 @@ export function createApiClient(deps) {
 
   async function runRefresh() {
     const epoch = state.sessionEpoch
-    const takeOver = takeOverShared(await readShared())
+    let takeOver = takeOverShared(await readShared())
+    // Signed out in the store, or a window's new sign-in still on its way there.
+    if (takeOver === 'ended' && state.sessionEpoch === epoch) takeOver = takeOverShared(await settledReadShared())
     if (state.sessionEpoch !== epoch || takeOver === 'other') return false
     if (takeOver === 'renewed') return true
     const refresh = local(StorageKeys.refreshToken)
@@ -294,18 +304,18 @@ export function createApiClient(deps) {
     } catch (error) {
       if (state.sessionEpoch !== epoch) return false
       const status = error?.response?.status
-      const refused = status === 401 || parseJson(error?.response?.data)?.code === 401
+      const refused = status === 401 || parsedErrorBody(error?.response?.data)?.code === 401
       if (!refused) throw error
       return refusedRefresh(epoch, refresh)
     }
     if (state.sessionEpoch !== epoch) return false
 
-    const body = parseJson(response.data)
+    const body = parsedErrorBody(response.data)
     if (!isPlainObject(body)) {
       clearAuthStorage()
       return false
     }
-    const code = numericCode(body)
+    const code = envelopeCode(body)
     if (code === 401) return refusedRefresh(epoch, refresh)
     if (code !== 200 && code !== 0) throw new Error(text(body.msg) || REFRESH_FAILED)
 
@@ -328,8 +338,13 @@ export function createApiClient(deps) {
   // The server refused `refresh`. Another window may have rotated it a moment ago: then
   // the store already holds its successor and the sign-in goes on.
   async function refusedRefresh(epoch, refresh) {
-    const shared = await readShared()
+    let shared = await readShared()
     if (state.sessionEpoch !== epoch) return false
+    // Still the refused token: the rotating window's write may not have landed yet.
+    if (text(shared?.[StorageKeys.refreshToken]) === refresh) {
+      shared = await settledReadShared()
+      if (state.sessionEpoch !== epoch) return false
+    }
     const successor = text(shared?.[StorageKeys.refreshToken])
     if (successor && successor !== refresh) {
       const takeOver = takeOverShared(shared)
@@ -355,7 +370,7 @@ export function createApiClient(deps) {
     } catch {
       confirmed = false
     } finally {
-      for (const key of SIGN_IN_KEYS) storage.remove(key)
+      removeSignInKeys()
     }
     return confirmed
   }

@@ -6,7 +6,7 @@ import { runtimeSecretConfig } from '../app/runtimeConfig.js'
 import { adoptSharedEntries, storage } from '../app/storage.js'
 
 export { StorageKeys } from '../app/storage.js'
-export { getClientId } from '../app/runtimeConfig.js'
+export { distinctNonEmpty, getClientId } from '../app/runtimeConfig.js'
 export { storage }
 
 export const runtimeConfig = () => runtimeSecretConfig.config

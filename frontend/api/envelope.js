@@ -39,11 +39,6 @@ export function int(value) {
   return nullableInt(value) ?? 0
 }
 
-export function money(value) {
-  const parsed = Number.parseFloat(text(value))
-  return Number.isNaN(parsed) ? 0 : parsed
-}
-
 const TRUE_WORDS = new Set(['1', 'true', 'yes', 'y'])
 
 export function bool(value) {
@@ -121,7 +116,8 @@ export function decodePage(raw, mapper, fallback) {
 
 // ---- failures ----
 
-function parsedErrorBody(data) {
+// A body as JSON when it is JSON text; null when it is unreadable text.
+export function parsedErrorBody(data) {
   if (typeof data !== 'string') return data
   try {
     return JSON.parse(data)

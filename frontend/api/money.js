@@ -4,6 +4,8 @@
 import { serverTime } from './envelope.js'
 
 const DECIMAL = /^([+-]?)(\d*)(?:\.(\d*))?(?:e([+-]?\d+))?$/i
+// No amount needs more; a text like "1e999999999" would otherwise tie the page up in BigInt powers.
+const MAX_EXPONENT = 30
 
 // Whole cents of an amount (a number or a decimal text), rounded half away from zero;
 // null when it is not a finite amount.
@@ -21,6 +23,7 @@ export function toCentsBig(amount) {
   const match = DECIMAL.exec(source)
   if (!match || (!match[2] && !match[3])) return null
   const [, sign, whole = '', fraction = '', exponent = '0'] = match
+  if (Math.abs(Number(exponent)) > MAX_EXPONENT) return null
   const digits = BigInt((whole + fraction) || '0')
   // value = digits * 10^(exponent - fraction.length); cents = value * 100
   const shift = Number(exponent) - fraction.length + 2

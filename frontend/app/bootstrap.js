@@ -26,13 +26,23 @@ function mountApp() {
 let started = null
 
 // Resolves true once the root view is mounted, false when the runtime
-// configuration cannot be loaded: the window then stays empty.
+// configuration cannot be loaded or a start step fails: the window then stays empty.
 export function bootstrap({ mount = mountApp } = {}) {
   if (!started) started = run(mount)
   return started
 }
 
+// Nothing awaits the page's start, so a failure ends here instead of as an unhandled rejection.
 async function run(mount) {
+  try {
+    return await start(mount)
+  } catch (error) {
+    console.error('quillo: the page could not start', error)
+    return false
+  }
+}
+
+async function start(mount) {
   await initStorage()
   try {
     await runtimeSecretConfig.init()

@@ -10,7 +10,7 @@ export const APP_SLOGAN = '陪练开黑游戏服务平台'
 
 const text = (value) => (value == null ? '' : String(value).trim())
 
-function distinctNonEmpty(values) {
+export function distinctNonEmpty(values) {
   const seen = new Set()
   const result = []
   for (const value of values) {

@@ -217,6 +217,41 @@ describe('windows that share the store', () => {
     expect(popup.notices).toEqual([])
   })
 
+  it('a refresh refused while the rotating window\'s write is still on its way keeps the sign-in', async () => {
+    // Main's writes reach the store only when released, as the shell's unawaited writes may.
+    let held = null
+    const store = {
+      [Symbol.iterator]: () => shell[Symbol.iterator](),
+      has: (key) => shell.has(key),
+      get: (key) => shell.get(key),
+      set: (key, value) => (held ? held.push(() => shell.set(key, value)) : shell.set(key, value)),
+      delete: (key) => (held ? held.push(() => shell.delete(key)) : shell.delete(key)),
+    }
+    const main = openWindow(store, { baseUrls: [standin.origin] })
+    await signIn(main)
+    let reads = 0
+    const popup = windowFor({
+      readSharedValues: async (keys, read) => {
+        const values = await read(keys)
+        // The read after the refusal still sees the old token; main's write lands just after.
+        if (++reads === 2) setTimeout(() => held.splice(0).forEach((write) => write()), 50)
+        return values
+      },
+    })
+    standin.expireAccessTokens()
+    held = []
+    await main.http.get('/app/user/getInfo')
+
+    const answer = await popup.http.get('/app/user/getInfo')
+
+    expect(answer.data.data.username).toBe('demo')
+    expect(standin.stats.refreshes).toBe(2) // main's, then the popup's refused one
+    expect(SIGN_IN_KEYS.every((key) => shell.has(key))).toBe(true)
+    expect(popup.storage.get('refresh_token')).toBe(main.storage.get('refresh_token'))
+    expect(shell.get('refresh_token')).toBe(main.storage.get('refresh_token'))
+    expect(popup.notices).toEqual([])
+  })
+
   it('a window of an account that is no longer the signed-in one leaves the store alone', async () => {
     const old = windowFor()
     await signIn(old, 'demo')

@@ -1,12 +1,12 @@
 // @vitest-environment node
 // Request preparation and the answer pipeline, against a scripted adapter.
 import { AxiosError, AxiosHeaders } from 'axios'
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { aesEncrypt, createKeyUnwrapper } from '../../../standin/crypto.mjs'
 import { RSA_FAILED } from '../apiCrypto.js'
 import { ApiPath, apiSubPath, joinBaseUrl } from '../apiPath.js'
 import { BaseUrlManager } from '../baseUrlManager.js'
-import { JSON_CONTENT_TYPE, createApiClient } from '../client.js'
+import { JSON_CONTENT_TYPE, SHARED_READ_TIMEOUT_MS, createApiClient } from '../client.js'
 import { SIGN_IN_KEYS, testKeyPair } from './support/windows.js'
 
 const unwrap = createKeyUnwrapper(testKeyPair().privateKeyPem)
@@ -18,7 +18,7 @@ function answer(config, status, data, headers = {}) {
 }
 
 // A client whose network is `route(config) -> response`; sent requests are kept.
-function setup({ route = (config) => answer(config, 200, '{"code":200,"data":null}'), stored = {}, publicKey = testKeyPair().publicKeyBase64, clock } = {}) {
+function setup({ route = (config) => answer(config, 200, '{"code":200,"data":null}'), stored = {}, publicKey = testKeyPair().publicKeyBase64, clock, readSharedValues = async () => null } = {}) {
   const store = new Map(Object.entries(stored))
   const storage = {
     get: (key) => (store.has(key) ? store.get(key) : null),
@@ -34,7 +34,7 @@ function setup({ route = (config) => answer(config, 200, '{"code":200,"data":nul
     config: () => config,
     getClientId: () => 'client-x',
     baseUrlManager,
-    readSharedValues: async () => null,
+    readSharedValues,
     adoptSharedValues: () => {},
     discardActiveAccountRecord: () => notices.push('directory'),
     now: clock,
@@ -211,6 +211,24 @@ describe('refresh answers', () => {
     await expect(http.get('/app/games')).rejects.toThrow(message)
     expect(store.get('refresh_token')).toBe('old-refresh')
     expect(notices).toEqual([])
+  })
+
+  it('refreshes with its own token when the shell does not answer the store read', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      const { client, sent, store } = setup({
+        stored: signedIn,
+        readSharedValues: () => new Promise(() => {}),
+        route: refreshRoute(refreshed({ access_token: 'new-access', user_sig: 's2', im_user_id: 'im-1' })),
+      })
+      const renewed = client.refreshToken()
+      await vi.advanceTimersByTimeAsync(SHARED_READ_TIMEOUT_MS)
+      await expect(renewed).resolves.toBe(true)
+      expect(sent.map((config) => config.url)).toEqual(['/auth/refresh'])
+      expect(store.get('access_token')).toBe('new-access')
+    } finally {
+      vi.useRealTimers()
+    }
   })
 
   it('ends the sign-in without a request when there is no refresh token', async () => {

@@ -87,8 +87,16 @@ describe('FundPasswordDialog', () => {
     await nextTick()
     expect(button('确认支付').disabled).toBe(false)
     field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+    await nextTick()
+    // Submitted digits do not stay in the field.
+    expect(field.value).toBe('')
+    expect(button('确认支付').disabled).toBe(true)
+    type(field, '654321')
+    await nextTick()
     button('确认支付').click()
-    expect(events).toEqual([['submit', '123456'], ['submit', '123456']])
+    await nextTick()
+    expect(field.value).toBe('')
+    expect(events).toEqual([['submit', '123456'], ['submit', '654321']])
   })
 
   it('cancels from its button, the backdrop and Escape, which goes no further', async () => {

@@ -11,7 +11,6 @@ import {
   errorMessage,
   id,
   int,
-  money,
   nullableInt,
   nullableText,
   objects,
@@ -72,7 +71,6 @@ describe('field readers', () => {
     expect(() => id('  ', '订单')).toThrow(new StaffWorkbenchError('订单 格式异常'))
     expect([int('12abc'), int('x'), int(-3.9), int(null)]).toEqual([12, 0, -3, 0])
     expect([nullableInt('x'), nullableInt('7')]).toEqual([null, 7])
-    expect([money('12.5'), money('x'), money(3)]).toEqual([12.5, 0, 3])
     expect([true, 1, '1', 'TRUE', ' Yes ', 'y'].map(bool)).toEqual([true, true, true, true, true, true])
     expect([false, 0, 2, '0', 'no', null, {}].map(bool).some(Boolean)).toBe(false)
     expect(objects([{ a: 1 }, null, [1], 'x', { b: 2 }], (o) => Object.keys(o)[0])).toEqual(['a', 'b'])

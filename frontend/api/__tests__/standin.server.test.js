@@ -19,7 +19,7 @@ const MAIN = fileURLToPath(new URL('../../../standin/main.mjs', import.meta.url)
 describe('stand-in over HTTP', () => {
   let standin
   beforeAll(async () => {
-    standin = await startStandin({ uploadLimitBytes: 1024 })
+    standin = await startStandin({ uploadLimitBytes: 1024, storedFilesLimitBytes: 1500 })
   })
   afterAll(() => standin.close())
 
@@ -48,9 +48,9 @@ describe('stand-in over HTTP', () => {
 
   it('refuses uploads without a token, too large or without a file', async () => {
     const post = (form, token) => fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body: form, headers: token ? { Authorization: `Bearer ${token}` } : {} })
-    const form = (name, size) => {
+    const form = (name, size, type = 'text/html', fileName = '../../x.html') => {
       const data = new FormData()
-      data.append(name, new Blob([new Uint8Array(size)], { type: 'text/html' }), '../../x.html')
+      data.append(name, new Blob([new Uint8Array(size)], { type }), fileName)
       return data
     }
     expect(await (await post(form('file', 10))).json()).toMatchObject({ code: 401 })
@@ -58,6 +58,16 @@ describe('stand-in over HTTP', () => {
     const token = await loginToken(standin)
     const tooLarge = await post(form('file', 4096), token)
     expect(tooLarge.status).toBe(413)
+    // Streamed, without a declared length: the refusal still arrives.
+    const streamed = await fetch(`${standin.origin}/app/resource/oss/upload`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'multipart/form-data; boundary=b' },
+      body: new Blob([new Uint8Array(64 * 1024)]).stream(),
+      duplex: 'half',
+    })
+    expect(streamed.status).toBe(413)
+    expect(streamed.headers.get('connection')).toBe('close')
+    expect(await streamed.json()).toEqual({ code: 413, msg: '请求体过大', data: null })
     expect(await (await post(form('other', 10), token)).json()).toEqual({ code: 400, msg: '缺少上传文件', data: null })
 
     const stored = await (await post(form('file', 10), token)).json()
@@ -65,6 +75,33 @@ describe('stand-in over HTTP', () => {
     const file = await fetch(stored.data.url)
     expect(file.headers.get('content-type')).toBe('application/octet-stream')
     expect(file.headers.get('x-content-type-options')).toBe('nosniff')
+
+    // Script-capable images go out as downloads; raster ones inline; every answer sandboxed.
+    for (const [type, fileName, served, disposition] of [
+      ['image/svg+xml', 'x.svg', 'application/octet-stream', 'attachment'],
+      ['image/png', 'x.png', 'image/png', 'inline'],
+    ]) {
+      const upload = await (await post(form('file', 10, type, fileName), token)).json()
+      const answer = await fetch(upload.data.url)
+      expect(answer.headers.get('content-type')).toBe(served)
+      expect(answer.headers.get('content-disposition')).toMatch(new RegExp(`^${disposition};`))
+      expect(answer.headers.get('content-security-policy')).toBe("default-src 'none'; sandbox")
+    }
+    expect(file.headers.get('content-disposition')).toMatch(/^attachment;/)
+    expect((await fetch(`${standin.origin}/files/1/none`)).headers.get('content-security-policy')).toBe("default-src 'none'; sandbox")
+  })
+
+  it('keeps uploads up to its byte cap, dropping the oldest first', async () => {
+    const token = await loginToken(standin)
+    const upload = async () => {
+      const data = new FormData()
+      data.append('file', new Blob([new Uint8Array(600)], { type: 'image/png' }), 'a.png')
+      const response = await fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body: data, headers: { Authorization: `Bearer ${token}` } })
+      return (await response.json()).data.url
+    }
+    const urls = [await upload(), await upload(), await upload()]
+    const statuses = await Promise.all(urls.map(async (url) => (await fetch(url)).status))
+    expect(statuses).toEqual([404, 200, 200])
   })
 })
 

@@ -71,6 +71,17 @@ describe('bootstrap', () => {
     expect(mount).not.toHaveBeenCalled()
     expect(document.body.dataset.bridgeReady).toBeUndefined()
   })
+
+  it('reports a failed mount instead of rejecting', async () => {
+    shellFor('main')
+    const { bootstrap } = await start('/index.html')
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const failure = new Error('mount failed')
+    expect(await bootstrap({ mount: () => { throw failure } })).toBe(false)
+    expect(logged).toHaveBeenCalledWith(expect.any(String), failure)
+    expect(document.body.dataset.bridgeReady).toBeUndefined()
+    logged.mockRestore()
+  })
 })
 
 describe('root view', () => {
