@@ -11,18 +11,14 @@
 #include <sstream>
 #include <utility>
 
+#include "common/text.h"
+
 namespace quillo::http {
 namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kHttpsOnly = "https";
 using Clock = std::chrono::steady_clock;
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view trim_ows(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -41,8 +37,8 @@ std::optional<std::string> scheme_refusal(std::string_view url, bool https_only)
                              return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
                            });
   if (!well_formed) return "relative URL without a base";
-  const bool http = equals_ignoring_case(scheme, "http");
-  if ((!http || https_only) && !equals_ignoring_case(scheme, "https")) return "URL scheme is not allowed";
+  const bool http = equals_ignoring_ascii_case(scheme, "http");
+  if ((!http || https_only) && !equals_ignoring_ascii_case(scheme, "https")) return "URL scheme is not allowed";
   return std::nullopt;
 }
 
@@ -113,7 +109,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return length;
   Header header{std::string(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))};
-  if (equals_ignoring_case(header.name, "location")) t.block_has_location = true;
+  if (equals_ignoring_ascii_case(header.name, "location")) t.block_has_location = true;
   t.response->headers.push_back(std::move(header));
   return length;
 }
@@ -198,7 +194,7 @@ struct Client::Handle {
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
   for (const auto& h : headers)
-    if (equals_ignoring_case(h.name, name)) return std::string_view(h.value);
+    if (equals_ignoring_ascii_case(h.name, name)) return std::string_view(h.value);
   return std::nullopt;
 }
 

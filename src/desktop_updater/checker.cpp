@@ -1,11 +1,11 @@
 #include "desktop_updater/checker.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "common/log.h"
 #include "common/strict_json.h"
+#include "common/text.h"
 #include "desktop_updater/manifest.h"
 #include "platform/process_runner.h"
 
@@ -25,12 +25,6 @@ const char* kind_name(std::optional<PackageKind> kind) {
     case PackageKind::Nsis: return "nsis";
   }
   return "unknown";
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // Controls, DEL, "+" and every non-ASCII byte as %XX.
@@ -116,7 +110,7 @@ std::string expand_endpoint(const url::Url& endpoint, const UpdateChecker& check
 
 Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& checker) {
   std::vector<http::Header> headers = checker.extra_headers;
-  if (std::none_of(headers.begin(), headers.end(), [](const http::Header& h) { return same_name(h.name, "Accept"); }))
+  if (std::none_of(headers.begin(), headers.end(), [](const http::Header& h) { return equals_ignoring_ascii_case(h.name, "Accept"); }))
     headers.push_back({"Accept", "application/json"});
 
   std::optional<ReleaseManifest> manifest;
@@ -208,7 +202,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& che
       .settings = checker.settings,
   };
   for (const auto& header : checker.extra_headers)
-    if (!same_name(header.name, "Accept")) update.extra_headers.push_back(header);
+    if (!equals_ignoring_ascii_case(header.name, "Accept")) update.extra_headers.push_back(header);
   return update;
 }
 
