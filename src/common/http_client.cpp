@@ -78,8 +78,6 @@ long response_code(CURL* curl) {
   return code;
 }
 
-bool is_success(long code) { return code >= 200 && code <= 299; }
-
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
