@@ -6,7 +6,6 @@
 #include <cctype>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <utility>
@@ -46,8 +45,6 @@ void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   CURL* curl = nullptr;

@@ -1,11 +1,9 @@
 #include "desktop_updater/checker.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "common/log.h"
 #include "common/strict_json.h"
-#include "common/text.h"
 #include "desktop_updater/manifest.h"
 #include "platform/process_runner.h"
 
@@ -109,9 +107,7 @@ std::string expand_endpoint(const url::Url& endpoint, const UpdateChecker& check
 }
 
 Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& checker) {
-  std::vector<http::Header> headers = checker.extra_headers;
-  if (std::none_of(headers.begin(), headers.end(), [](const http::Header& h) { return equals_ignoring_ascii_case(h.name, "Accept"); }))
-    headers.push_back({"Accept", "application/json"});
+  const std::vector<http::Header> headers = {{"Accept", "application/json"}};
 
   std::optional<ReleaseManifest> manifest;
   nlohmann::json manifest_json;
@@ -197,12 +193,9 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& che
       .signature = chosen->signature,
       .target = checker.target,
       .manifest_json = std::move(manifest_json),
-      .extra_headers = {},
       .request_timeout = std::nullopt,
       .settings = checker.settings,
   };
-  for (const auto& header : checker.extra_headers)
-    if (!equals_ignoring_ascii_case(header.name, "Accept")) update.extra_headers.push_back(header);
   return update;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "common/text.h"
-
 namespace quillo::desktop_updater {
 
 std::optional<std::uint64_t> parse_content_length(std::string_view value) {
@@ -23,10 +21,7 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
 
 Result<std::string> download_update(const AvailableUpdate& update, const DownloadLimits& limits,
                                     const ChunkCallback& on_chunk, const FinishCallback& on_finish) {
-  std::vector<http::Header> headers = update.extra_headers;
-  const bool has_accept = std::any_of(headers.begin(), headers.end(),
-                                      [](const http::Header& h) { return equals_ignoring_ascii_case(h.name, "Accept"); });
-  if (!has_accept) headers.push_back({"Accept", "application/octet-stream"});
+  const std::vector<http::Header> headers = {{"Accept", "application/octet-stream"}};
 
   http::ClientOptions options;
   options.timeout = update.request_timeout.value_or(std::chrono::milliseconds(0));
