@@ -156,13 +156,17 @@ std::optional<std::string> trust_bundle(const std::string& extra_file) {
 bool has_phase_limits(const ClientOptions& o) { return o.body_timeout.has_value(); }
 bool has_stall_bound(const ClientOptions& o) { return o.stall_timeout.count() > 0; }
 
-// The two phase limits (curl's own timeout stays as the fence over their sum) and the
-// bound on time without a byte; returning non-zero aborts the transfer.
+// The two phase limits (curl's own timeout stays as the fence over their sum; a
+// `timeout` of 0 leaves the headers unbounded) and the bound on time without a
+// byte; returning non-zero aborts the transfer.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
   const auto now = Clock::now();
   if (has_phase_limits(*t.options)) {
-    t.timed_out = t.final_headers ? now - t.headers_at > *t.options->body_timeout : now - t.started > t.options->timeout;
+    if (t.final_headers)
+      t.timed_out = now - t.headers_at > *t.options->body_timeout;
+    else
+      t.timed_out = t.options->timeout.count() > 0 && now - t.started > t.options->timeout;
     if (t.timed_out) return 1;
   }
   if (has_stall_bound(*t.options) && now - t.last_progress > t.options->stall_timeout) {
@@ -221,7 +225,9 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
   };
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_ERRORBUFFER, handle->error_buffer);
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>((o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0})).count()));
+  // 0: no limit, whatever body_timeout says (that phase is bounded in on_progress).
+  const auto fence = o.timeout.count() > 0 ? o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0}) : o.timeout;
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(fence.count()));
   if (has_phase_limits(o) || has_stall_bound(o)) {
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, on_progress);
