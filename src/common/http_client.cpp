@@ -6,10 +6,11 @@
 #include <cctype>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <utility>
+
+#include "common/text.h"
 
 namespace quillo::http {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr const char* kHttpsOnly = "https";
 using Clock = std::chrono::steady_clock;
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view trim_ows(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -41,8 +36,8 @@ std::optional<std::string> scheme_refusal(std::string_view url, bool https_only)
                              return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
                            });
   if (!well_formed) return "relative URL without a base";
-  const bool http = equals_ignoring_case(scheme, "http");
-  if ((!http || https_only) && !equals_ignoring_case(scheme, "https")) return "URL scheme is not allowed";
+  const bool http = equals_ignoring_ascii_case(scheme, "http");
+  if ((!http || https_only) && !equals_ignoring_ascii_case(scheme, "https")) return "URL scheme is not allowed";
   return std::nullopt;
 }
 
@@ -50,8 +45,6 @@ void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   CURL* curl = nullptr;
@@ -82,8 +75,6 @@ long response_code(CURL* curl) {
   return code;
 }
 
-bool is_success(long code) { return code >= 200 && code <= 299; }
-
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
@@ -113,7 +104,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return length;
   Header header{std::string(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))};
-  if (equals_ignoring_case(header.name, "location")) t.block_has_location = true;
+  if (equals_ignoring_ascii_case(header.name, "location")) t.block_has_location = true;
   t.response->headers.push_back(std::move(header));
   return length;
 }
@@ -165,13 +156,17 @@ std::optional<std::string> trust_bundle(const std::string& extra_file) {
 bool has_phase_limits(const ClientOptions& o) { return o.body_timeout.has_value(); }
 bool has_stall_bound(const ClientOptions& o) { return o.stall_timeout.count() > 0; }
 
-// The two phase limits (curl's own timeout stays as the fence over their sum) and the
-// bound on time without a byte; returning non-zero aborts the transfer.
+// The two phase limits (curl's own timeout stays as the fence over their sum; a
+// `timeout` of 0 leaves the headers unbounded) and the bound on time without a
+// byte; returning non-zero aborts the transfer.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
   const auto now = Clock::now();
   if (has_phase_limits(*t.options)) {
-    t.timed_out = t.final_headers ? now - t.headers_at > *t.options->body_timeout : now - t.started > t.options->timeout;
+    if (t.final_headers)
+      t.timed_out = now - t.headers_at > *t.options->body_timeout;
+    else
+      t.timed_out = t.options->timeout.count() > 0 && now - t.started > t.options->timeout;
     if (t.timed_out) return 1;
   }
   if (has_stall_bound(*t.options) && now - t.last_progress > t.options->stall_timeout) {
@@ -198,7 +193,7 @@ struct Client::Handle {
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
   for (const auto& h : headers)
-    if (equals_ignoring_case(h.name, name)) return std::string_view(h.value);
+    if (equals_ignoring_ascii_case(h.name, name)) return std::string_view(h.value);
   return std::nullopt;
 }
 
@@ -230,7 +225,9 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
   };
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_ERRORBUFFER, handle->error_buffer);
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>((o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0})).count()));
+  // 0: no limit, whatever body_timeout says (that phase is bounded in on_progress).
+  const auto fence = o.timeout.count() > 0 ? o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0}) : o.timeout;
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(fence.count()));
   if (has_phase_limits(o) || has_stall_bound(o)) {
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, on_progress);

@@ -102,6 +102,9 @@ class Client {
   std::unique_ptr<Handle> handle_;
 };
 
+// A 2xx status.
+inline bool is_success(long status) { return status >= 200 && status <= 299; }
+
 // "404 Not Found"; "599 <unknown status code>" for a code without a standard phrase.
 std::string status_text(long status);
 

@@ -20,4 +20,7 @@ bool is_valid_utf8(std::string_view text);
 // the end included.
 std::string lossy_utf8(std::string_view bytes);
 
+// Equal once A-Z are folded to a-z; every other byte compares as it is.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace quillo

@@ -88,20 +88,6 @@ void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
   for (char c : text) append_encoded(out, static_cast<unsigned char>(c), set);
 }
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // --- UTF-8 -------------------------------------------------------------------------
 
 // Decodes UTF-8; every ill-formed sequence becomes U+FFFD (the WHATWG decoder's
@@ -1193,5 +1179,19 @@ Result<Url> parse_url_with_base(std::string_view input, const Url* base) { retur
 Result<Url> parse_url(std::string_view input) { return parse_url_with_base(input, nullptr); }
 
 Result<Url> join_url(const Url& base, std::string_view input) { return parse_url_with_base(input, &base); }
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 }  // namespace quillo::url

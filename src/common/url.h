@@ -80,4 +80,8 @@ Result<Url> join_url(const Url& base, std::string_view input);
 // The URL Standard's basic URL parser, with an optional base.
 Result<Url> parse_url_with_base(std::string_view input, const Url* base);
 
+// Bytes in, bytes out: each "%" followed by two hex digits becomes that byte; any
+// other "%" stays as it is.
+std::string percent_decode(std::string_view text);
+
 }  // namespace quillo::url

@@ -5,15 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/url.h"
+
 namespace quillo::context {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string_view extension_of(std::string_view key) {
   const auto slash = key.rfind('/');
@@ -58,24 +53,6 @@ std::optional<std::string> EmbeddedAssetTable::get(std::string_view key) const {
   return bytes;
 }
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 std::string asset_mime_type(std::string_view key, std::string_view bytes) {
   const std::string_view extension = extension_of(key);
   if (extension == ".svg") return "image/svg+xml";
@@ -89,7 +66,7 @@ std::string asset_mime_type(std::string_view key, std::string_view bytes) {
 
 std::optional<platform::Asset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
-  std::string key = percent_decode(path);
+  std::string key = url::percent_decode(path);
   if (key.ends_with('/')) key.pop_back();
   if (key.empty()) key = "/index.html";
   if (!key.starts_with('/')) key.insert(key.begin(), '/');

@@ -46,6 +46,4 @@ std::optional<platform::Asset> serve_asset(const EmbeddedAssetTable& table, std:
 // extension; ".svg" always by extension.
 std::string asset_mime_type(std::string_view key, std::string_view bytes);
 
-std::string percent_decode(std::string_view text);
-
 }  // namespace quillo::context

@@ -1,7 +1,5 @@
 #include "desktop_updater/checker.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "common/log.h"
@@ -25,12 +23,6 @@ const char* kind_name(std::optional<PackageKind> kind) {
     case PackageKind::Nsis: return "nsis";
   }
   return "unknown";
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // Controls, DEL, "+" and every non-ASCII byte as %XX.
@@ -115,9 +107,7 @@ std::string expand_endpoint(const url::Url& endpoint, const UpdateChecker& check
 }
 
 Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& checker) {
-  std::vector<http::Header> headers = checker.extra_headers;
-  if (std::none_of(headers.begin(), headers.end(), [](const http::Header& h) { return same_name(h.name, "Accept"); }))
-    headers.push_back({"Accept", "application/json"});
+  const std::vector<http::Header> headers = {{"Accept", "application/json"}};
 
   std::optional<ReleaseManifest> manifest;
   nlohmann::json manifest_json;
@@ -203,12 +193,9 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& che
       .signature = chosen->signature,
       .target = checker.target,
       .manifest_json = std::move(manifest_json),
-      .extra_headers = {},
       .request_timeout = std::nullopt,
       .settings = checker.settings,
   };
-  for (const auto& header : checker.extra_headers)
-    if (!same_name(header.name, "Accept")) update.extra_headers.push_back(header);
   return update;
 }
 

@@ -28,7 +28,6 @@ struct AvailableUpdate {
   std::string signature;  // Base64 of the minisign signature file
   std::string target;
   nlohmann::json manifest_json;
-  std::vector<http::Header> extra_headers;
   std::optional<std::chrono::milliseconds> request_timeout;
   UpdaterSettings settings;
 };
@@ -40,7 +39,6 @@ struct UpdateChecker {
   std::string target = "windows";
   std::string arch = "x86_64";
   std::optional<PackageKind> package_kind = PackageKind::Nsis;
-  std::vector<http::Header> extra_headers;
   UpdaterSettings settings;
   // The component's own: the tests' authority, the manifest's size bound.
   std::string extra_ca_file;

@@ -1,7 +1,6 @@
 #include "desktop_updater/download.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quillo::desktop_updater {
 
@@ -22,13 +21,7 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
 
 Result<std::string> download_update(const AvailableUpdate& update, const DownloadLimits& limits,
                                     const ChunkCallback& on_chunk, const FinishCallback& on_finish) {
-  std::vector<http::Header> headers = update.extra_headers;
-  const bool has_accept = std::any_of(headers.begin(), headers.end(), [](const http::Header& h) {
-    return h.name.size() == 6 && std::equal(h.name.begin(), h.name.end(), "accept", [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-  });
-  if (!has_accept) headers.push_back({"Accept", "application/octet-stream"});
+  const std::vector<http::Header> headers = {{"Accept", "application/octet-stream"}};
 
   http::ClientOptions options;
   options.timeout = update.request_timeout.value_or(std::chrono::milliseconds(0));

@@ -3,16 +3,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/file_system.h"
 #include "desktop_updater/zip_archive.h"
 
 namespace quillo::desktop_updater {
 namespace {
 
 bool starts_with_bytes(std::string_view package, std::string_view prefix) { return package.starts_with(prefix); }
-
-std::filesystem::path utf8_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 Status write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

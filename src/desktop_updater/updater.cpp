@@ -2,7 +2,6 @@
 
 #include "common/json_description.h"
 #include "context/app_context.h"
-#include "platform/plugins/core_plugins.h"
 
 namespace quillo::desktop_updater {
 namespace {
@@ -68,24 +67,6 @@ Result<UpdaterConfig> UpdaterComponent::config(const platform::App& app) const {
     }();
   });
   return *config_;
-}
-
-std::unique_ptr<platform::Plugin> updater_plugin(std::shared_ptr<UpdaterComponent> component) {
-  class Updater final : public platform::Plugin {
-   public:
-    explicit Updater(std::shared_ptr<UpdaterComponent> component)
-        : component_(std::move(component)), unavailable_(platform::plugins::unavailable_plugin("updater")) {}
-    std::string_view name() const override { return "updater"; }
-    void invoke(platform::App& app, const platform::InvokeRequest& request, std::string_view command,
-                platform::Responder responder) override {
-      unavailable_->invoke(app, request, command, std::move(responder));
-    }
-
-   private:
-    std::shared_ptr<UpdaterComponent> component_;
-    std::unique_ptr<platform::Plugin> unavailable_;
-  };
-  return std::make_unique<Updater>(std::move(component));
 }
 
 }  // namespace quillo::desktop_updater

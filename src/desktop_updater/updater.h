@@ -39,7 +39,7 @@ struct UpdaterConfig {
   UpdaterSettings settings;
 };
 
-// The updater plugin's state, shared with the update commands as managed state.
+// The updater's state, shared with the update commands as managed state.
 // Set up before the application runs, read-only afterwards.
 class UpdaterComponent {
  public:
@@ -69,9 +69,5 @@ class UpdaterComponent {
 inline constexpr const char* kUpdaterUserAgent = "quillo-updater/1.0";
 // The log target of the update check's records.
 inline constexpr const char* kUpdaterLogTarget = "updater";
-
-// The "updater" plugin: holds `component`. Pages are granted none of its
-// commands; the shell's own update commands are the front end's way in.
-std::unique_ptr<platform::Plugin> updater_plugin(std::shared_ptr<UpdaterComponent> component);
 
 }  // namespace quillo::desktop_updater

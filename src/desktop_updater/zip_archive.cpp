@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
+
 namespace quillo::desktop_updater {
 namespace {
 
@@ -46,10 +48,6 @@ bool safe_name(std::string_view name) {
     name = slash == std::string_view::npos ? std::string_view{} : name.substr(slash + 1);
   }
   return true;
-}
-
-std::filesystem::path utf8_path(std::string_view text) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
 Status write_entry(std::string_view archive, const Entry& entry, const std::filesystem::path& target) {
@@ -116,10 +114,6 @@ Status write_entry(std::string_view archive, const Entry& entry, const std::file
 }
 
 }  // namespace
-
-std::string os_error_text(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
-}
 
 Status extract_zip(std::string_view archive, const std::filesystem::path& folder) {
   // The end-of-directory record sits at the end, after a comment of up to 64 KiB.

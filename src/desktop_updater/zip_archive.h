@@ -12,7 +12,4 @@ namespace quillo::desktop_updater {
 // {}", "unsupported Zip archive: {}", or the system's "{} (os error {})".
 Status extract_zip(std::string_view archive, const std::filesystem::path& folder);
 
-// "{text} (os error {n})" for a failed file operation.
-std::string os_error_text(const std::error_code& error);
-
 }  // namespace quillo::desktop_updater

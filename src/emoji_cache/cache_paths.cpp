@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "common/text.h"
@@ -138,14 +137,6 @@ std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string
     return false;
   });
   return found;
-}
-
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
-
-std::string os_error_text(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }

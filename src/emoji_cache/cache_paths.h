@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_system.h"  // os_error_text for the cache's errors
 #include "common/result.h"
 #include "common/text.h"  // is_valid_utf8, lossy_utf8 for the cache's names
 
@@ -59,9 +60,6 @@ std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string
 
 // --- small file-system helpers shared by the cache ------------------------------
 
-// "No such file or directory (os error 2)".
-std::string os_error_text(int error_number);
-std::string os_error_text(const std::error_code& error);
 std::string path_text(const fs::path& path);
 
 struct DirEntry {

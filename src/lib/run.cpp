@@ -45,9 +45,7 @@ void run() {
   if (!permissions) die("error while building application: " + permissions.error() + "\n");
   // The updater reads its settings from the context's "updater" entry on first use.
   auto updater = std::make_shared<desktop_updater::UpdaterComponent>();
-  if (auto installed = plugins::install_framework_plugins(builder, std::move(*permissions),
-                                                          desktop_updater::updater_plugin(updater));
-      !installed)
+  if (auto installed = plugins::install_framework_plugins(builder, std::move(*permissions)); !installed)
     die("error while building application: " + installed.error() + "\n");
   builder.manage(updater);
   builder.manage(std::make_shared<desktop_updater::PendingDesktopUpdate>());

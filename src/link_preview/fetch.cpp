@@ -38,8 +38,6 @@ std::string replace_first(std::string_view text, std::string_view from, std::str
   return out;
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 // The address that answered, as the URL parser writes it; the candidate when the
 // client's text does not parse.
 url::Url answered_url(const std::string& final_url, const url::Url& candidate) {
@@ -89,10 +87,10 @@ Result<UrlPreviewMeta> fetch_preview_meta_blocking(std::string_view url, const P
     if (!response) {
       // A body that failed after a success status still moved the page address.
       const http::Error& error = response.error();
-      if (error.kind == http::ErrorKind::Body && is_success(error.status)) page_url = answered_url(error.final_url, candidate);
+      if (error.kind == http::ErrorKind::Body && http::is_success(error.status)) page_url = answered_url(error.final_url, candidate);
       continue;
     }
-    if (!is_success(response->status)) continue;
+    if (!http::is_success(response->status)) continue;
     page_url = answered_url(response->final_url, candidate);
     page_text = lossy_utf8(std::string_view(response->body).substr(0, limits.page_bytes));
     if (!trim_text(page_text).empty()) break;

@@ -2,8 +2,8 @@
 // the launch fails, so the application goes on running untouched.
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "common/file_system.h"
 #include "common/log.h"
 #include "platform/launch.h"
 #include "platform/update_installer.h"
@@ -16,13 +16,10 @@ class UnsupportedUpdateInstaller final : public UpdateInstaller {
   Result<std::filesystem::path> make_private_dir(const std::string& prefix) override {
     std::error_code error;
     const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
-    if (error) return fail(error.message() + " (os error " + std::to_string(error.value()) + ")");
+    if (error) return fail(os_error_text(error));
     // mkdtemp fills the six X with random characters and creates the folder 0700.
     std::string pattern = (parent / (prefix + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-      const int code = errno;
-      return fail(std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")");
-    }
+    if (!::mkdtemp(pattern.data())) return fail(os_error_text(errno));
     return std::filesystem::path(pattern);
   }
 

@@ -63,6 +63,23 @@ TEST(PageHttpLimits, HeadersAndBodyEachGetTheTimeLimit) {
   EXPECT_EQ(drip.error().final_url, server.url("/drip"));
 }
 
+TEST(PageHttpLimits, NoHeaderLimitKeepsTheBodyLimit) {
+  LoopbackServer server;
+  // Headers later than the body limit: with `timeout` 0 nothing bounds them.
+  server.route("/late-headers", {.body = "page", .stall_before_headers = 900ms});
+  server.route("/drip", {.body = std::string(400, 'd'), .drip_bytes = 1, .drip_interval = 20ms});
+  auto client = Client::create({.timeout = 0ms, .body_timeout = 400ms}).value();
+
+  const auto late = client.get({server.url("/late-headers")});
+  ASSERT_TRUE(late) << late.error().text();
+  EXPECT_EQ(late->body, "page");
+
+  const auto drip = client.get({server.url("/drip")});
+  ASSERT_FALSE(drip);
+  EXPECT_EQ(drip.error().text(), "request or response body error for url (" + server.url("/drip") +
+                                     "): operation timed out after 400 milliseconds");
+}
+
 TEST(PageHttpLimits, ATrickleEndsAtTheRateFloor) {
   LoopbackServer server;
   server.route("/trickle", {.body = std::string(400, 't'), .drip_bytes = 1, .drip_interval = 50ms});

@@ -3,7 +3,7 @@
 
 namespace quillo::platform::plugins {
 
-Status install_framework_plugins(AppBuilder& builder, Permissions permissions, std::unique_ptr<Plugin> updater) {
+Status install_framework_plugins(AppBuilder& builder, Permissions permissions) {
   // Dialog picks widen the file-system scope for the rest of the run.
   auto fs_scope = std::make_shared<FsScope>(QUILLO_TRY(FsScope::from(permissions.scope("fs"))));
   UrlScope url_scope = QUILLO_TRY(UrlScope::from(permissions.scope("opener")));
@@ -13,7 +13,7 @@ Status install_framework_plugins(AppBuilder& builder, Permissions permissions, s
       .plugin(notification_plugin())
       .plugin(opener_plugin(std::move(url_scope)))
       .plugin(process_plugin())
-      .plugin(updater ? std::move(updater) : unavailable_plugin("updater"))
+      .plugin(unavailable_plugin("updater"))
       .plugin(app_plugin())
       .plugin(event_plugin())
       .plugin(window_plugin())

@@ -45,9 +45,8 @@ std::unique_ptr<Plugin> notification_plugin();
 
 // Registers every framework plugin in its order (dialog, fs, notification, opener,
 // process, updater, then the core plugins) with the scopes of `permissions`, and
-// the permission check itself. `updater` is the shell's updater plugin; without
-// one a plugin that answers nothing takes its place. Fails on malformed scopes.
-Status install_framework_plugins(AppBuilder& builder, Permissions permissions,
-                                 std::unique_ptr<Plugin> updater = nullptr);
+// the permission check itself. The "updater" plugin answers no command: the
+// shell's own update commands are the front end's way in. Fails on malformed scopes.
+Status install_framework_plugins(AppBuilder& builder, Permissions permissions);
 
 }  // namespace quillo::platform::plugins
