@@ -12,12 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gtk/ipc_bench_scripts.h"
+
 namespace {
 
 constexpr const char* kAnswer = R"({"ok":true,"value":"1.4.3"})";
 constexpr int kWidth = 320;
 constexpr int kHeight = 530;
-constexpr int kBenchWarmup = 200;
 
 // The shell's host object, word for word apart from the fixed label.
 constexpr const char* kBootstrap = R"js((() => {
@@ -33,23 +34,6 @@ constexpr const char* kBootstrap = R"js((() => {
 })();
 )js";
 
-// The same scripts the shell runs for --bench-ipc.
-constexpr const char* kBenchWarmupScript = R"js(
-const deadline = Date.now() + 20000;
-while (document.readyState !== 'complete') {
-  if (Date.now() > deadline) throw new Error('the page did not load within 20 s');
-  await new Promise((resolve) => setTimeout(resolve, 5));
-}
-for (let i = 0; i < rounds; ++i) await window.__QUILLO_IPC__.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
-return rounds;
-)js";
-constexpr const char* kBenchTimedScript = R"js(
-const ipc = window.__QUILLO_IPC__;
-let last = '';
-for (let i = 0; i < rounds; ++i) last = await ipc.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
-if (JSON.parse(last).ok !== true) throw new Error('unexpected answer ' + last);
-return rounds;
-)js";
 
 struct Program {
   std::string dist;
@@ -161,14 +145,14 @@ void bench_warmed(GObject* source, GAsyncResult* result, gpointer data) {
   auto& program = *static_cast<Program*>(data);
   if (!script_ok(program, source, result)) return;
   program.bench_began = g_get_monotonic_time();
-  run_script(program, kBenchTimedScript, program.bench_ipc, bench_finished);
+  run_script(program, quillo::platform::gtk_bench::kTimedScript, program.bench_ipc, bench_finished);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& program = *static_cast<Program*>(data);
   if (event != WEBKIT_LOAD_FINISHED || program.bench_ipc <= 0 || program.bench_started) return;
   program.bench_started = true;
-  run_script(program, kBenchWarmupScript, kBenchWarmup, bench_warmed);
+  run_script(program, quillo::platform::gtk_bench::kWarmupScript, quillo::platform::gtk_bench::kWarmupRounds, bench_warmed);
 }
 
 }  // namespace

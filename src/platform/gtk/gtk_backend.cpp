@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/ipc_bench_scripts.h"
 #include "platform/media_permissions.h"
 
 #include <gtk/gtk.h>
@@ -157,23 +158,6 @@ constexpr std::chrono::milliseconds kSnapshotSettle{200};
 // --bench-ipc: once the page has loaded, the path is warmed up, then the timed
 // round trips run.
 constexpr const char* kBenchWindow = "main";
-constexpr int kBenchWarmup = 200;
-constexpr const char* kBenchWarmupScript = R"js(
-const deadline = Date.now() + 20000;
-while (document.readyState !== 'complete') {
-  if (Date.now() > deadline) throw new Error('the page did not load within 20 s');
-  await new Promise((resolve) => setTimeout(resolve, 5));
-}
-for (let i = 0; i < rounds; ++i) await window.__QUILLO_IPC__.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
-return rounds;
-)js";
-constexpr const char* kBenchTimedScript = R"js(
-const ipc = window.__QUILLO_IPC__;
-let last = '';
-for (let i = 0; i < rounds; ++i) last = await ipc.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
-if (JSON.parse(last).ok !== true) throw new Error('unexpected answer ' + last);
-return rounds;
-)js";
 
 // Window systems take sizes as small integers; huge or odd values are clamped.
 int to_pixels(double logical) {
@@ -832,7 +816,7 @@ WebKitWebView* GtkBackend::Impl::snapshot_view() {
 void GtkBackend::Impl::window_loaded(PageWindow& window) {
   if (options.bench_ipc > 0 && !bench.started && window.label() == kBenchWindow) {
     bench.started = true;
-    bench_run(kBenchWarmupScript, kBenchWarmup, [](GObject* source, GAsyncResult* result, gpointer impl) {
+    bench_run(gtk_bench::kWarmupScript, gtk_bench::kWarmupRounds, [](GObject* source, GAsyncResult* result, gpointer impl) {
       static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
     });
   }
@@ -936,7 +920,7 @@ bool GtkBackend::Impl::bench_result(WebKitWebView* view, GAsyncResult* result) {
 void GtkBackend::Impl::bench_warmed(WebKitWebView* view, GAsyncResult* result) {
   if (!bench_result(view, result)) return;
   bench.began = g_get_monotonic_time();
-  bench_run(kBenchTimedScript, options.bench_ipc, [](GObject* source, GAsyncResult* result, gpointer impl) {
+  bench_run(gtk_bench::kTimedScript, options.bench_ipc, [](GObject* source, GAsyncResult* result, gpointer impl) {
     static_cast<Impl*>(impl)->bench_finished(WEBKIT_WEB_VIEW(source), result);
   });
 }
