@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.h"
-#include "platform/app.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/plugins/core_plugins.h"
 

@@ -7,12 +7,13 @@
 #include <future>
 
 #include "bench_support.h"
-#include "lib/commands.h"
-#include "lib/instance_profile.h"
-#include "platform/app.h"
+#include "shell/commands.h"
+#include "shell/instance_profile.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 
 using namespace quillo;
+using namespace quillo::shell;
 
 namespace {
 
@@ -88,7 +89,7 @@ int main() {
   platform::AppBuilder builder;
   builder.invoke_handler(app_invoke_handler_entry);
   auto app = std::move(*builder.build(std::make_unique<platform::headless::HeadlessBackend>(), {"奎洛", "1.4.3", "com.vellik.quillo.desktop"}, {}));
-  app->manage(std::make_shared<AppInstanceProfile>(allocate_instance_profile(*app).value()));
+  shell::register_instance_profile(*app, allocate_instance_profile(*app).value());
   RawStore raw(home / "raw.sqlite3");
 
   std::vector<double> shell_set, raw_set, shell_list, raw_list;

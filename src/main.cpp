@@ -1,3 +1,3 @@
-#include "lib/run.h"
+#include "shell/run.h"
 
-int main() { quillo::run(); }
+int main() { quillo::shell::run(); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 namespace quillo::context {
 

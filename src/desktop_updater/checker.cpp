@@ -5,7 +5,7 @@
 #include "common/log.h"
 #include "common/strict_json.h"
 #include "desktop_updater/manifest.h"
-#include "platform/process_runner.h"
+#include "platform/os/process_runner.h"
 
 namespace quillo::desktop_updater {
 namespace {

@@ -12,7 +12,7 @@
 #include "common/url.h"
 #include "desktop_updater/updater.h"
 #include "desktop_updater/version.h"
-#include "platform/app.h"
+#include "platform/core/app.h"
 
 namespace quillo::desktop_updater {
 

@@ -6,8 +6,8 @@
 #include "desktop_updater/minisign.h"
 #include "desktop_updater/pending_update.h"
 #include "desktop_updater/records.h"
-#include "platform/async_runtime.h"
-#include "platform/command_args.h"
+#include "platform/core/async_runtime.h"
+#include "platform/core/command_args.h"
 
 namespace quillo::desktop_updater {
 namespace {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
-#include "platform/app.h"
+#include "platform/core/app.h"
 
 namespace quillo::desktop_updater {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/result.h"
-#include "platform/app.h"
-#include "platform/update_installer.h"
+#include "platform/core/app.h"
+#include "platform/os/update_installer.h"
 
 namespace quillo::desktop_updater {
 

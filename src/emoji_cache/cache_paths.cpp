@@ -11,7 +11,7 @@
 #include <random>
 
 #include "common/text.h"
-#include "platform/known_folders.h"
+#include "platform/os/known_folders.h"
 
 namespace quillo::emoji_cache {
 namespace {

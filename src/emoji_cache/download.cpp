@@ -6,7 +6,7 @@
 #include "emoji_cache/cache_log.h"
 #include "emoji_cache/extension.h"
 #include "emoji_cache/preview.h"
-#include "platform/async_runtime.h"
+#include "platform/core/async_runtime.h"
 
 namespace quillo::emoji_cache {
 namespace {

@@ -1,7 +1,7 @@
 #include "emoji_cache/emoji_commands.h"
 
 #include "emoji_cache/stats.h"
-#include "platform/async_runtime.h"
+#include "platform/core/async_runtime.h"
 
 namespace quillo::emoji_cache {
 

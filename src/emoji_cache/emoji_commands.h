@@ -10,7 +10,7 @@
 #include "emoji_cache/cache_paths.h"
 #include "emoji_cache/download.h"
 #include "emoji_cache/lookup.h"
-#include "platform/app.h"
+#include "platform/core/app.h"
 
 namespace quillo::emoji_cache {
 

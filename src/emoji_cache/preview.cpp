@@ -8,7 +8,7 @@
 #include "emoji_cache/asset_meta.h"
 #include "emoji_cache/cache_paths.h"
 #include "emoji_cache/image_codec.h"
-#include "platform/async_runtime.h"
+#include "platform/core/async_runtime.h"
 
 namespace quillo::emoji_cache {
 namespace {

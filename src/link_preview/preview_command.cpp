@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 #include "link_preview/fetch.h"
-#include "platform/async_runtime.h"
-#include "platform/command_args.h"
+#include "platform/core/async_runtime.h"
+#include "platform/core/command_args.h"
 
 namespace quillo::link_preview {
 

@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 #include "link_preview/preview_meta.h"
-#include "platform/ipc.h"
+#include "platform/core/ipc.h"
 
 namespace quillo::link_preview {
 

@@ -5,7 +5,7 @@
 
 #include "desktop_updater/install.h"
 #include "desktop_updater/zip_archive.h"
-#include "platform/update_installer.h"
+#include "platform/os/update_installer.h"
 #include "updater_fixture.h"
 
 namespace quillo::desktop_updater {

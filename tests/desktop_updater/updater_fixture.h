@@ -16,7 +16,7 @@
 #include "common/base64.h"
 #include "desktop_updater/pending_update.h"
 #include "desktop_updater/updater.h"
-#include "platform/app.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"

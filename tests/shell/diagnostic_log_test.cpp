@@ -1,5 +1,5 @@
 // The page's debug records and the never-rotated media diagnostics file.
-#include "lib/diagnostic_log.h"
+#include "shell/diagnostic_log.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "common/log.h"
-#include "platform/app.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/known_folders.h"
+#include "platform/os/known_folders.h"
 #include "support/temp_dir.h"
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 using quillo::testing::ScopedEnv;
@@ -207,4 +207,4 @@ TEST(MediaDiagnosticLog, UnresolvableLogFolder) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell

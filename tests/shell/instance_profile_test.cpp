@@ -1,6 +1,6 @@
 // Instance slots: the lowest free of 20 lock files wins; locks are per open file,
 // so a second claim in this process behaves like another running copy.
-#include "lib/instance_profile.h"
+#include "shell/instance_profile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,12 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/file_lock.h"
+#include "platform/core/app.h"
+#include "platform/os/file_lock.h"
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 using quillo::testing::ScopedEnv;
@@ -284,4 +284,4 @@ TEST(InstanceProfile, AppWithoutProfileAnswersDefault) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell

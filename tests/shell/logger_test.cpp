@@ -4,10 +4,10 @@
 #include <fstream>
 #include <set>
 
-#include "lib/logger.h"
+#include "shell/logger.h"
 #include "support/temp_dir.h"
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,4 +115,4 @@ TEST(Logger, UnusableFolderFails) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell

@@ -4,12 +4,12 @@
 
 #include <map>
 
-#include "lib/privacy_permissions.h"
-#include "platform/app.h"
-#include "platform/command_line.h"
+#include "shell/privacy_permissions.h"
+#include "platform/core/app.h"
+#include "platform/os/command_line.h"
 #include "platform/headless/headless_backend.h"
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 using nlohmann::json;
@@ -281,4 +281,4 @@ TEST_F(PrivacyCommands, SettingsPageOnASystemWithoutOne) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell

@@ -2,9 +2,9 @@
 // what the program splits back out of it must be exactly what was passed.
 #include <gtest/gtest.h>
 
-#include "platform/command_line.h"
+#include "platform/os/command_line.h"
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 // How a Windows program splits its command line (CommandLineToArgvW's rules).
@@ -78,4 +78,4 @@ TEST(PrivacySettingsCommandLine, RefusesWhatNoCommandLineCarries) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell

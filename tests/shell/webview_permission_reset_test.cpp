@@ -2,13 +2,13 @@
 // store that the engine consults, and the reset command on the headless backend.
 #include <gtest/gtest.h>
 
-#include "lib/main_window.h"
-#include "lib/webview_permissions.h"
-#include "platform/app.h"
+#include "shell/main_window.h"
+#include "shell/webview_permissions.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/media_permissions.h"
+#include "platform/core/media_permissions.h"
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 using nlohmann::json;
@@ -162,4 +162,4 @@ TEST_F(WebviewPermissionReset, WithoutWindowsAnswersFalseAndKeepsDecisions) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell

@@ -4,17 +4,17 @@
 #include <fstream>
 #include <map>
 
-#include "lib/instance_profile.h"
-#include "lib/main_window.h"
-#include "lib/tray.h"
-#include "lib/window_commands.h"
-#include "lib/window_state.h"
-#include "platform/app.h"
+#include "shell/instance_profile.h"
+#include "shell/main_window.h"
+#include "shell/tray.h"
+#include "shell/window_commands.h"
+#include "shell/window_state.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 using nlohmann::json;
@@ -250,9 +250,9 @@ TEST_F(Shell, TrayPointerEvents) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell
 
-namespace quillo {
+namespace quillo::shell {
 namespace {
 
 TEST(LegacyCache, OnlyTheDefaultProfileRemovesIt) {
@@ -271,4 +271,4 @@ TEST(LegacyCache, OnlyTheDefaultProfileRemovesIt) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::shell

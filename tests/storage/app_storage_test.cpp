@@ -1,5 +1,5 @@
 // The key/value store: single read, list, and the set/remove write contract.
-#include "remembered_accounts/app_storage.h"
+#include "storage/app_storage.h"
 
 #include <gtest/gtest.h>
 

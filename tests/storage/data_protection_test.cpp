@@ -1,5 +1,5 @@
 // Secrets at rest: the key file protector.
-#include "platform/data_protection.h"
+#include "platform/os/data_protection.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

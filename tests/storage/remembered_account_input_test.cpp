@@ -1,6 +1,6 @@
 // Decoding the `record` argument of upsert_remembered_account.
 #include "common/json_description.h"
-#include "remembered_accounts/remembered_account_input.h"
+#include "storage/remembered_account_input.h"
 
 #include <gtest/gtest.h>
 

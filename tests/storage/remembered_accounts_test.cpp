@@ -1,5 +1,5 @@
 // The remembered accounts: listing and the upsert/delete write contract.
-#include "remembered_accounts/remembered_accounts_store.h"
+#include "storage/remembered_accounts_store.h"
 
 #include <gtest/gtest.h>
 

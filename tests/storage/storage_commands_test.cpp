@@ -1,6 +1,6 @@
 // The storage commands as the dispatcher calls them: through the application,
 // its identifier's data folder and its registered instance profile.
-#include "remembered_accounts/storage_commands.h"
+#include "storage/storage_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,9 @@ class StorageCommands : public ::testing::Test {
 
   std::filesystem::path data_dir() const { return temp_.path() / kIdentifier; }
   void register_profile(const std::string& id) {
-    InstanceProfileInfo info{id, std::nullopt, std::nullopt};
-    if (id != "default") info.profile_dir = data_dir() / "profiles" / id, info.webview_data_dir = *info.profile_dir / "webview";
-    app_->manage(std::make_shared<AppInstanceProfile>(AppInstanceProfile{info, nullptr}));
+    StorageProfile profile{id, std::nullopt};
+    if (id != "default") profile.profile_dir = data_dir() / "profiles" / id;
+    app_->manage(std::make_shared<StorageProfile>(profile));
   }
 
   quillo::testing::TempDir temp_;

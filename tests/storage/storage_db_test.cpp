@@ -1,6 +1,6 @@
 // Where the storage databases lie, how connections are set up, and the
 // process-wide key/value connection.
-#include "remembered_accounts/storage_db.h"
+#include "storage/storage_db.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +48,11 @@ TEST(StorageDatabases, RememberedConnectionIsConfiguredOnANewFolder) {
 
 TEST(StorageDatabases, DefaultProfileKeepsItsTableInTheSharedFile) {
   ScopeFixture f;
-  const std::optional<InstanceProfileInfo> cases[] = {
+  const std::optional<StorageProfile> cases[] = {
       std::nullopt,
-      InstanceProfileInfo{"default", std::nullopt, std::nullopt},
+      StorageProfile{"default", std::nullopt},
       f.profile("default"),  // the id decides, even with a folder
-      InstanceProfileInfo{"instance-4", std::nullopt, std::nullopt},  // no folder of its own
+      StorageProfile{"instance-4", std::nullopt},  // no folder of its own
   };
   for (const auto& profile : cases) {
     f.scope.profile = profile;
@@ -133,13 +133,13 @@ TEST(StorageDatabases, FolderFailuresTakeNoLock) {
   std::ofstream(f.root() / "file") << "x";
   struct Case {
     Result<std::filesystem::path> app_data_dir;
-    std::optional<InstanceProfileInfo> profile;
+    std::optional<StorageProfile> profile;
     const char* error_start;
   };
   const Case cases[] = {
       {fail("HOME is not set"), std::nullopt, "resolve app_data_dir failed: HOME is not set"},
       {f.root() / "file" / "data", std::nullopt, "create app_data_dir failed: "},
-      {f.data_dir(), InstanceProfileInfo{"instance-2", f.root() / "file" / "p", std::nullopt},
+      {f.data_dir(), StorageProfile{"instance-2", f.root() / "file" / "p"},
        "create profile storage dir failed: "},
   };
   // The lock is held here; a failing call that waited for it would never return.

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/data_protection.h"
-#include "remembered_accounts/storage_db.h"
+#include "platform/os/data_protection.h"
+#include "storage/storage_db.h"
 #include "support/temp_dir.h"
 
 namespace quillo::storage::test {
@@ -22,7 +22,7 @@ namespace quillo::storage::test {
 // a clock that the test sets.
 class ScopeFixture {
  public:
-  explicit ScopeFixture(std::optional<InstanceProfileInfo> profile = std::nullopt) {
+  explicit ScopeFixture(std::optional<StorageProfile> profile = std::nullopt) {
     scope.app_data_dir = data_dir();
     scope.profile = std::move(profile);
     scope.protector = platform::user_data_protector(data_dir());
@@ -34,8 +34,7 @@ class ScopeFixture {
   std::filesystem::path root() const { return temp.path(); }
   std::filesystem::path data_dir() const { return temp.path() / "data"; }
   std::filesystem::path shared_db() const { return data_dir() / "remembered_accounts.sqlite3"; }
-  InstanceProfileInfo profile(const std::string& id) const {
-    return {id, data_dir() / "profiles" / id, data_dir() / "profiles" / id / "webview"};
+  StorageProfile profile(const std::string& id) const { return {id, data_dir() / "profiles" / id};
   }
 
   quillo::testing::TempDir temp;

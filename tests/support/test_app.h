@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 
 namespace quillo::testing {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/app.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/plugins/core_plugins.h"
 

@@ -4,8 +4,8 @@
 #include <future>
 
 #include "context/app_context.h"
-#include "lib/commands.h"
-#include "platform/app.h"
+#include "shell/commands.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 
 namespace quillo {
@@ -13,6 +13,7 @@ namespace {
 
 using nlohmann::json;
 using platform::Reply;
+using namespace shell;
 
 class Dispatcher : public ::testing::Test {
  protected:

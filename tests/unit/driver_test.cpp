@@ -5,7 +5,7 @@
 
 #include "common/base64.h"
 #include "context/asset_table.h"
-#include "platform/app.h"
+#include "platform/core/app.h"
 #include "platform/headless/driver.h"
 #include "support/asset_fixture.h"
 

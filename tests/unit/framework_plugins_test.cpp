@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "common/base64.h"
-#include "platform/launch.h"
+#include "platform/core/launch.h"
 #include "platform/plugins/plugin_support.h"
 #include "plugin_test_app.h"
 

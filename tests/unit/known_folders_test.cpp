@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/known_folders.h"
+#include "platform/os/known_folders.h"
 
 namespace quillo::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/app.h"
+#include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/plugins/plugins.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/strict_json.h"
-#include "platform/ipc.h"
+#include "platform/core/ipc.h"
 
 namespace quillo {
 namespace {

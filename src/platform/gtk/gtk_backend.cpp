@@ -2,7 +2,7 @@
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/ipc_bench_scripts.h"
-#include "platform/media_permissions.h"
+#include "platform/core/media_permissions.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -5,8 +5,8 @@
 // evaluate_javascript with serialised JSON.
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/launch.h"
+#include "platform/core/backend.h"
+#include "platform/core/launch.h"
 
 namespace quillo::platform::gtk {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/dialogs.h"
-#include "platform/notifications.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/notifications.h"
 
 namespace quillo::platform::gtk {
 

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "common/result.h"
-#include "platform/tray.h"
+#include "platform/core/tray.h"
 
 namespace quillo::platform::gtk {
 

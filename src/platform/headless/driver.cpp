@@ -5,7 +5,7 @@
 
 #include "common/base64.h"
 #include "common/strict_json.h"
-#include "platform/window_state_json.h"
+#include "platform/core/window_state_json.h"
 
 namespace quillo::platform::headless {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/window_state_json.h"
+#include "platform/core/window_state_json.h"
 
 namespace quillo::platform::headless {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 namespace quillo::platform::headless {
 

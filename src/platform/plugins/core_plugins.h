@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/app.h"
+#include "platform/core/app.h"
 
 namespace quillo::platform::plugins {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/base64.h"
-#include "platform/known_folders.h"
+#include "platform/os/known_folders.h"
 #include "platform/plugins/plugin_support.h"
 #include "platform/plugins/plugins.h"
 

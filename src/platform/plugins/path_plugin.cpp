@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/known_folders.h"
+#include "platform/os/known_folders.h"
 #include "platform/plugins/plugin_support.h"
 
 namespace quillo::platform::plugins {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/json_description.h"
-#include "platform/app.h"
-#include "platform/command_args.h"
+#include "platform/core/app.h"
+#include "platform/core/command_args.h"
 
 namespace quillo::platform::plugins {
 

@@ -3,8 +3,8 @@
 // "plugin:{name}|{command}" requests that passed the permission check.
 #include <memory>
 
-#include "platform/app.h"
-#include "platform/permissions.h"
+#include "platform/core/app.h"
+#include "platform/core/command_access.h"
 
 namespace quillo::platform::plugins {
 

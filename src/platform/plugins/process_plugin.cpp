@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "platform/launch.h"
+#include "platform/core/launch.h"
 #include "platform/plugins/plugin_support.h"
 #include "platform/plugins/plugins.h"
 

@@ -3,7 +3,7 @@
 #include <dpapi.h>
 
 #include "common/base64.h"
-#include "platform/data_protection.h"
+#include "platform/os/data_protection.h"
 #include "platform/win32/win32_text.h"
 
 namespace quillo::platform {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/file_lock.h"
+#include "platform/os/file_lock.h"
 #include "platform/win32/win32_text.h"
 
 namespace quillo::platform {

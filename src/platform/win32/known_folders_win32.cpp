@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/known_folders.h"
+#include "platform/os/known_folders.h"
 #include "platform/win32/win32_text.h"
 
 namespace quillo::platform {

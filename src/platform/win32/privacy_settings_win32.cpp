@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/privacy_settings.h"
+#include "platform/os/privacy_settings.h"
 #include "platform/win32/process.h"
 #include "platform/win32/win32_text.h"
 

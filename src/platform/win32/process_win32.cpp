@@ -2,9 +2,9 @@
 // and the process runner, which launches the update installer (not waited for).
 #include <windows.h>
 
-#include "platform/command_line.h"
-#include "platform/process_runner.h"
-#include "platform/registry.h"
+#include "platform/os/command_line.h"
+#include "platform/os/process_runner.h"
+#include "platform/os/registry.h"
 #include "platform/win32/process.h"
 #include "platform/win32/win32_text.h"
 

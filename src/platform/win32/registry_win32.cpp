@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/registry.h"
+#include "platform/os/registry.h"
 #include "platform/win32/win32_text.h"
 
 namespace quillo::platform {

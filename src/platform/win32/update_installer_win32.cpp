@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/log.h"
-#include "platform/update_installer.h"
+#include "platform/os/update_installer.h"
 #include "platform/win32/win32_text.h"
 
 namespace quillo::platform {

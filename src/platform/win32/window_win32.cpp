@@ -3,7 +3,7 @@
 #include <dwmapi.h>
 
 #include "platform/win32/native_window.h"
-#include "platform/win32_window.h"
+#include "platform/os/win32_window.h"
 
 namespace quillo::platform {
 namespace {

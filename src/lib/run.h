@@ -1,9 +1,0 @@
-#pragma once
-
-namespace quillo {
-
-// The shell's entry: builds the context and the application, runs the event loop
-// and ends the process with its exit code.
-[[noreturn]] void run();
-
-}  // namespace quillo

@@ -1,0 +1,79 @@
+#include "platform/core/async_runtime.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace quillo::platform {
+
+ThreadPool::ThreadPool(std::string name, std::size_t threads) {
+  for (std::size_t i = 0; i < threads; ++i) {
+    threads_.emplace_back([this] { work(); });
+    pthread_setname_np(threads_.back().native_handle(), name.substr(0, 15).c_str());
+  }
+}
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& thread : threads_) thread.join();
+}
+
+void ThreadPool::submit(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void ThreadPool::work() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+AsyncRuntime::AsyncRuntime(std::size_t workers, std::size_t blocking_threads)
+    : workers_("async-worker", workers), blocking_("async-blocking", blocking_threads) {}
+
+AsyncRuntime& AsyncRuntime::global() {
+  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  // Never destroyed: tasks may still run while the process exits.
+  static AsyncRuntime* runtime = new AsyncRuntime(cores, 16);
+  return *runtime;
+}
+
+void AsyncRuntime::spawn(std::function<void()> task) {
+  workers_.submit([task = std::move(task)] {
+    try {
+      task();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "async task failed: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "async task failed\n");
+    }
+  });
+}
+
+unsigned long long AsyncRuntime::next_task_id() {
+  static std::atomic<unsigned long long> next{1};
+  return next++;
+}
+
+std::string AsyncRuntime::panic_text(unsigned long long id, const char* what) {
+  return "task " + std::to_string(id) + " panicked with message \"" + what + "\"";
+}
+
+}  // namespace quillo::platform

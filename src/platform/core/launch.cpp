@@ -1,0 +1,49 @@
+#include "platform/core/launch.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace quillo::platform {
+
+LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
+  LaunchOptions options;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--headless") {
+      options.headless = true;
+    } else if (argument == "--snapshot" && i + 1 < arguments.size()) {
+      options.snapshot_path = arguments[++i];
+    } else if (argument == "--exit-after-snapshot") {
+      options.exit_after_snapshot = true;
+    } else if (argument == "--report-first-reply") {
+      options.report_first_reply = true;
+    } else if (argument == "--exit-after-first-reply") {
+      options.report_first_reply = true;
+      options.exit_after_first_reply = true;
+    } else if (argument == "--bench-ipc" && i + 1 < arguments.size()) {
+      const std::string& count = arguments[++i];
+      int value = 0;
+      const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), value);
+      if (error == std::errc() && end == count.data() + count.size() && value > 0) options.bench_ipc = value;
+    }
+  }
+  return options;
+}
+
+std::vector<std::string> process_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  while (start < all.size()) {
+    const size_t end = all.find('\0', start);
+    arguments.emplace_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+}
+
+}  // namespace quillo::platform

@@ -1,0 +1,34 @@
+#pragma once
+// How the process was asked to run, read from its own command line.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/backend.h"
+
+namespace quillo::platform {
+
+struct LaunchOptions {
+  // Headless backend driven over stdin/stdout instead of real windows.
+  bool headless = false;
+  // gtk: write a PNG of window "main" once its page has answered a command.
+  std::string snapshot_path;
+  bool exit_after_snapshot = false;
+  // gtk: print "first reply" on stderr once the first answer reaches a page
+  // (start-up benchmark); the exit variant then ends the process with code 0.
+  bool report_first_reply = false;
+  bool exit_after_first_reply = false;
+  // gtk: once window "main" has answered its own first command, time this many
+  // sequential bridge round trips, print "ipc <N> round trips in <ms> ms" on
+  // stderr and exit (0 on success, 1 on failure). 0: off.
+  int bench_ipc = 0;
+};
+
+LaunchOptions parse_launch_options(const std::vector<std::string>& arguments);
+// The process's own arguments, without the program name.
+std::vector<std::string> process_arguments();
+
+// The backend the options ask for (gtk or headless with the driver on stdio).
+std::unique_ptr<Backend> create_backend(const LaunchOptions& options);
+
+}  // namespace quillo::platform

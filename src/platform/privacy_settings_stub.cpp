@@ -1,8 +1,0 @@
-// Not Windows: there is no settings page to open.
-#include "platform/privacy_settings.h"
-
-namespace quillo::platform {
-
-Result<bool> open_privacy_settings_page(PrivacySettingsPage) { return false; }
-
-}  // namespace quillo::platform
