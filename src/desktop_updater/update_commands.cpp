@@ -85,4 +85,15 @@ Result<Json> desktop_update_install(platform::App& app, const platform::InvokeRe
   return nullptr;  // reached only when an installer started without ending the process
 }
 
+namespace {
+
+constexpr platform::CommandSpec kCommands[] = {
+    {"desktop_update_check", platform::CommandMode::Task, desktop_update_check},
+    {"desktop_update_install", platform::CommandMode::Task, desktop_update_install},
+};
+
+}  // namespace
+
+platform::CommandTable desktop_update_command_table() { return kCommands; }
+
 }  // namespace quillo::desktop_updater

@@ -5,6 +5,7 @@
 
 #include "common/result.h"
 #include "platform/core/app.h"
+#include "platform/core/command_table.h"
 
 namespace quillo::desktop_updater {
 
@@ -16,5 +17,8 @@ Result<nlohmann::ordered_json> desktop_update_check(platform::App& app, const pl
 // messages on the channel, verifies its signature and starts its installer, which
 // ends the process. Answers only when something failed.
 Result<nlohmann::ordered_json> desktop_update_install(platform::App& app, const platform::InvokeRequest& request);
+
+// The two commands as the dispatcher registers them.
+platform::CommandTable desktop_update_command_table();
 
 }  // namespace quillo::desktop_updater

@@ -2,6 +2,7 @@
 
 #include "emoji_cache/stats.h"
 #include "platform/core/async_runtime.h"
+#include "platform/core/command_args.h"
 
 namespace quillo::emoji_cache {
 
@@ -45,5 +46,53 @@ Result<nlohmann::ordered_json> get_emoji_cache_stats(platform::App& app, const s
 Result<nlohmann::ordered_json> clear_emoji_cache(platform::App& app, const std::optional<std::string>& user_id) {
   return clear_emoji_cache(emoji_cache_context(app), user_id);
 }
+
+namespace {
+
+using platform::App;
+using platform::CommandArgs;
+using platform::InvokeRequest;
+using Json = nlohmann::ordered_json;
+
+Result<Json> cache_emoji_asset_body(App& app, const InvokeRequest& request) {
+  const CommandArgs args(request);
+  CacheEmojiAssetArgs decoded;
+  decoded.user_id = QUILLO_TRY(args.text("userId"));
+  decoded.pack_id = QUILLO_TRY(args.optional_text("packId"));
+  decoded.asset_id = QUILLO_TRY(args.text("assetId"));
+  decoded.remote_url = QUILLO_TRY(args.text("remoteUrl"));
+  decoded.hash = QUILLO_TRY(args.optional_text("hash"));
+  decoded.asset_type = QUILLO_TRY(args.optional_text("assetType"));
+  return cache_emoji_asset(app, decoded);
+}
+
+Result<Json> resolve_cached_emoji_asset_body(App& app, const InvokeRequest& request) {
+  const CommandArgs args(request);
+  ResolveCachedEmojiAssetArgs decoded;
+  decoded.user_id = QUILLO_TRY(args.text("userId"));
+  decoded.pack_id = QUILLO_TRY(args.optional_text("packId"));
+  decoded.asset_id = QUILLO_TRY(args.text("assetId"));
+  return resolve_cached_emoji_asset(app, decoded);
+}
+
+Result<Json> get_emoji_cache_stats_body(App& app, const InvokeRequest& request) {
+  return get_emoji_cache_stats(app, QUILLO_TRY(CommandArgs(request).optional_text("userId")));
+}
+
+Result<Json> clear_emoji_cache_body(App& app, const InvokeRequest& request) {
+  return clear_emoji_cache(app, QUILLO_TRY(CommandArgs(request).optional_text("userId")));
+}
+
+using enum platform::CommandMode;
+constexpr platform::CommandSpec kCommands[] = {
+    {"cache_emoji_asset", Task, cache_emoji_asset_body},
+    {"resolve_cached_emoji_asset", Task, resolve_cached_emoji_asset_body},
+    {"get_emoji_cache_stats", Task, get_emoji_cache_stats_body},
+    {"clear_emoji_cache", Task, clear_emoji_cache_body},
+};
+
+}  // namespace
+
+platform::CommandTable emoji_cache_command_table() { return kCommands; }
 
 }  // namespace quillo::emoji_cache

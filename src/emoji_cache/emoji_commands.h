@@ -11,6 +11,7 @@
 #include "emoji_cache/download.h"
 #include "emoji_cache/lookup.h"
 #include "platform/core/app.h"
+#include "platform/core/command_table.h"
 
 namespace quillo::emoji_cache {
 
@@ -34,5 +35,8 @@ Result<nlohmann::ordered_json> get_emoji_cache_stats(const EmojiCacheContext& co
                                                      const std::optional<std::string>& user_id);
 Result<nlohmann::ordered_json> clear_emoji_cache(const EmojiCacheContext& context,
                                                  const std::optional<std::string>& user_id);
+
+// The four commands as the dispatcher registers them.
+platform::CommandTable emoji_cache_command_table();
 
 }  // namespace quillo::emoji_cache

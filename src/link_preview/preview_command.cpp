@@ -17,4 +17,18 @@ Result<nlohmann::ordered_json> fetch_url_preview_meta(const platform::InvokeRequ
   return url_preview_meta_to_json(QUILLO_TRY(std::move(*outcome)));
 }
 
+namespace {
+
+Result<nlohmann::ordered_json> fetch_url_preview_meta_body(platform::App&, const platform::InvokeRequest& request) {
+  return fetch_url_preview_meta(request);
+}
+
+constexpr platform::CommandSpec kCommands[] = {
+    {"fetch_url_preview_meta", platform::CommandMode::Task, fetch_url_preview_meta_body},
+};
+
+}  // namespace
+
+platform::CommandTable link_preview_command_table() { return kCommands; }
+
 }  // namespace quillo::link_preview

@@ -7,6 +7,7 @@
 #include "common/result.h"
 #include "link_preview/preview_meta.h"
 #include "platform/core/ipc.h"
+#include "platform/core/command_table.h"
 
 namespace quillo::link_preview {
 
@@ -14,5 +15,8 @@ namespace quillo::link_preview {
 Result<UrlPreviewMeta> preview_fetch_task(std::string url);
 
 Result<nlohmann::ordered_json> fetch_url_preview_meta(const platform::InvokeRequest& request);
+
+// The command as the dispatcher registers it.
+platform::CommandTable link_preview_command_table();
 
 }  // namespace quillo::link_preview

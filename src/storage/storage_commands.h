@@ -10,6 +10,7 @@
 
 #include "common/result.h"
 #include "platform/core/app.h"
+#include "platform/core/command_table.h"
 #include "storage/app_storage.h"
 #include "storage/remembered_account_input.h"
 #include "storage/remembered_accounts_store.h"
@@ -29,5 +30,8 @@ Status remove_auth_storage_key(platform::App& app, std::string_view key);
 
 // The clear value under the trimmed key, or none.
 Result<std::optional<std::string>> read_app_storage_value(platform::App& app, std::string_view key);
+
+// The storage commands as the dispatcher registers them.
+platform::CommandTable storage_command_table();
 
 }  // namespace quillo::storage

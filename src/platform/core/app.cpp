@@ -124,8 +124,21 @@ void App::on_ready() {
   backend_->setup_finished();
 }
 
+namespace {
+constexpr std::string_view plugin_prefix = "plugin:";
+}  // namespace
+
+std::optional<std::string> App::caller_refusal(const InvokeRequest& request) const {
+  const bool local_page = request.origin == app_origin();
+  if (!std::string_view(request.cmd).starts_with(plugin_prefix)) {
+    if (local_page) return std::nullopt;
+    return acl_refusal_text(request.cmd);
+  }
+  if (!permissions_) return std::nullopt;
+  return permissions_->refusal(request.cmd, request.window, local_page);
+}
+
 void App::invoke(InvokeRequest request, Responder responder) {
-  static constexpr std::string_view plugin_prefix = "plugin:";
   std::string_view cmd = request.cmd;
   if (!cmd.starts_with(plugin_prefix)) {
     if (!invoke_handler_) return responder.reject("Command " + request.cmd + " not found");
@@ -136,11 +149,7 @@ void App::invoke(InvokeRequest request, Responder responder) {
   if (bar == std::string_view::npos) return responder.reject("Command " + request.cmd + " not found");
   const std::string_view plugin_name = rest.substr(0, bar);
   const std::string_view command = rest.substr(bar + 1);
-  if (permissions_) {
-    const bool local_page = request.origin == app_origin();
-    if (auto refusal = permissions_->refusal(request.cmd, request.window, local_page))
-      return responder.reject(std::move(*refusal));
-  }
+  if (auto refusal = caller_refusal(request)) return responder.reject(std::move(*refusal));
   for (auto& plugin : plugins_) {
     if (plugin->name() == plugin_name) return plugin->invoke(*this, request, command, std::move(responder));
   }

@@ -163,6 +163,10 @@ class App final : private BackendHost {
   // the permission check), every other name to the invoke handler.
   void invoke(InvokeRequest request, Responder responder);
   const Permissions* permissions() const { return permissions_ ? &*permissions_ : nullptr; }
+  // The one caller policy: the shell's own commands answer only pages served from
+  // the app origin; plugin commands also need a grant of the permission tables.
+  // Nothing when the caller may run `request`, the refusal text otherwise.
+  std::optional<std::string> caller_refusal(const InvokeRequest& request) const;
 
   // What the page in `window` listens for: `event`, about window `target` (empty:
   // any). `id` is the page's own number for the registration.
