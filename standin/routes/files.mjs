@@ -32,7 +32,7 @@ async function readUpload(request, limitBytes) {
   if (Number(raw.headers['content-length']) > limitBytes) throw tooLarge()
   if (!request.isMultipart()) throw badRequest(UPLOAD_FORMAT)
   let refuse
-  const overflow = new Promise((resolve, reject) => (refuse = reject))
+  const overflow = new Promise((_, reject) => (refuse = reject))
   const reading = fileOfForm(request.parts({ limits: { fileSize: limitBytes } }))
   let size = 0
   const count = (chunk) => {
