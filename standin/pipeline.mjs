@@ -18,9 +18,9 @@ export const serverOptions = {
   // schema says so rather than dropped. Query values therefore stay text: give them
   // patterns, not numeric types.
   ajv: { customOptions: { coerceTypes: false, removeAdditional: false, useDefaults: false, allErrors: false } },
+  // A path that does not decode: answered before any hook runs.
   frameworkErrors: (error, request, reply) => {
-    request.plainAnswer = true
-    reply.code(400).send(fail(400, '请求地址无效'))
+    reply.code(400).type('application/json;charset=utf-8').send(fail(400, '请求地址无效'))
   },
 }
 

@@ -62,6 +62,7 @@ export function createStandin(options) {
   app.register(fileRoutes, context)
   if (settings.admin) app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
 
+  // `app` is the Fastify instance, for a test's route hooks and in-memory requests.
   return {
     app,
     get origin() {

@@ -56,7 +56,8 @@ describe('admin API', () => {
   let admin
   before(async () => {
     served = await startStandin({ accessTtlMs: 60_000, refreshTtlMs: 120_000 })
-    ;({ origin, admin } = served)
+    origin = served.origin
+    admin = served.admin
   })
   after(() => served.standin.close())
   beforeEach(() => admin.reset())

@@ -111,7 +111,8 @@ describe('malformed input', () => {
   let token
   before(async () => {
     served = await startStandin()
-    ;({ origin, admin } = served)
+    origin = served.origin
+    admin = served.admin
     token = (await signIn(origin, 'demo')).access_token
   })
   after(() => served.standin.close())
