@@ -1,27 +1,54 @@
-// Seeded demo accounts and the bearer tokens issued to them.
+// Accounts and the bearer tokens issued to them.
 import { createHmac, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
-
-// Ids above 2^53 on purpose: the page must keep every digit of an "id" member.
-const DEMO_ACCOUNTS = [
-  { id: 1930000000000000001n, username: 'demo', phonenumber: '13800000001', nickname: '演示玩家', sex: '0' },
-  { id: 1930000000000000002n, username: 'demo2', phonenumber: '13800000002', nickname: '演示大神', sex: '1' },
-]
 
 function hashPassword(password, salt) {
   return scryptSync(password, salt, 32)
 }
 
+// Accounts added without an id get the next one above every id there.
+const FIRST_ID = 1930000000000000001n
+const sameAccount = (a, b) =>
+  (a.id !== undefined && b.id !== undefined && String(a.id) === String(b.id)) || a.username === b.username || (Boolean(a.phonenumber) && a.phonenumber === b.phonenumber)
+
+// Entries come as the seed file and the admin API give them: ids as digit strings (above
+// 2^53 on purpose, so the page must keep every digit of an "id" member), the password
+// defaulting to the demo password.
 export function createAccounts({ demoPassword }) {
-  const accounts = DEMO_ACCOUNTS.map((account) => {
-    const salt = randomBytes(16)
-    return { ...account, imUserId: `u${account.id}`, salt, passwordHash: hashPassword(demoPassword, salt) }
-  })
+  const accounts = []
+
   return {
     list: () => accounts,
     byId: (userId) => accounts.find((account) => account.id === userId) ?? null,
+    // The first entry whose id, user name or phone number an account or an earlier entry
+    // already has, else null.
+    clash(entries) {
+      return entries.find((entry, i) => [...accounts, ...entries.slice(0, i)].some((other) => sameAccount(entry, other))) ?? null
+    },
+    add(entries) {
+      let lastId = [...accounts.map((a) => a.id), ...entries.filter((e) => e.id !== undefined).map((e) => BigInt(e.id))].reduce((max, id) => (id > max ? id : max), FIRST_ID - 1n)
+      return entries.map((entry) => {
+        const id = entry.id !== undefined ? BigInt(entry.id) : ++lastId
+        const salt = randomBytes(16)
+        const account = {
+          id,
+          username: entry.username,
+          phonenumber: entry.phonenumber ?? '',
+          nickname: entry.nickname ?? entry.username,
+          sex: entry.sex ?? '0',
+          imUserId: `u${id}`,
+          salt,
+          passwordHash: hashPassword(entry.password ?? demoPassword, salt),
+        }
+        accounts.push(account)
+        return account
+      })
+    },
+    clear() {
+      accounts.length = 0
+    },
     // The account when name (user name or phone number) and password match, else null.
     verify(name, password) {
-      const account = accounts.find((a) => a.username === name || a.phonenumber === name)
+      const account = accounts.find((a) => a.username === name || (a.phonenumber !== '' && a.phonenumber === name))
       if (!account || typeof password !== 'string') return null
       return timingSafeEqual(hashPassword(password, account.salt), account.passwordHash) ? account : null
     },
@@ -52,6 +79,8 @@ export function createTokenStore({ accessTtlMs, refreshTtlMs, now }) {
     return entry
   }
 
+  const live = (map) => [...map.values()].filter((entry) => entry.expiresAt > now()).length
+
   return {
     issue,
     accessUser: (token) => valid(access, token)?.userId ?? null,
@@ -68,6 +97,11 @@ export function createTokenStore({ accessTtlMs, refreshTtlMs, now }) {
       for (const entry of access.values()) entry.expiresAt = 0
     },
     revokeRefreshTokens: () => refresh.clear(),
+    clear() {
+      access.clear()
+      refresh.clear()
+    },
+    counts: () => ({ access: live(access), refresh: live(refresh) }),
     userSig: (imUserId) => createHmac('sha256', sigSecret).update(String(imUserId)).digest('base64url'),
     accessTtlMs,
     refreshTtlMs,

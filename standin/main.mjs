@@ -2,7 +2,6 @@
 // Runs the stand-in marketplace on loopback until SIGTERM or SIGINT.
 //   node standin/main.mjs            prepare the keys, then serve
 //   node standin/main.mjs --prepare  only make the key pair and write the public key
-import { createStandin } from './server.mjs'
 import { prepareKeys, readRuntimeConfig } from './keys.mjs'
 import { settingsFromEnv } from './settings.mjs'
 
@@ -27,10 +26,19 @@ if (keys.changed) {
 }
 if (args.includes('--prepare')) process.exit(0)
 
+// Loaded only to serve, so --prepare works before the packages are installed.
+let server
+try {
+  server = await import('./server.mjs')
+} catch (error) {
+  if (error.code !== 'ERR_MODULE_NOT_FOUND') throw error
+  fatal(`its packages are missing (run scripts/setup, or npm ci in standin/): ${error.message}`)
+}
+
 const runtimeConfig = readRuntimeConfig(settings.runtimeConfigPath)
 const clientIds = ['webClientId', 'windowsClientId', 'macosClientId'].map((name) => String(runtimeConfig[name] ?? '').trim()).filter(Boolean)
 
-const standin = createStandin({
+const standin = server.createStandin({
   privateKeyPem: keys.privateKeyPem,
   demoPassword: settings.demoPassword,
   probePath: String(runtimeConfig.baseUrlProbePath ?? '').trim() || '/health',
@@ -39,7 +47,7 @@ const standin = createStandin({
   refreshTtlMs: settings.refreshTtlMs,
   uploadLimitBytes: settings.uploadLimitBytes,
   ...(settings.allowedOrigins ? { allowedOrigins: settings.allowedOrigins } : {}),
-  testHooks: settings.testHooks,
+  admin: settings.admin,
   log: settings.log,
 })
 

@@ -43,7 +43,7 @@ export function settingsFromEnv(env = process.env) {
     refreshTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_REFRESH_TTL_S, DEFAULTS.refreshTtlSeconds, 'QUILLO_STANDIN_REFRESH_TTL_S'),
     uploadLimitBytes: positiveInt(env.QUILLO_STANDIN_UPLOAD_LIMIT, DEFAULTS.uploadLimitBytes, 'QUILLO_STANDIN_UPLOAD_LIMIT'),
     allowedOrigins: env.QUILLO_STANDIN_ORIGINS ? env.QUILLO_STANDIN_ORIGINS.split(',').map((o) => o.trim()).filter(Boolean) : undefined,
-    testHooks: env.QUILLO_STANDIN_TEST_HOOKS === '1',
+    admin: env.QUILLO_STANDIN_ADMIN === '1',
     log: env.QUILLO_STANDIN_LOG === '1',
   }
 }

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { createAdminClient } from '../../standin/adminClient.mjs';
 import { createStandin } from '../../standin/server.mjs';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
@@ -12,42 +13,24 @@ import { Harness } from './harness.mjs';
 
 const SIGN_IN_KEYS = ['access_token', 'refresh_token', 'user_sig', 'im_user_id', 'user_info_cache', 'last_grant_type', 'auto_login_enabled', 'auto_login_user_id', 'active_user_id'];
 
-// The stand-in on the configured line: the one the suite runner started (driven
-// through its test hooks), else one started here.
+// The stand-in on the configured line, driven through its admin API: the one the suite
+// runner started, else one started here.
 async function standinOnLine(line, { privateKeyPem, runtime, demoPassword }) {
-  const hook = (path, method = 'POST') => fetch(`${line.origin}/__standin/${path}`, { method }).then(async (r) => {
-    assert.equal(r.status, 200, `the stand-in on ${line.origin} serves no test hooks (QUILLO_STANDIN_TEST_HOOKS=1)`);
-    return (await r.json()).data;
-  });
-  const running = await fetch(`${line.origin}/__standin/stats`).catch(() => null);
+  const admin = createAdminClient(line.origin);
+  const running = await fetch(`${line.origin}/__admin/stats`).catch(() => null);
   if (running) {
-    await hook('stats', 'GET');
-    return {
-      expireAccessTokens: () => hook('expire-access-tokens'),
-      revokeRefreshTokens: () => hook('revoke-refresh-tokens'),
-      stats: () => hook('stats', 'GET'),
-      resetStats: () => hook('reset-stats'),
-      close: async () => {},
-    };
+    assert.equal(running.status, 200, `the stand-in on ${line.origin} serves no admin API (QUILLO_STANDIN_ADMIN=1)`);
+    return { ...admin, close: async () => {} };
   }
   const own = createStandin({
     privateKeyPem,
     demoPassword,
     probePath: runtime.baseUrlProbePath,
     clientIds: [runtime.windowsClientId, runtime.webClientId, runtime.macosClientId].filter(Boolean),
-    testHooks: true,
+    admin: true,
   });
   await own.listen(Number(line.port), line.hostname);
-  return {
-    expireAccessTokens: async () => own.expireAccessTokens(),
-    revokeRefreshTokens: async () => own.revokeRefreshTokens(),
-    stats: async () => ({ refreshes: own.stats.refreshes, requests: Object.fromEntries(own.stats.requests) }),
-    resetStats: async () => {
-      own.stats.refreshes = 0;
-      own.stats.requests.clear();
-    },
-    close: () => own.close(),
-  };
+  return { ...admin, close: () => own.close() };
 }
 
 // A shell window's page once its request layer has its configuration (the harness

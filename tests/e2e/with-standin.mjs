@@ -1,5 +1,5 @@
 // Runs a command with the stand-in marketplace serving the configured line, so every
-// suite's pages find the API they probe. It must be this stand-in, with its test hooks:
+// suite's pages find the API they probe. It must be this stand-in, with its admin API:
 // when the port is already taken the run fails. Usage: node with-standin.mjs <command> [args...]
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
@@ -18,7 +18,7 @@ function fail(message) {
 
 function startStandin() {
   const child = spawn(process.execPath, [MAIN], {
-    env: { ...process.env, QUILLO_STANDIN_TEST_HOOKS: '1' },
+    env: { ...process.env, QUILLO_STANDIN_ADMIN: '1' },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   return new Promise((resolve, reject) => {

@@ -1,25 +1,27 @@
 // @vitest-environment node
 // The request layer against the stand-in marketplace, over real loopback HTTP.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { createAdminClient } from '../../../standin/adminClient.mjs'
 import { SIGN_IN_KEYS, createShellStore, openWindow, signIn, startStandin } from './support/windows.js'
 
 let standin
+let admin
 let shell
 
 beforeAll(async () => {
   standin = await startStandin()
+  admin = createAdminClient(standin.origin)
 })
 afterAll(() => standin.close())
 
-beforeEach(() => {
+beforeEach(async () => {
   shell = createShellStore()
-  Object.assign(standin.control, { unauthorizedStatus: 200, refreshFailureStatus: 0, refreshDelayMs: 0, refuseAllTokens: false })
-  standin.stats.refreshes = 0
-  standin.stats.requests.clear()
+  await admin.reset()
 })
 
 const windowFor = (options = {}) => openWindow(shell, { baseUrls: [standin.origin], ...options })
-const count = (route) => standin.stats.requests.get(route) ?? 0
+const refreshes = async () => (await admin.stats()).refreshes
+const count = async (route) => (await admin.stats()).requests[route] ?? 0
 
 describe('body encryption against the stand-in', () => {
   it('round-trips an encrypted request and its encrypted answer', async () => {
@@ -64,18 +66,18 @@ describe('token refresh against the stand-in', () => {
     ['an unauthorized envelope', 200],
     ['HTTP 401', 401],
   ])('an expired token answered with %s and three requests waiting gives one refresh and three retries', async (_, status) => {
-    standin.control.unauthorizedStatus = status
+    await admin.setUnauthorizedStatus(status)
     const win = windowFor()
     await signIn(win)
     const before = { access: shell.get('access_token'), refresh: shell.get('refresh_token') }
-    standin.expireAccessTokens()
-    standin.stats.requests.clear()
+    await admin.expireAccessTokens()
+    await admin.resetStats()
 
     const answers = await Promise.all([1, 2, 3].map(() => win.http.get('/app/user/getInfo')))
 
     expect(answers.map((answer) => answer.data.data.id)).toEqual(Array(3).fill('1930000000000000001'))
-    expect(standin.stats.refreshes).toBe(1)
-    expect(count('GET /app/user/getInfo')).toBe(6)
+    expect(await refreshes()).toBe(1)
+    expect(await count('GET /app/user/getInfo')).toBe(6)
     expect(shell.get('access_token')).not.toBe(before.access)
     expect(shell.get('refresh_token')).not.toBe(before.refresh)
     expect(win.notices).toEqual([])
@@ -85,13 +87,13 @@ describe('token refresh against the stand-in', () => {
     const win = windowFor()
     await signIn(win)
     shell.set('best_base_url', standin.origin)
-    standin.expireAccessTokens()
-    standin.revokeRefreshTokens()
+    await admin.expireAccessTokens()
+    await admin.revokeRefreshTokens()
 
     const failures = await Promise.allSettled([1, 2, 3].map(() => win.http.get('/app/user/getInfo')))
 
     expect(failures.map((f) => f.reason?.message)).toEqual(Array(3).fill('Unauthorized'))
-    expect(standin.stats.refreshes).toBe(1)
+    expect(await refreshes()).toBe(1)
     for (const key of SIGN_IN_KEYS) {
       expect(shell.has(key), key).toBe(false)
       expect(win.storage.get(key), key).toBeNull()
@@ -103,13 +105,13 @@ describe('token refresh against the stand-in', () => {
   it('a server error during the refresh fails the waiting requests and keeps the sign-in', async () => {
     const win = windowFor()
     await signIn(win)
-    standin.expireAccessTokens()
-    standin.control.refreshFailureStatus = 500
+    await admin.expireAccessTokens()
+    await admin.setFault('auth.refresh', { status: 500 })
 
     const failures = await Promise.allSettled([1, 2].map(() => win.http.get('/app/user/getInfo')))
 
     expect(failures.map((f) => f.reason?.response?.status)).toEqual([500, 500])
-    expect(standin.stats.refreshes).toBe(1)
+    expect(await refreshes()).toBe(1)
     expect(SIGN_IN_KEYS.every((key) => shell.has(key))).toBe(true)
     expect(win.notices).toEqual([])
   })
@@ -117,13 +119,13 @@ describe('token refresh against the stand-in', () => {
   it('retries an encrypted POST from the caller\'s body under a new key', async () => {
     const win = windowFor()
     await signIn(win)
-    standin.expireAccessTokens()
+    await admin.expireAccessTokens()
     win.wire.length = 0
 
-    const answer = await win.http.post('/__standin/echo', { note: '重试', n: 7 }, { headers: { isEncrypt: 'true' } })
+    const answer = await win.http.post('/__admin/echo', { note: '重试', n: 7 }, { headers: { isEncrypt: 'true' } })
 
     expect(answer.data.data).toEqual({ note: '重试', n: 7 })
-    const echoes = win.wire.filter((entry) => entry.config.url === '/__standin/echo')
+    const echoes = win.wire.filter((entry) => entry.config.url === '/__admin/echo')
     expect(echoes).toHaveLength(2)
     const [first, second] = echoes.map((entry) => entry.config)
     expect(first.headers.get('encrypt-key')).not.toBe(second.headers.get('encrypt-key'))
@@ -134,24 +136,25 @@ describe('token refresh against the stand-in', () => {
   it('ends a request that the server keeps refusing after a bounded number of refreshes', async () => {
     const win = windowFor()
     await signIn(win)
-    standin.control.refuseAllTokens = true
-    standin.stats.requests.clear()
+    // Every token refused, fresh ones too.
+    await admin.setFault('user.getInfo', { code: 401, msg: '认证失败，无法访问系统资源' })
+    await admin.resetStats()
 
     await expect(win.http.get('/app/user/getInfo')).rejects.toThrow('Unauthorized')
 
-    expect(standin.stats.refreshes).toBe(2)
-    expect(count('GET /app/user/getInfo')).toBe(3)
+    expect(await refreshes()).toBe(2)
+    expect(await count('GET /app/user/getInfo')).toBe(3)
     expect(SIGN_IN_KEYS.every((key) => shell.has(key))).toBe(true)
   })
 
   it('a sign-out while the refresh is in flight leaves the newer sign-in alone', async () => {
     const win = windowFor()
     await signIn(win)
-    standin.expireAccessTokens()
-    standin.control.refreshDelayMs = 150
+    await admin.expireAccessTokens()
+    await admin.setFault('auth.refresh', { delayMs: 150 })
 
     const request = win.http.get('/app/user/getInfo')
-    await vi_waitFor(() => standin.stats.refreshes === 1)
+    await vi_waitFor(async () => (await refreshes()) === 1)
     win.client.endAuthSession()
     win.storage.set('access_token', 'newer-sign-in')
     win.storage.set('refresh_token', 'newer-refresh')
@@ -165,7 +168,7 @@ describe('token refresh against the stand-in', () => {
   it('fails a request without a stored token at once: no refresh, no notice', async () => {
     const win = windowFor()
     await expect(win.http.get('/app/user/getInfo')).rejects.toThrow('Unauthorized')
-    expect(standin.stats.refreshes).toBe(0)
+    expect(await refreshes()).toBe(0)
     expect(win.notices).toEqual([])
   })
 })
@@ -175,16 +178,16 @@ describe('windows that share the store', () => {
     const main = windowFor()
     await signIn(main)
     const popup = windowFor() // loads its copy now, before main's refresh
-    standin.expireAccessTokens()
+    await admin.expireAccessTokens()
 
     await main.http.get('/app/user/getInfo')
-    expect(standin.stats.refreshes).toBe(1)
+    expect(await refreshes()).toBe(1)
     expect(popup.storage.get('refresh_token')).not.toBe(shell.get('refresh_token'))
 
     const answer = await popup.http.get('/app/user/getInfo')
 
     expect(answer.data.data.username).toBe('demo')
-    expect(standin.stats.refreshes).toBe(1)
+    expect(await refreshes()).toBe(1)
     expect(popup.storage.get('access_token')).toBe(shell.get('access_token'))
     expect(SIGN_IN_KEYS.every((key) => shell.has(key))).toBe(true)
     expect([...main.notices, ...popup.notices]).toEqual([])
@@ -206,12 +209,12 @@ describe('windows that share the store', () => {
         return before
       },
     })
-    standin.expireAccessTokens()
+    await admin.expireAccessTokens()
 
     const answer = await popup.http.get('/app/user/getInfo')
 
     expect(answer.data.data.username).toBe('demo')
-    expect(standin.stats.refreshes).toBe(2) // main's, then the popup's refused one
+    expect(await refreshes()).toBe(2) // main's, then the popup's refused one
     expect(SIGN_IN_KEYS.every((key) => shell.has(key))).toBe(true)
     expect(popup.storage.get('refresh_token')).toBe(shell.get('refresh_token'))
     expect(popup.notices).toEqual([])
@@ -238,14 +241,14 @@ describe('windows that share the store', () => {
         return values
       },
     })
-    standin.expireAccessTokens()
+    await admin.expireAccessTokens()
     held = []
     await main.http.get('/app/user/getInfo')
 
     const answer = await popup.http.get('/app/user/getInfo')
 
     expect(answer.data.data.username).toBe('demo')
-    expect(standin.stats.refreshes).toBe(2) // main's, then the popup's refused one
+    expect(await refreshes()).toBe(2) // main's, then the popup's refused one
     expect(SIGN_IN_KEYS.every((key) => shell.has(key))).toBe(true)
     expect(popup.storage.get('refresh_token')).toBe(main.storage.get('refresh_token'))
     expect(shell.get('refresh_token')).toBe(main.storage.get('refresh_token'))
@@ -257,11 +260,11 @@ describe('windows that share the store', () => {
     await signIn(old, 'demo')
     const other = windowFor()
     await signIn(other, 'demo2')
-    standin.expireAccessTokens()
+    await admin.expireAccessTokens()
 
     await expect(old.http.get('/app/user/getInfo')).rejects.toThrow('Unauthorized')
 
-    expect(standin.stats.refreshes).toBe(0)
+    expect(await refreshes()).toBe(0)
     expect(shell.get('active_user_id')).toBe('1930000000000000002')
     expect(SIGN_IN_KEYS.every((key) => shell.has(key))).toBe(true)
     expect(old.notices).toEqual(['zq:unauthorized'])
@@ -319,6 +322,9 @@ describe('uploads', () => {
 })
 
 async function vi_waitFor(condition) {
-  for (let i = 0; i < 200 && !condition(); i++) await new Promise((resolve) => setTimeout(resolve, 5))
-  if (!condition()) throw new Error('condition not reached')
+  for (let i = 0; i < 200; i++) {
+    if (await condition()) return
+    await new Promise((resolve) => setTimeout(resolve, 5))
+  }
+  throw new Error('condition not reached')
 }

@@ -10,7 +10,6 @@ import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { publicKeyBase64 } from '../../../standin/crypto.mjs'
 import { ensurePrivateKey, syncPublicKey } from '../../../standin/keys.mjs'
-import { parseMultipart } from '../../../standin/multipart.mjs'
 import { settingsFromEnv } from '../../../standin/settings.mjs'
 import { DEMO_PASSWORD, startStandin, testKeyPair } from './support/windows.js'
 
@@ -68,7 +67,7 @@ describe('stand-in over HTTP', () => {
     expect(streamed.status).toBe(413)
     expect(streamed.headers.get('connection')).toBe('close')
     expect(await streamed.json()).toEqual({ code: 413, msg: '请求体过大', data: null })
-    expect(await (await post(form('other', 10), token)).json()).toEqual({ code: 400, msg: '缺少上传文件', data: null })
+    expect(await (await post(form('other', 10), token)).json()).toEqual({ code: 400, msg: '缺少参数 file', data: null })
 
     const stored = await (await post(form('file', 10), token)).json()
     expect(stored.data.fileName).toBe('x.html')
@@ -121,13 +120,26 @@ async function loginToken(standin) {
 }
 
 describe('stand-in pieces', () => {
-  it('reads multipart bodies and refuses malformed ones', () => {
-    const body = Buffer.from('--b1\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\nContent-Type: image/png\r\n\r\n\x00\r\n--\x01\r\n--b1\r\nContent-Disposition: form-data; name="n"\r\n\r\nv\r\n--b1--\r\n', 'latin1')
-    const [file, field] = parseMultipart(body, 'multipart/form-data; boundary=b1')
-    expect([file.name, file.filename, file.contentType, file.data.toString('latin1')]).toEqual(['file', 'a.png', 'image/png', '\x00\r\n--\x01'])
-    expect([field.name, field.filename, field.data.toString()]).toEqual(['n', null, 'v'])
-    expect(() => parseMultipart(body, 'multipart/form-data')).toThrow()
-    expect(() => parseMultipart(body.subarray(0, 40), 'multipart/form-data; boundary=b1')).toThrow()
+  it('reads multipart bodies and refuses malformed ones', async () => {
+    const standin = await startStandin()
+    try {
+      const token = await loginToken(standin)
+      const upload = (body, contentType = 'multipart/form-data; boundary=b1') =>
+        fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body, headers: { Authorization: `Bearer ${token}`, 'Content-Type': contentType } }).then((r) => r.json())
+      // File bytes that look like a line break and a delimiter stay file bytes.
+      const body = Buffer.from('--b1\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\nContent-Type: image/png\r\n\r\n\x00\r\n--\x01\r\n--b1--\r\n', 'latin1')
+      const stored = await upload(body)
+      expect([stored.code, stored.data.fileName]).toEqual([200, 'a.png'])
+      const file = await fetch(stored.data.url)
+      expect(file.headers.get('content-type')).toBe('image/png')
+      expect(Buffer.from(await file.arrayBuffer()).toString('latin1')).toBe('\x00\r\n--\x01')
+
+      const format = { code: 400, msg: '上传内容格式错误，应为 multipart/form-data 字段 file', data: null }
+      expect(await upload(body, 'multipart/form-data')).toEqual(format)
+      expect(await upload(body.subarray(0, 40))).toEqual(format)
+    } finally {
+      await standin.close()
+    }
   })
 
   it('makes its private key once, readable by its owner only, and writes the public half into the runtime configuration', () => {

@@ -27,7 +27,7 @@ export async function startStandin(options = {}) {
     privateKeyPem: testKeyPair().privateKeyPem,
     demoPassword: DEMO_PASSWORD,
     clientIds: [CLIENT_ID],
-    testHooks: true,
+    admin: true,
     ...options,
   })
   await standin.listen(0)

@@ -1,0 +1,177 @@
+// Every route refuses malformed input with a 400 envelope that names the field, and the
+// table below covers every route the stand-in serves.
+import assert from 'node:assert/strict'
+import { after, before, describe, it } from 'node:test'
+import { CLIENT_ID, bearer, encryptedPost, loginBody, signIn, startStandin } from './support.mjs'
+
+const form = (parts) => {
+  const data = new FormData()
+  for (const [name, value] of parts) data.append(name, value, ...(value instanceof Blob ? ['a.png'] : []))
+  return data
+}
+const png = () => new Blob([new Uint8Array(8)], { type: 'image/png' })
+
+// route -> how a request is sent, and [case, input, msg] rows. `input` is the body, or
+// the path for routes that read their path or query.
+const MALFORMED = {
+  'POST /auth/login': {
+    send: 'encrypted',
+    cases: [
+      ['wrong type', { ...loginBody(), password: 12345 }, '参数 password 应为 string'],
+      ['wrong type of a flag', { ...loginBody(), rememberMe: 'true' }, '参数 rememberMe 应为 boolean'],
+      ['missing password of the password grant', { ...loginBody(), password: undefined }, '缺少参数 password'],
+      ['missing grant type', { ...loginBody(), grantType: undefined }, '缺少参数 grantType'],
+      ['extra member', { ...loginBody(), role: 'admin' }, '不支持的参数 role'],
+      ['not an object', ['demo'], '参数 body 应为 object'],
+    ],
+  },
+  'POST /auth/refresh': {
+    send: 'encrypted',
+    cases: [
+      ['wrong type', { refresh_token: 7, client_id: CLIENT_ID }, '参数 refresh_token 应为 string'],
+      ['missing client id', { refresh_token: 'r' }, '缺少参数 client_id'],
+      ['extra member', { refresh_token: 'r', client_id: CLIENT_ID, user_id: '1' }, '不支持的参数 user_id'],
+    ],
+  },
+  'POST /auth/logout': {
+    send: 'json',
+    cases: [
+      ['wrong type', { refresh_token: true }, '参数 refresh_token 应为 string'],
+      ['extra member', { refresh_token: 'r', everywhere: true }, '不支持的参数 everywhere'],
+      ['not an object', 'r', '参数 body 应为 object/null'],
+    ],
+  },
+  'POST /app/resource/oss/upload': {
+    send: 'upload',
+    cases: [
+      ['no file', form([]), '缺少参数 file'],
+      ['file as a plain field', form([['file', 'not a file']]), '参数 file 应为 文件'],
+      ['extra part', form([['file', png()], ['folder', 'x']]), '不支持的参数 folder'],
+      ['two files', form([['file', png()], ['file', png()]]), '参数 file 重复'],
+      ['not multipart', { file: 'x' }, '上传内容格式错误，应为 multipart/form-data 字段 file'],
+    ],
+  },
+  'GET /files/:ossId/:name': {
+    send: 'path',
+    cases: [['id not a number', '/files/abc/a.png', '参数 ossId 无效']],
+  },
+  'POST /__admin/reset': { send: 'json', cases: [['extra member', { keepAccounts: true }, '不支持的参数 keepAccounts']] },
+  'POST /__admin/seed': {
+    send: 'json',
+    cases: [
+      ['wrong type', { accounts: { username: 'x' } }, '参数 accounts 应为 array'],
+      ['missing user name', { accounts: [{ password: 'p' }] }, '缺少参数 accounts[0].username'],
+      ['id not digits', { accounts: [{ username: 'x', id: '12a' }] }, '参数 accounts[0].id 无效'],
+      ['extra member of a file', { files: [{ name: 'a', contentBase64: '', owner: 'x' }] }, '不支持的参数 files[0].owner'],
+      ['extra member', { orders: [] }, '不支持的参数 orders'],
+    ],
+  },
+  'GET /__admin/state': { send: 'path', cases: [['extra query', '/__admin/state?secrets=1', '不支持的参数 secrets']] },
+  'POST /__admin/clock': {
+    send: 'json',
+    cases: [
+      ['wrong type', { ms: '1000' }, '参数 ms 应为 integer'],
+      ['not whole', { ms: 1.5 }, '参数 ms 应为 integer'],
+      ['missing', {}, '缺少参数 ms'],
+      ['extra member', { ms: 1, days: 1 }, '不支持的参数 days'],
+    ],
+  },
+  'POST /__admin/faults': {
+    send: 'json',
+    cases: [
+      ['unknown route', { route: 'auth.nothing', fault: { status: 500 } }, '参数 route 无效'],
+      ['status out of range', { route: 'auth.refresh', fault: { status: 200 } }, '参数 fault.status 无效'],
+      ['wrong type', { route: 'auth.refresh', fault: { delayMs: '100' } }, '参数 fault.delayMs 应为 integer'],
+      ['missing fault', { route: 'auth.refresh' }, '缺少参数 fault'],
+      ['empty fault', { route: 'auth.refresh', fault: {} }, '参数 fault 无效'],
+      ['extra member', { route: 'auth.refresh', fault: { status: 500, times: 1 } }, '不支持的参数 fault.times'],
+    ],
+  },
+  'POST /__admin/auth': {
+    send: 'json',
+    cases: [
+      ['not a choice', { unauthorizedStatus: 403 }, '参数 unauthorizedStatus 无效'],
+      ['missing', {}, '缺少参数 unauthorizedStatus'],
+    ],
+  },
+  'POST /__admin/expire-access-tokens': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'POST /__admin/revoke-refresh-tokens': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'POST /__admin/echo': { send: 'json', cases: [['not an object', [1, 2], '参数 body 应为 object']] },
+  'GET /__admin/stats': { send: 'path', cases: [['extra query', '/__admin/stats?route=x', '不支持的参数 route']] },
+  'POST /__admin/reset-stats': { send: 'json', cases: [['extra member', { route: 'x' }, '不支持的参数 route']] },
+}
+
+// Routes that read neither a body nor a query nor a path parameter.
+const NO_INPUT = ['GET /health', 'GET /app/user/getInfo', 'GET /h5/page/user_agreement', 'GET /h5/page/privacy_policy']
+
+describe('malformed input', () => {
+  let served
+  let origin
+  let admin
+  let token
+  before(async () => {
+    served = await startStandin()
+    origin = served.origin
+    admin = served.admin
+    token = (await signIn(origin, 'demo')).access_token
+  })
+  after(() => served.standin.close())
+
+  it('has a row for every route', () => {
+    const routes = served.routes.filter((route) => !route.startsWith('OPTIONS ')).sort()
+    assert.deepEqual(routes, [...Object.keys(MALFORMED), ...NO_INPUT].sort())
+  })
+
+  const send = {
+    encrypted: (route, input) => encryptedPost(origin, route.split(' ')[1], input),
+    json: async (route, input) => {
+      const response = await fetch(`${origin}${route.split(' ')[1]}`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify(input) })
+      return { status: response.status, body: await response.json() }
+    },
+    upload: async (route, input) => {
+      const response = await fetch(`${origin}${route.split(' ')[1]}`, { method: 'POST', headers: bearer(token), body: input instanceof FormData ? input : JSON.stringify(input) })
+      return { status: response.status, body: await response.json() }
+    },
+    path: async (route, input) => {
+      const response = await fetch(`${origin}${input}`)
+      return { status: response.status, body: await response.json() }
+    },
+  }
+
+  for (const [route, { send: how, cases }] of Object.entries(MALFORMED)) {
+    it(`${route} answers 400 naming the field`, async () => {
+      for (const [name, input, msg] of cases) {
+        const answer = await send[how](route, input)
+        assert.deepEqual({ status: answer.status, body: answer.body }, { status: 400, body: { code: 400, msg, data: null } }, `${route}: ${name}`)
+      }
+    })
+  }
+
+  it('keeps what a refused request would have changed', async () => {
+    await admin.setFault('auth.refresh', { status: 500 })
+    await send.json('POST /__admin/faults', { route: 'auth.refresh', fault: { status: 500, times: 1 } })
+    await send.json('POST /__admin/seed', { accounts: [{ username: 'eve' }, { username: 'x', id: 'bad' }] })
+    const state = await admin.state()
+    await admin.reset()
+    assert.deepEqual(state.faults, { 'auth.refresh': { status: 500 } })
+    assert.deepEqual(
+      state.accounts.map((account) => account.username),
+      ['demo', 'demo2'],
+    )
+  })
+
+  it('answers a JSON body over its limit 413 and closes the connection', async () => {
+    const response = await fetch(`${origin}/auth/logout`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ refresh_token: 'x'.repeat(2 * 1024 * 1024) }) })
+    assert.equal(response.status, 413)
+    assert.equal(response.headers.get('connection'), 'close')
+    assert.deepEqual(await response.json(), { code: 413, msg: '请求体过大', data: null })
+  })
+
+  it('checks the decrypted body, and answers a refusal plain', async () => {
+    const answer = await encryptedPost(origin, '/auth/login', { ...loginBody(), password: 1 })
+    assert.equal(answer.headers.get('response-encrypt'), null)
+    assert.equal(answer.body.msg, '参数 password 应为 string')
+    // The same body that passes the schema reaches the route.
+    assert.equal((await encryptedPost(origin, '/auth/login', loginBody())).body.msg, '登录成功')
+  })
+})

@@ -1,0 +1,60 @@
+// A stand-in on a loopback port for these tests, and requests sent the way the page sends
+// them (a fresh AES key wrapped with the stand-in's RSA key; the body and the answer
+// encrypted with it).
+import { constants, generateKeyPairSync, publicEncrypt, randomBytes } from 'node:crypto'
+import { createAdminClient } from '../adminClient.mjs'
+import { aesDecrypt, aesEncrypt } from '../crypto.mjs'
+import { createStandin } from '../server.mjs'
+
+export const DEMO_PASSWORD = 'test-demo-password'
+export const CLIENT_ID = 'quillo-standin-test'
+
+const { privateKey, publicKey } = generateKeyPairSync('rsa', { modulusLength: 2048 })
+const PRIVATE_KEY_PEM = privateKey.export({ type: 'pkcs8', format: 'pem' })
+
+// `routes` lists "METHOD /pattern" of every route the stand-in registered.
+export async function startStandin(options = {}) {
+  const standin = createStandin({ privateKeyPem: PRIVATE_KEY_PEM, demoPassword: DEMO_PASSWORD, clientIds: [CLIENT_ID], admin: true, ...options })
+  const routes = []
+  standin.app.addHook('onRoute', (route) => routes.push(`${route.method} ${route.url}`))
+  await standin.listen(0)
+  return { standin, origin: standin.origin, admin: createAdminClient(standin.origin), routes }
+}
+
+// Answers { status, headers, body } with the body decrypted when it came encrypted.
+export async function encryptedPost(origin, path, body, headers = {}) {
+  const key = Buffer.from(randomBytes(24).toString('base64'))
+  const wrapped = publicEncrypt({ key: publicKey, padding: constants.RSA_PKCS1_PADDING }, Buffer.from(key.toString('base64')))
+  const response = await fetch(`${origin}${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', isEncrypt: 'true', 'encrypt-key': wrapped.toString('base64'), 'response-encrypt': 'request-key', ...headers },
+    body: JSON.stringify(aesEncrypt(key, JSON.stringify(body))),
+  })
+  const text = await response.text()
+  const encrypted = response.headers.get('response-encrypt') === 'request-key'
+  return { status: response.status, headers: response.headers, body: JSON.parse(encrypted ? aesDecrypt(key, text) : text) }
+}
+
+export const loginBody = (username = 'demo', password = DEMO_PASSWORD) => ({
+  username,
+  password,
+  rememberMe: false,
+  code: '',
+  uuid: '',
+  clientId: CLIENT_ID,
+  grantType: 'frontendPassword',
+})
+
+// The credentials of a password sign-in.
+export async function signIn(origin, username, password) {
+  const { body } = await encryptedPost(origin, '/auth/login', loginBody(username, password))
+  if (body.code !== 200) throw new Error(`sign-in of ${username} refused: ${body.msg}`)
+  return body.data
+}
+
+export const bearer = (token) => ({ Authorization: `Bearer ${token}` })
+
+export async function getJson(origin, path, headers = {}) {
+  const response = await fetch(`${origin}${path}`, { headers })
+  return { status: response.status, headers: response.headers, body: await response.json() }
+}

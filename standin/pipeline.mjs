@@ -1,0 +1,171 @@
+// What every request goes through, whatever its route: CORS, the body encryption both
+// ways, the envelope for answers and failures (schema failures name the field), request
+// counts, the failure switches and the log line.
+import { aesDecrypt, aesEncrypt } from './crypto.mjs'
+import { BUSY_MSG, StandinError, badRequest, fail, fieldMessage, tooLarge, toJson } from './envelope.mjs'
+
+const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt'
+const JSON_LIMIT_BYTES = 1024 * 1024
+
+export const serverOptions = {
+  logger: false,
+  bodyLimit: JSON_LIMIT_BYTES,
+  exposeHeadRoutes: false,
+  // Stored file names are up to 120 characters, percent-encoded in the path.
+  routerOptions: { maxParamLength: 2048 },
+  forceCloseConnections: true,
+  // A wrong type is refused, never converted, and unknown members are refused where a
+  // schema says so rather than dropped. Query values therefore stay text: give them
+  // patterns, not numeric types.
+  ajv: { customOptions: { coerceTypes: false, removeAdditional: false, useDefaults: false, allErrors: false } },
+  // A path that does not decode: answered before any hook runs.
+  frameworkErrors: (error, request, reply) => {
+    reply.code(400).type('application/json;charset=utf-8').send(fail(400, '请求地址无效'))
+  },
+}
+
+// "accounts[0].username" for an instance path "/accounts/0" and a member "username"; the
+// request part itself ("body", "query") when the failure is about the whole of it.
+function fieldName(instancePath, member, dataVar) {
+  const segments = instancePath.split('/').slice(1).map((segment) => segment.replace(/~1/g, '/').replace(/~0/g, '~'))
+  if (member !== undefined) segments.push(member)
+  if (segments.length === 0) return dataVar === 'querystring' ? 'query' : dataVar
+  return segments.reduce((name, segment) => (/^\d+$/.test(segment) ? `${name}[${segment}]` : name ? `${name}.${segment}` : segment), '')
+}
+
+export function schemaErrorMessage([error], dataVar) {
+  const { instancePath, keyword, params } = error
+  if (keyword === 'required') return fieldMessage.missing(fieldName(instancePath, params.missingProperty, dataVar))
+  if (keyword === 'additionalProperties') return fieldMessage.extra(fieldName(instancePath, params.additionalProperty, dataVar))
+  if (keyword === 'type') return fieldMessage.type(fieldName(instancePath, undefined, dataVar), String(params.type).split(',').join('/'))
+  return fieldMessage.invalid(fieldName(instancePath, undefined, dataVar))
+}
+
+// Request bodies are JSON whatever their declared type, as the real server reads them;
+// an empty body is none.
+function parseJsonText(request, text, done) {
+  if (text.trim() === '') return done(null, undefined)
+  try {
+    done(null, JSON.parse(text))
+  } catch {
+    done(badRequest('请求体格式错误'), undefined)
+  }
+}
+
+function decryptedBody(request) {
+  if (typeof request.body !== 'string' || !request.aesKey) throw badRequest('请求解密失败')
+  try {
+    return JSON.parse(aesDecrypt(request.aesKey, request.body))
+  } catch {
+    throw badRequest('请求解密失败')
+  }
+}
+
+// Turns any failure into the envelope, with the status the client reads. Failures go out
+// plain, as the real server answers errors.
+function failureOf(error) {
+  if (error instanceof StandinError) return error
+  if (error.validation) return badRequest(error.message)
+  if (error.code === 'FST_ERR_CTP_BODY_TOO_LARGE') return tooLarge()
+  if (error.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE') return new StandinError(415, '请求体缺少 Content-Type')
+  if (error.statusCode >= 400 && error.statusCode < 500) return new StandinError(error.statusCode, '请求格式错误')
+  console.error('standin:', error)
+  return new StandinError(500, '服务器内部错误')
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+
+/**
+ * Route options the pipeline reads from `config`:
+ *   name       the route's name in the admin API's failure switches
+ *   encrypted  the body must come encrypted (it carries secrets)
+ */
+export function installPipeline(app, { settings, state, unwrapKey }) {
+  app.decorateRequest('aesKey', null)
+  app.decorateRequest('encryptedBody', false)
+  app.decorateRequest('encryptAnswer', false)
+  app.decorateRequest('plainAnswer', false)
+
+  app.removeAllContentTypeParsers()
+  app.addContentTypeParser('*', { parseAs: 'string' }, parseJsonText)
+  app.setReplySerializer(toJson)
+  app.setSchemaErrorFormatter((errors, dataVar) => new Error(schemaErrorMessage(errors, dataVar)))
+
+  app.options('*', (request, reply) => {
+    reply.header('Access-Control-Allow-Methods', 'GET, POST, PUT, DELETE, OPTIONS')
+    reply.header('Access-Control-Allow-Headers', ALLOWED_HEADERS)
+    reply.header('Access-Control-Max-Age', '600')
+    if (request.headers['access-control-request-private-network'] === 'true') reply.header('Access-Control-Allow-Private-Network', 'true')
+    reply.code(204).send()
+  })
+
+  app.addHook('onRequest', async (request, reply) => {
+    const origin = request.headers.origin
+    if (origin && settings.allowedOrigins.includes(origin)) {
+      reply.header('Access-Control-Allow-Origin', origin)
+      reply.header('Vary', 'Origin')
+      reply.header('Access-Control-Expose-Headers', 'response-encrypt')
+    }
+    if (request.method === 'OPTIONS') return
+    state.stats.count(request.method, request.routeOptions.url)
+
+    const wrapped = request.headers['encrypt-key']
+    if (wrapped) {
+      request.aesKey = unwrapKey(wrapped)
+      if (!request.aesKey) throw badRequest('请求密钥无效')
+    }
+    const method = request.method
+    request.encryptedBody = String(request.headers.isencrypt ?? '') === 'true' && (method === 'POST' || method === 'PUT') && Number(request.headers['content-length'] ?? 1) > 0
+    request.encryptAnswer = String(request.headers['response-encrypt'] ?? '').trim().toLowerCase() === 'request-key'
+    if (request.encryptAnswer && !request.aesKey) throw badRequest('请求密钥无效')
+  })
+
+  // Before validation, so the schemas check what was sent, not its ciphertext.
+  app.addHook('preValidation', async (request) => {
+    if (request.is404) return
+    if (request.encryptedBody && !request.isMultipart()) request.body = decryptedBody(request)
+    else if (request.routeOptions.config.encrypted) throw badRequest('请求体未加密')
+  })
+
+  app.addHook('preHandler', async (request, reply) => {
+    const fault = state.faults.get(request.routeOptions.config.name)
+    if (!fault) return
+    if (fault.delayMs) await sleep(fault.delayMs)
+    if (fault.status) throw new StandinError(fault.status, fault.msg ?? BUSY_MSG, fault.code ?? fault.status)
+    if (fault.code !== undefined || fault.msg !== undefined) return reply.send(fail(fault.code ?? 500, fault.msg ?? BUSY_MSG))
+  })
+
+  app.addHook('onSend', async (request, reply, payload) => {
+    if (!String(reply.getHeader('content-type') ?? '').startsWith('application/json')) return payload
+    if (request.encryptAnswer && request.aesKey && !request.plainAnswer) {
+      reply.header('Content-Type', 'text/plain;charset=utf-8')
+      reply.header('response-encrypt', 'request-key')
+      return aesEncrypt(request.aesKey, payload)
+    }
+    reply.header('Content-Type', 'application/json;charset=utf-8')
+    return payload
+  })
+
+  if (settings.log) {
+    // Method, path and status only: never a query, a header or a body, which carry secrets.
+    app.addHook('onResponse', async (request, reply) => {
+      console.log(`${request.method} ${new URL(request.url, 'http://standin.invalid').pathname} ${reply.statusCode}`)
+    })
+  }
+
+  app.setNotFoundHandler((request, reply) => {
+    reply.code(404).send(fail(404, '接口不存在'))
+  })
+
+  app.setErrorHandler((error, request, reply) => {
+    const failure = failureOf(error)
+    request.plainAnswer = true
+    if (failure.status === 413) {
+      // The rest of the body is drained unread and this connection carries no further
+      // request, so the client still gets its answer.
+      reply.header('Connection', 'close')
+      request.raw.resume()
+    }
+    reply.code(failure.status).send(fail(failure.code, failure.message))
+  })
+}

@@ -1,0 +1,84 @@
+// Everything the stand-in holds: accounts, tokens, uploads, request counts, the service
+// clock and the failure switches. The admin API resets, seeds, reads and steers it.
+import { readFileSync } from 'node:fs'
+import { createAccounts, createTokenStore } from './accounts.mjs'
+import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { createRequestStats } from './stats.mjs'
+import { createUploadStore } from './uploads.mjs'
+
+const SEED = JSON.parse(readFileSync(new URL('./data/seed.json', import.meta.url), 'utf8'))
+
+export const bearerToken = (authorization) => {
+  const header = String(authorization ?? '')
+  return header.startsWith('Bearer ') ? header.slice(7).trim() : ''
+}
+
+export function createState(settings) {
+  let clockOffsetMs = 0
+  const now = () => settings.now() + clockOffsetMs
+  const accounts = createAccounts({ demoPassword: settings.demoPassword })
+  const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now })
+  const uploads = createUploadStore({ limitBytes: settings.storedFilesLimitBytes })
+  const stats = createRequestStats()
+  // Route name -> { status, code, msg, delayMs }: what that route does instead of its work.
+  const faults = new Map()
+  // How a request without a valid token is refused: HTTP 200 with code 401, or HTTP 401.
+  const auth = { unauthorizedStatus: 200 }
+
+  function seed({ accounts: accountEntries = [], files = [] }) {
+    const clash = accounts.clash(accountEntries)
+    if (clash) throw badRequest(`账号已存在 ${clash.username}`)
+    return {
+      accounts: accounts.add(accountEntries).map((account) => ({ id: String(account.id), username: account.username })),
+      files: files.map((file) => uploads.put({ name: file.name, type: file.type ?? 'application/octet-stream', data: Buffer.from(file.contentBase64, 'base64') })),
+    }
+  }
+
+  function reset() {
+    accounts.clear()
+    tokens.clear()
+    uploads.clear()
+    stats.clear()
+    faults.clear()
+    clockOffsetMs = 0
+    auth.unauthorizedStatus = 200
+    seed(SEED)
+  }
+  reset()
+
+  return {
+    now,
+    accounts,
+    tokens,
+    uploads,
+    stats,
+    faults,
+    auth,
+    seed,
+    reset,
+    shiftClock(ms) {
+      clockOffsetMs += ms
+      return { offsetMs: clockOffsetMs, now: now() }
+    },
+    // The account behind a request's bearer token, else the refusal the client expects.
+    user(authorization) {
+      const userId = tokens.accessUser(bearerToken(authorization))
+      const account = userId === null ? null : accounts.byId(userId)
+      if (!account) throw new StandinError(auth.unauthorizedStatus, UNAUTHORIZED_MSG, 401)
+      return account
+    },
+    // What the admin API shows: no password, hash, token or signature in it. Its ids are
+    // text, so a script reading them with JSON.parse keeps every digit.
+    snapshot() {
+      return {
+        accounts: accounts.list().map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({ id: String(id), username, nickname, phonenumber, sex, imUserId })),
+        tokens: tokens.counts(),
+        uploads: uploads.summary(),
+        stats: stats.snapshot(),
+        clock: { offsetMs: clockOffsetMs, now: now() },
+        faults: Object.fromEntries(faults),
+        auth: { ...auth },
+      }
+    },
+  }
+}
