@@ -1,0 +1,151 @@
+// The gtk backend's event loop, the app:// scheme that serves the asset table and
+// the page bridge: requests in through the script message handler, answers back
+// as the handler's reply.
+#include <cstdio>
+
+#include "platform/gtk/gtk_internal.h"
+
+namespace quillo::platform::gtk {
+namespace {
+
+using Task = GtkLoop::Task;
+
+gboolean run_task(gpointer data) {
+  (*static_cast<Task*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void drop_task(gpointer data) { delete static_cast<Task*>(data); }
+
+Result<InvokeRequest> parse_request(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return fail("invalid request: expected a JSON text");
+  const OwnedText text(jsc_value_to_string(value));
+  return parse_invoke_message(text.get());
+}
+
+void serve_app_scheme(WebKitURISchemeRequest* request, gpointer impl) {
+  static_cast<GtkBackend::Impl*>(impl)->serve(request);
+}
+
+void respond(WebKitURISchemeRequest* request, int status, std::string bytes, const std::string& mime) {
+  const auto size = static_cast<gint64>(bytes.size());
+  auto* body = new std::string(std::move(bytes));
+  GBytes* data = g_bytes_new_with_free_func(body->data(), body->size(),
+                                            [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+  const Ref<GInputStream> stream = adopt(g_memory_input_stream_new_from_bytes(data));
+  g_bytes_unref(data);
+  const Ref<WebKitURISchemeResponse> response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+void GtkLoop::post(Task task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), drop_task);
+}
+
+void GtkLoop::post_delayed(std::chrono::milliseconds delay, Task task) {
+  const auto ms = static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT));
+  g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_task, new Task(std::move(task)), drop_task);
+}
+
+GtkBackend::Impl::~Impl() {
+  host = nullptr;
+  pending.clear();
+  while (!windows.empty()) windows.pop_back();  // each destroys its widgets
+}
+
+Result<WebKitWebContext*> GtkBackend::Impl::context_for(const std::filesystem::path& data_directory) {
+  if (auto found = contexts.find(data_directory); found != contexts.end()) return found->second.get();
+  Ref<WebKitWebContext> context;
+  if (data_directory.empty()) {
+    context = retain(webkit_web_context_get_default());
+  } else {
+    const std::string data = (data_directory / "data").string();
+    const std::string cache = (data_directory / "cache").string();
+    const Ref<WebKitWebsiteDataManager> manager = adopt(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  }
+  if (!context) return fail("cannot create a web context for " + data_directory.string());
+  webkit_web_context_register_uri_scheme(context.get(), kScheme, serve_app_scheme, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  // Display-isolated rather than local: either keeps other schemes' pages from
+  // showing app:// URLs, but local makes WebKit treat app:// documents like file:
+  // ones, so their own module scripts fail CORS and same-origin frames are blocked.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, kScheme);
+  WebKitWebContext* raw = context.get();
+  contexts.emplace(data_directory, std::move(context));
+  return raw;
+}
+
+void GtkBackend::Impl::serve(WebKitURISchemeRequest* request) {
+  std::optional<Asset> asset;
+  const UriRef uri = parse_uri(webkit_uri_scheme_request_get_uri(request));
+  const char* authority = uri ? g_uri_get_host(uri.get()) : nullptr;
+  if (host && authority && g_ascii_strcasecmp(authority, "localhost") == 0) {
+    std::string path = g_uri_get_path(uri.get());
+    if (path.empty()) path = "/";
+    if (const char* query = g_uri_get_query(uri.get())) path += std::string("?") + query;
+    asset = host->on_asset(path);
+  }
+  if (!asset) return respond(request, 404, "not found", "text/plain");
+  respond(request, 200, std::move(asset->bytes), asset->mime);
+}
+
+void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
+  const std::uint64_t id = next_reply++;
+  pending.emplace(id, PendingReply{&window, ReplyRef(webkit_script_message_reply_ref(reply)),
+                                   retain(jsc_value_get_context(value))});
+  // Answers may come from any thread; the reply is touched on the main thread only.
+  Responder responder([this, id](Reply answer) {
+    loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); });
+  });
+  auto request = parse_request(value);
+  if (!request) return responder.reject(request.error());
+  request->window = window.label();
+  // The message arrives in a script context of its own, which knows nothing of the
+  // page; the sender is the document the web view has committed.
+  request->origin = window.page_origin();
+  if (!host) return responder.reject("the application is not running");
+  host->on_invoke(std::move(*request), std::move(responder));
+}
+
+void GtkBackend::Impl::answer(std::uint64_t id, const Reply& reply) {
+  auto found = pending.find(id);
+  if (found == pending.end()) return;  // its window is gone
+  const PendingReply entry = std::move(found->second);
+  pending.erase(found);
+  const std::string text = to_json_text(reply.to_envelope());
+  const Ref<JSCValue> value = adopt(jsc_value_new_string(entry.js.get(), text.c_str()));
+  webkit_script_message_reply_return_value(entry.reply.get(), value.get());
+  if (options.report_first_reply && !first_reply_reported) {
+    first_reply_reported = true;
+    std::fputs("first reply\n", stderr);
+    std::fflush(stderr);
+    if (options.exit_after_first_reply) loop.exit(0);
+  }
+}
+
+PageWindow* GtkBackend::Impl::find(std::string_view label) {
+  auto found = std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w->label() == label; });
+  return found == windows.end() ? nullptr : found->get();
+}
+
+void GtkBackend::Impl::window_destroyed(PageWindow& window) {
+  window.detach();
+  std::erase_if(pending, [&](const auto& entry) { return entry.second.window == &window; });
+  auto found = std::find_if(windows.begin(), windows.end(), [&](auto& w) { return w.get() == &window; });
+  if (found == windows.end()) return;
+  const std::string label = window.label();
+  // close() may still be on the stack: free the object on a later turn.
+  loop.post([doomed = std::shared_ptr<PageWindow>(std::move(*found))] {});
+  windows.erase(found);
+  if (host) host->on_window_closed(label);
+}
+
+}  // namespace quillo::platform::gtk

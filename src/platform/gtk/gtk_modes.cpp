@@ -1,0 +1,142 @@
+// The gtk backend's diagnostic modes: a PNG snapshot of window "main" once its
+// page answered a command (--snapshot), and timed bridge round trips (--bench-ipc).
+#include <cstdio>
+
+#include "platform/gtk/gtk_internal.h"
+#include "platform/gtk/ipc_bench_scripts.h"
+
+namespace quillo::platform::gtk {
+namespace {
+
+constexpr const char* kBridgeReadyProbe = "document.body && document.body.dataset.bridgeReady === \"1\"";
+constexpr std::chrono::milliseconds kSnapshotPollInterval{100};
+constexpr std::chrono::milliseconds kSnapshotSettle{200};
+
+}  // namespace
+
+WebKitWebView* GtkBackend::Impl::snapshot_view() {
+  PageWindow* window = find(kSnapshotWindow);
+  return window ? window->view() : nullptr;
+}
+
+void GtkBackend::Impl::window_loaded(PageWindow& window) {
+  if (options.bench_ipc > 0 && !bench.started && window.label() == kBenchWindow) {
+    bench.started = true;
+    bench_run(gtk_bench::kWarmupScript, gtk_bench::kWarmupRounds, [](GObject* source, GAsyncResult* result, gpointer impl) {
+      static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
+    });
+  }
+  if (!snapshot.armed || snapshot.polling || snapshot.done || window.label() != kSnapshotWindow) return;
+  snapshot.polling = true;
+  poll_bridge();
+}
+
+void GtkBackend::Impl::poll_bridge() {
+  WebKitWebView* view = snapshot_view();
+  if (!view || snapshot.done) return;
+  webkit_web_view_evaluate_javascript(
+      view, kBridgeReadyProbe, -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer impl) {
+        static_cast<Impl*>(impl)->probe_answered(WEBKIT_WEB_VIEW(source), result);
+      },
+      this);
+}
+
+void GtkBackend::Impl::probe_answered(WebKitWebView* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  const Ref<JSCValue> value = adopt(webkit_web_view_evaluate_javascript_finish(view, result, &error));
+  g_clear_error(&error);  // a page between documents simply is not ready yet
+  if (view != snapshot_view() || snapshot.done) return;
+  if (value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get())) {
+    // One more frame so the answer is painted, not just in the DOM.
+    loop.post_delayed(kSnapshotSettle, [this] { take_snapshot(); });
+    return;
+  }
+  if (g_get_monotonic_time() >= snapshot.deadline)
+    return snapshot_failed("snapshot: the page did not answer a command within 20 s");
+  loop.post_delayed(kSnapshotPollInterval, [this] { poll_bridge(); });
+}
+
+void GtkBackend::Impl::take_snapshot() {
+  WebKitWebView* view = snapshot_view();
+  if (!view || snapshot.done) return;
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer impl) {
+        static_cast<Impl*>(impl)->snapshot_taken(WEBKIT_WEB_VIEW(source), result);
+      },
+      this);
+}
+
+void GtkBackend::Impl::snapshot_taken(WebKitWebView* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(view, result, &error);
+  if (!surface) {
+    const std::string text = std::string("snapshot: ") + (error ? error->message : "no image");
+    g_clear_error(&error);
+    return snapshot_failed(text);
+  }
+  const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(surface, cairo_surface_destroy);
+  const std::filesystem::path path = options.snapshot_path;
+  std::error_code ignored;  // a failure shows up as the write's own error
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+  if (const cairo_status_t status = cairo_surface_write_to_png(image.get(), path.c_str()); status != CAIRO_STATUS_SUCCESS)
+    return snapshot_failed("snapshot: cannot write " + path.string() + ": " + cairo_status_to_string(status));
+  snapshot.done = true;
+  std::fprintf(stderr, "snapshot of window \"%s\" written to %s\n", kSnapshotWindow, path.c_str());
+  std::fflush(stderr);
+  if (options.exit_after_snapshot) loop.exit(0);
+}
+
+void GtkBackend::Impl::snapshot_failed(const std::string& text) {
+  snapshot.done = true;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  if (options.exit_after_snapshot) loop.exit(1);
+}
+
+// ---- bridge round trips (--bench-ipc) -------------------------------------------
+
+void GtkBackend::Impl::bench_run(const char* script, int rounds, void (*done)(GObject*, GAsyncResult*, gpointer)) {
+  PageWindow* window = find(kBenchWindow);
+  if (!window || !window->view()) {
+    std::fputs("ipc benchmark: window \"main\" is gone\n", stderr);
+    std::fflush(stderr);
+    return loop.exit(1);
+  }
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "rounds", "i", rounds);
+  webkit_web_view_call_async_javascript_function(window->view(), script, -1, g_variant_dict_end(&arguments), nullptr,
+                                                 nullptr, nullptr, done, this);
+}
+
+// False (and the process on its way out) when the script threw.
+bool GtkBackend::Impl::bench_result(WebKitWebView* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  const Ref<JSCValue> value = adopt(webkit_web_view_call_async_javascript_function_finish(view, result, &error));
+  if (value) return true;
+  std::fprintf(stderr, "ipc benchmark failed: %s\n", error ? error->message : "no result");
+  std::fflush(stderr);
+  g_clear_error(&error);
+  loop.exit(1);
+  return false;
+}
+
+void GtkBackend::Impl::bench_warmed(WebKitWebView* view, GAsyncResult* result) {
+  if (!bench_result(view, result)) return;
+  bench.began = g_get_monotonic_time();
+  bench_run(gtk_bench::kTimedScript, options.bench_ipc, [](GObject* source, GAsyncResult* result, gpointer impl) {
+    static_cast<Impl*>(impl)->bench_finished(WEBKIT_WEB_VIEW(source), result);
+  });
+}
+
+void GtkBackend::Impl::bench_finished(WebKitWebView* view, GAsyncResult* result) {
+  const gint64 ended = g_get_monotonic_time();
+  if (!bench_result(view, result)) return;
+  std::fprintf(stderr, "ipc %d round trips in %.3f ms\n", options.bench_ipc, static_cast<double>(ended - bench.began) / 1000.0);
+  std::fflush(stderr);
+  loop.exit(0);
+}
+
+}  // namespace quillo::platform::gtk
