@@ -1,6 +1,8 @@
 // The gtk backend's event loop, the app:// scheme that serves the asset table and
 // the page bridge: requests in through the script message handler, answers back
 // as the handler's reply.
+#include <sodium.h>
+
 #include <cstdio>
 
 #include "platform/gtk/gtk_internal.h"
@@ -17,10 +19,26 @@ gboolean run_task(gpointer data) {
 
 void drop_task(gpointer data) { delete static_cast<Task*>(data); }
 
-Result<InvokeRequest> parse_request(JSCValue* value) {
+struct ReceivedRequest {
+  InvokeRequest request;
+  // Sent through the top document's bootstrap script: the text began with the window's key.
+  bool from_top_document = false;
+};
+
+// WebKit offers the message handler to every frame of the page and does not say
+// which frame sent a message. Only the bootstrap script, injected into the top
+// document alone, knows the window's key; anything else is from an unknown sender.
+Result<ReceivedRequest> parse_request(JSCValue* value, std::string_view key) {
   if (!jsc_value_is_string(value)) return fail("invalid request: expected a JSON text");
-  const OwnedText text(jsc_value_to_string(value));
-  return parse_invoke_message(text.get());
+  const OwnedText owned(jsc_value_to_string(value));
+  std::string_view text = owned.get();
+  ReceivedRequest received;
+  if (text.size() >= key.size() && sodium_memcmp(text.data(), key.data(), key.size()) == 0) {
+    received.from_top_document = true;
+    text.remove_prefix(key.size());
+  }
+  received.request = QUILLO_TRY(parse_invoke_message(text));
+  return received;
 }
 
 void serve_app_scheme(WebKitURISchemeRequest* request, gpointer impl) {
@@ -105,12 +123,14 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   Responder responder([this, id](Reply answer) {
     loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); });
   });
-  auto request = parse_request(value);
-  if (!request) return responder.reject(request.error());
+  auto received = parse_request(value, window.bridge_key());
+  if (!received) return responder.reject(received.error());
+  InvokeRequest* request = &received->request;
   request->window = window.label();
   // The message arrives in a script context of its own, which knows nothing of the
-  // page; the sender is the document the web view has committed.
-  request->origin = window.page_origin();
+  // page; the sender is the document the web view has committed. A frame inside it
+  // is an opaque origin that no command answers.
+  request->origin = received->from_top_document ? window.page_origin() : "null";
   if (!host) return responder.reject("the application is not running");
   host->on_invoke(std::move(*request), std::move(responder));
 }

@@ -221,6 +221,8 @@ class PageWindow final : public Window {
   void deliver(const nlohmann::ordered_json& message);
   WebKitWebView* view() const { return view_; }
   const std::string& page_origin() const { return page_origin_; }
+  // Known only to the bootstrap script of the top document; prefixes its requests.
+  const std::string& bridge_key() const { return bridge_key_; }
   GtkWindow* widget() const { return window_; }
   // Cuts every tie to the widgets once GTK destroys them.
   void detach();
@@ -254,6 +256,7 @@ class PageWindow final : public Window {
   std::optional<Attention> attention_;
   std::string parent_;
   std::filesystem::path data_directory_;
+  std::string bridge_key_;
   // The last size and focus told to the host, so that it hears each change once.
   std::optional<Size> reported_size_;
   bool reported_active_ = false;

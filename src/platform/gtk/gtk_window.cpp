@@ -1,5 +1,7 @@
 // A window of the gtk backend: a GtkWindow holding one WebKitWebView, its page
 // host contract (the bootstrap script) and the signals it reports to the host.
+#include <sodium.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -9,11 +11,22 @@
 namespace quillo::platform::gtk {
 namespace {
 
+std::string random_bridge_key() {
+  unsigned char bytes[16];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
 // Runs before any page script: the page's bridge module replaces `deliver` and
 // drains `queue`. The handler is captured now so later page code cannot swap it.
-std::string bootstrap_script(const std::string& label) {
+std::string bootstrap_script(const std::string& label, const std::string& bridge_key) {
   return "(() => {\n"
          "  const handler = window.webkit.messageHandlers.quillo;\n"
+         "  const key = " +
+         to_json_text(bridge_key) +
+         ";\n"
          "  Object.defineProperty(window, '__QUILLO_IPC__', {\n"
          "    value: {\n"
          "      label: " +
@@ -21,7 +34,7 @@ std::string bootstrap_script(const std::string& label) {
          ",\n"
          "      queue: [],\n"
          "      deliver(msg) { this.queue.push(msg); },\n"
-         "      post(text) { return handler.postMessage(text); },\n"
+         "      post(text) { return handler.postMessage(key + text); },\n"
          "    },\n"
          "  });\n"
          "})();\n";
@@ -62,12 +75,13 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
       maximizable_(options.maximizable),
       parent_(options.parent),
       data_directory_(options.data_directory),
+      bridge_key_(random_bridge_key()),
       content_(adopt(webkit_user_content_manager_new())) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
   g_signal_connect(content_.get(), "script-message-with-reply-received::quillo", G_CALLBACK(on_script_message),
                    this);
   WebKitUserScript* script =
-      webkit_user_script_new(bootstrap_script(label_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bootstrap_script(label_, bridge_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
   webkit_user_script_unref(script);
