@@ -361,7 +361,7 @@ export function createApiClient(deps) {
     endAuthSession()
     deps.discardActiveAccountRecord?.()
     const refresh = local(StorageKeys.refreshToken)
-    let confirmed = false
+    let confirmed
     try {
       const body = refresh ? { refresh_token: refresh } : undefined
       const response = await http.post(ApiPath.authLogout, body, { silentUnauthorized: true })

@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The request layer against the stand-in marketplace, over real loopback HTTP.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { SIGN_IN_KEYS, createShellStore, openWindow, signIn, startStandin } from './support/windows.js'
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { SIGN_IN_KEYS, createShellStore, openWindow, signIn, startStandin } from '../../test/standin.js'
 
 let standin
 let shell

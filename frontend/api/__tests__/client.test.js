@@ -7,7 +7,7 @@ import { RSA_FAILED } from '../apiCrypto.js'
 import { ApiPath, apiSubPath, joinBaseUrl } from '../apiPath.js'
 import { BaseUrlManager } from '../baseUrlManager.js'
 import { JSON_CONTENT_TYPE, SHARED_READ_TIMEOUT_MS, createApiClient } from '../client.js'
-import { SIGN_IN_KEYS, testKeyPair } from './support/windows.js'
+import { SIGN_IN_KEYS, testKeyPair } from '../../test/standin.js'
 
 const unwrap = createKeyUnwrapper(testKeyPair().privateKeyPem)
 
@@ -18,7 +18,13 @@ function answer(config, status, data, headers = {}) {
 }
 
 // A client whose network is `route(config) -> response`; sent requests are kept.
-function setup({ route = (config) => answer(config, 200, '{"code":200,"data":null}'), stored = {}, publicKey = testKeyPair().publicKeyBase64, clock, readSharedValues = async () => null } = {}) {
+function setup({
+  route = (config) => answer(config, 200, '{"code":200,"data":null}'),
+  stored = {},
+  publicKey = testKeyPair().publicKeyBase64,
+  clock,
+  readSharedValues = async () => null,
+} = {}) {
   const store = new Map(Object.entries(stored))
   const storage = {
     get: (key) => (store.has(key) ? store.get(key) : null),
@@ -70,7 +76,7 @@ describe('request preparation', () => {
     expect(second.silentUnauthorized).toBeUndefined()
   })
 
-  it('marks a request without a token silent, and leaves a form\'s content type to the engine', async () => {
+  it("marks a request without a token silent, and leaves a form's content type to the engine", async () => {
     const { http, sent } = setup()
     const form = new FormData()
     form.append('file', new Blob(['x']), 'x.txt')
@@ -179,7 +185,11 @@ describe('refresh answers', () => {
   })
 
   it.each([
-    ['keeps the refresh token when none comes back', { access_token: ' new-access ', user_sig: 's2', im_user_id: 'im-2' }, { refresh_token: 'old-refresh', im_user_id: 'im-2' }],
+    [
+      'keeps the refresh token when none comes back',
+      { access_token: ' new-access ', user_sig: 's2', im_user_id: 'im-2' },
+      { refresh_token: 'old-refresh', im_user_id: 'im-2' },
+    ],
     ['accepts imUserId', { access_token: 'new-access', refresh_token: 'r2', user_sig: 's2', imUserId: 'im-3' }, { refresh_token: 'r2', im_user_id: 'im-3' }],
   ])('%s', async (_, data, expected) => {
     const { http, store, notices } = setup({ stored: signedIn, route: refreshRoute(refreshed(data)) })

@@ -12,7 +12,7 @@ import { publicKeyBase64 } from '../../../standin/crypto.mjs'
 import { ensurePrivateKey, syncPublicKey } from '../../../standin/keys.mjs'
 import { parseMultipart } from '../../../standin/multipart.mjs'
 import { settingsFromEnv } from '../../../standin/settings.mjs'
-import { DEMO_PASSWORD, startStandin, testKeyPair } from './support/windows.js'
+import { DEMO_PASSWORD, startStandin, testKeyPair } from '../../test/standin.js'
 
 const MAIN = fileURLToPath(new URL('../../../standin/main.mjs', import.meta.url))
 
