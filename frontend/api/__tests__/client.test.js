@@ -111,6 +111,36 @@ describe('request preparation', () => {
   })
 })
 
+describe('credentials only for the API line', () => {
+  it.each([
+    ['a path', '/app/user/getInfo', true],
+    ['an absolute address on the line', 'http://LINE-A.test:80/app/user/getInfo', true],
+    ['another host', 'https://other.example/x', false],
+    ['another host, scheme-relative', '//other.example/x', false],
+    ['a host that only starts like the line', 'http://line-a.test.evil.example/x', false],
+    ['another port of the line', 'http://line-a.test:8080/x', false],
+    ['another scheme of the line', 'https://line-a.test/x', false],
+  ])('%s: %s', async (_, url, credentials) => {
+    const { http, sent, notices } = setup({ stored: signedIn, route: (config) => answer(config, 200, '{"code":401}') })
+    const outcome = await http.get(url).catch((error) => error)
+    const headers = sent[0].headers
+    expect([headers.get('Authorization'), headers.get('clientid')]).toEqual(credentials ? ['Bearer old-access', 'client-x'] : [undefined, undefined])
+    // Another host's refusal is its own: it neither refreshes this sign-in nor ends it.
+    if (!credentials) {
+      expect(outcome.message).toBe('Unauthorized')
+      expect(sent).toHaveLength(1)
+      expect(notices).toEqual([])
+    }
+  })
+
+  it.each(['isEncrypt', 'responseEncrypt'])('refuses to send a request marked %s to another host', async (marker) => {
+    const { http, sent } = setup({ stored: signedIn })
+    const sending = http.post('https://other.example/login', { password: 'p' }, { headers: { [marker]: 'true' } })
+    await expect(sending).rejects.toThrow('encrypted requests go only to the API line')
+    expect(sent).toHaveLength(0)
+  })
+})
+
 describe('paths', () => {
   it('joins base and path with exactly one slash and encodes sub-path segments', () => {
     for (const base of ['http://a.test', 'http://a.test/', 'http://a.test//']) {
