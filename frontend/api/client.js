@@ -193,8 +193,12 @@ export function createApiClient(deps) {
     const current = local(StorageKeys.accessToken)
     if (current && current !== config[SENT_TOKEN]) return retry(config)
     const renewed = await refreshToken()
-    // A sign-in that ended while the refresh ran is not this request's to renew or report.
-    if (isStaleSessionRequest(config)) fail()
+    // The sign-in this request belonged to ended while the refresh ran: nothing to renew
+    // or retry. The page still hears of it when no sign-in took its place.
+    if (isStaleSessionRequest(config)) {
+      if (!local(StorageKeys.accessToken) && !local(StorageKeys.refreshToken)) notifyUnauthorized()
+      fail()
+    }
     if (renewed) return retry(config)
     notifyUnauthorized()
     return fail()

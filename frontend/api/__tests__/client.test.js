@@ -278,6 +278,22 @@ describe('refresh answers', () => {
     expect(store.size).toBe(0)
   })
 
+  it('raises the sign-in-lost notice once when the sign-in ends while the refresh runs, and no other sign-in took its place', async () => {
+    let release
+    const held = new Promise((resolve) => (release = resolve))
+    const refreshing = refreshRoute(async (config) => {
+      await held
+      return answer(config, 200, JSON.stringify({ code: 200, data: { access_token: 'new-access', user_sig: 's2', im_user_id: 'im-1' } }))
+    })
+    const { http, client, notices, sent } = setup({ stored: signedIn, route: refreshing })
+    const waiting = [http.get('/app/games'), http.get('/app/orders')].map((request) => request.catch((error) => error.message))
+    await vi.waitFor(() => expect(sent.map((config) => config.url)).toContain('/auth/refresh'))
+    await client.logout()
+    release()
+    await expect(Promise.all(waiting)).resolves.toEqual(['Unauthorized', 'Unauthorized'])
+    expect(notices).toEqual(['directory', 'zq:unauthorized'])
+  })
+
   it('raises the sign-in-lost notice at most once in 1200 ms', async () => {
     let now = 10_000
     const { client, notices } = setup({ clock: () => now, route: (c) => answer(c, 200, '{"code":401}') })
