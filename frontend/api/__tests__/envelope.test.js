@@ -11,6 +11,7 @@ import {
   errorMessage,
   id,
   int,
+  money,
   nullableInt,
   nullableText,
   objects,
@@ -148,5 +149,45 @@ describe('envelopes', () => {
   ])('%# the repository checks tell success and failure apart', (check, body, passes, message) => {
     if (passes) expect(check(body, 'fb')).toBe(body)
     else expect(() => check(body, 'fb')).toThrow(expect.objectContaining({ message, name: 'Error' }))
+  })
+})
+
+describe('money reader', () => {
+  it.each([
+    // from the decimal text, half a cent rounded away from zero
+    ['1.005', 101],
+    ['2.675', 268],
+    ['-2.675', -268],
+    ['-0.005', -1],
+    ['0.004', 0],
+    [' 12.5 ', 1250],
+    ['+3', 300],
+    ['.5', 50],
+    ['1.5e2', 15000],
+    ['90071992547409.91', 9007199254740991],
+    // a JSON number is read from its text form, not from its binary value
+    [1.005, 101],
+    [2.675, 268],
+    [0.1 + 0.2, 30],
+    [19.99, 1999],
+    [-0, 0],
+    // not an amount
+    [null, null],
+    [undefined, null],
+    ['', null],
+    ['   ', null],
+    ['abc', null],
+    ['12.5元', null],
+    ['1,000.00', null],
+    ['0x10', null],
+    ['.', null],
+    ['1e999999999', null],
+    ['90071992547409.92', null],
+    [Number.NaN, null],
+    [Number.POSITIVE_INFINITY, null],
+    [true, null],
+    [{ amount: '1.00' }, null],
+  ])('%j is %j cents', (value, cents) => {
+    expect(money(value)).toBe(cents)
   })
 })
