@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { nextTick } from 'vue'
+import { DARK_THEME, DEFAULT_LIGHT_THEME, GREEN_LIGHT_THEME } from '../../../../app/ui/themes.js'
+import { applyUiSettingsToDom } from '../../../../app/ui/uiSettings.js'
 import { mount as mountComponent, unmountAll } from '../../../../test/mount.js'
 import DangerConfirmDialog from '../DangerConfirmDialog.vue'
 
@@ -49,5 +51,24 @@ describe('DangerConfirmDialog', () => {
     await nextTick()
     press('Escape')
     expect(events).toHaveLength(2)
+  })
+})
+
+describe('DangerConfirmDialog colours', () => {
+  it.each([
+    ['dark', { themeMode: 'dark' }, DARK_THEME],
+    ['green', { themeMode: 'light', lightThemeId: 'green' }, GREEN_LIGHT_THEME],
+    ['default light', { themeMode: 'light' }, DEFAULT_LIGHT_THEME],
+  ])('come from the %s theme', async (_, settings, palette) => {
+    applyUiSettingsToDom(settings)
+    mount(DangerConfirmDialog, { open: true, title: 't', message: 'm', tone: 'primary' })
+    await nextTick()
+    const style = (selector) => getComputedStyle(root.querySelector(selector))
+    expect([style('.danger-confirm-card').backgroundColor, style('.danger-confirm-card').color, style('.danger-confirm-ok').backgroundColor]).toEqual([
+      palette['--theme-surface-bg'],
+      palette['--theme-text-primary'],
+      palette['--theme-primary'],
+    ])
+    document.documentElement.removeAttribute('style')
   })
 })

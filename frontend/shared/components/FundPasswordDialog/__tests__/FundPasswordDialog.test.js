@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
+import { DARK_THEME, DEFAULT_LIGHT_THEME, GREEN_LIGHT_THEME } from '../../../../app/ui/themes.js'
+import { applyUiSettingsToDom } from '../../../../app/ui/uiSettings.js'
 import { mount as mountComponent, unmountAll } from '../../../../test/mount.js'
 import FundPasswordDialog from '../FundPasswordDialog.vue'
 
@@ -77,5 +79,24 @@ describe('FundPasswordDialog', () => {
     await nextTick()
     await nextTick()
     expect(root.querySelector('input').value).toBe('')
+  })
+})
+
+describe('FundPasswordDialog colours', () => {
+  it.each([
+    ['dark', { themeMode: 'dark' }, DARK_THEME],
+    ['green', { themeMode: 'light', lightThemeId: 'green' }, GREEN_LIGHT_THEME],
+    ['default light', { themeMode: 'light' }, DEFAULT_LIGHT_THEME],
+  ])('come from the %s theme', async (_, settings, palette) => {
+    applyUiSettingsToDom(settings)
+    mount(FundPasswordDialog, { open: true, title: 't' })
+    await nextTick()
+    const style = (selector) => getComputedStyle(root.querySelector(selector))
+    expect([style('.fund-password-card').backgroundColor, style('.fund-password-card').color, style('.fund-password-submit').backgroundColor]).toEqual([
+      palette['--theme-surface-bg'],
+      palette['--theme-text-primary'],
+      palette['--theme-primary'],
+    ])
+    document.documentElement.removeAttribute('style')
   })
 })
