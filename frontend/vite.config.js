@@ -20,6 +20,8 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
+    // Components' own styles are applied, so tests can read the colours they compute.
+    css: { include: [/\.vue/] },
     include: ['**/*.test.js'],
     // e2e/ holds Playwright suites, which run under their own runner.
     exclude: ['**/node_modules/**', '**/dist/**', 'e2e/**'],

@@ -40,7 +40,7 @@ export function toPublicKeyPem(publicKeyBase64) {
 }
 
 export function encryptAesKeyWithRsaKey(key, publicKeyBase64) {
-  let wrapped = false
+  let wrapped
   try {
     const rsa = new JSEncrypt()
     rsa.setPublicKey(toPublicKeyPem(publicKeyBase64))

@@ -84,7 +84,7 @@ export class BaseUrlManager {
     if (signal?.aborted) abort()
     signal?.addEventListener('abort', abort, { once: true })
     const timer = setTimeout(abort, this.probeTimeoutMs)
-    let available = false
+    let available
     try {
       const response = await this.fetch(candidate + (this.config().baseUrlProbePath ?? ''), {
         method: 'GET',

@@ -43,6 +43,9 @@ const ATTEMPT = '__quilloAttempt'
 const ANSWER_KEY = '__quilloAnswerKey'
 const SENT_TOKEN = '__quilloSentToken'
 
+// What axios sends as it is instead of joining it to the base: a scheme, or "//".
+const ABSOLUTE_ADDRESS = /^([a-z][a-z\d+\-.]*:)?\/\//i
+
 function isFormData(value) {
   return typeof FormData !== 'undefined' && value instanceof FormData
 }
@@ -113,14 +116,43 @@ export function createApiClient(deps) {
     }
   }
 
+  // Whether the request goes to the chosen line's origin: a caller may pass an absolute
+  // address, and what belongs to the line (token, client id, keys) goes nowhere else.
+  // Before a line is known only a path counts as the line's.
+  function goesToLine(config) {
+    const address = http.getUri(config)
+    try {
+      if (!config.baseURL) return !ABSOLUTE_ADDRESS.test(address)
+      const line = new URL(config.baseURL)
+      return new URL(address, line).origin === line.origin
+    } catch {
+      return false
+    }
+  }
+
+  // A request to another host carries none of the line's headers, and its refusal is
+  // that host's own: it neither refreshes nor ends this sign-in.
+  function prepareForeign(config, headers) {
+    const encrypted = ['isEncrypt', 'responseEncrypt'].some((name) => String(headers.get(name)) === 'true')
+    if (encrypted) throw new Error(`encrypted requests go only to the API line, not to ${http.getUri(config)}`)
+    headers.delete('isEncrypt')
+    headers.delete('responseEncrypt')
+    config.silentUnauthorized = true
+  }
+
   function prepare(config) {
     if (!config[CALLER]) config[CALLER] = snapshot(config)
     config.baseURL = baseUrlManager.baseUrl
     const headers = AxiosHeaders.from(config.headers)
     if (isFormData(config.data)) headers.delete('Content-Type')
     else headers.set('Content-Type', JSON_CONTENT_TYPE)
-    headers.set('clientid', deps.getClientId())
     if (typeof config.sessionEpoch !== 'number') config.sessionEpoch = state.sessionEpoch
+    if (!goesToLine(config)) {
+      prepareForeign(config, headers)
+      config.headers = headers
+      return config
+    }
+    headers.set('clientid', deps.getClientId())
     const token = text(storage.get(StorageKeys.accessToken))
     config[SENT_TOKEN] = token
     if (token) headers.set('Authorization', `Bearer ${token}`)
@@ -161,8 +193,12 @@ export function createApiClient(deps) {
     const current = local(StorageKeys.accessToken)
     if (current && current !== config[SENT_TOKEN]) return retry(config)
     const renewed = await refreshToken()
-    // A sign-in that ended while the refresh ran is not this request's to renew or report.
-    if (isStaleSessionRequest(config)) fail()
+    // The sign-in this request belonged to ended while the refresh ran: nothing to renew
+    // or retry. The page still hears of it when no sign-in took its place.
+    if (isStaleSessionRequest(config)) {
+      if (!local(StorageKeys.accessToken) && !local(StorageKeys.refreshToken)) notifyUnauthorized()
+      fail()
+    }
     if (renewed) return retry(config)
     notifyUnauthorized()
     return fail()
@@ -361,7 +397,7 @@ export function createApiClient(deps) {
     endAuthSession()
     deps.discardActiveAccountRecord?.()
     const refresh = local(StorageKeys.refreshToken)
-    let confirmed = false
+    let confirmed
     try {
       const body = refresh ? { refresh_token: refresh } : undefined
       const response = await http.post(ApiPath.authLogout, body, { silentUnauthorized: true })

@@ -1,8 +1,9 @@
 // What the server-access layer takes from the page spine: the key/value mirror and its
 // key names, the runtime configuration, the client id, and the account directory's
 // hook. Tests build the same services over stand-ins of these.
-import { invoke, isDesktopShell } from '../app/bridge/index.js'
+import { isDesktopShell } from '../app/bridge/index.js'
 import { runtimeSecretConfig } from '../app/runtimeConfig.js'
+import { listAuthStorageEntries } from '../app/shell.js'
 import { adoptSharedEntries, storage } from '../app/storage.js'
 
 export { StorageKeys } from '../app/storage.js'
@@ -17,7 +18,7 @@ export async function readSharedValues(keys) {
   if (!isDesktopShell()) return null
   const wanted = new Set(keys)
   const values = {}
-  const entries = await invoke('list_auth_storage_entries')
+  const entries = await listAuthStorageEntries()
   for (const entry of Array.isArray(entries) ? entries : []) {
     const key = String(entry?.key ?? '').trim()
     if (wanted.has(key)) values[key] = entry.value == null ? '' : String(entry.value)

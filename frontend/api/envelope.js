@@ -1,5 +1,6 @@
 // The reply envelope {code, msg, data}, its pages, the field readers the repositories
 // share, and the error type their decoders throw.
+import { toCentsBig } from '../shared/format/money.js'
 import { isPlainObject } from './payload.js'
 
 export class StaffWorkbenchError extends Error {
@@ -37,6 +38,18 @@ export function nullableInt(value) {
 
 export function int(value) {
   return nullableInt(value) ?? 0
+}
+
+// An amount as whole cents, read digit by digit from its decimal text (a JSON number
+// from its text form), half a cent rounded away from zero as shared/format/money.js
+// shows it: "1.005" is 101. null when absent, not a decimal amount, or beyond what
+// a number holds exactly.
+export function money(value) {
+  if (typeof value !== 'string' && typeof value !== 'number') return null
+  const cents = toCentsBig(value)
+  if (cents === null) return null
+  const whole = Number(cents)
+  return Number.isSafeInteger(whole) ? whole : null
 }
 
 const TRUE_WORDS = new Set(['1', 'true', 'yes', 'y'])

@@ -19,14 +19,7 @@ const client = createApiClient({
 
 export const http = client.http
 export const apiCrypto = client.apiCrypto
-export const {
-  isStaleSessionRequest,
-  endAuthSession,
-  clearAuthStorage,
-  setUnauthorizedHandler,
-  refreshToken,
-  renewSessionCredentials,
-} = client
+export const { isStaleSessionRequest, endAuthSession, clearAuthStorage, setUnauthorizedHandler, refreshToken, renewSessionCredentials } = client
 export const currentSessionEpoch = () => client.sessionEpoch
 export const getClientId = spine.getClientId
 

@@ -1,13 +1,14 @@
 // Joins this window's request layer to the page: the root view hears of a lost sign-in
-// through "zq:unauthorized", and popup windows probe the server lines once.
-import { raiseUnauthorized } from '../app/bootstrap.js'
+// through "zq:unauthorized", and popup windows probe the server lines once. The entry
+// runs it after the spine's modules have loaded and before the page starts.
+import { UNAUTHORIZED_EVENT, raisePageEvent } from '../app/events.js'
 import { configureStartupHooks } from '../app/startupHooks.js'
 import { BaseUrlManager } from './baseUrlManager.js'
 import { baseUrlManager, http, logout, refreshToken, setUnauthorizedHandler, uploadRepository } from './http.js'
 import { storage } from './deps.js'
 
 export function installServerAccess() {
-  setUnauthorizedHandler(raiseUnauthorized)
+  setUnauthorizedHandler(() => raisePageEvent(UNAUTHORIZED_EVENT))
   configureStartupHooks({ probeLinesForPopup: () => baseUrlManager.initForStartup() })
   exposeForEndToEndTests()
 }

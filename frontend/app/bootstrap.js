@@ -4,16 +4,20 @@
  */
 import { createApp } from 'vue'
 import App from './App.vue'
-import { blockContextMenu, installDevToolsGuard } from './pageGuards.js'
+import { blockContextMenu, installDevToolsGuard, installFileDropGuard, installInputModality } from './pageGuards.js'
+import { runtimePlatform } from './platform.js'
 import { runtimeSecretConfig } from './runtimeConfig.js'
 import { initStorage } from './storage.js'
-import { applyCurrentWindowProfile } from './windows.js'
+import { exposeForEndToEndTests } from './testHooks.js'
+import { applyCurrentWindowProfile } from './windows/index.js'
 
-export const UNAUTHORIZED_EVENT = 'zq:unauthorized'
-
-// The request layer's handler for a lost sign-in: the root view listens for it.
-export function raiseUnauthorized() {
-  window.dispatchEvent(new Event(UNAUTHORIZED_EVENT))
+// At module load of the entry, before anything renders: the guards that must see the
+// first input, the platform (detected once), the harness's hooks.
+export function preparePage() {
+  installInputModality()
+  installFileDropGuard()
+  runtimePlatform()
+  exposeForEndToEndTests()
 }
 
 function mountApp() {

@@ -2,9 +2,10 @@
  * The deployment settings (API lines, probe path, client ids, the server's public
  * key). The shell hands them over scrambled; each window loads them once.
  */
-import { invoke, isDesktopShell } from './bridge/index.js'
+import { isDesktopShell } from './bridge/index.js'
 import { detectRuntimePlatform, runtimePlatform } from './platform.js'
 import { decodeRuntimeSecret } from './runtimeSecret.js'
+import { loadRuntimeSecretPayload } from './shell.js'
 
 export const APP_SLOGAN = '陪练开黑游戏服务平台'
 
@@ -106,7 +107,7 @@ export class RuntimeSecretConfigService {
 async function defaultPayloadLoader() {
   const platform = runtimePlatform()
   if (isDesktopShell() && (platform === 'windows' || platform === 'macos')) {
-    return invoke('load_runtime_secret_payload')
+    return loadRuntimeSecretPayload()
   }
   return WEB_BUILD_PAYLOAD
 }

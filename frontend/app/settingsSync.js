@@ -5,12 +5,9 @@
  * sends them to the shell again, and applies the interface settings.
  */
 import { listen } from './bridge/index.js'
+import { PRIVACY_SETTINGS_UPDATED_EVENT, UI_SETTINGS_UPDATED_EVENT, WINDOW_BEHAVIOR_UPDATED_EVENT } from './events.js'
 import { StorageKeys, storage } from './storage.js'
 import { applyUiSettingsToDom, persistUiSettings } from './ui/uiSettings.js'
-
-export const UI_SETTINGS_UPDATED_EVENT = 'zq:ui-settings-updated'
-export const PRIVACY_SETTINGS_UPDATED_EVENT = 'zq:privacy-settings-updated'
-export const WINDOW_BEHAVIOR_UPDATED_EVENT = 'zq:window-behavior-updated'
 
 const flag = (value) => (value === false ? '0' : '1')
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)

@@ -6,8 +6,12 @@
  * Inside the shell nothing ever goes to the web view's local storage: the store
  * holds tokens and other secrets that the shell keeps sealed at rest. Outside the
  * shell (a plain browser in development) the copy is only kept in memory.
+ *
+ * The copy is reactive, so views that read a key follow every write of the window.
  */
-import { invoke, isDesktopShell } from './bridge/index.js'
+import { shallowReactive } from 'vue'
+import { isDesktopShell } from './bridge/index.js'
+import { listAuthStorageEntries, removeAuthStorageKey, setAuthStorageValue } from './shell.js'
 
 export const StorageKeys = Object.freeze({
   bestBaseUrl: 'best_base_url',
@@ -70,7 +74,7 @@ export const StorageKeys = Object.freeze({
   providerCenterPackageShowDetail: 'provider_center_package_show_detail',
 })
 
-const copy = new Map()
+const copy = shallowReactive(new Map())
 let ready = false
 let loading = null
 // Keys written or removed before the load finished: the page's later word wins
@@ -82,9 +86,9 @@ const valueText = (value) => (value == null ? '' : String(value))
 
 // Sent in call order; the shell's answer is not awaited and a failure is not
 // reported: the copy keeps the new state.
-function send(cmd, args) {
+function send(command) {
   if (!isDesktopShell()) return
-  invoke(cmd, args).catch(() => {})
+  command().catch(() => {})
 }
 
 function loadEntries(entries) {
@@ -101,7 +105,7 @@ function loadEntries(entries) {
 export function initStorage() {
   if (!isDesktopShell() || ready) return Promise.resolve()
   if (loading) return loading
-  loading = invoke('list_auth_storage_entries')
+  loading = listAuthStorageEntries()
     .then(loadEntries, () => copy.clear())
     .then(() => {
       for (const [key, value] of changedBeforeLoad) {
@@ -130,14 +134,14 @@ export const storage = {
     const v = valueText(value)
     copy.set(k, v)
     if (!ready && isDesktopShell()) changedBeforeLoad.set(k, v)
-    send('set_auth_storage_value', { key: k, value: v })
+    send(() => setAuthStorageValue(k, v))
   },
 
   remove(key) {
     const k = keyText(key)
     copy.delete(k)
     if (!ready && isDesktopShell()) changedBeforeLoad.set(k, null)
-    send('remove_auth_storage_key', { key: k })
+    send(() => removeAuthStorageKey(k))
   },
 
   keys() {

@@ -8,7 +8,8 @@ import { toast } from './ui/toast.js'
 import { applyUiSettingsToDom, loadUiSettings, persistUiSettings } from './ui/uiSettings.js'
 import { emit } from './bridge/index.js'
 import { runtimeSecretConfig } from './runtimeConfig.js'
-import { DESKTOP_POPUP_LABELS, applyMainWindowView, openDesktopPopup } from './windows.js'
+import { applyMainWindowView, openDesktopPopup } from './windows/index.js'
+import { DESKTOP_POPUP_LABELS } from './windows/kinds.js'
 
 export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return

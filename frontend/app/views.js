@@ -1,14 +1,25 @@
 /*
- * The component each root view shows. The areas that build a view register it
- * here; a view nobody registered shows an empty window frame.
+ * The component each root view shows. The areas register their views through
+ * features/index.js as loaders (`() => import(...)`), so a window loads only the view
+ * it shows. A view nobody registered shows an empty window frame, and so does one
+ * whose module cannot be loaded (the failure is logged).
  */
-import { markRaw } from 'vue'
+import { defineAsyncComponent, markRaw } from 'vue'
 import WindowFrame from './WindowFrame.vue'
 
 const registered = new Map()
 
-export function registerView(view, component) {
-  registered.set(view, markRaw(component))
+export function registerView(view, load) {
+  if (typeof load !== 'function') throw new TypeError(`view ${view}: a loader is required`)
+  if (registered.has(view)) throw new Error(`view ${view} is registered twice`)
+  const loader = () =>
+    Promise.resolve()
+      .then(load)
+      .catch((error) => {
+        console.error(`quillo: view ${view} could not be loaded`, error)
+        return WindowFrame
+      })
+  registered.set(view, markRaw(defineAsyncComponent(loader)))
 }
 
 export const viewComponentFor = (view) => registered.get(view) ?? WindowFrame

@@ -54,6 +54,28 @@ describe('front-end spine in Chromium', { timeout: 90_000 }, () => {
     await screenshot(main, 'main-sign-in.png');
   });
 
+  it('gives a toast the width it needs, up to the 320 px window less its margins', async () => {
+    const show = (text, placement) =>
+      spine(main, async ([text, placement]) => {
+        window.__quilloSpine.toast.error(text, { placement });
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const item = [...document.querySelectorAll('.toast-item')].find((element) => element.textContent.trim() === text);
+        const box = item.getBoundingClientRect();
+        const message = item.querySelector('.toast-message');
+        const lines = Math.round(message.getBoundingClientRect().height / parseFloat(getComputedStyle(message).lineHeight));
+        return { lines, left: box.left, right: box.right };
+      }, [text, placement]);
+    for (const placement of ['bottom-center', 'top-center', 'top-right']) {
+      const short = await show('网络异常，请稍后重试', placement);
+      assert.equal(short.lines, 1, `${placement}: one line`);
+      const long = await show('网络异常，请检查网络连接或切换线路后稍后重试，仍然失败请联系客服', placement);
+      assert.ok(long.lines > 1, `${placement}: a long text wraps`);
+      assert.ok(long.left >= 20 && long.right <= 300, `${placement}: within the margins (${long.left}..${long.right})`);
+      assert.ok(long.right - long.left > 260, `${placement}: takes the window's width (${long.right - long.left})`);
+    }
+    await spine(main, () => window.__quilloSpine.toast.setPlacement('bottom-center'));
+  });
+
   it('opens a popup under its label and focuses the same window when it is opened again', async () => {
     await spine(main, () => window.__quilloSpine.openDesktopPopup('settings'));
     const settings = await shell.page('modal-settings');

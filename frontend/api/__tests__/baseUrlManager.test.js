@@ -2,7 +2,7 @@
 import { createServer } from 'node:net'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { BaseUrlManager } from '../baseUrlManager.js'
-import { startStandin } from './support/windows.js'
+import { startStandin } from '../../test/standin.js'
 
 function memoryStorage(entries = {}) {
   const map = new Map(Object.entries(entries))

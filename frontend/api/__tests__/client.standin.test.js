@@ -2,7 +2,7 @@
 // The request layer against the stand-in marketplace, over real loopback HTTP.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { createAdminClient } from '../../../standin/adminClient.mjs'
-import { SIGN_IN_KEYS, createShellStore, openWindow, signIn, startStandin } from './support/windows.js'
+import { SIGN_IN_KEYS, createShellStore, openWindow, signIn, startStandin } from '../../test/standin.js'
 
 let standin
 let admin

@@ -7,7 +7,7 @@ import { RSA_FAILED } from '../apiCrypto.js'
 import { ApiPath, apiSubPath, joinBaseUrl } from '../apiPath.js'
 import { BaseUrlManager } from '../baseUrlManager.js'
 import { JSON_CONTENT_TYPE, SHARED_READ_TIMEOUT_MS, createApiClient } from '../client.js'
-import { SIGN_IN_KEYS, testKeyPair } from './support/windows.js'
+import { SIGN_IN_KEYS, testKeyPair } from '../../test/standin.js'
 
 const unwrap = createKeyUnwrapper(testKeyPair().privateKeyPem)
 
@@ -18,7 +18,13 @@ function answer(config, status, data, headers = {}) {
 }
 
 // A client whose network is `route(config) -> response`; sent requests are kept.
-function setup({ route = (config) => answer(config, 200, '{"code":200,"data":null}'), stored = {}, publicKey = testKeyPair().publicKeyBase64, clock, readSharedValues = async () => null } = {}) {
+function setup({
+  route = (config) => answer(config, 200, '{"code":200,"data":null}'),
+  stored = {},
+  publicKey = testKeyPair().publicKeyBase64,
+  clock,
+  readSharedValues = async () => null,
+} = {}) {
   const store = new Map(Object.entries(stored))
   const storage = {
     get: (key) => (store.has(key) ? store.get(key) : null),
@@ -70,7 +76,7 @@ describe('request preparation', () => {
     expect(second.silentUnauthorized).toBeUndefined()
   })
 
-  it('marks a request without a token silent, and leaves a form\'s content type to the engine', async () => {
+  it("marks a request without a token silent, and leaves a form's content type to the engine", async () => {
     const { http, sent } = setup()
     const form = new FormData()
     form.append('file', new Blob(['x']), 'x.txt')
@@ -101,6 +107,36 @@ describe('request preparation', () => {
   it('fails before sending when the key cannot be wrapped', async () => {
     const { http, sent } = setup({ publicKey: '' })
     await expect(http.post('/auth/login', { a: 1 }, { headers: { isEncrypt: 'true' } })).rejects.toThrow(RSA_FAILED)
+    expect(sent).toHaveLength(0)
+  })
+})
+
+describe('credentials only for the API line', () => {
+  it.each([
+    ['a path', '/app/user/getInfo', true],
+    ['an absolute address on the line', 'http://LINE-A.test:80/app/user/getInfo', true],
+    ['another host', 'https://other.example/x', false],
+    ['another host, scheme-relative', '//other.example/x', false],
+    ['a host that only starts like the line', 'http://line-a.test.evil.example/x', false],
+    ['another port of the line', 'http://line-a.test:8080/x', false],
+    ['another scheme of the line', 'https://line-a.test/x', false],
+  ])('%s: %s', async (_, url, credentials) => {
+    const { http, sent, notices } = setup({ stored: signedIn, route: (config) => answer(config, 200, '{"code":401}') })
+    const outcome = await http.get(url).catch((error) => error)
+    const headers = sent[0].headers
+    expect([headers.get('Authorization'), headers.get('clientid')]).toEqual(credentials ? ['Bearer old-access', 'client-x'] : [undefined, undefined])
+    // Another host's refusal is its own: it neither refreshes this sign-in nor ends it.
+    if (!credentials) {
+      expect(outcome.message).toBe('Unauthorized')
+      expect(sent).toHaveLength(1)
+      expect(notices).toEqual([])
+    }
+  })
+
+  it.each(['isEncrypt', 'responseEncrypt'])('refuses to send a request marked %s to another host', async (marker) => {
+    const { http, sent } = setup({ stored: signedIn })
+    const sending = http.post('https://other.example/login', { password: 'p' }, { headers: { [marker]: 'true' } })
+    await expect(sending).rejects.toThrow('encrypted requests go only to the API line')
     expect(sent).toHaveLength(0)
   })
 })
@@ -179,7 +215,11 @@ describe('refresh answers', () => {
   })
 
   it.each([
-    ['keeps the refresh token when none comes back', { access_token: ' new-access ', user_sig: 's2', im_user_id: 'im-2' }, { refresh_token: 'old-refresh', im_user_id: 'im-2' }],
+    [
+      'keeps the refresh token when none comes back',
+      { access_token: ' new-access ', user_sig: 's2', im_user_id: 'im-2' },
+      { refresh_token: 'old-refresh', im_user_id: 'im-2' },
+    ],
     ['accepts imUserId', { access_token: 'new-access', refresh_token: 'r2', user_sig: 's2', imUserId: 'im-3' }, { refresh_token: 'r2', im_user_id: 'im-3' }],
   ])('%s', async (_, data, expected) => {
     const { http, store, notices } = setup({ stored: signedIn, route: refreshRoute(refreshed(data)) })
@@ -236,6 +276,22 @@ describe('refresh answers', () => {
     await expect(client.refreshToken()).resolves.toBe(false)
     expect(sent).toHaveLength(0)
     expect(store.size).toBe(0)
+  })
+
+  it('raises the sign-in-lost notice once when the sign-in ends while the refresh runs, and no other sign-in took its place', async () => {
+    let release
+    const held = new Promise((resolve) => (release = resolve))
+    const refreshing = refreshRoute(async (config) => {
+      await held
+      return answer(config, 200, JSON.stringify({ code: 200, data: { access_token: 'new-access', user_sig: 's2', im_user_id: 'im-1' } }))
+    })
+    const { http, client, notices, sent } = setup({ stored: signedIn, route: refreshing })
+    const waiting = [http.get('/app/games'), http.get('/app/orders')].map((request) => request.catch((error) => error.message))
+    await vi.waitFor(() => expect(sent.map((config) => config.url)).toContain('/auth/refresh'))
+    await client.logout()
+    release()
+    await expect(Promise.all(waiting)).resolves.toEqual(['Unauthorized', 'Unauthorized'])
+    expect(notices).toEqual(['directory', 'zq:unauthorized'])
   })
 
   it('raises the sign-in-lost notice at most once in 1200 ms', async () => {

@@ -1,14 +1,18 @@
 // The layer's hold on the spine's store: reading past this window's copy, and taking
 // values in without writing them back.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { installFakeShell, removeFakeShell } from '../../app/__tests__/support/fakeShell.js'
+import { installFakeShell, removeFakeShell } from '../../test/fakeShell.js'
 
 let shell
 let store
 
 beforeEach(() => {
   vi.resetModules()
-  store = new Map([['access_token', 'a1'], ['refresh_token', 'r1'], [' active_user_id ', '7']])
+  store = new Map([
+    ['access_token', 'a1'],
+    ['refresh_token', 'r1'],
+    [' active_user_id ', '7'],
+  ])
   shell = installFakeShell({
     handlers: { list_auth_storage_entries: () => [...store].map(([key, value]) => ({ key, value })) },
   })
@@ -16,7 +20,7 @@ beforeEach(() => {
 afterEach(removeFakeShell)
 
 describe('shared store access', () => {
-  it('reads the shell\'s current values and takes them into the copy without writing them back', async () => {
+  it("reads the shell's current values and takes them into the copy without writing them back", async () => {
     const { initStorage, storage } = await import('../../app/storage.js')
     const deps = await import('../deps.js')
     await initStorage()
@@ -48,7 +52,12 @@ describe('shared store access', () => {
     window.addEventListener('zq:unauthorized', heard)
     // No refresh token: the sign-in cannot be renewed.
     await expect(http.refreshToken()).resolves.toBe(false)
-    await expect(http.http.get('/app/games', { headers: { Authorization: 'Bearer x' }, adapter: async (config) => ({ data: '{"code":401}', status: 200, statusText: '', headers: {}, config }) })).rejects.toThrow('Unauthorized')
+    await expect(
+      http.http.get('/app/games', {
+        headers: { Authorization: 'Bearer x' },
+        adapter: async (config) => ({ data: '{"code":401}', status: 200, statusText: '', headers: {}, config }),
+      }),
+    ).rejects.toThrow('Unauthorized')
     window.removeEventListener('zq:unauthorized', heard)
     expect(heard).toHaveBeenCalledTimes(1)
   })

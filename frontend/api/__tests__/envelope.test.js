@@ -11,6 +11,7 @@ import {
   errorMessage,
   id,
   int,
+  money,
   nullableInt,
   nullableText,
   objects,
@@ -23,11 +24,12 @@ import { isUnauthorizedPayload, parseIfJsonText, quoteLargeIntFields } from '../
 
 describe('answer bodies', () => {
   it('keeps every digit of long ids and only of the id members', () => {
-    const body = '{"data":{"id":1930000000000000001,"userId":1930000000000000001,"short":{"id":123456789012345},' +
+    const body =
+      '{"data":{"id":1930000000000000001,"userId":1930000000000000001,"short":{"id":123456789012345},' +
       '"items":[{"assetId" : -1234567890123456789 },{"packId":1234567890123456}],"note":"\\"id\\":12345678901234567"}}'
     const parsed = parseIfJsonText(body)
     expect(parsed.data.id).toBe('1930000000000000001')
-    expect(parsed.data.userId).toBe(1930000000000000001) // a number, digits lost
+    expect(parsed.data.userId).toBe(Number('1930000000000000001')) // a number, digits lost
     expect(parsed.data.short.id).toBe(123456789012345)
     expect(parsed.data.items).toEqual([{ assetId: '-1234567890123456789' }, { packId: '1234567890123456' }])
     expect(parsed.data.note).toBe('"id":12345678901234567')
@@ -96,7 +98,9 @@ describe('field readers', () => {
 describe('envelopes', () => {
   it('accepts 200 and 0 and throws the message and code otherwise', () => {
     expect(envelopeBody({ code: '0', data: 1 }, 'fb').data).toBe(1)
-    expect(() => envelopeBody({ code: 403, msg: ' 无权限 ' }, 'fb')).toThrow(expect.objectContaining({ message: '无权限', code: 403, forbidden: true, name: 'StaffWorkbenchError' }))
+    expect(() => envelopeBody({ code: 403, msg: ' 无权限 ' }, 'fb')).toThrow(
+      expect.objectContaining({ message: '无权限', code: 403, forbidden: true, name: 'StaffWorkbenchError' }),
+    )
     expect(() => envelopeBody({ code: 500, msg: ' ' }, 'fb')).toThrow(expect.objectContaining({ message: 'fb', code: 500 }))
     expect(() => envelopeBody('text', 'fb')).toThrow(expect.objectContaining({ message: 'fb', code: -1 }))
     expect(() => decodeObject({ code: 200, data: [] }, (o) => o, '读取失败')).toThrow('读取失败：对象格式异常')
@@ -116,7 +120,7 @@ describe('envelopes', () => {
     ['an empty 502 answer', { response: { status: 502, data: '' } }, 'fb', 502],
     ['an answer that is not JSON', { response: { status: 500, data: '<html>' } }, 'fb', 500],
     ['a network error', new Error('Network Error'), 'fb', -1],
-    ['the library\'s generic text', new Error('Request failed with status code 418'), 'fb', -1],
+    ["the library's generic text", new Error('Request failed with status code 418'), 'fb', -1],
     ['a timeout, whose text stays', new Error('timeout of 20000ms exceeded'), 'timeout of 20000ms exceeded', -1],
     ['a text thrown by the shell', 'disk full', 'disk full', -1],
   ])('turns %s into a workbench error', (_, failure, message, code) => {
@@ -145,5 +149,45 @@ describe('envelopes', () => {
   ])('%# the repository checks tell success and failure apart', (check, body, passes, message) => {
     if (passes) expect(check(body, 'fb')).toBe(body)
     else expect(() => check(body, 'fb')).toThrow(expect.objectContaining({ message, name: 'Error' }))
+  })
+})
+
+describe('money reader', () => {
+  it.each([
+    // from the decimal text, half a cent rounded away from zero
+    ['1.005', 101],
+    ['2.675', 268],
+    ['-2.675', -268],
+    ['-0.005', -1],
+    ['0.004', 0],
+    [' 12.5 ', 1250],
+    ['+3', 300],
+    ['.5', 50],
+    ['1.5e2', 15000],
+    ['90071992547409.91', 9007199254740991],
+    // a JSON number is read from its text form, not from its binary value
+    [1.005, 101],
+    [2.675, 268],
+    [0.1 + 0.2, 30],
+    [19.99, 1999],
+    [-0, 0],
+    // not an amount
+    [null, null],
+    [undefined, null],
+    ['', null],
+    ['   ', null],
+    ['abc', null],
+    ['12.5元', null],
+    ['1,000.00', null],
+    ['0x10', null],
+    ['.', null],
+    ['1e999999999', null],
+    ['90071992547409.92', null],
+    [Number.NaN, null],
+    [Number.POSITIVE_INFINITY, null],
+    [true, null],
+    [{ amount: '1.00' }, null],
+  ])('%j is %j cents', (value, cents) => {
+    expect(money(value)).toBe(cents)
   })
 })

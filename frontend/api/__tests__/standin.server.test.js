@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { publicKeyBase64 } from '../../../standin/crypto.mjs'
 import { ensurePrivateKey, syncPublicKey } from '../../../standin/keys.mjs'
 import { settingsFromEnv } from '../../../standin/settings.mjs'
-import { DEMO_PASSWORD, startStandin, testKeyPair } from './support/windows.js'
+import { DEMO_PASSWORD, startStandin, testKeyPair } from '../../test/standin.js'
 
 const MAIN = fileURLToPath(new URL('../../../standin/main.mjs', import.meta.url))
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { encodeRuntimeSecret } from '../runtimeSecret.js'
-import { installFakeShell, removeFakeShell } from './support/fakeShell.js'
+import { installFakeShell, removeFakeShell } from '../../test/fakeShell.js'
 
 const PAYLOAD = encodeRuntimeSecret(JSON.stringify({ baseUrls: ['http://127.0.0.1:18080'], windowsClientId: 'win' }))
 
@@ -77,7 +77,13 @@ describe('bootstrap', () => {
     const { bootstrap } = await start('/index.html')
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
     const failure = new Error('mount failed')
-    expect(await bootstrap({ mount: () => { throw failure } })).toBe(false)
+    expect(
+      await bootstrap({
+        mount: () => {
+          throw failure
+        },
+      }),
+    ).toBe(false)
     expect(logged).toHaveBeenCalledWith(expect.any(String), failure)
     expect(document.body.dataset.bridgeReady).toBeUndefined()
     logged.mockRestore()

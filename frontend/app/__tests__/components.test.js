@@ -1,25 +1,16 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { createApp, h, nextTick } from 'vue'
+import { nextTick } from 'vue'
+import { mount, unmountAll } from '../../test/mount.js'
 import DesktopWindowControls from '../DesktopWindowControls.vue'
 import { installFileDropGuard, installInputModality } from '../pageGuards.js'
 import { splashProgressForHint } from '../ui/splashProgress.js'
 import ToastHost from '../ui/ToastHost.vue'
 import { toast } from '../ui/toast.js'
 
-let app
 let cleanup = []
 
-function mount(component, props = {}) {
-  const root = document.createElement('div')
-  document.body.append(root)
-  app = createApp({ render: () => h(component, props) })
-  app.mount(root)
-  return root
-}
-
 afterEach(() => {
-  app?.unmount()
-  app = undefined
+  unmountAll()
   cleanup.splice(0).forEach((fn) => fn())
   document.body.innerHTML = ''
 })
@@ -43,26 +34,20 @@ describe('DesktopWindowControls', () => {
     ['full', ['最小化', '最大化或还原', '关闭'], ['minimize', 'toggle-maximize', 'close']],
     ['close-only', ['关闭'], ['close']],
   ])('%s shows its buttons and emits their events', async (variant, titles, events) => {
-    const emitted = []
-    const root = mount(DesktopWindowControls, {
-      variant,
-      onMinimize: () => emitted.push('minimize'),
-      'onToggle-maximize': () => emitted.push('toggle-maximize'),
-      onClose: () => emitted.push('close'),
-    })
+    const { root, events: emitted } = mount(DesktopWindowControls, { variant })
     const strip = root.querySelector('.desktop-window-controls')
     expect(strip.classList.contains(variant)).toBe(true)
     const buttons = [...strip.querySelectorAll('button')]
     expect(buttons.map((b) => b.title)).toEqual(titles)
     buttons.forEach((b) => b.click())
-    expect(emitted).toEqual(events)
+    expect(emitted.map(([name]) => name)).toEqual(events)
   })
 })
 
 describe('ToastHost', () => {
   it('renders the stack with its placement, kinds and roles', async () => {
     vi.useFakeTimers()
-    const root = mount(ToastHost)
+    const { root } = mount(ToastHost)
     toast.success('保存成功', { placement: 'top-center' })
     toast.error('保存失败')
     await nextTick()

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { encodeRuntimeSecret } from '../runtimeSecret.js'
-import { installFakeShell, removeFakeShell } from './support/fakeShell.js'
+import { installFakeShell, removeFakeShell } from '../../test/fakeShell.js'
 
 async function load() {
   vi.resetModules()
@@ -22,8 +22,16 @@ describe('normalizeBaseUrls', () => {
       { baseUrls: ['  '], baseUrl: 'https://b.example', ipBaseUrls: ['http://10.0.0.1', ''], fallbackDomainBaseUrl: 'https://c.example' },
       ['https://b.example', 'http://10.0.0.1', 'https://c.example'],
     ],
-    ['baseUrl equal to the fallback, once in its own place', { baseUrl: 'https://b.example', ipBaseUrls: ['http://10.0.0.1'], fallbackDomainBaseUrl: ' https://b.example' }, ['https://b.example', 'http://10.0.0.1']],
-    ['exact texts: case and trailing slash count', { baseUrls: ['https://A.example', 'https://a.example', 'https://a.example/'] }, ['https://A.example', 'https://a.example', 'https://a.example/']],
+    [
+      'baseUrl equal to the fallback, once in its own place',
+      { baseUrl: 'https://b.example', ipBaseUrls: ['http://10.0.0.1'], fallbackDomainBaseUrl: ' https://b.example' },
+      ['https://b.example', 'http://10.0.0.1'],
+    ],
+    [
+      'exact texts: case and trailing slash count',
+      { baseUrls: ['https://A.example', 'https://a.example', 'https://a.example/'] },
+      ['https://A.example', 'https://a.example', 'https://a.example/'],
+    ],
     ['ipBaseUrls that is not an array', { baseUrl: 'https://b.example', ipBaseUrls: 'http://10.0.0.1' }, ['https://b.example']],
     ['nothing at all', {}, []],
   ])('%s', async (_, source, expected) => {

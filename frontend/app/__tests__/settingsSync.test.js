@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { installFakeShell, removeFakeShell, settle } from './support/fakeShell.js'
+import { installFakeShell, removeFakeShell, settle } from '../../test/fakeShell.js'
 
 afterEach(() => {
   removeFakeShell()
@@ -23,7 +23,15 @@ const busEvent = (event, payload) => window.__QUILLO_IPC__.deliver({ kind: 'even
 describe('settings broadcasts in the main window', () => {
   it('stores and applies interface settings that arrive on the bus', async () => {
     const { shell, storage, remove } = await load()
-    busEvent('zq:ui-settings-updated', { blurEnabled: true, shadowEnabled: true, menuTextEnabled: false, fontFamily: 'PingFang', fontScale: 1, themeMode: 'dark', lightThemeId: 'green' })
+    busEvent('zq:ui-settings-updated', {
+      blurEnabled: true,
+      shadowEnabled: true,
+      menuTextEnabled: false,
+      fontFamily: 'PingFang',
+      fontScale: 1,
+      themeMode: 'dark',
+      lightThemeId: 'green',
+    })
     await settle()
     expect(storage.get('ui_theme_mode')).toBe('dark')
     expect(storage.get('ui_menu_text_enabled')).toBe('0')
@@ -35,7 +43,9 @@ describe('settings broadcasts in the main window', () => {
 
   it('stores privacy and window behaviour settings from a window event', async () => {
     const { storage, remove } = await load()
-    window.dispatchEvent(new CustomEvent('zq:privacy-settings-updated', { detail: { showReadStatus: false, showOnlineStatus: true, showSelfAvatarInChat: false } }))
+    window.dispatchEvent(
+      new CustomEvent('zq:privacy-settings-updated', { detail: { showReadStatus: false, showOnlineStatus: true, showSelfAvatarInChat: false } }),
+    )
     busEvent('zq:window-behavior-updated', { closeAction: 'exit', noPrompt: true, escCloseEnabled: false })
     busEvent('zq:window-behavior-updated', 'not an object')
     await settle()

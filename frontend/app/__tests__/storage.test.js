@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { installFakeShell, removeFakeShell, settle } from './support/fakeShell.js'
+import { installFakeShell, removeFakeShell, settle } from '../../test/fakeShell.js'
 
 async function loadStorage() {
   vi.resetModules()
@@ -127,18 +127,19 @@ describe('storage inside the shell', () => {
 
   it('removeByPrefix removes every key that starts with the prefix, one command each', async () => {
     const { shell, storage } = await readyStorage({
-      list_auth_storage_entries: () =>
-        ['emoji_pack_cache_7_u1', 'emoji_pack_cache_at_7_u1', 'emoji_tabs_cache_u1'].map((key) => ({ key, value: 'x' })),
+      list_auth_storage_entries: () => ['emoji_pack_cache_7_u1', 'emoji_pack_cache_at_7_u1', 'emoji_tabs_cache_u1'].map((key) => ({ key, value: 'x' })),
     })
     storage.removeByPrefix('')
     expect(storage.keys()).toHaveLength(3)
     storage.removeByPrefix('emoji_pack_cache_')
     await settle()
     expect(storage.keys()).toEqual(['emoji_tabs_cache_u1'])
-    expect(shell.of('remove_auth_storage_key').map((r) => r.args.key).sort()).toEqual([
-      'emoji_pack_cache_7_u1',
-      'emoji_pack_cache_at_7_u1',
-    ])
+    expect(
+      shell
+        .of('remove_auth_storage_key')
+        .map((r) => r.args.key)
+        .sort(),
+    ).toEqual(['emoji_pack_cache_7_u1', 'emoji_pack_cache_at_7_u1'])
   })
 })
 
@@ -151,8 +152,7 @@ describe('per-user keys', () => {
     installFakeShell({
       handlers: { list_auth_storage_entries: () => Object.entries(stored).map(([key, value]) => ({ key, value })) },
     })
-    const { initStorage, storageUserScope, userPrefixedKey, userScopedKey, chatUserKey, StorageKeys } =
-      await loadStorage()
+    const { initStorage, storageUserScope, userPrefixedKey, userScopedKey, chatUserKey, StorageKeys } = await loadStorage()
     await initStorage()
     expect(storageUserScope()).toBe(scope)
     expect(userPrefixedKey(StorageKeys.recentDefaultEmojiPrefix)).toBe(`recent_default_emoji_${scope}`)

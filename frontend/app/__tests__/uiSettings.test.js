@@ -41,7 +41,11 @@ describe('loading and storing', () => {
     ['a scale above the maximum', { ui_font_scale: '2' }, { fontScale: 1.3 }],
     ['a scale below the minimum', { ui_font_scale: '0.5' }, { fontScale: 0.85 }],
     ['a scale that is not a number', { ui_font_scale: 'abc' }, { fontScale: 1 }],
-    ['unknown names', { ui_font_family: 'Comic', ui_theme_mode: 'sepia', ui_light_theme_id: 'pink' }, { fontFamily: 'Default', themeMode: 'system', lightThemeId: 'default' }],
+    [
+      'unknown names',
+      { ui_font_family: 'Comic', ui_theme_mode: 'sepia', ui_light_theme_id: 'pink' },
+      { fontFamily: 'Default', themeMode: 'system', lightThemeId: 'default' },
+    ],
   ])('%s', (_, stored, expected) => {
     const settings = ui.loadUiSettings((key) => stored[key] ?? null)
     expect(settings).toMatchObject({ blurEnabled: true, shadowEnabled: true, ...expected })
@@ -49,7 +53,10 @@ describe('loading and storing', () => {
 
   it('writes the seven keys, blur and shadow always on, the scale with two decimals', () => {
     const written = {}
-    ui.persistUiSettings({ blurEnabled: false, menuTextEnabled: false, fontFamily: 'PingFang', fontScale: 1.1, themeMode: 'light', lightThemeId: 'yellow' }, (k, v) => (written[k] = v))
+    ui.persistUiSettings(
+      { blurEnabled: false, menuTextEnabled: false, fontFamily: 'PingFang', fontScale: 1.1, themeMode: 'light', lightThemeId: 'yellow' },
+      (k, v) => (written[k] = v),
+    )
     expect(written).toEqual({
       ui_blur_enabled: '1',
       ui_shadow_enabled: '1',

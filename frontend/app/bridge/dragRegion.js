@@ -19,7 +19,10 @@ export function installDragRegions(target, { startDragging, toggleMaximize }) {
     if (event.button !== 0 || !isDragRegion(event.target)) return
     event.preventDefault()
     const step = event.detail === 2 ? toggleMaximize : event.detail === 1 ? startDragging : null
-    if (step) Promise.resolve().then(step).catch(() => {})
+    if (step)
+      Promise.resolve()
+        .then(step)
+        .catch(() => {})
   }
   target.addEventListener('mousedown', onMouseDown)
   return () => target.removeEventListener('mousedown', onMouseDown)

@@ -93,5 +93,4 @@ export const appLogDir = () => resolveDirectory('AppLog')
 export const isPermissionGranted = () => invoke('plugin:notification|is_permission_granted')
 export const requestPermission = () => invoke('plugin:notification|request_permission')
 // A title, or {title, body}.
-export const sendNotification = (options) =>
-  invoke('plugin:notification|notify', { options: typeof options === 'string' ? { title: options } : options })
+export const sendNotification = (options) => invoke('plugin:notification|notify', { options: typeof options === 'string' ? { title: options } : options })

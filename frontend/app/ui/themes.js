@@ -4,8 +4,7 @@
  */
 
 // Five radial gradients, each sized to the closest side, from colour A to colour B.
-const gradients = (stops) =>
-  stops.map(([from, to]) => `radial-gradient(closest-side, ${from}, ${to})`).join(', ')
+const gradients = (stops) => stops.map(([from, to]) => `radial-gradient(closest-side, ${from}, ${to})`).join(', ')
 
 export const DEFAULT_LIGHT_THEME = Object.freeze({
   '--theme-primary': '#2563eb',

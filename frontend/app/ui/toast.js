@@ -21,7 +21,10 @@ function cancelTimer(id) {
 
 function startTimer(id, durationMs) {
   cancelTimer(id)
-  timers.set(id, setTimeout(() => remove(id), durationMs))
+  timers.set(
+    id,
+    setTimeout(() => remove(id), durationMs),
+  )
 }
 
 function remove(id) {

@@ -12,8 +12,7 @@ export const UI_FONT_SCALE_MAX = 1.3
 export const FONT_FAMILY_STACKS = Object.freeze({
   Default: "-apple-system, BlinkMacSystemFont, 'Segoe UI', sans-serif",
   PingFang: "'PingFang', 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', sans-serif",
-  AliFangYuan:
-    "'AliFangYuan', 'AlimamaFangYuanTiVF', 'Alibaba PuHuiTi 3.0', 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', sans-serif",
+  AliFangYuan: "'AliFangYuan', 'AlimamaFangYuanTiVF', 'Alibaba PuHuiTi 3.0', 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', sans-serif",
 })
 
 const DARK_QUERY = '(prefers-color-scheme: dark)'
@@ -26,7 +25,10 @@ export function clampFontScale(value) {
   return Math.round(clamped * 100) / 100
 }
 
-const lowerTrim = (value) => String(value ?? '').trim().toLowerCase()
+const lowerTrim = (value) =>
+  String(value ?? '')
+    .trim()
+    .toLowerCase()
 
 export function normalizeUiSettings(settings = {}) {
   const s = settings && typeof settings === 'object' ? settings : {}
@@ -121,9 +123,7 @@ export function applyUiSettingsToDom(settings, doc = document) {
   const body = doc.body
   if (body) {
     if (!fontScaleObserver) {
-      fontScaleObserver = new FontScaleObserver(body, () =>
-        Number.parseFloat(root.getAttribute('data-ui-font-scale') ?? '1'),
-      )
+      fontScaleObserver = new FontScaleObserver(body, () => Number.parseFloat(root.getAttribute('data-ui-font-scale') ?? '1'))
     }
     if (s.fontScale === 1) {
       fontScaleObserver.stop()

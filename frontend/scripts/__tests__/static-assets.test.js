@@ -16,9 +16,7 @@ const INDEXED = 3
 const RGBA = 6
 
 function filesUnder(dir) {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
-    entry.isDirectory() ? filesUnder(join(dir, entry.name)) : [join(dir, entry.name)],
-  )
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => (entry.isDirectory() ? filesUnder(join(dir, entry.name)) : [join(dir, entry.name)]))
 }
 
 const EMOJI_IDS = [
@@ -59,8 +57,12 @@ describe('message sounds', () => {
   ])('%s is 16-bit stereo PCM at %i Hz lasting %f s', (file, rate, seconds) => {
     const wav = read(`audio/${file}`)
     expect(wav.toString('ascii', 0, 4) + wav.toString('ascii', 8, 16)).toBe('RIFFWAVEfmt ')
-    expect({ format: wav.readUInt16LE(20), channels: wav.readUInt16LE(22), rate: wav.readUInt32LE(24), bits: wav.readUInt16LE(34) })
-      .toEqual({ format: 1, channels: 2, rate, bits: 16 })
+    expect({ format: wav.readUInt16LE(20), channels: wav.readUInt16LE(22), rate: wav.readUInt32LE(24), bits: wav.readUInt16LE(34) }).toEqual({
+      format: 1,
+      channels: 2,
+      rate,
+      bits: 16,
+    })
     expect(wav.toString('ascii', 36, 40)).toBe('data')
     const frames = wav.readUInt32LE(40) / 4
     expect(Math.abs(frames / rate - seconds)).toBeLessThan(0.001)
@@ -99,7 +101,11 @@ describe('vector animations', () => {
     const container = document.createElement('div')
     document.body.append(container)
     const animation = lottie.loadAnimation({
-      container, renderer: 'svg', loop: false, autoplay: false, animationData: JSON.parse(read(`lottie/${file}`)),
+      container,
+      renderer: 'svg',
+      loop: false,
+      autoplay: false,
+      animationData: JSON.parse(read(`lottie/${file}`)),
     })
     try {
       expect(animation.totalFrames).toBe(frames)
@@ -128,8 +134,12 @@ describe('built-in emoji', () => {
   })
 
   it('an entry that does not end in 72-72/{id}.png gives no id', () => {
-    expect(['assets/emoji_default/72-72/001.gif', 'assets/emoji_default/36-36/001.png', '72-72/0-1.png', ''].map(emojiId))
-      .toEqual([undefined, undefined, undefined, undefined])
+    expect(['assets/emoji_default/72-72/001.gif', 'assets/emoji_default/36-36/001.png', '72-72/0-1.png', ''].map(emojiId)).toEqual([
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+    ])
   })
 
   it('every id the index names is a 72 by 72 8-bit indexed PNG, and there are no others', () => {

@@ -1,24 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-
-// A host that answers each request with reply(request) and records what was posted.
-function installHost({ label = 'main', reply = () => ({ ok: true, value: null }), queue } = {}) {
-  const posted = []
-  const host = {
-    label,
-    queue: queue ?? [],
-    post: vi.fn(async (text) => {
-      const request = JSON.parse(text)
-      posted.push({ text, request })
-      const answer = await reply(request)
-      return typeof answer === 'string' ? answer : JSON.stringify(answer)
-    }),
-    deliver(msg) {
-      host.queue.push(msg)
-    },
-  }
-  window.__QUILLO_IPC__ = host
-  return { host, posted }
-}
+import { installFakeShell } from '../../../test/fakeShell.js'
 
 async function loadBridge() {
   vi.resetModules()
@@ -49,11 +30,11 @@ afterEach(() => {
 
 describe('invoke', () => {
   it('posts {cmd, args} with args defaulting to an empty object', async () => {
-    const { posted } = installHost()
+    const { requests: posted } = installFakeShell()
     const { invoke } = await loadBridge()
     await invoke('plugin:app|version')
     await invoke('plugin:x|y', { n: 1, s: '文字' })
-    expect(posted.map((p) => p.request)).toEqual([
+    expect(posted).toEqual([
       { cmd: 'plugin:app|version', args: {} },
       { cmd: 'plugin:x|y', args: { n: 1, s: '文字' } },
     ])
@@ -65,7 +46,7 @@ describe('invoke', () => {
     ['a null value', { ok: true, value: null }, null],
     ['a false value', { ok: true, value: false }, false],
   ])('resolves with %s', async (_, envelope, expected) => {
-    installHost({ reply: () => envelope })
+    installFakeShell({ reply: () => envelope })
     const { invoke } = await loadBridge()
     await expect(invoke('c')).resolves.toEqual(expected)
   })
@@ -74,7 +55,7 @@ describe('invoke', () => {
     ['the error text unchanged', { ok: false, error: '窗口 "x" 不存在' }, '窗口 "x" 不存在'],
     ['an empty error text', { ok: false, error: '' }, ''],
   ])('rejects with %s as a plain string', async (_, envelope, expected) => {
-    installHost({ reply: () => envelope })
+    installFakeShell({ reply: () => envelope })
     const { invoke } = await loadBridge()
     const reason = await rejection(invoke('c'))
     expect(typeof reason).toBe('string')
@@ -86,7 +67,7 @@ describe('invoke', () => {
     ['an envelope without ok', { value: 1 }],
     ['a JSON null', 'null'],
   ])('rejects with a string naming the command on %s', async (_, answer) => {
-    installHost({ reply: () => answer })
+    installFakeShell({ reply: () => answer })
     const { invoke } = await loadBridge()
     const reason = await rejection(invoke('plugin:app|version'))
     expect(typeof reason).toBe('string')
@@ -96,9 +77,15 @@ describe('invoke', () => {
   it.each([
     ['an Error', () => Promise.reject(new Error('pipe closed')), 'Error: pipe closed'],
     ['a string', () => Promise.reject('gone'), 'gone'],
-    ['a synchronous throw', () => { throw new Error('boom') }, 'Error: boom'],
+    [
+      'a synchronous throw',
+      () => {
+        throw new Error('boom')
+      },
+      'Error: boom',
+    ],
   ])('turns a transport failure from %s into String(reason)', async (_, post, expected) => {
-    const { host } = installHost()
+    const { host } = installFakeShell()
     host.post = post
     const { invoke } = await loadBridge()
     await expect(rejection(invoke('c'))).resolves.toBe(expected)
@@ -115,7 +102,7 @@ describe('without a host', () => {
   })
 
   it('reports a shell once a host with post is present', async () => {
-    installHost()
+    installFakeShell()
     const { isDesktopShell } = await loadBridge()
     expect(isDesktopShell()).toBe(true)
   })
@@ -124,12 +111,8 @@ describe('without a host', () => {
 describe('host queue', () => {
   it('replays queued messages in order, before later ones, to listeners registered at startup', async () => {
     const received = []
-    installHost({
-      queue: [
-        event('boot', 1),
-        { kind: 'channel', id: 1, message: 'c1' },
-        event('boot', 2),
-      ],
+    installFakeShell({
+      queue: [event('boot', 1), { kind: 'channel', id: 1, message: 'c1' }, event('boot', 2)],
     })
     globalThis.__bridgeStartup = ({ listen, Channel }) => {
       listen('boot', (e) => received.push(e.payload))
@@ -148,7 +131,7 @@ describe('host queue', () => {
   })
 
   it('creates the queue when the host left none and still dispatches', async () => {
-    const { host } = installHost()
+    const { host } = installFakeShell()
     delete host.queue
     const { listen } = await loadBridge()
     const seen = []
@@ -160,7 +143,7 @@ describe('host queue', () => {
 
 describe('Channel', () => {
   it('has unique increasing positive ids and serialises to its marker inside args', async () => {
-    const { posted } = installHost()
+    const { requests: posted } = installFakeShell()
     const { Channel, invoke } = await loadBridge()
     const a = new Channel()
     const b = new Channel()
@@ -170,14 +153,14 @@ describe('Channel', () => {
     expect(a.toJSON()).toBe(`__CHANNEL__:${a.id}`)
 
     await invoke('plugin:x|watch', { onEvent: b, nested: { list: [a] } })
-    expect(posted[0].request.args).toEqual({
+    expect(posted[0].args).toEqual({
       onEvent: `__CHANNEL__:${b.id}`,
       nested: { list: [`__CHANNEL__:${a.id}`] },
     })
   })
 
   it('routes messages by id in arrival order and drops unknown ids', async () => {
-    installHost()
+    installFakeShell()
     const { Channel } = await loadBridge()
     const gotA = []
     const gotB = []
@@ -200,7 +183,7 @@ describe('Channel', () => {
 
 describe('listen', () => {
   it('calls every handler of the event with {event, payload} and no others', async () => {
-    installHost()
+    installFakeShell()
     const { listen } = await loadBridge()
     const calls = []
     await listen('a', (e) => calls.push(['h1', e]))
@@ -217,7 +200,7 @@ describe('listen', () => {
   })
 
   it('unlisten removes only its own registration, even of the same function', async () => {
-    installHost()
+    installFakeShell()
     const { listen } = await loadBridge()
     const calls = []
     const h = (e) => calls.push(e.payload)
@@ -233,7 +216,7 @@ describe('listen', () => {
   })
 
   it('once fires a single time and its unlisten is harmless afterwards', async () => {
-    installHost()
+    installFakeShell()
     const { once } = await loadBridge()
     const h = vi.fn()
     const unlisten = await once('a', h)
@@ -245,7 +228,7 @@ describe('listen', () => {
   })
 
   it('keeps dispatching when a handler throws or unlistens another mid-dispatch', async () => {
-    installHost()
+    installFakeShell()
     const { listen } = await loadBridge()
     const error = vi.spyOn(console, 'error').mockImplementation(() => {})
     const seen = []
@@ -264,7 +247,7 @@ describe('listen', () => {
   })
 
   it('ignores malformed host messages', async () => {
-    installHost()
+    installFakeShell()
     const { listen } = await loadBridge()
     const h = vi.fn()
     await listen('a', h)
@@ -280,17 +263,12 @@ describe('emit', () => {
   it.each([
     ['emit', (b) => b.emit('saved', { id: 7 }), 'plugin:event|emit', { event: 'saved', payload: { id: 7 } }],
     ['emit without payload', (b) => b.emit('ping'), 'plugin:event|emit', { event: 'ping', payload: null }],
-    [
-      'emitTo',
-      (b) => b.emitTo('settings', 'theme', 'dark'),
-      'plugin:event|emit_to',
-      { target: 'settings', event: 'theme', payload: 'dark' },
-    ],
+    ['emitTo', (b) => b.emitTo('settings', 'theme', 'dark'), 'plugin:event|emit_to', { target: 'settings', event: 'theme', payload: 'dark' }],
   ])('%s sends the expected request', async (_, call, cmd, args) => {
-    const { posted } = installHost()
+    const { requests: posted } = installFakeShell()
     const bridge = await loadBridge()
     await call(bridge)
-    expect(posted.map((p) => p.request)).toEqual([{ cmd, args }])
+    expect(posted).toEqual([{ cmd, args }])
   })
 })
 
@@ -325,28 +303,28 @@ describe('getCurrentWindow', () => {
     ['requestUserAttention', ['critical'], 'request_user_attention', 'critical'],
     ['requestUserAttention', [], 'request_user_attention', null],
   ])('%s(%j) invokes plugin:window|%s', async (method, params, op, ...value) => {
-    const { posted } = installHost({ label: 'main', reply: () => ({ ok: true, value: 'answer' }) })
+    const { requests: posted } = installFakeShell({ label: 'main', reply: () => ({ ok: true, value: 'answer' }) })
     const { getCurrentWindow } = await loadBridge()
     const win = getCurrentWindow()
     await expect(win[method](...params)).resolves.toBe('answer')
     const args = value.length ? { label: 'main', value: value[0] } : { label: 'main' }
-    expect(posted.map((p) => p.request)).toEqual([{ cmd: `plugin:window|${op}`, args }])
+    expect(posted).toEqual([{ cmd: `plugin:window|${op}`, args }])
   })
 
   it('takes its label from the host and passes shell errors through', async () => {
-    installHost({ label: 'settings', reply: () => ({ ok: false, error: 'no such window' }) })
+    installFakeShell({ label: 'settings', reply: () => ({ ok: false, error: 'no such window' }) })
     const { getCurrentWindow } = await loadBridge()
     expect(getCurrentWindow().label).toBe('settings')
     await expect(rejection(getCurrentWindow().show())).resolves.toBe('no such window')
   })
 
   it('LogicalSize goes to the shell as plain width and height', async () => {
-    const { posted } = installHost()
+    const { requests: posted } = installFakeShell()
     const { getCurrentWindow, LogicalSize } = await loadBridge()
     const size = new LogicalSize(320, 530)
     expect(size).toEqual({ type: 'Logical', width: 320, height: 530 })
     await getCurrentWindow().setSize(size)
-    expect(posted[0].request.args.value).toEqual({ width: 320, height: 530 })
+    expect(posted[0].args.value).toEqual({ width: 320, height: 530 })
   })
 
   it.each([
@@ -354,7 +332,7 @@ describe('getCurrentWindow', () => {
     ['onResized', 'window:resized', { width: 320, height: 530 }],
     ['onFocusChanged', 'window:focus-changed', { focused: true }],
   ])('%s sees %s for this window only, until unlistened', async (method, name, extra) => {
-    installHost({ label: 'main' })
+    installFakeShell({ label: 'main' })
     const { getCurrentWindow } = await loadBridge()
     const h = vi.fn()
     const unlisten = await getCurrentWindow()[method](h)
@@ -370,11 +348,11 @@ describe('getCurrentWindow', () => {
 
 describe('what the shell learns of listeners', () => {
   it('registers each listen and unlisten with the shell, with the window it concerns', async () => {
-    const { posted } = installHost()
+    const { requests: posted } = installFakeShell()
     const { listen, once } = await loadBridge()
     const un = await listen('zq:ui-settings-updated', () => {})
     await once('zq:x', () => {}, { target: 'modal-settings' })
-    const requests = posted.map((p) => p.request)
+    const requests = posted
     expect(requests[0]).toEqual({ cmd: 'plugin:event|listen', args: { event: 'zq:ui-settings-updated', target: null, handler: expect.any(Number) } })
     expect(requests[1]).toEqual({ cmd: 'plugin:event|listen', args: { event: 'zq:x', target: 'modal-settings', handler: expect.any(Number) } })
     expect(requests[1].args.handler).not.toBe(requests[0].args.handler)
@@ -382,7 +360,7 @@ describe('what the shell learns of listeners', () => {
     un()
     deliver(event('zq:x', 1))
     await settle()
-    const unlistens = posted.map((p) => p.request).filter((r) => r.cmd === 'plugin:event|unlisten')
+    const unlistens = posted.filter((r) => r.cmd === 'plugin:event|unlisten')
     expect(unlistens).toEqual([
       { cmd: 'plugin:event|unlisten', args: { event: 'zq:ui-settings-updated', eventId: requests[0].args.handler } },
       { cmd: 'plugin:event|unlisten', args: { event: 'zq:x', eventId: requests[1].args.handler } },
@@ -390,7 +368,7 @@ describe('what the shell learns of listeners', () => {
   })
 
   it('keeps a listener when the shell refuses the registration', async () => {
-    installHost({ reply: () => ({ ok: false, error: 'Command plugin:event|listen not allowed by ACL' }) })
+    installFakeShell({ reply: () => ({ ok: false, error: 'Command plugin:event|listen not allowed by ACL' }) })
     const { listen } = await loadBridge()
     const h = vi.fn()
     await listen('zq:x', h)
@@ -403,7 +381,7 @@ describe('onCloseRequested', () => {
   const request = (label) => event('window:close-requested', { label })
 
   it('closes the window after the handler unless it prevented that', async () => {
-    const { posted } = installHost({ label: 'modal-settings' })
+    const { requests: posted } = installFakeShell({ label: 'modal-settings' })
     const { getCurrentWindow } = await loadBridge()
     let prevent = true
     const seen = []
@@ -412,11 +390,11 @@ describe('onCloseRequested', () => {
       await settle()
       if (prevent) e.preventDefault()
     })
-    expect(posted.at(-1).request).toEqual({
+    expect(posted.at(-1)).toEqual({
       cmd: 'plugin:event|listen',
       args: { event: 'window:close-requested', target: 'modal-settings', handler: expect.any(Number) },
     })
-    const destroys = () => posted.filter((p) => p.request.cmd === 'plugin:window|destroy').map((p) => p.request.args)
+    const destroys = () => posted.filter((r) => r.cmd === 'plugin:window|destroy').map((r) => r.args)
 
     deliver(request('modal-settings'))
     await settle()

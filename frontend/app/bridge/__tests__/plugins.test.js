@@ -1,22 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-
-// A host that answers with reply(request) and records what the page sent.
-function installHost(reply = () => ({ ok: true, value: null })) {
-  const posted = []
-  window.__QUILLO_IPC__ = {
-    label: 'main',
-    queue: [],
-    deliver(msg) {
-      this.queue.push(msg)
-    },
-    post: vi.fn(async (text) => {
-      const request = JSON.parse(text)
-      posted.push(request)
-      return JSON.stringify(await reply(request))
-    }),
-  }
-  return posted
-}
+import { installFakeShell } from '../../../test/fakeShell.js'
 
 async function load() {
   vi.resetModules()
@@ -61,7 +44,7 @@ describe('plugin calls', () => {
     ['sendNotification', ['新消息'], 'plugin:notification|notify', { options: { title: '新消息' } }],
     ['sendNotification', [{ title: 't', body: 'b' }], 'plugin:notification|notify', { options: { title: 't', body: 'b' } }],
   ])('%s(%j) sends %s', async (name, params, cmd, args) => {
-    const posted = installHost()
+    const posted = installFakeShell().requests
     const { plugins } = await load()
     await plugins[name](...params)
     expect(posted).toEqual([{ cmd, args }])
@@ -69,11 +52,13 @@ describe('plugin calls', () => {
 
   it('moves bytes as base64 both ways, large and non-ASCII ones too', async () => {
     const files = new Map()
-    const posted = installHost((request) => {
-      if (request.cmd === 'plugin:fs|write_file') files.set(request.args.path, request.args.data)
-      if (request.cmd === 'plugin:fs|read_file') return { ok: true, value: files.get(request.args.path) }
-      return { ok: true, value: null }
-    })
+    const posted = installFakeShell({
+      reply: (request) => {
+        if (request.cmd === 'plugin:fs|write_file') files.set(request.args.path, request.args.data)
+        if (request.cmd === 'plugin:fs|read_file') return { ok: true, value: files.get(request.args.path) }
+        return { ok: true, value: null }
+      },
+    }).requests
     const { plugins } = await load()
     const bytes = new Uint8Array(70000).map((_, i) => (i * 7) % 256)
     await plugins.writeFile('/c/big.bin', bytes)
@@ -86,7 +71,7 @@ describe('plugin calls', () => {
   })
 
   it('passes refusals through as the shell wrote them', async () => {
-    installHost(() => ({ ok: false, error: 'Not allowed to access path /etc/passwd' }))
+    installFakeShell({ reply: () => ({ ok: false, error: 'Not allowed to access path /etc/passwd' }) })
     const { plugins } = await load()
     await expect(plugins.readFile('/etc/passwd')).rejects.toBe('Not allowed to access path /etc/passwd')
   })
@@ -94,9 +79,9 @@ describe('plugin calls', () => {
 
 describe('windows', () => {
   it('creates a web view window under its label and finds windows by label', async () => {
-    const posted = installHost((request) =>
-      request.cmd === 'plugin:window|get_all_windows' ? { ok: true, value: ['main', 'modal-settings'] } : { ok: true, value: null },
-    )
+    const posted = installFakeShell({
+      reply: (request) => (request.cmd === 'plugin:window|get_all_windows' ? { ok: true, value: ['main', 'modal-settings'] } : { ok: true, value: null }),
+    }).requests
     const { bridge } = await load()
     const popup = await bridge.createWebviewWindow('modal-settings', { url: '/?settingsPopup=1', width: 840, height: 840 })
     expect(popup.label).toBe('modal-settings')
@@ -117,7 +102,7 @@ describe('windows', () => {
     ['setEnabled', [false], 'set_enabled', false],
     ['setTitleBarStyle', ['overlay'], 'set_title_bar_style', 'overlay'],
   ])('%s(%j) sends plugin:window|%s', async (method, params, op, value) => {
-    const posted = installHost()
+    const posted = installFakeShell().requests
     const { bridge } = await load()
     await bridge.getCurrentWindow()[method](...params)
     expect(posted).toEqual([{ cmd: `plugin:window|${op}`, args: { label: 'main', value } }])
@@ -128,7 +113,7 @@ describe('windows', () => {
     ['monitorFromPoint', [100, 200], 'plugin:window|monitor_from_point', { x: 100, y: 200 }],
     ['cursorPosition', [], 'plugin:window|cursor_position', {}],
   ])('%s sends %s', async (name, params, cmd, args) => {
-    const posted = installHost()
+    const posted = installFakeShell().requests
     const { bridge } = await load()
     await bridge[name](...params)
     expect(posted).toEqual([{ cmd, args }])

@@ -1,11 +1,12 @@
-// Test windows of the client over one shared stand-in "shell store": each window loads
+// The stand-in launcher for the page's tests (a key pair made once per run), and test
+// windows of the client over one shared stand-in "shell store": each window loads
 // its own copy of the store when it is made, as a page does, and writes through.
 import { generateKeyPairSync } from 'node:crypto'
 import axios from 'axios'
-import { createStandin } from '../../../../standin/server.mjs'
-import { BaseUrlManager } from '../../baseUrlManager.js'
-import { createApiClient } from '../../client.js'
-import { createUploadRepository } from '../../uploadRepository.js'
+import { createStandin } from '../../standin/server.mjs'
+import { BaseUrlManager } from '../api/baseUrlManager.js'
+import { createApiClient } from '../api/client.js'
+import { createUploadRepository } from '../api/uploadRepository.js'
 
 export const CLIENT_ID = 'quillo-windows-test'
 export const DEMO_PASSWORD = 'test-demo-password'

@@ -1,7 +1,6 @@
-// Money and service kinds as the business views show them. Amounts are turned into
-// whole cents from their decimal text, so no binary fraction decides a rounding
-// (1.005 shows as 1.01, where Number#toFixed gives 1.00).
-import { serverTime } from './envelope.js'
+// Money as the business views show it. Amounts are turned into whole cents from their
+// decimal text, so no binary fraction decides a rounding (1.005 shows as 1.01, where
+// Number#toFixed gives 1.00).
 
 const DECIMAL = /^([+-]?)(\d*)(?:\.(\d*))?(?:e([+-]?\d+))?$/i
 // No amount needs more; a text like "1e999999999" would otherwise tie the page up in BigInt powers.
@@ -24,7 +23,7 @@ export function toCentsBig(amount) {
   if (!match || (!match[2] && !match[3])) return null
   const [, sign, whole = '', fraction = '', exponent = '0'] = match
   if (Math.abs(Number(exponent)) > MAX_EXPONENT) return null
-  const digits = BigInt((whole + fraction) || '0')
+  const digits = BigInt(whole + fraction || '0')
   // value = digits * 10^(exponent - fraction.length); cents = value * 100
   const shift = Number(exponent) - fraction.length + 2
   let cents
@@ -67,34 +66,4 @@ export function formatIncome(amount) {
 export function formatDeposit(amount) {
   const cents = centsOrZero(amount)
   return cents < 0n ? `-¥${formatCents(-cents)}` : `¥${formatCents(cents)}`
-}
-
-const two = (value) => String(value).padStart(2, '0')
-
-export function formatStaffDate(date, dateOnly = false) {
-  if (date === null || date === undefined || date === '') return '—'
-  // Texts are server times: without a zone they are UTC+08:00.
-  const ms = date instanceof Date ? date.getTime() : typeof date === 'string' ? serverTime(date) : typeof date === 'number' ? date : NaN
-  if (ms === null || !Number.isFinite(ms)) return '—'
-  const value = new Date(ms)
-  const day = `${value.getFullYear()}-${two(value.getMonth() + 1)}-${two(value.getDate())}`
-  return dateOnly ? day : `${day} ${two(value.getHours())}:${two(value.getMinutes())}`
-}
-
-export const ServiceType = Object.freeze({ COACHING: 'COACHING', COMPANION: 'COMPANION' })
-
-const SERVICE_TYPE_COLORS = Object.freeze({ COACHING: '#FF6B35', COMPANION: '#EC4899' })
-
-function normalizedServiceType(type) {
-  return String(type ?? '').trim().toUpperCase()
-}
-
-export function serviceTypeLabel(type) {
-  return normalizedServiceType(type) === ServiceType.COMPANION ? '陪' : '练'
-}
-
-export const serviceTypeTag = serviceTypeLabel
-
-export function serviceTypeColor(type) {
-  return SERVICE_TYPE_COLORS[normalizedServiceType(type)] ?? SERVICE_TYPE_COLORS.COACHING
 }

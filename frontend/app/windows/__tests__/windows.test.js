@@ -1,12 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { installFakeShell, removeFakeShell, settle } from './support/fakeShell.js'
+import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
 
 async function load(url = '/index.html') {
   history.replaceState(null, '', url)
   vi.resetModules()
-  const storage = await import('../storage.js')
+  const storage = await import('../../storage.js')
   await storage.initStorage()
-  return { ...(await import('../windows.js')), storage: storage.storage }
+  return { ...(await import('../kinds.js')), ...(await import('../index.js')), storage: storage.storage }
 }
 
 const windowOps = (shell) =>
@@ -43,6 +43,44 @@ describe('window kinds and titles', () => {
   })
 })
 
+describe('window kind records', () => {
+  it('open every popup at an address its page reads as its own kind, under a label of its own', async () => {
+    const { WINDOW_KINDS, DESKTOP_POPUP_LABELS, detectWindowKindFromLocation, popupDefinition } = await load()
+    const popups = WINDOW_KINDS.filter((record) => record.popup)
+    expect(Object.keys(DESKTOP_POPUP_LABELS)).toEqual(['settings', 'about', 'profileEdit', 'avatarPicker'])
+    for (const record of popups) {
+      const definition = popupDefinition(record.popup.name)
+      expect(detectWindowKindFromLocation(new URL(definition.url, 'app://localhost'))).toBe(record.kind)
+      expect(definition.label).toBe(DESKTOP_POPUP_LABELS[record.popup.name])
+    }
+    const labels = WINDOW_KINDS.map((record) => record.label).filter(Boolean)
+    expect(new Set(labels).size).toBe(labels.length)
+    expect(popupDefinition('nonesuch')).toBeNull()
+  })
+
+  it.each([
+    ['login', '奎洛 - 登录', 'close-only', false],
+    ['home', '奎洛 - 陪练开黑游戏服务平台', 'full', true],
+    ['settings-popup', '奎洛 - 设置', 'full', true],
+    ['forgot-password', '奎洛 - 忘记密码', 'close-only', false],
+    ['notify-popup', '奎洛 - 消息提醒', null, true],
+    ['register', '奎洛', 'close-only', false],
+  ])('frame the view %s', async (view, title, controls, viewClass) => {
+    const { pageTitleForView, viewFrame } = await load()
+    expect([pageTitleForView(view), viewFrame(view).controls, viewFrame(view).viewClass]).toEqual([title, controls, viewClass])
+  })
+
+  it.each([
+    ['login-main', false],
+    ['forgot-popup', true],
+    ['avatar-picker-popup', true],
+    ['notify-popup', false],
+  ])('lets Escape close %s: %s', async (kind, closes) => {
+    const { escapeClosesWindow } = await load()
+    expect(escapeClosesWindow(kind)).toBe(closes)
+  })
+})
+
 describe('workspace size', () => {
   it.each([
     ['a valid stored size, rounded', '{"width":1200.4,"height":800.6}', { width: 1200, height: 801 }],
@@ -58,8 +96,16 @@ describe('workspace size', () => {
 
   it.each([
     ['no monitor', null, { width: 1440, height: 900 }],
-    ['1920 x 1040 at scale 1', { scaleFactor: 1, size: { width: 1920, height: 1080 }, workArea: { size: { width: 1920, height: 1040 } } }, { width: 1440, height: 900 }],
-    ['1920 x 1040 at scale 2', { scaleFactor: 2, size: { width: 1920, height: 1080 }, workArea: { size: { width: 1920, height: 1040 } } }, { width: 980, height: 680 }],
+    [
+      '1920 x 1040 at scale 1',
+      { scaleFactor: 1, size: { width: 1920, height: 1080 }, workArea: { size: { width: 1920, height: 1040 } } },
+      { width: 1440, height: 900 },
+    ],
+    [
+      '1920 x 1040 at scale 2',
+      { scaleFactor: 2, size: { width: 1920, height: 1080 }, workArea: { size: { width: 1920, height: 1040 } } },
+      { width: 980, height: 680 },
+    ],
     ['1366 x 728 without a work area', { scaleFactor: 1, size: { width: 1366, height: 728 } }, { width: 1256, height: 680 }],
     ['a scale of 0', { scaleFactor: 0, size: { width: 800, height: 600 } }, { width: 1440, height: 900 }],
   ])('defaults for %s', async (_, monitor, expected) => {
@@ -115,9 +161,7 @@ describe('workspace size', () => {
     await vi.advanceTimersByTimeAsync(200)
     await resize(900, 800)
     await vi.advanceTimersByTimeAsync(200)
-    expect(shell.of('set_auth_storage_value').map((r) => r.args)).toEqual([
-      { key: 'ui_main_window_size_', value: '{"width":1300,"height":800}' },
-    ])
+    expect(shell.of('set_auth_storage_value').map((r) => r.args)).toEqual([{ key: 'ui_main_window_size_', value: '{"width":1300,"height":800}' }])
     stop()
   })
 })
@@ -203,13 +247,24 @@ describe('popups', () => {
     await openDesktopPopup('profileEdit')
     document.documentElement.style.removeProperty('--theme-surface-bg')
     const options = shell.of('plugin:webview|create_webview_window')[0].args.options
-    expect(options).toMatchObject({ label: 'modal-profile-edit', width: 860, height: 720, minWidth: 760, minHeight: 640, resizable: false, minimizable: false, maximizable: false, transparent: false, backgroundColor: '#27384d' })
+    expect(options).toMatchObject({
+      label: 'modal-profile-edit',
+      width: 860,
+      height: 720,
+      minWidth: 760,
+      minHeight: 640,
+      resizable: false,
+      minimizable: false,
+      maximizable: false,
+      transparent: false,
+      backgroundColor: '#27384d',
+    })
   })
 
   it('raises a window itself when the shell cannot bring it to the front', async () => {
     const shell = installFakeShell({ handlers: { list_auth_storage_entries: () => [], bring_window_to_front: () => false } })
     const { focusDesktopPopup } = await load()
-    const { getCurrentWindow } = await import('../bridge/index.js')
+    const { getCurrentWindow } = await import('../../bridge/index.js')
     vi.useFakeTimers()
     const done = focusDesktopPopup(getCurrentWindow())
     await vi.advanceTimersByTimeAsync(500)

@@ -1,67 +1,22 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { createApp, h, nextTick, reactive } from 'vue'
-import DangerConfirmDialog from '../components/DangerConfirmDialog.vue'
-import FundPasswordDialog from '../components/FundPasswordDialog.vue'
+import { nextTick } from 'vue'
+import { DARK_THEME, DEFAULT_LIGHT_THEME, GREEN_LIGHT_THEME } from '../../../../app/ui/themes.js'
+import { applyUiSettingsToDom } from '../../../../app/ui/uiSettings.js'
+import { mount as mountComponent, unmountAll } from '../../../../test/mount.js'
+import FundPasswordDialog from '../FundPasswordDialog.vue'
 
-let app
 let root
 
 function mount(component, props) {
-  const state = reactive({ ...props })
-  const events = []
-  const listeners = Object.fromEntries(
-    ['onClose', 'onConfirm', 'onSubmit', 'onCancel'].map((name) => [name, (...args) => events.push([name.slice(2).toLowerCase(), ...args])]),
-  )
-  root = document.createElement('div')
-  document.body.append(root)
-  app = createApp({ render: () => h(component, { ...state, ...listeners }) })
-  app.mount(root)
-  return { state, events }
+  const mounted = mountComponent(component, props)
+  root = mounted.root
+  return mounted
 }
 
 const press = (key, init = {}) => window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }))
 const button = (text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text)
 
-afterEach(() => {
-  app?.unmount()
-  root?.remove()
-})
-
-describe('DangerConfirmDialog', () => {
-  it('shows while open and emits close from the close button, cancel and backdrop, confirm from confirm', async () => {
-    const { state, events } = mount(DangerConfirmDialog, { open: false, title: '删除', message: '确定删除吗？', confirmText: '删除' })
-    expect(root.querySelector('.danger-confirm-card')).toBeNull()
-    state.open = true
-    await nextTick()
-    expect(root.querySelector('.danger-confirm-title').textContent).toBe('删除')
-    expect(button('取消')).toBeTruthy()
-    expect(button('删除').classList.contains('is-danger')).toBe(true)
-    button('关闭').click()
-    button('取消').click()
-    root.querySelector('.danger-confirm-backdrop').click()
-    button('删除').click()
-    expect(events).toEqual([['close'], ['close'], ['close'], ['confirm']])
-  })
-
-  it('ignores Escape while loading or composing and when closed, but its backdrop still closes', async () => {
-    const { state, events } = mount(DangerConfirmDialog, { open: true, title: 't', message: 'm', confirmText: '确定', tone: 'primary', loading: true })
-    await nextTick()
-    expect(button('处理中...').disabled).toBe(true)
-    expect(button('处理中...').classList.contains('is-primary')).toBe(true)
-    press('Escape')
-    root.querySelector('.danger-confirm-backdrop').click()
-    expect(events).toEqual([['close']])
-    state.loading = false
-    await nextTick()
-    press('Escape', { isComposing: true })
-    press('Escape')
-    expect(events).toEqual([['close'], ['close']])
-    state.open = false
-    await nextTick()
-    press('Escape')
-    expect(events).toHaveLength(2)
-  })
-})
+afterEach(unmountAll)
 
 describe('FundPasswordDialog', () => {
   async function openDialog() {
@@ -96,7 +51,10 @@ describe('FundPasswordDialog', () => {
     button('确认支付').click()
     await nextTick()
     expect(field.value).toBe('')
-    expect(events).toEqual([['submit', '123456'], ['submit', '654321']])
+    expect(events).toEqual([
+      ['submit', '123456'],
+      ['submit', '654321'],
+    ])
   })
 
   it('cancels from its button, the backdrop and Escape, which goes no further', async () => {
@@ -121,5 +79,24 @@ describe('FundPasswordDialog', () => {
     await nextTick()
     await nextTick()
     expect(root.querySelector('input').value).toBe('')
+  })
+})
+
+describe('FundPasswordDialog colours', () => {
+  it.each([
+    ['dark', { themeMode: 'dark' }, DARK_THEME],
+    ['green', { themeMode: 'light', lightThemeId: 'green' }, GREEN_LIGHT_THEME],
+    ['default light', { themeMode: 'light' }, DEFAULT_LIGHT_THEME],
+  ])('come from the %s theme', async (_, settings, palette) => {
+    applyUiSettingsToDom(settings)
+    mount(FundPasswordDialog, { open: true, title: 't' })
+    await nextTick()
+    const style = (selector) => getComputedStyle(root.querySelector(selector))
+    expect([style('.fund-password-card').backgroundColor, style('.fund-password-card').color, style('.fund-password-submit').backgroundColor]).toEqual([
+      palette['--theme-surface-bg'],
+      palette['--theme-text-primary'],
+      palette['--theme-primary'],
+    ])
+    document.documentElement.removeAttribute('style')
   })
 })

@@ -1,91 +1,21 @@
 /*
- * The windows of the client as the page sees them: which window a page runs in,
- * the size and chrome it gives that window, the main window's switch between the
- * sign-in size and the workspace size, and the popups it opens by label.
+ * What the page does with windows: the size and chrome it gives its own window, the
+ * main window's switch between the sign-in size and the workspace size, and the
+ * popups it opens by name. Which windows there are is in kinds.js.
  *
  * Window operations never report their failures: a failed resize, focus, hide,
  * show or close leaves the window as it was.
  */
-import {
-  LogicalSize,
-  UserAttentionType,
-  createWebviewWindow,
-  getCurrentWindow,
-  getWindowByLabel,
-  invoke,
-} from './bridge/index.js'
-import { isDesktopShellRuntime, runtimePlatform } from './platform.js'
-import { APP_SLOGAN, AppConfig } from './runtimeConfig.js'
-import { StorageKeys, storage } from './storage.js'
-
-// ---- window kinds and views ----
-
-// Query flag -> kind, view and title; the first flag whose value is exactly "1" wins.
-const POPUP_FLAGS = [
-  ['forgotPopup', 'forgot-popup', 'forgot-password'],
-  ['settingsPopup', 'settings-popup', 'settings-popup'],
-  ['aboutPopup', 'about-popup', 'about-popup'],
-  ['profileEditPopup', 'profile-edit-popup', 'profile-edit-popup'],
-  ['avatarPickerPopup', 'avatar-picker-popup', 'avatar-picker-popup'],
-  ['notifyPopup', 'notify-popup', 'notify-popup'],
-]
-
-export const MAIN_WINDOW_KIND = 'login-main'
-
-export function detectWindowKindFromLocation(loc = globalThis.location) {
-  const query = new URLSearchParams(loc?.search ?? '')
-  for (const [flag, kind] of POPUP_FLAGS) if (query.get(flag) === '1') return kind
-  return MAIN_WINDOW_KIND
-}
-
-export function initialViewOfKind(kind) {
-  const found = POPUP_FLAGS.find(([, k]) => k === kind)
-  return found ? found[2] : 'login'
-}
-
-export const isPopupKind = (kind) => kind !== MAIN_WINDOW_KIND
-
-const VIEW_TITLES = {
-  login: '登录',
-  'forgot-password': '忘记密码',
-  'settings-popup': '设置',
-  'about-popup': '关于我们',
-  'profile-edit-popup': '编辑资料',
-  'avatar-picker-popup': '修改头像',
-  'notify-popup': '消息提醒',
-}
-
-export function buildAppPageTitle(name) {
-  const trimmed = String(name ?? '').trim()
-  return trimmed === '' ? AppConfig.appTitlePrefix : `${AppConfig.appTitlePrefix} - ${trimmed}`
-}
-
-export const buildAppHomeTitle = () => buildAppPageTitle(APP_SLOGAN)
-
-export function pageTitleForView(view) {
-  if (view === 'home') return buildAppHomeTitle()
-  return buildAppPageTitle(VIEW_TITLES[view] ?? '')
-}
-
-// The document title and the root's data-app-view follow the current view.
-export function applyViewToDocument(view) {
-  document.title = pageTitleForView(view)
-  document.documentElement.setAttribute('data-app-view', view)
-}
+import { LogicalSize, UserAttentionType, createWebviewWindow, getCurrentWindow, getWindowByLabel } from '../bridge/index.js'
+import { isDesktopShellRuntime, runtimePlatform } from '../platform.js'
+import { applyWindowsRoundedCorners, bringWindowToFront } from '../shell.js'
+import { StorageKeys, storage } from '../storage.js'
+import { MAIN_WINDOW_KIND, applyViewToDocument, currentWindowKind, isPopupKind, popupDefinition, windowProfile } from './kinds.js'
 
 // ---- window profiles ----
 
-const WINDOW_PROFILES = {
-  'login-main': { width: 320, height: 530, minWidth: 320, minHeight: 530, resizable: false },
-  'forgot-popup': { width: 380, height: 620, minWidth: 380, minHeight: 620, resizable: false },
-  'settings-popup': { width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true },
-  'about-popup': { width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true },
-  'profile-edit-popup': { width: 920, height: 780, minWidth: 820, minHeight: 700, resizable: false },
-  'avatar-picker-popup': { width: 760, height: 600, minWidth: 760, minHeight: 600, resizable: false },
-}
-
 export function resolveWindowSize(kind) {
-  const profile = WINDOW_PROFILES[kind] ?? WINDOW_PROFILES[MAIN_WINDOW_KIND]
+  const profile = windowProfile(kind) ?? windowProfile(MAIN_WINDOW_KIND)
   return { width: profile.width, height: profile.height }
 }
 
@@ -96,7 +26,7 @@ async function applyChrome(win) {
   if (platform === 'windows') {
     await win.setDecorations(false)
     await ignore(win.setShadow(true))
-    await ignore(invoke('apply_windows_rounded_corners'))
+    await ignore(applyWindowsRoundedCorners())
   } else if (platform === 'macos') {
     await win.setDecorations(true)
     await ignore(win.setTitleBarStyle('overlay'))
@@ -115,17 +45,14 @@ async function logicalInnerSize(win) {
 }
 
 export async function applyCurrentWindowProfile(kind = currentWindowKind()) {
-  if (!isDesktopShellRuntime() || kind === 'notify-popup') return
-  const profile = WINDOW_PROFILES[kind]
-  if (!profile) return
+  const profile = windowProfile(kind)
+  if (!isDesktopShellRuntime() || !profile) return
   const win = getCurrentWindow()
   try {
     let centre = isPopupKind(kind)
     if (!centre) {
       const current = await logicalInnerSize(win)
-      centre =
-        current !== null &&
-        (Math.abs(current.width - profile.width) > 2 || Math.abs(current.height - profile.height) > 2)
+      centre = current !== null && (Math.abs(current.width - profile.width) > 2 || Math.abs(current.height - profile.height) > 2)
     }
     await win.setResizable(profile.resizable)
     await win.setMinSize(new LogicalSize(profile.minWidth, profile.minHeight))
@@ -135,13 +62,6 @@ export async function applyCurrentWindowProfile(kind = currentWindowKind()) {
   } catch {
     // The window stays as it is.
   }
-}
-
-let kindOfThisPage = null
-
-export function currentWindowKind() {
-  if (kindOfThisPage === null) kindOfThisPage = detectWindowKindFromLocation()
-  return kindOfThisPage
 }
 
 // ---- the signed-in workspace size ----
@@ -273,33 +193,20 @@ export function installWorkspaceWindowSizing({ write = (key, value) => storage.s
 
 // ---- popups ----
 
-export const DESKTOP_POPUP_LABELS = Object.freeze({
-  settings: 'modal-settings',
-  about: 'modal-about',
-  profileEdit: 'modal-profile-edit',
-  avatarPicker: 'modal-avatar-picker',
-})
-
-const POPUP_DEFINITIONS = {
-  settings: { url: '/?settingsPopup=1', width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true, minimizable: true, maximizable: true },
-  about: { url: '/?aboutPopup=1', width: 840, height: 840, minWidth: 840, minHeight: 600, resizable: true, minimizable: true, maximizable: true },
-  profileEdit: { url: '/?profileEditPopup=1', width: 860, height: 720, minWidth: 760, minHeight: 640, resizable: false, minimizable: false, maximizable: false, opaque: true },
-  avatarPicker: { url: '/?avatarPickerPopup=1', width: 760, height: 600, minWidth: 760, minHeight: 600, resizable: false, minimizable: false, maximizable: false, opaque: true },
-}
-
 export function resolvePopupBackgroundColor(root = document.documentElement) {
   const style = getComputedStyle(root)
   const read = (name) => style.getPropertyValue(name).trim()
   return read('--theme-surface-bg') || read('--theme-body-bg-color') || '#FFFFFF'
 }
 
-export async function openDesktopPopup(kind) {
-  const definition = POPUP_DEFINITIONS[kind]
+// `name`: a popup name of kinds.js ("settings", "about", ...).
+export async function openDesktopPopup(name) {
+  const definition = popupDefinition(name)
   if (!definition) return
   const platform = runtimePlatform()
-  const { opaque, ...sizes } = definition
+  const { opaque, label, ...sizes } = definition
   const options = {
-    label: DESKTOP_POPUP_LABELS[kind],
+    label,
     title: '',
     closable: true,
     decorations: platform !== 'windows',
@@ -390,7 +297,7 @@ export async function focusDesktopPopup(win) {
   if (!win) return
   if (win.label) {
     try {
-      if ((await invoke('bring_window_to_front', { label: win.label })) === true) return
+      if ((await bringWindowToFront(win.label)) === true) return
     } catch {
       // Fall through to the window's own operations.
     }

@@ -1,0 +1,52 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { defineComponent, h } from 'vue'
+import { mount, unmountAll } from '../../test/mount.js'
+
+afterEach(() => {
+  unmountAll()
+  vi.restoreAllMocks()
+})
+
+async function load() {
+  vi.resetModules()
+  return import('../views.js')
+}
+
+const Login = defineComponent({ props: { view: { type: String, default: '' } }, setup: (props) => () => h('p', { class: 'login-view' }, props.view) })
+
+async function show(viewComponentFor, view) {
+  const { root } = mount(viewComponentFor(view), { view })
+  await vi.waitFor(() => expect(root.innerHTML).not.toBe('<!---->'))
+  return root
+}
+
+describe('registered views', () => {
+  it('loads a view only when it is shown, once', async () => {
+    const { registerView, viewComponentFor } = await load()
+    const loader = vi.fn(async () => Login)
+    registerView('login', loader)
+    expect(loader).not.toHaveBeenCalled()
+    expect((await show(viewComponentFor, 'login')).querySelector('.login-view').textContent).toBe('login')
+    await show(viewComponentFor, 'login')
+    expect(loader).toHaveBeenCalledTimes(1)
+  })
+
+  it.each([
+    ['nobody registered', () => {}],
+    ['the module fails to load', (registerView) => registerView('home', () => Promise.reject(new Error('chunk missing')))],
+  ])('shows the window frame when %s', async (_, register) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { registerView, viewComponentFor } = await load()
+    register(registerView)
+    const root = await show(viewComponentFor, 'home')
+    expect(root.querySelector('.window-frame').dataset.view).toBe('home')
+    expect(logged.mock.calls.length > 0).toBe(register.length > 0)
+  })
+
+  it('refuses a view registered twice or without a loader', async () => {
+    const { registerView } = await load()
+    registerView('login', async () => Login)
+    expect(() => registerView('login', async () => Login)).toThrow('registered twice')
+    expect(() => registerView('home', Login)).toThrow('loader')
+  })
+})

@@ -1,0 +1,26 @@
+/*
+ * Every "zq:" event of the page and what it carries. A window event reaches only the
+ * page that raises it (window.dispatchEvent; payload in `detail`); a bus event goes to
+ * every window through the shell (bridge emit/listen; payload in `payload`). The
+ * settings events travel both ways: the settings pane raises them in its own page and
+ * on the bus.
+ */
+
+// Window event, no payload: the request layer lost the sign-in (refresh refused, no
+// refresh token left). Raised at most once in 1200 ms; the root view ignores repeats.
+export const UNAUTHORIZED_EVENT = 'zq:unauthorized'
+
+// { blurEnabled, shadowEnabled, menuTextEnabled, fontFamily, fontScale, themeMode,
+//   lightThemeId }: the interface settings as app/ui/uiSettings.js normalises them.
+export const UI_SETTINGS_UPDATED_EVENT = 'zq:ui-settings-updated'
+
+// { showReadStatus, showOnlineStatus, showSelfAvatarInChat }: booleans, false hides.
+export const PRIVACY_SETTINGS_UPDATED_EVENT = 'zq:privacy-settings-updated'
+
+// { closeAction: "exit" | "minimize", noPrompt: boolean, escCloseEnabled: boolean }
+export const WINDOW_BEHAVIOR_UPDATED_EVENT = 'zq:window-behavior-updated'
+
+// Raises a window event in this page.
+export function raisePageEvent(event, detail) {
+  window.dispatchEvent(detail === undefined ? new Event(event) : new CustomEvent(event, { detail }))
+}

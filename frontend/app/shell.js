@@ -1,0 +1,24 @@
+/*
+ * The shell's own commands as the page calls them, one function each: a command's
+ * name and the shape of its arguments are written here and nowhere else. The
+ * framework plugins' commands go through bridge/plugins.js and bridge/index.js.
+ */
+import { invoke } from './bridge/index.js'
+
+// ---- the key/value store ----
+
+// The whole store as [{ key, value }].
+export const listAuthStorageEntries = () => invoke('list_auth_storage_entries')
+export const setAuthStorageValue = (key, value) => invoke('set_auth_storage_value', { key, value })
+export const removeAuthStorageKey = (key) => invoke('remove_auth_storage_key', { key })
+
+// ---- deployment settings ----
+
+// The scrambled runtime configuration (app/runtimeSecret.js reads it).
+export const loadRuntimeSecretPayload = () => invoke('load_runtime_secret_payload')
+
+// ---- windows ----
+
+// Resolves true when the shell raised and focused the window itself.
+export const bringWindowToFront = (label) => invoke('bring_window_to_front', { label })
+export const applyWindowsRoundedCorners = () => invoke('apply_windows_rounded_corners')

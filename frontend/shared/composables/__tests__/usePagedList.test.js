@@ -1,0 +1,86 @@
+import { describe, expect, it, vi } from 'vitest'
+import { usePagedList } from '../usePagedList.js'
+
+// A server whose answers the test releases one by one.
+function pagedServer() {
+  const pending = []
+  const loadPage = vi.fn((pageNum, pageSize) => new Promise((resolve, reject) => pending.push({ pageNum, pageSize, resolve, reject })))
+  const answer = (index, ids, total) => pending[index].resolve({ rows: ids.map((id) => ({ id })), total })
+  return { loadPage, pending, answer }
+}
+
+const ids = (list) => list.rows.value.map((row) => row.id)
+const scrolled = (remaining) => ({ target: { scrollHeight: 1000, clientHeight: 400, scrollTop: 600 - remaining } })
+
+describe('usePagedList', () => {
+  it('loads the next page near the end only, one at a time, and drops rows already shown', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 3 })
+    const first = list.reload()
+    server.answer(0, [1, 2, 3], 7)
+    await first
+    list.onScroll(scrolled(121))
+    expect(server.loadPage).toHaveBeenCalledTimes(1)
+    list.onScroll(scrolled(120))
+    list.onScroll(scrolled(0))
+    expect(server.loadPage.mock.calls).toEqual([
+      [1, 3],
+      [2, 3],
+    ])
+    // A row arrived at the head meanwhile: the second page repeats row 3.
+    server.answer(1, [3, 4, 5], 8)
+    await vi.waitFor(() => expect(list.loading.value).toBe(false))
+    expect(ids(list)).toEqual([1, 2, 3, 4, 5])
+    expect([list.total.value, list.finished.value]).toEqual([8, false])
+  })
+
+  it.each([
+    ['a short page', [7, 8], 0],
+    ['the total reached', [7, 8, 9], 6],
+  ])('stops after %s', async (_, lastIds, total) => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 3 })
+    const first = list.reload()
+    server.answer(0, [4, 5, 6], total)
+    await first
+    const second = list.loadMore()
+    server.answer(1, lastIds, total)
+    await second
+    expect(list.finished.value).toBe(true)
+    await expect(list.loadMore()).resolves.toBe(false)
+    expect(server.loadPage).toHaveBeenCalledTimes(2)
+  })
+
+  it('drops the answers of loads a reload replaced and keeps the rows until it answers', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2 })
+    const first = list.reload()
+    server.answer(0, ['a', 'b'], 10)
+    await first
+    const older = list.loadMore()
+    const newer = list.reload()
+    expect(ids(list)).toEqual(['a', 'b'])
+    server.answer(2, ['x', 'y'], 2)
+    server.answer(1, ['c', 'd'], 10)
+    await expect(older).resolves.toBe(false)
+    await expect(newer).resolves.toBe(true)
+    expect(ids(list)).toEqual(['x', 'y'])
+    expect([list.total.value, list.finished.value, list.loading.value]).toEqual([2, true, false])
+  })
+
+  it('keeps the rows on a failure, shows it, and loads again after it', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2 })
+    const first = list.reload()
+    server.answer(0, [1, 2], 5)
+    await first
+    const failing = list.loadMore()
+    server.pending[1].reject(new Error('网络异常'))
+    await expect(failing).rejects.toThrow('网络异常')
+    expect(ids(list)).toEqual([1, 2])
+    expect(list.error.value.message).toBe('网络异常')
+    list.onScroll(scrolled(0))
+    expect(server.loadPage).toHaveBeenLastCalledWith(2, 2)
+    expect(list.error.value).toBeNull()
+  })
+})

@@ -1,0 +1,31 @@
+/*
+ * An overlay's hold on Escape, the same for every dialog. While `open` holds, Escape
+ * calls `onEscape`, except during text composition and while `enabled()` is false. An
+ * exclusive layer takes the key in the capture phase and keeps it from every later
+ * handler, the popup window's own Escape rule included. The overlay binds `layerAttrs`
+ * on its mask, so that the window's rule (app/escLayers.js) sees an open layer and
+ * leaves the window alone.
+ */
+import { onBeforeUnmount, toValue, watch } from 'vue'
+import { ESC_LAYER_ATTRS } from '../../app/escLayers.js'
+
+export function useEscLayer(open, onEscape, { enabled = () => true, exclusive = false } = {}) {
+  const onKeydown = (event) => {
+    if (event.key !== 'Escape' || event.isComposing || !enabled()) return
+    if (exclusive) {
+      event.preventDefault()
+      event.stopImmediatePropagation()
+    }
+    onEscape(event)
+  }
+  const options = { capture: exclusive }
+  const stop = () => window.removeEventListener('keydown', onKeydown, options)
+  // The key listener exists only while the layer is open.
+  watch(
+    () => toValue(open),
+    (isOpen) => (isOpen ? window.addEventListener('keydown', onKeydown, options) : stop()),
+    { immediate: true },
+  )
+  onBeforeUnmount(stop)
+  return { layerAttrs: ESC_LAYER_ATTRS }
+}
