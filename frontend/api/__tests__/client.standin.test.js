@@ -116,7 +116,7 @@ describe('token refresh against the stand-in', () => {
     expect(win.notices).toEqual([])
   })
 
-  it('retries an encrypted POST from the caller\'s body under a new key', async () => {
+  it("retries an encrypted POST from the caller's body under a new key", async () => {
     const win = windowFor()
     await signIn(win)
     await admin.expireAccessTokens()
@@ -220,7 +220,7 @@ describe('windows that share the store', () => {
     expect(popup.notices).toEqual([])
   })
 
-  it('a refresh refused while the rotating window\'s write is still on its way keeps the sign-in', async () => {
+  it("a refresh refused while the rotating window's write is still on its way keeps the sign-in", async () => {
     // Main's writes reach the store only when released, as the shell's unawaited writes may.
     let held = null
     const store = {

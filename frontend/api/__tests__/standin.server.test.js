@@ -46,7 +46,8 @@ describe('stand-in over HTTP', () => {
   })
 
   it('refuses uploads without a token, too large or without a file', async () => {
-    const post = (form, token) => fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body: form, headers: token ? { Authorization: `Bearer ${token}` } : {} })
+    const post = (form, token) =>
+      fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body: form, headers: token ? { Authorization: `Bearer ${token}` } : {} })
     const form = (name, size, type = 'text/html', fileName = '../../x.html') => {
       const data = new FormData()
       data.append(name, new Blob([new Uint8Array(size)], { type }), fileName)
@@ -125,9 +126,16 @@ describe('stand-in pieces', () => {
     try {
       const token = await loginToken(standin)
       const upload = (body, contentType = 'multipart/form-data; boundary=b1') =>
-        fetch(`${standin.origin}/app/resource/oss/upload`, { method: 'POST', body, headers: { Authorization: `Bearer ${token}`, 'Content-Type': contentType } }).then((r) => r.json())
+        fetch(`${standin.origin}/app/resource/oss/upload`, {
+          method: 'POST',
+          body,
+          headers: { Authorization: `Bearer ${token}`, 'Content-Type': contentType },
+        }).then((r) => r.json())
       // File bytes that look like a line break and a delimiter stay file bytes.
-      const body = Buffer.from('--b1\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\nContent-Type: image/png\r\n\r\n\x00\r\n--\x01\r\n--b1--\r\n', 'latin1')
+      const body = Buffer.from(
+        '--b1\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\nContent-Type: image/png\r\n\r\n\x00\r\n--\x01\r\n--b1--\r\n',
+        'latin1',
+      )
       const stored = await upload(body)
       expect([stored.code, stored.data.fileName]).toEqual([200, 'a.png'])
       const file = await fetch(stored.data.url)
@@ -173,7 +181,13 @@ describe('stand-in pieces', () => {
     writeFileSync(configPath, JSON.stringify({ baseUrls: [], baseUrlProbePath: '/ping', rsaPublicKeyBase64: '' }))
     const port = await freePort()
     const child = spawn(process.execPath, [MAIN], {
-      env: { ...process.env, QUILLO_STANDIN_PORT: String(port), QUILLO_STANDIN_PRIVATE_KEY: join(dir, 'key.pem'), QUILLO_STANDIN_RUNTIME_CONFIG: configPath, QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG: localConfigPath },
+      env: {
+        ...process.env,
+        QUILLO_STANDIN_PORT: String(port),
+        QUILLO_STANDIN_PRIVATE_KEY: join(dir, 'key.pem'),
+        QUILLO_STANDIN_RUNTIME_CONFIG: configPath,
+        QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG: localConfigPath,
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
     })
     let output = ''
