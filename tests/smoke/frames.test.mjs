@@ -4,12 +4,12 @@
 // refused as a remote page's would be.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { run } from './process.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const probe = join(root, 'build', 'quillo_frame_probe');
@@ -18,21 +18,6 @@ const framePage = `<!doctype html><meta charset="utf-8"><script>
 window.webkit.messageHandlers.quillo.postMessage(JSON.stringify({cmd: 'get_app_instance_profile', args: {}}))
   .then((answer) => parent.postMessage({answer}, '*'), (error) => parent.postMessage({answer: 'rejected: ' + error}, '*'));
 </script>`;
-
-function run(command, args, env, timeoutMs) {
-  return new Promise((resolve) => {
-    const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (d) => (stdout += d));
-    child.stderr.on('data', (d) => (stderr += d));
-    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
-    child.on('close', (code) => {
-      clearTimeout(timer);
-      resolve({ code, stdout, stderr });
-    });
-  });
-}
 
 test('frames from other origins inside an app page cannot call the shell', { timeout: 90_000 }, async () => {
   const server = createServer((req, res) => {
