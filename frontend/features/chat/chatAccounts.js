@@ -9,8 +9,8 @@ const accounts = { serverAdmin: '', businessNoticeSender: '' }
 // Takes the bootstrap configuration's accounts ({serverAdmin, businessNoticeSender});
 // the notice sender defaults to the server admin, as the configuration reads it.
 export function configureChatAccounts(config = {}) {
-  accounts.serverAdmin = text(config?.serverAdmin)
-  accounts.businessNoticeSender = text(config?.businessNoticeSender) || accounts.serverAdmin
+  accounts.serverAdmin = text(config?.serverAdmin) || text(config?.server_admin)
+  accounts.businessNoticeSender = text(config?.businessNoticeSender) || text(config?.business_notice_sender) || accounts.serverAdmin
 }
 
 export const chatAccounts = () => ({ ...accounts })

@@ -67,8 +67,17 @@ const CALL_SIGNAL_WORDS = [
 ]
 const CALL_SIGNAL_FRAGMENTS = ['"businessid":1', '"businessid":"1"']
 
+// A quoted message's summary is a peer's free text: it must not make a reply vanish.
+function cloudWithoutReply(cloudCustomData) {
+  const cloud = parseJsonObject(decodeText(cloudCustomData))
+  if (!cloud) return decodeText(cloudCustomData)
+  const rest = { ...cloud }
+  delete rest.messageReply
+  return JSON.stringify(rest)
+}
+
 function isCallSignal(data, cloudCustomData) {
-  const haystack = `${data}\n${decodeText(cloudCustomData)}`.toLowerCase()
+  const haystack = `${data}\n${cloudWithoutReply(cloudCustomData)}`.toLowerCase()
   return CALL_SIGNAL_WORDS.some((word) => haystack.includes(word)) || CALL_SIGNAL_FRAGMENTS.some((fragment) => haystack.includes(fragment))
 }
 
@@ -259,14 +268,17 @@ function memberNames(tip) {
 
 function memberMuteText(tip) {
   const members = listOf(tip, ['memberInfoList', 'memberList', 'userList', 'msgMemberInfo'])
-  const changeKeys = ['memberChangeInfoList', 'memberChangeList', 'memberExtraInfoList', 'msgMemberInfo', 'memberInfoList', 'memberList']
-  const changes = changeKeys.flatMap((key) => (Array.isArray(tip[key]) ? tip[key] : [])).filter(isPlainObject)
+  const hasMute = (entry) => entry.muteTime !== undefined || entry.shutupTime !== undefined
+  const changeLists = ['memberChangeInfoList', 'memberChangeList', 'memberExtraInfoList'].flatMap((key) => (Array.isArray(tip[key]) ? tip[key] : []))
+  // Member entries double as change entries when they carry the mute time themselves.
+  const memberEntries = ['msgMemberInfo', 'memberInfoList', 'memberList'].flatMap((key) => (Array.isArray(tip[key]) ? tip[key] : []))
+  const changes = [...new Set([...changeLists, ...memberEntries.filter((entry) => isPlainObject(entry) && hasMute(entry))])].filter(isPlainObject)
   if (isPlainObject(tip.memberExtraInfo)) changes.push(tip.memberExtraInfo)
   const muteOf = (change) => strictInt(change.muteTime ?? change.shutupTime) ?? 0
   const lines = []
   for (const member of members) {
     const id = memberIdOf(member)
-    let change = changes.find((entry) => id && memberIdOf(entry) === id && (entry.muteTime !== undefined || entry.shutupTime !== undefined))
+    let change = changes.find((entry) => id && memberIdOf(entry) === id)
     if (!change && members.length === 1 && changes.length === 1) change = changes[0]
     if (!change) continue
     lines.push(`${memberName(member) || id} ${muteOf(change) !== 0 ? '被禁言' : '被解除禁言'}`)

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { configureChatAccounts } from '../chatAccounts.js'
+import { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount } from '../chatAccounts.js'
 import { customMessageDisplay, groupTipOperationType, groupTipText, isHiddenGroupTip, legacyCallSummary } from '../displayTexts.js'
 
 const ADMIN = 'admin'
@@ -72,6 +72,17 @@ describe('custom message texts', () => {
     expect(result.text).toBe(text)
   })
 
+  it('reads the accounts as the bootstrap configuration names them', () => {
+    configureChatAccounts({ server_admin: ' Admin ' })
+    expect([isOfficialAccount('admin'), isOfficialAccount('Admin'), isBusinessNoticeSender('Admin'), isBusinessNoticeSender('admin')]).toEqual([
+      true,
+      true,
+      true,
+      false,
+    ])
+    expect([isOfficialAccount(''), isBusinessNoticeSender(null)]).toEqual([false, false])
+  })
+
   it('shares community moments from anybody', () => {
     const moment = card('zq_moment', { momentId: 'm', authorName: '阿喵', content: '上分啦' })
     expect(customMessageDisplay({ payload: { data: moment }, from: 'peer' }).text).toBe('[社区动态] 阿喵：上分啦')
@@ -91,6 +102,13 @@ describe('custom message texts', () => {
     ['an ordinary text', 'hello', false],
   ])('%s is left out: %s', (_, data, excluded) => {
     expect(shown(data).excluded).toBe(excluded)
+  })
+
+  it('leaves out calling signals named in the cloud data, but not in a quoted peer text', () => {
+    const sticker = card('zq_sticker', { source: 'store', assetId: 1 })
+    expect(customMessageDisplay({ payload: { data: sticker }, cloudCustomData: '{"call":"hangup"}' }).excluded).toBe(true)
+    const reply = json({ messageReply: { messageAbstract: 'videocall 怎么打', messageSender: 'p' } })
+    expect(customMessageDisplay({ payload: { data: sticker }, cloudCustomData: reply })).toMatchObject({ excluded: false, text: '[表情]' })
   })
 
   it('falls back to created or dismissed texts, then the description, then the extension', () => {
@@ -175,6 +193,12 @@ describe('group tips', () => {
       '小红 被禁言、阿强 被解除禁言',
     ],
     ['one member, one change', { operationType: 7, memberList: ['u3'], memberExtraInfo: { shutupTime: 60 } }, 'u3 被禁言'],
+    [
+      'one member entry, one change of another id',
+      { operationType: 7, memberList: [{ userID: 'u3', nick: '三' }], memberChangeList: [{ userID: 'x', muteTime: 0 }] },
+      '三 被解除禁言',
+    ],
+    ['a member entry carrying its mute time', { operationType: 7, memberInfoList: [{ userID: 'u4', nick: '四', muteTime: 30 }] }, '四 被禁言'],
     ['a ban', { operationType: 'MEMBER_BAN', memberList: members }, '小红、阿强 被禁言'],
     ['an unban', { operationType: 11, userIdList: ['u1'] }, 'u1 被解除禁言'],
     ['an unknown type', { operationType: 42 }, '系统消息 42'],
