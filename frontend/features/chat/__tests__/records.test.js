@@ -202,6 +202,22 @@ describe('message records', () => {
     expect(read({ ID: 'e', conversationID: 'C2Cp', cloudCustomData: '{"messageEdited":"yes"}' }).isEdited).toBe(false)
   })
 
+  const signal = JSON.stringify({ schema: 'sarvon.hall.signal.v1', event: 'OPEN', orderId: 'o' })
+  const notice = JSON.stringify({ schema: 'sarvon.biz.notice.v1', title: '官方' })
+  const gift = JSON.stringify({ type: 'zq_gift', ver: 1, data: { giftName: '火箭' } })
+  it.each([
+    ['a hall signal in a one-to-one chat', { from: 'p', payload: { data: signal } }, { text: '[自定义消息]', isPlatformNotice: false }],
+    [
+      'a notice schema from a peer',
+      { from: 'p', payload: { data: notice, description: '系统通知' } },
+      { text: '系统通知', isPlatformNotice: false, fromServiceAccount: false },
+    ],
+    ['a notice from the notice sender', { from: 'notice', payload: { data: notice } }, { isPlatformNotice: true, fromServiceAccount: true }],
+    ['a gift card from a peer', { from: 'p', payload: { data: gift, description: '[礼物] 火箭' } }, { text: '[礼物] 火箭', fromServiceAccount: false }],
+  ])('%s', (_, fields, expected) => {
+    expect(read({ ID: 'c', conversationID: 'C2Cp', type: 'TIMCustomElem', ...fields })).toMatchObject(expected)
+  })
+
   it('decodes custom data given as bytes', () => {
     const data = new TextEncoder().encode('{"type":"zq_card","ver":1,"data":{"userId":"u","nickname":"名"}}')
     expect(read({ ID: 'b', conversationID: 'C2Cp', type: 'TIMCustomElem', payload: { data } })).toMatchObject({
