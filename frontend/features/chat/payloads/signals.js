@@ -1,6 +1,6 @@
 // Payloads that are not chat messages: typing state, realtime signals of the channel
 // groups, and platform business notices.
-import { chatAccounts, isBusinessNoticeSender } from '../chatAccounts.js'
+import { isBusinessNoticeSender } from '../chatAccounts.js'
 import { decodeText, isPlainObject, parseJsonObject, text } from '../readers.js'
 import { customElementData } from './envelope.js'
 
@@ -77,7 +77,7 @@ export const BUSINESS_NOTICE_SCHEMA = 'sarvon.biz.notice.v1'
 export function isPlatformNotice(message) {
   if (!isPlainObject(message)) return false
   const sender = text(message.from) || text(message.fromAccount) || text(message.sender)
-  return chatAccounts().businessNoticeSender !== '' && isBusinessNoticeSender(sender)
+  return isBusinessNoticeSender(sender)
 }
 
 export function parseBusinessNotice(payload) {
