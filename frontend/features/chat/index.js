@@ -1,0 +1,25 @@
+// The chat area's public face: the payloads of custom messages, the message and
+// conversation records, and the texts of errors and of messages without their own.
+// The chat SDK layer (sdk/) is loaded by the chat client on first use, not from here.
+export { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount, isServiceAccount } from './chatAccounts.js'
+export * from './payloads/index.js'
+export * from './records/index.js'
+export {
+  IM_ERROR_TABLES,
+  imErrorMessageFromCode,
+  inferImErrorContext,
+  localizeSdkErrorText,
+  normalizeSdkErrorMessage,
+  valueAddedErrorMessage,
+  valueAddedFeatureUnavailableMessage,
+} from './errorTexts.js'
+export {
+  CUSTOM_MESSAGE_FALLBACK,
+  GROUP_TIP_TYPES,
+  customMessageDisplay,
+  groupTipOperationType,
+  groupTipText,
+  isHiddenGroupTip,
+  legacyCallSummary,
+  structuredGroupTipText,
+} from './displayTexts.js'
