@@ -15,8 +15,8 @@ export const DEFAULTS = Object.freeze({
   runtimeConfigPath: join(REPO_ROOT, 'config', 'runtime-config.local.json'),
   // The template plus this stand-in's public key; the build prefers it to the template.
   localRuntimeConfigPath: join(REPO_ROOT, '.standin', 'runtime-config.json'),
-  // HMAC key of chat user signatures; made on first run (gitignored folder).
-  chatSigKeyPath: join(REPO_ROOT, '.standin', 'chat-sig.key'),
+  // HMAC key of chat user signatures, made on first run beside the private key.
+  chatSigKeyName: 'chat-sig.key',
   chatAppId: 1400000001,
   chatSigTtlSeconds: 7 * 24 * 3600,
   // Password of the seeded demo accounts "demo" and "demo2" (local runs only).
@@ -54,7 +54,7 @@ export function settingsFromEnv(env = process.env) {
     refreshTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_REFRESH_TTL_S, DEFAULTS.refreshTtlSeconds, 'QUILLO_STANDIN_REFRESH_TTL_S'),
     uploadLimitBytes: positiveInt(env.QUILLO_STANDIN_UPLOAD_LIMIT, DEFAULTS.uploadLimitBytes, 'QUILLO_STANDIN_UPLOAD_LIMIT'),
     allowedOrigins: env.QUILLO_STANDIN_ORIGINS ? env.QUILLO_STANDIN_ORIGINS.split(',').map((o) => o.trim()).filter(Boolean) : undefined,
-    chatSigKeyPath: env.QUILLO_STANDIN_CHAT_SIG_KEY_PATH || DEFAULTS.chatSigKeyPath,
+    chatSigKeyPath: env.QUILLO_STANDIN_CHAT_SIG_KEY_PATH || join(dirname(env.QUILLO_STANDIN_PRIVATE_KEY || DEFAULTS.privateKeyPath), DEFAULTS.chatSigKeyName),
     chatSigKey: chatKeyText(env.QUILLO_STANDIN_CHAT_SIG_KEY),
     chatAppId: positiveInt(env.QUILLO_STANDIN_CHAT_APP_ID, DEFAULTS.chatAppId, 'QUILLO_STANDIN_CHAT_APP_ID'),
     chatSigTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_CHAT_SIG_TTL_S, DEFAULTS.chatSigTtlSeconds, 'QUILLO_STANDIN_CHAT_SIG_TTL_S'),

@@ -2,6 +2,7 @@
 // history, receipts, revoke and modify, and what a reconnecting client gets back.
 import assert from 'node:assert/strict'
 import { after, before, beforeEach, describe, it } from 'node:test'
+import { byteRange } from '../routes/files.mjs'
 import { openChat, signInChat } from './chatClient.mjs'
 import { getJson, signIn, startStandin } from './support.mjs'
 
@@ -301,6 +302,42 @@ describe('chat service', () => {
     open.push(ahead)
     const { userSig } = await admin.chat.sig('alice')
     assert.equal((await ahead.call('login', { userID: 'alice', userSig, lastSeq: back.login.seq + 10 })).resync, true)
+  })
+
+  it('takes uploads only with a valid chat signature, and serves them back in byte ranges', async () => {
+    const post = async (headers) => {
+      const form = new FormData()
+      form.append('file', new Blob([new Uint8Array(100).map((_, i) => i)], { type: 'audio/mpeg' }), 'a.mp3')
+      const response = await fetch(`${origin}/im/upload`, { method: 'POST', headers, body: form })
+      return { status: response.status, body: await response.json() }
+    }
+    const { userSig } = await admin.chat.sig('alice')
+    const { userSig: expired } = await admin.chat.sig('alice', -1)
+    for (const [name, headers, status, code] of [
+      ['expired', { 'x-im-user-id': 'alice', 'x-im-user-sig': expired }, 401, 70001],
+      ['another user', { 'x-im-user-id': 'bob', 'x-im-user-sig': userSig }, 401, 70003],
+      ['no signature', { 'x-im-user-id': 'alice' }, 400, 400],
+    ]) {
+      const answer = await post(headers)
+      assert.deepEqual([answer.status, answer.body.code], [status, code], name)
+    }
+    const stored = await post({ 'x-im-user-id': 'alice', 'x-im-user-sig': userSig })
+    assert.equal(stored.body.data.size, 100)
+    for (const [range, status, contentRange, first] of [
+      ['bytes=0-9', 206, 'bytes 0-9/100', 0],
+      ['bytes=95-', 206, 'bytes 95-99/100', 95],
+      ['bytes=-3', 206, 'bytes 97-99/100', 97],
+      ['bytes=90-500', 206, 'bytes 90-99/100', 90],
+      ['bytes=100-', 416, 'bytes */100', null],
+      ['bytes=5-1', 416, 'bytes */100', null],
+      ['bytes=0-1,5-6', 200, null, 0],
+      ['items=0-1', 200, null, 0],
+    ]) {
+      const response = await fetch(stored.body.data.url, { headers: { Range: range } })
+      const body = new Uint8Array(await response.arrayBuffer())
+      assert.deepEqual([response.status, response.headers.get('content-range'), body.length > 0 ? body[0] : null], [status, contentRange, first], range)
+    }
+    assert.equal(byteRange('bytes=0-0', 0), 'unsatisfiable')
   })
 
   it('answers bad frames, unknown operations and floods, and closes on oversize frames', async () => {

@@ -99,6 +99,7 @@ const MALFORMED = {
   'POST /__admin/echo': { send: 'json', cases: [['not an object', [1, 2], '参数 body 应为 object']] },
   'GET /__admin/stats': { send: 'path', cases: [['extra query', '/__admin/stats?route=x', '不支持的参数 route']] },
   'POST /__admin/reset-stats': { send: 'json', cases: [['extra member', { route: 'x' }, '不支持的参数 route']] },
+  'POST /im/upload': { send: 'upload', cases: [['no chat user', form([['file', png()]]), '缺少参数 x-im-user-id']] },
   'GET /app/setting/imConfig': { send: 'path', cases: [['extra query', '/app/setting/imConfig?appId=1', '不支持的参数 appId']] },
   'POST /__admin/chat/users': {
     send: 'json',

@@ -1330,11 +1330,15 @@ export function createChatService(options) {
     conversationList,
   }
 
+  // Checks a signature outside a session (the upload route); throws as login does.
+  const verify = (userID, userSig) => verifyUserSig({ key: settings.sigKey, appId: settings.appId, userID: idText(userID, 'userID'), userSig, now: now() })
+
   reset()
   return {
     login,
     logout,
     call,
+    verify,
     reset,
     admin,
     ops: Object.keys(ops),

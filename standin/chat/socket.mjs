@@ -2,11 +2,14 @@
 //   request {id, op, params}   reply {id, code, message?, data?}   push {event, data, seq?}
 // The first request must be "login" {userID, userSig, lastSeq?}; the user of every later
 // request is the one that socket signed in as, whatever a frame says.
-import { StandinError } from '../envelope.mjs'
+import { StandinError, badRequest, fieldMessage, ok } from '../envelope.mjs'
 import { isLoopbackSocket } from '../loopback.mjs'
+import { readUpload } from '../routes/files.mjs'
+import { fileUrl } from '../uploads.mjs'
 import { CODES, ChatError } from './codes.mjs'
 
 export const CHAT_SOCKET_PATH = '/im/socket'
+export const CHAT_UPLOAD_PATH = '/im/upload'
 const MAX_ID_LENGTH = 64
 
 // Requests a socket may make: a burst, refilled at a steady rate.
@@ -39,8 +42,26 @@ function parseFrame(raw, isBinary) {
   return frame
 }
 
-export default async function chatSocketRoutes(app, { settings, state }) {
+export default async function chatSocketRoutes(app, { settings, state, origin }) {
   const chat = state.chat
+  const loopbackOnly = async (request) => {
+    if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
+  }
+
+  // The upload plug-in's files (multipart field "file"), from a signed-in chat user: the
+  // signature goes in headers, as the socket's login carries it.
+  app.post(CHAT_UPLOAD_PATH, { config: { name: 'chat.upload' }, onRequest: loopbackOnly }, async (request) => {
+    for (const header of ['x-im-user-id', 'x-im-user-sig']) if (!request.headers[header]) throw badRequest(fieldMessage.missing(header))
+    try {
+      chat.verify(String(request.headers['x-im-user-id']), request.headers['x-im-user-sig'])
+    } catch (error) {
+      if (error instanceof ChatError) throw new StandinError(401, error.message, error.code)
+      throw error
+    }
+    const file = await readUpload(request, settings.uploadLimitBytes)
+    const { ossId, name } = state.uploads.put(file)
+    return ok({ url: fileUrl(origin(), ossId, name), ossId, name, size: file.data.length, type: file.type })
+  })
 
   app.get(
     CHAT_SOCKET_PATH,
