@@ -236,6 +236,172 @@ describe('chat service', () => {
     assert.deepEqual(tips, [1, 7, 6])
   })
 
+  it('runs group membership by role and option: applications, invitations, kicks, quits, dismissal', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    const carol = await as('carol')
+    await admin.chat.createGroup({ groupID: 'club', ownerID: 'alice', type: 'Public', joinOption: 'NeedPermission', inviteOption: 'DisableInvite' })
+    assert.deepEqual(await bob.call('joinGroup', { groupID: 'club', applyMessage: 'me too' }), { status: 'WaitAdminApproval' })
+    const [applications] = await alice.waitFor('GROUP_APPLICATION_LIST_UPDATED')
+    assert.deepEqual(
+      applications.data.applicationList.map((a) => [a.groupID, a.applicant, a.note]),
+      [['club', 'bob', 'me too']],
+    )
+    const notice = alice.pushes.find((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].conversationID === '@TIM#SYSTEM')
+    assert.deepEqual([notice.data[0].type, notice.data[0].payload.operationType], ['TIMGroupSystemNoticeElem', 1])
+    // Only managers handle applications, and each is handled once.
+    const [application] = (await alice.call('getGroupApplicationList')).applicationList
+    assert.equal((await carol.request('handleGroupApplication', { handleAction: 'Agree', application })).code, 10007)
+    await alice.call('handleGroupApplication', { handleAction: 'Agree', application })
+    assert.equal((await alice.request('handleGroupApplication', { handleAction: 'Agree', application })).code, 20022)
+    await bob.waitFor('GROUP_LIST_UPDATED', (list) => list.some((g) => g.groupID === 'club'))
+
+    const table = [
+      ['member invites where only managers may', bob, 'addGroupMember', { groupID: 'club', userIDList: ['carol'] }, 10004],
+      ['member kicks', bob, 'deleteGroupMember', { groupID: 'club', userIDList: ['alice'] }, 10004],
+      ['owner quits', alice, 'quitGroup', { groupID: 'club' }, 10009],
+      ['member makes an admin', bob, 'setGroupMemberRole', { groupID: 'club', userID: 'bob', role: 'Admin' }, 10004],
+      ['member dismisses', bob, 'dismissGroup', { groupID: 'club' }, 10004],
+      ['member changes the join option', bob, 'updateGroupProfile', { groupID: 'club', joinOption: 'FreeAccess' }, 10004],
+      ['outsider renames', carol, 'updateGroupProfile', { groupID: 'club', name: 'mine' }, 10007],
+      ['owner sets an unknown option', alice, 'updateGroupProfile', { groupID: 'club', joinOption: 'Anyone' }, 2803],
+      ['owner invites nobody real', alice, 'addGroupMember', { groupID: 'club', userIDList: ['ghost'] }, 20003],
+    ]
+    for (const [name, who, op, params, code] of table) assert.equal((await who.request(op, params)).code, code, name)
+
+    await alice.call('setGroupMemberRole', { groupID: 'club', userID: 'bob', role: 'Admin' })
+    assert.deepEqual((await bob.call('addGroupMember', { groupID: 'club', userIDList: ['carol'] })).successUserIDList, ['carol'])
+    assert.equal((await bob.request('deleteGroupMember', { groupID: 'club', userIDList: ['alice'] })).code, 10004)
+    await bob.call('deleteGroupMember', { groupID: 'club', userIDList: ['carol'] })
+    await carol.waitFor('MESSAGE_RECEIVED', (list) => list[0].type === 'TIMGroupSystemNoticeElem' && list[0].payload.operationType === 4)
+    assert.equal((await carol.request('sendMessage', groupText('club', 'still here?'))).code, 10007)
+    await bob.call('quitGroup', { groupID: 'club' })
+    await alice.call('dismissGroup', { groupID: 'club' })
+    assert.equal((await alice.request('getGroupProfile', { groupID: 'club' })).code, 10010)
+    const tips = alice.pushes
+      .filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem')
+      .map((p) => [p.data[0].payload.operationType, p.data[0].payload.userIDList.join()])
+    assert.deepEqual(tips, [
+      [1, 'alice'],
+      [1, 'bob'],
+      [4, 'bob'],
+      [1, 'carol'],
+      [3, 'carol'],
+      [2, 'bob'],
+    ])
+  })
+
+  it('delivers typing and channel messages live only, and keeps them out of history and counts', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    const typing = { conversationType: 'C2C', to: 'bob', type: 'TIMCustomElem', payload: { data: '{"businessID":"user_typing_status"}' } }
+    await alice.call('sendMessage', { message: { ...typing, onlineUserOnly: true } })
+    const [live] = await bob.waitFor('MESSAGE_RECEIVED')
+    assert.equal(live.seq, undefined)
+    assert.equal(await bob.call('getTotalUnreadCount'), 0)
+    assert.deepEqual((await bob.call('getMessageList', { conversationID: 'C2Calice' })).messageList, [])
+
+    await admin.chat.createGroup({ groupID: 'hall', ownerID: 'administrator', type: 'AVChatRoom' })
+    assert.equal((await bob.call('joinGroup', { groupID: 'hall', type: 'AVChatRoom' })).status, 'JoinedSuccess')
+    assert.equal((await bob.request('joinGroup', { groupID: 'hall' })).code, 10013)
+    const signal = JSON.stringify({ schema: 'sarvon.hall.signal.v1', event: 'OPEN', orderId: 'o1' })
+    await admin.chat.inject('administrator', { conversationType: 'GROUP', to: 'hall', type: 'TIMCustomElem', payload: { data: signal } })
+    const [channel] = await bob.waitFor('MESSAGE_RECEIVED', (list) => list[0].conversationID === 'GROUPhall')
+    assert.deepEqual([channel.seq, channel.data[0].from, channel.data[0].payload.data], [undefined, 'administrator', signal])
+    assert.deepEqual(
+      (await bob.call('getConversationList', {})).conversationList.map((c) => c.conversationID),
+      [],
+    )
+  })
+
+  it('keeps drafts, pins and remind types per user, and searches only what the user may see', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    await admin.chat.inject('bob', text('alice', 'find the apple').message)
+    await admin.chat.inject('carol', text('bob', 'apple for bob only').message)
+    await admin.chat.inject('carol', text('alice', 'later').message)
+    await alice.call('setConversationDraft', { conversationID: 'C2Cbob', draftText: 'half-written' })
+    await alice.call('pinConversation', { conversationID: 'C2Cbob', isPinned: true })
+    await alice.call('setMessageRemindType', { userIDList: ['carol'], messageRemindType: 'AcceptNotNotify' })
+    const { conversationList } = await alice.call('getConversationList', {})
+    assert.deepEqual(
+      conversationList.map((c) => [c.conversationID, c.isPinned, c.draftText, c.messageRemindType, c.unreadCount]),
+      [
+        ['C2Cbob', true, 'half-written', 'AcceptAndNotify', 1],
+        ['C2Ccarol', false, '', 'AcceptNotNotify', 1],
+      ],
+    )
+    assert.equal((await bob.call('getConversationProfile', { conversationID: 'C2Calice' })).conversation.draftText, '')
+    const found = await alice.call('searchCloudMessages', { keywordList: ['apple'] })
+    assert.deepEqual(
+      found.searchResultList.map((r) => [r.conversationID, r.messageCount]),
+      [['C2Cbob', 1]],
+    )
+    assert.equal((await alice.call('searchCloudUsers', { keywordList: ['CAR'] })).searchResultList[0].userID, 'carol')
+    await alice.call('deleteConversation', { conversationIDList: ['C2Cbob'] })
+    assert.equal((await alice.call('searchCloudMessages', { keywordList: ['apple'] })).totalCount, 0)
+    assert.deepEqual((await alice.call('getMessageList', { conversationID: 'C2Cbob' })).messageList, [])
+  })
+
+  it('answers translation, speech text and merged messages deterministically, and fails them on a switch', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    assert.deepEqual((await alice.call('translateText', { sourceTextList: ['你好'], sourceLanguage: 'auto', targetLanguage: 'en' })).translatedTextMap, {
+      你好: '[en] 你好',
+    })
+    const voice = await bob.call('sendMessage', {
+      message: { conversationType: 'C2C', to: 'alice', type: 'TIMSoundElem', payload: { url: 'http://127.0.0.1/a.mp3', second: 3 } },
+    })
+    assert.equal((await alice.call('convertVoiceToText', { message: { ID: voice.message.ID }, language: 'zh' })).result, '语音消息（3 秒）')
+    const merged = await bob.call('sendMessage', {
+      message: {
+        conversationType: 'C2C',
+        to: 'alice',
+        type: 'TIMRelayElem',
+        payload: { title: '聊天记录', abstractList: ['a: hi'], messageList: [{ from: 'a', type: 'TIMTextElem', payload: { text: 'hi' } }] },
+      },
+    })
+    assert.equal(merged.message.payload.messageList, undefined)
+    assert.deepEqual((await alice.call('downloadMergerMessage', { message: { ID: merged.message.ID } })).messageList, [
+      { from: 'a', type: 'TIMTextElem', payload: { text: 'hi' } },
+    ])
+    assert.equal((await carolRequest()).code, 20022)
+    await admin.chat.setSwitch('translateText', { code: 140106 })
+    assert.deepEqual(await alice.request('translateText', { sourceTextList: ['x'] }).then((r) => [r.code, r.message]), [140106, '翻译服务不可用'])
+    await admin.chat.setSwitch('translateText', null)
+    assert.equal((await alice.request('translateText', { sourceTextList: ['x'] })).code, 0)
+
+    // Someone outside the conversation cannot fetch its merged record.
+    async function carolRequest() {
+      const carol = await as('carol')
+      return carol.request('downloadMergerMessage', { message: { ID: merged.message.ID } })
+    }
+  })
+
+  it('pushes relations, blocks senders the peer blacklisted, and reports online status to subscribers', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    await alice.call('subscribeUserStatus', { userIDList: ['carol'] })
+    const [initial] = await alice.waitFor('USER_STATUS_UPDATED')
+    assert.deepEqual(
+      initial.data.map((s) => [s.userID, s.statusType]),
+      [['carol', 2]],
+    )
+    const carol = await as('carol')
+    await alice.waitFor('USER_STATUS_UPDATED', (list) => list[0].userID === 'carol' && list[0].statusType === 1)
+    carol.close()
+    await alice.waitFor('USER_STATUS_UPDATED', (list) => list[0].statusType === 2, 2)
+    await admin.chat.relation('bob', 'blacklist', ['alice'])
+    assert.deepEqual((await bob.waitFor('BLACKLIST_UPDATED'))[0].data, ['alice'])
+    assert.equal((await alice.request('sendMessage', text('bob', 'let me talk'))).code, 20007)
+    await admin.chat.relation('alice', 'followers', ['bob'])
+    assert.deepEqual((await alice.waitFor('MY_FOLLOWERS_LIST_UPDATED'))[0].data, { userInfoList: [{ userID: 'bob' }], isAdd: true })
+    const profile = await alice.call('updateMyProfile', { nick: 'Al', selfSignature: 'hi' })
+    assert.deepEqual([profile.nick, profile.profileList.find((t) => t.tag === 'Tag_Profile_IM_Nick').value], ['Al', 'Al'])
+    assert.equal((await alice.request('updateMyProfile', { nick: 5 })).code, 2803)
+    assert.equal((await bob.call('getUserProfile', { userIDList: ['alice', 'ghost'] })).map((p) => p.nick).join(), 'Al')
+  })
+
   it('counts group read receipts for messages that ask for them', async () => {
     const alice = await as('alice')
     const bob = await as('bob')

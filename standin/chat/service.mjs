@@ -361,13 +361,15 @@ export function createChatService(options) {
     message.conversationType === C2C ? [...new Set([message.from, message.to])] : [...(groups.get(message.to)?.members.keys() ?? [])]
 
   // Stores a message and delivers it; `message` holds only what the sender chose, checked.
-  function deliver(message, { onlineOnly = false } = {}) {
-    const live = onlineOnly || groups.get(message.to)?.type === 'AVChatRoom'
+  // `echo`: the sender's own client did not write it (tips, injected messages), so it gets
+  // it too.
+  function deliver(message, { onlineOnly = false, echo = false } = {}) {
+    const live = onlineOnly || (message.conversationType === GROUP && groups.get(message.to)?.type === 'AVChatRoom')
     const recipients = recipientsOf(message)
     if (live) {
       message.ID = newId('L')
       message.sequence = 0
-      for (const userID of recipients) if (userID !== message.from) push(userID, 'MESSAGE_RECEIVED', [messageView(message, userID)], { live: true })
+      for (const userID of recipients) if (userID !== message.from || echo) push(userID, 'MESSAGE_RECEIVED', [messageView(message, userID)], { live: true })
       return message
     }
     const key = conversationKey(message)
@@ -391,7 +393,7 @@ export function createChatService(options) {
         }
       }
       if (userID === message.from) state.readSeq = message.sequence
-      if (userID !== message.from) push(userID, 'MESSAGE_RECEIVED', [messageView(message, userID)])
+      if (userID !== message.from || echo) push(userID, 'MESSAGE_RECEIVED', [messageView(message, userID)])
       pushConversations(userID)
     }
     return message
@@ -453,7 +455,7 @@ export function createChatService(options) {
       modifyCount: 0,
       messageForShow: input.messageForShow,
     }
-    const stored = deliver(message, { onlineOnly: input.onlineUserOnly === true })
+    const stored = deliver(message, { onlineOnly: input.onlineUserOnly === true, echo: trusted })
     return messageView(stored, from)
   }
 
@@ -1046,7 +1048,8 @@ export function createChatService(options) {
     addGroupMember(userID, p) {
       const group = memberGroup(userID, p.groupID)
       const manager = isGroupManager(group.groupID, userID)
-      if (group.type === 'AVChatRoom' || (!manager && group.inviteOption !== 'FreeAccess' && group.type !== 'Work')) throw new ChatError(CODES.NO_PERMISSION)
+      // Work groups let members invite; elsewhere the invite option decides.
+      if (group.type === 'AVChatRoom' || (!manager && group.type !== 'Work' && group.inviteOption === 'DisableInvite')) throw new ChatError(CODES.NO_PERMISSION)
       const ids = idList(p.userIDList, 'userIDList', 100)
       if (!manager && group.inviteOption === 'NeedPermission') {
         for (const id of ids) application(group, id, '', 2)
