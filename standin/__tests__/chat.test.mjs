@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import { after, before, beforeEach, describe, it } from 'node:test'
 import { byteRange } from '../routes/files.mjs'
 import { openChat, signInChat } from './chatClient.mjs'
-import { getJson, signIn, startStandin } from './support.mjs'
+import { CLIENT_ID, encryptedPost, getJson, signIn, startStandin } from './support.mjs'
 
 const text = (to, body, extra = {}) => ({ message: { to, conversationType: 'C2C', type: 'TIMTextElem', payload: { text: body }, ...extra } })
 const groupText = (groupID, body, extra = {}) => ({
@@ -70,6 +70,12 @@ describe('chat service', () => {
     const reply = await chat.request('login', { userID: credentials.im_user_id, userSig: credentials.user_sig })
     assert.equal(reply.code, 0)
     assert.equal(reply.data.userID, credentials.im_user_id)
+    // A refresh issues a signature of its own, just as good.
+    const refreshed = await encryptedPost(origin, '/auth/refresh', { refresh_token: credentials.refresh_token, client_id: CLIENT_ID })
+    assert.equal(refreshed.body.data.im_user_id, credentials.im_user_id)
+    const again = await openChat(origin)
+    open.push(again)
+    assert.equal((await again.request('login', { userID: credentials.im_user_id, userSig: refreshed.body.data.user_sig })).code, 0)
   })
 
   it('refuses signatures that are expired, malformed or not for this user or key', async () => {
@@ -114,6 +120,8 @@ describe('chat service', () => {
     open.push(chat)
     await chat.call('login', { userID: 'alice', userSig })
     await admin.shiftClock(61_000)
+    // Idle, the client still hears of it.
+    await chat.waitFor('SIG_EXPIRED')
     assert.equal((await chat.request('getConversationList', {})).code, 70001)
     assert.equal((await chat.request('getConversationList', {})).code, 70001)
     assert.equal(chat.pushes.filter((p) => p.event === 'SIG_EXPIRED').length, 1)

@@ -1261,17 +1261,25 @@ export function createChatService(options) {
     session.userID = null
   }
 
-  // Runs one operation for a signed-in session; a signature that expired since the login
-  // refuses it once with SIG_EXPIRED pushed first.
+  // Tells a session once that its signature ran out; true when it has.
+  function expired(session) {
+    if (session.expiresAt > now()) return false
+    if (!session.sigExpiredSent) {
+      session.sigExpiredSent = true
+      session.send({ event: 'SIG_EXPIRED', data: {} })
+    }
+    return true
+  }
+
+  // Called on a timer, so an idle client hears of its expiry too.
+  const sweepExpired = () => {
+    for (const session of sessions.values()) expired(session)
+  }
+
+  // Runs one operation for a signed-in session; one whose signature expired is refused.
   function call(session, op, params) {
     if (!session.userID || sessions.get(session.userID) !== session) throw new ChatError(CODES.NOT_LOGGED_IN)
-    if (session.expiresAt <= now()) {
-      if (!session.sigExpiredSent) {
-        session.sigExpiredSent = true
-        session.send({ event: 'SIG_EXPIRED', data: {} })
-      }
-      throw new ChatError(CODES.SIG_EXPIRED)
-    }
+    if (expired(session)) throw new ChatError(CODES.SIG_EXPIRED)
     const handler = Object.hasOwn(ops, op) ? ops[op] : null
     if (!handler) throw new ChatError(CODES.UNKNOWN_OP, `不支持的操作 ${String(op).slice(0, 64)}`)
     const failure = switches.get(op)
@@ -1342,6 +1350,7 @@ export function createChatService(options) {
     logout,
     call,
     verify,
+    sweepExpired,
     reset,
     admin,
     ops: Object.keys(ops),

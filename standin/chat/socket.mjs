@@ -44,6 +44,9 @@ function parseFrame(raw, isBinary) {
 
 export default async function chatSocketRoutes(app, { settings, state, origin }) {
   const chat = state.chat
+  const sweep = setInterval(chat.sweepExpired, 1000)
+  sweep.unref()
+  app.addHook('onClose', async () => clearInterval(sweep))
   const loopbackOnly = async (request) => {
     if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
   }

@@ -502,6 +502,26 @@ export function createChatSdk(options = {}) {
     emit(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED, await request('getTotalUnreadCount', {}))
   }
 
+  // The same user signing in again (a renewed signature): the session and what it has seen
+  // stay, and nothing missed in between is lost.
+  async function renew(userSig) {
+    const current = session
+    current.userSig = userSig
+    clearTimeout(reconnectTimer)
+    try {
+      if (socket?.readyState !== 1) await openSocket()
+      const resync = await loginRequest({ userID: current.userID, userSig, ...(lastSeq === null ? {} : { lastSeq }) })
+      if (resync) await initialSync()
+    } catch (error) {
+      if (session === current && !SIG_CODES.has(error.code) && socket?.readyState !== 1) scheduleReconnect()
+      throw new ChatSdkError(error.code ?? LAYER_CODES.NOT_CONNECTED, error.message)
+    }
+    reconnectAttempt = 0
+    ready = true
+    emit(EVENT.SDK_READY)
+    return ok({ repeatLogin: true })
+  }
+
   const instance = {
     on(name, handler) {
       if (typeof handler !== 'function') return
@@ -523,6 +543,7 @@ export function createChatSdk(options = {}) {
       const userID = isText(params?.userID) ? params.userID.trim() : ''
       const userSig = isText(params?.userSig) ? params.userSig.trim() : ''
       if (!userID || !userSig) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '缺少 userID 或 userSig')
+      if (session?.userID === userID) return renew(userSig)
       if (session) await instance.logout({ quiet: true })
       clearTimeout(reconnectTimer)
       reconnectAttempt = 0

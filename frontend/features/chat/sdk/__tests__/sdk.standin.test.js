@@ -27,13 +27,13 @@ afterEach(async () => {
 })
 
 // A signed-in layer with every event it emitted, in order.
-async function client(userID, options = {}) {
+async function client(userID, options = {}, sigTtlSeconds = undefined) {
   const sdk = createChatSdk({ SDKAppID: 1400000001, socketUrl, WebSocket, ...options })
   const events = []
   for (const name of Object.values(EVENT)) sdk.on(name, (event) => events.push(event))
   const entry = { sdk, events, of: (name) => events.filter((e) => e.name === name) }
   clients.push(entry)
-  const { userSig } = await admin.chat.sig(userID)
+  const { userSig } = await admin.chat.sig(userID, sigTtlSeconds)
   entry.login = await sdk.login({ userID, userSig })
   return entry
 }
@@ -107,6 +107,21 @@ describe('chat SDK layer', () => {
     expect(alice.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1).data).toBe(62)
     // Calls work on the new socket.
     expect((await alice.sdk.getMessageList({ conversationID: 'C2Cbob' })).data.messageList.at(-1).payload.text).toBe('after')
+  })
+
+  it('reports an expired signature, and a renewed login keeps the session and what came meanwhile', async () => {
+    const alice = await client('alice', {}, 60)
+    const bob = await client('bob')
+    await admin.shiftClock(61_000)
+    await expect.poll(() => alice.of(EVENT.SIG_EXPIRED).length, { timeout: 3000 }).toBe(1)
+    await expect(alice.sdk.getConversationList()).rejects.toMatchObject({ code: 70001 })
+    const sent = await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'while expired'))
+    const { userSig } = await admin.chat.sig('alice')
+    expect(await alice.sdk.login({ userID: 'alice', userSig })).toEqual({ code: 0, data: { repeatLogin: true } })
+    expect(alice.of(EVENT.SDK_NOT_READY)).toHaveLength(0)
+    expect(alice.of(EVENT.SDK_READY)).toHaveLength(2)
+    expect(alice.of(EVENT.MESSAGE_RECEIVED).map((e) => e.data[0].ID)).toEqual([sent.data.message.ID])
+    expect((await alice.sdk.getConversationList()).data.conversationList[0].unreadCount).toBe(1)
   })
 
   it('uploads media through the plug-in, and the file is served back in ranges', async () => {
