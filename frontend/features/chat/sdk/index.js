@@ -98,6 +98,11 @@ export function createChatSdk(options = {}) {
         return
       }
       socket = next
+      const refuse = () => reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '无法连接聊天服务'))
+      // Closed by the layer before it opened (logout, a newer attempt): the waiter hears of it.
+      next.abandon = () => {
+        if (!opened) refuse()
+      }
       next.onopen = () => {
         opened = true
         resolve()
@@ -108,7 +113,7 @@ export function createChatSdk(options = {}) {
       next.onerror = () => {}
       next.onclose = (event) => {
         // A socket that never opened is the caller's failure to handle, not a lost session.
-        if (!opened) reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '无法连接聊天服务'))
+        if (!opened) refuse()
         else if (generation === socketGeneration) onClose(event?.code)
       }
     })
@@ -120,6 +125,7 @@ export function createChatSdk(options = {}) {
     socketGeneration += 1
     failPending()
     if (current) {
+      current.abandon?.()
       current.onclose = null
       current.onmessage = null
       try {
