@@ -59,6 +59,11 @@ describe('chat service', () => {
     }
   })
 
+  it('answers a plain request to the socket path with 426', async () => {
+    const answer = await getJson(origin, '/im/socket')
+    assert.deepEqual([answer.status, answer.headers.get('upgrade'), answer.body], [426, 'websocket', { code: 426, msg: '请以 WebSocket 连接', data: null }])
+  })
+
   it('signs in with the signature the marketplace issues, and answers the chat settings', async () => {
     const credentials = await signIn(origin, 'demo')
     const config = await getJson(origin, '/app/setting/imConfig')
