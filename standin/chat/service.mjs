@@ -203,7 +203,10 @@ export function createChatService(options) {
   // The conversation id, from the viewer's side, as the key of its history.
   function keyOfConversationId(userID, conversationID) {
     const id = idText(conversationID, 'conversationID')
-    if (id.startsWith(C2C)) return c2cKey(userID, id.slice(3))
+    if (id.startsWith(C2C)) {
+      if (!userExists(id.slice(3))) throw new ChatError(CODES.PEER_NOT_FOUND)
+      return c2cKey(userID, id.slice(3))
+    }
     if (id.startsWith(GROUP)) return `group:${id.slice(5)}`
     throw badParams('conversationID')
   }
