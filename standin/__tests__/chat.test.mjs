@@ -174,6 +174,9 @@ describe('chat service', () => {
     const bob = await as('bob')
     const sent = await alice.call('sendMessage', text('bob', 'read me'))
     await bob.waitFor('MESSAGE_RECEIVED')
+    // Replying is not reading.
+    await bob.call('sendMessage', text('alice', 'typing back before reading'))
+    assert.equal(alice.pushes.filter((p) => p.event === 'MESSAGE_READ_BY_PEER').length, 0)
     await bob.call('setMessageRead', { conversationID: 'C2Calice' })
     const [peerRead] = await alice.waitFor('MESSAGE_READ_BY_PEER')
     assert.deepEqual(
@@ -203,6 +206,8 @@ describe('chat service', () => {
   it('modifies only own messages; only group managers set the admin-withdrawn marker', async () => {
     const alice = await as('alice')
     const bob = await as('bob')
+    // A refused group leaves nothing behind: the same id is free afterwards.
+    await assert.rejects(admin.chat.createGroup({ groupID: 'g1', ownerID: 'alice', memberList: [{ userID: 'ghost' }] }), /20003/)
     await admin.chat.createGroup({ groupID: 'g1', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }, { userID: 'carol' }] })
     const mine = await bob.call('sendMessage', groupText('g1', 'draft'))
     const marker = JSON.stringify({ isRevoke: true, revokeByAdmin: true })
@@ -288,6 +293,10 @@ describe('chat service', () => {
     await bob.call('deleteGroupMember', { groupID: 'club', userIDList: ['carol'] })
     await carol.waitFor('MESSAGE_RECEIVED', (list) => list[0].type === 'TIMGroupSystemNoticeElem' && list[0].payload.operationType === 4)
     assert.equal((await carol.request('sendMessage', groupText('club', 'still here?'))).code, 10007)
+    // A former member keeps the history up to its leaving, and sees nothing said after.
+    await alice.call('sendMessage', groupText('club', 'after carol left'))
+    const kept = (await carol.call('getMessageList', { conversationID: 'GROUPclub' })).messageList
+    assert.deepEqual([kept.at(-1).type, kept.at(-1).payload.operationType], ['TIMGroupTipElem', 3])
     await bob.call('quitGroup', { groupID: 'club' })
     await alice.call('dismissGroup', { groupID: 'club' })
     assert.equal((await alice.request('getGroupProfile', { groupID: 'club' })).code, 10010)

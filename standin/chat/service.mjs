@@ -211,7 +211,9 @@ export function createChatService(options) {
     throw badParams('conversationID')
   }
 
-  const visibleTo = (userID, message, state) => message.sequence > (state?.clearedSeq ?? 0) && !hiddenMessages.get(userID)?.has(message.ID)
+  // A former member sees the group's history up to the tip of its leaving, nothing after.
+  const visibleTo = (userID, message, state) =>
+    message.sequence > (state?.clearedSeq ?? 0) && message.sequence <= (state?.leftSeq ?? Infinity) && !hiddenMessages.get(userID)?.has(message.ID)
 
   function messageView(message, viewer) {
     const conversationID = conversationIdFor(message, viewer)
@@ -395,7 +397,6 @@ export function createChatService(options) {
           state.groupAtInfoList.push({ messageSequence: message.sequence, sequence: message.sequence, atType, atTypeArray: [atType], groupID: message.to })
         }
       }
-      if (userID === message.from) state.readSeq = message.sequence
       if (userID !== message.from || echo) push(userID, 'MESSAGE_RECEIVED', [messageView(message, userID)])
       pushConversations(userID)
     }
@@ -647,14 +648,12 @@ export function createChatService(options) {
       members: new Map(),
       applications: [],
     }
+    // Checked whole before anything is stored, so a refusal leaves no half-made group.
+    const members = memberList.map((entry) => [idText(entry.userID, 'memberList.userID'), entry.role === ROLES.ADMIN ? ROLES.ADMIN : ROLES.MEMBER])
+    if (members.some(([userID]) => !userExists(userID))) throw new ChatError(CODES.PEER_NOT_FOUND)
     groups.set(id, group)
-    const join = (userID, role) => group.members.set(userID, { role, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
-    join(ownerID, ROLES.OWNER)
-    for (const entry of memberList) {
-      const userID = idText(entry.userID, 'memberList.userID')
-      if (!userExists(userID)) throw new ChatError(CODES.PEER_NOT_FOUND)
-      if (userID !== ownerID) join(userID, entry.role === ROLES.ADMIN ? ROLES.ADMIN : ROLES.MEMBER)
-    }
+    join(group, ownerID, ROLES.OWNER)
+    for (const [userID, role] of members) if (userID !== ownerID) join(group, userID, role)
     if (type !== 'AVChatRoom') {
       tip(group, ownerID, TIP.JOIN, [...group.members.keys()])
       for (const userID of group.members.keys()) pushGroupList(userID)
@@ -712,7 +711,7 @@ export function createChatService(options) {
     for (const id of added) {
       if (!userExists(id)) throw new ChatError(CODES.PEER_NOT_FOUND)
     }
-    for (const id of added) group.members.set(id, { role: ROLES.MEMBER, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
+    for (const id of added) join(group, id)
     if (added.length === 0) return added
     tip(group, operatorID, TIP.JOIN, added)
     for (const id of added) {
@@ -722,11 +721,21 @@ export function createChatService(options) {
     return added
   }
 
+  // A member again sees the group's history as a whole.
+  function join(group, userID, role = ROLES.MEMBER) {
+    group.members.set(userID, { role, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
+    const state = userConversations.get(userID)?.get(`GROUP${group.groupID}`)
+    if (state) state.leftSeq = null
+  }
+
   function removeMember(group, operatorID, userID, operationType) {
     tip(group, operatorID, operationType, [userID])
     group.members.delete(userID)
     const state = userConversations.get(userID)?.get(`GROUP${group.groupID}`)
-    if (state) state.unreadCount = 0
+    if (state) {
+      state.unreadCount = 0
+      state.leftSeq = conversations.get(`group:${group.groupID}`)?.seq ?? 0
+    }
     pushGroupList(userID)
   }
 
@@ -1019,7 +1028,7 @@ export function createChatService(options) {
         return { status: 'AlreadyInGroup', group: groupSummary(group) }
       }
       if (group.type === 'AVChatRoom' || group.joinOption === 'FreeAccess') {
-        group.members.set(userID, { role: ROLES.MEMBER, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
+        join(group, userID)
         if (group.type !== 'AVChatRoom') {
           tip(group, userID, TIP.JOIN, [userID])
           pushGroupList(userID)
