@@ -89,22 +89,25 @@ describe('chat SDK layer', () => {
     expect((await admin.chat.state()).online).toEqual(['alice'])
   })
 
-  it('after a dropped socket signs in again, replays each missed message once and in order, and is ready again', async () => {
-    const alice = await client('alice', { backoff: { baseMs: 400, maxMs: 800 } })
+  it.each([
+    ['back after the sends', { baseMs: 400, maxMs: 800 }],
+    ['back while the sends go on', { baseMs: 5, maxMs: 10 }],
+  ])('after a dropped socket signs in again, replays each missed message once and in order, and is ready again (%s)', async (_, backoff) => {
+    const alice = await client('alice', { backoff })
     const bob = await client('bob')
     await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'before'))
     await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).length).toBe(1)
     await admin.chat.drop('alice')
     const sent = []
-    for (let i = 0; i < 60; i++) sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', `n${i}`))).data.message.ID)
+    for (let i = 0; i < 500; i++) sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', `n${i}`))).data.message.ID)
     await expect.poll(() => alice.of(EVENT.SDK_READY).length, { timeout: 5000 }).toBe(2)
-    // Live sends after the reconnect arrive after the replayed ones.
+    // The reconnect may land while the sends go on: replayed and live ones still come in order.
     sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'after'))).data.message.ID)
-    await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data).length).toBe(62)
+    await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data).length).toBe(502)
     const ids = alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data.map((m) => m.ID))
     expect(ids.slice(1)).toEqual(sent)
     expect(alice.of(EVENT.SDK_NOT_READY)).toHaveLength(0)
-    expect(alice.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1).data).toBe(62)
+    expect(alice.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1).data).toBe(502)
     // Calls work on the new socket.
     expect((await alice.sdk.getMessageList({ conversationID: 'C2Cbob' })).data.messageList.at(-1).payload.text).toBe('after')
   })
