@@ -2,13 +2,40 @@
 // history, receipts, revoke and modify, and what a reconnecting client gets back.
 import assert from 'node:assert/strict'
 import { after, before, beforeEach, describe, it } from 'node:test'
+import { mkdtempSync, statSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { chatSigKey } from '../keys.mjs'
 import { byteRange } from '../routes/files.mjs'
+import { settingsFromEnv } from '../settings.mjs'
 import { openChat, signInChat } from './chatClient.mjs'
 import { CLIENT_ID, encryptedPost, getJson, signIn, startStandin } from './support.mjs'
 
 const text = (to, body, extra = {}) => ({ message: { to, conversationType: 'C2C', type: 'TIMTextElem', payload: { text: body }, ...extra } })
 const groupText = (groupID, body, extra = {}) => ({
   message: { to: groupID, conversationType: 'GROUP', type: 'TIMTextElem', payload: { text: body }, ...extra },
+})
+
+describe('chat signature key', () => {
+  it('comes from the environment or a private file beside the RSA key, and never shows in a message', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'chat-key-'))
+    const settings = settingsFromEnv({ QUILLO_STANDIN_PRIVATE_KEY: join(dir, 'rsa.pem') })
+    assert.equal(settings.chatSigKeyPath, join(dir, 'chat-sig.key'))
+    const made = chatSigKey(settings)
+    assert.equal(made.length, 32)
+    assert.equal(statSync(settings.chatSigKeyPath).mode & 0o777, 0o600)
+    assert.deepEqual(chatSigKey(settings), made)
+
+    const given = 'k'.repeat(40)
+    assert.deepEqual(chatSigKey(settingsFromEnv({ QUILLO_STANDIN_CHAT_SIG_KEY: given })), Buffer.from(given))
+    assert.throws(
+      () => settingsFromEnv({ QUILLO_STANDIN_CHAT_SIG_KEY: 'too-short-secret' }),
+      (error) => error.message.includes('QUILLO_STANDIN_CHAT_SIG_KEY') && !error.message.includes('too-short-secret'),
+    )
+    const broken = join(dir, 'broken.key')
+    writeFileSync(broken, 'AA==\n')
+    assert.throws(() => chatSigKey({ chatSigKeyPath: broken }), /malformed/)
+  })
 })
 
 describe('chat service', () => {
