@@ -80,6 +80,38 @@ describe('chat SDK layer', () => {
     expect(bob.of(EVENT.MESSAGE_REVOKED)[0].data[0]).toBe(received)
   })
 
+  it('shapes positional and message arguments for the service: groups, receipts, merged records', async () => {
+    await admin.chat.createGroup({ groupID: 'g', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }] })
+    const alice = await client('alice')
+    const bob = await client('bob')
+    expect((await bob.sdk.getConversationProfile('GROUPg')).data.conversation.groupProfile).toMatchObject({ groupID: 'g', memberCount: 2 })
+    const atAll = bob.sdk.createTextAtMessage({ to: 'g', conversationType: TYPES.CONV_GROUP, payload: { text: 'hey all', atUserList: [TYPES.MSG_AT_ALL] } })
+    await expect(bob.sdk.sendMessage(atAll)).rejects.toMatchObject({ code: 10004, data: { message: atAll } })
+
+    const ask = alice.sdk.createTextMessage({ to: 'g', conversationType: TYPES.CONV_GROUP, payload: { text: 'read?' }, needReadReceipt: true })
+    await alice.sdk.sendMessage(ask)
+    await expect.poll(() => bob.of(EVENT.MESSAGE_RECEIVED).some((e) => e.data[0].ID === ask.ID)).toBe(true)
+    await bob.sdk.sendMessageReadReceipt([bob.sdk.findMessage(ask.ID)])
+    await expect.poll(() => alice.of(EVENT.MESSAGE_READ_RECEIPT_RECEIVED)[0]?.data).toEqual([{ groupID: 'g', messageID: ask.ID, readCount: 1, unreadCount: 0 }])
+    expect((await alice.sdk.getMessageReadReceiptList([ask])).data.messageList[0].readReceiptInfo).toMatchObject({ readCount: 1, unreadCount: 0 })
+
+    const merged = bob.sdk.createMergerMessage({
+      to: 'alice',
+      conversationType: TYPES.CONV_C2C,
+      payload: { messageList: [bob.sdk.findMessage(ask.ID)], title: '群聊记录', abstractList: ['alice: read?'] },
+    })
+    await bob.sdk.sendMessage(merged)
+    await expect.poll(() => alice.sdk.findMessage(merged.ID)?.type).toBe(TYPES.MSG_MERGER)
+    const records = await alice.sdk.downloadMergerMessage(alice.sdk.findMessage(merged.ID))
+    expect(records.data.messageList.map((m) => [m.from, m.payload.text])).toEqual([['alice', 'read?']])
+
+    await bob.sdk.quitGroup('g')
+    await expect(bob.sdk.getGroupMemberList({ groupID: 'g', count: 10, offset: 0 })).rejects.toMatchObject({ code: 10007 })
+    expect((await alice.sdk.getGroupMemberList({ groupID: 'g', count: 10, offset: 0 })).data.memberList.map((m) => [m.userID, m.role])).toEqual([
+      ['alice', 'Owner'],
+    ])
+  })
+
   it('emits KICKED_OUT then SDK_NOT_READY when the same user signs in elsewhere, and stays out', async () => {
     const first = await client('alice', { backoff: { baseMs: 10, maxMs: 20 } })
     await client('alice')
