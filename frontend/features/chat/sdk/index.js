@@ -28,6 +28,14 @@ const SIG_CODES = new Set([70001, 70002, 70003])
 const MEDIA = { TIMImageElem: 'image', TIMVideoFileElem: 'video', TIMSoundElem: 'audio', TIMFileElem: 'file' }
 const isText = (value) => typeof value === 'string'
 const plainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
+// Messages and received ids kept for lookups and de-duplication: the newest this many.
+const MESSAGE_MEMORY = 10_000
+const trim = (collection) => {
+  for (const key of collection.keys()) {
+    if (collection.size <= MESSAGE_MEMORY) break
+    collection.delete(key)
+  }
+}
 const idOf = (message) => (plainObject(message) ? (message.ID ?? message.id ?? message.msgID) : message)
 
 /**
@@ -277,6 +285,7 @@ export function createChatSdk(options = {}) {
     const known = messages.get(message.ID)
     if (known) return Object.assign(known, message)
     messages.set(message.ID, message)
+    trim(messages)
     return message
   }
   const adoptList = (list) => (Array.isArray(list) ? list.map(adopt) : [])
@@ -286,6 +295,7 @@ export function createChatSdk(options = {}) {
       case EVENT.MESSAGE_RECEIVED: {
         const fresh = (Array.isArray(data) ? data : []).filter((m) => plainObject(m) && !received.has(m.ID))
         for (const message of fresh) received.add(message.ID)
+        trim(received)
         if (fresh.length > 0) emit(event, adoptList(fresh))
         return
       }
@@ -425,6 +435,7 @@ export function createChatSdk(options = {}) {
       Object.assign(message, reply.message)
       messages.delete(previousId)
       messages.set(message.ID, message)
+      trim(messages)
       return ok({ message })
     } catch (error) {
       message.status = TYPES.MSG_STATUS_FAIL
@@ -583,6 +594,9 @@ export function createChatSdk(options = {}) {
         await Promise.race([request('logout').catch(() => {}), new Promise((resolve) => setTimeout(resolve, 1000))])
       }
       closeSocket()
+      // What one account saw is not looked up under the next.
+      messages.clear()
+      received.clear()
       if (wasIn && !quiet) emit(EVENT.SDK_NOT_READY)
       return ok(null)
     },
