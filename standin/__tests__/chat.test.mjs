@@ -517,6 +517,11 @@ describe('chat service', () => {
     open.push(ahead)
     const { userSig } = await admin.chat.sig('alice')
     assert.equal((await ahead.call('login', { userID: 'alice', userSig, lastSeq: back.login.seq + 10 })).resync, true)
+    // A reset ends live sockets, and the log they knew is gone.
+    await admin.reset()
+    assert.equal(await ahead.closed, 1012)
+    const fresh = await as('alice', { lastSeq: back.login.seq })
+    assert.equal(fresh.login.resync, true)
   })
 
   it('takes uploads only with a valid chat signature, and serves them back in byte ranges', async () => {

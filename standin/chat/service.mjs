@@ -86,6 +86,8 @@ export function createChatService(options) {
   let users, sessions, pushLogs, conversations, messagesById, userConversations, hiddenMessages, groups, relations, statusSubscribers, switches, relays, counter
 
   function reset() {
+    // Live sockets end too: their clients reconnect into the fresh state and reload it.
+    for (const session of sessions?.values() ?? []) session.restart()
     // Chat users that are not (only) marketplace accounts: profiles and those made here.
     users = new Map()
     sessions = new Map() // userID -> session

@@ -82,6 +82,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
         },
         kick: () => socket.close(4001, 'kicked out'),
         drop: () => socket.terminate(),
+        restart: () => socket.close(1012, 'service reset'),
       }
       const reply = (id, code, message, data) =>
         session.send(code === 0 ? { id, code, data: data ?? null } : { id, code, message, ...(data === undefined ? {} : { data }) })
