@@ -270,15 +270,26 @@ describe('chat service', () => {
     await alice.call('updateGroupProfile', { groupID: 'g2', muteAllMembers: true })
     assert.equal((await bob.request('sendMessage', groupText('g2', 'all muted'))).code, 10017)
     const atAll = await alice.call('sendMessage', groupText('g2', 'hello all', { atUserList: ['@ALL'] }))
+    const atBob = await alice.call('sendMessage', groupText('g2', 'and you', { atUserList: ['bob'] }))
     const list = await bob.call('getConversationList', {})
     const group = list.conversationList.find((c) => c.conversationID === 'GROUPg2')
     assert.deepEqual(
       group.groupAtInfoList.map((a) => [a.atType, a.messageSequence]),
-      [[2, atAll.message.sequence]],
+      [
+        [2, atAll.message.sequence],
+        [1, atBob.message.sequence],
+      ],
     )
+    await bob.call('setMessageRead', { conversationID: 'GROUPg2' })
+    assert.deepEqual((await bob.call('getConversationProfile', { conversationID: 'GROUPg2' })).conversation.groupAtInfoList, [])
     // Tips for the creation, the mute and the profile change reached the members.
     const tips = bob.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem').map((p) => p.data[0].payload.operationType)
     assert.deepEqual(tips, [1, 7, 6])
+    // Name cards: one's own, or anyone's by a manager.
+    assert.equal((await bob.request('setGroupMemberNameCard', { groupID: 'g2', userID: 'alice', nameCard: 'boss' })).code, 10004)
+    await bob.call('setGroupMemberNameCard', { groupID: 'g2', nameCard: 'B' })
+    await alice.call('updateGroupProfile', { groupID: 'g2', muteAllMembers: false })
+    assert.equal((await bob.call('sendMessage', groupText('g2', 'signed'))).message.nameCard, 'B')
   })
 
   it('runs group membership by role and option: applications, invitations, kicks, quits, dismissal', async () => {
@@ -314,6 +325,12 @@ describe('chat service', () => {
     ]
     for (const [name, who, op, params, code] of table) assert.equal((await who.request(op, params)).code, code, name)
 
+    // Where invitations need approval, a member's invitation waits for a manager.
+    await admin.chat.createGroup({ groupID: 'club2', ownerID: 'alice', type: 'Public', inviteOption: 'NeedPermission', memberList: [{ userID: 'bob' }] })
+    assert.deepEqual((await bob.call('addGroupMember', { groupID: 'club2', userIDList: ['carol'] })).pendingUserIDList, ['carol'])
+    const invitation = (await alice.call('getGroupApplicationList')).applicationList.find((a) => a.groupID === 'club2')
+    assert.deepEqual([invitation.applicant, invitation.applicationType], ['carol', 2])
+
     await alice.call('setGroupMemberRole', { groupID: 'club', userID: 'bob', role: 'Admin' })
     assert.deepEqual((await bob.call('addGroupMember', { groupID: 'club', userIDList: ['carol'] })).successUserIDList, ['carol'])
     assert.equal((await bob.request('deleteGroupMember', { groupID: 'club', userIDList: ['alice'] })).code, 10004)
@@ -328,7 +345,7 @@ describe('chat service', () => {
     await alice.call('dismissGroup', { groupID: 'club' })
     assert.equal((await alice.request('getGroupProfile', { groupID: 'club' })).code, 10010)
     const tips = alice.pushes
-      .filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem')
+      .filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem' && p.data[0].to === 'club')
       .map((p) => [p.data[0].payload.operationType, p.data[0].payload.userIDList.join()])
     assert.deepEqual(tips, [
       [1, 'alice'],
