@@ -5,6 +5,7 @@ import { after, before, beforeEach, describe, it } from 'node:test'
 import { mkdtempSync, statSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { createChatService } from '../chat/service.mjs'
 import { chatSigKey } from '../keys.mjs'
 import { byteRange } from '../routes/files.mjs'
 import { settingsFromEnv } from '../settings.mjs'
@@ -575,6 +576,33 @@ describe('chat service', () => {
       assert.deepEqual([response.status, response.headers.get('content-range'), body.length > 0 ? body[0] : null], [status, contentRange, first], range)
     }
     assert.equal(byteRange('bytes=0-0', 0), 'unsatisfiable')
+  })
+
+  it('answers every operation given malformed parameters with a refusal, never an internal failure', async () => {
+    const alice = await as('alice')
+    await admin.chat.createGroup({ groupID: 'g9', ownerID: 'alice' })
+    const junk = [
+      {},
+      { groupID: 5, userID: [], userIDList: 'bob', conversationID: {}, message: 'x', messageList: 'x', keywordList: [1], count: 'ten' },
+      { groupID: 'g9', userIDList: [null], conversationID: 'C2C', message: { ID: 7 }, messageList: [{}], muteTime: -1, role: 'Owner' },
+      {
+        groupID: 'g9',
+        conversationID: 'GROUPg9',
+        message: { to: 'g9', conversationType: 'GROUP', type: 'TIMTextElem', payload: { text: 7 } },
+        application: 'x',
+        sourceTextList: [{}],
+      },
+      { groupID: 'g9', userID: 'alice', nameCard: {}, newOwnerID: 'alice', handleAction: 'Agree', messageRemindType: 'Loud', isPinned: 'yes', draftText: 5 },
+    ]
+    const { ops } = createChatService({ appId: 1, sigKey: Buffer.alloc(32), now: Date.now })
+    assert.ok(ops.length > 40)
+    for (const op of ops) {
+      for (const params of junk) {
+        const reply = await alice.request(op, params)
+        assert.notEqual(reply.code, 2999, `${op} ${JSON.stringify(params)}: ${reply.message}`)
+        if (reply.code !== 0) assert.ok(reply.message, op)
+      }
+    }
   })
 
   it('answers bad frames, unknown operations and floods, and closes on oversize frames', async () => {
