@@ -103,7 +103,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
         } catch (error) {
           if (error instanceof ChatError) return reply(frame.id, error.code, error.message)
           console.error('standin chat:', error)
-          return reply(frame.id, CODES.FAILURE_SWITCH, '服务器内部错误')
+          return reply(frame.id, CODES.INTERNAL, '服务器内部错误')
         }
       })
       socket.on('close', () => chat.logout(session))
