@@ -22,6 +22,7 @@ export const CODES = Object.freeze({
   ALREADY_MEMBER: 10013,
   GROUP_MUTED: 10017,
   GROUP_EXISTS: 10025,
+  NOT_MUTUAL_LIMIT: 120002,
   SEARCH_FAILED: 60020,
   TRANSLATE_FAILED: 140106,
 })
@@ -48,6 +49,7 @@ const MESSAGES = {
   [CODES.ALREADY_MEMBER]: '已经是群成员',
   [CODES.GROUP_MUTED]: '全员禁言中',
   [CODES.GROUP_EXISTS]: '群组 ID 已被使用',
+  [CODES.NOT_MUTUAL_LIMIT]: '对方回复前只能发送一条消息',
   [CODES.SEARCH_FAILED]: '云端搜索失败',
   [CODES.TRANSLATE_FAILED]: '翻译服务不可用',
 }
