@@ -87,6 +87,11 @@ describe('chat service', () => {
     }
   })
 
+  it('opens sockets for the client own origins and for callers that name none, no others', async () => {
+    for (const origin_ of ['app://localhost', 'http://127.0.0.1:5173']) (await openChat(origin, '/im/socket', { origin: origin_ })).close()
+    await assert.rejects(openChat(origin, '/im/socket', { origin: 'https://evil.example' }), /403/)
+  })
+
   it('answers a plain request to the socket path with 426', async () => {
     const answer = await getJson(origin, '/im/socket')
     assert.deepEqual([answer.status, answer.headers.get('upgrade'), answer.body], [426, 'websocket', { code: 426, msg: '请以 WebSocket 连接', data: null }])
