@@ -1,5 +1,5 @@
 // Accounts and the bearer tokens issued to them.
-import { createHmac, randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
+import { randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
 
 function hashPassword(password, salt) {
   return scryptSync(password, salt, 32)
@@ -58,7 +58,6 @@ export function createAccounts({ demoPassword }) {
 export function createTokenStore({ accessTtlMs, refreshTtlMs, now }) {
   const access = new Map() // token -> { userId, expiresAt }
   const refresh = new Map() // token -> { userId, expiresAt }
-  const sigSecret = randomBytes(32)
   const newToken = () => randomBytes(24).toString('base64url')
 
   function issue(userId) {
@@ -102,7 +101,6 @@ export function createTokenStore({ accessTtlMs, refreshTtlMs, now }) {
       refresh.clear()
     },
     counts: () => ({ access: live(access), refresh: live(refresh) }),
-    userSig: (imUserId) => createHmac('sha256', sigSecret).update(String(imUserId)).digest('base64url'),
     accessTtlMs,
     refreshTtlMs,
   }

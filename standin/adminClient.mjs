@@ -24,5 +24,19 @@ export function createAdminClient(origin) {
     revokeRefreshTokens: () => call('POST', 'revoke-refresh-tokens'),
     stats: () => call('GET', 'stats'),
     resetStats: () => call('POST', 'reset-stats'),
+    chat: {
+      addUsers: (users) => call('POST', 'chat/users', { users }),
+      createGroup: (group) => call('POST', 'chat/groups', group),
+      // Sends `message` as `from`, whoever that is, past membership and mute checks.
+      inject: (from, message) => call('POST', 'chat/messages', { from, message }),
+      // ttlSeconds may be negative: an already expired signature.
+      sig: (userID, ttlSeconds) => call('POST', 'chat/sig', { userID, ...(ttlSeconds === undefined ? {} : { ttlSeconds }) }),
+      relation: (userID, kind, userIDList, isAdd = true) => call('POST', 'chat/relations', { userID, kind, userIDList, isAdd }),
+      setRemark: (userID, peerID, remark) => call('POST', 'chat/remark', { userID, peerID, remark }),
+      // failure: { code, message? } makes every call of op fail; null switches it off.
+      setSwitch: (op, failure) => call('POST', 'chat/switches', { op, failure }),
+      drop: (userID) => call('POST', 'chat/drop', { userID }),
+      state: () => call('GET', 'chat/state'),
+    },
   }
 }

@@ -2,15 +2,17 @@
 // file made on first use; its public half goes into a local copy of the page's runtime
 // configuration (gitignored, beside the key), which the build scrambles into the shell
 // in place of the tracked template.
+import { randomBytes } from 'node:crypto'
 import { existsSync, linkSync, mkdirSync, readFileSync, renameSync, unlinkSync, writeFileSync } from 'node:fs'
 import { dirname } from 'node:path'
 import { generatePrivateKeyPem, publicKeyBase64 } from './crypto.mjs'
 
-export function ensurePrivateKey(path) {
+// A secret file made on first use, readable by its owner only.
+function ensureSecretFile(path, make) {
   if (!existsSync(path)) {
     mkdirSync(dirname(path), { recursive: true, mode: 0o700 })
     const temporary = `${path}.${process.pid}.tmp`
-    writeFileSync(temporary, generatePrivateKeyPem(), { mode: 0o600 })
+    writeFileSync(temporary, make(), { mode: 0o600 })
     try {
       // A link fails when the name exists, so of two first runs at once one key stays.
       linkSync(temporary, path)
@@ -21,6 +23,17 @@ export function ensurePrivateKey(path) {
     }
   }
   return readFileSync(path, 'utf8')
+}
+
+export const ensurePrivateKey = (path) => ensureSecretFile(path, generatePrivateKeyPem)
+
+// The HMAC key of chat user signatures: from the environment when given, else a file made
+// beside the private key. It never leaves the stand-in's settings and is never logged.
+export function chatSigKey({ chatSigKey: given, chatSigKeyPath }) {
+  if (given) return Buffer.from(given, 'utf8')
+  const key = Buffer.from(ensureSecretFile(chatSigKeyPath, () => `${randomBytes(32).toString('base64')}\n`).trim(), 'base64')
+  if (key.length < 16) throw new Error(`the chat signature key file ${chatSigKeyPath} is malformed; delete it to make a new one`)
+  return key
 }
 
 export function readRuntimeConfig(path) {
@@ -45,9 +58,10 @@ export function syncPublicKey(templatePath, outputPath, publicKey) {
   return true
 }
 
-export function prepareKeys({ privateKeyPath, runtimeConfigPath, localRuntimeConfigPath }) {
+export function prepareKeys(settings) {
+  const { privateKeyPath, runtimeConfigPath, localRuntimeConfigPath } = settings
   const privateKeyPem = ensurePrivateKey(privateKeyPath)
   const publicKey = publicKeyBase64(privateKeyPem)
   const changed = syncPublicKey(runtimeConfigPath, localRuntimeConfigPath, publicKey)
-  return { privateKeyPem, publicKey, changed }
+  return { privateKeyPem, publicKey, changed, chatSigKey: chatSigKey(settings) }
 }

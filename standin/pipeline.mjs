@@ -4,7 +4,7 @@
 import { aesDecrypt, aesEncrypt } from './crypto.mjs'
 import { BUSY_MSG, StandinError, badRequest, fail, fieldMessage, tooLarge, toJson } from './envelope.mjs'
 
-const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt'
+const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt, x-im-user-id, x-im-user-sig, range'
 const JSON_LIMIT_BYTES = 1024 * 1024
 
 export const serverOptions = {

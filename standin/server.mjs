@@ -3,6 +3,9 @@
 import fastifyMultipart from '@fastify/multipart'
 import fastifyWebsocket from '@fastify/websocket'
 import Fastify from 'fastify'
+import { randomBytes } from 'node:crypto'
+import chatAdminRoutes from './chat/admin.mjs'
+import chatSocketRoutes from './chat/socket.mjs'
 import { createKeyUnwrapper } from './crypto.mjs'
 import { installPipeline, serverOptions } from './pipeline.mjs'
 import adminRoutes from './routes/admin.mjs'
@@ -25,6 +28,10 @@ export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost
  *   admin              serve the admin API under /__admin/ (loopback callers only)
  *   log                one line per request (method, path without query, status)
  *   now                clock in milliseconds (the admin API can shift it)
+ *   chatSigKey         HMAC key of chat user signatures (default: a fresh one per server)
+ *   chatAppId, chatEdition, chatServiceAdmin, chatBusinessNoticeSender   what imConfig answers
+ *   chatSigTtlMs       lifetime of the signatures issued at sign-in and refresh
+ *   chatFrameLimitBytes, chatRate {burst, perSecond}   bounds of each chat socket
  */
 export function createStandin(options) {
   const settings = {
@@ -38,8 +45,16 @@ export function createStandin(options) {
     admin: false,
     log: false,
     now: () => Date.now(),
+    chatAppId: 1400000001,
+    chatEdition: 'prod',
+    chatServiceAdmin: 'administrator',
+    chatBusinessNoticeSender: 'quillo_notice',
+    chatSigTtlMs: 7 * 24 * 3600 * 1000,
+    chatFrameLimitBytes: 256 * 1024,
+    chatRate: { burst: 1000, perSecond: 200 },
     ...options,
   }
+  settings.chatSigKey ??= randomBytes(32)
   if (!settings.privateKeyPem) throw new Error('standin: a private key is required')
   if (!settings.demoPassword) throw new Error('standin: a demo password is required')
   const state = createState(settings)
@@ -52,15 +67,19 @@ export function createStandin(options) {
   })
   installPipeline(app, { settings, state, unwrapKey: createKeyUnwrapper(settings.privateKeyPem) })
   app.register(fastifyMultipart, { limits: { fileSize: settings.uploadLimitBytes } })
-  // The chat service (standin/chat/) adds its WebSocket routes beside the HTTP ones.
-  app.register(fastifyWebsocket)
+  // The chat service's socket (standin/chat/); larger frames close it.
+  app.register(fastifyWebsocket, { options: { maxPayload: settings.chatFrameLimitBytes } })
 
   const context = { settings, state, origin: () => origin }
   app.register(appRoutes, context)
   app.register(authRoutes, context)
   app.register(userRoutes, context)
   app.register(fileRoutes, context)
-  if (settings.admin) app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
+  app.register(chatSocketRoutes, context)
+  if (settings.admin) {
+    app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
+    app.register(chatAdminRoutes, { ...context, prefix: '/__admin/chat' })
+  }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.
   return {

@@ -15,6 +15,10 @@ export const DEFAULTS = Object.freeze({
   runtimeConfigPath: join(REPO_ROOT, 'config', 'runtime-config.local.json'),
   // The template plus this stand-in's public key; the build prefers it to the template.
   localRuntimeConfigPath: join(REPO_ROOT, '.standin', 'runtime-config.json'),
+  // HMAC key of chat user signatures, made on first run beside the private key.
+  chatSigKeyName: 'chat-sig.key',
+  chatAppId: 1400000001,
+  chatSigTtlSeconds: 7 * 24 * 3600,
   // Password of the seeded demo accounts "demo" and "demo2" (local runs only).
   demoPassword: 'quillo-demo',
   accessTtlSeconds: 7200,
@@ -27,6 +31,13 @@ function positiveInt(value, fallback, name) {
   const parsed = Number(value)
   if (!Number.isInteger(parsed) || parsed <= 0) throw new Error(`${name} must be a positive integer, got "${value}"`)
   return parsed
+}
+
+// The message names the variable only, never its value.
+function chatKeyText(value) {
+  if (value === undefined || value === '') return undefined
+  if (value.length < 32) throw new Error('QUILLO_STANDIN_CHAT_SIG_KEY must hold at least 32 characters')
+  return value
 }
 
 export function settingsFromEnv(env = process.env) {
@@ -43,6 +54,10 @@ export function settingsFromEnv(env = process.env) {
     refreshTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_REFRESH_TTL_S, DEFAULTS.refreshTtlSeconds, 'QUILLO_STANDIN_REFRESH_TTL_S'),
     uploadLimitBytes: positiveInt(env.QUILLO_STANDIN_UPLOAD_LIMIT, DEFAULTS.uploadLimitBytes, 'QUILLO_STANDIN_UPLOAD_LIMIT'),
     allowedOrigins: env.QUILLO_STANDIN_ORIGINS ? env.QUILLO_STANDIN_ORIGINS.split(',').map((o) => o.trim()).filter(Boolean) : undefined,
+    chatSigKeyPath: env.QUILLO_STANDIN_CHAT_SIG_KEY_PATH || join(dirname(env.QUILLO_STANDIN_PRIVATE_KEY || DEFAULTS.privateKeyPath), DEFAULTS.chatSigKeyName),
+    chatSigKey: chatKeyText(env.QUILLO_STANDIN_CHAT_SIG_KEY),
+    chatAppId: positiveInt(env.QUILLO_STANDIN_CHAT_APP_ID, DEFAULTS.chatAppId, 'QUILLO_STANDIN_CHAT_APP_ID'),
+    chatSigTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_CHAT_SIG_TTL_S, DEFAULTS.chatSigTtlSeconds, 'QUILLO_STANDIN_CHAT_SIG_TTL_S'),
     admin: env.QUILLO_STANDIN_ADMIN === '1',
     log: env.QUILLO_STANDIN_LOG === '1',
   }

@@ -2,6 +2,7 @@
 // clock and the failure switches. The admin API resets, seeds, reads and steers it.
 import { readFileSync } from 'node:fs'
 import { createAccounts, createTokenStore } from './accounts.mjs'
+import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './uploads.mjs'
@@ -20,6 +21,17 @@ export function createState(settings) {
   const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now })
   const uploads = createUploadStore({ limitBytes: settings.storedFilesLimitBytes })
   const stats = createRequestStats()
+  const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
+  const chat = createChatService({
+    appId: settings.chatAppId,
+    sigKey: settings.chatSigKey,
+    sigTtlMs: settings.chatSigTtlMs,
+    serviceAdmin: settings.chatServiceAdmin,
+    businessNoticeSender: settings.chatBusinessNoticeSender,
+    now,
+    knownUser: (userID) => accountOfChatUser(userID) !== null,
+    profileOf: (userID) => accountOfChatUser(userID)?.nickname ?? null,
+  })
   // Route name -> { status, code, msg, delayMs }: what that route does instead of its work.
   const faults = new Map()
   // How a request without a valid token is refused: HTTP 200 with code 401, or HTTP 401.
@@ -42,6 +54,7 @@ export function createState(settings) {
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
+    chat.reset()
     seed(SEED)
   }
   reset()
@@ -54,6 +67,7 @@ export function createState(settings) {
     stats,
     faults,
     auth,
+    chat,
     seed,
     reset,
     shiftClock(ms) {
@@ -78,6 +92,7 @@ export function createState(settings) {
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },
+        chat: chat.admin.snapshot(),
       }
     },
   }

@@ -1,6 +1,6 @@
 /*
  * The deployment settings (API lines, probe path, client ids, the server's public
- * key). The shell hands them over scrambled; each window loads them once.
+ * key, the chat service's socket). The shell hands them over scrambled; each window loads them once.
  */
 import { isDesktopShell } from './bridge/index.js'
 import { detectRuntimePlatform, runtimePlatform } from './platform.js'
@@ -41,7 +41,14 @@ export function emptyRuntimeConfig() {
     windowsClientId: '',
     macosClientId: '',
     rsaPublicKeyBase64: '',
+    imSocketUrl: '',
   }
+}
+
+// Only a ws: or wss: address is a chat socket; anything else is none.
+function socketUrl(value) {
+  const address = text(value)
+  return /^wss?:\/\/[^/\s]+/i.test(address) ? address : ''
 }
 
 export function normalizeRuntimeConfig(source) {
@@ -53,6 +60,7 @@ export function normalizeRuntimeConfig(source) {
     windowsClientId: text(raw.windowsClientId),
     macosClientId: text(raw.macosClientId),
     rsaPublicKeyBase64: text(raw.rsaPublicKeyBase64),
+    imSocketUrl: socketUrl(raw.imSocketUrl),
   }
 }
 
@@ -138,5 +146,8 @@ export const AppConfig = Object.freeze({
   },
   get rsaPublicKeyBase64() {
     return runtimeSecretConfig.config.rsaPublicKeyBase64
+  },
+  get imSocketUrl() {
+    return runtimeSecretConfig.config.imSocketUrl
   },
 })

@@ -8,6 +8,9 @@ import { BaseUrlManager } from '../api/baseUrlManager.js'
 import { createApiClient } from '../api/client.js'
 import { createUploadRepository } from '../api/uploadRepository.js'
 
+// The socket class for chat tests under Node.
+export { WebSocket } from '../../standin/chat/wsClient.mjs'
+
 export const CLIENT_ID = 'quillo-windows-test'
 export const DEMO_PASSWORD = 'test-demo-password'
 

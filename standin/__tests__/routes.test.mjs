@@ -99,10 +99,79 @@ const MALFORMED = {
   'POST /__admin/echo': { send: 'json', cases: [['not an object', [1, 2], '参数 body 应为 object']] },
   'GET /__admin/stats': { send: 'path', cases: [['extra query', '/__admin/stats?route=x', '不支持的参数 route']] },
   'POST /__admin/reset-stats': { send: 'json', cases: [['extra member', { route: 'x' }, '不支持的参数 route']] },
+  'POST /im/upload': { send: 'upload', cases: [['no chat user', form([['file', png()]]), '缺少参数 x-im-user-id']] },
+  'GET /app/setting/imConfig': { send: 'path', cases: [['extra query', '/app/setting/imConfig?appId=1', '不支持的参数 appId']] },
+  'POST /__admin/chat/users': {
+    send: 'json',
+    cases: [
+      ['empty list', { users: [] }, '参数 users 无效'],
+      ['missing id', { users: [{ nick: 'x' }] }, '缺少参数 users[0].userID'],
+      ['extra member', { users: [{ userID: 'x', role: 'admin' }] }, '不支持的参数 users[0].role'],
+    ],
+  },
+  'POST /__admin/chat/groups': {
+    send: 'json',
+    cases: [
+      ['missing owner', { name: 'g' }, '缺少参数 ownerID'],
+      ['unknown type', { ownerID: 'a', type: 'Club' }, '参数 type 无效'],
+      ['owner role in the list', { ownerID: 'a', memberList: [{ userID: 'b', role: 'Owner' }] }, '参数 memberList[0].role 无效'],
+    ],
+  },
+  'POST /__admin/chat/messages': {
+    send: 'json',
+    cases: [
+      ['missing sender', { message: { conversationType: 'C2C', to: 'b', type: 'TIMTextElem', payload: { text: '' } } }, '缺少参数 from'],
+      [
+        'unknown conversation type',
+        { from: 'a', message: { conversationType: 'ROOM', to: 'b', type: 'TIMTextElem', payload: {} } },
+        '参数 message.conversationType 无效',
+      ],
+      [
+        'payload not an object',
+        { from: 'a', message: { conversationType: 'C2C', to: 'b', type: 'TIMTextElem', payload: 'hi' } },
+        '参数 message.payload 应为 object',
+      ],
+      [
+        'unknown peer',
+        { from: 'administrator', message: { conversationType: 'C2C', to: 'nobody', type: 'TIMTextElem', payload: { text: 'x' } } },
+        '20003 对方账号不存在',
+      ],
+      [
+        'payload without its text',
+        { from: 'administrator', message: { conversationType: 'C2C', to: 'quillo_notice', type: 'TIMTextElem', payload: {} } },
+        '2803 参数错误：payload.text',
+      ],
+    ],
+  },
+  'POST /__admin/chat/sig': {
+    send: 'json',
+    cases: [
+      ['missing user', {}, '缺少参数 userID'],
+      ['lifetime not whole', { userID: 'a', ttlSeconds: 1.5 }, '参数 ttlSeconds 应为 integer'],
+    ],
+  },
+  'POST /__admin/chat/relations': {
+    send: 'json',
+    cases: [
+      ['unknown kind', { userID: 'a', kind: 'friends', userIDList: [], isAdd: true }, '参数 kind 无效'],
+      ['missing flag', { userID: 'a', kind: 'blacklist', userIDList: ['b'] }, '缺少参数 isAdd'],
+    ],
+  },
+  'POST /__admin/chat/remark': { send: 'json', cases: [['missing remark', { userID: 'a', peerID: 'b' }, '缺少参数 remark']] },
+  'POST /__admin/chat/switches': {
+    send: 'json',
+    cases: [
+      ['unknown op', { op: 'hack', failure: { code: 1 } }, '2803 参数错误：op'],
+      ['failure without a code', { op: 'translateText', failure: { message: 'x' } }, '缺少参数 failure.code'],
+    ],
+  },
+  'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
+  'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
 }
 
 // Routes that read neither a body nor a query nor a path parameter.
-const NO_INPUT = ['GET /health', 'GET /app/user/getInfo', 'GET /h5/page/user_agreement', 'GET /h5/page/privacy_policy']
+// The chat socket's frames have their own table in chat.test.mjs.
+const NO_INPUT = ['GET /health', 'GET /app/user/getInfo', 'GET /h5/page/user_agreement', 'GET /h5/page/privacy_policy', 'GET /im/socket']
 
 describe('malformed input', () => {
   let served

@@ -7,6 +7,16 @@ const agreementPage = (title) =>
 export default async function appRoutes(app, { settings }) {
   app.get(settings.probePath, { config: { name: 'probe' } }, async () => ok({ status: 'up' }))
 
+  // What the client needs to start its chat: no key and no signature in it.
+  app.get('/app/setting/imConfig', { config: { name: 'app.imConfig' }, schema: { querystring: { type: 'object', additionalProperties: false } } }, async () =>
+    ok({
+      appId: settings.chatAppId,
+      edition: settings.chatEdition,
+      serverAdmin: settings.chatServiceAdmin,
+      businessNoticeSender: settings.chatBusinessNoticeSender,
+    }),
+  )
+
   for (const [name, path, title] of [
     ['app.userAgreement', '/h5/page/user_agreement', '用户协议'],
     ['app.privacyPolicy', '/h5/page/privacy_policy', '隐私政策'],

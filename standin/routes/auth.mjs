@@ -49,7 +49,7 @@ export default async function authRoutes(app, { settings, state }) {
       refresh_token: issued.refreshToken,
       expire_in: Math.floor(state.tokens.accessTtlMs / 1000),
       refresh_expire_in: Math.floor(state.tokens.refreshTtlMs / 1000),
-      user_sig: state.tokens.userSig(account.imUserId),
+      user_sig: state.chat.admin.issueSig(account.imUserId),
       im_user_id: account.imUserId,
     }
   }

@@ -27,7 +27,7 @@ async function fileOfForm(parts) {
 // The multipart reader counts only file bytes; the limit holds for the whole body, even
 // one that never declares its length or never reaches a part. Whatever is refused, the
 // rest of the body is drained unread so the client still gets its answer.
-async function readUpload(request, limitBytes) {
+export async function readUpload(request, limitBytes) {
   const raw = request.raw
   if (Number(raw.headers['content-length']) > limitBytes) throw tooLarge()
   if (!request.isMultipart()) throw badRequest(UPLOAD_FORMAT)
@@ -54,6 +54,22 @@ async function readUpload(request, limitBytes) {
   }
 }
 
+// One range of "bytes=a-b", "bytes=a-" or "bytes=-n" as [first, last]; null (the whole file)
+// for no header, another unit or several ranges; "unsatisfiable" past the end.
+export function byteRange(header, size) {
+  const match = /^bytes=(\d*)-(\d*)$/.exec(String(header ?? '').trim())
+  if (!match || (match[1] === '' && match[2] === '')) return null
+  if (match[1] === '') {
+    const suffix = Number(match[2])
+    if (suffix === 0 || size === 0) return 'unsatisfiable'
+    return [Math.max(0, size - suffix), size - 1]
+  }
+  const start = Number(match[1])
+  const end = match[2] === '' ? size - 1 : Math.min(Number(match[2]), size - 1)
+  if (start >= size || (match[2] !== '' && Number(match[2]) < start)) return 'unsatisfiable'
+  return [start, end]
+}
+
 // Uploaded content is foreign: nothing in it may run on this origin.
 const sandbox = async (request, reply) => {
   reply.header('Content-Security-Policy', "default-src 'none'; sandbox")
@@ -74,13 +90,19 @@ export default async function fileRoutes(app, { settings, state, origin }) {
     const file = state.uploads.get(request.params.ossId)
     if (!file) return reply.code(404).type('text/plain;charset=utf-8').send('not found')
     const inline = inlineFileType(file.type)
+    reply.headers({
+      'Content-Type': inline ? file.type : 'application/octet-stream',
+      'Accept-Ranges': 'bytes',
+      'X-Content-Type-Options': 'nosniff',
+      'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename*=UTF-8''${encodeURIComponent(file.name)}`,
+    })
+    const range = byteRange(request.headers.range, file.data.length)
+    if (range === 'unsatisfiable') return reply.code(416).header('Content-Range', `bytes */${file.data.length}`).send()
+    if (!range) return reply.header('Content-Length', file.data.length).send(file.data)
+    const [start, end] = range
     return reply
-      .headers({
-        'Content-Type': inline ? file.type : 'application/octet-stream',
-        'Content-Length': file.data.length,
-        'X-Content-Type-Options': 'nosniff',
-        'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename*=UTF-8''${encodeURIComponent(file.name)}`,
-      })
-      .send(file.data)
+      .code(206)
+      .headers({ 'Content-Range': `bytes ${start}-${end}/${file.data.length}`, 'Content-Length': end - start + 1 })
+      .send(file.data.subarray(start, end + 1))
   })
 }

@@ -48,6 +48,7 @@ describe('runtimeSecretConfig', () => {
     windowsClientId: 'win-id',
     macosClientId: 'mac-id',
     rsaPublicKeyBase64: 'MIIB',
+    imSocketUrl: ' ws://127.0.0.1:18080/im/socket ',
     unknownMember: 'ignored',
   }
 
@@ -70,6 +71,7 @@ describe('runtimeSecretConfig', () => {
       windowsClientId: 'win-id',
       macosClientId: 'mac-id',
       rsaPublicKeyBase64: 'MIIB',
+      imSocketUrl: 'ws://127.0.0.1:18080/im/socket',
     })
     expect(Object.isFrozen(runtimeSecretConfig.config.baseUrls)).toBe(true)
     expect(AppConfig).toMatchObject({ appTitlePrefix: '奎洛', updateChannel: 'v2', enableDesktopEmojiLocalCache: true, windowsClientId: 'win-id' })

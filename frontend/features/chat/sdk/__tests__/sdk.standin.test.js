@@ -1,0 +1,127 @@
+// @vitest-environment node
+// The chat SDK layer against the in-process stand-in: its reply convention, delivery
+// between two clients, kick-out, uploads, and the reconnect that loses and repeats nothing.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { createAdminClient } from '../../../../../standin/adminClient.mjs'
+import { WebSocket, startStandin } from '../../../../test/standin.js'
+import { ChatSdkError, EVENT, TYPES, createChatSdk } from '../index.js'
+import uploadPlugin from '../uploadPlugin.js'
+
+let standin
+let admin
+let socketUrl
+const clients = []
+
+beforeAll(async () => {
+  standin = await startStandin()
+  admin = createAdminClient(standin.origin)
+  socketUrl = `${standin.origin.replace(/^http/, 'ws')}/im/socket`
+})
+afterAll(() => standin.close())
+beforeEach(async () => {
+  await admin.reset()
+  await admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }])
+})
+afterEach(async () => {
+  for (const client of clients.splice(0)) await client.sdk.logout()
+})
+
+// A signed-in layer with every event it emitted, in order.
+async function client(userID, options = {}) {
+  const sdk = createChatSdk({ SDKAppID: 1400000001, socketUrl, WebSocket, ...options })
+  const events = []
+  for (const name of Object.values(EVENT)) sdk.on(name, (event) => events.push(event))
+  const entry = { sdk, events, of: (name) => events.filter((e) => e.name === name) }
+  clients.push(entry)
+  const { userSig } = await admin.chat.sig(userID)
+  entry.login = await sdk.login({ userID, userSig })
+  return entry
+}
+
+const textTo = (sdk, to, text) => sdk.createTextMessage({ to, conversationType: TYPES.CONV_C2C, payload: { text } })
+
+describe('chat SDK layer', () => {
+  it('resolves {code: 0, data} and rejects {code, message, data?}', async () => {
+    const alice = await client('alice')
+    expect(alice.login).toEqual({ code: 0, data: { repeatLogin: false } })
+    expect(alice.of(EVENT.SDK_READY)).toHaveLength(1)
+    expect(alice.of(EVENT.CONVERSATION_LIST_UPDATED)[0]).toMatchObject({ data: [], isSyncCompleted: true })
+
+    const stray = textTo(alice.sdk, 'nobody', 'hello?')
+    const refusal = await alice.sdk.sendMessage(stray).catch((error) => error)
+    expect(refusal).toBeInstanceOf(ChatSdkError)
+    expect(refusal).toMatchObject({ code: 20003, message: '对方账号不存在', data: { message: stray } })
+    expect(stray.status).toBe('fail')
+    await expect(alice.sdk.getGroupProfile('missing')).rejects.toMatchObject({ code: 10010 })
+
+    const outside = createChatSdk({ SDKAppID: 1, socketUrl, WebSocket })
+    await expect(outside.getConversationList()).rejects.toMatchObject({ code: 6014 })
+    await expect(outside.login({ userID: 'alice', userSig: 'forged.sig' })).rejects.toMatchObject({ code: 70003 })
+    await expect(outside.login({ userID: ' ', userSig: 'x' })).rejects.toMatchObject({ code: 2803 })
+    await expect(createChatSdk({ socketUrl: 'http://127.0.0.1:1/', WebSocket }).login({ userID: 'a', userSig: 'b' })).rejects.toMatchObject({ code: 2810 })
+  })
+
+  it('carries a text from A to B once, and keeps one object per message', async () => {
+    const alice = await client('alice')
+    const bob = await client('bob')
+    const message = textTo(alice.sdk, 'bob', 'hi bob')
+    expect(message.status).toBe('unSend')
+    const sent = await alice.sdk.sendMessage(message)
+    expect(sent.data.message).toBe(message)
+    expect(message).toMatchObject({ status: 'success', from: 'alice', flow: 'out', conversationID: 'C2Cbob' })
+    await expect.poll(() => bob.of(EVENT.MESSAGE_RECEIVED).length).toBe(1)
+    const received = bob.of(EVENT.MESSAGE_RECEIVED)[0].data[0]
+    expect(received).toMatchObject({ ID: message.ID, from: 'alice', flow: 'in', conversationID: 'C2Calice', payload: { text: 'hi bob' } })
+    await expect.poll(() => bob.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1)?.data).toBe(1)
+    expect(bob.sdk.findMessage(message.ID)).toBe(received)
+
+    await alice.sdk.revokeMessage(message)
+    await expect.poll(() => received.isRevoked).toBe(true)
+    expect(bob.of(EVENT.MESSAGE_REVOKED)[0].data[0]).toBe(received)
+  })
+
+  it('emits KICKED_OUT then SDK_NOT_READY when the same user signs in elsewhere, and stays out', async () => {
+    const first = await client('alice', { backoff: { baseMs: 10, maxMs: 20 } })
+    await client('alice')
+    await expect.poll(() => first.events.map((e) => e.name).slice(-2)).toEqual([EVENT.KICKED_OUT, EVENT.SDK_NOT_READY])
+    await new Promise((resolve) => setTimeout(resolve, 100))
+    expect(first.of(EVENT.SDK_READY)).toHaveLength(1)
+    expect((await admin.chat.state()).online).toEqual(['alice'])
+  })
+
+  it('after a dropped socket signs in again, replays each missed message once and in order, and is ready again', async () => {
+    const alice = await client('alice', { backoff: { baseMs: 400, maxMs: 800 } })
+    const bob = await client('bob')
+    await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'before'))
+    await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).length).toBe(1)
+    await admin.chat.drop('alice')
+    const sent = []
+    for (let i = 0; i < 60; i++) sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', `n${i}`))).data.message.ID)
+    await expect.poll(() => alice.of(EVENT.SDK_READY).length, { timeout: 5000 }).toBe(2)
+    // Live sends after the reconnect arrive after the replayed ones.
+    sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'after'))).data.message.ID)
+    await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data).length).toBe(62)
+    const ids = alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data.map((m) => m.ID))
+    expect(ids.slice(1)).toEqual(sent)
+    expect(alice.of(EVENT.SDK_NOT_READY)).toHaveLength(0)
+    expect(alice.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1).data).toBe(62)
+    // Calls work on the new socket.
+    expect((await alice.sdk.getMessageList({ conversationID: 'C2Cbob' })).data.messageList.at(-1).payload.text).toBe('after')
+  })
+
+  it('uploads media through the plug-in, and the file is served back in ranges', async () => {
+    const alice = await client('alice')
+    const bare = alice.sdk.createFileMessage({ to: 'bob', conversationType: TYPES.CONV_C2C, payload: { file: new Blob(['x']) } })
+    await expect(alice.sdk.sendMessage(bare)).rejects.toMatchObject({ code: 2820 })
+    alice.sdk.registerPlugin({ 'tim-upload-plugin': uploadPlugin })
+    const bytes = new Uint8Array(1000).map((_, i) => i % 251)
+    const file = new File([bytes], 'clip.mp4', { type: 'video/mp4' })
+    const message = alice.sdk.createVideoMessage({ to: 'bob', conversationType: TYPES.CONV_C2C, payload: { file } })
+    await alice.sdk.sendMessage(message)
+    expect(message.payload.videoUrl).toMatch(/\/files\/\d+\/clip\.mp4$/)
+    const part = await fetch(message.payload.videoUrl, { headers: { Range: 'bytes=10-19' } })
+    expect(part.status).toBe(206)
+    expect(part.headers.get('content-range')).toBe('bytes 10-19/1000')
+    expect([...new Uint8Array(await part.arrayBuffer())]).toEqual([...bytes.slice(10, 20)])
+  })
+})

@@ -1,0 +1,624 @@
+/*
+ * The chat SDK layer: the calls, events, constants and message fields the chat client uses,
+ * over one WebSocket to the chat service (frames: request {id, op, params}, reply {id, code,
+ * message?, data?}, push {event, data, seq?}). Every call resolves {code: 0, data} or
+ * rejects a ChatSdkError {code, message, data?}.
+ *
+ * A lost socket is reopened with backoff and jitter; the layer signs in again with the same
+ * signature, replays the pushes it missed (by the service's per-user sequence, each once)
+ * and emits SDK_READY again. SDK_NOT_READY comes only after logout or a kick-out.
+ */
+import { AppConfig } from '../../../app/runtimeConfig.js'
+import { EVENT, LAYER_CODES, TYPES } from './constants.js'
+
+export { EVENT, TYPES, LAYER_CODES }
+
+export class ChatSdkError extends Error {
+  constructor(code, message, data) {
+    super(message)
+    this.code = code
+    if (data !== undefined) this.data = data
+  }
+}
+
+const ok = (data) => ({ code: 0, data })
+const UPLOAD_PLUGIN = 'tim-upload-plugin'
+const KICKED_CLOSE_CODE = 4001
+const SIG_CODES = new Set([70001, 70002, 70003])
+const MEDIA = { TIMImageElem: 'image', TIMVideoFileElem: 'video', TIMSoundElem: 'audio', TIMFileElem: 'file' }
+const isText = (value) => typeof value === 'string'
+const plainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
+const idOf = (message) => (plainObject(message) ? (message.ID ?? message.id ?? message.msgID) : message)
+
+/**
+ * options:
+ *   SDKAppID          the chat app id (above 0)
+ *   socketUrl         the service's socket (default: the runtime configuration's imSocketUrl)
+ *   WebSocket         the socket class (default: the page's)
+ *   backoff           {baseMs, maxMs} of reconnects; random() jitters each wait
+ *   requestTimeoutMs  a request without a reply by then fails with TIMEOUT
+ */
+export function createChatSdk(options = {}) {
+  const settings = {
+    socketUrl: undefined,
+    WebSocket: globalThis.WebSocket,
+    backoff: { baseMs: 500, maxMs: 30_000 },
+    requestTimeoutMs: 15_000,
+    random: Math.random,
+    ...options,
+  }
+  const handlers = new Map()
+  const plugins = {}
+  const pending = new Map()
+  const messages = new Map() // ID -> the one message object handed out for it
+  const received = new Set() // IDs already emitted as received
+  let logLevel = 0
+  let socket = null
+  let socketGeneration = 0
+  let nextRequestId = 0
+  let localCounter = 0
+  let session = null // { userID, userSig }
+  let lastSeq = null
+  let ready = false
+  let reconnectAttempt = 0
+  let reconnectTimer = null
+  let reconnecting = false
+  // Pushes that come while a login waits for its reply: applied after what it missed.
+  let held = null
+
+  const endpoint = () => String(settings.socketUrl ?? AppConfig.imSocketUrl ?? '').trim()
+
+  // ---- events ---------------------------------------------------------------------------
+
+  function emit(name, data, extra = {}) {
+    for (const handler of [...(handlers.get(name) ?? [])]) {
+      try {
+        handler({ name, data, ...extra })
+      } catch (error) {
+        if (logLevel < 4) console.error('[chat sdk] handler failed', name, error)
+      }
+    }
+  }
+
+  // ---- the socket -----------------------------------------------------------------------
+
+  function openSocket() {
+    const url = endpoint()
+    if (!/^wss?:\/\//i.test(url)) return Promise.reject(new ChatSdkError(LAYER_CODES.NO_ENDPOINT, '未配置聊天服务地址'))
+    if (typeof settings.WebSocket !== 'function') return Promise.reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '当前环境不支持 WebSocket'))
+    closeSocket()
+    const generation = ++socketGeneration
+    return new Promise((resolve, reject) => {
+      let opened = false
+      let next
+      try {
+        next = new settings.WebSocket(url)
+      } catch {
+        reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '无法连接聊天服务'))
+        return
+      }
+      socket = next
+      next.onopen = () => {
+        opened = true
+        resolve()
+      }
+      next.onmessage = (event) => {
+        if (generation === socketGeneration) onFrame(event.data)
+      }
+      next.onerror = () => {}
+      next.onclose = (event) => {
+        // A socket that never opened is the caller's failure to handle, not a lost session.
+        if (!opened) reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '无法连接聊天服务'))
+        else if (generation === socketGeneration) onClose(event?.code)
+      }
+    })
+  }
+
+  function closeSocket(code = 1000) {
+    const current = socket
+    socket = null
+    socketGeneration += 1
+    failPending()
+    if (current) {
+      current.onclose = null
+      current.onmessage = null
+      try {
+        current.close(code)
+      } catch {
+        // already closed
+      }
+    }
+  }
+
+  function failPending() {
+    for (const [, entry] of pending) {
+      clearTimeout(entry.timer)
+      entry.reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '与聊天服务的连接已断开'))
+    }
+    pending.clear()
+  }
+
+  function request(op, params = {}) {
+    if (!socket || socket.readyState !== 1) return Promise.reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '与聊天服务的连接已断开'))
+    const id = ++nextRequestId
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        pending.delete(id)
+        reject(new ChatSdkError(LAYER_CODES.TIMEOUT, '聊天服务响应超时'))
+      }, settings.requestTimeoutMs)
+      pending.set(id, { resolve, reject, timer })
+      socket.send(JSON.stringify({ id, op, params }))
+    })
+  }
+
+  function onFrame(raw) {
+    let frame
+    try {
+      frame = JSON.parse(typeof raw === 'string' ? raw : String(raw))
+    } catch {
+      return
+    }
+    if (!plainObject(frame)) return
+    if (typeof frame.event === 'string') return onPush(frame)
+    const entry = pending.get(frame.id)
+    if (!entry) return
+    pending.delete(frame.id)
+    clearTimeout(entry.timer)
+    if (frame.code === 0) entry.resolve(frame.data)
+    else entry.reject(new ChatSdkError(frame.code, frame.message ?? '操作失败', frame.data ?? undefined))
+  }
+
+  function onClose(code) {
+    socket = null
+    failPending()
+    if (!session) return
+    // A reconnect in progress sees the loss as its own failure and schedules the next try.
+    if (code === KICKED_CLOSE_CODE || reconnecting) return
+    ready = false
+    emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTING })
+    scheduleReconnect()
+  }
+
+  function scheduleReconnect() {
+    clearTimeout(reconnectTimer)
+    const { baseMs, maxMs } = settings.backoff
+    const ceiling = Math.min(maxMs, baseMs * 2 ** Math.min(reconnectAttempt, 16))
+    reconnectAttempt += 1
+    // Half the wait fixed, half random, so clients cut off together do not return together.
+    reconnectTimer = setTimeout(reconnect, ceiling / 2 + settings.random() * (ceiling / 2))
+  }
+
+  async function reconnect() {
+    reconnectTimer = null
+    const current = session
+    if (!current) return
+    reconnecting = true
+    try {
+      await openSocket()
+      const resync = await loginRequest({ userID: current.userID, userSig: current.userSig, ...(lastSeq === null ? {} : { lastSeq }) })
+      if (session !== current) return
+      reconnectAttempt = 0
+      if (resync) await initialSync()
+      ready = true
+      emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTED })
+      emit(EVENT.SDK_READY)
+    } catch (error) {
+      if (session !== current) return
+      if (SIG_CODES.has(error.code)) {
+        // Only a new signature helps: the client renews it and calls login again.
+        closeSocket()
+        if (error.code === 70001) emit(EVENT.SIG_EXPIRED)
+        emit(EVENT.ERROR, { code: error.code, message: error.message })
+        return
+      }
+      scheduleReconnect()
+    } finally {
+      reconnecting = false
+    }
+  }
+
+  // Applies the pushes a reconnect missed, in order; lists and counts only once at the end.
+  // Gives whether the service asks for a full reload instead.
+  function catchUp(reply) {
+    if (reply?.resync) {
+      lastSeq = reply.seq
+      return true
+    }
+    const later = { [EVENT.CONVERSATION_LIST_UPDATED]: null, [EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED]: null }
+    for (const frame of reply?.missed ?? []) {
+      if (frame.event in later) {
+        if (acceptSeq(frame)) later[frame.event] = frame
+      } else onPush(frame)
+    }
+    for (const frame of Object.values(later)) if (frame) applyPush(frame)
+    if (Number.isInteger(reply?.seq) && (lastSeq === null || reply.seq > lastSeq)) lastSeq = reply.seq
+    return false
+  }
+
+  function acceptSeq(frame) {
+    if (!Number.isInteger(frame.seq)) return true
+    if (lastSeq !== null && frame.seq <= lastSeq) return false
+    lastSeq = frame.seq
+    return true
+  }
+
+  function onPush(frame) {
+    if (held) held.push(frame)
+    else if (acceptSeq(frame)) applyPush(frame)
+  }
+
+  // Signs in on the open socket; pushes arriving meanwhile wait for the reply's catch-up.
+  async function loginRequest(params) {
+    held = []
+    try {
+      const reply = await request('login', params)
+      const waiting = held
+      held = null
+      const resync = catchUp(reply)
+      for (const frame of waiting) onPush(frame)
+      return resync
+    } finally {
+      held = null
+    }
+  }
+
+  // ---- messages -------------------------------------------------------------------------
+
+  // The one object for a message id: a later copy updates it in place, so what the caller
+  // holds shows revokes, edits and read marks.
+  function adopt(message) {
+    if (!plainObject(message) || !isText(message.ID)) return message
+    const known = messages.get(message.ID)
+    if (known) return Object.assign(known, message)
+    messages.set(message.ID, message)
+    return message
+  }
+  const adoptList = (list) => (Array.isArray(list) ? list.map(adopt) : [])
+
+  function applyPush({ event, data }) {
+    switch (event) {
+      case EVENT.MESSAGE_RECEIVED: {
+        const fresh = (Array.isArray(data) ? data : []).filter((m) => plainObject(m) && !received.has(m.ID))
+        for (const message of fresh) received.add(message.ID)
+        if (fresh.length > 0) emit(event, adoptList(fresh))
+        return
+      }
+      case EVENT.MESSAGE_REVOKED:
+      case EVENT.MESSAGE_MODIFIED:
+      case EVENT.MESSAGE_READ_BY_PEER:
+        return emit(event, adoptList(data))
+      case EVENT.CONVERSATION_LIST_UPDATED:
+        return emit(event, data, { isSyncCompleted: true })
+      case EVENT.KICKED_OUT:
+        session = null
+        ready = false
+        clearTimeout(reconnectTimer)
+        closeSocket(1000)
+        emit(EVENT.KICKED_OUT, { type: data?.type ?? TYPES.KICKED_OUT_MULT_ACCOUNT })
+        emit(EVENT.SDK_NOT_READY)
+        return
+      case EVENT.SIG_EXPIRED:
+        return emit(event, data)
+      default:
+        if (Object.hasOwn(EVENT, event)) emit(event, data)
+    }
+  }
+
+  const nowSeconds = () => Math.floor(Date.now() / 1000)
+
+  function createMessage(type, options, payload, upload) {
+    if (!plainObject(options) || !isText(options.to) || options.to.trim() === '') throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '缺少接收方 to')
+    const conversationType =
+      options.conversationType === TYPES.CONV_GROUP ? TYPES.CONV_GROUP : options.conversationType === TYPES.CONV_C2C ? TYPES.CONV_C2C : null
+    if (!conversationType) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '会话类型无效')
+    localCounter += 1
+    const message = {
+      ID: `local-${localCounter}-${Math.floor(settings.random() * 1e9)}`,
+      conversationID: `${conversationType}${options.to}`,
+      conversationType,
+      to: options.to,
+      from: session?.userID ?? '',
+      flow: TYPES.MSG_FLOW_OUT,
+      isSelf: true,
+      type,
+      payload,
+      status: TYPES.MSG_STATUS_UNSEND,
+      time: nowSeconds(),
+      clientTime: nowSeconds(),
+      sequence: 0,
+      random: Math.floor(settings.random() * 2 ** 31),
+      clientSequence: localCounter,
+      priority: options.priority ?? 'Normal',
+      needReadReceipt: options.needReadReceipt === true,
+      cloudCustomData: isText(options.cloudCustomData) ? options.cloudCustomData : '',
+      localCustomData: '',
+      atUserList: Array.isArray(payload?.atUserList) ? [...payload.atUserList] : [],
+      isPeerRead: false,
+      isRead: true,
+      isRevoked: false,
+      revoker: '',
+      isModified: false,
+      nick: '',
+      avatar: '',
+      nameCard: '',
+      friendRemark: '',
+      readReceiptInfo: { readCount: 0, unreadCount: 0 },
+      isExcludedFromUnreadCount: options.isExcludedFromUnreadCount === true,
+      isExcludedFromLastMessage: options.isExcludedFromLastMessage === true,
+    }
+    if (upload) Object.defineProperty(message, 'pendingUpload', { value: upload, writable: true, enumerable: false })
+    return message
+  }
+
+  function mediaMessage(type) {
+    return (options) => {
+      const file = options?.payload?.file
+      if (!file) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '缺少文件 payload.file')
+      return createMessage(type, options, {}, { file, onProgress: options.onProgress })
+    }
+  }
+
+  async function uploadInto(message) {
+    const { file, onProgress } = message.pendingUpload
+    const plugin = plugins[UPLOAD_PLUGIN]
+    if (!plugin || typeof plugin.upload !== 'function') throw new ChatSdkError(LAYER_CODES.NO_UPLOAD_PLUGIN, '未注册上传插件')
+    let uploaded
+    try {
+      uploaded = await plugin.upload({ file, kind: MEDIA[message.type], socketUrl: endpoint(), userID: session.userID, userSig: session.userSig, onProgress })
+    } catch (error) {
+      throw new ChatSdkError(error?.code ?? LAYER_CODES.UPLOAD_FAILED, error?.message || '文件上传失败')
+    }
+    const name = file.name ?? uploaded.name ?? 'file'
+    const size = uploaded.size ?? file.size ?? 0
+    const forms = {
+      TIMImageElem: () => ({
+        uuid: uploaded.id,
+        imageFormat: uploaded.type ?? '',
+        imageInfoArray: [0, 1, 2].map((kind) => ({ type: kind, url: uploaded.url, width: uploaded.width ?? 0, height: uploaded.height ?? 0, size })),
+      }),
+      TIMVideoFileElem: () => ({
+        videoUrl: uploaded.url,
+        videoSecond: Math.round((file.duration ?? 0) / 1000) || 0,
+        videoSize: size,
+        size,
+        snapshotUrl: uploaded.snapshotUrl ?? '',
+        snapshotWidth: 0,
+        snapshotHeight: 0,
+      }),
+      TIMSoundElem: () => ({ url: uploaded.url, second: Math.round((file.duration ?? 0) / 1000), size }),
+      TIMFileElem: () => ({ fileUrl: uploaded.url, fileName: name, fileSize: size }),
+    }
+    message.payload = forms[message.type]()
+    message.pendingUpload = null
+  }
+
+  const wireMessage = (message, onlineUserOnly) => ({
+    to: message.to,
+    conversationType: message.conversationType,
+    type: message.type,
+    payload: message.payload,
+    needReadReceipt: message.needReadReceipt,
+    cloudCustomData: message.cloudCustomData,
+    atUserList: message.atUserList,
+    random: message.random,
+    clientSequence: message.clientSequence,
+    clientTime: message.clientTime,
+    priority: message.priority,
+    isExcludedFromUnreadCount: message.isExcludedFromUnreadCount,
+    isExcludedFromLastMessage: message.isExcludedFromLastMessage,
+    ...(onlineUserOnly ? { onlineUserOnly: true } : {}),
+  })
+
+  async function sendMessage(message, sendOptions = {}) {
+    if (!plainObject(message) || !isText(message.type)) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '消息无效')
+    try {
+      if (!session) throw new ChatSdkError(LAYER_CODES.NOT_LOGGED_IN, '未登录')
+      if (message.pendingUpload) await uploadInto(message)
+      const reply = await request('sendMessage', { message: wireMessage(message, sendOptions?.onlineUserOnly === true) })
+      const previousId = message.ID
+      Object.assign(message, reply.message)
+      messages.delete(previousId)
+      messages.set(message.ID, message)
+      return ok({ message })
+    } catch (error) {
+      message.status = TYPES.MSG_STATUS_FAIL
+      throw new ChatSdkError(error.code ?? LAYER_CODES.NOT_CONNECTED, error.message, { message })
+    }
+  }
+
+  // ---- calls ----------------------------------------------------------------------------
+
+  // A call of the service: answered {code: 0, data}, messages in it adopted.
+  async function call(op, params) {
+    if (!session) throw new ChatSdkError(LAYER_CODES.NOT_LOGGED_IN, '未登录')
+    const data = await request(op, params)
+    if (plainObject(data)) {
+      if (Array.isArray(data.messageList)) data.messageList = adoptList(data.messageList)
+      if (plainObject(data.message)) data.message = adopt(data.message)
+    }
+    return ok(data ?? null)
+  }
+
+  const ids = (list) => (Array.isArray(list) ? list : [list]).map((m) => ({ ID: idOf(m) }))
+  const byId = (key) => (value) => (plainObject(value) ? value : { [key]: value })
+  const same = (value) => (plainObject(value) ? value : {})
+
+  // Calls whose arguments only change shape on the way out.
+  const CALLS = {
+    getConversationList: same,
+    getConversationProfile: byId('conversationID'),
+    setMessageRead: same,
+    pinConversation: same,
+    setConversationDraft: same,
+    deleteConversation: same,
+    clearHistoryMessage: byId('conversationID'),
+    setMessageRemindType: same,
+    getMessageList: same,
+    revokeMessage: (message) => ({ message: { ID: idOf(message) } }),
+    modifyMessage: (message) => ({ message: { ID: idOf(message), payload: message?.payload, cloudCustomData: message?.cloudCustomData } }),
+    deleteMessage: (list) => ({ messageList: ids(list) }),
+    sendMessageReadReceipt: (list) => ({ messageList: ids(list) }),
+    getMessageReadReceiptList: (list) => ({ messageList: ids(list) }),
+    getGroupMessageReadMemberList: (p) => ({ ...same(p), message: { ID: idOf(p?.message) } }),
+    translateText: same,
+    convertVoiceToText: (p) => ({ ...same(p), message: { ID: idOf(p?.message) } }),
+    getGroupList: same,
+    getGroupProfile: byId('groupID'),
+    searchGroupByID: byId('groupID'),
+    getGroupsInfo: same,
+    getGroupOnlineMemberCount: byId('groupID'),
+    getGroupAttributes: same,
+    setGroupAttributes: same,
+    getGroupMemberProfile: same,
+    getGroupMemberList: same,
+    joinGroup: same,
+    quitGroup: byId('groupID'),
+    dismissGroup: byId('groupID'),
+    addGroupMember: same,
+    deleteGroupMember: same,
+    setGroupMemberRole: same,
+    setGroupMemberNameCard: same,
+    setGroupMemberMuteTime: same,
+    changeGroupOwner: same,
+    updateGroupProfile: same,
+    getGroupApplicationList: same,
+    handleGroupApplication: same,
+    searchCloudMessages: same,
+    searchCloudUsers: same,
+    searchCloudGroups: same,
+    searchCloudGroupMembers: same,
+    getUserStatus: same,
+    subscribeUserStatus: same,
+    unsubscribeUserStatus: same,
+    getFriendProfile: same,
+    getUserProfile: same,
+    getMyProfile: same,
+    updateMyProfile: same,
+  }
+
+  async function initialSync() {
+    const list = await request('getConversationList', {})
+    emit(EVENT.CONVERSATION_LIST_UPDATED, list.conversationList, { isSyncCompleted: true })
+    emit(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED, await request('getTotalUnreadCount', {}))
+  }
+
+  const instance = {
+    on(name, handler) {
+      if (typeof handler !== 'function') return
+      if (!handlers.has(name)) handlers.set(name, new Set())
+      handlers.get(name).add(handler)
+    },
+    off(name, handler) {
+      handlers.get(name)?.delete(handler)
+    },
+    setLogLevel(level) {
+      logLevel = Number.isInteger(level) ? level : logLevel
+    },
+    registerPlugin(map) {
+      if (plainObject(map)) Object.assign(plugins, map)
+    },
+    isReady: () => ready,
+
+    async login(params) {
+      const userID = isText(params?.userID) ? params.userID.trim() : ''
+      const userSig = isText(params?.userSig) ? params.userSig.trim() : ''
+      if (!userID || !userSig) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '缺少 userID 或 userSig')
+      if (session) await instance.logout({ quiet: true })
+      clearTimeout(reconnectTimer)
+      reconnectAttempt = 0
+      const current = { userID, userSig }
+      session = current
+      lastSeq = null
+      received.clear()
+      try {
+        await openSocket()
+        await loginRequest({ userID, userSig })
+        await initialSync()
+      } catch (error) {
+        if (session === current) {
+          session = null
+          closeSocket()
+        }
+        throw new ChatSdkError(error.code ?? LAYER_CODES.NOT_CONNECTED, error.message)
+      }
+      ready = true
+      emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTED })
+      emit(EVENT.SDK_READY)
+      return ok({ repeatLogin: false })
+    },
+
+    async logout({ quiet = false } = {}) {
+      const wasIn = session !== null
+      session = null
+      ready = false
+      clearTimeout(reconnectTimer)
+      if (socket?.readyState === 1) {
+        await Promise.race([request('logout').catch(() => {}), new Promise((resolve) => setTimeout(resolve, 1000))])
+      }
+      closeSocket()
+      if (wasIn && !quiet) emit(EVENT.SDK_NOT_READY)
+      return ok(null)
+    },
+
+    createTextMessage: (o) => createMessage(TYPES.MSG_TEXT, o, { text: isText(o?.payload?.text) ? o.payload.text : '' }),
+    createTextAtMessage: (o) =>
+      createMessage(TYPES.MSG_TEXT, o, {
+        text: isText(o?.payload?.text) ? o.payload.text : '',
+        atUserList: Array.isArray(o?.payload?.atUserList) ? o.payload.atUserList : [],
+      }),
+    createCustomMessage: (o) =>
+      createMessage(TYPES.MSG_CUSTOM, o, { data: o?.payload?.data ?? '', description: o?.payload?.description ?? '', extension: o?.payload?.extension ?? '' }),
+    createFaceMessage: (o) => createMessage(TYPES.MSG_FACE, o, { index: o?.payload?.index ?? 0, data: o?.payload?.data ?? '' }),
+    createLocationMessage: (o) =>
+      createMessage(TYPES.MSG_LOCATION, o, {
+        description: o?.payload?.description ?? '',
+        latitude: o?.payload?.latitude ?? 0,
+        longitude: o?.payload?.longitude ?? 0,
+      }),
+    createImageMessage: mediaMessage(TYPES.MSG_IMAGE),
+    createVideoMessage: mediaMessage(TYPES.MSG_VIDEO),
+    createAudioMessage: mediaMessage(TYPES.MSG_AUDIO),
+    createFileMessage: mediaMessage(TYPES.MSG_FILE),
+    // One message sent on again as it is.
+    createForwardMessage(o) {
+      const original = o?.payload
+      if (!plainObject(original) || !isText(original.type)) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '缺少要转发的消息')
+      return createMessage(original.type, o, JSON.parse(JSON.stringify(original.payload ?? {})))
+    },
+    // Several messages as one merged record.
+    createMergerMessage(o) {
+      const list = o?.payload?.messageList
+      if (!Array.isArray(list) || list.length === 0) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '缺少要合并的消息')
+      const messageList = list.map((m) => ({ ID: m.ID, from: m.from, nick: m.nick, time: m.time, type: m.type, payload: m.payload }))
+      return createMessage(TYPES.MSG_MERGER, o, {
+        title: o.payload.title ?? '',
+        abstractList: o.payload.abstractList ?? [],
+        compatibleText: o.payload.compatibleText ?? '',
+        messageList,
+      })
+    },
+
+    sendMessage,
+    resendMessage: (message) => sendMessage(message),
+    findMessage: (messageID) => messages.get(messageID) ?? null,
+    getTotalUnreadCount: () => call('getTotalUnreadCount', {}),
+    async downloadMergerMessage(message) {
+      if (Array.isArray(message?.payload?.messageList)) return ok({ messageList: message.payload.messageList })
+      const reply = await call('downloadMergerMessage', { message: { ID: idOf(message) } })
+      if (message?.payload) message.payload.messageList = reply.data.messageList
+      return reply
+    },
+  }
+  for (const [op, shape] of Object.entries(CALLS)) instance[op] = (arg) => call(op, shape(arg))
+  return instance
+}
+
+let shared = null
+
+// The page's one instance; later calls answer it whatever they pass.
+export function create(options = {}) {
+  shared ??= createChatSdk(options)
+  return shared
+}
+
+export default { create, EVENT, TYPES }
