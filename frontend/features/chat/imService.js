@@ -13,6 +13,7 @@ import { StorageKeys, storage } from '../../app/storage.js'
 import { chatBootstrapConfig } from './bootstrapConfig.js'
 import { groupTipOperationType } from './displayTexts.js'
 import { groupKinds } from './groupKinds.js'
+import { reportUnusualPayload } from './imDiagnostics.js'
 import {
   attributesGroupId,
   blacklistUserIds,
@@ -278,10 +279,15 @@ export class ImService {
       MESSAGE_RECEIVED: (event) => this.#onMessagesReceived(eventMessages(event?.data)),
       MESSAGE_MODIFIED: (event) => {
         const messages = eventMessages(event?.data)
+        for (const message of messages) reportUnusualPayload('modified', 'message modified', message, 2)
         this.#notifyGroupTips(messages)
         this.#call(this.callbacks.messageUpdated, this.#normalizeEventMessages(messages))
       },
-      MESSAGE_REVOKED: (event) => this.#call(this.callbacks.messageUpdated, this.#normalizeEventMessages(eventMessages(event?.data))),
+      MESSAGE_REVOKED: (event) => {
+        const messages = eventMessages(event?.data)
+        for (const message of messages) reportUnusualPayload('revoked', 'message revoked', message, 2)
+        this.#call(this.callbacks.messageUpdated, this.#normalizeEventMessages(messages))
+      },
       MESSAGE_READ_BY_PEER: (event) => this.#call(this.callbacks.messageUpdated, this.#normalizeEventMessages(eventMessages(event?.data))),
       MESSAGE_READ_RECEIPT_RECEIVED: (event) => {
         const receipts = groupReadReceipts(event?.data)
@@ -452,11 +458,19 @@ export class ImService {
   }
 
   #normalizeConversationList(list) {
-    return normalizeConversations(list, {
+    const records = normalizeConversations(list, {
       loginUserId: this.loginUserId,
       realtimeChannelIds: this.realtimeChannelRefs,
       rememberGroupKind: groupKinds.remember,
     })
+    // A last message that gave no preview is a snapshot shape the records do not know yet.
+    for (const record of records) {
+      const snapshot = list.find((entry) => isPlainObject(entry) && text(entry.conversationID) === record.id)?.lastMessage
+      if (!record.preview && isPlainObject(snapshot) && Object.keys(snapshot).length) {
+        reportUnusualPayload('lastMessageSnapshot', 'conversation last message without preview', snapshot)
+      }
+    }
+    return records
   }
 
   #onConversationListUpdated(event) {
@@ -502,6 +516,7 @@ export class ImService {
       if (text(source.type) !== ELEMENT_TYPES.groupTip) continue
       const operationType = groupTipOperationType({ ...source, ...payloadOf(source) })
       const groupId = groupIdOfMessage(message)
+      if (operationType < 0 || !groupId) reportUnusualPayload('unresolvedGroupTip', 'group tip without type or group', message)
       if (GROUP_TIP_NOTICE_TYPES.has(operationType) && groupId) this.#each(this.listeners.groupTip, groupId, operationType)
     }
   }
@@ -530,7 +545,9 @@ export class ImService {
     if (!remaining.length) return
     this.#notifyGroupTips(remaining)
     if (remaining.some((message) => text(mergedSource(message).type) === ELEMENT_TYPES.groupSystemNotice)) this.#each(this.listeners.groupApplication)
-    this.#call(this.callbacks.messageReceived, this.#normalizeEventMessages(remaining))
+    const records = this.#normalizeEventMessages(remaining)
+    for (const record of records) if (record.isRevoked) reportUnusualPayload('revokeLike', 'received message marked revoked', record.rawMessage, 2)
+    this.#call(this.callbacks.messageReceived, records)
   }
 
   // ---- realtime channels ----

@@ -2,6 +2,8 @@
 // retries, the received-message pipeline, realtime channels, read receipts and listing.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { IM_KICKED_EVENT } from '../../../app/events.js'
+import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../bootstrapConfig.js'
+import { cutForReport, resetUnusualPayloadReports } from '../imDiagnostics.js'
 import { CREDENTIALS_EXPIRED_REASON, ImService, KICKED_REASON } from '../imService.js'
 import { onRealtimeReconnected, onRealtimeSignal } from '../realtimeBus.js'
 
@@ -331,6 +333,25 @@ describe('received messages', () => {
     expect(applications).toHaveBeenCalledTimes(1)
     stop()
   })
+  it('marks platform notices only from the configured notice sender', async () => {
+    applyChatBootstrapConfig({ appId: '1400000001', serverAdmin: 'administrator', businessNoticeSender: 'quillo_notice' })
+    try {
+      const { im, sdk } = await signedIn()
+      const received = vi.fn()
+      im.setOnMessageReceivedCallback(received)
+      const notice = { schema: 'sarvon.biz.notice.v1', title: '审核通过', content: '', targetType: 'PROVIDER_ORDER_HALL' }
+      sdk.emit('MESSAGE_RECEIVED', [
+        custom({ ID: 'real', conversationID: 'C2Cquillo_notice', from: 'quillo_notice' }, notice),
+        custom({ ID: 'forged', conversationID: 'C2Cbob', from: 'bob' }, notice),
+      ])
+      expect(received.mock.calls[0][0].map((record) => [record.messageID, record.isPlatformNotice])).toEqual([
+        ['real', true],
+        ['forged', false],
+      ])
+    } finally {
+      resetChatBootstrapConfig()
+    }
+  })
 })
 
 describe('events', () => {
@@ -544,5 +565,22 @@ describe('listing', () => {
     const { im, tim } = await signedIn()
     tim.getTotalUnreadCount.mockResolvedValue(reply)
     expect(await im.getTotalUnreadCount()).toBe(count)
+  })
+})
+
+describe('diagnostic reports', () => {
+  it('caps each kind of report per page and cuts what it prints', async () => {
+    resetUnusualPayloadReports()
+    const debug = vi.spyOn(console, 'debug').mockImplementation(() => {})
+    const { sdk } = await signedIn()
+    for (let i = 0; i < 25; i++) sdk.emit('MESSAGE_MODIFIED', [textMessage(`m${i}`)])
+    sdk.emit('MESSAGE_RECEIVED', [{ ID: 'tip', type: 'TIMGroupTipElem', conversationID: 'GROUPg1', payload: {} }])
+    expect(debug.mock.calls.map(([label]) => label)).toEqual([...Array(20).fill('[imService] message modified'), '[imService] group tip without type or group'])
+    debug.mockRestore()
+
+    const wide = Object.fromEntries(Array.from({ length: 45 }, (_, i) => [`k${i}`, i]))
+    expect(Object.keys(cutForReport(wide))).toHaveLength(41)
+    expect(cutForReport({ a: { b: { c: { d: 1 } } } }, 2)).toEqual({ a: { b: '{…}' } })
+    expect(cutForReport([1, 2, 3, 4, 5, 6, 7, 8])).toEqual([1, 2, 3, 4, 5, 6, '… 2 more'])
   })
 })
