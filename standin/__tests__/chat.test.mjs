@@ -2,13 +2,41 @@
 // history, receipts, revoke and modify, and what a reconnecting client gets back.
 import assert from 'node:assert/strict'
 import { after, before, beforeEach, describe, it } from 'node:test'
+import { mkdtempSync, statSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { createChatService } from '../chat/service.mjs'
+import { chatSigKey } from '../keys.mjs'
 import { byteRange } from '../routes/files.mjs'
+import { settingsFromEnv } from '../settings.mjs'
 import { openChat, signInChat } from './chatClient.mjs'
-import { getJson, signIn, startStandin } from './support.mjs'
+import { CLIENT_ID, encryptedPost, getJson, signIn, startStandin } from './support.mjs'
 
 const text = (to, body, extra = {}) => ({ message: { to, conversationType: 'C2C', type: 'TIMTextElem', payload: { text: body }, ...extra } })
 const groupText = (groupID, body, extra = {}) => ({
   message: { to: groupID, conversationType: 'GROUP', type: 'TIMTextElem', payload: { text: body }, ...extra },
+})
+
+describe('chat signature key', () => {
+  it('comes from the environment or a private file beside the RSA key, and never shows in a message', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'chat-key-'))
+    const settings = settingsFromEnv({ QUILLO_STANDIN_PRIVATE_KEY: join(dir, 'rsa.pem') })
+    assert.equal(settings.chatSigKeyPath, join(dir, 'chat-sig.key'))
+    const made = chatSigKey(settings)
+    assert.equal(made.length, 32)
+    assert.equal(statSync(settings.chatSigKeyPath).mode & 0o777, 0o600)
+    assert.deepEqual(chatSigKey(settings), made)
+
+    const given = 'k'.repeat(40)
+    assert.deepEqual(chatSigKey(settingsFromEnv({ QUILLO_STANDIN_CHAT_SIG_KEY: given })), Buffer.from(given))
+    assert.throws(
+      () => settingsFromEnv({ QUILLO_STANDIN_CHAT_SIG_KEY: 'too-short-secret' }),
+      (error) => error.message.includes('QUILLO_STANDIN_CHAT_SIG_KEY') && !error.message.includes('too-short-secret'),
+    )
+    const broken = join(dir, 'broken.key')
+    writeFileSync(broken, 'AA==\n')
+    assert.throws(() => chatSigKey({ chatSigKeyPath: broken }), /malformed/)
+  })
 })
 
 describe('chat service', () => {
@@ -59,6 +87,11 @@ describe('chat service', () => {
     }
   })
 
+  it('answers a plain request to the socket path with 426', async () => {
+    const answer = await getJson(origin, '/im/socket')
+    assert.deepEqual([answer.status, answer.headers.get('upgrade'), answer.body], [426, 'websocket', { code: 426, msg: '请以 WebSocket 连接', data: null }])
+  })
+
   it('signs in with the signature the marketplace issues, and answers the chat settings', async () => {
     const credentials = await signIn(origin, 'demo')
     const config = await getJson(origin, '/app/setting/imConfig')
@@ -70,6 +103,12 @@ describe('chat service', () => {
     const reply = await chat.request('login', { userID: credentials.im_user_id, userSig: credentials.user_sig })
     assert.equal(reply.code, 0)
     assert.equal(reply.data.userID, credentials.im_user_id)
+    // A refresh issues a signature of its own, just as good.
+    const refreshed = await encryptedPost(origin, '/auth/refresh', { refresh_token: credentials.refresh_token, client_id: CLIENT_ID })
+    assert.equal(refreshed.body.data.im_user_id, credentials.im_user_id)
+    const again = await openChat(origin)
+    open.push(again)
+    assert.equal((await again.request('login', { userID: credentials.im_user_id, userSig: refreshed.body.data.user_sig })).code, 0)
   })
 
   it('refuses signatures that are expired, malformed or not for this user or key', async () => {
@@ -114,6 +153,8 @@ describe('chat service', () => {
     open.push(chat)
     await chat.call('login', { userID: 'alice', userSig })
     await admin.shiftClock(61_000)
+    // Idle, the client still hears of it.
+    await chat.waitFor('SIG_EXPIRED')
     assert.equal((await chat.request('getConversationList', {})).code, 70001)
     assert.equal((await chat.request('getConversationList', {})).code, 70001)
     assert.equal(chat.pushes.filter((p) => p.event === 'SIG_EXPIRED').length, 1)
@@ -161,6 +202,9 @@ describe('chat service', () => {
     const bob = await as('bob')
     const sent = await alice.call('sendMessage', text('bob', 'read me'))
     await bob.waitFor('MESSAGE_RECEIVED')
+    // Replying is not reading.
+    await bob.call('sendMessage', text('alice', 'typing back before reading'))
+    assert.equal(alice.pushes.filter((p) => p.event === 'MESSAGE_READ_BY_PEER').length, 0)
     await bob.call('setMessageRead', { conversationID: 'C2Calice' })
     const [peerRead] = await alice.waitFor('MESSAGE_READ_BY_PEER')
     assert.deepEqual(
@@ -190,6 +234,8 @@ describe('chat service', () => {
   it('modifies only own messages; only group managers set the admin-withdrawn marker', async () => {
     const alice = await as('alice')
     const bob = await as('bob')
+    // A refused group leaves nothing behind: the same id is free afterwards.
+    await assert.rejects(admin.chat.createGroup({ groupID: 'g1', ownerID: 'alice', memberList: [{ userID: 'ghost' }] }), /20003/)
     await admin.chat.createGroup({ groupID: 'g1', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }, { userID: 'carol' }] })
     const mine = await bob.call('sendMessage', groupText('g1', 'draft'))
     const marker = JSON.stringify({ isRevoke: true, revokeByAdmin: true })
@@ -225,15 +271,26 @@ describe('chat service', () => {
     await alice.call('updateGroupProfile', { groupID: 'g2', muteAllMembers: true })
     assert.equal((await bob.request('sendMessage', groupText('g2', 'all muted'))).code, 10017)
     const atAll = await alice.call('sendMessage', groupText('g2', 'hello all', { atUserList: ['@ALL'] }))
+    const atBob = await alice.call('sendMessage', groupText('g2', 'and you', { atUserList: ['bob'] }))
     const list = await bob.call('getConversationList', {})
     const group = list.conversationList.find((c) => c.conversationID === 'GROUPg2')
     assert.deepEqual(
       group.groupAtInfoList.map((a) => [a.atType, a.messageSequence]),
-      [[2, atAll.message.sequence]],
+      [
+        [2, atAll.message.sequence],
+        [1, atBob.message.sequence],
+      ],
     )
+    await bob.call('setMessageRead', { conversationID: 'GROUPg2' })
+    assert.deepEqual((await bob.call('getConversationProfile', { conversationID: 'GROUPg2' })).conversation.groupAtInfoList, [])
     // Tips for the creation, the mute and the profile change reached the members.
     const tips = bob.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem').map((p) => p.data[0].payload.operationType)
     assert.deepEqual(tips, [1, 7, 6])
+    // Name cards: one's own, or anyone's by a manager.
+    assert.equal((await bob.request('setGroupMemberNameCard', { groupID: 'g2', userID: 'alice', nameCard: 'boss' })).code, 10004)
+    await bob.call('setGroupMemberNameCard', { groupID: 'g2', nameCard: 'B' })
+    await alice.call('updateGroupProfile', { groupID: 'g2', muteAllMembers: false })
+    assert.equal((await bob.call('sendMessage', groupText('g2', 'signed'))).message.nameCard, 'B')
   })
 
   it('runs group membership by role and option: applications, invitations, kicks, quits, dismissal', async () => {
@@ -269,17 +326,27 @@ describe('chat service', () => {
     ]
     for (const [name, who, op, params, code] of table) assert.equal((await who.request(op, params)).code, code, name)
 
+    // Where invitations need approval, a member's invitation waits for a manager.
+    await admin.chat.createGroup({ groupID: 'club2', ownerID: 'alice', type: 'Public', inviteOption: 'NeedPermission', memberList: [{ userID: 'bob' }] })
+    assert.deepEqual((await bob.call('addGroupMember', { groupID: 'club2', userIDList: ['carol'] })).pendingUserIDList, ['carol'])
+    const invitation = (await alice.call('getGroupApplicationList')).applicationList.find((a) => a.groupID === 'club2')
+    assert.deepEqual([invitation.applicant, invitation.applicationType], ['carol', 2])
+
     await alice.call('setGroupMemberRole', { groupID: 'club', userID: 'bob', role: 'Admin' })
     assert.deepEqual((await bob.call('addGroupMember', { groupID: 'club', userIDList: ['carol'] })).successUserIDList, ['carol'])
     assert.equal((await bob.request('deleteGroupMember', { groupID: 'club', userIDList: ['alice'] })).code, 10004)
     await bob.call('deleteGroupMember', { groupID: 'club', userIDList: ['carol'] })
     await carol.waitFor('MESSAGE_RECEIVED', (list) => list[0].type === 'TIMGroupSystemNoticeElem' && list[0].payload.operationType === 4)
     assert.equal((await carol.request('sendMessage', groupText('club', 'still here?'))).code, 10007)
+    // A former member keeps the history up to its leaving, and sees nothing said after.
+    await alice.call('sendMessage', groupText('club', 'after carol left'))
+    const kept = (await carol.call('getMessageList', { conversationID: 'GROUPclub' })).messageList
+    assert.deepEqual([kept.at(-1).type, kept.at(-1).payload.operationType], ['TIMGroupTipElem', 3])
     await bob.call('quitGroup', { groupID: 'club' })
     await alice.call('dismissGroup', { groupID: 'club' })
     assert.equal((await alice.request('getGroupProfile', { groupID: 'club' })).code, 10010)
     const tips = alice.pushes
-      .filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem')
+      .filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem' && p.data[0].to === 'club')
       .map((p) => [p.data[0].payload.operationType, p.data[0].payload.userIDList.join()])
     assert.deepEqual(tips, [
       [1, 'alice'],
@@ -468,6 +535,11 @@ describe('chat service', () => {
     open.push(ahead)
     const { userSig } = await admin.chat.sig('alice')
     assert.equal((await ahead.call('login', { userID: 'alice', userSig, lastSeq: back.login.seq + 10 })).resync, true)
+    // A reset ends live sockets, and the log they knew is gone.
+    await admin.reset()
+    assert.equal(await ahead.closed, 1012)
+    const fresh = await as('alice', { lastSeq: back.login.seq })
+    assert.equal(fresh.login.resync, true)
   })
 
   it('takes uploads only with a valid chat signature, and serves them back in byte ranges', async () => {
@@ -504,6 +576,33 @@ describe('chat service', () => {
       assert.deepEqual([response.status, response.headers.get('content-range'), body.length > 0 ? body[0] : null], [status, contentRange, first], range)
     }
     assert.equal(byteRange('bytes=0-0', 0), 'unsatisfiable')
+  })
+
+  it('answers every operation given malformed parameters with a refusal, never an internal failure', async () => {
+    const alice = await as('alice')
+    await admin.chat.createGroup({ groupID: 'g9', ownerID: 'alice' })
+    const junk = [
+      {},
+      { groupID: 5, userID: [], userIDList: 'bob', conversationID: {}, message: 'x', messageList: 'x', keywordList: [1], count: 'ten' },
+      { groupID: 'g9', userIDList: [null], conversationID: 'C2C', message: { ID: 7 }, messageList: [{}], muteTime: -1, role: 'Owner' },
+      {
+        groupID: 'g9',
+        conversationID: 'GROUPg9',
+        message: { to: 'g9', conversationType: 'GROUP', type: 'TIMTextElem', payload: { text: 7 } },
+        application: 'x',
+        sourceTextList: [{}],
+      },
+      { groupID: 'g9', userID: 'alice', nameCard: {}, newOwnerID: 'alice', handleAction: 'Agree', messageRemindType: 'Loud', isPinned: 'yes', draftText: 5 },
+    ]
+    const { ops } = createChatService({ appId: 1, sigKey: Buffer.alloc(32), now: Date.now })
+    assert.ok(ops.length > 40)
+    for (const op of ops) {
+      for (const params of junk) {
+        const reply = await alice.request(op, params)
+        assert.notEqual(reply.code, 2999, `${op} ${JSON.stringify(params)}: ${reply.message}`)
+        if (reply.code !== 0) assert.ok(reply.message, op)
+      }
+    }
   })
 
   it('answers bad frames, unknown operations and floods, and closes on oversize frames', async () => {

@@ -86,6 +86,8 @@ export function createChatService(options) {
   let users, sessions, pushLogs, conversations, messagesById, userConversations, hiddenMessages, groups, relations, statusSubscribers, switches, relays, counter
 
   function reset() {
+    // Live sockets end too: their clients reconnect into the fresh state and reload it.
+    for (const session of sessions?.values() ?? []) session.restart()
     // Chat users that are not (only) marketplace accounts: profiles and those made here.
     users = new Map()
     sessions = new Map() // userID -> session
@@ -203,12 +205,17 @@ export function createChatService(options) {
   // The conversation id, from the viewer's side, as the key of its history.
   function keyOfConversationId(userID, conversationID) {
     const id = idText(conversationID, 'conversationID')
-    if (id.startsWith(C2C)) return c2cKey(userID, id.slice(3))
+    if (id.startsWith(C2C)) {
+      if (!userExists(id.slice(3))) throw new ChatError(CODES.PEER_NOT_FOUND)
+      return c2cKey(userID, id.slice(3))
+    }
     if (id.startsWith(GROUP)) return `group:${id.slice(5)}`
     throw badParams('conversationID')
   }
 
-  const visibleTo = (userID, message, state) => message.sequence > (state?.clearedSeq ?? 0) && !hiddenMessages.get(userID)?.has(message.ID)
+  // A former member sees the group's history up to the tip of its leaving, nothing after.
+  const visibleTo = (userID, message, state) =>
+    message.sequence > (state?.clearedSeq ?? 0) && message.sequence <= (state?.leftSeq ?? Infinity) && !hiddenMessages.get(userID)?.has(message.ID)
 
   function messageView(message, viewer) {
     const conversationID = conversationIdFor(message, viewer)
@@ -392,7 +399,6 @@ export function createChatService(options) {
           state.groupAtInfoList.push({ messageSequence: message.sequence, sequence: message.sequence, atType, atTypeArray: [atType], groupID: message.to })
         }
       }
-      if (userID === message.from) state.readSeq = message.sequence
       if (userID !== message.from || echo) push(userID, 'MESSAGE_RECEIVED', [messageView(message, userID)])
       pushConversations(userID)
     }
@@ -644,14 +650,12 @@ export function createChatService(options) {
       members: new Map(),
       applications: [],
     }
+    // Checked whole before anything is stored, so a refusal leaves no half-made group.
+    const members = memberList.map((entry) => [idText(entry.userID, 'memberList.userID'), entry.role === ROLES.ADMIN ? ROLES.ADMIN : ROLES.MEMBER])
+    if (members.some(([userID]) => !userExists(userID))) throw new ChatError(CODES.PEER_NOT_FOUND)
     groups.set(id, group)
-    const join = (userID, role) => group.members.set(userID, { role, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
-    join(ownerID, ROLES.OWNER)
-    for (const entry of memberList) {
-      const userID = idText(entry.userID, 'memberList.userID')
-      if (!userExists(userID)) throw new ChatError(CODES.PEER_NOT_FOUND)
-      if (userID !== ownerID) join(userID, entry.role === ROLES.ADMIN ? ROLES.ADMIN : ROLES.MEMBER)
-    }
+    join(group, ownerID, ROLES.OWNER)
+    for (const [userID, role] of members) if (userID !== ownerID) join(group, userID, role)
     if (type !== 'AVChatRoom') {
       tip(group, ownerID, TIP.JOIN, [...group.members.keys()])
       for (const userID of group.members.keys()) pushGroupList(userID)
@@ -709,7 +713,7 @@ export function createChatService(options) {
     for (const id of added) {
       if (!userExists(id)) throw new ChatError(CODES.PEER_NOT_FOUND)
     }
-    for (const id of added) group.members.set(id, { role: ROLES.MEMBER, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
+    for (const id of added) join(group, id)
     if (added.length === 0) return added
     tip(group, operatorID, TIP.JOIN, added)
     for (const id of added) {
@@ -719,11 +723,21 @@ export function createChatService(options) {
     return added
   }
 
+  // A member again sees the group's history as a whole.
+  function join(group, userID, role = ROLES.MEMBER) {
+    group.members.set(userID, { role, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
+    const state = userConversations.get(userID)?.get(`GROUP${group.groupID}`)
+    if (state) state.leftSeq = null
+  }
+
   function removeMember(group, operatorID, userID, operationType) {
     tip(group, operatorID, operationType, [userID])
     group.members.delete(userID)
     const state = userConversations.get(userID)?.get(`GROUP${group.groupID}`)
-    if (state) state.unreadCount = 0
+    if (state) {
+      state.unreadCount = 0
+      state.leftSeq = conversations.get(`group:${group.groupID}`)?.seq ?? 0
+    }
     pushGroupList(userID)
   }
 
@@ -1016,7 +1030,7 @@ export function createChatService(options) {
         return { status: 'AlreadyInGroup', group: groupSummary(group) }
       }
       if (group.type === 'AVChatRoom' || group.joinOption === 'FreeAccess') {
-        group.members.set(userID, { role: ROLES.MEMBER, nameCard: '', muteUntil: 0, joinTime: seconds(now()) })
+        join(group, userID)
         if (group.type !== 'AVChatRoom') {
           tip(group, userID, TIP.JOIN, [userID])
           pushGroupList(userID)
@@ -1261,17 +1275,25 @@ export function createChatService(options) {
     session.userID = null
   }
 
-  // Runs one operation for a signed-in session; a signature that expired since the login
-  // refuses it once with SIG_EXPIRED pushed first.
+  // Tells a session once that its signature ran out; true when it has.
+  function expired(session) {
+    if (session.expiresAt > now()) return false
+    if (!session.sigExpiredSent) {
+      session.sigExpiredSent = true
+      session.send({ event: 'SIG_EXPIRED', data: {} })
+    }
+    return true
+  }
+
+  // Called on a timer, so an idle client hears of its expiry too.
+  const sweepExpired = () => {
+    for (const session of sessions.values()) expired(session)
+  }
+
+  // Runs one operation for a signed-in session; one whose signature expired is refused.
   function call(session, op, params) {
     if (!session.userID || sessions.get(session.userID) !== session) throw new ChatError(CODES.NOT_LOGGED_IN)
-    if (session.expiresAt <= now()) {
-      if (!session.sigExpiredSent) {
-        session.sigExpiredSent = true
-        session.send({ event: 'SIG_EXPIRED', data: {} })
-      }
-      throw new ChatError(CODES.SIG_EXPIRED)
-    }
+    if (expired(session)) throw new ChatError(CODES.SIG_EXPIRED)
     const handler = Object.hasOwn(ops, op) ? ops[op] : null
     if (!handler) throw new ChatError(CODES.UNKNOWN_OP, `不支持的操作 ${String(op).slice(0, 64)}`)
     const failure = switches.get(op)
@@ -1342,6 +1364,7 @@ export function createChatService(options) {
     logout,
     call,
     verify,
+    sweepExpired,
     reset,
     admin,
     ops: Object.keys(ops),

@@ -2,7 +2,7 @@
 //   request {id, op, params}   reply {id, code, message?, data?}   push {event, data, seq?}
 // The first request must be "login" {userID, userSig, lastSeq?}; the user of every later
 // request is the one that socket signed in as, whatever a frame says.
-import { StandinError, badRequest, fieldMessage, ok } from '../envelope.mjs'
+import { StandinError, badRequest, fail, fieldMessage, ok } from '../envelope.mjs'
 import { isLoopbackSocket } from '../loopback.mjs'
 import { readUpload } from '../routes/files.mjs'
 import { fileUrl } from '../uploads.mjs'
@@ -44,6 +44,9 @@ function parseFrame(raw, isBinary) {
 
 export default async function chatSocketRoutes(app, { settings, state, origin }) {
   const chat = state.chat
+  const sweep = setInterval(chat.sweepExpired, 1000)
+  sweep.unref()
+  app.addHook('onClose', async () => clearInterval(sweep))
   const loopbackOnly = async (request) => {
     if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
   }
@@ -63,16 +66,14 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
     return ok({ url: fileUrl(origin(), ossId, name), ossId, name, size: file.data.length, type: file.type })
   })
 
-  app.get(
-    CHAT_SOCKET_PATH,
-    {
-      config: { name: 'chat.socket' },
-      websocket: true,
-      onRequest: async (request) => {
-        if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
-      },
-    },
-    (socket) => {
+  app.route({
+    method: 'GET',
+    url: CHAT_SOCKET_PATH,
+    config: { name: 'chat.socket' },
+    onRequest: loopbackOnly,
+    // A plain request, not an upgrade.
+    handler: async (request, reply) => reply.code(426).header('Upgrade', 'websocket').send(fail(426, '请以 WebSocket 连接')),
+    wsHandler: (socket) => {
       const allow = rateLimiter(settings.chatRate)
       const session = {
         userID: null,
@@ -81,6 +82,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
         },
         kick: () => socket.close(4001, 'kicked out'),
         drop: () => socket.terminate(),
+        restart: () => socket.close(1012, 'service reset'),
       }
       const reply = (id, code, message, data) =>
         session.send(code === 0 ? { id, code, data: data ?? null } : { id, code, message, ...(data === undefined ? {} : { data }) })
@@ -107,5 +109,5 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
       socket.on('close', () => chat.logout(session))
       socket.on('error', () => {})
     },
-  )
+  })
 }

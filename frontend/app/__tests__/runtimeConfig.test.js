@@ -40,6 +40,21 @@ describe('normalizeBaseUrls', () => {
   })
 })
 
+describe('normalizeRuntimeConfig imSocketUrl', () => {
+  it.each([
+    ['a loopback socket', ' ws://127.0.0.1:18080/im/socket ', 'ws://127.0.0.1:18080/im/socket'],
+    ['a secure socket', 'wss://chat.example/im/socket', 'wss://chat.example/im/socket'],
+    ['an http address', 'http://127.0.0.1:18080/im/socket', ''],
+    ['a script address', 'javascript:alert(1)', ''],
+    ['a scheme without a host', 'ws:///im/socket', ''],
+    ['not text', 42, ''],
+    ['absent', undefined, ''],
+  ])('%s', async (_, imSocketUrl, expected) => {
+    const { normalizeRuntimeConfig } = await load()
+    expect(normalizeRuntimeConfig({ imSocketUrl }).imSocketUrl).toBe(expected)
+  })
+})
+
 describe('runtimeSecretConfig', () => {
   const config = {
     baseUrls: ['http://127.0.0.1:18080'],

@@ -28,6 +28,14 @@ const SIG_CODES = new Set([70001, 70002, 70003])
 const MEDIA = { TIMImageElem: 'image', TIMVideoFileElem: 'video', TIMSoundElem: 'audio', TIMFileElem: 'file' }
 const isText = (value) => typeof value === 'string'
 const plainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
+// Messages and received ids kept for lookups and de-duplication: the newest this many.
+const MESSAGE_MEMORY = 10_000
+const trim = (collection) => {
+  for (const key of collection.keys()) {
+    if (collection.size <= MESSAGE_MEMORY) break
+    collection.delete(key)
+  }
+}
 const idOf = (message) => (plainObject(message) ? (message.ID ?? message.id ?? message.msgID) : message)
 
 /**
@@ -98,6 +106,11 @@ export function createChatSdk(options = {}) {
         return
       }
       socket = next
+      const refuse = () => reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '无法连接聊天服务'))
+      // Closed by the layer before it opened (logout, a newer attempt): the waiter hears of it.
+      next.abandon = () => {
+        if (!opened) refuse()
+      }
       next.onopen = () => {
         opened = true
         resolve()
@@ -108,7 +121,7 @@ export function createChatSdk(options = {}) {
       next.onerror = () => {}
       next.onclose = (event) => {
         // A socket that never opened is the caller's failure to handle, not a lost session.
-        if (!opened) reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '无法连接聊天服务'))
+        if (!opened) refuse()
         else if (generation === socketGeneration) onClose(event?.code)
       }
     })
@@ -120,6 +133,7 @@ export function createChatSdk(options = {}) {
     socketGeneration += 1
     failPending()
     if (current) {
+      current.abandon?.()
       current.onclose = null
       current.onmessage = null
       try {
@@ -271,6 +285,7 @@ export function createChatSdk(options = {}) {
     const known = messages.get(message.ID)
     if (known) return Object.assign(known, message)
     messages.set(message.ID, message)
+    trim(messages)
     return message
   }
   const adoptList = (list) => (Array.isArray(list) ? list.map(adopt) : [])
@@ -280,6 +295,7 @@ export function createChatSdk(options = {}) {
       case EVENT.MESSAGE_RECEIVED: {
         const fresh = (Array.isArray(data) ? data : []).filter((m) => plainObject(m) && !received.has(m.ID))
         for (const message of fresh) received.add(message.ID)
+        trim(received)
         if (fresh.length > 0) emit(event, adoptList(fresh))
         return
       }
@@ -419,6 +435,7 @@ export function createChatSdk(options = {}) {
       Object.assign(message, reply.message)
       messages.delete(previousId)
       messages.set(message.ID, message)
+      trim(messages)
       return ok({ message })
     } catch (error) {
       message.status = TYPES.MSG_STATUS_FAIL
@@ -502,6 +519,26 @@ export function createChatSdk(options = {}) {
     emit(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED, await request('getTotalUnreadCount', {}))
   }
 
+  // The same user signing in again (a renewed signature): the session and what it has seen
+  // stay, and nothing missed in between is lost.
+  async function renew(userSig) {
+    const current = session
+    current.userSig = userSig
+    clearTimeout(reconnectTimer)
+    try {
+      if (socket?.readyState !== 1) await openSocket()
+      const resync = await loginRequest({ userID: current.userID, userSig, ...(lastSeq === null ? {} : { lastSeq }) })
+      if (resync) await initialSync()
+    } catch (error) {
+      if (session === current && !SIG_CODES.has(error.code) && socket?.readyState !== 1) scheduleReconnect()
+      throw new ChatSdkError(error.code ?? LAYER_CODES.NOT_CONNECTED, error.message)
+    }
+    reconnectAttempt = 0
+    ready = true
+    emit(EVENT.SDK_READY)
+    return ok({ repeatLogin: true })
+  }
+
   const instance = {
     on(name, handler) {
       if (typeof handler !== 'function') return
@@ -523,6 +560,7 @@ export function createChatSdk(options = {}) {
       const userID = isText(params?.userID) ? params.userID.trim() : ''
       const userSig = isText(params?.userSig) ? params.userSig.trim() : ''
       if (!userID || !userSig) throw new ChatSdkError(LAYER_CODES.BAD_ARGUMENT, '缺少 userID 或 userSig')
+      if (session?.userID === userID) return renew(userSig)
       if (session) await instance.logout({ quiet: true })
       clearTimeout(reconnectTimer)
       reconnectAttempt = 0
@@ -556,6 +594,9 @@ export function createChatSdk(options = {}) {
         await Promise.race([request('logout').catch(() => {}), new Promise((resolve) => setTimeout(resolve, 1000))])
       }
       closeSocket()
+      // What one account saw is not looked up under the next.
+      messages.clear()
+      received.clear()
       if (wasIn && !quiet) emit(EVENT.SDK_NOT_READY)
       return ok(null)
     },

@@ -4,8 +4,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { EVENT, createChatSdk } from '../index.js'
 
-// Sockets that open while `up` is true and close at once otherwise; requests are answered
-// from `answers`.
+// Sockets that open while `up` is true, close at once when it is false, and never answer
+// when it is "hang"; requests are answered from `answers`.
 function scriptedNetwork() {
   const made = []
   const network = {
@@ -19,6 +19,7 @@ function scriptedNetwork() {
       this.at = Date.now()
       made.push(this)
       queueMicrotask(() => {
+        if (network.up === 'hang') return
         if (network.up) {
           this.readyState = 1
           this.onopen?.()
@@ -100,5 +101,28 @@ describe('reconnect schedule', () => {
     expect(events.map((e) => e.name).slice(-2)).toEqual([EVENT.SIG_EXPIRED, EVENT.ERROR])
     expect(events.at(-1).data).toEqual({ code: 70001, message: 'UserSig 已过期，请重新生成' })
     expect(events.map((e) => e.name)).not.toContain(EVENT.SDK_NOT_READY)
+  })
+
+  it('gives up a reconnect still connecting at logout, and reconnects again after the next login', async () => {
+    const network = scriptedNetwork()
+    const sdk = createChatSdk({ socketUrl: 'ws://127.0.0.1:1/im/socket', WebSocket: network.WebSocket, backoff: { baseMs: 100, maxMs: 100 }, random: () => 0 })
+    const names = []
+    for (const name of Object.values(EVENT)) sdk.on(name, (event) => names.push(event.name))
+    await sdk.login({ userID: 'alice', userSig: 'sig' })
+    network.up = 'hang'
+    network.made[0].lose()
+    await vi.advanceTimersByTimeAsync(60)
+    expect(network.made).toHaveLength(2)
+    await sdk.logout()
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(network.made).toHaveLength(2)
+    expect(names.filter((name) => name === EVENT.SDK_NOT_READY)).toHaveLength(1)
+
+    network.up = true
+    await sdk.login({ userID: 'alice', userSig: 'sig' })
+    network.made.at(-1).lose()
+    await vi.advanceTimersByTimeAsync(60)
+    expect(network.made).toHaveLength(4)
+    expect(names.filter((name) => name === EVENT.SDK_READY)).toHaveLength(3)
   })
 })

@@ -27,13 +27,13 @@ afterEach(async () => {
 })
 
 // A signed-in layer with every event it emitted, in order.
-async function client(userID, options = {}) {
+async function client(userID, options = {}, sigTtlSeconds = undefined) {
   const sdk = createChatSdk({ SDKAppID: 1400000001, socketUrl, WebSocket, ...options })
   const events = []
   for (const name of Object.values(EVENT)) sdk.on(name, (event) => events.push(event))
   const entry = { sdk, events, of: (name) => events.filter((e) => e.name === name) }
   clients.push(entry)
-  const { userSig } = await admin.chat.sig(userID)
+  const { userSig } = await admin.chat.sig(userID, sigTtlSeconds)
   entry.login = await sdk.login({ userID, userSig })
   return entry
 }
@@ -80,6 +80,38 @@ describe('chat SDK layer', () => {
     expect(bob.of(EVENT.MESSAGE_REVOKED)[0].data[0]).toBe(received)
   })
 
+  it('shapes positional and message arguments for the service: groups, receipts, merged records', async () => {
+    await admin.chat.createGroup({ groupID: 'g', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }] })
+    const alice = await client('alice')
+    const bob = await client('bob')
+    expect((await bob.sdk.getConversationProfile('GROUPg')).data.conversation.groupProfile).toMatchObject({ groupID: 'g', memberCount: 2 })
+    const atAll = bob.sdk.createTextAtMessage({ to: 'g', conversationType: TYPES.CONV_GROUP, payload: { text: 'hey all', atUserList: [TYPES.MSG_AT_ALL] } })
+    await expect(bob.sdk.sendMessage(atAll)).rejects.toMatchObject({ code: 10004, data: { message: atAll } })
+
+    const ask = alice.sdk.createTextMessage({ to: 'g', conversationType: TYPES.CONV_GROUP, payload: { text: 'read?' }, needReadReceipt: true })
+    await alice.sdk.sendMessage(ask)
+    await expect.poll(() => bob.of(EVENT.MESSAGE_RECEIVED).some((e) => e.data[0].ID === ask.ID)).toBe(true)
+    await bob.sdk.sendMessageReadReceipt([bob.sdk.findMessage(ask.ID)])
+    await expect.poll(() => alice.of(EVENT.MESSAGE_READ_RECEIPT_RECEIVED)[0]?.data).toEqual([{ groupID: 'g', messageID: ask.ID, readCount: 1, unreadCount: 0 }])
+    expect((await alice.sdk.getMessageReadReceiptList([ask])).data.messageList[0].readReceiptInfo).toMatchObject({ readCount: 1, unreadCount: 0 })
+
+    const merged = bob.sdk.createMergerMessage({
+      to: 'alice',
+      conversationType: TYPES.CONV_C2C,
+      payload: { messageList: [bob.sdk.findMessage(ask.ID)], title: '群聊记录', abstractList: ['alice: read?'] },
+    })
+    await bob.sdk.sendMessage(merged)
+    await expect.poll(() => alice.sdk.findMessage(merged.ID)?.type).toBe(TYPES.MSG_MERGER)
+    const records = await alice.sdk.downloadMergerMessage(alice.sdk.findMessage(merged.ID))
+    expect(records.data.messageList.map((m) => [m.from, m.payload.text])).toEqual([['alice', 'read?']])
+
+    await bob.sdk.quitGroup('g')
+    await expect(bob.sdk.getGroupMemberList({ groupID: 'g', count: 10, offset: 0 })).rejects.toMatchObject({ code: 10007 })
+    expect((await alice.sdk.getGroupMemberList({ groupID: 'g', count: 10, offset: 0 })).data.memberList.map((m) => [m.userID, m.role])).toEqual([
+      ['alice', 'Owner'],
+    ])
+  })
+
   it('emits KICKED_OUT then SDK_NOT_READY when the same user signs in elsewhere, and stays out', async () => {
     const first = await client('alice', { backoff: { baseMs: 10, maxMs: 20 } })
     await client('alice')
@@ -89,24 +121,42 @@ describe('chat SDK layer', () => {
     expect((await admin.chat.state()).online).toEqual(['alice'])
   })
 
-  it('after a dropped socket signs in again, replays each missed message once and in order, and is ready again', async () => {
-    const alice = await client('alice', { backoff: { baseMs: 400, maxMs: 800 } })
+  it.each([
+    ['back after the sends', { baseMs: 400, maxMs: 800 }],
+    ['back while the sends go on', { baseMs: 5, maxMs: 10 }],
+  ])('after a dropped socket signs in again, replays each missed message once and in order, and is ready again (%s)', async (_, backoff) => {
+    const alice = await client('alice', { backoff })
     const bob = await client('bob')
     await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'before'))
     await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).length).toBe(1)
     await admin.chat.drop('alice')
     const sent = []
-    for (let i = 0; i < 60; i++) sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', `n${i}`))).data.message.ID)
+    for (let i = 0; i < 500; i++) sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', `n${i}`))).data.message.ID)
     await expect.poll(() => alice.of(EVENT.SDK_READY).length, { timeout: 5000 }).toBe(2)
-    // Live sends after the reconnect arrive after the replayed ones.
+    // The reconnect may land while the sends go on: replayed and live ones still come in order.
     sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'after'))).data.message.ID)
-    await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data).length).toBe(62)
+    await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data).length).toBe(502)
     const ids = alice.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data.map((m) => m.ID))
     expect(ids.slice(1)).toEqual(sent)
     expect(alice.of(EVENT.SDK_NOT_READY)).toHaveLength(0)
-    expect(alice.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1).data).toBe(62)
+    expect(alice.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1).data).toBe(502)
     // Calls work on the new socket.
     expect((await alice.sdk.getMessageList({ conversationID: 'C2Cbob' })).data.messageList.at(-1).payload.text).toBe('after')
+  })
+
+  it('reports an expired signature, and a renewed login keeps the session and what came meanwhile', async () => {
+    const alice = await client('alice', {}, 60)
+    const bob = await client('bob')
+    await admin.shiftClock(61_000)
+    await expect.poll(() => alice.of(EVENT.SIG_EXPIRED).length, { timeout: 3000 }).toBe(1)
+    await expect(alice.sdk.getConversationList()).rejects.toMatchObject({ code: 70001 })
+    const sent = await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'while expired'))
+    const { userSig } = await admin.chat.sig('alice')
+    expect(await alice.sdk.login({ userID: 'alice', userSig })).toEqual({ code: 0, data: { repeatLogin: true } })
+    expect(alice.of(EVENT.SDK_NOT_READY)).toHaveLength(0)
+    expect(alice.of(EVENT.SDK_READY)).toHaveLength(2)
+    expect(alice.of(EVENT.MESSAGE_RECEIVED).map((e) => e.data[0].ID)).toEqual([sent.data.message.ID])
+    expect((await alice.sdk.getConversationList()).data.conversationList[0].unreadCount).toBe(1)
   })
 
   it('uploads media through the plug-in, and the file is served back in ranges', async () => {
