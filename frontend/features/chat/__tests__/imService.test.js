@@ -17,6 +17,12 @@ const EVENT_NAMES = [
   'GROUP_APPLICATION_LIST_UPDATED',
   'MESSAGE_RECEIVED',
   'MESSAGE_MODIFIED',
+  'MESSAGE_REVOKED',
+  'MESSAGE_READ_RECEIPT_RECEIVED',
+  'USER_STATUS_UPDATED',
+  'GROUP_ATTRIBUTES_UPDATED',
+  'MY_FOLLOWERS_LIST_UPDATED',
+  'BLACKLIST_UPDATED',
   'KICKED_OUT',
   'SIG_EXPIRED',
   'ERROR',
@@ -395,6 +401,38 @@ describe('events', () => {
     )
     expect(conversations.mock.calls[0][0].map((record) => record.id)).toEqual(['C2Cbob'])
     expect(synced).toHaveBeenCalledTimes(1)
+  })
+
+  it('turns follow, block, status, attribute, receipt and update events into their records', async () => {
+    const { im, sdk } = await signedIn()
+    const seen = { follow: vi.fn(), blocks: vi.fn(), statuses: vi.fn(), receipts: vi.fn(), updated: vi.fn(), tips: [], groups: [] }
+    im.setOnFollowListUpdatedCallback(seen.follow)
+    im.setOnBlacklistUpdatedCallback(seen.blocks)
+    im.setOnUserStatusUpdatedCallback(seen.statuses)
+    im.setOnMessageUpdatedCallback(seen.updated)
+    im.onGroupReadReceipt(seen.receipts)
+    im.addOnGroupTipChangedListener((groupId, type) => seen.tips.push([groupId, type]))
+    im.addOnGroupListUpdatedListener((groups) => seen.groups.push(groups))
+
+    sdk.emit('MY_FOLLOWERS_LIST_UPDATED', { userInfoList: [{ userID: ' bob ' }, { userID: '' }], isAdd: true })
+    sdk.emit('MY_FOLLOWERS_LIST_UPDATED', { userInfoList: [{ userID: ' ' }], isAdd: true })
+    sdk.emit('BLACKLIST_UPDATED', ['bob', { userID: 'carol' }, { to: 'bob' }])
+    sdk.emit('USER_STATUS_UPDATED', [{ userID: 'bob', statusType: 1, onlineDevices: ['web'] }])
+    sdk.emit('USER_STATUS_UPDATED', [])
+    sdk.emit('GROUP_ATTRIBUTES_UPDATED', { group: { groupId: 'g1' }, groupAttributes: {} })
+    sdk.emit('MESSAGE_READ_RECEIPT_RECEIVED', [
+      { groupID: 'g1', ID: 'm1', readCount: 2, unreadCount: -1 },
+      { groupID: '', messageID: 'm2' },
+    ])
+    sdk.emit('MESSAGE_REVOKED', { messageList: [textMessage('r1', { isRevoked: true })] })
+
+    expect(seen.follow.mock.calls).toEqual([[{ kind: 'followers', userIDs: ['bob'], isAdd: true }]])
+    expect(seen.blocks).toHaveBeenCalledWith({ userIDs: ['bob', 'carol'] })
+    expect(seen.statuses.mock.calls).toEqual([[[{ userID: 'bob', statusType: 1, onlineDevices: ['web'] }]]])
+    expect(seen.tips).toEqual([['g1', 0]])
+    expect(seen.groups).toEqual([[{ groupID: 'g1', name: '', avatar: '', memberCount: 0, groupType: '' }]])
+    expect(seen.receipts).toHaveBeenCalledWith([{ groupID: 'g1', messageID: 'm1', readCount: 2, unreadCount: 0 }])
+    expect(seen.updated.mock.calls[0][0].map((record) => [record.messageID, record.isRevoked])).toEqual([['r1', true]])
   })
 
   it('reports the own profile when an update is empty or names the signed-in user', async () => {
