@@ -87,6 +87,11 @@ describe('chat service', () => {
     }
   })
 
+  it('opens sockets for the client own origins and for callers that name none, no others', async () => {
+    for (const origin_ of ['app://localhost', 'http://127.0.0.1:5173']) (await openChat(origin, '/im/socket', { origin: origin_ })).close()
+    await assert.rejects(openChat(origin, '/im/socket', { origin: 'https://evil.example' }), /403/)
+  })
+
   it('answers a plain request to the socket path with 426', async () => {
     const answer = await getJson(origin, '/im/socket')
     assert.deepEqual([answer.status, answer.headers.get('upgrade'), answer.body], [426, 'websocket', { code: 426, msg: '请以 WebSocket 连接', data: null }])
@@ -461,6 +466,16 @@ describe('chat service', () => {
     await admin.chat.relation('bob', 'blacklist', ['alice'])
     assert.deepEqual((await bob.waitFor('BLACKLIST_UPDATED'))[0].data, ['alice'])
     assert.equal((await alice.request('sendMessage', text('bob', 'let me talk'))).code, 20007)
+    // With the rule on, one message to a user who is not mutual, until they answer.
+    await admin.chat.relation('bob', 'blacklist', ['alice'], false)
+    await admin.chat.setRules({ nonMutualOneMessage: true })
+    await alice.call('sendMessage', text('bob', 'first'))
+    assert.equal((await alice.request('sendMessage', text('bob', 'second'))).code, 120002)
+    await alice.call('sendMessage', { message: { ...text('bob', '').message, type: 'TIMCustomElem', payload: { data: 'typing' }, onlineUserOnly: true } })
+    await bob.call('sendMessage', text('alice', 'answer'))
+    await alice.call('sendMessage', text('bob', 'second, now'))
+    await admin.chat.relation('alice', 'mutual', ['bob'])
+    await alice.call('sendMessage', text('bob', 'third'))
     await admin.chat.relation('alice', 'followers', ['bob'])
     assert.deepEqual((await alice.waitFor('MY_FOLLOWERS_LIST_UPDATED'))[0].data, { userInfoList: [{ userID: 'bob' }], isAdd: true })
     const profile = await alice.call('updateMyProfile', { nick: 'Al', selfSignature: 'hi' })

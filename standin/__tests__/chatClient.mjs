@@ -2,8 +2,8 @@
 // recorded in arrival order.
 import WebSocket from 'ws'
 
-export async function openChat(origin, path = '/im/socket') {
-  const socket = new WebSocket(`${origin.replace(/^http/, 'ws')}${path}`)
+export async function openChat(origin, path = '/im/socket', options = {}) {
+  const socket = new WebSocket(`${origin.replace(/^http/, 'ws')}${path}`, options)
   const pending = new Map()
   const pushes = []
   const waiters = new Set()

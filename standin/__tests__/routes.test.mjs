@@ -165,6 +165,14 @@ const MALFORMED = {
       ['failure without a code', { op: 'translateText', failure: { message: 'x' } }, '缺少参数 failure.code'],
     ],
   },
+  'POST /__admin/chat/rules': {
+    send: 'json',
+    cases: [
+      ['no rule', {}, '参数 body 无效'],
+      ['not a flag', { nonMutualOneMessage: 'on' }, '参数 nonMutualOneMessage 应为 boolean'],
+      ['unknown rule', { friendsOnly: true }, '不支持的参数 friendsOnly'],
+    ],
+  },
   'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
 }

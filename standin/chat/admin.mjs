@@ -1,5 +1,5 @@
 // The chat service's part of the admin API, under /__admin/chat/ (loopback only): users,
-// groups, messages as any account, signatures, relations, failure switches, dropped
+// groups, messages as any account, signatures, relations, rules, failure switches, dropped
 // sockets and the state. /__admin/reset and /__admin/clock act on the chat service too.
 import { StandinError, ok } from '../envelope.mjs'
 import { isLoopbackSocket } from '../loopback.mjs'
@@ -80,6 +80,7 @@ const switchBody = body(
   },
   ['op', 'failure'],
 )
+const rulesBody = { type: 'object', minProperties: 1, properties: { nonMutualOneMessage: { type: 'boolean' } }, additionalProperties: false }
 const dropBody = body({ userID: id }, ['userID'])
 const noQuery = { type: 'object', additionalProperties: false }
 
@@ -119,6 +120,7 @@ export default async function chatAdminRoutes(app, { state }) {
     async (request) => (chat.setRemark(request.body.userID, request.body.peerID, request.body.remark), ok(null)),
   )
   app.post('/switches', { schema: { body: switchBody } }, async (request) => ok(refused(() => chat.setSwitch(request.body.op, request.body.failure))))
+  app.post('/rules', { schema: { body: rulesBody } }, async (request) => ok(chat.setRules(request.body)))
   app.post('/drop', { schema: { body: dropBody } }, async (request) => ok({ dropped: chat.drop(request.body.userID) }))
   app.get('/state', { schema: { querystring: noQuery } }, async () => ok(chat.snapshot()))
 }

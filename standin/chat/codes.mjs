@@ -9,7 +9,7 @@ export const CODES = Object.freeze({
   UNKNOWN_OP: 2802,
   BAD_PARAMS: 2803,
   RATE_LIMITED: 2996,
-  FAILURE_SWITCH: 2999,
+  INTERNAL: 2999,
   PEER_NOT_FOUND: 20003,
   IN_BLACKLIST: 20007,
   SENDER_MUTED: 20012,
@@ -22,6 +22,7 @@ export const CODES = Object.freeze({
   ALREADY_MEMBER: 10013,
   GROUP_MUTED: 10017,
   GROUP_EXISTS: 10025,
+  NOT_MUTUAL_LIMIT: 120002,
   SEARCH_FAILED: 60020,
   TRANSLATE_FAILED: 140106,
 })
@@ -35,7 +36,7 @@ const MESSAGES = {
   [CODES.UNKNOWN_OP]: '不支持的操作',
   [CODES.BAD_PARAMS]: '参数错误',
   [CODES.RATE_LIMITED]: '请求过于频繁',
-  [CODES.FAILURE_SWITCH]: '服务暂不可用',
+  [CODES.INTERNAL]: '服务器内部错误',
   [CODES.PEER_NOT_FOUND]: '对方账号不存在',
   [CODES.IN_BLACKLIST]: '对方已将你拉黑',
   [CODES.SENDER_MUTED]: '你已被禁言',
@@ -48,6 +49,7 @@ const MESSAGES = {
   [CODES.ALREADY_MEMBER]: '已经是群成员',
   [CODES.GROUP_MUTED]: '全员禁言中',
   [CODES.GROUP_EXISTS]: '群组 ID 已被使用',
+  [CODES.NOT_MUTUAL_LIMIT]: '对方回复前只能发送一条消息',
   [CODES.SEARCH_FAILED]: '云端搜索失败',
   [CODES.TRANSLATE_FAILED]: '翻译服务不可用',
 }

@@ -83,7 +83,20 @@ export function createChatService(options) {
   }
   const { now } = settings
 
-  let users, sessions, pushLogs, conversations, messagesById, userConversations, hiddenMessages, groups, relations, statusSubscribers, switches, relays, counter
+  let users,
+    sessions,
+    pushLogs,
+    conversations,
+    messagesById,
+    userConversations,
+    hiddenMessages,
+    groups,
+    relations,
+    statusSubscribers,
+    switches,
+    rules,
+    relays,
+    counter
 
   function reset() {
     // Live sockets end too: their clients reconnect into the fresh state and reload it.
@@ -100,6 +113,9 @@ export function createChatService(options) {
     relations = new Map() // userID -> { followers, following, mutual, blacklist, remarks }
     statusSubscribers = new Map() // watched userID -> Set(subscriber userID)
     switches = new Map() // op -> { code, message }
+    // Off unless a test turns it on: between users who do not follow each other both ways,
+    // one message until the other answers.
+    rules = { nonMutualOneMessage: false }
     relays = new Map() // downloadKey -> message list
     counter = 0
     for (const [userID, nick] of [
@@ -418,6 +434,9 @@ export function createChatService(options) {
     if (conversationType === C2C) {
       if (!userExists(to)) throw new ChatError(CODES.PEER_NOT_FOUND)
       if (!trusted && relations.get(to)?.blacklist.has(from)) throw new ChatError(CODES.IN_BLACKLIST)
+      if (!trusted && input.onlineUserOnly !== true && rules.nonMutualOneMessage && !mutual(from, to) && unansweredFrom(from, to) > 0) {
+        throw new ChatError(CODES.NOT_MUTUAL_LIMIT)
+      }
       if (atUserList.length > 0) throw badParams('atUserList')
     } else {
       const group = groups.get(to)
@@ -463,6 +482,16 @@ export function createChatService(options) {
     }
     const stored = deliver(message, { onlineOnly: input.onlineUserOnly === true, echo: trusted })
     return messageView(stored, from)
+  }
+
+  const serviceAccount = (userID) => userID === settings.serviceAdmin || userID === settings.businessNoticeSender
+  const mutual = (a, b) => serviceAccount(a) || serviceAccount(b) || relations.get(a)?.mutual.has(b) || relations.get(b)?.mutual.has(a)
+  // Messages from `from` to `to` since `to` last wrote back.
+  function unansweredFrom(from, to) {
+    const history = conversations.get(c2cKey(from, to))?.messages ?? []
+    let count = 0
+    for (let i = history.length - 1; i >= 0 && history[i].from === from; i--) count += 1
+    return count
   }
 
   function storedMessage(userID, input) {
@@ -1325,6 +1354,10 @@ export function createChatService(options) {
       push(userID, event, kind === 'blacklist' ? [...entry.blacklist] : { userInfoList: userIDList.map((id) => ({ userID: id })), isAdd })
     },
     setRemark: (userID, peerID, remark) => relationsOf(userID).remarks.set(peerID, remark),
+    setRules(changes) {
+      Object.assign(rules, changes)
+      return { ...rules }
+    },
     setSwitch(op, failure) {
       if (!Object.hasOwn(ops, op)) throw badParams('op')
       if (failure) switches.set(op, failure)
@@ -1350,6 +1383,7 @@ export function createChatService(options) {
         groups: [...groups.values()].map((g) => ({ ...groupSummary(g), members: [...g.members].map(([id, m]) => ({ userID: id, role: m.role })) })),
         messageCount: messagesById.size,
         switches: Object.fromEntries(switches),
+        rules: { ...rules },
       }
     },
     conversationList,

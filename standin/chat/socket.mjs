@@ -70,7 +70,15 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
     method: 'GET',
     url: CHAT_SOCKET_PATH,
     config: { name: 'chat.socket' },
-    onRequest: loopbackOnly,
+    // Browsers let any page open a socket anywhere; only the client's own origins may (tools
+    // and tests send none).
+    onRequest: [
+      loopbackOnly,
+      async (request) => {
+        const from = request.headers.origin
+        if (from !== undefined && !settings.allowedOrigins.includes(from)) throw new StandinError(403, '来源不被允许')
+      },
+    ],
     // A plain request, not an upgrade.
     handler: async (request, reply) => reply.code(426).header('Upgrade', 'websocket').send(fail(426, '请以 WebSocket 连接')),
     wsHandler: (socket) => {
@@ -103,7 +111,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
         } catch (error) {
           if (error instanceof ChatError) return reply(frame.id, error.code, error.message)
           console.error('standin chat:', error)
-          return reply(frame.id, CODES.FAILURE_SWITCH, '服务器内部错误')
+          return reply(frame.id, CODES.INTERNAL, '服务器内部错误')
         }
       })
       socket.on('close', () => chat.logout(session))
