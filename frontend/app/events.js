@@ -10,6 +10,11 @@
 // refresh token left). Raised at most once in 1200 ms; the root view ignores repeats.
 export const UNAUTHORIZED_EVENT = 'zq:unauthorized'
 
+// Window event, { reason }: the chat sign-in ended without the user asking (signed in
+// on another device, or a signature that could not be renewed). The root view shows
+// the reason and, once confirmed, ends the sign-in.
+export const IM_KICKED_EVENT = 'zq:im-kicked'
+
 // { blurEnabled, shadowEnabled, menuTextEnabled, fontFamily, fontScale, themeMode,
 //   lightThemeId }: the interface settings as app/ui/uiSettings.js normalises them.
 export const UI_SETTINGS_UPDATED_EVENT = 'zq:ui-settings-updated'

@@ -12,6 +12,11 @@ export const listAuthStorageEntries = () => invoke('list_auth_storage_entries')
 export const setAuthStorageValue = (key, value) => invoke('set_auth_storage_value', { key, value })
 export const removeAuthStorageKey = (key) => invoke('remove_auth_storage_key', { key })
 
+// ---- diagnostics ----
+
+// One line into the shell's log (the chat sign-in steps write JSON texts here).
+export const frontendDebugLog = (message) => invoke('frontend_debug_log', { message })
+
 // ---- deployment settings ----
 
 // The scrambled runtime configuration (app/runtimeSecret.js reads it).

@@ -1,6 +1,11 @@
-// The chat area's public face: the payloads of custom messages, the message and
-// conversation records, and the texts of errors and of messages without their own.
-// The chat SDK layer (sdk/) is loaded by the chat client on first use, not from here.
+// The chat area's public face: the chat client, the payloads of custom messages, the
+// message and conversation records, and the texts of errors and of messages without
+// their own. The chat SDK layer (sdk/) is loaded by the chat client on first use, not
+// from here.
+export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from './imService.js'
+export { applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
+export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from './groupKinds.js'
+export { onRealtimeReconnected, onRealtimeSignal } from './realtimeBus.js'
 export { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount, isServiceAccount } from './chatAccounts.js'
 export * from './payloads/index.js'
 export * from './records/index.js'
