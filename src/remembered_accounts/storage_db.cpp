@@ -1,5 +1,8 @@
 #include "remembered_accounts/storage_db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +28,20 @@ Result<std::string> sqlite_path_text(const std::filesystem::path& path) {
   return text;
 }
 
+// SQLite makes a new database 0644 less the umask, and its -wal and -shm files with
+// the database's mode: made here first, 0600, other users of the machine cannot read
+// the accounts. A failure shows up in SQLite's own open.
+void create_private_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 // Opens `path`, configures the connection and creates `create_sql`'s table.
 Result<SqliteConnection> open_with_table(const std::filesystem::path& path, const std::string& open_lead,
                                          std::string_view create_sql, const std::string& create_lead) {
   auto text = sqlite_path_text(path);
   if (!text) return fail(open_lead + text.error());
+  create_private_file(*text);
   sqlite3* raw = nullptr;
   const int code = sqlite3_open_v2(text->c_str(), &raw, kOpenFlags, nullptr);
   SqliteConnection db(raw);
