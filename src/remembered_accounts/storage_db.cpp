@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/log.h"
 #include "platform/known_folders.h"
 
 namespace quillo::storage {
@@ -171,6 +172,35 @@ Result<std::string> unprotect_stored_value(const StorageScope& scope, std::strin
   auto clear = scope.protector->unprotect(stored);
   if (!clear) return fail("unprotect stored value failed: " + clear.error());
   return clear;
+}
+
+Result<ListingUnsealer> ListingUnsealer::start(const StorageScope& scope, std::string table) {
+  if (!scope.protector) return fail("unprotect stored value failed: no data protection is available");
+  QUILLO_TRY(scope.protector->key_state());
+  return ListingUnsealer(scope, std::move(table));
+}
+
+Result<std::optional<std::string>> ListingUnsealer::unseal(std::string_view stored, std::string_view row) {
+  auto clear = unprotect_stored_value(*scope_, stored);
+  if (clear) return std::optional<std::string>(std::move(*clear));
+  switch (QUILLO_TRY(scope_->protector->key_state())) {
+    case platform::KeyState::Absent:  // no key could be made: no sealed value would unseal
+      return fail(clear.error());
+    case platform::KeyState::Made:
+      ++lost_;
+      break;
+    case platform::KeyState::Loaded:
+      log::warn("app_lib::storage", "skipped " + std::string(row) + ": " + clear.error());
+      break;
+  }
+  return std::optional<std::string>();
+}
+
+void ListingUnsealer::finish() const {
+  if (lost_ == 0) return;
+  log::warn("app_lib::storage", "the data protection key file was missing and a new key was made: " +
+                                   std::to_string(lost_) + " values of " + table_ +
+                                   " sealed under the lost key were left out");
 }
 
 }  // namespace quillo::storage
