@@ -54,8 +54,8 @@ bool plain_download(const std::string& url, const fs::path& dir, const std::stri
   curl_easy_cleanup(curl);
   if (!ok) return false;
   std::ofstream(dir / (name + ".img"), std::ios::binary) << body;
-  if (auto picture = ec::decode_image_bytes(body)) {
-    auto png = ec::encode_png(*picture);
+  if (auto picture = ec::decode_image_bytes(body); picture && *picture) {
+    auto png = ec::encode_png(**picture);
     if (!png) return false;
     std::ofstream(dir / (name + ".preview.png"), std::ios::binary) << *png;
   }

@@ -13,6 +13,11 @@ namespace quillo {
 std::string os_error_text(int error_number);
 std::string os_error_text(const std::error_code& error);
 
+// Creates `path` and its missing parents, each folder made private to the user
+// (0700, never more than the umask allows): the shell's folders hold account
+// names and tokens. An existing folder is success and keeps its mode.
+std::error_code create_private_directories(const std::filesystem::path& path);
+
 // The path named by UTF-8 text, whatever the platform's native encoding.
 std::filesystem::path utf8_path(std::string_view text);
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "common/url.h"
 
 namespace quillo::http {
 namespace {
@@ -201,7 +202,7 @@ std::string Error::text() const {
   static constexpr const char* kinds[] = {"builder error", "error sending request", "error following redirect",
                                           "request or response body error"};
   std::string text = kinds[static_cast<int>(kind)];
-  if (!url.empty()) text += " for url (" + url + ")";
+  if (!url.empty()) text += " for url (" + url::without_credentials(url) + ")";
   if (!detail.empty()) text += ": " + detail;
   return text;
 }

@@ -72,7 +72,8 @@ struct Error {
   // that failed); 0 and empty otherwise.
   long status = 0;
   std::string final_url;
-  // e.g. "error sending request for url (http://h/a.png): Timeout was reached"
+  // e.g. "error sending request for url (http://h/a.png): Timeout was reached"; the
+  // address is quoted without its user name and password.
   std::string text() const;
 };
 

@@ -1180,6 +1180,28 @@ Result<Url> parse_url(std::string_view input) { return parse_url_with_base(input
 
 Result<Url> join_url(const Url& base, std::string_view input) { return parse_url_with_base(input, &base); }
 
+std::string without_credentials(std::string_view text) {
+  if (auto url = parse_url(text)) {
+    if (url->username_.empty() && url->password_.empty()) return std::string(text);
+    url->username_.clear();
+    url->password_.clear();
+    url->serialise();
+    return url->href_;
+  }
+  // No URL, but an error may still quote it: a scheme, then slashes either way, then
+  // the authority up to the path, query or fragment.
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !is_alpha(text[0])) return std::string(text);
+  for (const char c : text.substr(0, colon))
+    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return std::string(text);
+  std::size_t start = colon + 1;
+  while (start < text.size() && (text[start] == '/' || text[start] == '\\')) ++start;
+  const std::size_t end = std::min(text.find_first_of("/\\?#", start), text.size());
+  const std::size_t at = text.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(0, start)) + std::string(text.substr(start + at + 1));
+}
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -55,6 +55,7 @@ class Url {
 
  private:
   friend struct UrlParser;
+  friend std::string without_credentials(std::string_view text);
   // Writes href_ from the components and records where the path lies in it.
   void serialise();
 
@@ -79,6 +80,12 @@ Result<Url> parse_url(std::string_view input);
 Result<Url> join_url(const Url& base, std::string_view input);
 // The URL Standard's basic URL parser, with an optional base.
 Result<Url> parse_url_with_base(std::string_view input, const Url* base);
+
+// The address as messages and logs may quote it: without its user name and
+// password. Text without them comes back unchanged; a URL with them comes back as
+// the parser writes it; text that does not parse loses what precedes the last "@"
+// of what reads as its authority.
+std::string without_credentials(std::string_view text);
 
 // Bytes in, bytes out: each "%" followed by two hex digits becomes that byte; any
 // other "%" stays as it is.

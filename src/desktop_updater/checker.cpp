@@ -57,11 +57,26 @@ std::string describe_manifest(const ReleaseManifest& manifest) {
   std::string text = "version " + manifest.version.to_string();
   if (manifest.platforms) {
     text += ", platforms:";
-    for (const auto& [key, entry] : *manifest.platforms) text += " " + key + " (" + entry.url.href() + ")";
+    for (const auto& [key, entry] : *manifest.platforms)
+      text += " " + key + " (" + url::without_credentials(entry.url.href()) + ")";
   } else if (manifest.url) {
-    text += ", url " + manifest.url->href();
+    text += ", url " + url::without_credentials(manifest.url->href());
   }
   return text;
+}
+
+// The server's answer for the debug records, its package addresses without credentials.
+std::string response_text(nlohmann::json response) {
+  const auto scrub = [](nlohmann::json& holder) {
+    if (!holder.is_object()) return;
+    if (const auto url = holder.find("url"); url != holder.end() && url->is_string())
+      *url = url::without_credentials(url->get<std::string>());
+  };
+  scrub(response);
+  if (response.is_object())
+    if (const auto platforms = response.find("platforms"); platforms != response.end() && platforms->is_object())
+      for (auto& entry : *platforms) scrub(entry);
+  return response.dump();
 }
 
 }  // namespace
@@ -114,7 +129,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& che
   std::optional<std::string> remembered;
   for (const url::Url& endpoint : checker.endpoints) {
     const url::Url request_url = QUILLO_TRY(url::parse_url(expand_endpoint(endpoint, checker)));
-    debug("checking for updates " + request_url.href());
+    debug("checking for updates " + url::without_credentials(request_url.href()));
 
     http::ClientOptions options;
     options.timeout = checker.request_timeout.value_or(std::chrono::milliseconds(0));
@@ -143,7 +158,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& che
     }
     auto parsed = parse_json_strict(response->body);
     if (!parsed) return fail("error decoding response body: " + parsed.error());
-    debug("update response: " + parsed->value.dump());
+    debug("update response: " + response_text(parsed->value));
     auto read = read_release_manifest(parsed->value, parsed->duplicates);
     if (!read) {
       error("failed to deserialize update response: " + read.error());

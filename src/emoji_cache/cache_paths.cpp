@@ -22,9 +22,7 @@ constexpr std::string_view kPreviewInfix = ".preview.";
 bool has_dot(std::string_view text) { return text.find('.') != std::string_view::npos; }
 
 Status ensure_dir(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return fail(os_error_text(ec));
+  if (const std::error_code ec = create_private_directories(dir)) return fail(os_error_text(ec));
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/http_client.h"
 #include "common/text.h"
+#include "common/url.h"
 #include "emoji_cache/asset_meta.h"
 #include "emoji_cache/cache_log.h"
 #include "emoji_cache/extension.h"
@@ -66,7 +67,7 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
     const auto total = count_emoji_cache_event(emoji_cache_counters().downloads);
     log_emoji_cache("download", labels + " bytes=" + std::to_string(bytes.size()) +
                                     " downloadElapsed=" + std::to_string(elapsed_ms(download_start)) +
-                                    "ms totalDownloads=" + std::to_string(total) + " url=" + url);
+                                    "ms totalDownloads=" + std::to_string(total) + " url=" + url::without_credentials(url));
   }
 
   const std::string content_type = content_type_for_extension(response->header("content-type"));

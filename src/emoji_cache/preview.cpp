@@ -28,11 +28,12 @@ R awaited(std::string_view step, Result<R> joined) {
 }  // namespace
 
 PreviewOutcome write_emoji_preview(const fs::path& dir, std::string_view key, std::string_view bytes) {
-  const auto picture = decode_image_bytes(bytes);
-  if (!picture) return std::optional<fs::path>();
+  const auto picture = decode_image_bytes(bytes, kPreviewMaxSide);
+  if (!picture) return fail("emoji preview refused: " + picture.error());
+  if (!*picture) return std::optional<fs::path>();
   fs::path preview = dir / (std::string(key) + ".preview.png");
   QUILLO_TRY_STATUS(ensure_parent_dir(preview));
-  if (auto saved = save_png_file(preview, *picture); !saved)
+  if (auto saved = save_png_file(preview, **picture); !saved)
     return fail("write emoji preview cache file failed: " + saved.error());
   return std::optional<fs::path>(std::move(preview));
 }

@@ -12,7 +12,9 @@
 namespace quillo::emoji_cache {
 
 // The preview's path, or nothing when the bytes are no picture the decoder reads
-// (then nothing is created or touched).
+// (then nothing is created or touched). A preview is at most kPreviewMaxSide on its
+// longer side; a picture refused for its size is an error, and the asset itself is
+// never changed.
 using PreviewOutcome = Result<std::optional<std::filesystem::path>>;
 
 PreviewOutcome write_emoji_preview(const std::filesystem::path& dir, std::string_view key, std::string_view bytes);

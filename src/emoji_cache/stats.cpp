@@ -73,8 +73,7 @@ Status reset_emoji_cache_dir(fs::path root) {
   std::error_code ec;
   fs::remove_all(root, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) return fail("clear emoji cache failed: " + os_error_text(ec));
-  fs::create_directories(root, ec);
-  if (ec) return fail("recreate emoji cache dir failed: " + os_error_text(ec));
+  if ((ec = create_private_directories(root))) return fail("recreate emoji cache dir failed: " + os_error_text(ec));
   return {};
 }
 

@@ -27,8 +27,12 @@ UrlPreviewMeta preview_meta_from_page(std::string_view page_text, const url::Url
   if (page_description.empty()) page_description = extract_meta_content(page_text, "description", MetaAttribute::Name);
 
   std::string icon_url;
+  // The page is someone else's: an icon of another scheme (javascript:, file:, data:)
+  // counts as no icon link.
   if (const std::string icon = capture_html_text(page_text, icon_pattern); !icon.empty())
-    if (const auto resolved = url::join_url(page_url, trim_text(icon))) icon_url = resolved->href();
+    if (const auto resolved = url::join_url(page_url, trim_text(icon));
+        resolved && (resolved->scheme() == "http" || resolved->scheme() == "https"))
+      icon_url = resolved->href();
   if (icon_url.empty()) icon_url = fallback_preview_meta(page_url).icon_url;
 
   const auto host = page_url.host();

@@ -1,7 +1,7 @@
 #pragma once
 // The preview record of a page that was read: og:title, og:description or the
-// description meta tag, the title element, the icon link, and the host in place
-// of what the page lacks.
+// description meta tag, the title element, the icon link (http and https only), and
+// the host in place of what the page lacks.
 #include <string_view>
 
 #include "common/url.h"

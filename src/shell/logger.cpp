@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/file_system.h"
+
 namespace quillo::shell {
 namespace {
 
@@ -46,8 +48,7 @@ std::string Logger::format_line(std::chrono::system_clock::time_point time, log:
 
 Result<std::unique_ptr<Logger>> Logger::open(const std::filesystem::path& folder, std::vector<std::string> file_names,
                                              std::FILE* console, Clock clock) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  std::error_code error = create_private_directories(folder);
   if (error) return fail("create log dir failed: " + error.message());
   std::unique_ptr<Logger> logger(new Logger());
   logger->folder_ = folder;

@@ -1,7 +1,5 @@
 #include "storage/app_storage.h"
 
-#include "common/log.h"
-
 #include "common/text.h"
 
 namespace quillo::storage {
@@ -42,21 +40,18 @@ Result<std::vector<StorageEntry>> load_app_storage_entries(const StorageScope& s
   auto guard = QUILLO_TRY(app_storage_connection(scope));
   auto query = QUILLO_TRY(lead("prepare kv query failed: ", Statement::prepare(guard.connection(), kSelectAll)));
   QUILLO_TRY_STATUS(lead("query kv rows failed: ", query.expect_no_parameters()));
+  ListingUnsealer unsealer = QUILLO_TRY(ListingUnsealer::start(scope, "app_storage_kv"));
   std::vector<StorageEntry> entries;
   while (QUILLO_TRY(lead("map kv row failed: ", query.step()))) {
     StorageEntry entry;
     entry.key = QUILLO_TRY(lead("map kv row failed: ", query.text(0)));
     const std::string stored = QUILLO_TRY(lead("map kv row failed: ", query.text(1)));
-    auto value = unprotect_stored_value(scope, stored);
-    if (!value) {
-      // One value sealed under another key must not make the whole store unreadable
-      // for good: it is left out, and the next write of its key replaces it.
-      log::warn("app_lib::storage", "skipped key " + entry.key + ": " + value.error());
-      continue;
-    }
+    auto value = QUILLO_TRY(unsealer.unseal(stored, "key " + entry.key));
+    if (!value) continue;
     entry.value = std::move(*value);
     entries.push_back(std::move(entry));
   }
+  unsealer.finish();
   return entries;
 }
 

@@ -1,6 +1,5 @@
 #include "storage/remembered_accounts_store.h"
 
-#include "common/log.h"
 #include "common/text.h"
 
 namespace quillo::storage {
@@ -55,20 +54,18 @@ Result<std::vector<RememberedAccountRecord>> load_remembered_accounts(const Stor
   const SqliteConnection db = QUILLO_TRY(open_remembered_accounts_db(scope));
   auto query = QUILLO_TRY(lead("prepare query failed: ", Statement::prepare(db.get(), kSelectNewest)));
   QUILLO_TRY_STATUS(lead("query rows failed: ", query.expect_no_parameters()));
+  ListingUnsealer unsealer = QUILLO_TRY(ListingUnsealer::start(scope, "remembered_accounts"));
   std::vector<RememberedAccountRecord> records;
   while (QUILLO_TRY(lead("map row failed: ", query.step()))) {
     RememberedAccountRecord record = QUILLO_TRY(lead("map row failed: ", read_record(query)));
     const std::string stored_password = QUILLO_TRY(lead("map row failed: ", query.text(1)));
-    auto password = unprotect_stored_value(scope, stored_password);
-    if (!password) {
-      // A password sealed under another key must not hide every other account for
-      // good: the row is left out until the next upsert of that account replaces it.
-      log::warn("app_lib::storage", "skipped a remembered account whose password cannot be unsealed: " + password.error());
-      continue;
-    }
+    auto password =
+        QUILLO_TRY(unsealer.unseal(stored_password, "a remembered account whose password cannot be unsealed"));
+    if (!password) continue;
     record.password = std::move(*password);
     records.push_back(std::move(record));
   }
+  unsealer.finish();
   return records;
 }
 

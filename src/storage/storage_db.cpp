@@ -1,9 +1,13 @@
 #include "storage/storage_db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/log.h"
 #include "platform/os/known_folders.h"
 
 namespace quillo::storage {
@@ -25,11 +29,20 @@ Result<std::string> sqlite_path_text(const std::filesystem::path& path) {
   return text;
 }
 
+// SQLite makes a new database 0644 less the umask, and its -wal and -shm files with
+// the database's mode: made here first, 0600, other users of the machine cannot read
+// the accounts. A failure shows up in SQLite's own open.
+void create_private_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 // Opens `path`, configures the connection and creates `create_sql`'s table.
 Result<SqliteConnection> open_with_table(const std::filesystem::path& path, const std::string& open_lead,
                                          std::string_view create_sql, const std::string& create_lead) {
   auto text = sqlite_path_text(path);
   if (!text) return fail(open_lead + text.error());
+  create_private_file(*text);
   sqlite3* raw = nullptr;
   const int code = sqlite3_open_v2(text->c_str(), &raw, kOpenFlags, nullptr);
   SqliteConnection db(raw);
@@ -159,6 +172,35 @@ Result<std::string> unprotect_stored_value(const StorageScope& scope, std::strin
   auto clear = scope.protector->unprotect(stored);
   if (!clear) return fail("unprotect stored value failed: " + clear.error());
   return clear;
+}
+
+Result<ListingUnsealer> ListingUnsealer::start(const StorageScope& scope, std::string table) {
+  if (!scope.protector) return fail("unprotect stored value failed: no data protection is available");
+  QUILLO_TRY(scope.protector->key_state());
+  return ListingUnsealer(scope, std::move(table));
+}
+
+Result<std::optional<std::string>> ListingUnsealer::unseal(std::string_view stored, std::string_view row) {
+  auto clear = unprotect_stored_value(*scope_, stored);
+  if (clear) return std::optional<std::string>(std::move(*clear));
+  switch (QUILLO_TRY(scope_->protector->key_state())) {
+    case platform::KeyState::Absent:  // no key could be made: no sealed value would unseal
+      return fail(clear.error());
+    case platform::KeyState::Made:
+      ++lost_;
+      break;
+    case platform::KeyState::Loaded:
+      log::warn("app_lib::storage", "skipped " + std::string(row) + ": " + clear.error());
+      break;
+  }
+  return std::optional<std::string>();
+}
+
+void ListingUnsealer::finish() const {
+  if (lost_ == 0) return;
+  log::warn("app_lib::storage", "the data protection key file was missing and a new key was made: " +
+                                   std::to_string(lost_) + " values of " + table_ +
+                                   " sealed under the lost key were left out");
 }
 
 }  // namespace quillo::storage

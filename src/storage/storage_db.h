@@ -111,4 +111,24 @@ Result<StorageConnectionGuard> app_storage_connection(platform::App& app);
 Result<std::string> protect_stored_value(const StorageScope& scope, std::string_view clear);
 Result<std::string> unprotect_stored_value(const StorageScope& scope, std::string_view stored);
 
+// Unseals the secret column of a listing row by row. A key that cannot be read fails
+// the listing: leaving every sealed value out would show the user signed out while
+// every write fails. A single value that does not unseal (another key's, damaged) is
+// left out with a warning, so the next write of its row heals it; values lost with a
+// key file that was missing, and made anew, are counted into one line by `finish`.
+class ListingUnsealer {
+ public:
+  // Fails when the key is there but cannot be read.
+  static Result<ListingUnsealer> start(const StorageScope& scope, std::string table);
+  // The clear value, or none for a value left out; `row` names it in the warning.
+  Result<std::optional<std::string>> unseal(std::string_view stored, std::string_view row);
+  void finish() const;
+
+ private:
+  ListingUnsealer(const StorageScope& scope, std::string table) : scope_(&scope), table_(std::move(table)) {}
+  const StorageScope* scope_;
+  std::string table_;
+  std::size_t lost_ = 0;
+};
+
 }  // namespace quillo::storage

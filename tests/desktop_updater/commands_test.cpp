@@ -2,6 +2,7 @@
 // against an HTTPS release server on loopback, with packages signed at test time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "common/base64.h"
@@ -333,6 +334,45 @@ TEST_F(UpdateCommands, PackagesComeOverHttpsOnly) {
   EXPECT_EQ(server.requests("/pkg"), 0);
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(installer->launches.empty());
+}
+
+TEST_F(UpdateCommands, CredentialsInAddressesStayOutOfTextsAndLogs) {
+  std::vector<std::string> texts;  // every answer and every log record, debug ones included
+  log::set_sink([&](log::Level, std::string_view, std::string_view message) { texts.emplace_back(message); });
+  const auto with_credentials = [](std::string url) { return url.insert(url.find("://") + 3, "updater:s3cret@"); };
+  const std::string http_package = "http://127.0.0.1:" + std::to_string(server.port()) + "/pkg";
+  server.route("/pkg", {200, {}, {package}});
+  server.route("/hop", {302, {{"Location", http_package}}, {}});
+  server.route("/http.json", json_route(manifest("1.5.0", with_credentials(http_package), key.sign(package))));
+  server.route("/hop.json", json_route(manifest("1.5.0", with_credentials(server.url("/hop")), key.sign(package))));
+  struct Case {
+    std::string manifest_url;
+    std::string error;  // of the check, else of the install; its beginning when it ends in "..."
+  };
+  const Case cases[] = {
+      {"https://127.0.0.1:1/closed.json", "error sending request for url (https://127.0.0.1:1/closed.json)..."},
+      {server.url("/http.json"), "builder error for url (" + http_package + "): URL scheme is not allowed"},
+      {server.url("/hop.json"), "error following redirect for url (" + server.url("/hop") + ")..."},
+  };
+  for (const auto& c : cases) {
+    const auto checked = check(with_credentials(c.manifest_url));
+    const std::string error = checked ? install() : checked.error();
+    if (c.error.ends_with("..."))
+      EXPECT_TRUE(error.starts_with(c.error.substr(0, c.error.size() - 3))) << error;
+    else
+      EXPECT_EQ(error, c.error);
+    texts.push_back(error);
+  }
+  log::set_sink(nullptr);
+  for (const auto& text : texts) EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+  // The addresses are still quoted, only without their credentials.
+  const auto logged = [&](const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) { return text.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("checking for updates https://127.0.0.1:1/closed.json"));
+  EXPECT_TRUE(logged("platforms: windows-x86_64 (" + http_package + ")"));
+  EXPECT_TRUE(logged(R"("url":")" + http_package + R"(")"));  // the whole answer
+  EXPECT_EQ(server.requests("/pkg"), 0);
 }
 
 TEST_F(UpdateCommands, InstallArguments) {

@@ -264,6 +264,21 @@ TEST_F(EmojiDownload, FailedWritesKeepTheDownloadLineOnly) {
   EXPECT_EQ(emoji_cache_counters().writes.load(), writes);
 }
 
+TEST_F(EmojiDownload, APictureBeyondAStickerIsRefusedAndACachedOneKept) {
+  const std::string bomb = quillo::testing::make_gif(8192, 8192, {{.width = 1, .height = 1}});
+  const std::string refused =
+      "emoji preview refused: the picture is 8192x8192 pixels, more than a sticker may be (4096 on a side, 16000000 in all)";
+  server.route("/e/bomb.gif", {200, {{"Content-Type", "image/gif"}}, bomb});
+  EXPECT_EQ(cache_emoji_asset(cache.context, args("/e/bomb.gif", std::nullopt, "classic", "bomb")).error(), refused);
+  EXPECT_TRUE(names_in(pack_dir()).empty());
+
+  // One cached before previews were bounded: the preview is refused, the file stays as it is.
+  write_file(pack_dir() / "old.gif", bomb);
+  EXPECT_EQ(resolve_cached_emoji_asset(cache.context, {"u1", "classic", "old"}).error(), refused);
+  EXPECT_EQ(names_in(pack_dir()), std::vector<std::string>{"old.gif"});
+  EXPECT_EQ(read_file(pack_dir() / "old.gif"), bomb);
+}
+
 TEST_F(EmojiDownload, ConcurrentCallsForOneKeyLeaveWholeFiles) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 6; ++i)

@@ -56,6 +56,7 @@ TEST(EmojiLookup, CreatesTheRootAndOnlyAGivenPacksFolder) {
   ASSERT_EQ(find_cached_emoji_asset(cache.context, "", "smile").value(), std::nullopt);
   ASSERT_EQ(find_cached_emoji_asset(cache.context, " Smile Pack ", "smile").value(), std::nullopt);
   EXPECT_EQ(names_in(cache.root()), (std::vector<std::string>{"Smile_Pack", "__default__"}));
+  for (const fs::path& made : {cache.root(), cache.root() / "Smile_Pack"}) EXPECT_EQ(quillo::testing::file_mode(made), 0700);
 }
 
 TEST(EmojiResolve, AnswersFileAndPreviewInOrder) {

@@ -5,9 +5,11 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +72,33 @@ inline std::string make_png(std::uint32_t width, std::uint32_t height, int color
   return out;
 }
 
+// A PNG written a row at a time, so a large picture costs a row of memory: `fill`
+// sets the bytes of row `y` (zeros when it leaves them). Rows are stored unfiltered.
+inline std::string make_png_by_rows(std::uint32_t width, std::uint32_t height, int color_type, int bit_depth,
+                                    bool interlaced = false,
+                                    const std::function<void(std::uint32_t y, std::vector<std::uint8_t>& row)>& fill = {}) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) throw std::runtime_error("png encoding failed");
+  png_set_write_fn(png, &out, png_append, nullptr);
+  png_set_IHDR(png, info, width, height, bit_depth, color_type, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);  // quick on the long runs these pictures hold
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  std::vector<std::uint8_t> row(png_get_rowbytes(png, info));
+  for (int pass = 0; pass < passes; ++pass)
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (fill) fill(y, row);
+      png_write_row(png, row.data());
+    }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 struct PngHeader {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -87,7 +116,10 @@ inline PngHeader png_header(const std::string& bytes) {
   return {be32(16), be32(20), std::uint8_t(bytes[24]), std::uint8_t(bytes[25])};
 }
 
-inline std::string make_jpeg(std::uint32_t width, std::uint32_t height, bool grey) {
+// `progressive`: several scans (the decoder keeps every coefficient); `full_chroma`:
+// colour not subsampled (4:4:4).
+inline std::string make_jpeg(std::uint32_t width, std::uint32_t height, bool grey, bool progressive = false,
+                             bool full_chroma = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -100,6 +132,8 @@ inline std::string make_jpeg(std::uint32_t width, std::uint32_t height, bool gre
   info.input_components = grey ? 1 : 3;
   info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
+  if (full_chroma) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<std::uint8_t> row(std::size_t(width) * info.input_components);
   while (info.next_scanline < height) {
@@ -112,6 +146,22 @@ inline std::string make_jpeg(std::uint32_t width, std::uint32_t height, bool gre
   std::string out(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return out;
+}
+
+// The same JPEG with another size in its frame header: the decoder learns the size,
+// and sets aside what the picture needs, before it reads any scan.
+inline std::string with_jpeg_size(std::string jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t at = 2; at + 9 < jpeg.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(jpeg[i]); };
+    if (byte(at) != 0xFF) break;
+    if (byte(at + 1) >= 0xC0 && byte(at + 1) <= 0xC2) {  // baseline, extended or progressive frame
+      jpeg[at + 5] = static_cast<char>(height >> 8), jpeg[at + 6] = static_cast<char>(height & 0xff);
+      jpeg[at + 7] = static_cast<char>(width >> 8), jpeg[at + 8] = static_cast<char>(width & 0xff);
+      return jpeg;
+    }
+    at += 2 + ((std::size_t{byte(at + 2)} << 8) | byte(at + 3));
+  }
+  throw std::runtime_error("no JPEG frame header");
 }
 
 inline int gif_append(GifFileType* gif, const GifByteType* data, int length) {

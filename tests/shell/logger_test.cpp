@@ -38,6 +38,7 @@ TEST(Logger, LineFormatAndLevels) {
   std::FILE* console = std::tmpfile();
   auto logger = Logger::open(dir.path() / "logs", {"奎洛", "quillo"}, console, [] { return at(1, 2, 3); });
   ASSERT_TRUE(logger) << logger.error();
+  EXPECT_EQ(testing::file_mode(dir.path() / "logs"), 0700);
   (*logger)->write(log::Level::Info, "app_lib", "kept");
   (*logger)->write(log::Level::Error, "app_lib", "also kept");
   (*logger)->write(log::Level::Debug, "app_lib", "dropped");

@@ -122,6 +122,23 @@ TEST(StorageDataProtection, UnusableKeyFileFailsAndIsLeftAlone) {
   EXPECT_EQ(std::filesystem::file_size(short_key), 10u);
 }
 
+TEST(StorageDataProtection, KeyStateTellsAMadeKeyFromARead) {
+  TempDir dir;
+  const auto key_file = dir.path() / "key";
+  auto first = make_key_file_protector(key_file);
+  EXPECT_EQ(first->key_state(), KeyState::Absent);
+  EXPECT_FALSE(std::filesystem::exists(key_file));  // asking makes nothing
+  const std::string sealed = first->protect("x").value();
+  EXPECT_EQ(first->key_state(), KeyState::Made);
+  auto next_start = make_key_file_protector(key_file);
+  EXPECT_EQ(next_start->key_state(), KeyState::Loaded);
+  EXPECT_EQ(next_start->unprotect(sealed), "x");
+
+  std::ofstream(key_file, std::ios::trunc) << "short";
+  EXPECT_EQ(make_key_file_protector(key_file)->key_state().error(),
+            "read data protection key failed: " + key_file.string() + ": the file does not hold a 32-byte key");
+}
+
 TEST(StorageDataProtection, TwentyStartingInstancesAgreeOnOneKey) {
   TempDir dir;
   const auto key_file = dir.path() / "app" / "key";

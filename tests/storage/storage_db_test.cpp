@@ -164,6 +164,31 @@ TEST(StorageDatabases, FolderFailuresTakeNoLock) {
   }
 }
 
+TEST(StorageDatabases, FoldersAndFilesArePrivateToTheUser) {
+  const quillo::testing::ScopedUmask usual(022);
+  ScopeFixture f;
+  const auto modes = [](const std::filesystem::path& db_file) {
+    std::vector<int> found;
+    for (const char* suffix : {"", "-wal", "-shm"}) found.push_back(quillo::testing::file_mode(db_file.string() + suffix));
+    return found;
+  };
+  const std::vector<int> kPrivate = {0600, 0600, 0600};
+  {
+    auto db = open_remembered_accounts_db(f.scope);  // held open: the -wal and -shm files stay
+    ASSERT_TRUE(db) << db.error();
+    exec_sql(f.shared_db(), "INSERT INTO remembered_accounts VALUES ('a', 'p', NULL, NULL, NULL, 1)");
+    EXPECT_EQ(quillo::testing::file_mode(f.data_dir()), 0700);
+    EXPECT_EQ(modes(f.shared_db()), kPrivate);
+  }
+  f.scope.profile = f.profile("instance-7");
+  auto guard = app_storage_connection(f.scope);
+  ASSERT_TRUE(guard) << guard.error();
+  exec_sql((*guard)->db_path.value(), "INSERT INTO app_storage_kv VALUES ('k', 'v')");
+  EXPECT_EQ(quillo::testing::file_mode(f.data_dir() / "profiles"), 0700);
+  EXPECT_EQ(quillo::testing::file_mode(*f.scope.profile->profile_dir), 0700);
+  EXPECT_EQ(modes(*f.scope.profile->profile_dir / "app_storage.sqlite3"), kPrivate);
+}
+
 TEST(StorageDatabases, PathsThatAreNotTextAreRefused) {
   ScopeFixture f;
   f.scope.app_data_dir = f.root() / "bad\xff";

@@ -84,6 +84,35 @@ TEST_F(DriverTest, MembersOfTheWrongTypeGetAnError) {
   }
 }
 
+TEST_F(DriverTest, RequestsTheParserRefusesKeepTheirId) {
+  const std::string deep = std::string(200, '[') + std::string(200, ']');  // beyond the nesting limit
+  const std::string too_deep = "invalid request: nesting deeper than 128 levels";
+  struct Case {
+    const char* name;
+    std::string line;
+    nlohmann::json id;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"too deep, id after the deep part", R"({"op":"invoke","args":{"a":)" + deep + R"(},"id":8})", 8, too_deep},
+      {"number out of range after the id", R"({"id":"nine","op":"invoke","args":{"n":1e400}})", "nine",
+       "invalid request: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
+      {"the last of two ids", R"({"id":1,"id":10,"op":"asset","path":)" + deep + "}", 10, too_deep},
+      {"an id nested deeper is not the request's", R"({"op":"invoke","args":{"id":11,"a":)" + deep + "}}", nullptr, too_deep},
+      {"an object id is not echoed", R"({"op":"invoke","id":{"n":12},"args":)" + deep + "}", nullptr, too_deep},
+      {"a menu request's id names its item", R"({"op":"menu","id":"quit","x":)" + deep + "}", nullptr, too_deep},
+      {"an array is no request", R"([{"id":13}])", nullptr, "request is not a JSON object"},
+      {"nor is an array too deep", "[{\"id\":14}," + deep + "]", nullptr, "request is not a JSON object"},
+  };
+  std::vector<std::string> lines;
+  for (const auto& c : cases) lines.push_back(c.line);
+  const auto messages = exchange(lines);
+  ASSERT_EQ(messages.size(), std::size(cases) + 2);  // ready, one answer each, exit
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(messages[i + 1], (nlohmann::json{{"op", "error"}, {"id", cases[i].id}, {"error", cases[i].error}}))
+        << cases[i].name;
+}
+
 TEST_F(DriverTest, MissingAssetIs404) {
   testing::AssetFixture empty{{"/a.js", "x"}};
   app_->set_asset_resolver([&empty](std::string_view path) { return context::serve_asset(empty.table(), path); });

@@ -312,6 +312,29 @@ TEST(UrlSetters, PlaceholdersInPathsArriveEncoded) {
             "?v={{current_version}}");
 }
 
+TEST(UrlQuoting, CredentialsAreLeftOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://user:s3cret@example.com/a?b#c", "https://example.com/a?b#c"},
+      {"https://user@example.com:8443/", "https://example.com:8443/"},
+      {"https://:s3cret@example.com/", "https://example.com/"},
+      {"https://a@b:s3cret@example.com/", "https://example.com/"},          // the last "@" ends them
+      {"HTTPS://User:s3cret@Example.COM", "https://example.com/"},          // written as the parser does
+      {"https:\\\\user:s3cret@example.com\\x", "https://example.com/x"},  // back slashes, as a browser reads them
+      {"http:user:s3cret@example.com/x", "http://example.com/x"},
+      {"ftp://user:s3cret@example.com/f", "ftp://example.com/f"},
+      // Text that is no URL still loses what sits before the "@" of its authority.
+      {"https://user:s3cret@exa mple.com/x", "https://exa mple.com/x"},
+      {"https://user:s3cret@[::1/x", "https://[::1/x"},
+      // Without credentials the text is quoted exactly as given.
+      {"HTTPS://Example.COM/a@b?next=u:p@x#@", "HTTPS://Example.COM/a@b?next=u:p@x#@"},
+      {"mailto:user@example.com", "mailto:user@example.com"},
+      {"/relative@path", "/relative@path"},
+      {"https://exa mple.com/a@b", "https://exa mple.com/a@b"},
+      {"", ""},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(without_credentials(text), quoted) << text;
+}
+
 TEST(UrlJoin, ReferencesAgainstABase) {
   auto base = parse_url("https://example.com/dir/page.html?q#f");
   ASSERT_TRUE(base);

@@ -50,6 +50,66 @@ Result<TrayEvent> tray_event_from_json(const nlohmann::json& request) {
   return event;
 }
 
+// The id an error about `request` names. Tray and menu requests carry none: their
+// "id" names a menu item.
+nlohmann::json answer_id(const nlohmann::json& request) {
+  if (!request.is_object()) return nullptr;
+  const auto op = request.find("op");
+  if (op != request.end() && op->is_string() && (*op == "tray" || *op == "menu")) return nullptr;
+  return request.value("id", nlohmann::json());
+}
+
+// What a line that the strict parse refused (nested too deep, a number out of range)
+// shows of a request: whether it is an object, and its scalar "op" and "id" members,
+// read without building the value so the caller still learns which request failed.
+// Members before the point where the line stops being JSON count; a later repeat
+// wins, as in the strict parse.
+class RequestHead final : public nlohmann::json::json_sax_t {
+ public:
+  bool object = false;
+  nlohmann::json members = nlohmann::json::object();
+
+  bool null() override { return take(nullptr); }
+  bool boolean(bool value) override { return take(value); }
+  bool number_integer(number_integer_t value) override { return take(value); }
+  bool number_unsigned(number_unsigned_t value) override { return take(value); }
+  bool number_float(number_float_t value, const string_t&) override { return take(value); }
+  bool string(string_t& value) override { return take(value); }
+  bool binary(binary_t&) override { return take(nullptr); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) object = true;
+    return open();
+  }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) key_ = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool wanted() const { return depth_ == 1 && (key_ == "op" || key_ == "id"); }
+  bool take(nlohmann::json value) {
+    if (wanted()) members[key_] = std::move(value);
+    return true;
+  }
+  bool open() {
+    if (wanted()) members.erase(key_);  // an object or array id is not echoed
+    ++depth_;
+    key_.clear();
+    return true;
+  }
+  bool close() {
+    --depth_;
+    key_.clear();
+    return true;
+  }
+  int depth_ = 0;
+  std::string key_;
+};
+
 }  // namespace
 
 Driver::~Driver() {
@@ -76,19 +136,25 @@ void Driver::start(HeadlessBackend& backend, std::FILE* in) {
 }
 
 void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  auto parsed = parse_json_strict(line);
+  if (!parsed) {
+    RequestHead head;
+    nlohmann::json::sax_parse(line, &head);
+    if (!head.object) return write(error_message(nullptr, "request is not a JSON object"));
+    return write(error_message(answer_id(head.members), "invalid request: " + parsed.error()));
+  }
+  if (!parsed->value.is_object()) return write(error_message(nullptr, "request is not a JSON object"));
   // A member of the wrong type must get an error message, not end the process.
   try {
-    handle_request(backend, line);
+    handle_request(backend, *parsed);
   } catch (const nlohmann::json::exception& error) {
-    write(error_message(nullptr, std::string("invalid request: ") + error.what()));
+    write(error_message(answer_id(parsed->value), std::string("invalid request: ") + error.what()));
   }
 }
 
-void Driver::handle_request(HeadlessBackend& backend, const std::string& line) {
-  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  auto parsed = parse_json_strict(line);
-  if (!parsed || !parsed->value.is_object()) return write(error_message(nullptr, "request is not a JSON object"));
-  const nlohmann::json& request = parsed->value;
+void Driver::handle_request(HeadlessBackend& backend, const StrictJson& parsed) {
+  const nlohmann::json& request = parsed.value;
   const nlohmann::json id = request.value("id", nlohmann::json());
   const auto op = text_member(request, "op");
   if (!op) return write(error_message(id, op.error()));
@@ -104,7 +170,7 @@ void Driver::handle_request(HeadlessBackend& backend, const std::string& line) {
       if (!args->is_object()) return write(error_message(id, "member \"args\" must be an object"));
       invoke.args = *args;
     }
-    mark_argument_duplicates(invoke, parsed->duplicates);
+    mark_argument_duplicates(invoke, parsed.duplicates);
     auto& loop = backend.loop();
     Responder responder([this, &loop, id](Reply reply) {
       loop.post([this, id, reply = std::move(reply)] {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "common/strict_json.h"
 #include "platform/headless/headless_backend.h"
 
 namespace quillo::platform::headless {
@@ -31,7 +32,7 @@ class Driver final : public HeadlessObserver {
   void handle_line(HeadlessBackend& backend, const std::string& line);
 
  private:
-  void handle_request(HeadlessBackend& backend, const std::string& line);
+  void handle_request(HeadlessBackend& backend, const StrictJson& parsed);
   void write(const nlohmann::ordered_json& message);
 
   std::FILE* out_;

@@ -43,25 +43,26 @@ class Descriptor {
 
 // nullopt when the file does not exist; a file of any other size than a key is an
 // error rather than a reason to replace it, since values sealed under it would be lost.
+// Errors name the file: the user may have to restore or remove it.
 Result<std::optional<Key>> read_key(const std::filesystem::path& path) {
+  const std::string lead = "read data protection key failed: " + path.string() + ": ";
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<Key>();
-    return fail("read data protection key failed: " + os_error(errno));
+    return fail(lead + os_error(errno));
   }
   std::array<unsigned char, kKeyBytes + 1> buffer{};
   std::size_t got = 0;
   while (got < buffer.size()) {
     const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("read data protection key failed: " + os_error(errno));
+    if (n < 0) return fail(lead + os_error(errno));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   if (got != kKeyBytes) {
     sodium_memzero(buffer.data(), buffer.size());
-    return fail("read data protection key failed: the key file does not hold a " + std::to_string(kKeyBytes) +
-                "-byte key");
+    return fail(lead + "the file does not hold a " + std::to_string(kKeyBytes) + "-byte key");
   }
   Key key;
   std::memcpy(key.data(), buffer.data(), kKeyBytes);
@@ -114,6 +115,16 @@ class KeyFileProtector final : public DataProtector {
     if (key_) sodium_memzero(key_->data(), key_->size());
   }
 
+  Result<KeyState> key_state() const override {
+    std::lock_guard lock(mutex_);
+    if (key_) return made_ ? KeyState::Made : KeyState::Loaded;
+    if (sodium_init() < 0) return fail("load data protection key failed: libsodium could not start");
+    const auto existing = QUILLO_TRY(read_key(key_file_));
+    if (!existing) return KeyState::Absent;
+    key_ = *existing;
+    return KeyState::Loaded;
+  }
+
   Result<std::string> protect(std::string_view clear) const override {
     const Key key = QUILLO_TRY(load_key());
     std::string sealed(kNonceBytes + clear.size() + kTagBytes, '\0');
@@ -153,13 +164,16 @@ class KeyFileProtector final : public DataProtector {
     if (key_) return *key_;
     if (sodium_init() < 0) return fail("load data protection key failed: libsodium could not start");
     auto existing = QUILLO_TRY(read_key(key_file_));
+    bool made = false;
     if (!existing) {
       // Whether this call or a racing one wrote the key, the file now holds the winner's.
       QUILLO_TRY_STATUS(publish_new_key(key_file_));
       existing = QUILLO_TRY(read_key(key_file_));
+      made = true;
     }
     if (existing) {
       key_ = *existing;
+      made_ = made;
       return *key_;
     }
     return fail("load data protection key failed: the key file vanished while it was created");
@@ -168,6 +182,7 @@ class KeyFileProtector final : public DataProtector {
   std::filesystem::path key_file_;
   mutable std::mutex mutex_;
   mutable std::optional<Key> key_;
+  mutable bool made_ = false;  // the file was missing when the key was first needed
 };
 
 }  // namespace

@@ -11,9 +11,19 @@
 
 namespace quillo::platform {
 
+// Where a protector's key stands.
+enum class KeyState {
+  Absent,  // none yet: the first value that needs it makes it
+  Loaded,  // read from where it is kept
+  Made,    // made by this protector because there was none: values sealed before are lost
+};
+
 class DataProtector {
  public:
   virtual ~DataProtector() = default;
+  // Reads the key if that has not happened yet; never makes one. Fails, with a text
+  // that names where the key is kept, when the key is there but cannot be read.
+  virtual Result<KeyState> key_state() const = 0;
   // The protected text form of `clear`.
   virtual Result<std::string> protect(std::string_view clear) const = 0;
   // The clear text of a protected value; text not in the protected form comes back

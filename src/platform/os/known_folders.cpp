@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/file_system.h"
+
 namespace quillo::platform {
 namespace {
 
@@ -32,9 +34,7 @@ Result<std::filesystem::path> app_log_dir(std::string_view identifier) {
 }
 
 Status ensure_dir(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (error) return fail(error.message());
+  if (const std::error_code error = create_private_directories(path)) return fail(error.message());
   return {};
 }
 

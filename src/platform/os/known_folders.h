@@ -14,8 +14,8 @@ Result<std::filesystem::path> app_cache_dir(std::string_view identifier);
 // on the instance profile, so every running copy shares it.
 Result<std::filesystem::path> app_log_dir(std::string_view identifier);
 
-// Creates `path` with its missing parents; an existing folder is success. Errors
-// carry the OS text.
+// Creates `path` with its missing parents, each private to the user (0700); an
+// existing folder is success. Errors carry the OS text.
 Status ensure_dir(const std::filesystem::path& path);
 
 }  // namespace quillo::platform

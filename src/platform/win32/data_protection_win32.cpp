@@ -13,6 +13,9 @@ constexpr std::string_view kPrefix = "qd1:";
 
 class DpapiProtector final : public DataProtector {
  public:
+  // The user's key is the system's to keep.
+  Result<KeyState> key_state() const override { return KeyState::Loaded; }
+
   Result<std::string> protect(std::string_view clear) const override {
     DATA_BLOB in{static_cast<DWORD>(clear.size()), reinterpret_cast<BYTE*>(const_cast<char*>(clear.data()))};
     DATA_BLOB out{};
