@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   const auto full_record = link_preview::preview_meta_from_page(full, page_url, page_url.href());
   std::printf("link preview bench: %zu-byte page, median of %d runs each\n", full.size(), runs);
   std::printf("record: title \"%s\", description \"%s\", icon %s\n", full_record.title.c_str(), full_record.description.c_str(),
-              full_record.icon_url.c_str());
+              full_record.icon_url.value_or("null").c_str());
   const double baseline = bench::stats_of(measured[2].samples).median;
   std::printf("%-28s %10s %10s %10s\n", "what", "median ms", "p90 ms", "ratio");
   for (const auto& m : measured) {

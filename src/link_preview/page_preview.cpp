@@ -26,14 +26,14 @@ UrlPreviewMeta preview_meta_from_page(std::string_view page_text, const url::Url
   std::string page_description = extract_meta_content(page_text, "og:description", MetaAttribute::Property);
   if (page_description.empty()) page_description = extract_meta_content(page_text, "description", MetaAttribute::Name);
 
-  std::string icon_url;
   // The page is someone else's: an icon of another scheme (javascript:, file:, data:)
-  // counts as no icon link.
+  // is no address to load, so the record names none; an unreadable link falls back.
+  std::optional<std::string> icon_url = fallback_preview_meta(page_url).icon_url;
   if (const std::string icon = capture_html_text(page_text, icon_pattern); !icon.empty())
-    if (const auto resolved = url::join_url(page_url, trim_text(icon));
-        resolved && (resolved->scheme() == "http" || resolved->scheme() == "https"))
-      icon_url = resolved->href();
-  if (icon_url.empty()) icon_url = fallback_preview_meta(page_url).icon_url;
+    if (const auto resolved = url::join_url(page_url, trim_text(icon))) {
+      const bool loadable = resolved->scheme() == "http" || resolved->scheme() == "https";
+      icon_url = loadable ? std::optional<std::string>(resolved->href()) : std::nullopt;
+    }
 
   const auto host = page_url.host();
   const std::string host_text(trim_text(host ? *host : trim_text(input)));

@@ -9,7 +9,10 @@ nlohmann::ordered_json url_preview_meta_to_json(UrlPreviewMeta meta) {
   json["href"] = std::move(meta.href);
   json["title"] = std::move(meta.title);
   json["description"] = std::move(meta.description);
-  json["iconUrl"] = std::move(meta.icon_url);
+  if (meta.icon_url)
+    json["iconUrl"] = std::move(*meta.icon_url);
+  else
+    json["iconUrl"] = nullptr;
   return json;
 }
 

@@ -100,15 +100,15 @@ TEST(PagePreview, FieldsAndTheirFallbacks) {
        {page_url, "example.com", "example.com", "https://cdn.example.com/i.png"}},
       {"http icon on an https page", "<link rel='icon' href='http://cdn.example.com/i.png'>",
        {page_url, "example.com", "example.com", "http://cdn.example.com/i.png"}},
-      // Only http and https icons are kept; any other counts as no icon link.
+      // Only http and https icons are kept; a page naming another scheme gets none.
       {"javascript icon", "<link rel='icon' href='javascript:alert(document.cookie)'>",
-       {page_url, "example.com", "example.com", icon}},
+       {page_url, "example.com", "example.com", std::nullopt}},
       {"javascript icon in capitals with blanks", "<link rel='icon' href=' JavaScript:alert(1)'>",
-       {page_url, "example.com", "example.com", icon}},
-      {"file icon", "<link rel='icon' href='file:///etc/passwd'>", {page_url, "example.com", "example.com", icon}},
-      {"data icon", "<link rel='icon' href='data:image/svg+xml,%3Csvg/%3E'>", {page_url, "example.com", "example.com", icon}},
-      {"ftp icon", "<link rel='icon' href='ftp://example.com/i.png'>", {page_url, "example.com", "example.com", icon}},
-      {"custom scheme icon", "<link rel='icon' href='quillo-app://open'>", {page_url, "example.com", "example.com", icon}},
+       {page_url, "example.com", "example.com", std::nullopt}},
+      {"file icon", "<link rel='icon' href='file:///etc/passwd'>", {page_url, "example.com", "example.com", std::nullopt}},
+      {"data icon", "<link rel='icon' href='data:image/svg+xml,%3Csvg/%3E'>", {page_url, "example.com", "example.com", std::nullopt}},
+      {"ftp icon", "<link rel='icon' href='ftp://example.com/i.png'>", {page_url, "example.com", "example.com", std::nullopt}},
+      {"custom scheme icon", "<link rel='icon' href='quillo-app://open'>", {page_url, "example.com", "example.com", std::nullopt}},
   };
   for (const auto& c : cases) EXPECT_EQ(preview_meta_from_page(c.page, parsed(page_url), page_url), c.expected) << c.name;
 

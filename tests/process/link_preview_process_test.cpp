@@ -75,6 +75,14 @@ TEST_F(LinkPreviewProcess, RealLookingPage) {
       << line;
 }
 
+TEST_F(LinkPreviewProcess, AnIconOfAnotherSchemeIsNull) {
+  server_.route("/js-icon", {200, {{"Content-Type", "text/html"}},
+                             "<title>t</title><link rel='icon' href='javascript:alert(document.cookie)'>"});
+  const json answer = preview({{"url", server_.url("/js-icon")}});
+  ASSERT_TRUE(answer["value"].contains("iconUrl")) << answer.dump();
+  EXPECT_TRUE(answer["value"]["iconUrl"].is_null()) << answer.dump();
+}
+
 TEST_F(LinkPreviewProcess, OtherSchemeThenFallbackThenErrors) {
   server_.route("/page", {200, {}, "<title>Plain http</title>"});
   const std::string http_url = server_.url("/page");
