@@ -49,7 +49,7 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
                                       .max_body_bytes = context.options.max_body_bytes});
   if (!client) return fail("build emoji download client failed: " + client.error().text());
   const auto download_start = CacheClock::now();
-  auto fetched = platform::AsyncRuntime::global().run_blocking([client = std::move(*client), url]() mutable {
+  auto fetched = platform::AsyncRuntime::global().run_network([client = std::move(*client), url]() mutable {
     return client.get({.url = url, .read_error_body = false});
   });
   if (!fetched) return fail("download emoji asset failed: " + fetched.error());
