@@ -27,6 +27,13 @@ struct Picture {
   std::vector<std::uint8_t> pixels;
 };
 
+enum class ImageFormat { Png, Jpeg, Gif, WebP, Svg };
+
+// The format that a body's leading bytes announce; an SVG document is recognised by
+// its root <svg> element after an optional XML declaration, comments and doctype.
+// Nothing for any other body (HTML, JSON, text, ...).
+std::optional<ImageFormat> sniff_image_format(std::string_view bytes);
+
 // Nothing for bytes that are not a whole, supported picture within the limit.
 // An animated GIF or WebP gives its first frame on a transparent canvas.
 std::optional<Picture> decode_image_bytes(std::string_view bytes);
