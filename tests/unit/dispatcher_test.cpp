@@ -132,6 +132,39 @@ TEST_F(Dispatcher, OnlyAppOriginPages) {
   }
 }
 
+TEST_F(Dispatcher, RequestsOverTheBoundAreRefusedBeforeParsing) {
+  const std::string head = R"({"cmd":"set_macos_dock_badge","args":{"count":")", tail = R"("}})";
+  const std::string at_bound = head + std::string(platform::kMaxRequestBytes - head.size() - tail.size(), 'x') + tail;
+  ASSERT_EQ(at_bound.size(), platform::kMaxRequestBytes);
+  EXPECT_TRUE(platform::parse_invoke_message(at_bound));
+  // One byte more fails, even where the text is not JSON at all.
+  for (const std::string& over : {head + std::string(platform::kMaxRequestBytes - head.size() - tail.size() + 1, 'x') + tail,
+                                  std::string(platform::kMaxRequestBytes + 1, '{')})
+    EXPECT_EQ(platform::parse_invoke_message(over).error(), "invalid request: request is larger than 16777216 bytes");
+}
+
+TEST_F(Dispatcher, LongValuesAreCutInFailureTexts) {
+  const auto repeat = [](std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string prefix = "invalid args `count` for command `set_macos_dock_badge`: invalid type: string \"";
+  struct Case {
+    std::string value;
+    std::string quoted;  // as the text quotes it
+  } cases[] = {
+      {std::string(5'000'000, 'a'), std::string(100, 'a') + "…"},
+      {std::string(100, 'c'), std::string(100, 'c')},            // at the cut: whole
+      {"b" + repeat("é", 2000), "b" + repeat("é", 49) + "…"},    // never inside a character
+      {repeat("\n", 300), repeat("\\n", 100) + "…"},             // cut before escaping
+  };
+  for (const auto& c : cases) {
+    const Reply reply = call("set_macos_dock_badge", json({{"count", c.value}}).dump());
+    EXPECT_EQ(reply.error, prefix + c.quoted + "\", expected i64");
+  }
+}
+
 // Every window lists the store at start; sticker downloads from a server that
 // stalls must not keep it waiting, however many there are.
 TEST_F(Dispatcher, StalledDownloadsDoNotHoldUpStorage) {

@@ -50,6 +50,47 @@ Result<TrayEvent> tray_event_from_json(const nlohmann::json& request) {
   return event;
 }
 
+// The top-level "id" of a request cut short, read as far as it goes: a request
+// refused for its size still gets its error under its own id.
+nlohmann::json leading_request_id(std::string_view head) {
+  struct IdReader : nlohmann::json_sax<nlohmann::json> {
+    int depth = 0;
+    bool id_next = false;
+    nlohmann::json id;
+    bool value(nlohmann::json found) {
+      if (!id_next) return true;
+      id = std::move(found);
+      return false;  // found: stop reading
+    }
+    bool null() override { return value(nullptr); }
+    bool boolean(bool found) override { return value(found); }
+    bool number_integer(number_integer_t found) override { return value(found); }
+    bool number_unsigned(number_unsigned_t found) override { return value(found); }
+    bool number_float(number_float_t found, const string_t&) override { return value(found); }
+    bool string(string_t& found) override { return value(found); }
+    bool binary(binary_t&) override { return value(nullptr); }
+    bool start_object(std::size_t) override { return nest(1); }
+    bool end_object() override { return nest(-1); }
+    bool start_array(std::size_t) override { return nest(1); }
+    bool end_array() override { return nest(-1); }
+    bool key(string_t& name) override {
+      id_next = depth == 1 && name == "id";
+      return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool nest(int step) {
+      depth += step;
+      id_next = false;
+      return true;
+    }
+  } reader;
+  nlohmann::json::sax_parse(head, &reader, nlohmann::json::input_format_t::json, false);
+  return reader.id;
+}
+
+// How much of an oversized request is kept to find its id.
+constexpr std::size_t kOversizedHeadBytes = 4096;
+
 }  // namespace
 
 Driver::~Driver() {
@@ -60,16 +101,28 @@ Driver::~Driver() {
 void Driver::start(HeadlessBackend& backend, std::FILE* in) {
   reader_ = std::thread([this, &backend, in] {
     std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
-      if (c != '\n') {
-        line.push_back(static_cast<char>(c));
-        continue;
+    bool oversized = false;  // past kMaxRequestBytes: the rest of the line is dropped unread
+    const auto hand_over = [&] {
+      if (oversized) {
+        line.resize(kOversizedHeadBytes);
+        backend.loop().post([this, id = leading_request_id(line)] { write(error_message(id, oversized_request_text())); });
+      } else {
+        backend.loop().post([this, &backend, request = std::move(line)] { handle_line(backend, request); });
       }
-      backend.loop().post([this, &backend, request = std::move(line)] { handle_line(backend, request); });
-      line.clear();
+      line = std::string();
+      oversized = false;
+    };
+    // The reader is the stream's only user, so it reads without the stream's lock.
+    for (int c; (c = getc_unlocked(in)) != EOF;) {
+      if (c == '\n') {
+        hand_over();
+      } else if (line.size() < kMaxRequestBytes) {
+        line.push_back(static_cast<char>(c));
+      } else {
+        oversized = true;
+      }
     }
-    if (!line.empty())
-      backend.loop().post([this, &backend, request = std::move(line)] { handle_line(backend, request); });
+    if (!line.empty()) hand_over();
     // End of input ends the process as closing its last window would.
     backend.loop().post([&backend] { backend.close_all_windows(); });
   });
