@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "emoji_cache/emoji_commands.h"
 #include "emoji_cache/image_codec.h"
 #include "support/loopback_server.h"
@@ -174,6 +175,12 @@ int main() {
   std::printf("%-46s %12s %10.3f %14.0f\n", "cache_emoji_asset miss, 8 threads", "-",
               plain_parallel.throughput() / miss_parallel.throughput(), miss_parallel.throughput());
   std::printf("(ratio: median / baseline median; for 8 threads: baseline ops/s / cache ops/s)\n");
+  quillo::bench::summary("emoji cache miss vs curl + decode + PNG (us)", quillo::bench::format("%.1f", median(miss.samples)),
+                         quillo::bench::format("%.1f", base_us), median(miss.samples) / base_us);
+  quillo::bench::summary("emoji cache miss, 8 threads (us/op, wall)",
+                         quillo::bench::format("%.1f", 1e6 / miss_parallel.throughput()),
+                         quillo::bench::format("%.1f", 1e6 / plain_parallel.throughput()),
+                         plain_parallel.throughput() / miss_parallel.throughput());
 
   std::error_code ignored;
   fs::remove_all(base, ignored);

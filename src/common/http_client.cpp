@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -68,6 +70,8 @@ struct Transfer {
   // The stall bound: when a byte of the response last arrived.
   Clock::time_point last_progress = Clock::now();
   bool stalled = false;
+  // Why the peer filter refused the first address it refused.
+  std::optional<std::string> refused_peer;
 };
 
 long response_code(CURL* curl) {
@@ -142,6 +146,20 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return CURL_WRITEFUNC_ERROR;
 }
 
+// Stands in for curl's own socket creation on filtered clients: an address the
+// filter refuses gets no socket, so not a byte goes to it.
+curl_socket_t open_filtered_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto& t = *static_cast<Transfer*>(user);
+  const net::AddressKind kind = net::classify_address(&address->addr);
+  if (!net::peer_allowed(t.options->peers, kind)) {
+    if (!t.refused_peer)
+      t.refused_peer = net::address_text(&address->addr) + " is not a public address (" +
+                       std::string(net::address_kind_name(kind)) + ")";
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // The system's trusted authorities followed by those of `extra_file`, for curl to
 // take as its whole list.
 std::optional<std::string> trust_bundle(const std::string& extra_file) {
@@ -200,7 +218,7 @@ std::optional<std::string_view> Response::header(std::string_view name) const {
 
 std::string Error::text() const {
   static constexpr const char* kinds[] = {"builder error", "error sending request", "error following redirect",
-                                          "request or response body error"};
+                                          "request or response body error", "address not allowed"};
   std::string text = kinds[static_cast<int>(kind)];
   if (!url.empty()) text += " for url (" + url::without_credentials(url) + ")";
   if (!detail.empty()) text += ": " + detail;
@@ -245,6 +263,10 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
   }
   if (!o.truncate_body) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
   if (!o.user_agent.empty()) set(CURLOPT_USERAGENT, o.user_agent.c_str());
+  if (o.peers != net::PeerFilter::Any) {
+    set(CURLOPT_OPENSOCKETFUNCTION, open_filtered_socket);
+    set(CURLOPT_PROXY, "");  // no proxy from the environment: the filter must see the peer itself
+  }
   if (!o.extra_ca_file.empty()) {
     const auto bundle = trust_bundle(o.extra_ca_file);
     if (!bundle) return std::unexpected(Error{ErrorKind::Builder, {}, "cannot read " + o.extra_ca_file});
@@ -282,6 +304,7 @@ std::expected<Response, Error> Client::perform(const GetRequest& request, const 
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &transfer);
   transfer.started = transfer.last_progress = Clock::now();
   const CURLcode rc = curl_easy_perform(c);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
@@ -306,6 +329,7 @@ std::expected<Response, Error> Client::perform(const GetRequest& request, const 
     if (transfer.final_headers) error.status = response.status, error.final_url = response.final_url;
     return std::unexpected(std::move(error));
   };
+  if (transfer.refused_peer && rc == CURLE_COULDNT_CONNECT) return failure(ErrorKind::Address, *transfer.refused_peer);
   const ErrorKind body_or_request = transfer.final_headers ? ErrorKind::Body : ErrorKind::Request;
   if (transfer.timed_out) {
     const auto limit = transfer.final_headers ? *handle_->options.body_timeout : handle_->options.timeout;

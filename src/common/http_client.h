@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/address_filter.h"
+
 namespace quillo::http {
 
 struct Header {
@@ -43,6 +45,10 @@ struct ClientOptions {
   // A PEM file whose certificates are trusted besides the system's (the tests' own
   // authority). Peer and host-name verification stay on whatever it holds.
   std::string extra_ca_file;
+  // The peers a connection may be made to, checked on each resolved address before
+  // connecting (redirects included); a filtered client never goes through a proxy,
+  // so the check sees the real peer.
+  net::PeerFilter peers = net::PeerFilter::Any;
 };
 
 struct GetRequest {
@@ -62,7 +68,8 @@ struct Response {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
-enum class ErrorKind { Builder, Request, Redirect, Body };
+// Address: every address of the host was refused by ClientOptions::peers.
+enum class ErrorKind { Builder, Request, Redirect, Body, Address };
 
 struct Error {
   ErrorKind kind = ErrorKind::Request;

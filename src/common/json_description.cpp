@@ -40,8 +40,20 @@ std::string shortest_float(double value) {
   return out;
 }
 
+// Strings longer than this are quoted only so far, then "…": a failure text never
+// echoes a huge value back.
+constexpr std::size_t kQuotedBytes = 100;
+
+// At most `limit` bytes of UTF-8 text, never ending inside a character.
+std::string_view cut_utf8(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 // Double quotes with quotes, backslashes and control characters escaped.
-std::string quoted(const std::string& text) {
+std::string quoted_text(std::string_view text) {
   const auto hex_escape = [](unsigned code) {
     char escaped[16];
     std::snprintf(escaped, sizeof escaped, "\\u{%x}", code);
@@ -86,8 +98,14 @@ std::string describe_json_value(const nlohmann::json& value) {
       return "integer `" + value.dump() + "`";
     case nlohmann::json::value_t::number_float:
       return "floating point `" + shortest_float(value.get<double>()) + "`";
-    case nlohmann::json::value_t::string:
-      return "string " + quoted(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::string: {
+      const std::string& text = value.get_ref<const std::string&>();
+      const std::string_view shown = cut_utf8(text, kQuotedBytes);
+      if (shown.size() == text.size()) return "string " + quoted_text(text);
+      std::string cut = quoted_text(shown);
+      cut.insert(cut.size() - 1, "…");
+      return "string " + cut;
+    }
     case nlohmann::json::value_t::array:
       return "sequence";
     case nlohmann::json::value_t::object:

@@ -23,7 +23,7 @@ Result<PendingDesktopUpdate*> pending_state(platform::App& app, const platform::
   return &app.state<PendingDesktopUpdate>();
 }
 
-// The blocking pool's failure and the work's own failure, as one.
+// The run time's failure and the work's own failure, as one.
 template <class T>
 Result<T> flatten(Result<Result<T>> outcome) {
   if (!outcome) return fail(std::move(outcome).error());
@@ -45,7 +45,7 @@ Result<Json> desktop_update_check(platform::App& app, const platform::InvokeRequ
   UpdaterBuilder builder = QUILLO_TRY(build_updater(app));
   const UpdateChecker checker = QUILLO_TRY(std::move(builder.endpoints({url}).timeout(kCheckTimeout)).build());
   std::optional<AvailableUpdate> found = QUILLO_TRY(
-      flatten(platform::AsyncRuntime::global().run_blocking([&checker] { return check_for_update(checker); })));
+      flatten(platform::AsyncRuntime::global().run_network([&checker] { return check_for_update(checker); })));
 
   std::optional<DesktopUpdateInfo> info;
   if (found) info = DesktopUpdateInfo{found->version, found->notes};
@@ -75,7 +75,7 @@ Result<Json> desktop_update_install(platform::App& app, const platform::InvokeRe
     send(on_event, DownloadProgress{chunk_length});
   };
   const auto on_finish = [&] { send(on_event, DownloadFinished{}); };
-  const std::string package = QUILLO_TRY(flatten(platform::AsyncRuntime::global().run_blocking(
+  const std::string package = QUILLO_TRY(flatten(platform::AsyncRuntime::global().run_network(
       [&] { return download_update(*update, limits, on_chunk, on_finish); })));
 
   // The bytes checked here are the very bytes written and started below.
@@ -88,8 +88,8 @@ Result<Json> desktop_update_install(platform::App& app, const platform::InvokeRe
 namespace {
 
 constexpr platform::CommandSpec kCommands[] = {
-    {"desktop_update_check", platform::CommandMode::Task, desktop_update_check},
-    {"desktop_update_install", platform::CommandMode::Task, desktop_update_install},
+    {"desktop_update_check", platform::CommandMode::Network, desktop_update_check},
+    {"desktop_update_install", platform::CommandMode::Network, desktop_update_install},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/address_filter.h"
 #include "common/file_system.h"  // os_error_text for the cache's errors
 #include "common/result.h"
 #include "common/text.h"  // is_valid_utf8, lossy_utf8 for the cache's names
@@ -23,6 +24,8 @@ struct EmojiCacheOptions {
   fs::path base_dir;
   std::chrono::milliseconds download_timeout{20'000};
   std::size_t max_body_bytes = std::size_t{20} << 20;
+  // Sticker addresses come from other people's messages.
+  net::PeerFilter peers = net::outside_fetch_filter();
 };
 
 // What every cache operation needs to find its folders.

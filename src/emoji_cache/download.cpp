@@ -6,6 +6,7 @@
 #include "emoji_cache/asset_meta.h"
 #include "emoji_cache/cache_log.h"
 #include "emoji_cache/extension.h"
+#include "emoji_cache/image_codec.h"
 #include "emoji_cache/preview.h"
 #include "platform/core/async_runtime.h"
 
@@ -47,10 +48,11 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
 
   auto client = http::Client::create({.timeout = context.options.download_timeout,
                                       .max_redirects = 10,
-                                      .max_body_bytes = context.options.max_body_bytes});
+                                      .max_body_bytes = context.options.max_body_bytes,
+                                      .peers = context.options.peers});
   if (!client) return fail("build emoji download client failed: " + client.error().text());
   const auto download_start = CacheClock::now();
-  auto fetched = platform::AsyncRuntime::global().run_blocking([client = std::move(*client), url]() mutable {
+  auto fetched = platform::AsyncRuntime::global().run_network([client = std::move(*client), url]() mutable {
     return client.get({.url = url, .read_error_body = false});
   });
   if (!fetched) return fail("download emoji asset failed: " + fetched.error());
@@ -63,6 +65,10 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
   if (response->status < 200 || response->status > 299)
     return fail("download emoji asset failed with status " + http::status_text(response->status));
   std::string bytes = std::move(response->body);
+  // Sticker addresses come from peers' messages and the page reads cached files
+  // back: only pictures are kept, never whatever else an address answers.
+  if (!sniff_image_format(bytes))
+    return fail("download emoji asset failed: the response is not a PNG, JPEG, GIF, WebP or SVG image");
   {
     const auto total = count_emoji_cache_event(emoji_cache_counters().downloads);
     log_emoji_cache("download", labels + " bytes=" + std::to_string(bytes.size()) +

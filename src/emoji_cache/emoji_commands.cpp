@@ -85,7 +85,7 @@ Result<Json> clear_emoji_cache_body(App& app, const InvokeRequest& request) {
 
 using enum platform::CommandMode;
 constexpr platform::CommandSpec kCommands[] = {
-    {"cache_emoji_asset", Task, cache_emoji_asset_body},
+    {"cache_emoji_asset", Network, cache_emoji_asset_body},
     {"resolve_cached_emoji_asset", Task, resolve_cached_emoji_asset_body},
     {"get_emoji_cache_stats", Task, get_emoji_cache_stats_body},
     {"clear_emoji_cache", Task, clear_emoji_cache_body},

@@ -511,7 +511,51 @@ bool read_webp(std::string_view bytes, std::uint32_t max_side, Picture& picture,
   return decode_webp_still(bytes, features.has_alpha, width, height, out_width, out_height, picture);
 }
 
+// Where the prolog of an XML document ends: past an optional byte order mark, white
+// space, the XML declaration, comments, processing instructions and the doctype.
+// Nothing when a part of it is not closed within the bytes looked at.
+std::optional<std::size_t> skip_xml_prolog(std::string_view text) {
+  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (;;) {
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = text.substr(at);
+    std::string_view closing;
+    if (rest.starts_with("<?"))
+      closing = "?>";
+    else if (rest.starts_with("<!--"))
+      closing = "-->";
+    else if (rest.size() >= 9 && equals_ignoring_ascii_case(rest.substr(0, 9), "<!DOCTYPE"))
+      closing = ">";  // an internal subset with '>' in it is not an emoji's
+    else
+      return at;
+    const std::size_t end = text.find(closing, at + 2);
+    if (end == std::string_view::npos) return std::nullopt;
+    at = end + closing.size();
+  }
+}
+
+// Only the head of a body is looked at: a prolog longer than this is no picture's.
+constexpr std::size_t kSvgSniffBytes = 64 * 1024;
+
+bool is_svg_document(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, kSvgSniffBytes);
+  const auto root = skip_xml_prolog(head);
+  if (!root || !head.substr(*root).starts_with("<svg")) return false;
+  const std::size_t after = *root + 4;
+  return after < head.size() && std::string_view(" \t\r\n/>").find(head[after]) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::optional<ImageFormat> sniff_image_format(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return ImageFormat::Png;
+  if (bytes.starts_with("\xFF\xD8\xFF")) return ImageFormat::Jpeg;
+  if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return ImageFormat::Gif;
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return ImageFormat::WebP;
+  if (is_svg_document(bytes)) return ImageFormat::Svg;
+  return std::nullopt;
+}
 
 Result<std::optional<Picture>> decode_image_bytes(std::string_view bytes, std::uint32_t max_side) {
   static std::counting_semaphore<kConcurrentDecodes> slots(kConcurrentDecodes);

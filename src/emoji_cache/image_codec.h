@@ -37,6 +37,13 @@ struct Picture {
   std::vector<std::uint8_t> pixels;
 };
 
+enum class ImageFormat { Png, Jpeg, Gif, WebP, Svg };
+
+// The format that a body's leading bytes announce; an SVG document is recognised by
+// its root <svg> element after an optional XML declaration, comments and doctype.
+// Nothing for any other body (HTML, JSON, text, ...).
+std::optional<ImageFormat> sniff_image_format(std::string_view bytes);
+
 // The picture, scaled down to at most `max_side` on its longer side (the aspect kept,
 // each pixel the alpha-weighted mean of those it covers); a picture that fits keeps
 // its pixels exactly. Nothing for bytes that are not a whole, supported picture; an

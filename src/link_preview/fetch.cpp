@@ -77,7 +77,8 @@ Result<UrlPreviewMeta> fetch_preview_meta_blocking(std::string_view url, const P
                                       .max_redirects = limits.max_redirects,
                                       .max_body_bytes = limits.page_bytes,
                                       .body_timeout = limits.timeout,
-                                      .truncate_body = true});
+                                      .truncate_body = true,
+                                      .peers = limits.peers});
   if (!client) return fail("builder error");
 
   url::Url page_url = candidates.front();
@@ -87,6 +88,7 @@ Result<UrlPreviewMeta> fetch_preview_meta_blocking(std::string_view url, const P
     if (!response) {
       // A body that failed after a success status still moved the page address.
       const http::Error& error = response.error();
+      if (error.kind == http::ErrorKind::Address) return fail(error.text());
       if (error.kind == http::ErrorKind::Body && http::is_success(error.status)) page_url = answered_url(error.final_url, candidate);
       continue;
     }

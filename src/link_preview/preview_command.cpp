@@ -11,7 +11,7 @@ Result<UrlPreviewMeta> preview_fetch_task(std::string url) { return fetch_previe
 
 Result<nlohmann::ordered_json> fetch_url_preview_meta(const platform::InvokeRequest& request) {
   const std::string url = QUILLO_TRY(platform::CommandArgs(request).text("url"));
-  auto outcome = platform::AsyncRuntime::global().run_blocking(
+  auto outcome = platform::AsyncRuntime::global().run_network(
       [trimmed = std::string(trim_text(url))]() mutable { return preview_fetch_task(std::move(trimmed)); });
   if (!outcome) return fail(std::move(outcome).error());
   return url_preview_meta_to_json(QUILLO_TRY(std::move(*outcome)));
@@ -24,7 +24,7 @@ Result<nlohmann::ordered_json> fetch_url_preview_meta_body(platform::App&, const
 }
 
 constexpr platform::CommandSpec kCommands[] = {
-    {"fetch_url_preview_meta", platform::CommandMode::Task, fetch_url_preview_meta_body},
+    {"fetch_url_preview_meta", platform::CommandMode::Network, fetch_url_preview_meta_body},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The command dispatcher: joins the command tables of the shell and its
-// subsystems, matches names exactly, runs Sync commands on the main thread and
-// Task commands as run-time tasks.
+// subsystems, matches names exactly, runs Sync commands on the main thread, Task
+// commands as run-time tasks and Network commands on the run time's network pool.
 #include "shell/commands.h"
 
 #include "desktop_updater/update_commands.h"
@@ -57,9 +57,14 @@ bool app_invoke_handler(App& app, InvokeRequest& request, platform::Responder& r
     return true;
   }
   // The task owns the invocation and answers it; its handle is not kept.
-  platform::AsyncRuntime::global().spawn([&app, body = command->body, request = std::move(request), responder] {
+  auto task = [&app, body = command->body, request = std::move(request), responder] {
     answer(responder, body(app, request));
-  });
+  };
+  auto& runtime = platform::AsyncRuntime::global();
+  if (command->mode == platform::CommandMode::Network)
+    runtime.spawn_network(std::move(task));
+  else
+    runtime.spawn(std::move(task));
   return true;
 }
 

@@ -31,7 +31,7 @@ class EmojiDownload : public ::testing::Test {
     server.route("/e/smile.png", {200, {{"Content-Type", "image/png"}}, png});
     server.route("/e/doc", {200, {{"Content-Type", "image/svg+xml"}}, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"});
     server.route("/e/123", {200, {{"Content-Type", "image/png; charset=utf-8"}}, quillo::testing::make_webp(4, 4, true, true)});
-    server.route("/e/plain", {200, {}, "bytes"});
+    server.route("/e/plain", {200, {}, png});
   }
 
   CacheEmojiAssetArgs args(std::string path, std::optional<std::string> hash = std::nullopt,
@@ -228,7 +228,7 @@ TEST_F(EmojiDownload, BodiesAreBoundedWithOrWithoutALength) {
   small.options.max_body_bytes = 1000;
   server.route("/big.png", {.body = std::string(2000, 'x')});
   server.route("/big-unsized.png", {.body = std::string(200000, 'x'), .send_length = false});
-  server.route("/fits.png", {.body = std::string(1000, 'x'), .send_length = false});
+  server.route("/fits.png", {.body = png + std::string(1000 - png.size(), 'x'), .send_length = false});
   for (const char* path : {"/big.png", "/big-unsized.png"})
     EXPECT_EQ(cache_emoji_asset(small, args(path)).error(),
               "read emoji asset bytes failed: request or response body error for url (" + server.url(path) +
@@ -303,6 +303,75 @@ TEST_F(EmojiDownload, StatsCountWhatWasCachedAndClearEmptiesIt) {
   ASSERT_TRUE(clear_emoji_cache(cache.context, std::nullopt));
   EXPECT_TRUE(names_in(cache.root()).empty());
   EXPECT_EQ(resolve_cached_emoji_asset(cache.context, {"u1", "classic", "smile"}).value().dump(), "null");
+}
+
+// What an address answers is kept only when it is a picture: the page reads cached
+// files back, so nothing else may land in the cache.
+TEST_F(EmojiDownload, OnlyPicturesAreKept) {
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+  struct Case {
+    std::string body;
+    bool kept;
+  } cases[] = {
+      {png, true},
+      {quillo::testing::make_jpeg(2, 2, false), true},
+      {quillo::testing::make_webp(2, 2, true, false), true},
+      {"GIF89a" + std::string(20, '\0'), true},  // kept even when it does not decode: no preview then
+      {svg, true},
+      {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- art -->\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'x.dtd'>\n" + svg, true},
+      {"<svg>", true},
+      {"<html><body>private</body></html>", false},
+      {R"({"token":"secret"})", false},
+      {"plain text", false},
+      {"", false},
+      {"<svgx/>", false},
+      {"<!-- never closed <svg/>", false},
+      {"<html><svg/></html>", false},
+      {"RIFF\x10\0\0\0WAVEfmt ", false},
+      {"\x89PNX", false},
+  };
+  int next = 0;
+  for (const auto& c : cases) {
+    const std::string asset = "a" + std::to_string(next++);
+    server.route("/" + asset, {200, {{"Content-Type", "image/png"}}, c.body});
+    const auto answer = cache_emoji_asset(cache.context, args("/" + asset, std::nullopt, "sniffed", asset));
+    EXPECT_EQ(answer.has_value(), c.kept) << ::testing::PrintToString(c.body);
+    if (!c.kept) {
+      EXPECT_EQ(answer.error(), "download emoji asset failed: the response is not a PNG, JPEG, GIF, WebP or SVG image");
+    }
+  }
+  // Only the kept ones are in the pack folder, each with its meta.
+  std::size_t kept = 0;
+  for (const auto& c : cases) kept += c.kept;
+  std::size_t metas = 0;
+  for (const std::string& name : names_in(pack_dir("sniffed"))) metas += name.ends_with(".meta.json");
+  EXPECT_EQ(metas, kept);
+}
+
+// With loopback refused, as in release builds: not a byte reaches the server,
+// however the address names it, and nothing is stored.
+TEST_F(EmojiDownload, RefusedAddressesAreNeverContacted) {
+  EmojiCacheContext release = cache.context;
+  release.options.peers = net::PeerFilter::Public;
+  const std::string port_and_path = server.url("/e/smile.png").substr(std::string("http://127.0.0.1").size());
+  for (const std::string host : {"127.0.0.1", "localhost", "[::1]", "[::ffff:127.0.0.1]", "0.0.0.0"}) {
+    CacheEmojiAssetArgs request{"u1", "classic", "smile", "http://" + host + port_and_path, std::nullopt, std::nullopt};
+    const auto answer = cache_emoji_asset(release, request);
+    ASSERT_FALSE(answer) << host;
+    EXPECT_TRUE(answer.error().starts_with("download emoji asset failed: address not allowed for url (" +
+                                           request.remote_url + "): "))
+        << answer.error();
+  }
+  EXPECT_TRUE(server.targets().empty());
+  EXPECT_FALSE(fs::exists(pack_dir()) && !names_in(pack_dir()).empty());
+
+  // Through a redirect too, with loopback itself allowed as in tests.
+  const std::string port = server.url("").substr(std::string("http://127.0.0.1:").size());
+  server.route("/hop", {302, {{"Location", "http://0.0.0.0:" + port + "/e/smile.png"}}, ""});
+  EXPECT_EQ(cache_emoji_asset(cache.context, args("/hop")).error(),
+            "download emoji asset failed: address not allowed for url (" + server.url("/hop") +
+                "): 0.0.0.0 is not a public address (unspecified)");
+  EXPECT_EQ(server.requests("/e/smile.png"), 0);
 }
 
 }  // namespace

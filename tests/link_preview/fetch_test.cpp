@@ -120,7 +120,7 @@ TEST(PagePreview, FieldsAndTheirFallbacks) {
 }
 
 // Short limits keep the slow cases quick; the page size is the real one.
-constexpr PreviewFetchLimits kQuick{.timeout = 600ms};
+const PreviewFetchLimits kQuick{.timeout = 600ms};
 
 std::string page(std::string_view title) {
   return "<!doctype html><html><head><meta charset='utf-8'><title>" + std::string(title) +
@@ -255,6 +255,38 @@ TEST(PreviewFetch, BinaryAndBadlyEncodedPages) {
   ASSERT_TRUE(noise) << noise.error();
   EXPECT_EQ(noise->href, server.url("/binary"));
   EXPECT_EQ(noise->title, "127.0.0.1");
+}
+
+// With loopback refused, as in release builds: no byte reaches the server, whether
+// the address names it, resolves to it or maps it into IPv6.
+TEST(PreviewFetch, RefusedAddressesAreNeverContacted) {
+  LoopbackServer server;
+  server.route("/page", {200, {}, page("Inside")});
+  const std::string port_and_path = server.url("/page").substr(std::string("http://127.0.0.1").size());
+  PreviewFetchLimits release = kQuick;
+  release.peers = net::PeerFilter::Public;
+  for (const std::string host : {"127.0.0.1", "localhost", "[::ffff:127.0.0.1]"}) {
+    const std::string url = "http://" + host + port_and_path;
+    const auto meta = fetch_preview_meta_blocking(url, release);
+    ASSERT_FALSE(meta) << url;
+    // The address as the URL parser writes it ([::ffff:7f00:1] for the mapped one).
+    EXPECT_TRUE(meta.error().starts_with("address not allowed for url (http://")) << meta.error();
+    EXPECT_TRUE(meta.error().ends_with(" is not a public address (loopback)")) << meta.error();
+  }
+  EXPECT_TRUE(server.targets().empty());
+}
+
+// A redirect is checked like the first address: 0.0.0.0 would reach this machine.
+TEST(PreviewFetch, RedirectToARefusedAddressIsNotFollowed) {
+  LoopbackServer server;
+  const std::string port = server.url("").substr(std::string("http://127.0.0.1:").size());
+  server.route("/hop", {302, {{"Location", "http://0.0.0.0:" + port + "/inside"}}, ""});
+  server.route("/inside", {200, {}, page("Inside")});
+  const auto meta = fetch_preview_meta_blocking(server.url("/hop"), kQuick);
+  ASSERT_FALSE(meta);
+  EXPECT_EQ(meta.error(), "address not allowed for url (" + server.url("/hop") +
+                              "): 0.0.0.0 is not a public address (unspecified)");
+  EXPECT_EQ(server.requests("/inside"), 0);
 }
 
 }  // namespace

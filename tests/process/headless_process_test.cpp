@@ -49,5 +49,25 @@ TEST(HeadlessProcess, StartsAnswersAndExitsAtEndOfInput) {
   EXPECT_EQ(shell.wait(), 0);
 }
 
+// A request over the bound is refused as it is read, before any of it is parsed,
+// under its own id when that comes first (as the harness writes it); the protocol
+// goes on with the next line.
+TEST(HeadlessProcess, RefusesAnOversizedRequestAndGoesOn) {
+  testing::TempDir home;
+  testing::ShellProcess shell(QUILLO_BINARY, home.path());
+  ASSERT_EQ(shell.next_of("ready")["op"], "ready");
+
+  const std::string huge(std::size_t{17} << 20, 'x');
+  shell.send_line(R"({"op":"invoke","id":7,"window":"main","origin":"app://localhost","cmd":"set_auth_storage_value",)"
+                  R"("args":{"key":"k","value":")" + huge + R"("}})");
+  EXPECT_EQ(shell.next(), (nlohmann::json{{"op", "error"}, {"id", 7}, {"error", "request is larger than 16777216 bytes"}}));
+
+  const auto listing = shell.invoke("list_auth_storage_entries");
+  EXPECT_EQ(listing["ok"], true) << listing;
+  EXPECT_EQ(listing["value"], nlohmann::json::array());
+  shell.close_input();
+  EXPECT_EQ(shell.wait(), 0);
+}
+
 }  // namespace
 }  // namespace quillo

@@ -49,9 +49,12 @@ ShellProcess::~ShellProcess() {
   if (out_) std::fclose(out_);
 }
 
-void ShellProcess::send(const nlohmann::json& request) {
+void ShellProcess::send(const nlohmann::json& request) { send_line(request.dump()); }
+
+void ShellProcess::send_line(const std::string& line) {
   if (!in_) return;
-  std::fputs((request.dump() + "\n").c_str(), in_);
+  std::fwrite(line.data(), 1, line.size(), in_);
+  std::fputc('\n', in_);
   std::fflush(in_);
 }
 

@@ -20,6 +20,8 @@ class ShellProcess {
   ShellProcess& operator=(const ShellProcess&) = delete;
 
   void send(const nlohmann::json& request);
+  // One request line as written (members in the order given).
+  void send_line(const std::string& line);
   // The next message, or null at end of output. Messages that invoke() passed
   // over come first, in order.
   nlohmann::json next();

@@ -7,6 +7,9 @@
 #include "shell/commands.h"
 #include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
+#include "support/loopback_server.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace quillo {
 namespace {
@@ -24,14 +27,20 @@ class Dispatcher : public ::testing::Test {
   }
 
   // Sends one request the way the driver would (strict parse of the raw args text).
-  Reply call(const std::string& cmd, const std::string& args_text = "{}", const std::string& origin = "app://localhost") {
+  std::future<Reply> send(const std::string& cmd, const std::string& args_text = "{}",
+                          const std::string& origin = "app://localhost") {
     auto request = platform::parse_invoke_message(R"({"cmd":)" + json(cmd).dump() + R"(,"args":)" + args_text + "}");
     EXPECT_TRUE(request) << request.error();
     request->window = "main";
     request->origin = origin;
-    std::promise<Reply> answered;
-    app_->invoke(std::move(*request), platform::Responder([&](Reply reply) { answered.set_value(std::move(reply)); }));
-    return answered.get_future().get();
+    auto answered = std::make_shared<std::promise<Reply>>();
+    auto future = answered->get_future();
+    app_->invoke(std::move(*request), platform::Responder([answered](Reply reply) { answered->set_value(std::move(reply)); }));
+    return future;
+  }
+
+  Reply call(const std::string& cmd, const std::string& args_text = "{}", const std::string& origin = "app://localhost") {
+    return send(cmd, args_text, origin).get();
   }
 
   std::unique_ptr<platform::App> app_;
@@ -121,6 +130,70 @@ TEST_F(Dispatcher, OnlyAppOriginPages) {
     const Reply reply = call("load_runtime_secret_payload", "{}", origin);
     EXPECT_EQ(reply.error, "Command load_runtime_secret_payload not allowed by ACL") << origin;
   }
+}
+
+TEST_F(Dispatcher, RequestsOverTheBoundAreRefusedBeforeParsing) {
+  const std::string head = R"({"cmd":"set_macos_dock_badge","args":{"count":")", tail = R"("}})";
+  const std::string at_bound = head + std::string(platform::kMaxRequestBytes - head.size() - tail.size(), 'x') + tail;
+  ASSERT_EQ(at_bound.size(), platform::kMaxRequestBytes);
+  EXPECT_TRUE(platform::parse_invoke_message(at_bound));
+  // One byte more fails, even where the text is not JSON at all.
+  for (const std::string& over : {head + std::string(platform::kMaxRequestBytes - head.size() - tail.size() + 1, 'x') + tail,
+                                  std::string(platform::kMaxRequestBytes + 1, '{')})
+    EXPECT_EQ(platform::parse_invoke_message(over).error(), "invalid request: request is larger than 16777216 bytes");
+}
+
+TEST_F(Dispatcher, LongValuesAreCutInFailureTexts) {
+  const auto repeat = [](std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string prefix = "invalid args `count` for command `set_macos_dock_badge`: invalid type: string \"";
+  struct Case {
+    std::string value;
+    std::string quoted;  // as the text quotes it
+  } cases[] = {
+      {std::string(5'000'000, 'a'), std::string(100, 'a') + "…"},
+      {std::string(100, 'c'), std::string(100, 'c')},            // at the cut: whole
+      {"b" + repeat("é", 2000), "b" + repeat("é", 49) + "…"},    // never inside a character
+      {repeat("\n", 300), repeat("\\n", 100) + "…"},             // cut before escaping
+  };
+  for (const auto& c : cases) {
+    const Reply reply = call("set_macos_dock_badge", json({{"count", c.value}}).dump());
+    EXPECT_EQ(reply.error, prefix + c.quoted + "\", expected i64");
+  }
+}
+
+// Every window lists the store at start; sticker downloads from a server that
+// stalls must not keep it waiting, however many there are.
+TEST_F(Dispatcher, StalledDownloadsDoNotHoldUpStorage) {
+  testing::TempDir home;
+  testing::ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").c_str());
+  testing::ScopedEnv cache("XDG_CACHE_HOME", (home.path() / "cache").c_str());
+  platform::AppBuilder builder;
+  builder.invoke_handler(app_invoke_handler_entry);
+  app_ = std::move(*builder.build(std::make_unique<platform::headless::HeadlessBackend>(),
+                                  {"quillo", "1.4.3", "com.vellik.quillo.desktop"}, {}));
+  testing::LoopbackServer server;
+  server.route("/sticker.png", {.stall_before_headers = std::chrono::seconds(20)});
+
+  std::vector<std::future<Reply>> downloads;
+  for (int i = 0; i < 16; ++i)
+    downloads.push_back(send("cache_emoji_asset", R"({"userId":"u","packId":"p","assetId":"a)" + std::to_string(i) +
+                                                      R"(","remoteUrl":")" + server.url("/sticker.png") + R"("})"));
+  while (server.requests("/sticker.png") < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  const auto start = std::chrono::steady_clock::now();
+  auto listing = send("list_auth_storage_entries");
+  const bool answered = listing.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the listing waited "
+                        << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
+  server.stop();  // the stalled downloads fail at once
+  for (auto& download : downloads) EXPECT_FALSE(download.get().ok);
+  const Reply reply = listing.get();
+  EXPECT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.value, nlohmann::ordered_json::array());
 }
 
 TEST_F(Dispatcher, EveryCommandAnswersOnce) {

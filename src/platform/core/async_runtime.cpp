@@ -6,6 +6,21 @@
 #include <cstdio>
 
 namespace quillo::platform {
+namespace {
+
+thread_local const ThreadPool* current_pool = nullptr;
+
+void run_reporting_failure(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "async task failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "async task failed\n");
+  }
+}
+
+}  // namespace
 
 ThreadPool::ThreadPool(std::string name, std::size_t threads) {
   for (std::size_t i = 0; i < threads; ++i) {
@@ -31,7 +46,10 @@ void ThreadPool::submit(std::function<void()> task) {
   wake_.notify_one();
 }
 
+bool ThreadPool::runs_here() const { return current_pool == this; }
+
 void ThreadPool::work() {
+  current_pool = this;
   for (;;) {
     std::function<void()> task;
     {
@@ -45,26 +63,26 @@ void ThreadPool::work() {
   }
 }
 
-AsyncRuntime::AsyncRuntime(std::size_t workers, std::size_t blocking_threads)
-    : workers_("async-worker", workers), blocking_("async-blocking", blocking_threads) {}
+AsyncRuntime::AsyncRuntime(std::size_t workers, std::size_t blocking_threads, std::size_t network_threads)
+    : workers_("async-worker", workers),
+      blocking_("async-blocking", blocking_threads),
+      network_("async-network", network_threads) {}
 
 AsyncRuntime& AsyncRuntime::global() {
   const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
-  // Never destroyed: tasks may still run while the process exits.
-  static AsyncRuntime* runtime = new AsyncRuntime(cores, 16);
+  // Never destroyed: tasks may still run while the process exits. Network threads
+  // mostly wait, so there are more of them than cores; beyond 16 transfers at
+  // once, further ones queue.
+  static AsyncRuntime* runtime = new AsyncRuntime(cores, 16, 16);
   return *runtime;
 }
 
 void AsyncRuntime::spawn(std::function<void()> task) {
-  workers_.submit([task = std::move(task)] {
-    try {
-      task();
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "async task failed: %s\n", error.what());
-    } catch (...) {
-      std::fprintf(stderr, "async task failed\n");
-    }
-  });
+  workers_.submit([task = std::move(task)] { run_reporting_failure(task); });
+}
+
+void AsyncRuntime::spawn_network(std::function<void()> task) {
+  network_.submit([task = std::move(task)] { run_reporting_failure(task); });
 }
 
 unsigned long long AsyncRuntime::next_task_id() {

@@ -1,7 +1,10 @@
 #pragma once
-// The asynchronous run time: a few workers for command tasks and a larger pool for
-// blocking work (file I/O, image coding, blocking HTTP). A worker task that needs
-// blocking work hands it to the pool with run_blocking() and waits for it.
+// The asynchronous run time: a few workers for command tasks, a pool for blocking
+// local work (file I/O, image coding) and a pool of its own for network work. A
+// task hands blocking work to its pool with run_blocking() or run_network() and
+// waits for it. Network work may wait on a slow server for its whole time limit,
+// so it never runs on the workers or the blocking pool: a stalled download cannot
+// hold up storage or any other command.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -25,6 +28,8 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
   void submit(std::function<void()> task);
+  // Whether the calling thread is one of this pool's.
+  bool runs_here() const;
 
  private:
   void work();
@@ -37,23 +42,39 @@ class ThreadPool {
 
 class AsyncRuntime {
  public:
-  AsyncRuntime(std::size_t workers, std::size_t blocking_threads);
+  AsyncRuntime(std::size_t workers, std::size_t blocking_threads, std::size_t network_threads);
   // The process-wide run time, started on first use.
   static AsyncRuntime& global();
 
   // Runs `task` on a worker; its handle is not kept. A task that throws is
   // reported on standard error and ends; tasks answer their callers themselves.
   void spawn(std::function<void()> task);
+  // The same on the network pool, for tasks that spend their time on the network.
+  void spawn_network(std::function<void()> task);
 
   // Runs `fn` on the blocking pool and waits for it. A task that throws does not
   // complete: its failure comes back as "task {id} panicked with message \"...\"".
   template <class F>
   Result<std::invoke_result_t<F>> run_blocking(F&& fn) {
+    return run_on(blocking_, std::forward<F>(fn));
+  }
+
+  // Runs `fn` on the network pool and waits for it, with run_blocking's failures;
+  // on a thread of that pool (a network task) it runs in place.
+  template <class F>
+  Result<std::invoke_result_t<F>> run_network(F&& fn) {
+    if (network_.runs_here()) return run_in_place(std::forward<F>(fn));
+    return run_on(network_, std::forward<F>(fn));
+  }
+
+ private:
+  template <class F>
+  Result<std::invoke_result_t<F>> run_on(ThreadPool& pool, F&& fn) {
     using R = std::invoke_result_t<F>;
     std::packaged_task<R()> task(std::forward<F>(fn));
     auto future = task.get_future();
     const unsigned long long id = next_task_id();
-    blocking_.submit([task = std::make_shared<std::packaged_task<R()>>(std::move(task))] { (*task)(); });
+    pool.submit([task = std::make_shared<std::packaged_task<R()>>(std::move(task))] { (*task)(); });
     try {
       if constexpr (std::is_void_v<R>) {
         future.get();
@@ -68,11 +89,29 @@ class AsyncRuntime {
     }
   }
 
- private:
+  template <class F>
+  Result<std::invoke_result_t<F>> run_in_place(F&& fn) {
+    using R = std::invoke_result_t<F>;
+    const unsigned long long id = next_task_id();
+    try {
+      if constexpr (std::is_void_v<R>) {
+        std::forward<F>(fn)();
+        return {};
+      } else {
+        return std::forward<F>(fn)();
+      }
+    } catch (const std::exception& error) {
+      return fail(panic_text(id, error.what()));
+    } catch (...) {
+      return fail(panic_text(id, "unknown failure"));
+    }
+  }
+
   unsigned long long next_task_id();
   static std::string panic_text(unsigned long long id, const char* what);
   ThreadPool workers_;
   ThreadPool blocking_;
+  ThreadPool network_;
 };
 
 }  // namespace quillo::platform

@@ -1,5 +1,6 @@
 #pragma once
 // Page-to-shell requests and their answers.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,8 +25,17 @@ struct InvokeRequest {
   std::map<std::string, std::string> arg_defects;
 };
 
+// The largest request the shell reads. Requests carry commands and their arguments
+// (uploads go from the page to the servers, never through the shell), so real ones
+// are far smaller; the bound keeps a page from making the shell parse and hold a
+// text of any size on its main thread.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{16} << 20;
+// "request is larger than 16777216 bytes"
+std::string oversized_request_text();
+
 // Parses a request body {"cmd": ..., "args": {...}} as the page sends it; the
-// envelope members other than these two are ignored. Fails with a reason.
+// envelope members other than these two are ignored. Fails with a reason, and
+// before parsing when the text is over kMaxRequestBytes.
 Result<InvokeRequest> parse_invoke_message(std::string_view text);
 // Records the duplicates of a strictly parsed request whose "args" member sits
 // at the top of `duplicates`' paths.

@@ -110,6 +110,17 @@ class RequestHead final : public nlohmann::json::json_sax_t {
   std::string key_;
 };
 
+// The id of a request read as far as it is JSON (a line cut short or refused by the
+// strict parse); null when it does not start as an object.
+nlohmann::json request_head_id(std::string_view text) {
+  RequestHead head;
+  nlohmann::json::sax_parse(text, &head);
+  return head.object ? answer_id(head.members) : nlohmann::json();
+}
+
+// How much of an oversized request is kept to find its id.
+constexpr std::size_t kOversizedHeadBytes = 4096;
+
 }  // namespace
 
 Driver::~Driver() {
@@ -120,16 +131,28 @@ Driver::~Driver() {
 void Driver::start(HeadlessBackend& backend, std::FILE* in) {
   reader_ = std::thread([this, &backend, in] {
     std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
-      if (c != '\n') {
-        line.push_back(static_cast<char>(c));
-        continue;
+    bool oversized = false;  // past kMaxRequestBytes: the rest of the line is dropped unread
+    const auto hand_over = [&] {
+      if (oversized) {
+        line.resize(kOversizedHeadBytes);
+        backend.loop().post([this, id = request_head_id(line)] { write(error_message(id, oversized_request_text())); });
+      } else {
+        backend.loop().post([this, &backend, request = std::move(line)] { handle_line(backend, request); });
       }
-      backend.loop().post([this, &backend, request = std::move(line)] { handle_line(backend, request); });
-      line.clear();
+      line = std::string();
+      oversized = false;
+    };
+    // The reader is the stream's only user, so it reads without the stream's lock.
+    for (int c; (c = getc_unlocked(in)) != EOF;) {
+      if (c == '\n') {
+        hand_over();
+      } else if (line.size() < kMaxRequestBytes) {
+        line.push_back(static_cast<char>(c));
+      } else {
+        oversized = true;
+      }
     }
-    if (!line.empty())
-      backend.loop().post([this, &backend, request = std::move(line)] { handle_line(backend, request); });
+    if (!line.empty()) hand_over();
     // End of input ends the process as closing its last window would.
     backend.loop().post([&backend] { backend.close_all_windows(); });
   });
@@ -142,7 +165,7 @@ void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {
     RequestHead head;
     nlohmann::json::sax_parse(line, &head);
     if (!head.object) return write(error_message(nullptr, "request is not a JSON object"));
-    return write(error_message(answer_id(head.members), "invalid request: " + parsed.error()));
+    return write(error_message(request_head_id(line), "invalid request: " + parsed.error()));
   }
   if (!parsed->value.is_object()) return write(error_message(nullptr, "request is not a JSON object"));
   // A member of the wrong type must get an error message, not end the process.
