@@ -5,67 +5,17 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
-import { createAdminClient } from '../../standin/adminClient.mjs';
-import { createStandin } from '../../standin/server.mjs';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
+import { apiPage, signIn, standinOnLine } from './marketplace.mjs';
 
 const SIGN_IN_KEYS = ['access_token', 'refresh_token', 'user_sig', 'im_user_id', 'user_info_cache', 'last_grant_type', 'auto_login_enabled', 'auto_login_user_id', 'active_user_id'];
-
-// The stand-in on the configured line, driven through its admin API: the one the suite
-// runner started, else one started here.
-async function standinOnLine(line, { privateKeyPem, runtime, demoPassword }) {
-  const admin = createAdminClient(line.origin);
-  const running = await fetch(`${line.origin}/__admin/stats`).catch(() => null);
-  if (running) {
-    assert.equal(running.status, 200, `the stand-in on ${line.origin} serves no admin API (QUILLO_STANDIN_ADMIN=1)`);
-    return { ...admin, close: async () => {} };
-  }
-  const own = createStandin({
-    privateKeyPem,
-    demoPassword,
-    probePath: runtime.baseUrlProbePath,
-    clientIds: [runtime.windowsClientId, runtime.webClientId, runtime.macosClientId].filter(Boolean),
-    admin: true,
-  });
-  await own.listen(Number(line.port), line.hostname);
-  return { ...admin, close: () => own.close() };
-}
-
-// A shell window's page once its request layer has its configuration (the harness
-// marks its pages for the test hooks).
-async function apiPage(shell, label) {
-  const page = await shell.page(label);
-  await page.waitForFunction(() => window.__quilloApi && window.__quilloSpine?.runtimeConfig().baseUrls.length > 0);
-  return page;
-}
 
 async function sharedStore(shell) {
   const reply = await shell.invoke('main', 'list_auth_storage_entries');
   assert.equal(reply.ok, true, reply.error);
   return new Map(reply.value.map((entry) => [entry.key, entry.value]));
-}
-
-// Signs in from the page as the sign-in view does: encrypted body, encrypted answer.
-function signIn(page, clientId, password) {
-  return page.evaluate(
-    async ([password, clientId]) => {
-      const { http, storage } = window.__quilloApi;
-      const body = { username: 'demo', password, rememberMe: false, code: '', uuid: '', clientId, grantType: 'frontendPassword' };
-      const login = await http.post('/auth/login', body, { headers: { isEncrypt: 'true', responseEncrypt: 'true' } });
-      const data = login.data.data;
-      storage.set('access_token', data.access_token);
-      storage.set('refresh_token', data.refresh_token);
-      storage.set('user_sig', data.user_sig);
-      storage.set('im_user_id', data.im_user_id);
-      const info = (await http.get('/app/user/getInfo')).data.data;
-      storage.set('user_info_cache', JSON.stringify(info));
-      for (const [key, value] of [['active_user_id', info.id], ['last_grant_type', 'frontendPassword'], ['auto_login_enabled', '1'], ['auto_login_user_id', info.id]]) storage.set(key, value);
-      return { login: login.data, userId: info.id };
-    },
-    [password, clientId],
-  );
 }
 
 describe('server access in Chromium against the stand-in', { timeout: 120_000 }, () => {
@@ -110,7 +60,7 @@ describe('server access in Chromium against the stand-in', { timeout: 120_000 },
   });
 
   it('round-trips an encrypted request and its encrypted answer', async () => {
-    const { login, userId } = await signIn(main, runtime.windowsClientId, settings.demoPassword);
+    const { login, userId } = await signIn(main, { password: settings.demoPassword, clientId: runtime.windowsClientId });
     assert.equal(login.code, 200);
     assert.equal(login.msg, '登录成功');
     assert.match(login.data.access_token, /^[\w-]{20,}$/);

@@ -7,15 +7,17 @@ afterEach(unmountAll)
 const Login = defineComponent({ setup: () => () => h('p', { class: 'login-view' }) })
 
 describe('the areas registry', () => {
-  it("registers each area's views, lazily, and its start-up hooks", async () => {
+  it("registers each area's views, lazily, its start-up hooks, and runs its install once", async () => {
     vi.resetModules()
     const { viewComponentFor } = await import('../../app/views.js')
     const { startupHooks } = await import('../../app/startupHooks.js')
     const { installFeatures } = await import('../index.js')
     const loadLogin = vi.fn(async () => Login)
     const gate = async () => 'home'
-    installFeatures([{ views: { login: loadLogin } }, { startupHooks: { runStartupGate: gate } }, {}])
+    const install = vi.fn()
+    installFeatures([{ views: { login: loadLogin } }, { startupHooks: { runStartupGate: gate }, install }, {}])
     expect(startupHooks.runStartupGate).toBe(gate)
+    expect(install).toHaveBeenCalledTimes(1)
     expect(loadLogin).not.toHaveBeenCalled()
     const { root } = mount(viewComponentFor('login'), { view: 'login' })
     await vi.waitFor(() => expect(root.querySelector('.login-view')).not.toBeNull())
@@ -25,5 +27,21 @@ describe('the areas registry', () => {
     vi.resetModules()
     const { installFeatures } = await import('../index.js')
     expect(() => installFeatures()).not.toThrow()
+    expect(window.__quilloChat).toBeUndefined()
+  })
+
+  it('exposes the chat client only to a page the end-to-end harness marked', async () => {
+    vi.resetModules()
+    window.__QUILLO_E2E__ = true
+    try {
+      const { installFeatures } = await import('../index.js')
+      const { imService } = await import('../chat/index.js')
+      installFeatures()
+      expect(window.__quilloChat.imService).toBe(imService)
+      expect(Object.isFrozen(window.__quilloChat)).toBe(true)
+    } finally {
+      delete window.__QUILLO_E2E__
+      delete window.__quilloChat
+    }
   })
 })

@@ -2,6 +2,13 @@
 // message and conversation records, and the texts of errors and of messages without
 // their own. The chat SDK layer (sdk/) is loaded by the chat client on first use, not
 // from here.
+import { exposeForEndToEndTests } from './testHooks.js'
+
+// Run once by the areas registry at start-up.
+export function install() {
+  exposeForEndToEndTests()
+}
+
 export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from './imService.js'
 export { applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
 export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from './groupKinds.js'

@@ -1,0 +1,270 @@
+// The chat client in Chromium against the stand-in's chat service: accounts A ("demo")
+// and B ("demo2"), each in a shell of its own with its own data folders, sign in at the
+// marketplace and then to the chat service with the signature it issued. The service
+// is steered only through its admin API.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, afterEach, before, describe, it } from 'node:test';
+import { publicKeyBase64 } from '../../standin/crypto.mjs';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness } from './harness.mjs';
+import { apiPage, signIn, standinOnLine } from './marketplace.mjs';
+
+const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线';
+const REVOKE_TOO_LATE = { code: 20016, message: '消息撤回超过了时间限制（默认2分钟）' };
+const REVOKE_WINDOW_MS = 120_000;
+const SIG_TTL_MS = settingsFromEnv().chatSigTtlMs;
+const NOTICE_SCHEMA = 'sarvon.biz.notice.v1';
+// Long enough for a duplicate push to have arrived after the first.
+const SETTLE_MS = 300;
+
+// Records what the page's chat client reports, in the page: the records it received and
+// updated (kept whole, the read receipts need their SDK messages), the unread counts and
+// the kick-outs; the messages this page sent, by id.
+function watchChat() {
+  const log = { received: [], updated: [], unread: [], kicked: [], sent: new Map() };
+  const { imService } = window.__quilloChat;
+  imService.setOnMessageReceivedCallback((records) => log.received.push(...records));
+  imService.setOnMessageUpdatedCallback((records) => log.updated.push(...records));
+  imService.setOnTotalUnreadChangedCallback((count) => log.unread.push(count));
+  window.addEventListener('zq:im-kicked', (event) => log.kicked.push(event.detail));
+  window.__chatLog = log;
+}
+
+// The log in a form that crosses into the test.
+function chatLog(client) {
+  return client.page.evaluate(() => {
+    const brief = ({ messageID, conversationID, from, isSelf, text, isPeerRead, isRevoked, isPlatformNotice }) => ({
+      messageID,
+      conversationID,
+      from,
+      isSelf,
+      text,
+      isPeerRead,
+      isRevoked,
+      isPlatformNotice,
+    });
+    const { received, updated, unread, kicked } = window.__chatLog;
+    const { imService } = window.__quilloChat;
+    return { received: received.map(brief), updated: updated.map(brief), unread, kicked, loggedIn: imService.isLoggedIn };
+  });
+}
+
+// Polls `read` until `check` holds; fails with what was read last.
+async function eventually(read, check, what, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await read();
+    if (check(last)) return last;
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
+    await sleep(50);
+  }
+}
+
+// Sends from the page's chat client; answers the service's message id.
+function sendFrom(client, to, payload, { type = 'text', needReadReceipt = false } = {}) {
+  return client.page.evaluate(
+    async ([to, payload, type, needReadReceipt]) => {
+      const tim = window.__quilloChat.imService.getTimInstance();
+      const create = type === 'custom' ? tim.createCustomMessage : tim.createTextMessage;
+      const { message } = (await tim.sendMessage(create({ to, conversationType: 'C2C', payload, needReadReceipt }))).data;
+      window.__chatLog.sent.set(message.ID, message);
+      return message.ID;
+    },
+    [to, payload, type, needReadReceipt],
+  );
+}
+
+// Answers {ok} or the SDK layer's {code, message}.
+function revokeFrom(client, messageID) {
+  return client.page.evaluate(async (id) => {
+    try {
+      await window.__quilloChat.imService.getTimInstance().revokeMessage(window.__chatLog.sent.get(id));
+      return { ok: true };
+    } catch (error) {
+      return { code: error.code, message: error.message };
+    }
+  }, messageID);
+}
+
+describe('chat between two clients in Chromium against the stand-in', { timeout: 120_000 }, () => {
+  const settings = settingsFromEnv();
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+  const line = new URL(runtime.baseUrls[0]);
+  const shells = [];
+  let standin;
+  let a;
+  let b;
+
+  // A shell of its own, its page signed in at the marketplace as `username`, with the
+  // chat bootstrap configuration the server answers. The chat client is not signed in yet.
+  async function startClient(username) {
+    const shell = new Harness();
+    shells.push(shell);
+    await shell.start();
+    await shell.ready;
+    const page = await apiPage(shell, 'main');
+    await page.waitForFunction(() => window.__quilloChat);
+    const { login } = await signIn(page, { username, password: settings.demoPassword, clientId: runtime.windowsClientId });
+    const applied = await page.evaluate(async () => {
+      const answer = (await window.__quilloApi.http.get('/app/setting/imConfig')).data;
+      return { taken: window.__quilloChat.applyChatBootstrapConfig(answer.data), config: window.__quilloChat.chatBootstrapConfig() };
+    });
+    assert.equal(applied.taken, true, JSON.stringify(applied));
+    await page.evaluate(watchChat);
+    return { shell, page, userId: login.data.im_user_id, config: applied.config };
+  }
+
+  // The chat client's sign-in with the stored credentials, as the workspace does.
+  function chatSignIn(client) {
+    return client.page.evaluate(async () => {
+      const { imService } = window.__quilloChat;
+      const { storage } = window.__quilloApi;
+      const signedIn = await imService.login(storage.get('im_user_id'), storage.get('user_sig'));
+      return { signedIn, loggedIn: imService.isLoggedIn, ready: imService.sdkReady, userId: imService.getLoginUserId() };
+    });
+  }
+
+  before(async () => {
+    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
+    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    await standin.reset();
+    [a, b] = await Promise.all([startClient('demo'), startClient('demo2')]);
+    const baked = await a.page.evaluate(() => window.__quilloSpine.runtimeConfig().rsaPublicKeyBase64);
+    assert.equal(baked, publicKeyBase64(privateKeyPem), 'the shell carries another public key than the stand-in holds: rebuild after scripts/standin --prepare');
+  });
+  afterEach(async (t) => {
+    for (const shell of shells) await shell.afterEach(t);
+  });
+  after(async () => {
+    await Promise.all(shells.map((shell) => shell.stop()));
+    // The clock and the chat state go back for the suites after this one.
+    await standin?.reset();
+    await standin?.close();
+  });
+
+  it('signs both accounts in with the marketplace signature, to ready', async () => {
+    assert.notEqual(a.userId, b.userId);
+    assert.equal(a.config.imSdkAppId, 1400000001);
+    const [signedA, signedB] = await Promise.all([chatSignIn(a), chatSignIn(b)]);
+    assert.deepEqual(signedA, { signedIn: true, loggedIn: true, ready: true, userId: a.userId });
+    assert.deepEqual(signedB, { signedIn: true, loggedIn: true, ready: true, userId: b.userId });
+  });
+
+  it('delivers A’s text to B once and counts it unread', async () => {
+    const id = await sendFrom(a, b.userId, { text: '你好，B' }, { needReadReceipt: true });
+    await eventually(() => chatLog(b), (log) => log.received.length > 0, 'B to receive the text');
+    await sleep(SETTLE_MS);
+    const log = await chatLog(b);
+    assert.deepEqual(log.received, [
+      { messageID: id, conversationID: `C2C${a.userId}`, from: a.userId, isSelf: false, text: '你好，B', isPeerRead: false, isRevoked: false, isPlatformNotice: false },
+    ]);
+    assert.equal(log.unread.at(-1), 1);
+    assert.equal(await b.page.evaluate(() => window.__quilloChat.imService.getTotalUnreadCount()), 1);
+    assert.deepEqual((await chatLog(a)).received, []);
+  });
+
+  it('shows A the text read once B sends the receipt and marks the conversation read', async () => {
+    const [id] = (await chatLog(b)).received.map((record) => record.messageID);
+    const peerReads = (log) => log.updated.filter((record) => record.messageID === id && record.isPeerRead);
+    await b.page.evaluate(async (peer) => {
+      const { imService } = window.__quilloChat;
+      await imService.sendReadReceiptsNow({
+        isReadStatusEnabled: true,
+        currentConversationId: `C2C${peer}`,
+        getMessages: () => window.__chatLog.received.map((record) => record.sdkMessage),
+      });
+    }, a.userId);
+    // The receipt alone makes it read for A.
+    await eventually(() => chatLog(a), (log) => peerReads(log).length > 0, 'A to see the text read');
+
+    await b.page.evaluate((peer) => window.__quilloChat.imService.markConversationAsRead(`C2C${peer}`), a.userId);
+    await eventually(() => chatLog(b), (log) => log.unread.at(-1) === 0, 'B’s unread count to drop to 0');
+    assert.equal(await b.page.evaluate(() => window.__quilloChat.imService.getTotalUnreadCount()), 0);
+    await sleep(SETTLE_MS);
+    assert.equal(peerReads(await chatLog(a)).length, 1, 'reading it twice told A twice');
+  });
+
+  it('revokes within the window on both sides, and after it the service refuses with its text', async () => {
+    const id = await sendFrom(a, b.userId, { text: '发错了' });
+    await eventually(() => chatLog(b), (log) => log.received.some((record) => record.messageID === id), 'B to receive the text to revoke');
+    assert.deepEqual(await revokeFrom(a, id), { ok: true });
+    const revoked = (log) => log.updated.find((record) => record.messageID === id && record.isRevoked);
+    const [onA, onB] = await Promise.all(
+      [a, b].map((client) => eventually(() => chatLog(client), revoked, 'the revoke on both sides').then(revoked)),
+    );
+    assert.equal(onA.text, '您撤回了一条消息');
+    assert.equal(onB.text, '对方撤回了一条消息');
+    const history = await b.page.evaluate(async (peer) => {
+      const { list } = await window.__quilloChat.imService.getMessageList(`C2C${peer}`);
+      return list.map(({ messageID, isRevoked }) => ({ messageID, isRevoked }));
+    }, a.userId);
+    assert.deepEqual(history.find((record) => record.messageID === id), { messageID: id, isRevoked: true });
+
+    const late = await sendFrom(a, b.userId, { text: '这条撤不回' });
+    await eventually(() => chatLog(b), (log) => log.received.some((record) => record.messageID === late), 'B to receive the late text');
+    await standin.shiftClock(REVOKE_WINDOW_MS + 1000);
+    assert.deepEqual(await revokeFrom(a, late), REVOKE_TOO_LATE);
+    await sleep(SETTLE_MS);
+    assert.equal((await chatLog(b)).updated.filter((record) => record.messageID === late).length, 0);
+  });
+
+  it('counts a notice from the notice sender as one platform notice, and the same schema from B as a message', async () => {
+    const sender = a.config.businessNoticeSender;
+    assert.ok(sender && sender !== b.userId, JSON.stringify(a.config));
+    const notice = JSON.stringify({ schema: NOTICE_SCHEMA, title: '审核通过', content: '你的资料已通过审核', targetType: 'PROVIDER_ORDER_HALL' });
+    const before = (await chatLog(a)).received.length;
+    await standin.chat.inject(sender, { to: a.userId, conversationType: 'C2C', type: 'TIMCustomElem', payload: { data: notice, description: '系统通知' } });
+    const forged = await sendFrom(b, a.userId, { data: notice, description: '系统通知' }, { type: 'custom' });
+    await eventually(() => chatLog(a), (log) => log.received.length >= before + 2, 'A to receive the notice and the forged one');
+    await sleep(SETTLE_MS);
+    const fresh = (await chatLog(a)).received.slice(before);
+    assert.equal(fresh.length, 2, JSON.stringify(fresh));
+    const notices = fresh.filter((record) => record.isPlatformNotice);
+    assert.deepEqual(
+      notices.map(({ from, conversationID }) => ({ from, conversationID })),
+      [{ from: sender, conversationID: `C2C${sender}` }],
+    );
+    const ordinary = fresh.find((record) => record.messageID === forged);
+    assert.deepEqual([ordinary.isPlatformNotice, ordinary.from, ordinary.text], [false, b.userId, '系统通知']);
+  });
+
+  it('renews expired signatures through the marketplace and signs both clients in again', async () => {
+    const storedSig = (client) => client.page.evaluate(() => window.__quilloApi.storage.get('user_sig'));
+    const before = await Promise.all([storedSig(a), storedSig(b)]);
+    await standin.resetStats();
+    await standin.shiftClock(SIG_TTL_MS);
+    for (const [client, old] of [
+      [a, before[0]],
+      [b, before[1]],
+    ]) {
+      await eventually(
+        () => client.page.evaluate(() => ({ sig: window.__quilloApi.storage.get('user_sig'), renewing: window.__quilloChat.imService.renewingUserSig !== null, loggedIn: window.__quilloChat.imService.isLoggedIn })),
+        (state) => state.sig !== old && !state.renewing && state.loggedIn,
+        'the renewed signature and the sign-in with it',
+      );
+    }
+    assert.equal((await standin.stats()).refreshes, 2);
+    for (const client of [a, b]) assert.deepEqual((await chatLog(client)).kicked, []);
+    // Signed in again with the new signature: a request of the session goes through.
+    const id = await sendFrom(b, a.userId, { text: '续期之后' });
+    await eventually(() => chatLog(a), (log) => log.received.some((record) => record.messageID === id), 'A to receive a text after the renewal');
+  });
+
+  it('ends A’s first sign-in with the kick-out text when A signs in on another device', async () => {
+    const other = await startClient('demo');
+    assert.equal((await chatSignIn(other)).signedIn, true);
+    const log = await eventually(() => chatLog(a), (log) => log.kicked.length > 0, 'the kick-out on A’s first client');
+    assert.deepEqual(log.kicked, [{ reason: KICKED_REASON }]);
+    assert.equal(log.loggedIn, false);
+    // B's texts go to where A is signed in now.
+    const before = (await chatLog(a)).received.length;
+    const id = await sendFrom(b, a.userId, { text: '发到新设备' });
+    await eventually(() => chatLog(other), (log) => log.received.some((record) => record.messageID === id), 'the new device to receive B’s text');
+    assert.equal((await chatLog(a)).received.length, before);
+    assert.deepEqual((await chatLog(other)).kicked, []);
+  });
+});

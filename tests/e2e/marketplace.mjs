@@ -1,0 +1,56 @@
+// What the suites whose pages talk to the stand-in marketplace share: the stand-in on
+// the configured line, a window's page once its request layer is configured, and the
+// sign-in the sign-in view does.
+import assert from 'node:assert/strict';
+import { createAdminClient } from '../../standin/adminClient.mjs';
+import { createStandin } from '../../standin/server.mjs';
+
+// The stand-in on the configured line, driven through its admin API: the one the suite
+// runner started, else one started here.
+export async function standinOnLine(line, { privateKeyPem, runtime, demoPassword }) {
+  const admin = createAdminClient(line.origin);
+  const running = await fetch(`${line.origin}/__admin/stats`).catch(() => null);
+  if (running) {
+    assert.equal(running.status, 200, `the stand-in on ${line.origin} serves no admin API (QUILLO_STANDIN_ADMIN=1)`);
+    return { ...admin, close: async () => {} };
+  }
+  const own = createStandin({
+    privateKeyPem,
+    demoPassword,
+    probePath: runtime.baseUrlProbePath,
+    clientIds: [runtime.windowsClientId, runtime.webClientId, runtime.macosClientId].filter(Boolean),
+    admin: true,
+  });
+  await own.listen(Number(line.port), line.hostname);
+  return { ...admin, close: () => own.close() };
+}
+
+// A shell window's page once its request layer has its configuration (the harness
+// marks its pages for the test hooks).
+export async function apiPage(shell, label) {
+  const page = await shell.page(label);
+  await page.waitForFunction(() => window.__quilloApi && window.__quilloSpine?.runtimeConfig().baseUrls.length > 0);
+  return page;
+}
+
+// Signs in from the page as the sign-in view does: encrypted body, encrypted answer,
+// the sign-in keys stored. Answers the login envelope and the account's id.
+export function signIn(page, { username = 'demo', password, clientId }) {
+  return page.evaluate(
+    async ([username, password, clientId]) => {
+      const { http, storage } = window.__quilloApi;
+      const body = { username, password, rememberMe: false, code: '', uuid: '', clientId, grantType: 'frontendPassword' };
+      const login = await http.post('/auth/login', body, { headers: { isEncrypt: 'true', responseEncrypt: 'true' } });
+      const data = login.data.data;
+      storage.set('access_token', data.access_token);
+      storage.set('refresh_token', data.refresh_token);
+      storage.set('user_sig', data.user_sig);
+      storage.set('im_user_id', data.im_user_id);
+      const info = (await http.get('/app/user/getInfo')).data.data;
+      storage.set('user_info_cache', JSON.stringify(info));
+      for (const [key, value] of [['active_user_id', info.id], ['last_grant_type', 'frontendPassword'], ['auto_login_enabled', '1'], ['auto_login_user_id', info.id]]) storage.set(key, value);
+      return { login: login.data, userId: info.id };
+    },
+    [username, password, clientId],
+  );
+}
