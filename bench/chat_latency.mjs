@@ -138,6 +138,47 @@ function latencies(arrivals, stamps, prefix) {
   return values.sort((a, b) => a - b)
 }
 
+// `burst` injections in BURST_SLOTS equal slots over one second (as fast as the service
+// takes them when it cannot keep that pace); answers what reached the page and its longest task.
+async function runBurst(page, { burst, inject, clock, profile }) {
+  await page.evaluate(() => window.benchProbe.reset())
+  const profiler = profile ? await page.context().newCDPSession(page) : null
+  if (profiler) {
+    await profiler.send('Profiler.enable')
+    await profiler.send('Profiler.setSamplingInterval', { interval: 200 })
+    await profiler.send('Profiler.start')
+  }
+  const perSlot = Math.ceil(burst / BURST_SLOTS)
+  const began = performance.now()
+  const beganAt = clock()
+  for (let slot = 0, n = 0; n < burst; slot += 1) {
+    const batch = []
+    for (; batch.length < perSlot && n < burst; n += 1) batch.push(inject(n))
+    await Promise.all(batch)
+    await sleep(began + ((slot + 1) * BURST_WINDOW_MS) / BURST_SLOTS - performance.now())
+  }
+  const injectedMs = performance.now() - began
+  const arrivals = []
+  const seen = new Set()
+  const deadline = performance.now() + DELIVERY_TIMEOUT_MS
+  while (seen.size < burst && performance.now() < deadline) {
+    await sleep(250)
+    for (const arrival of await page.evaluate(() => window.benchArrivals())) {
+      if (!arrival[0].startsWith('burst ')) continue
+      arrivals.push(arrival)
+      seen.add(arrival[0])
+    }
+  }
+  if (profiler) {
+    const { profile: cpuProfile } = await profiler.send('Profiler.stop')
+    await writeFile(profile, JSON.stringify(cpuProfile))
+    console.log(`chat burst: the measured page's CPU profile is in ${profile}`)
+  }
+  await sleep(300)
+  const drainedMs = arrivals.length ? Math.max(...arrivals.map(([, at]) => at)) - beganAt : NaN
+  return { injectedMs, delivered: seen.size, twice: arrivals.length - seen.size, drainedMs, probe: await page.evaluate(() => window.benchProbe.read()) }
+}
+
 async function main() {
   const { samples, burst, senders, profile } = options(process.argv.slice(2))
   const { chromium } = createRequire(join(ROOT, 'tests', 'e2e', 'package.json'))('playwright-core')
@@ -190,51 +231,26 @@ async function main() {
     summary('chat receive latency, median (ms)', q.median.toFixed(3), b.median.toFixed(3), q.median / b.median)
     summary('chat receive latency, p95 (ms)', q.p95.toFixed(3), b.p95.toFixed(3), q.p95 / b.p95)
 
-    // Burst: `burst` messages in BURST_SLOTS equal slots over one second, each sender its own
-    // conversation with the measured user.
-    await quillo.evaluate(() => window.benchProbe.reset())
-    const profiler = profile ? await quillo.context().newCDPSession(quillo) : null
-    if (profiler) {
-      await profiler.send('Profiler.enable')
-      await profiler.send('Profiler.setSamplingInterval', { interval: 200 })
-      await profiler.send('Profiler.start')
+    // Burst: the same burst to the bare page, then to the measured one.
+    const inject = (n, to) => admin.chat.inject(senderIds[n % senders], text('C2C', to, `burst ${n} ${to}`))
+    const burstOf = {}
+    for (const [name, page] of [['bare', bare], ['quillo', quillo]]) {
+      burstOf[name] = await runBurst(page, { burst, inject: (n) => inject(n, `bench-${name}`), clock, profile: name === 'quillo' ? profile : null })
     }
-    const perSlot = Math.ceil(burst / BURST_SLOTS)
-    const began = performance.now()
-    const beganAt = clock()
-    for (let slot = 0, n = 0; n < burst; slot += 1) {
-      const batch = []
-      for (; batch.length < perSlot && n < burst; n += 1) batch.push(admin.chat.inject(senderIds[n % senders], text('C2C', 'bench-quillo', `burst ${n}`)))
-      await Promise.all(batch)
-      await sleep(began + ((slot + 1) * BURST_WINDOW_MS) / BURST_SLOTS - performance.now())
+    const longestOf = ({ probe }) => (probe.longtaskSupported ? probe.longest : probe.widestGap)
+    console.log(`chat burst: ${burst} messages from ${senders} senders (one conversation each)`)
+    for (const name of ['quillo', 'bare']) {
+      const { injectedMs, delivered, twice, drainedMs, probe } = burstOf[name]
+      console.log(
+        `  ${name === 'quillo' ? 'imService callback' : 'bare page JSON.parse'}  injected in ${injectedMs.toFixed(0)} ms, delivered ${delivered} of ${burst}${twice ? ` (${twice} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection; longest task ${longestOf(burstOf[name]).toFixed(1)} ms (${probe.longtaskSupported ? `${probe.longTasks} long tasks` : 'no long-task entries: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)`,
+      )
     }
-    const injectedMs = performance.now() - began
-    let delivered = 0
-    const deadline = performance.now() + DELIVERY_TIMEOUT_MS
-    const burstArrivals = []
-    while (performance.now() < deadline) {
-      burstArrivals.push(...(await quillo.evaluate(() => window.benchArrivals())).filter(([body]) => body.startsWith('burst ')))
-      delivered = new Set(burstArrivals.map(([body]) => body)).size
-      if (delivered >= burst) break
-      await sleep(250)
-    }
-    if (profiler) {
-      const { profile: cpuProfile } = await profiler.send('Profiler.stop')
-      await writeFile(profile, JSON.stringify(cpuProfile))
-      console.log(`chat burst: the page's CPU profile is in ${profile}`)
-    }
-    const drainedMs = Math.max(...burstArrivals.map(([, at]) => at)) - beganAt
-    await sleep(300)
-    const probe = await quillo.evaluate(() => window.benchProbe.read())
-    const longest = probe.longtaskSupported ? probe.longest : probe.widestGap
-    console.log(`chat burst: ${burst} messages from ${senders} senders injected in ${injectedMs.toFixed(0)} ms`)
-    console.log(`  delivered to the callback  ${delivered} of ${burst}${burstArrivals.length > delivered ? ` (${burstArrivals.length - delivered} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection`)
-    console.log(
-      `  longest main-thread task  ${longest.toFixed(1)} ms (${probe.longtaskSupported ? `long-task entries: ${probe.longTasks}` : 'long-task entries unavailable: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)  (goal: under ${LONG_TASK_BUDGET_MS})  ${longest < LONG_TASK_BUDGET_MS ? 'met' : 'MISSED'}`,
-    )
-    summary('chat burst, messages delivered', String(delivered), `${burst} sent`, delivered / burst)
-    summary('chat burst, longest task (ms)', longest.toFixed(1), `${LONG_TASK_BUDGET_MS} budget`, longest / LONG_TASK_BUDGET_MS)
-    if (delivered !== burst || burstArrivals.length !== burst) process.exitCode = 1
+    const { delivered, twice } = burstOf.quillo
+    const longest = longestOf(burstOf.quillo)
+    console.log(`  goals: all ${burst} delivered once ${delivered === burst && !twice ? 'met' : 'MISSED'}; longest task under ${LONG_TASK_BUDGET_MS} ms ${longest < LONG_TASK_BUDGET_MS ? 'met' : 'MISSED'}`)
+    summary('chat burst, messages delivered', String(delivered), String(burstOf.bare.delivered), delivered / burstOf.bare.delivered)
+    summary('chat burst, longest task (ms)', longest.toFixed(1), longestOf(burstOf.bare).toFixed(1), longest / longestOf(burstOf.bare))
+    if (delivered !== burst || twice) process.exitCode = 1
   } finally {
     await browser?.close().catch(() => {})
     await service?.stop()
