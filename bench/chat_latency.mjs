@@ -216,7 +216,10 @@ async function main() {
     await sleep(200)
     const sent = await service.stamps()
     const measured = {}
-    for (const [name, page] of [['bare', bare], ['quillo', quillo]]) {
+    for (const [name, page] of [
+      ['bare', bare],
+      ['quillo', quillo],
+    ]) {
       const arrivals = (await page.evaluate(() => window.benchArrivals())).filter(([body]) => !body.startsWith('lat warm-'))
       const values = latencies(arrivals, sent, 'lat ')
       if (values.length !== samples) throw new Error(`${name} page: ${values.length} of ${samples} messages arrived`)
@@ -227,14 +230,19 @@ async function main() {
     console.log(`chat receive latency, service frame to callback (${samples} messages each, ms)`)
     console.log(`  imService callback  median ${q.median.toFixed(3)}  p95 ${q.p95.toFixed(3)}`)
     console.log(`  bare page JSON.parse  median ${b.median.toFixed(3)}  p95 ${b.p95.toFixed(3)}`)
-    console.log(`  difference  median ${difference.toFixed(3)}  p95 ${(q.p95 - b.p95).toFixed(3)}  (goal: median within ${MEDIAN_BUDGET_MS})  ${difference <= MEDIAN_BUDGET_MS ? 'met' : 'MISSED'}`)
+    console.log(
+      `  difference  median ${difference.toFixed(3)}  p95 ${(q.p95 - b.p95).toFixed(3)}  (goal: median within ${MEDIAN_BUDGET_MS})  ${difference <= MEDIAN_BUDGET_MS ? 'met' : 'MISSED'}`,
+    )
     summary('chat receive latency, median (ms)', q.median.toFixed(3), b.median.toFixed(3), q.median / b.median)
     summary('chat receive latency, p95 (ms)', q.p95.toFixed(3), b.p95.toFixed(3), q.p95 / b.p95)
 
     // Burst: the same burst to the bare page, then to the measured one.
     const inject = (n, to) => admin.chat.inject(senderIds[n % senders], text('C2C', to, `burst ${n} ${to}`))
     const burstOf = {}
-    for (const [name, page] of [['bare', bare], ['quillo', quillo]]) {
+    for (const [name, page] of [
+      ['bare', bare],
+      ['quillo', quillo],
+    ]) {
       burstOf[name] = await runBurst(page, { burst, inject: (n) => inject(n, `bench-${name}`), clock, profile: name === 'quillo' ? profile : null })
     }
     const longestOf = ({ probe }) => (probe.longtaskSupported ? probe.longest : probe.widestGap)
@@ -247,7 +255,9 @@ async function main() {
     }
     const { delivered, twice } = burstOf.quillo
     const longest = longestOf(burstOf.quillo)
-    console.log(`  goals: all ${burst} delivered once ${delivered === burst && !twice ? 'met' : 'MISSED'}; longest task under ${LONG_TASK_BUDGET_MS} ms ${longest < LONG_TASK_BUDGET_MS ? 'met' : 'MISSED'}`)
+    console.log(
+      `  goals: all ${burst} delivered once ${delivered === burst && !twice ? 'met' : 'MISSED'}; longest task under ${LONG_TASK_BUDGET_MS} ms ${longest < LONG_TASK_BUDGET_MS ? 'met' : 'MISSED'}`,
+    )
     summary('chat burst, messages delivered', String(delivered), String(burstOf.bare.delivered), delivered / burstOf.bare.delivered)
     summary('chat burst, longest task (ms)', longest.toFixed(1), longestOf(burstOf.bare).toFixed(1), longest / longestOf(burstOf.bare))
     if (delivered !== burst || twice) process.exitCode = 1
