@@ -245,21 +245,29 @@ async function main() {
     ]) {
       burstOf[name] = await runBurst(page, { burst, inject: (n) => inject(n, `bench-${name}`), clock, profile: name === 'quillo' ? profile : null })
     }
+    // Long-task entries start at 50 ms: without any, the page stayed under the budget.
     const longestOf = ({ probe }) => (probe.longtaskSupported ? probe.longest : probe.widestGap)
+    const shown = (ms) => (ms < LONG_TASK_BUDGET_MS ? `<${LONG_TASK_BUDGET_MS}` : ms.toFixed(1))
     console.log(`chat burst: ${burst} messages from ${senders} senders (one conversation each)`)
     for (const name of ['quillo', 'bare']) {
       const { injectedMs, delivered, twice, drainedMs, probe } = burstOf[name]
       console.log(
-        `  ${name === 'quillo' ? 'imService callback' : 'bare page JSON.parse'}  injected in ${injectedMs.toFixed(0)} ms, delivered ${delivered} of ${burst}${twice ? ` (${twice} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection; longest task ${longestOf(burstOf[name]).toFixed(1)} ms (${probe.longtaskSupported ? `${probe.longTasks} long tasks` : 'no long-task entries: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)`,
+        `  ${name === 'quillo' ? 'imService callback' : 'bare page JSON.parse'}  injected in ${injectedMs.toFixed(0)} ms, delivered ${delivered} of ${burst}${twice ? ` (${twice} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection; longest task ${shown(longestOf(burstOf[name]))} ms (${probe.longtaskSupported ? `${probe.longTasks} long tasks` : 'no long-task entries: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)`,
       )
     }
     const { delivered, twice } = burstOf.quillo
     const longest = longestOf(burstOf.quillo)
+    const bareLongest = longestOf(burstOf.bare)
     console.log(
       `  goals: all ${burst} delivered once ${delivered === burst && !twice ? 'met' : 'MISSED'}; longest task under ${LONG_TASK_BUDGET_MS} ms ${longest < LONG_TASK_BUDGET_MS ? 'met' : 'MISSED'}`,
     )
     summary('chat burst, messages delivered', String(delivered), String(burstOf.bare.delivered), delivered / burstOf.bare.delivered)
-    summary('chat burst, longest task (ms)', longest.toFixed(1), longestOf(burstOf.bare).toFixed(1), longest / longestOf(burstOf.bare))
+    summary(
+      'chat burst, longest task (ms)',
+      shown(longest),
+      shown(bareLongest),
+      Math.max(longest, LONG_TASK_BUDGET_MS) / Math.max(bareLongest, LONG_TASK_BUDGET_MS),
+    )
     if (delivered !== burst || twice) process.exitCode = 1
   } finally {
     await browser?.close().catch(() => {})
