@@ -176,7 +176,14 @@ async function runBurst(page, { burst, inject, clock, profile }) {
   }
   await sleep(300)
   const drainedMs = arrivals.length ? Math.max(...arrivals.map(([, at]) => at)) - beganAt : NaN
-  return { injectedMs, delivered: seen.size, twice: arrivals.length - seen.size, drainedMs, probe: await page.evaluate(() => window.benchProbe.read()) }
+  return {
+    arrivals,
+    injectedMs,
+    delivered: seen.size,
+    twice: arrivals.length - seen.size,
+    drainedMs,
+    probe: await page.evaluate(() => window.benchProbe.read()),
+  }
 }
 
 async function main() {
@@ -249,10 +256,12 @@ async function main() {
     const longestOf = ({ probe }) => (probe.longtaskSupported ? probe.longest : probe.widestGap)
     const shown = (ms) => (ms < LONG_TASK_BUDGET_MS ? `<${LONG_TASK_BUDGET_MS}` : ms.toFixed(1))
     console.log(`chat burst: ${burst} messages from ${senders} senders (one conversation each)`)
+    const burstSent = await service.stamps()
     for (const name of ['quillo', 'bare']) {
-      const { injectedMs, delivered, twice, drainedMs, probe } = burstOf[name]
+      const { arrivals, injectedMs, delivered, twice, drainedMs, probe } = burstOf[name]
+      const waits = latencies(arrivals, burstSent, 'burst ')
       console.log(
-        `  ${name === 'quillo' ? 'imService callback' : 'bare page JSON.parse'}  injected in ${injectedMs.toFixed(0)} ms, delivered ${delivered} of ${burst}${twice ? ` (${twice} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection; longest task ${shown(longestOf(burstOf[name]))} ms (${probe.longtaskSupported ? `${probe.longTasks} long tasks` : 'no long-task entries: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)`,
+        `  ${name === 'quillo' ? 'imService callback' : 'bare page JSON.parse'}  injected in ${injectedMs.toFixed(0)} ms, delivered ${delivered} of ${burst}${twice ? ` (${twice} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection; frame to arrival median ${quantile(waits, 0.5).toFixed(1)} ms, p95 ${quantile(waits, 0.95).toFixed(1)} ms; longest task ${shown(longestOf(burstOf[name]))} ms (${probe.longtaskSupported ? `${probe.longTasks} long tasks` : 'no long-task entries: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)`,
       )
     }
     const { delivered, twice } = burstOf.quillo
