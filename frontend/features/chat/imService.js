@@ -44,8 +44,11 @@ export const LOGIN_LOG_SCOPE = 'im-service-login'
 export const SDK_READY_WAIT_MS = 5000
 export const CONVERSATION_PAGE_SIZE = 40
 export const READ_RECEIPT_DELAY_MS = 200
-// Conversation list updates past the first go out at most once per window, the newest only.
-export const CONVERSATION_LIST_WINDOW_MS = 50
+// Conversation list updates past the first go out at most once per window, the newest only;
+// the window stretches to this many times what the last delivery took, so long lists on a
+// slow machine keep the thread mostly free for messages.
+export const CONVERSATION_LIST_WINDOW_MS = 250
+export const CONVERSATION_LIST_WINDOW_FACTOR = 5
 export const FIND_MESSAGE_PAGES = 120
 export const FIND_MESSAGE_MAX_PAGES = 400
 // Waits before the 1st..4th renewal retry after a successful renewal; later ones wait the last.
@@ -495,15 +498,20 @@ export class ImService {
   }
 
   #publishConversationList(event, synced) {
-    this.conversationListTimer = setTimeout(() => {
-      this.conversationListTimer = null
-      const pending = this.pendingConversationList
-      this.pendingConversationList = null
-      if (pending) this.#publishConversationList(pending.event, pending.synced)
-    }, CONVERSATION_LIST_WINDOW_MS)
+    const started = performance.now()
     const list = listIn(event?.data, ['conversationList', 'list'])
     this.#call(this.callbacks.conversationsChanged, this.#normalizeConversationList(list))
     if (synced) this.#call(this.callbacks.conversationSyncCompleted)
+    const spent = performance.now() - started
+    this.conversationListTimer = setTimeout(
+      () => {
+        this.conversationListTimer = null
+        const pending = this.pendingConversationList
+        this.pendingConversationList = null
+        if (pending) this.#publishConversationList(pending.event, pending.synced)
+      },
+      Math.max(CONVERSATION_LIST_WINDOW_MS, spent * CONVERSATION_LIST_WINDOW_FACTOR),
+    )
   }
 
   #clearConversationListWindow() {
