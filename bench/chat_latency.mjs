@@ -260,8 +260,9 @@ async function main() {
     for (const name of ['quillo', 'bare']) {
       const { arrivals, injectedMs, delivered, twice, drainedMs, probe } = burstOf[name]
       const waits = latencies(arrivals, burstSent, 'burst ')
+      const inPage = name === 'quillo' ? latencies(arrivals, new Map(await quillo.evaluate(() => window.benchSocketArrivals())), 'burst ') : null
       console.log(
-        `  ${name === 'quillo' ? 'imService callback' : 'bare page JSON.parse'}  injected in ${injectedMs.toFixed(0)} ms, delivered ${delivered} of ${burst}${twice ? ` (${twice} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection; frame to arrival median ${quantile(waits, 0.5).toFixed(1)} ms, p95 ${quantile(waits, 0.95).toFixed(1)} ms; longest task ${shown(longestOf(burstOf[name]))} ms (${probe.longtaskSupported ? `${probe.longTasks} long tasks` : 'no long-task entries: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)`,
+        `  ${name === 'quillo' ? 'imService callback' : 'bare page JSON.parse'}  injected in ${injectedMs.toFixed(0)} ms, delivered ${delivered} of ${burst}${twice ? ` (${twice} twice)` : ''}, the last ${drainedMs.toFixed(0)} ms after the first injection; frame to arrival median ${quantile(waits, 0.5).toFixed(1)} ms, p95 ${quantile(waits, 0.95).toFixed(1)} ms${inPage ? ` (socket message to callback in the page median ${quantile(inPage, 0.5).toFixed(2)} ms, p95 ${quantile(inPage, 0.95).toFixed(2)} ms)` : ''}; longest task ${shown(longestOf(burstOf[name]))} ms (${probe.longtaskSupported ? `${probe.longTasks} long tasks` : 'no long-task entries: widest timer gap'}; widest 5 ms timer gap ${probe.widestGap.toFixed(1)} ms)`,
       )
     }
     const { delivered, twice } = burstOf.quillo

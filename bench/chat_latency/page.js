@@ -5,11 +5,24 @@ import { epochClock, startTaskProbe } from './probe.js'
 
 const now = epochClock()
 const arrivals = []
+// When each burst message's frame reached the page's socket: what the SDK layer and imService
+// add on top, apart from the way to the page.
+const socketArrivals = new Map()
+class NotingWebSocket extends WebSocket {
+  constructor(url) {
+    super(url)
+    this.addEventListener('message', (event) => {
+      if (typeof event.data !== 'string' || !event.data.startsWith('{"event":"MESSAGE_RECEIVED"')) return
+      const match = /"text":"(burst [^"]+)"/.exec(event.data.slice(0, 1000))
+      if (match) socketArrivals.set(match[1], now())
+    })
+  }
+}
 
 window.benchStart = async ({ socketUrl, appId, userID, userSig }) => {
   const im = new ImService({
     appId: () => appId,
-    sdkOptions: { socketUrl },
+    sdkOptions: { socketUrl, WebSocket: NotingWebSocket },
     renewSessionCredentials: async () => false,
     storage: { get: () => '' },
     debugLog: () => {},
@@ -23,4 +36,5 @@ window.benchStart = async ({ socketUrl, appId, userID, userSig }) => {
 }
 window.benchArrivals = () => arrivals.splice(0)
 window.benchArrivalCount = () => arrivals.length
+window.benchSocketArrivals = () => [...socketArrivals]
 window.benchProbe = startTaskProbe()
