@@ -44,6 +44,11 @@ export const LOGIN_LOG_SCOPE = 'im-service-login'
 export const SDK_READY_WAIT_MS = 5000
 export const CONVERSATION_PAGE_SIZE = 40
 export const READ_RECEIPT_DELAY_MS = 200
+// Conversation list updates past the first go out at most once per window, the newest only;
+// the window stretches to this many times what the last delivery took, so long lists on a
+// slow machine keep the thread mostly free for messages.
+export const CONVERSATION_LIST_WINDOW_MS = 250
+export const CONVERSATION_LIST_WINDOW_FACTOR = 5
 export const FIND_MESSAGE_PAGES = 120
 export const FIND_MESSAGE_MAX_PAGES = 400
 // Waits before the 1st..4th renewal retry after a successful renewal; later ones wait the last.
@@ -130,6 +135,8 @@ export class ImService {
     this.realtimeChannelIds = new Set()
     this.readReceiptTimer = null
     this.sentReadReceiptMsgIds = new Set()
+    this.conversationListTimer = null
+    this.pendingConversationList = null
     // Bumped by logout: work begun for an earlier sign-in must not sign the SDK in again.
     this.sessionGeneration = 0
     this.uploadPluginLoading = null
@@ -358,6 +365,7 @@ export class ImService {
   async logout() {
     this.sessionGeneration += 1
     this.clearReadReceiptState()
+    this.#clearConversationListWindow()
     this.#clearUserSigRetry()
     try {
       if (typeof this.tim?.logout === 'function') await this.tim.logout()
@@ -464,8 +472,12 @@ export class ImService {
       rememberGroupKind: groupKinds.remember,
     })
     // A last message that gave no preview is a snapshot shape the records do not know yet.
+    const snapshots = new Map()
+    for (const entry of list) {
+      if (isPlainObject(entry) && !snapshots.has(text(entry.conversationID))) snapshots.set(text(entry.conversationID), entry.lastMessage)
+    }
     for (const record of records) {
-      const snapshot = list.find((entry) => isPlainObject(entry) && text(entry.conversationID) === record.id)?.lastMessage
+      const snapshot = snapshots.get(record.id)
       if (!record.preview && isPlainObject(snapshot) && Object.keys(snapshot).length) {
         reportUnusualPayload('lastMessageSnapshot', 'conversation last message without preview', snapshot)
       }
@@ -473,11 +485,39 @@ export class ImService {
     return records
   }
 
+  // Every update carries the whole list, and normalizing hundreds of conversations per
+  // message would hold the page during a burst: the first update after a quiet window goes
+  // out at once, later ones only as the newest at the window's end.
   #onConversationListUpdated(event) {
-    const data = event?.data
-    const list = listIn(data, ['conversationList', 'list'])
+    const synced = event?.isSyncCompleted === true || event?.data?.isSyncCompleted === true
+    if (this.conversationListTimer !== null) {
+      this.pendingConversationList = { event, synced: synced || this.pendingConversationList?.synced === true }
+      return
+    }
+    this.#publishConversationList(event, synced)
+  }
+
+  #publishConversationList(event, synced) {
+    const started = performance.now()
+    const list = listIn(event?.data, ['conversationList', 'list'])
     this.#call(this.callbacks.conversationsChanged, this.#normalizeConversationList(list))
-    if (event?.isSyncCompleted === true || data?.isSyncCompleted === true) this.#call(this.callbacks.conversationSyncCompleted)
+    if (synced) this.#call(this.callbacks.conversationSyncCompleted)
+    const spent = performance.now() - started
+    this.conversationListTimer = setTimeout(
+      () => {
+        this.conversationListTimer = null
+        const pending = this.pendingConversationList
+        this.pendingConversationList = null
+        if (pending) this.#publishConversationList(pending.event, pending.synced)
+      },
+      Math.max(CONVERSATION_LIST_WINDOW_MS, spent * CONVERSATION_LIST_WINDOW_FACTOR),
+    )
+  }
+
+  #clearConversationListWindow() {
+    if (this.conversationListTimer !== null) clearTimeout(this.conversationListTimer)
+    this.conversationListTimer = null
+    this.pendingConversationList = null
   }
 
   // The count rides on the event (totalUnreadCount, unreadCount, a numeric data, or those

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { IM_KICKED_EVENT } from '../../../app/events.js'
 import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../bootstrapConfig.js'
 import { cutForReport, resetUnusualPayloadReports } from '../imDiagnostics.js'
-import { CREDENTIALS_EXPIRED_REASON, ImService, KICKED_REASON } from '../imService.js'
+import { CONVERSATION_LIST_WINDOW_MS, CREDENTIALS_EXPIRED_REASON, ImService, KICKED_REASON } from '../imService.js'
 import { onRealtimeReconnected, onRealtimeSignal } from '../realtimeBus.js'
 
 const EVENT_NAMES = [
@@ -401,6 +401,49 @@ describe('events', () => {
     )
     expect(conversations.mock.calls[0][0].map((record) => record.id)).toEqual(['C2Cbob'])
     expect(synced).toHaveBeenCalledTimes(1)
+  })
+
+  describe('a burst of conversation list updates', () => {
+    beforeEach(() => vi.useFakeTimers())
+    afterEach(() => vi.useRealTimers())
+    const list = (...ids) => ids.map((id) => ({ conversationID: `C2C${id}`, type: 'C2C' }))
+    const ids = (calls) => calls.map(([records]) => records.map((record) => record.id))
+
+    it('passes the first at once, then only the newest once per window, keeping a completed sync', async () => {
+      const { im, sdk } = await signedIn()
+      const conversations = vi.fn()
+      const synced = vi.fn()
+      im.setOnConversationsChangedCallback(conversations)
+      im.setOnConversationSyncCompletedCallback(synced)
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('a'))
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('a', 'b'), { isSyncCompleted: true })
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('a', 'b', 'c'))
+      expect(ids(conversations.mock.calls)).toEqual([['C2Ca']])
+      expect(synced).not.toHaveBeenCalled()
+
+      await vi.advanceTimersByTimeAsync(CONVERSATION_LIST_WINDOW_MS)
+      expect(ids(conversations.mock.calls)).toEqual([['C2Ca'], ['C2Ca', 'C2Cb', 'C2Cc']])
+      expect(synced).toHaveBeenCalledTimes(1)
+
+      // The window restarted with that delivery: one quiet window later the next goes out at once.
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('d'))
+      expect(conversations).toHaveBeenCalledTimes(2)
+      await vi.advanceTimersByTimeAsync(CONVERSATION_LIST_WINDOW_MS * 3)
+      expect(ids(conversations.mock.calls).at(-1)).toEqual(['C2Cd'])
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('e'))
+      expect(ids(conversations.mock.calls).at(-1)).toEqual(['C2Ce'])
+    })
+
+    it('drops what waits when the user signs out', async () => {
+      const { im, sdk } = await signedIn()
+      const conversations = vi.fn()
+      im.setOnConversationsChangedCallback(conversations)
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('a'))
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('b'))
+      await im.logout()
+      await vi.advanceTimersByTimeAsync(CONVERSATION_LIST_WINDOW_MS * 2)
+      expect(ids(conversations.mock.calls)).toEqual([['C2Ca']])
+    })
   })
 
   it('turns follow, block, status, attribute, receipt and update events into their records', async () => {

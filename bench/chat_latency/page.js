@@ -1,0 +1,40 @@
+// The measured page of bench/chat_latency.mjs: the window's chat client (imService over the
+// SDK layer) signed in to the stand-in, noting when each record reaches the message callback.
+import { ImService } from '../../frontend/features/chat/imService.js'
+import { epochClock, startTaskProbe } from './probe.js'
+
+const now = epochClock()
+const arrivals = []
+// When each burst message's frame reached the page's socket: what the SDK layer and imService
+// add on top, apart from the way to the page.
+const socketArrivals = new Map()
+class NotingWebSocket extends WebSocket {
+  constructor(url) {
+    super(url)
+    this.addEventListener('message', (event) => {
+      if (typeof event.data !== 'string' || !event.data.startsWith('{"event":"MESSAGE_RECEIVED"')) return
+      const match = /"text":"(burst [^"]+)"/.exec(event.data.slice(0, 1000))
+      if (match) socketArrivals.set(match[1], now())
+    })
+  }
+}
+
+window.benchStart = async ({ socketUrl, appId, userID, userSig }) => {
+  const im = new ImService({
+    appId: () => appId,
+    sdkOptions: { socketUrl, WebSocket: NotingWebSocket },
+    renewSessionCredentials: async () => false,
+    storage: { get: () => '' },
+    debugLog: () => {},
+    raiseEvent: () => {},
+  })
+  im.setOnMessageReceivedCallback((records) => {
+    const at = now()
+    for (const record of records) arrivals.push([String(record.rawMessage?.payload?.text ?? ''), at])
+  })
+  return im.login(userID, userSig)
+}
+window.benchArrivals = () => arrivals.splice(0)
+window.benchArrivalCount = () => arrivals.length
+window.benchSocketArrivals = () => [...socketArrivals]
+window.benchProbe = startTaskProbe()
