@@ -89,6 +89,7 @@ export function createChatService(options) {
     conversations,
     messagesById,
     userConversations,
+    unreadTotals,
     hiddenMessages,
     groups,
     relations,
@@ -108,6 +109,7 @@ export function createChatService(options) {
     conversations = new Map() // conversation key -> { seq, messages }
     messagesById = new Map()
     userConversations = new Map() // userID -> Map(conversationID -> state)
+    unreadTotals = new Map() // userID -> sum of the counted states' `counted`
     hiddenMessages = new Map() // userID -> Set(messageID)
     groups = new Map()
     relations = new Map() // userID -> { followers, following, mutual, blacklist, remarks }
@@ -212,6 +214,7 @@ export function createChatService(options) {
         clearedSeq: 0,
         readSeq: 0,
         lastSeenAt: 0,
+        counted: 0, // what this conversation adds to the user's total unread count
       }
       map.set(conversationID, entry)
     }
@@ -351,13 +354,25 @@ export function createChatService(options) {
       .map(([conversationID]) => conversationView(userID, conversationID))
       .sort((a, b) => Number(b.isPinned) - Number(a.isPinned) || b.orderKey - a.orderKey)
 
-  const totalUnread = (userID) =>
-    [...(userConversations.get(userID)?.values() ?? [])]
-      .filter((state) => !state.hidden && state.messageRemindType !== 'Discard')
-      .reduce((sum, state) => sum + state.unreadCount, 0)
+  const totalUnread = (userID) => unreadTotals.get(userID) ?? 0
 
-  function pushConversations(userID) {
-    push(userID, 'CONVERSATION_LIST_UPDATED', conversationList(userID))
+  // Kept per change rather than summed per push: a burst touches one conversation at a time.
+  // Called after anything that changes a state's unread count, visibility or remind type.
+  function recount(userID, state) {
+    const counted = !state.hidden && state.messageRemindType !== 'Discard' ? state.unreadCount : 0
+    if (counted === state.counted) return
+    unreadTotals.set(userID, totalUnread(userID) + counted - state.counted)
+    state.counted = counted
+  }
+
+  // Only the conversations that changed; one that left the list goes as
+  // {conversationID, isDeleted: true}. Clients merge these into the list they loaded.
+  function pushConversations(userID, conversationIDs) {
+    const states = userConversations.get(userID)
+    const changed = [...new Set(conversationIDs)].map((conversationID) =>
+      states?.get(conversationID)?.hidden === false ? conversationView(userID, conversationID) : { conversationID, isDeleted: true },
+    )
+    push(userID, 'CONVERSATION_LIST_UPDATED', changed)
     push(userID, 'TOTAL_UNREAD_MESSAGE_COUNT_UPDATED', totalUnread(userID))
   }
 
@@ -415,8 +430,9 @@ export function createChatService(options) {
           state.groupAtInfoList.push({ messageSequence: message.sequence, sequence: message.sequence, atType, atTypeArray: [atType], groupID: message.to })
         }
       }
+      recount(userID, state)
       if (userID !== message.from || echo) push(userID, 'MESSAGE_RECEIVED', [messageView(message, userID)])
-      pushConversations(userID)
+      pushConversations(userID, [conversationID])
     }
     return message
   }
@@ -507,7 +523,7 @@ export function createChatService(options) {
   function broadcastUpdate(message, event) {
     for (const userID of recipientsOf(message)) {
       push(userID, event, [messageView(message, userID)])
-      pushConversations(userID)
+      pushConversations(userID, [conversationIdFor(message, userID)])
     }
   }
 
@@ -559,6 +575,7 @@ export function createChatService(options) {
     state.readSeq = upTo
     state.unreadCount = 0
     state.groupAtInfoList = []
+    recount(userID, state)
     if (conversationID.startsWith(C2C)) {
       const peerRead = fresh.filter((m) => !m.peerRead)
       for (const message of peerRead) message.peerRead = true
@@ -569,7 +586,7 @@ export function createChatService(options) {
           peerRead.map((m) => messageView(m, m.from)),
         )
     }
-    pushConversations(userID)
+    pushConversations(userID, [conversationID])
   }
 
   function readReceipts(userID, list) {
@@ -766,6 +783,7 @@ export function createChatService(options) {
     if (state) {
       state.unreadCount = 0
       state.leftSeq = conversations.get(`group:${group.groupID}`)?.seq ?? 0
+      recount(userID, state)
     }
     pushGroupList(userID)
   }
@@ -906,13 +924,14 @@ export function createChatService(options) {
       const state = conversationState(userID, p.conversationID)
       state.isPinned = p.isPinned
       state.hidden = false
-      pushConversations(userID)
+      recount(userID, state)
+      pushConversations(userID, [p.conversationID])
     },
     setConversationDraft(userID, p) {
       keyOfConversationId(userID, p.conversationID)
       const state = conversationState(userID, p.conversationID)
       state.draftText = optionalText(p.draftText, 'draftText', 10_000) ?? ''
-      pushConversations(userID)
+      pushConversations(userID, [p.conversationID])
     },
     deleteConversation(userID, p) {
       const ids = idList(p.conversationIDList, 'conversationIDList', 100)
@@ -921,9 +940,10 @@ export function createChatService(options) {
         const state = conversationState(userID, id)
         state.hidden = true
         state.unreadCount = 0
+        recount(userID, state)
         if (p.clearHistoryMessage !== false) state.clearedSeq = conversations.get(key)?.seq ?? 0
       }
-      pushConversations(userID)
+      pushConversations(userID, ids)
       return { conversationIDList: ids }
     },
     clearHistoryMessage(userID, p) {
@@ -931,13 +951,18 @@ export function createChatService(options) {
       const state = conversationState(userID, p.conversationID)
       state.clearedSeq = conversations.get(key)?.seq ?? 0
       state.unreadCount = 0
-      pushConversations(userID)
+      recount(userID, state)
+      pushConversations(userID, [p.conversationID])
     },
     setMessageRemindType(userID, p) {
       if (!REMIND_TYPES.includes(p.messageRemindType)) throw badParams('messageRemindType')
       const ids = p.groupID !== undefined ? [`GROUP${memberGroup(userID, p.groupID).groupID}`] : idList(p.userIDList, 'userIDList', 100).map((id) => `C2C${id}`)
-      for (const id of ids) conversationState(userID, id).messageRemindType = p.messageRemindType
-      pushConversations(userID)
+      for (const id of ids) {
+        const state = conversationState(userID, id)
+        state.messageRemindType = p.messageRemindType
+        recount(userID, state)
+      }
+      pushConversations(userID, ids)
     },
 
     getMessageList(userID, p) {
@@ -965,10 +990,14 @@ export function createChatService(options) {
     deleteMessage(userID, p) {
       const list = Array.isArray(p.messageList) ? p.messageList : []
       if (list.length === 0 || list.length > 100) throw badParams('messageList')
-      const ids = list.map((item) => storedMessage(userID, item).ID)
+      const stored = list.map((item) => storedMessage(userID, item))
+      const ids = stored.map((m) => m.ID)
       if (!hiddenMessages.has(userID)) hiddenMessages.set(userID, new Set())
       for (const id of ids) hiddenMessages.get(userID).add(id)
-      pushConversations(userID)
+      pushConversations(
+        userID,
+        stored.map((m) => conversationIdFor(m, userID)),
+      )
       return { messageList: ids.map((ID) => ({ ID })) }
     },
     findMessage: (userID, p) => ({ message: messageView(storedMessage(userID, p.messageID ?? p.ID), userID) }),

@@ -37,6 +37,9 @@ const trim = (collection) => {
   }
 }
 const idOf = (message) => (plainObject(message) ? (message.ID ?? message.id ?? message.msgID) : message)
+// Pinned first, then by the last message (the service's orderKey, else its time).
+const orderOf = (c) => (Number.isFinite(c.orderKey) ? c.orderKey : (Number(c.lastMessage?.lastTime) || 0) * 1e6)
+const conversationOrder = (a, b) => Number(b.isPinned === true) - Number(a.isPinned === true) || orderOf(b) - orderOf(a)
 
 /**
  * options:
@@ -73,6 +76,9 @@ export function createChatSdk(options = {}) {
   let reconnecting = false
   // Pushes that come while a login waits for its reply: applied after what it missed.
   let held = null
+  // The user's whole conversation list, in order: loaded at sign-in, then kept by the
+  // service's pushes, which carry only the conversations that changed.
+  let conversations = []
 
   const endpoint = () => String(settings.socketUrl ?? AppConfig.imSocketUrl ?? '').trim()
 
@@ -238,13 +244,17 @@ export function createChatSdk(options = {}) {
       lastSeq = reply.seq
       return true
     }
-    const later = { [EVENT.CONVERSATION_LIST_UPDATED]: null, [EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED]: null }
+    let listChanged = false
+    let unread = null
     for (const frame of reply?.missed ?? []) {
-      if (frame.event in later) {
-        if (acceptSeq(frame)) later[frame.event] = frame
+      if (frame.event === EVENT.CONVERSATION_LIST_UPDATED) {
+        if (acceptSeq(frame)) listChanged = mergeConversations(frame.data) || listChanged
+      } else if (frame.event === EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED) {
+        if (acceptSeq(frame)) unread = frame
       } else onPush(frame)
     }
-    for (const frame of Object.values(later)) if (frame) applyPush(frame)
+    if (listChanged) emitConversations()
+    if (unread) applyPush(unread)
     if (Number.isInteger(reply?.seq) && (lastSeq === null || reply.seq > lastSeq)) lastSeq = reply.seq
     return false
   }
@@ -290,6 +300,32 @@ export function createChatSdk(options = {}) {
   }
   const adoptList = (list) => (Array.isArray(list) ? list.map(adopt) : [])
 
+  // ---- conversations --------------------------------------------------------------------
+
+  // Puts each changed conversation in its place (by conversationID, in list order); one
+  // marked isDeleted leaves. Gives whether the push could be read at all.
+  function mergeConversations(changed) {
+    if (!Array.isArray(changed)) {
+      if (logLevel < 4) console.warn('[chat sdk] conversation update is not a list', changed)
+      return false
+    }
+    for (const entry of changed) {
+      if (!plainObject(entry) || !isText(entry.conversationID)) {
+        if (logLevel < 4) console.warn('[chat sdk] conversation update without conversationID', entry)
+        continue
+      }
+      const at = conversations.findIndex((c) => c.conversationID === entry.conversationID)
+      if (at >= 0) conversations.splice(at, 1)
+      if (entry.isDeleted === true) continue
+      let to = 0
+      while (to < conversations.length && conversationOrder(conversations[to], entry) <= 0) to += 1
+      conversations.splice(to, 0, entry)
+    }
+    return true
+  }
+
+  const emitConversations = () => emit(EVENT.CONVERSATION_LIST_UPDATED, [...conversations], { isSyncCompleted: true })
+
   function applyPush({ event, data }) {
     switch (event) {
       case EVENT.MESSAGE_RECEIVED: {
@@ -304,7 +340,8 @@ export function createChatSdk(options = {}) {
       case EVENT.MESSAGE_READ_BY_PEER:
         return emit(event, adoptList(data))
       case EVENT.CONVERSATION_LIST_UPDATED:
-        return emit(event, data, { isSyncCompleted: true })
+        if (mergeConversations(data)) emitConversations()
+        return
       case EVENT.KICKED_OUT:
         session = null
         ready = false
@@ -513,9 +550,17 @@ export function createChatSdk(options = {}) {
     updateMyProfile: same,
   }
 
+  // Loads every page of the list: later pushes only carry what changes.
   async function initialSync() {
-    const list = await request('getConversationList', {})
-    emit(EVENT.CONVERSATION_LIST_UPDATED, list.conversationList, { isSyncCompleted: true })
+    const loaded = []
+    let page = { nextReqMessageID: '' }
+    do {
+      page = await request('getConversationList', page.nextReqMessageID ? { nextReqMessageID: page.nextReqMessageID } : {})
+      loaded.push(...(Array.isArray(page?.conversationList) ? page.conversationList : []))
+    } while (isText(page?.nextReqMessageID) && page.nextReqMessageID !== '' && page.isFinished !== true)
+    conversations = []
+    mergeConversations(loaded)
+    emitConversations()
     emit(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED, await request('getTotalUnreadCount', {}))
   }
 
@@ -597,6 +642,7 @@ export function createChatSdk(options = {}) {
       // What one account saw is not looked up under the next.
       messages.clear()
       received.clear()
+      conversations = []
       if (wasIn && !quiet) emit(EVENT.SDK_NOT_READY)
       return ok(null)
     },
