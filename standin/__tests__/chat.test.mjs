@@ -523,6 +523,57 @@ describe('chat service', () => {
     assert.equal((await alice.request('getMessageList', { conversationID: 'C2Cbob', nextReqMessageID: 'missing' })).code, 20022)
   })
 
+  it('pushes only the conversations that changed, and keeps the total unread count through every change', async () => {
+    const alice = await as('alice')
+    await admin.chat.createGroup({ groupID: 'g3', ownerID: 'carol', type: 'Public', memberList: [{ userID: 'alice' }] })
+    const lists = () => alice.pushes.filter((p) => p.event === 'CONVERSATION_LIST_UPDATED')
+    const counts = () => alice.pushes.filter((p) => p.event === 'TOTAL_UNREAD_MESSAGE_COUNT_UPDATED')
+    // What the full list says the total is: every listed conversation not set to Discard.
+    const listedUnread = async () =>
+      (await alice.call('getConversationList', {})).conversationList.filter((c) => c.messageRemindType !== 'Discard').reduce((n, c) => n + c.unreadCount, 0)
+    const steps = [
+      [
+        'bob writes twice',
+        () => admin.chat.inject('bob', text('alice', 'b1').message).then(() => admin.chat.inject('bob', text('alice', 'b2').message)),
+        2,
+        ['C2Cbob'],
+      ],
+      ['carol writes', () => admin.chat.inject('carol', text('alice', 'c1').message), 3, ['C2Ccarol']],
+      ['the group speaks', () => admin.chat.inject('carol', groupText('g3', 'hello').message), 4, ['GROUPg3']],
+      ['carol discarded', () => alice.call('setMessageRemindType', { userIDList: ['carol'], messageRemindType: 'Discard' }), 3, ['C2Ccarol']],
+      ['carol heard again', () => alice.call('setMessageRemindType', { userIDList: ['carol'], messageRemindType: 'AcceptAndNotify' }), 4, ['C2Ccarol']],
+      ['bob deleted', () => alice.call('deleteConversation', { conversationIDList: ['C2Cbob'] }), 2, ['C2Cbob']],
+      ['carol read', () => alice.call('setMessageRead', { conversationID: 'C2Ccarol' }), 1, ['C2Ccarol']],
+      ['bob pinned back', () => alice.call('pinConversation', { conversationID: 'C2Cbob', isPinned: true }), 1, ['C2Cbob']],
+    ]
+    for (const [what, step, total, changed] of steps) {
+      await step()
+      // A reply on alice's socket comes after the pushes the step wrote to it.
+      assert.equal(await alice.call('getTotalUnreadCount'), total, what)
+      assert.equal(counts().at(-1).data, total, what)
+      assert.equal(await listedUnread(), total, what)
+      assert.deepEqual(
+        lists()
+          .at(-1)
+          .data.map((c) => c.conversationID),
+        changed,
+        what,
+      )
+    }
+    const deleted = lists().find((p) => p.data[0].isDeleted === true)
+    assert.deepEqual(deleted.data, [{ conversationID: 'C2Cbob', isDeleted: true }])
+    assert.deepEqual(
+      lists()
+        .at(-1)
+        .data.map((c) => [c.conversationID, c.isPinned, c.unreadCount, c.lastMessage]),
+      [['C2Cbob', true, 0, null]],
+    )
+    // Removed from the group: its unread no longer counts.
+    const carol = await as('carol')
+    await carol.call('deleteGroupMember', { groupID: 'g3', userIDList: ['alice'] })
+    assert.equal(await alice.call('getTotalUnreadCount'), 0)
+  })
+
   it('hands a reconnecting client every push it missed, in order and once', async () => {
     const alice = await as('alice')
     const bob = await as('bob')

@@ -485,7 +485,8 @@ export class ImService {
     return records
   }
 
-  // Every update carries the whole list, and normalizing hundreds of conversations per
+  // Every update carries the whole list (the SDK layer merges the service's changes into
+  // it), and normalizing hundreds of conversations per
   // message would hold the page during a burst: the first update after a quiet window goes
   // out at once, later ones only as the newest at the window's end.
   #onConversationListUpdated(event) {

@@ -3,46 +3,7 @@
 // half of each wait random, back to the first step after a success.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { EVENT, createChatSdk } from '../index.js'
-
-// Sockets that open while `up` is true, close at once when it is false, and never answer
-// when it is "hang"; requests are answered from `answers`.
-function scriptedNetwork() {
-  const made = []
-  const network = {
-    up: true,
-    made,
-    answers: { login: { userID: 'alice', seq: 0, missed: [], resync: false }, getConversationList: { conversationList: [] }, getTotalUnreadCount: 0 },
-  }
-  network.WebSocket = class {
-    constructor() {
-      this.readyState = 0
-      this.at = Date.now()
-      made.push(this)
-      queueMicrotask(() => {
-        if (network.up === 'hang') return
-        if (network.up) {
-          this.readyState = 1
-          this.onopen?.()
-        } else {
-          this.readyState = 3
-          this.onclose?.({ code: 1006 })
-        }
-      })
-    }
-    send(text) {
-      const { id, op } = JSON.parse(text)
-      queueMicrotask(() => this.onmessage?.({ data: JSON.stringify({ id, code: 0, data: network.answers[op] ?? null }) }))
-    }
-    close() {
-      this.readyState = 3
-    }
-    lose() {
-      this.readyState = 3
-      this.onclose?.({ code: 1006 })
-    }
-  }
-  return network
-}
+import { scriptedNetwork } from './scriptedNetwork.js'
 
 describe('reconnect schedule', () => {
   beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] }))
