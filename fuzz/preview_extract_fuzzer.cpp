@@ -26,7 +26,8 @@ void check_record(std::string_view page, const url::Url& page_url) {
   require(!meta.description.empty() && cleaned(meta.description), "description", meta.description);
   if (meta.icon_url && !meta.icon_url->empty()) {
     const auto icon = url::parse_url(*meta.icon_url);
-    require(icon && icon->href() == *meta.icon_url, "the icon address is not a URL as the parser writes it", *meta.icon_url);
+    require(icon && icon->href() == *meta.icon_url, "the icon address is not a URL as the parser writes it",
+            *meta.icon_url);
     require(icon->scheme() == "http" || icon->scheme() == "https", "the icon address is neither http nor https",
             *meta.icon_url);
   }

@@ -32,7 +32,8 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
   const std::string key = emoji_asset_key(args.asset_id);
   const fs::path dir = QUILLO_TRY(emoji_pack_cache_dir(context, args.pack_id));
   const std::string given_hash(args.hash ? trim_text(*args.hash) : std::string_view());
-  const std::string labels = "assetId=" + std::string(trim_text(args.asset_id)) + " packId=" + args.pack_id.value_or("");
+  const std::string labels =
+      "assetId=" + std::string(trim_text(args.asset_id)) + " packId=" + args.pack_id.value_or("");
 
   if (const auto existing = find_emoji_asset_in_dir(dir, key)) {
     if (meta_agrees(read_emoji_asset_meta(dir, key).value_or(EmojiAssetMeta{}), given_hash, url)) {
@@ -52,9 +53,8 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
                                       .peers = context.options.peers});
   if (!client) return fail("build emoji download client failed: " + client.error().text());
   const auto download_start = CacheClock::now();
-  auto fetched = platform::AsyncRuntime::global().run_network([client = std::move(*client), url]() mutable {
-    return client.get({.url = url, .read_error_body = false});
-  });
+  auto fetched = platform::AsyncRuntime::global().run_network(
+      [client = std::move(*client), url]() mutable { return client.get({.url = url, .read_error_body = false}); });
   if (!fetched) return fail("download emoji asset failed: " + fetched.error());
   auto& response = *fetched;
   if (!response) {
@@ -73,7 +73,8 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
     const auto total = count_emoji_cache_event(emoji_cache_counters().downloads);
     log_emoji_cache("download", labels + " bytes=" + std::to_string(bytes.size()) +
                                     " downloadElapsed=" + std::to_string(elapsed_ms(download_start)) +
-                                    "ms totalDownloads=" + std::to_string(total) + " url=" + url::without_credentials(url));
+                                    "ms totalDownloads=" + std::to_string(total) +
+                                    " url=" + url::without_credentials(url));
   }
 
   const std::string content_type = content_type_for_extension(response->header("content-type"));

@@ -1,8 +1,8 @@
 #include "emoji_cache/image_codec.h"
 
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <webp/decode.h>
 #if defined(__GLIBC__)
@@ -27,8 +27,9 @@ namespace {
 // Empty when a picture of the declared size may be decoded, else why not.
 std::string size_refusal(std::uint64_t width, std::uint64_t height) {
   if (width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels) return {};
-  return "the picture is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, more than a sticker may be (" +
-         std::to_string(kMaxImageSide) + " on a side, " + std::to_string(kMaxImagePixels) + " in all)";
+  return "the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+         " pixels, more than a sticker may be (" + std::to_string(kMaxImageSide) + " on a side, " +
+         std::to_string(kMaxImagePixels) + " in all)";
 }
 
 // The size that brings the longer side down to `max_side`, the aspect kept.
@@ -36,7 +37,8 @@ std::pair<std::uint32_t, std::uint32_t> fitted_size(std::uint32_t width, std::ui
   const std::uint32_t longer = std::max(width, height);
   if (longer <= max_side) return {width, height};
   const auto scaled = [&](std::uint32_t side) {
-    return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (std::uint64_t{side} * max_side + longer / 2) / longer));
+    return static_cast<std::uint32_t>(
+        std::max<std::uint64_t>(1, (std::uint64_t{side} * max_side + longer / 2) / longer));
   };
   return {scaled(width), scaled(height)};
 }
@@ -58,7 +60,8 @@ class Downscaler {
     if (exact_) return;
     sums_.assign(std::size_t{out_width} * out_height * channels, 0);
     out_column_.resize(width);
-    for (std::uint32_t x = 0; x < width; ++x) out_column_[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_width / width);
+    for (std::uint32_t x = 0; x < width; ++x)
+      out_column_[x] = static_cast<std::uint32_t>(std::uint64_t{x} * out_width / width);
   }
 
   // `count` pixels of source row `y` in the picture's layout, the first at column `x`
@@ -339,7 +342,8 @@ bool read_gif_first_frame(GifFileType* gif, std::uint32_t max_side, Picture& pic
     if (refused.empty()) refused = size_refusal(frame.Width, frame.Height);
     if (!refused.empty()) return false;
     const long canvas_width = gif->SWidth, canvas_height = gif->SHeight;
-    Downscaler scaler(static_cast<std::uint32_t>(canvas_width), static_cast<std::uint32_t>(canvas_height), 4, 8, max_side);
+    Downscaler scaler(static_cast<std::uint32_t>(canvas_width), static_cast<std::uint32_t>(canvas_height), 4, 8,
+                      max_side);
     // The part of each line that lies on the canvas.
     const long first = std::max(0L, -long{frame.Left});
     const long last = std::min<long>(frame.Width, canvas_width - frame.Left);
@@ -407,13 +411,15 @@ bool decode_webp_still(std::string_view bytes, bool alpha, std::uint32_t width, 
     config.options.scaled_height = static_cast<int>(out_height);
   }
   const std::uint8_t channels = alpha ? 4 : 3;
-  picture = {out_width, out_height, channels, 8, std::vector<std::uint8_t>(std::size_t{out_width} * out_height * channels)};
+  picture = {out_width, out_height, channels, 8,
+             std::vector<std::uint8_t>(std::size_t{out_width} * out_height * channels)};
   config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = picture.pixels.data();
   config.output.u.RGBA.stride = static_cast<int>(out_width * channels);
   config.output.u.RGBA.size = picture.pixels.size();
-  const bool ok = WebPDecode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &config) == VP8_STATUS_OK;
+  const bool ok =
+      WebPDecode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &config) == VP8_STATUS_OK;
   WebPFreeDecBuffer(&config.output);
   return ok;
 }
@@ -472,7 +478,8 @@ bool decode_webp_first_frame(std::string_view bytes, std::uint32_t max_side, Pic
       put_le32(riff_size, static_cast<std::uint32_t>(still.size() - 8));
       still.replace(4, 4, riff_size);
       WebPBitstreamFeatures features;
-      if (WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(still.data()), still.size(), &features) != VP8_STATUS_OK ||
+      if (WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(still.data()), still.size(), &features) !=
+              VP8_STATUS_OK ||
           features.width != static_cast<int>(width) || features.height != static_cast<int>(height))
         return false;
       // Frame and offsets take the canvas's scale.
@@ -482,7 +489,8 @@ bool decode_webp_first_frame(std::string_view bytes, std::uint32_t max_side, Pic
       };
       const std::uint32_t frame_width = std::max<std::uint32_t>(1, scaled(width, out_width, canvas_width));
       const std::uint32_t frame_height = std::max<std::uint32_t>(1, scaled(height, out_height, canvas_height));
-      const std::uint32_t frame_left = scaled(left, out_width, canvas_width), frame_top = scaled(top, out_height, canvas_height);
+      const std::uint32_t frame_left = scaled(left, out_width, canvas_width),
+                          frame_top = scaled(top, out_height, canvas_height);
       Picture frame;
       if (!decode_webp_still(still, true, width, height, frame_width, frame_height, frame)) return false;
       picture = {out_width, out_height, 4, 8, std::vector<std::uint8_t>(std::size_t{out_width} * out_height * 4, 0)};

@@ -39,8 +39,8 @@ Result<RememberedAccountRecord> read_record(const Statement& row) {
 }  // namespace
 
 nlohmann::ordered_json to_json(const RememberedAccountRecord& record) {
-  return {{"account", record.account},         {"password", record.password},
-          {"uid", optional_json(record.uid)},  {"avatar", optional_json(record.avatar)},
+  return {{"account", record.account},          {"password", record.password},
+          {"uid", optional_json(record.uid)},   {"avatar", optional_json(record.avatar)},
           {"name", optional_json(record.name)}, {"updated_at_ms", record.updated_at_ms}};
 }
 

@@ -198,9 +198,9 @@ Result<std::optional<std::string>> ListingUnsealer::unseal(std::string_view stor
 
 void ListingUnsealer::finish() const {
   if (lost_ == 0) return;
-  log::warn("app_lib::storage", "the data protection key file was missing and a new key was made: " +
-                                   std::to_string(lost_) + " values of " + table_ +
-                                   " sealed under the lost key were left out");
+  log::warn("app_lib::storage",
+            "the data protection key file was missing and a new key was made: " + std::to_string(lost_) +
+                " values of " + table_ + " sealed under the lost key were left out");
 }
 
 }  // namespace quillo::storage

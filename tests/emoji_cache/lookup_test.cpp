@@ -56,7 +56,8 @@ TEST(EmojiLookup, CreatesTheRootAndOnlyAGivenPacksFolder) {
   ASSERT_EQ(find_cached_emoji_asset(cache.context, "", "smile").value(), std::nullopt);
   ASSERT_EQ(find_cached_emoji_asset(cache.context, " Smile Pack ", "smile").value(), std::nullopt);
   EXPECT_EQ(names_in(cache.root()), (std::vector<std::string>{"Smile_Pack", "__default__"}));
-  for (const fs::path& made : {cache.root(), cache.root() / "Smile_Pack"}) EXPECT_EQ(quillo::testing::file_mode(made), 0700);
+  for (const fs::path& made : {cache.root(), cache.root() / "Smile_Pack"})
+    EXPECT_EQ(quillo::testing::file_mode(made), 0700);
 }
 
 TEST(EmojiResolve, AnswersFileAndPreviewInOrder) {
@@ -94,10 +95,12 @@ TEST(EmojiResolve, LogsEachFindAndMissWithRunningTotals) {
     EXPECT_EQ(record.level, log::Level::Info);
     EXPECT_EQ(record.target, "app_lib::emoji_cache");
   }
-  EXPECT_EQ(durations_hidden(records[0].message),
-            "[emoji-cache][resolve-miss] assetId=nothing packId= elapsed=#ms totalMisses=" + std::to_string(misses + 1));
-  EXPECT_EQ(durations_hidden(records[1].message), "[emoji-cache][resolve-hit] assetId=smile packId= classic  elapsed=#ms totalHits=" +
-                                                      std::to_string(hits + 1) + " path=" + path);
+  EXPECT_EQ(
+      durations_hidden(records[0].message),
+      "[emoji-cache][resolve-miss] assetId=nothing packId= elapsed=#ms totalMisses=" + std::to_string(misses + 1));
+  EXPECT_EQ(durations_hidden(records[1].message),
+            "[emoji-cache][resolve-hit] assetId=smile packId= classic  elapsed=#ms totalHits=" +
+                std::to_string(hits + 1) + " path=" + path);
   EXPECT_EQ(durations_hidden(records[2].message),
             "[emoji-cache][resolve-miss] assetId= packId= elapsed=#ms totalMisses=" + std::to_string(misses + 2));
 }
@@ -109,7 +112,8 @@ TEST(EmojiResolve, ConcurrentFindsPrintDistinctTotals) {
   LogCapture log;
   const auto hits = emoji_cache_counters().hits.load();
   std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([&] { ASSERT_TRUE(resolve_cached_emoji_asset(cache.context, args("p", "smile"))); });
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] { ASSERT_TRUE(resolve_cached_emoji_asset(cache.context, args("p", "smile"))); });
   for (auto& thread : threads) thread.join();
   std::set<std::string> totals;
   static const std::regex total(R"(totalHits=(\d+))");
@@ -133,7 +137,9 @@ TEST(EmojiResolve, FailuresLogAndCountNothing) {
 
   EXPECT_EQ(resolve_cached_emoji_asset(cache.context, args("P", "smile")).error(),
             "write emoji preview cache file failed: Is a directory (os error 21)");
-  EXPECT_TRUE(resolve_cached_emoji_asset(blocked, args(std::nullopt, "smile")).error().starts_with("create emoji cache dir failed: "));
+  EXPECT_TRUE(resolve_cached_emoji_asset(blocked, args(std::nullopt, "smile"))
+                  .error()
+                  .starts_with("create emoji cache dir failed: "));
   EXPECT_TRUE(log.records().empty());
   EXPECT_EQ(emoji_cache_counters().hits.load(), hits);
   EXPECT_EQ(emoji_cache_counters().misses.load(), misses);

@@ -30,7 +30,9 @@ inline void allocated(const volatile void*, std::size_t size) {
   for (long long seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
   }
 }
-inline void freed(const volatile void* pointer) { live -= static_cast<long long>(__sanitizer_get_allocated_size(pointer)); }
+inline void freed(const volatile void* pointer) {
+  live -= static_cast<long long>(__sanitizer_get_allocated_size(pointer));
+}
 }  // namespace heap
 
 inline std::size_t peak_memory_of(const std::function<void()>& work) {

@@ -107,9 +107,10 @@ TEST(EmojiImageDecode, RefusesWhatIsNoWholeSupportedPicture) {
 
 TEST(EmojiImageDecode, GifFirstFrameOnATransparentCanvas) {
   // Frame 1: a red 2x2 square at (1,1), colour 0 transparent; frame 2 all green.
-  const std::string gif = make_gif(4, 4,
-                                   {{.left = 1, .top = 1, .width = 2, .height = 2, .colour_index = 1, .transparent_index = 0},
-                                    {.width = 4, .height = 4, .colour_index = 2}});
+  const std::string gif =
+      make_gif(4, 4,
+               {{.left = 1, .top = 1, .width = 2, .height = 2, .colour_index = 1, .transparent_index = 0},
+                {.width = 4, .height = 4, .colour_index = 2}});
   const auto picture = decoded(gif);
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->width, 4u);
@@ -122,7 +123,8 @@ TEST(EmojiImageDecode, GifFirstFrameOnATransparentCanvas) {
   EXPECT_EQ(pixel(2, 2), (std::vector<int>{255, 0, 0, 255}));
   EXPECT_EQ(pixel(3, 3), (std::vector<int>{0, 0, 0, 0}));
 
-  const std::string transparent_pixels = make_gif(2, 1, {{.width = 2, .height = 1, .colour_index = 3, .transparent_index = 3}});
+  const std::string transparent_pixels =
+      make_gif(2, 1, {{.width = 2, .height = 1, .colour_index = 3, .transparent_index = 3}});
   EXPECT_EQ(decoded(transparent_pixels)->pixels, std::vector<std::uint8_t>(8, 0));
 }
 
@@ -138,8 +140,8 @@ TEST(EmojiImageDecode, InterlacedGifRowsLandInPlace) {
 }
 
 TEST(EmojiImageDecode, AnimatedWebpFirstFrame) {
-  const std::string webp = make_animated_webp(6, 4, {{.left = 2, .top = 0, .width = 2, .height = 2, .r = 255},
-                                                     {.width = 6, .height = 4, .g = 255}});
+  const std::string webp = make_animated_webp(
+      6, 4, {{.left = 2, .top = 0, .width = 2, .height = 2, .r = 255}, {.width = 6, .height = 4, .g = 255}});
   const auto picture = decoded(webp);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 6u);
@@ -156,7 +158,8 @@ TEST(EmojiImageDecode, AnimatedWebpFirstFrame) {
 }
 
 TEST(EmojiImageEncode, PngRoundTripKeepsPixels) {
-  for (const std::string& source : {make_png(5, 4, PNG_COLOR_TYPE_GRAY, 16), make_png(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8)}) {
+  for (const std::string& source :
+       {make_png(5, 4, PNG_COLOR_TYPE_GRAY, 16), make_png(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8)}) {
     const auto picture = decoded(source);
     ASSERT_TRUE(picture);
     const auto again = decoded(encode_png(*picture).value());
@@ -191,9 +194,10 @@ TEST(EmojiImageDecode, ScalingAveragesWhatEachPixelCovers) {
   EXPECT_EQ(picture->pixels, (std::vector<std::uint8_t>{255, 0, 0, 128, 255, 0, 0, 128}));
 
   // 16-bit grey stays 16-bit; interlaced passes land where they belong.
-  const auto stripes = make_png_by_rows(6, 6, PNG_COLOR_TYPE_GRAY, 16, true, rows_of(6, [](auto x) {
-    return x < 3 ? std::vector<std::uint8_t>{0x12, 0x34} : std::vector<std::uint8_t>{0xff, 0xff};
-  }));
+  const auto stripes =
+      make_png_by_rows(6, 6, PNG_COLOR_TYPE_GRAY, 16, true, rows_of(6, [](auto x) {
+                         return x < 3 ? std::vector<std::uint8_t>{0x12, 0x34} : std::vector<std::uint8_t>{0xff, 0xff};
+                       }));
   picture = decoded(stripes, 2);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->bit_depth, 16);
@@ -211,7 +215,8 @@ TEST(EmojiPreview, PicturesBeyondAStickerAreRefusedQuicklyAndSmall) {
     std::string error;
   };
   const Case cases[] = {
-      {"png 8192x8192 16-bit, 520 KB", make_png_by_rows(8192, 8192, PNG_COLOR_TYPE_RGB_ALPHA, 16), too_large(8192, 8192)},
+      {"png 8192x8192 16-bit, 520 KB", make_png_by_rows(8192, 8192, PNG_COLOR_TYPE_RGB_ALPHA, 16),
+       too_large(8192, 8192)},
       {"png 4096x4000", make_png_by_rows(4096, 4000, PNG_COLOR_TYPE_GRAY, 8), too_large(4096, 4000)},
       {"png 1x4097", make_png_by_rows(1, 4097, PNG_COLOR_TYPE_GRAY, 8), too_large(1, 4097)},
       {"gif screen 8192x8192, 41 bytes", make_gif(8192, 8192, {{.width = 1, .height = 1}}), too_large(8192, 8192)},
@@ -221,7 +226,8 @@ TEST(EmojiPreview, PicturesBeyondAStickerAreRefusedQuicklyAndSmall) {
       {"progressive 4:4:4 jpeg 3400x3400", with_jpeg_size(make_jpeg(16, 16, false, true, true), 3400, 3400),
        "decoding the picture needs more than 64 MiB"},
       {"webp 5000x2", make_webp(5000, 2, false, true), too_large(5000, 2)},
-      {"animated webp canvas 8192x8192", make_animated_webp(8192, 8192, {{.width = 2, .height = 2}}), too_large(8192, 8192)},
+      {"animated webp canvas 8192x8192", make_animated_webp(8192, 8192, {{.width = 2, .height = 2}}),
+       too_large(8192, 8192)},
   };
   for (const auto& c : cases) {
     TempCache cache;
@@ -249,20 +255,36 @@ TEST(EmojiPreview, LargePicturesArePreviewedAtABoundedSize) {
       {"png 2000x1000 red | blue",
        make_png_by_rows(2000, 1000, PNG_COLOR_TYPE_RGB_ALPHA, 8, false,
                         rows_of(2000, [&](auto x) { return x < 1000 ? red : blue; })),
-       512, 256, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{0, 0, red}, {255, 128, red}, {256, 128, blue}, {511, 255, blue}}},
+       512,
+       256,
+       PNG_COLOR_TYPE_RGB_ALPHA,
+       8,
+       {{0, 0, red}, {255, 128, red}, {256, 128, blue}, {511, 255, blue}}},
       {"interlaced 16-bit grey 1300x700",
        make_png_by_rows(1300, 700, PNG_COLOR_TYPE_GRAY, 16, true,
                         [](auto y, auto& row) { std::fill(row.begin(), row.end(), y < 350 ? 0x40 : 0xff); }),
-       512, 276, PNG_COLOR_TYPE_GRAY, 16, {{0, 0, {0x40, 0x40}}, {511, 275, {0xff, 0xff}}}},
+       512,
+       276,
+       PNG_COLOR_TYPE_GRAY,
+       16,
+       {{0, 0, {0x40, 0x40}}, {511, 275, {0xff, 0xff}}}},
       {"jpeg 4096x2048", make_jpeg(4096, 2048, true), 512, 256, PNG_COLOR_TYPE_GRAY, 8, {}},
       {"progressive jpeg 1800x600", make_jpeg(1800, 600, false, true), 512, 171, PNG_COLOR_TYPE_RGB, 8, {}},
       {"gif 1024x1024, a red frame at the top right",
-       make_gif(1024, 1024, {{.left = 512, .top = 0, .width = 512, .height = 512, .colour_index = 1}}), 512, 512,
-       PNG_COLOR_TYPE_RGB_ALPHA, 8, {{100, 100, clear}, {300, 100, red}, {511, 255, red}, {300, 300, clear}}},
+       make_gif(1024, 1024, {{.left = 512, .top = 0, .width = 512, .height = 512, .colour_index = 1}}),
+       512,
+       512,
+       PNG_COLOR_TYPE_RGB_ALPHA,
+       8,
+       {{100, 100, clear}, {300, 100, red}, {511, 255, red}, {300, 300, clear}}},
       {"webp 1200x300", make_webp(1200, 300, false, true), 512, 128, PNG_COLOR_TYPE_RGB, 8, {}},
       {"animated webp 1200x1200, a blue frame at the bottom right",
-       make_animated_webp(1200, 1200, {{.left = 600, .top = 600, .width = 600, .height = 600, .b = 255}}), 512, 512,
-       PNG_COLOR_TYPE_RGB_ALPHA, 8, {{100, 100, clear}, {255, 255, clear}, {256, 256, blue}, {511, 511, blue}}},
+       make_animated_webp(1200, 1200, {{.left = 600, .top = 600, .width = 600, .height = 600, .b = 255}}),
+       512,
+       512,
+       PNG_COLOR_TYPE_RGB_ALPHA,
+       8,
+       {{100, 100, clear}, {255, 255, clear}, {256, 256, blue}, {511, 511, blue}}},
   };
   for (const auto& c : cases) {
     TempCache cache;
@@ -400,13 +422,14 @@ TEST(EmojiPreview, EnsureFailures) {
 TEST(EmojiRemoval, RemovesOnlyTheKeysFiles) {
   TempCache cache;
   const fs::path dir = cache.root() / "p";
-  for (const char* name : {"smile", "smile.png", "smile.gif", "smile.preview.png", "smile.preview.webp", "smile.meta.json",
-                           "smile.big.png", "smile.big.preview.png", "smile.big.meta.json", "smiley.png", "Smile.png"})
+  for (const char* name :
+       {"smile", "smile.png", "smile.gif", "smile.preview.png", "smile.preview.webp", "smile.meta.json",
+        "smile.big.png", "smile.big.preview.png", "smile.big.meta.json", "smiley.png", "Smile.png"})
     write_file(dir / name);
   write_file(dir / "smile.webp" / "inside.png");  // a folder and its contents stay
   ASSERT_TRUE(remove_cached_emoji_asset(dir, "smile"));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Smile.png", "smile.big.meta.json", "smile.big.png",
-                                                      "smile.big.preview.png", "smile.webp", "smiley.png"}));
+                                                     "smile.big.preview.png", "smile.webp", "smiley.png"}));
   EXPECT_TRUE(fs::exists(dir / "smile.webp" / "inside.png"));
 }
 
@@ -422,7 +445,8 @@ TEST(EmojiRemoval, AMetaNameHeldByAFolderFails) {
   TempCache cache;
   write_file(cache.root() / "smile.png");
   write_file(cache.root() / "smile.meta.json" / "x");
-  EXPECT_TRUE(remove_cached_emoji_asset(cache.root(), "smile").error().starts_with("remove old emoji cache meta failed: "));
+  EXPECT_TRUE(
+      remove_cached_emoji_asset(cache.root(), "smile").error().starts_with("remove old emoji cache meta failed: "));
   EXPECT_EQ(names_in(cache.root()), std::vector<std::string>{"smile.meta.json"});
 }
 
@@ -435,7 +459,9 @@ TEST(EmojiPreview, BlockingFormsGiveTheOperationsOutcome) {
   EXPECT_EQ(await_emoji_preview_resolve(dir, "a", dir / "a.png").value(), dir / "a.preview.png");
   ASSERT_TRUE(await_emoji_cache_cleanup(dir, "a"));
   EXPECT_TRUE(names_in(dir).empty());
-  EXPECT_TRUE(await_emoji_preview_resolve(dir, "a", dir / "a.png").error().starts_with("read emoji cache file for preview failed: "));
+  EXPECT_TRUE(await_emoji_preview_resolve(dir, "a", dir / "a.png")
+                  .error()
+                  .starts_with("read emoji cache file for preview failed: "));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::string top_page(const std::vector<std::string>& frames) {
   sources.push_back("data:text/html;base64," + base64_encode(frame_page()));
   for (const std::string& frame : frames) sources.push_back(frame);
   return R"(<!doctype html><meta charset="utf-8"><body><script>
-const sources = )" + sources.dump() + R"(;
+const sources = )" +
+         sources.dump() + R"(;
 const call = (cmd, args) => window.__QUILLO_IPC__.post(JSON.stringify({cmd, args}));
 const results = {frames: []};
 const finish = () => call('probe_report', results);
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     if (auto window = app.backend().create_window(options); !window) return fail(window.error());
     return {};
   });
-  auto app = builder.build(std::make_unique<platform::gtk::GtkBackend>(platform::LaunchOptions{}), {"probe", "1.0.0", "test.quillo.frames"}, {});
+  auto app = builder.build(std::make_unique<platform::gtk::GtkBackend>(platform::LaunchOptions{}),
+                           {"probe", "1.0.0", "test.quillo.frames"}, {});
   if (!app) {
     std::fprintf(stderr, "%s\n", app.error().c_str());
     return 1;

@@ -27,8 +27,12 @@ class LinkPreviewProcess : public ::testing::Test {
   }
 
   void send_preview(int id, const json& args) {
-    shell_->send({{"op", "invoke"}, {"id", id}, {"window", "main"}, {"origin", "app://localhost"},
-                  {"cmd", "fetch_url_preview_meta"}, {"args", args}});
+    shell_->send({{"op", "invoke"},
+                  {"id", id},
+                  {"window", "main"},
+                  {"origin", "app://localhost"},
+                  {"cmd", "fetch_url_preview_meta"},
+                  {"args", args}});
   }
   // The reply's text as the shell wrote it.
   std::string preview_line(const json& args) {
@@ -76,7 +80,8 @@ TEST_F(LinkPreviewProcess, RealLookingPage) {
 }
 
 TEST_F(LinkPreviewProcess, AnIconOfAnotherSchemeIsNull) {
-  server_.route("/js-icon", {200, {{"Content-Type", "text/html"}},
+  server_.route("/js-icon", {200,
+                             {{"Content-Type", "text/html"}},
                              "<title>t</title><link rel='icon' href='javascript:alert(document.cookie)'>"});
   const json answer = preview({{"url", server_.url("/js-icon")}});
   ASSERT_TRUE(answer["value"].contains("iconUrl")) << answer.dump();
@@ -87,7 +92,9 @@ TEST_F(LinkPreviewProcess, OtherSchemeThenFallbackThenErrors) {
   server_.route("/page", {200, {}, "<title>Plain http</title>"});
   const std::string http_url = server_.url("/page");
   const json other = preview({{"url", "https://" + http_url.substr(7)}});
-  EXPECT_EQ(other["value"], (json{{"href", http_url}, {"title", "Plain http"}, {"description", "127.0.0.1"},
+  EXPECT_EQ(other["value"], (json{{"href", http_url},
+                                  {"title", "Plain http"},
+                                  {"description", "127.0.0.1"},
                                   {"iconUrl", "http://127.0.0.1/favicon.ico"}}))
       << other.dump();
 
@@ -98,7 +105,9 @@ TEST_F(LinkPreviewProcess, OtherSchemeThenFallbackThenErrors) {
     return url;
   }();
   const json unreachable = preview({{"url", closed}});
-  EXPECT_EQ(unreachable["value"], (json{{"href", closed}, {"title", "127.0.0.1"}, {"description", "127.0.0.1"},
+  EXPECT_EQ(unreachable["value"], (json{{"href", closed},
+                                        {"title", "127.0.0.1"},
+                                        {"description", "127.0.0.1"},
                                         {"iconUrl", "http://127.0.0.1/favicon.ico"}}))
       << unreachable.dump();
   EXPECT_EQ(ok_value(preview_line({{"url", "file:///etc/hostname"}})),
@@ -107,9 +116,12 @@ TEST_F(LinkPreviewProcess, OtherSchemeThenFallbackThenErrors) {
   const std::pair<json, std::string> failures[] = {
       {{{"url", " \n "}}, "invalid url"},
       {json::object(),
-       "invalid args `url` for command `fetch_url_preview_meta`: command fetch_url_preview_meta missing required key url"},
-      {{{"url", nullptr}}, "invalid args `url` for command `fetch_url_preview_meta`: invalid type: null, expected a string"},
-      {{{"url", 5}}, "invalid args `url` for command `fetch_url_preview_meta`: invalid type: integer `5`, expected a string"},
+       "invalid args `url` for command `fetch_url_preview_meta`: command fetch_url_preview_meta missing required key "
+       "url"},
+      {{{"url", nullptr}},
+       "invalid args `url` for command `fetch_url_preview_meta`: invalid type: null, expected a string"},
+      {{{"url", 5}},
+       "invalid args `url` for command `fetch_url_preview_meta`: invalid type: integer `5`, expected a string"},
   };
   for (const auto& [args, error] : failures) {
     const json reply = preview(args);

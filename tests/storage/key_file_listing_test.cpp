@@ -73,14 +73,16 @@ TEST_F(StorageKeyFile, AGoodKeyListsEverything) {
 }
 
 TEST_F(StorageKeyFile, AKeyThatCannotBeReadFailsBothListingsAndNamesTheFile) {
-  const std::string not_a_key = "read data protection key failed: " + key_file().string() + ": the file does not hold a 32-byte key";
+  const std::string not_a_key =
+      "read data protection key failed: " + key_file().string() + ": the file does not hold a 32-byte key";
   struct Case {
     const char* name;
     std::function<void()> damage;
     std::string error;
   };
   const Case cases[] = {
-      {"truncated", [&] { std::ofstream(key_file(), std::ios::binary | std::ios::trunc) << key_.substr(0, 10); }, not_a_key},
+      {"truncated", [&] { std::ofstream(key_file(), std::ios::binary | std::ios::trunc) << key_.substr(0, 10); },
+       not_a_key},
       {"empty", [&] { std::ofstream(key_file(), std::ios::binary | std::ios::trunc); }, not_a_key},
       {"one byte too long", [&] { std::ofstream(key_file(), std::ios::binary | std::ios::app) << 'x'; }, not_a_key},
       {"replaced by a folder",
@@ -96,7 +98,8 @@ TEST_F(StorageKeyFile, AKeyThatCannotBeReadFailsBothListingsAndNamesTheFile) {
     restart();
     EXPECT_EQ(error_of(load_app_storage_entries(f_.scope)), c.error) << c.name;
     EXPECT_EQ(error_of(load_remembered_accounts(f_.scope)), c.error) << c.name;
-    EXPECT_EQ(error_of(set_app_storage_value(f_.scope, "zq_token", "tok-2")), "protect stored value failed: " + c.error) << c.name;
+    EXPECT_EQ(error_of(set_app_storage_value(f_.scope, "zq_token", "tok-2")), "protect stored value failed: " + c.error)
+        << c.name;
     // Nothing was replaced: the values sealed under the key are not given up.
     EXPECT_EQ(fs::is_directory(key_file()) ? "folder" : file_bytes(key_file()), damaged) << c.name;
     EXPECT_TRUE(records().empty()) << c.name;

@@ -70,8 +70,11 @@ TEST_F(DriverTest, AnswersEveryRequestLine) {
   EXPECT_EQ(messages[5], (nlohmann::json{{"op", "error"}, {"id", 6}, {"error", "missing text member \"window\""}}));
   EXPECT_EQ(messages[6], (nlohmann::json{{"op", "error"}, {"id", 7}, {"error", "missing text member \"path\""}}));
   // The reply is posted back to the loop, so it lands after the synchronous answers.
-  EXPECT_EQ(messages[7], (nlohmann::json{{"op", "reply"}, {"id", 1}, {"ok", true},
-                                         {"value", {{"window", "main"}, {"origin", "app://localhost"}, {"args", {{"a", 1}}}}}}));
+  EXPECT_EQ(messages[7],
+            (nlohmann::json{{"op", "reply"},
+                            {"id", 1},
+                            {"ok", true},
+                            {"value", {{"window", "main"}, {"origin", "app://localhost"}, {"args", {{"a", 1}}}}}}));
   EXPECT_EQ(messages[8], (nlohmann::json{{"op", "exit"}, {"code", 0}}));
 }
 
@@ -98,7 +101,8 @@ TEST_F(DriverTest, RequestsTheParserRefusesKeepTheirId) {
       {"number out of range after the id", R"({"id":"nine","op":"invoke","args":{"n":1e400}})", "nine",
        "invalid request: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
       {"the last of two ids", R"({"id":1,"id":10,"op":"asset","path":)" + deep + "}", 10, too_deep},
-      {"an id nested deeper is not the request's", R"({"op":"invoke","args":{"id":11,"a":)" + deep + "}}", nullptr, too_deep},
+      {"an id nested deeper is not the request's", R"({"op":"invoke","args":{"id":11,"a":)" + deep + "}}", nullptr,
+       too_deep},
       {"an object id is not echoed", R"({"op":"invoke","id":{"n":12},"args":)" + deep + "}", nullptr, too_deep},
       {"a menu request's id names its item", R"({"op":"menu","id":"quit","x":)" + deep + "}", nullptr, too_deep},
       {"an array is no request", R"([{"id":13}])", nullptr, "request is not a JSON object"},
@@ -122,7 +126,8 @@ TEST_F(DriverTest, MissingAssetIs404) {
 }
 
 TEST_F(DriverTest, ReportsWindowsAndExit) {
-  backend_->loop().post([this] { ASSERT_TRUE(backend_->create_window({.label = "main", .url = "app://localhost/index.html"})); });
+  backend_->loop().post(
+      [this] { ASSERT_TRUE(backend_->create_window({.label = "main", .url = "app://localhost/index.html"})); });
   backend_->loop().post([this] { backend_->close_all_windows(); });
   const int code = app_->run();
   EXPECT_EQ(code, 0);  // closing the last window ends the loop with 0

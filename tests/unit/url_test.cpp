@@ -121,8 +121,10 @@ TEST(UrlWpt, OtherSchemesAreCounted) {
     if (in_http_scope(c)) continue;
     ++run;
     const std::string differences = run_case(c);
-    if (differences.empty()) ++passed;
-    else if (std::getenv("QUILLO_URL_VERBOSE")) std::printf("  %s: %s\n", describe(c).c_str(), differences.c_str());
+    if (differences.empty())
+      ++passed;
+    else if (std::getenv("QUILLO_URL_VERBOSE"))
+      std::printf("  %s: %s\n", describe(c).c_str(), differences.c_str());
   }
   std::printf("other schemes: %d of %d pass\n", passed, run);
   RecordProperty("other_schemes_passed", passed);
@@ -317,8 +319,8 @@ TEST(UrlQuoting, CredentialsAreLeftOut) {
       {"https://user:s3cret@example.com/a?b#c", "https://example.com/a?b#c"},
       {"https://user@example.com:8443/", "https://example.com:8443/"},
       {"https://:s3cret@example.com/", "https://example.com/"},
-      {"https://a@b:s3cret@example.com/", "https://example.com/"},          // the last "@" ends them
-      {"HTTPS://User:s3cret@Example.COM", "https://example.com/"},          // written as the parser does
+      {"https://a@b:s3cret@example.com/", "https://example.com/"},        // the last "@" ends them
+      {"HTTPS://User:s3cret@Example.COM", "https://example.com/"},        // written as the parser does
       {"https:\\\\user:s3cret@example.com\\x", "https://example.com/x"},  // back slashes, as a browser reads them
       {"http:user:s3cret@example.com/x", "http://example.com/x"},
       {"ftp://user:s3cret@example.com/f", "ftp://example.com/f"},

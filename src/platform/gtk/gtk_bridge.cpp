@@ -48,8 +48,8 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer impl) {
 void respond(WebKitURISchemeRequest* request, int status, std::string bytes, const std::string& mime) {
   const auto size = static_cast<gint64>(bytes.size());
   auto* body = new std::string(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(body->data(), body->size(),
-                                            [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+  GBytes* data = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body);
   const Ref<GInputStream> stream = adopt(g_memory_input_stream_new_from_bytes(data));
   g_bytes_unref(data);
   const Ref<WebKitURISchemeResponse> response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
@@ -60,9 +60,7 @@ void respond(WebKitURISchemeRequest* request, int status, std::string bytes, con
 
 }  // namespace
 
-void GtkLoop::post(Task task) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), drop_task);
-}
+void GtkLoop::post(Task task) { g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), drop_task); }
 
 void GtkLoop::post_delayed(std::chrono::milliseconds delay, Task task) {
   const auto ms = static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT));
@@ -120,9 +118,8 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   pending.emplace(id, PendingReply{&window, ReplyRef(webkit_script_message_reply_ref(reply)),
                                    retain(jsc_value_get_context(value))});
   // Answers may come from any thread; the reply is touched on the main thread only.
-  Responder responder([this, id](Reply answer) {
-    loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); });
-  });
+  Responder responder(
+      [this, id](Reply answer) { loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); }); });
   auto received = parse_request(value, window.bridge_key());
   if (!received) return responder.reject(received.error());
   InvokeRequest* request = &received->request;

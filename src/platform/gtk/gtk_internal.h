@@ -55,7 +55,6 @@ struct UriUnref {
 };
 using UriRef = std::unique_ptr<GUri, UriUnref>;
 
-
 // Encoded form: the asset host does its own percent-decoding.
 inline UriRef parse_uri(const char* text) {
   return UriRef(text ? g_uri_parse(text, G_URI_FLAGS_ENCODED, nullptr) : nullptr);
@@ -261,7 +260,7 @@ class PageWindow final : public Window {
   std::optional<Size> reported_size_;
   bool reported_active_ = false;
   Ref<WebKitUserContentManager> content_;
-  GtkWindow* window_ = nullptr;   // owned by GTK's toplevel list until destroyed
+  GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   // Messages sent before the first document exists would land in the blank page.
   bool committed_ = false;

@@ -22,9 +22,10 @@ WebKitWebView* GtkBackend::Impl::snapshot_view() {
 void GtkBackend::Impl::window_loaded(PageWindow& window) {
   if (options.bench_ipc > 0 && !bench.started && window.label() == kBenchWindow) {
     bench.started = true;
-    bench_run(gtk_bench::kWarmupScript, gtk_bench::kWarmupRounds, [](GObject* source, GAsyncResult* result, gpointer impl) {
-      static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
-    });
+    bench_run(gtk_bench::kWarmupScript, gtk_bench::kWarmupRounds,
+              [](GObject* source, GAsyncResult* result, gpointer impl) {
+                static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
+              });
   }
   if (!snapshot.armed || snapshot.polling || snapshot.done || window.label() != kSnapshotWindow) return;
   snapshot.polling = true;
@@ -80,7 +81,8 @@ void GtkBackend::Impl::snapshot_taken(WebKitWebView* view, GAsyncResult* result)
   const std::filesystem::path path = options.snapshot_path;
   std::error_code ignored;  // a failure shows up as the write's own error
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-  if (const cairo_status_t status = cairo_surface_write_to_png(image.get(), path.c_str()); status != CAIRO_STATUS_SUCCESS)
+  if (const cairo_status_t status = cairo_surface_write_to_png(image.get(), path.c_str());
+      status != CAIRO_STATUS_SUCCESS)
     return snapshot_failed("snapshot: cannot write " + path.string() + ": " + cairo_status_to_string(status));
   snapshot.done = true;
   std::fprintf(stderr, "snapshot of window \"%s\" written to %s\n", kSnapshotWindow, path.c_str());
@@ -134,7 +136,8 @@ void GtkBackend::Impl::bench_warmed(WebKitWebView* view, GAsyncResult* result) {
 void GtkBackend::Impl::bench_finished(WebKitWebView* view, GAsyncResult* result) {
   const gint64 ended = g_get_monotonic_time();
   if (!bench_result(view, result)) return;
-  std::fprintf(stderr, "ipc %d round trips in %.3f ms\n", options.bench_ipc, static_cast<double>(ended - bench.began) / 1000.0);
+  std::fprintf(stderr, "ipc %d round trips in %.3f ms\n", options.bench_ipc,
+               static_cast<double>(ended - bench.began) / 1000.0);
   std::fflush(stderr);
   loop.exit(0);
 }

@@ -78,8 +78,7 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
       bridge_key_(random_bridge_key()),
       content_(adopt(webkit_user_content_manager_new())) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
-  g_signal_connect(content_.get(), "script-message-with-reply-received::quillo", G_CALLBACK(on_script_message),
-                   this);
+  g_signal_connect(content_.get(), "script-message-with-reply-received::quillo", G_CALLBACK(on_script_message), this);
   WebKitUserScript* script =
       webkit_user_script_new(bootstrap_script(label_, bridge_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -2,8 +2,8 @@
 // A backend without a display: windows and pages are records. C++ tests drive it
 // in-process; the driver drives it over stdin/stdout.
 #include <condition_variable>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
