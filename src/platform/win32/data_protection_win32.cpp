@@ -1,6 +1,8 @@
 // Secrets at rest through DPAPI for the current user (CryptProtectData).
-#include <dpapi.h>
+// <windows.h> comes first: the other Windows headers build on its macros.
 #include <windows.h>
+
+#include <dpapi.h>
 
 #include "common/base64.h"
 #include "platform/os/data_protection.h"

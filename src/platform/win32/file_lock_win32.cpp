@@ -1,8 +1,10 @@
 // The instance slot lock through LockFileEx. The handle sits behind a C run-time
 // descriptor, the form that LockFile keeps.
+// <windows.h> comes first: the other Windows headers build on its macros.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <utility>

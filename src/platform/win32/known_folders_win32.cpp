@@ -1,7 +1,9 @@
 // The roaming and local application-data folders through SHGetKnownFolderPath.
+// <windows.h> comes first: the other Windows headers build on its macros.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <memory>
 #include <system_error>

@@ -1,8 +1,10 @@
 // The update installer's start through ShellExecuteW, in a private folder of the
 // user's temporary folder; on success the process ends at once with code 0.
+// <windows.h> comes first: the other Windows headers build on its macros.
+#include <windows.h>
+
 #include <bcrypt.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>

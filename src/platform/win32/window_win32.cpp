@@ -1,6 +1,8 @@
 // The z-order calls and the DWM corner preference on Win32 windows.
-#include <dwmapi.h>
+// <windows.h> comes first: the other Windows headers build on its macros.
 #include <windows.h>
+
+#include <dwmapi.h>
 
 #include "platform/os/win32_window.h"
 #include "platform/win32/native_window.h"
