@@ -1,20 +1,11 @@
 // Reading what the chat SDK hands over: call replies ({code, data} or the bare value),
 // event payloads, and the small records the chat client passes on to the workspace.
-import { firstText, isPlainObject, text } from './readers.js'
+import { finite, firstText, isPlainObject, text } from './readers.js'
 
 // The reply's data when it has the {code, data} shape, else the reply itself.
 export function replyData(reply) {
   if (isPlainObject(reply) && 'code' in reply && 'data' in reply) return reply.data
   return reply
-}
-
-function finite(value) {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null
-  if (typeof value === 'string' && value.trim() !== '') {
-    const parsed = Number(value.trim())
-    return Number.isFinite(parsed) ? parsed : null
-  }
-  return null
 }
 
 const wholeCount = (value) => (value > 0 ? Math.floor(value) : 0)

@@ -29,7 +29,8 @@ export function firstTextOf(sources, keys) {
   return ''
 }
 
-function finite(value) {
+// A finite number from a number or a numeric text; null otherwise.
+export function finite(value) {
   if (typeof value === 'number') return Number.isFinite(value) ? value : null
   if (typeof value === 'string' && value.trim() !== '') {
     const parsed = Number(value.trim())
