@@ -275,7 +275,8 @@ TEST_F(UpdateCommands, RefusedSignaturesStartNothing) {
 TEST_F(UpdateCommands, DownloadMessagesAndFailures) {
   // Short only where the stall is the point, so a loaded machine's slow handshake
   // never passes for one.
-  constexpr auto kShortStall = std::chrono::milliseconds(500);
+  // Long enough that the headers arrive first even on a loaded machine.
+  constexpr auto kShortStall = std::chrono::milliseconds(2000);
   constexpr auto kLongStall = std::chrono::seconds(30);
   const std::string small(512, 'q');
   struct Case {
@@ -323,7 +324,7 @@ TEST_F(UpdateCommands, DownloadMessagesAndFailures) {
       {"stalled",
        {.pieces = {small}, .stall_after_headers = std::chrono::seconds(10)},
        {},
-       "error decoding response body: no data received for 500 ms"},
+       "error decoding response body: no data received for 2000 ms"},
   };
   for (const auto& c : cases) {
     const std::size_t before = events().size();

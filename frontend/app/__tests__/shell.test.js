@@ -11,7 +11,7 @@ const SOURCES = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 
 // Every subsystem exports its table of {"name", mode, body} records.
 function dispatchedCommands() {
   const files = readdirSync(SOURCES, { recursive: true }).filter((file) => String(file).endsWith('.cpp'))
-  const records = /\{"([a-z0-9_]+)", (?:platform::CommandMode::)?(?:Sync|Task), /g
+  const records = /\{\s*"([a-z0-9_]+)",\s*(?:platform::CommandMode::)?(?:Sync|Task|Network),/g
   return new Set(files.flatMap((file) => [...readFileSync(join(SOURCES, String(file)), 'utf8').matchAll(records)].map((m) => m[1])))
 }
 
