@@ -69,11 +69,10 @@ AsyncRuntime::AsyncRuntime(std::size_t workers, std::size_t blocking_threads, st
       network_("async-network", network_threads) {}
 
 AsyncRuntime& AsyncRuntime::global() {
-  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
   // Never destroyed: tasks may still run while the process exits. Network threads
   // mostly wait, so there are more of them than cores; beyond 16 transfers at
   // once, further ones queue.
-  static AsyncRuntime* runtime = new AsyncRuntime(cores, 16, 16);
+  static AsyncRuntime* runtime = new AsyncRuntime(std::max(2u, std::thread::hardware_concurrency()), 16, 16);
   return *runtime;
 }
 
