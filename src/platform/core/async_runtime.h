@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,10 +33,17 @@ class ThreadPool {
   bool runs_here() const;
 
  private:
-  void work();
+  // A thread's own wake-up: a task goes to the thread that became idle last, whose
+  // caches and heap are still warm, instead of to the one idle longest.
+  struct Sleeper {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  void work(std::size_t index);
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+  std::vector<std::unique_ptr<Sleeper>> sleepers_;  // one per thread
+  std::vector<std::size_t> idle_;                    // indices, the latest idle last
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
