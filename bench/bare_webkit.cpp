@@ -34,7 +34,6 @@ constexpr const char* kBootstrap = R"js((() => {
 })();
 )js";
 
-
 struct Program {
   std::string dist;
   bool report_first_reply = false;
@@ -152,7 +151,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& program = *static_cast<Program*>(data);
   if (event != WEBKIT_LOAD_FINISHED || program.bench_ipc <= 0 || program.bench_started) return;
   program.bench_started = true;
-  run_script(program, quillo::platform::gtk_bench::kWarmupScript, quillo::platform::gtk_bench::kWarmupRounds, bench_warmed);
+  run_script(program, quillo::platform::gtk_bench::kWarmupScript, quillo::platform::gtk_bench::kWarmupRounds,
+             bench_warmed);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include "bench_support.h"
 #include "emoji_cache/emoji_commands.h"
 #include "emoji_cache/image_codec.h"
-#include "support/loopback_server.h"
 #include "emoji_cache/test_images.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -119,7 +119,8 @@ int main() {
   const std::vector<std::pair<std::string, std::string>> images = {
       {"png", quillo::testing::make_png(128, 128, PNG_COLOR_TYPE_RGB_ALPHA, 8)},
       {"jpg", quillo::testing::make_jpeg(128, 128, false)},
-      {"gif", quillo::testing::make_gif(128, 128, {{.width = 128, .height = 128}, {.width = 128, .height = 128, .colour_index = 2}})},
+      {"gif", quillo::testing::make_gif(
+                  128, 128, {{.width = 128, .height = 128}, {.width = 128, .height = 128, .colour_index = 2}})},
       {"webp", quillo::testing::make_webp(128, 128, true, false)},
   };
   quillo::testing::LoopbackServer server;
@@ -154,15 +155,16 @@ int main() {
     timed_parallel(plain_parallel, kPerRound * 2,
                    [&](int i) { return plain_download(url(i), plain_dir, "q" + std::to_string(parallel_first + i)); });
     timed_parallel(miss_parallel, kPerRound * 2, [&](int i) {
-      return ec::cache_emoji_asset(context, {"u", "burst", "b" + std::to_string(parallel_first + i), url(i), std::nullopt,
-                                             std::nullopt})
+      return ec::cache_emoji_asset(
+                 context, {"u", "burst", "b" + std::to_string(parallel_first + i), url(i), std::nullopt, std::nullopt})
           .has_value();
     });
   }
   server.stop();
 
   const double base_us = median(plain.samples);
-  std::printf("emoji cache bench: %d rounds x %d assets (128x128 PNG, JPEG, GIF, WebP) on loopback\n", kRounds, kPerRound);
+  std::printf("emoji cache bench: %d rounds x %d assets (128x128 PNG, JPEG, GIF, WebP) on loopback\n", kRounds,
+              kPerRound);
   std::printf("%-46s %12s %10s %14s\n", "operation", "median us", "ratio", "ops/s");
   const auto row = [&](const char* name, const Figures& f) {
     std::printf("%-46s %12.1f %10.3f %14.0f\n", name, median(f.samples), median(f.samples) / base_us, f.throughput());
@@ -175,8 +177,9 @@ int main() {
   std::printf("%-46s %12s %10.3f %14.0f\n", "cache_emoji_asset miss, 8 threads", "-",
               plain_parallel.throughput() / miss_parallel.throughput(), miss_parallel.throughput());
   std::printf("(ratio: median / baseline median; for 8 threads: baseline ops/s / cache ops/s)\n");
-  quillo::bench::summary("emoji cache miss vs curl + decode + PNG (us)", quillo::bench::format("%.1f", median(miss.samples)),
-                         quillo::bench::format("%.1f", base_us), median(miss.samples) / base_us);
+  quillo::bench::summary("emoji cache miss vs curl + decode + PNG (us)",
+                         quillo::bench::format("%.1f", median(miss.samples)), quillo::bench::format("%.1f", base_us),
+                         median(miss.samples) / base_us);
   quillo::bench::summary("emoji cache miss, 8 threads (us/op, wall)",
                          quillo::bench::format("%.1f", 1e6 / miss_parallel.throughput()),
                          quillo::bench::format("%.1f", 1e6 / plain_parallel.throughput()),

@@ -73,7 +73,9 @@ Rates in_process(int samples, int rounds) {
     QUILLO_TRY_STATUS(app.backend().create_window({.label = "main"}));
     // Runs once the backend has its host, so invoke() takes the real route.
     app.loop().post([&] {
-      auto dispatched = [&](platform::InvokeRequest r, platform::Responder p) { backend.invoke(std::move(r), std::move(p)); };
+      auto dispatched = [&](platform::InvokeRequest r, platform::Responder p) {
+        backend.invoke(std::move(r), std::move(p));
+      };
       auto direct = [](platform::InvokeRequest, platform::Responder p) { p.resolve("1.4.3"); };
       rate_of(rounds, dispatched);  // warm-up
       rate_of(rounds, direct);
@@ -100,7 +102,8 @@ void await_answer(Child& child, long long id) {
     if (!line) die("no answer to request " + std::to_string(id));
     const nlohmann::json message = nlohmann::json::parse(*line, nullptr, false);
     if (message.is_object() && message.value("id", -1LL) == id) {
-      if (message.value("op", "") == "reply" && message.value("value", "") != "1.4.3") die("unexpected answer " + *line);
+      if (message.value("op", "") == "reply" && message.value("value", "") != "1.4.3")
+        die("unexpected answer " + *line);
       return;
     }
   }
@@ -111,7 +114,8 @@ double ping_pong(Child& child, long long& next_id, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     const long long id = next_id++;
     const std::string line = R"({"op":"invoke","id":)" + std::to_string(id) +
-                             R"(,"window":"main","origin":"app://localhost","cmd":"plugin:app|version","args":{}})" "\n";
+                             R"(,"window":"main","origin":"app://localhost","cmd":"plugin:app|version","args":{}})"
+                             "\n";
     if (!child.write_all(line)) die("the child closed its input");
     await_answer(child, id);
   }

@@ -98,9 +98,8 @@ int main(int argc, char** argv) {
       {"quillo", {shell, "--report-first-reply"}},
       {"bare", {bare, "--dist", dist, "--report-first-reply"}},
   }};
-  auto samples = alternate_samples(programs, runs, [&](const std::vector<std::string>& command) {
-    return one_run(command, home, settle);
-  });
+  auto samples = alternate_samples(
+      programs, runs, [&](const std::vector<std::string>& command) { return one_run(command, home, settle); });
 
   const Stats shell_stats = stats_of(samples["quillo"]);
   const Stats bare_stats = stats_of(samples["bare"]);
@@ -110,7 +109,7 @@ int main(int argc, char** argv) {
     std::printf("  %-8s median %8.1f MiB   min %8.1f MiB   max %8.1f MiB\n", name, s.median, s.min, s.max);
   const double ratio = shell_stats.median / bare_stats.median;
   std::printf("  ratio quillo/bare (median) %.2f\n", ratio);
-  summary("peak resident memory, all processes (MiB)", format("%.1f", shell_stats.median), format("%.1f", bare_stats.median),
-          ratio);
+  summary("peak resident memory, all processes (MiB)", format("%.1f", shell_stats.median),
+          format("%.1f", bare_stats.median), ratio);
   return 0;
 }

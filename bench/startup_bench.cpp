@@ -21,8 +21,8 @@ double one_start(const std::vector<std::string>& argv, const TempHome& home) {
   Child child(argv, {.pipe_stderr = true, .environment = home.environment()});
   std::optional<double> elapsed;
   std::string seen;
-  while (auto line = child.stderr_line(std::chrono::duration_cast<std::chrono::milliseconds>(
-             kMarkerTimeout - (Clock::now() - start)))) {
+  while (auto line = child.stderr_line(
+             std::chrono::duration_cast<std::chrono::milliseconds>(kMarkerTimeout - (Clock::now() - start)))) {
     if (*line == "first reply") {
       elapsed = ms_since(start);
       break;
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
       {"quillo", {shell, "--exit-after-first-reply"}},
       {"bare", {bare, "--dist", dist, "--exit-after-first-reply"}},
   }};
-  auto samples = alternate_samples(programs, runs, [&](const std::vector<std::string>& command) { return one_start(command, home); });
+  auto samples = alternate_samples(programs, runs,
+                                   [&](const std::vector<std::string>& command) { return one_start(command, home); });
 
   const Stats shell_stats = stats_of(samples["quillo"]);
   const Stats bare_stats = stats_of(samples["bare"]);

@@ -7,10 +7,10 @@
 #include <future>
 
 #include "bench_support.h"
-#include "shell/commands.h"
-#include "shell/instance_profile.h"
 #include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
+#include "shell/commands.h"
+#include "shell/instance_profile.h"
 
 using namespace quillo;
 using namespace quillo::shell;
@@ -40,17 +40,20 @@ struct RawStore {
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* select_all = nullptr;
   explicit RawStore(const std::filesystem::path& path) {
-    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+          db);
     sqlite3_busy_timeout(db, 5000);
     check(sqlite3_exec(db,
-                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE IF NOT EXISTS app_storage_kv (key TEXT PRIMARY KEY NOT NULL, value TEXT "
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE IF NOT EXISTS app_storage_kv "
+                       "(key TEXT PRIMARY KEY NOT NULL, value TEXT "
                        "NOT NULL)",
                        nullptr, nullptr, nullptr),
           db);
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO app_storage_kv (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
-                             "excluded.value",
-                             -1, &upsert, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO app_storage_kv (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+              "excluded.value",
+              -1, &upsert, nullptr),
           db);
     check(sqlite3_prepare_v2(db, "SELECT key, value FROM app_storage_kv", -1, &select_all, nullptr), db);
   }
@@ -76,7 +79,9 @@ struct RawStore {
 };
 
 std::string key_of(int i) { return "bench_key_" + std::to_string(i); }
-std::string value_of(int run, int i) { return "value-" + std::to_string(run) + "-" + std::to_string(i) + std::string(40, 'v'); }
+std::string value_of(int run, int i) {
+  return "value-" + std::to_string(run) + "-" + std::to_string(i) + std::string(40, 'v');
+}
 
 }  // namespace
 
@@ -88,7 +93,8 @@ int main() {
 
   platform::AppBuilder builder;
   builder.invoke_handler(app_invoke_handler_entry);
-  auto app = std::move(*builder.build(std::make_unique<platform::headless::HeadlessBackend>(), {"奎洛", "1.4.3", "com.vellik.quillo.desktop"}, {}));
+  auto app = std::move(*builder.build(std::make_unique<platform::headless::HeadlessBackend>(),
+                                      {"奎洛", "1.4.3", "com.vellik.quillo.desktop"}, {}));
   shell::register_instance_profile(*app, allocate_instance_profile(*app).value());
   RawStore raw(home / "raw.sqlite3");
 
@@ -120,14 +126,14 @@ int main() {
   }
   const auto s_set = bench::stats_of(shell_set), r_set = bench::stats_of(raw_set);
   const auto s_list = bench::stats_of(shell_list), r_list = bench::stats_of(raw_list);
-  std::printf("set_auth_storage_value: dispatcher %.1f us/op (median of %d x %d), raw SQLite %.1f us/op, ratio %.2f\n", s_set.median,
-              kRuns, kEntries, r_set.median, s_set.median / r_set.median);
-  std::printf("list_auth_storage_entries (%d entries): dispatcher %.2f ms, raw SQLite %.2f ms, ratio %.2f\n", kEntries, s_list.median,
-              r_list.median, s_list.median / r_list.median);
-  bench::summary("set_auth_storage_value (us/op)", bench::format("%.1f", s_set.median), bench::format("%.1f", r_set.median),
-                 s_set.median / r_set.median);
-  bench::summary("list_auth_storage_entries 1000 (ms)", bench::format("%.2f", s_list.median), bench::format("%.2f", r_list.median),
-                 s_list.median / r_list.median);
+  std::printf("set_auth_storage_value: dispatcher %.1f us/op (median of %d x %d), raw SQLite %.1f us/op, ratio %.2f\n",
+              s_set.median, kRuns, kEntries, r_set.median, s_set.median / r_set.median);
+  std::printf("list_auth_storage_entries (%d entries): dispatcher %.2f ms, raw SQLite %.2f ms, ratio %.2f\n", kEntries,
+              s_list.median, r_list.median, s_list.median / r_list.median);
+  bench::summary("set_auth_storage_value (us/op)", bench::format("%.1f", s_set.median),
+                 bench::format("%.1f", r_set.median), s_set.median / r_set.median);
+  bench::summary("list_auth_storage_entries 1000 (ms)", bench::format("%.2f", s_list.median),
+                 bench::format("%.2f", r_list.median), s_list.median / r_list.median);
   std::filesystem::remove_all(home);
   return 0;
 }

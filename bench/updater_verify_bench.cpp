@@ -16,7 +16,9 @@ using namespace quillo;
 
 namespace {
 
-std::string bytes_of(const unsigned char* data, std::size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+std::string bytes_of(const unsigned char* data, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 struct Signed {
   std::string pubkey_base64;
@@ -64,14 +66,17 @@ int main(int argc, char** argv) {
   using Measure = std::function<void()>;
   const auto verify = [&](const std::string& signature) {
     return [&, signature] {
-      if (auto ok = desktop_updater::verify_update_signature(package, signature, keys.pubkey_base64, "1.5.0", false); !ok)
+      if (auto ok = desktop_updater::verify_update_signature(package, signature, keys.pubkey_base64, "1.5.0", false);
+          !ok)
         bench::die("verification failed: " + ok.error());
     };
   };
   const std::vector<std::pair<std::string, Measure>> subjects = {
-      {"blake2b", [&] {
+      {"blake2b",
+       [&] {
          unsigned char hash[64];
-         crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(package.data()), package.size(), nullptr, 0);
+         crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(package.data()), package.size(),
+                            nullptr, 0);
        }},
       {"verify ED", verify(keys.prehashed_base64)},
       {"verify Ed", verify(keys.legacy_base64)},

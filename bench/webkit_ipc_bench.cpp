@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
       {"quillo", {shell, "--bench-ipc", count}},
       {"bare", {bare, "--dist", dist, "--bench-ipc", count}},
   }};
-  auto samples = alternate_samples(programs, runs, [&](const std::vector<std::string>& command) { return one_batch(command, home); });
+  auto samples = alternate_samples(programs, runs,
+                                   [&](const std::vector<std::string>& command) { return one_batch(command, home); });
 
   const Stats s = stats_of(samples["quillo"]);
   const Stats b = stats_of(samples["bare"]);

@@ -7,7 +7,9 @@
 
 inline void require(bool condition, const char* what, std::string_view detail = {}) {
   if (condition) return;
-  if (detail.empty()) std::fprintf(stderr, "%s\n", what);
-  else std::fprintf(stderr, "%s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
+  if (detail.empty())
+    std::fprintf(stderr, "%s\n", what);
+  else
+    std::fprintf(stderr, "%s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
   std::abort();
 }

@@ -25,7 +25,8 @@ void check_record(std::string_view page, const url::Url& page_url) {
   require(!meta.title.empty() && cleaned(meta.title), "title", meta.title);
   require(!meta.description.empty() && cleaned(meta.description), "description", meta.description);
   const auto icon = url::parse_url(meta.icon_url);
-  require(icon && icon->href() == meta.icon_url, "the icon address is not a URL as the parser writes it", meta.icon_url);
+  require(icon && icon->href() == meta.icon_url, "the icon address is not a URL as the parser writes it",
+          meta.icon_url);
   (void)url_preview_meta_to_json(meta).dump();  // throws on text that is not UTF-8
 }
 

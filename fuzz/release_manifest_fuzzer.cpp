@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto again = quillo::desktop_updater::parse_version(manifest->version.to_string());
   require(again && *again == manifest->version, "a version does not read back");
   require(manifest->platforms || (manifest->url && manifest->signature), "single-package form without its package");
-  if (manifest->pub_date) require(quillo::desktop_updater::check_rfc3339(*manifest->pub_date).has_value(), "bad date kept");
+  if (manifest->pub_date)
+    require(quillo::desktop_updater::check_rfc3339(*manifest->pub_date).has_value(), "bad date kept");
   return 0;
 }

@@ -1,10 +1,10 @@
 // Links both backends; only the executable uses it, so tests stay free of GTK.
 #include <cstdio>
 
+#include "platform/core/launch.h"
 #include "platform/gtk/gtk_backend.h"
 #include "platform/headless/driver.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/core/launch.h"
 
 namespace quillo::platform {
 

@@ -83,7 +83,8 @@ AddressKind classify_address(const sockaddr* address) {
     const auto* in = reinterpret_cast<const sockaddr_in*>(address);
     return classify_v4(ntohl(in->sin_addr.s_addr));
   }
-  if (address->sa_family == AF_INET6) return classify_v6(reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr.s6_addr);
+  if (address->sa_family == AF_INET6)
+    return classify_v6(reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr.s6_addr);
   return AddressKind::Reserved;  // no other family is ever a fetch's peer
 }
 
@@ -98,15 +99,24 @@ std::optional<AddressKind> classify_address_text(std::string_view text) {
 
 std::string_view address_kind_name(AddressKind kind) {
   switch (kind) {
-    case AddressKind::Public: return "public";
-    case AddressKind::Unspecified: return "unspecified";
-    case AddressKind::Loopback: return "loopback";
-    case AddressKind::Private: return "private";
-    case AddressKind::SharedSpace: return "shared (carrier-grade NAT)";
-    case AddressKind::LinkLocal: return "link-local";
-    case AddressKind::UniqueLocal: return "unique local";
-    case AddressKind::Multicast: return "multicast";
-    case AddressKind::Reserved: return "reserved";
+    case AddressKind::Public:
+      return "public";
+    case AddressKind::Unspecified:
+      return "unspecified";
+    case AddressKind::Loopback:
+      return "loopback";
+    case AddressKind::Private:
+      return "private";
+    case AddressKind::SharedSpace:
+      return "shared (carrier-grade NAT)";
+    case AddressKind::LinkLocal:
+      return "link-local";
+    case AddressKind::UniqueLocal:
+      return "unique local";
+    case AddressKind::Multicast:
+      return "multicast";
+    case AddressKind::Reserved:
+      return "reserved";
   }
   return "reserved";
 }
@@ -122,9 +132,12 @@ std::string address_text(const sockaddr* address) {
 
 bool peer_allowed(PeerFilter filter, AddressKind kind) {
   switch (filter) {
-    case PeerFilter::Any: return true;
-    case PeerFilter::Public: return kind == AddressKind::Public;
-    case PeerFilter::PublicAndLoopback: return kind == AddressKind::Public || kind == AddressKind::Loopback;
+    case PeerFilter::Any:
+      return true;
+    case PeerFilter::Public:
+      return kind == AddressKind::Public;
+    case PeerFilter::PublicAndLoopback:
+      return kind == AddressKind::Public || kind == AddressKind::Loopback;
   }
   return false;
 }

@@ -13,14 +13,14 @@ namespace quillo::net {
 
 enum class AddressKind {
   Public,
-  Unspecified,   // 0.0.0.0/8, ::
-  Loopback,      // 127.0.0.0/8, ::1
-  Private,       // 10/8, 172.16/12, 192.168/16, fec0::/10
-  SharedSpace,   // 100.64.0.0/10 (carrier-grade NAT)
-  LinkLocal,     // 169.254/16, fe80::/10
-  UniqueLocal,   // fc00::/7
-  Multicast,     // 224/4, ff00::/8
-  Reserved,      // 240/4, broadcast, protocol, benchmarking and documentation ranges
+  Unspecified,  // 0.0.0.0/8, ::
+  Loopback,     // 127.0.0.0/8, ::1
+  Private,      // 10/8, 172.16/12, 192.168/16, fec0::/10
+  SharedSpace,  // 100.64.0.0/10 (carrier-grade NAT)
+  LinkLocal,    // 169.254/16, fe80::/10
+  UniqueLocal,  // fc00::/7
+  Multicast,    // 224/4, ff00::/8
+  Reserved,     // 240/4, broadcast, protocol, benchmarking and documentation ranges
 };
 
 // IPv6 forms that carry an IPv4 address (mapped, translated, 6to4) are judged by

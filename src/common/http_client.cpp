@@ -244,7 +244,8 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_ERRORBUFFER, handle->error_buffer);
   // 0: no limit, whatever body_timeout says (that phase is bounded in on_progress).
-  const auto fence = o.timeout.count() > 0 ? o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0}) : o.timeout;
+  const auto fence =
+      o.timeout.count() > 0 ? o.timeout + o.body_timeout.value_or(std::chrono::milliseconds{0}) : o.timeout;
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(fence.count()));
   if (has_phase_limits(o) || has_stall_bound(o)) {
     set(CURLOPT_NOPROGRESS, 0L);
@@ -315,8 +316,8 @@ std::expected<Response, Error> Client::perform(const GetRequest& request, const 
     response.final_url = final_url;
 
   const bool stopped_for_status =
-      transfer.stopped_for_status ||
-      (rc == CURLE_FILESIZE_EXCEEDED && !request.read_error_body && response.status >= 200 && !is_success(response.status));
+      transfer.stopped_for_status || (rc == CURLE_FILESIZE_EXCEEDED && !request.read_error_body &&
+                                      response.status >= 200 && !is_success(response.status));
   if (rc == CURLE_OK || stopped_for_status || response.truncated) {
     if (stopped_for_status) response.body.clear();
     return response;
@@ -342,7 +343,8 @@ std::expected<Response, Error> Client::perform(const GetRequest& request, const 
     return failure(body_or_request,
                    "no data received for " + std::to_string(handle_->options.stall_timeout.count()) + " ms");
   ErrorKind kind = ErrorKind::Request;
-  if (rc == CURLE_TOO_MANY_REDIRECTS || ((rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) && transfer.redirected))
+  if (rc == CURLE_TOO_MANY_REDIRECTS ||
+      ((rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT) && transfer.redirected))
     kind = ErrorKind::Redirect;
   else if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
     kind = ErrorKind::Builder;
@@ -357,24 +359,67 @@ std::string status_text(long status) {
     const char* text;
   };
   static constexpr Phrase phrases[] = {
-      {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
-      {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non Authoritative Information"},
-      {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
-      {208, "Already Reported"}, {226, "IM Used"}, {300, "Multiple Choices"}, {301, "Moved Permanently"},
-      {302, "Found"}, {303, "See Other"}, {304, "Not Modified"}, {305, "Use Proxy"},
-      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
-      {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
-      {406, "Not Acceptable"}, {407, "Proxy Authentication Required"}, {408, "Request Timeout"},
-      {409, "Conflict"}, {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"},
-      {413, "Payload Too Large"}, {414, "URI Too Long"}, {415, "Unsupported Media Type"},
-      {416, "Range Not Satisfiable"}, {417, "Expectation Failed"}, {418, "I'm a teapot"},
-      {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"}, {424, "Failed Dependency"},
-      {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
-      {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
-      {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
-      {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
-      {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
-      {510, "Not Extended"}, {511, "Network Authentication Required"},
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {102, "Processing"},
+      {103, "Early Hints"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {207, "Multi-Status"},
+      {208, "Already Reported"},
+      {226, "IM Used"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
   };
   std::string text = std::to_string(status) + " ";
   for (const auto& p : phrases)

@@ -18,16 +18,16 @@ inline std::unexpected<std::string> fail(std::string message) {
 }  // namespace quillo
 
 // Unwraps a Result or returns its error from the enclosing function.
-#define QUILLO_TRY(expr)                                                   \
-  ({                                                                       \
-    auto&& quillo_try_result_ = (expr);                                    \
+#define QUILLO_TRY(expr)                                                                   \
+  ({                                                                                       \
+    auto&& quillo_try_result_ = (expr);                                                    \
     if (!quillo_try_result_) return ::quillo::fail(std::move(quillo_try_result_).error()); \
-    std::move(quillo_try_result_).value();                                 \
+    std::move(quillo_try_result_).value();                                                 \
   })
 
 // The same for a Status, which carries no value.
-#define QUILLO_TRY_STATUS(expr)                                            \
-  do {                                                                     \
-    auto&& quillo_try_status_ = (expr);                                    \
+#define QUILLO_TRY_STATUS(expr)                                                            \
+  do {                                                                                     \
+    auto&& quillo_try_status_ = (expr);                                                    \
     if (!quillo_try_status_) return ::quillo::fail(std::move(quillo_try_status_).error()); \
   } while (false)

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <limits>
+#include <string>
 
 namespace quillo::url {
 
@@ -38,8 +38,23 @@ int hex_value(char c) {
 
 bool is_forbidden_host(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -63,12 +78,12 @@ bool in_set(unsigned char c, EncodeSet set) {
     case EncodeSet::kSpecialQuery:
       return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '\'';
     case EncodeSet::kPath:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '^' || c == '`' ||
-             c == '{' || c == '}';
+      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '^' || c == '`' || c == '{' ||
+             c == '}';
     case EncodeSet::kUserinfo:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '^' || c == '`' ||
-             c == '{' || c == '}' || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' ||
-             c == '\\' || c == ']' || c == '|';
+      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '^' || c == '`' || c == '{' ||
+             c == '}' || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '[' || c == '\\' ||
+             c == ']' || c == '|';
   }
   return false;
 }
@@ -172,8 +187,7 @@ std::string utf8_encode(std::u32string_view text) {
 
 // --- Punycode (RFC 3492) --------------------------------------------------------------
 
-constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700, kInitialBias = 72,
-                        kInitialN = 128;
+constexpr std::uint32_t kBase = 36, kTMin = 1, kTMax = 26, kSkew = 38, kDamp = 700, kInitialBias = 72, kInitialN = 128;
 
 std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
   delta = first ? delta / kDamp : delta / 2;
@@ -244,10 +258,14 @@ std::optional<std::u32string> punycode_decode(std::string_view input) {
       if (in >= input.size()) return std::nullopt;
       const char c = input[in++];
       std::uint32_t digit;
-      if (c >= 'a' && c <= 'z') digit = c - 'a';
-      else if (c >= 'A' && c <= 'Z') digit = c - 'A';
-      else if (c >= '0' && c <= '9') digit = c - '0' + 26;
-      else return std::nullopt;
+      if (c >= 'a' && c <= 'z')
+        digit = c - 'a';
+      else if (c >= 'A' && c <= 'Z')
+        digit = c - 'A';
+      else if (c >= '0' && c <= '9')
+        digit = c - '0' + 26;
+      else
+        return std::nullopt;
       if (digit > (std::numeric_limits<std::uint32_t>::max() - i) / w) return std::nullopt;
       i += digit * w;
       const std::uint32_t t = k <= bias ? kTMin : (k >= bias + kTMax ? kTMax : k - bias);
@@ -436,10 +454,14 @@ std::optional<std::uint64_t> ipv4_number(std::string_view input) {
   std::uint64_t value = 0;
   for (char c : input) {
     int digit;
-    if (radix == 16 && is_hex(c)) digit = hex_value(c);
-    else if (radix == 10 && is_digit(c)) digit = c - '0';
-    else if (radix == 8 && c >= '0' && c <= '7') digit = c - '0';
-    else return std::nullopt;
+    if (radix == 16 && is_hex(c))
+      digit = hex_value(c);
+    else if (radix == 10 && is_digit(c))
+      digit = c - '0';
+    else if (radix == 8 && c >= '0' && c <= '7')
+      digit = c - '0';
+    else
+      return std::nullopt;
     value = value * radix + digit;
     if (value > (std::uint64_t{1} << 33)) value = std::uint64_t{1} << 33;
   }
@@ -531,15 +553,20 @@ Result<std::string> parse_ipv6(std::string_view input) {
       while (p < n) {
         std::optional<std::uint32_t> ipv4_piece;
         if (numbers_seen > 0) {
-          if (input[p] == '.' && numbers_seen < 4) ++p;
-          else return error(kInvalidIpv6);
+          if (input[p] == '.' && numbers_seen < 4)
+            ++p;
+          else
+            return error(kInvalidIpv6);
         }
         if (p >= n || !is_digit(input[p])) return error(kInvalidIpv6);
         while (p < n && is_digit(input[p])) {
           const std::uint32_t number = input[p] - '0';
-          if (!ipv4_piece) ipv4_piece = number;
-          else if (*ipv4_piece == 0) return error(kInvalidIpv6);
-          else ipv4_piece = *ipv4_piece * 10 + number;
+          if (!ipv4_piece)
+            ipv4_piece = number;
+          else if (*ipv4_piece == 0)
+            return error(kInvalidIpv6);
+          else
+            ipv4_piece = *ipv4_piece * 10 + number;
           if (*ipv4_piece > 255) return error(kInvalidIpv6);
           ++p;
         }
@@ -651,9 +678,7 @@ bool special_scheme(std::string_view scheme) {
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
-bool is_normalized_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
-}
+bool is_normalized_windows_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && s[1] == ':'; }
 bool starts_with_windows_drive_letter(std::string_view s) {
   if (s.size() < 2 || !is_alpha(s[0]) || (s[1] != ':' && s[1] != '|')) return false;
   return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
@@ -685,15 +710,31 @@ std::string clean_input(std::string_view input, bool trim) {
   return out;
 }
 
-
 }  // namespace
 
 // --- the basic URL parser --------------------------------------------------------------------
 
 enum class State {
-  kSchemeStart, kScheme, kNoScheme, kSpecialRelativeOrAuthority, kPathOrAuthority, kRelative,
-  kRelativeSlash, kSpecialAuthoritySlashes, kSpecialAuthorityIgnoreSlashes, kAuthority, kHost, kPort,
-  kFile, kFileSlash, kFileHost, kPathStart, kPath, kOpaquePath, kQuery, kFragment,
+  kSchemeStart,
+  kScheme,
+  kNoScheme,
+  kSpecialRelativeOrAuthority,
+  kPathOrAuthority,
+  kRelative,
+  kRelativeSlash,
+  kSpecialAuthoritySlashes,
+  kSpecialAuthorityIgnoreSlashes,
+  kAuthority,
+  kHost,
+  kPort,
+  kFile,
+  kFileSlash,
+  kFileHost,
+  kPathStart,
+  kPath,
+  kOpaquePath,
+  kQuery,
+  kFragment,
 };
 
 struct UrlParser {
@@ -751,8 +792,8 @@ struct UrlParser {
           break;
 
         case State::kScheme:
-          if (c != kEof && (is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) || c == '+' ||
-                            c == '-' || c == '.')) {
+          if (c != kEof &&
+              (is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) || c == '+' || c == '-' || c == '.')) {
             buffer += to_lower(static_cast<char>(c));
           } else if (c == ':') {
             url.scheme_ = std::move(buffer);
@@ -920,8 +961,10 @@ struct UrlParser {
                 if (port > 65535) return error(kInvalidPort);
               }
               const auto fallback = default_port(url.scheme_);
-              if (fallback && *fallback == port) url.port_.reset();
-              else url.port_ = static_cast<std::uint16_t>(port);
+              if (fallback && *fallback == port)
+                url.port_.reset();
+              else
+                url.port_ = static_cast<std::uint16_t>(port);
               buffer.clear();
             }
             state = State::kPathStart;
@@ -946,8 +989,10 @@ struct UrlParser {
               start_fragment();
             } else if (c != kEof) {
               url.query_.reset();
-              if (!starts_with_windows_drive_letter(input.substr(p))) shorten_path(url);
-              else url.path_.clear();
+              if (!starts_with_windows_drive_letter(input.substr(p)))
+                shorten_path(url);
+              else
+                url.path_.clear();
               state = State::kPath;
               --p;
             }
@@ -1038,8 +1083,10 @@ struct UrlParser {
             start_fragment();
           } else if (c == ' ') {
             // A space before the query or fragment would be lost to trimming on a re-parse.
-            if (remaining_starts('?') || remaining_starts('#')) url.opaque_path_ += "%20";
-            else url.opaque_path_ += ' ';
+            if (remaining_starts('?') || remaining_starts('#'))
+              url.opaque_path_ += "%20";
+            else
+              url.opaque_path_ += ' ';
           } else if (c != kEof) {
             append_encoded(url.opaque_path_, static_cast<unsigned char>(c), EncodeSet::kC0Control);
           }
@@ -1064,7 +1111,6 @@ struct UrlParser {
     return {};
   }
 };
-
 
 // --- Url -----------------------------------------------------------------------------------
 
@@ -1125,9 +1171,7 @@ std::optional<std::uint16_t> Url::port_or_known_default() const {
   return default_port(scheme_);
 }
 
-std::string_view Url::path() const {
-  return std::string_view(href_).substr(path_start_, path_end_ - path_start_);
-}
+std::string_view Url::path() const { return std::string_view(href_).substr(path_start_, path_end_ - path_start_); }
 
 std::optional<std::string_view> Url::query() const {
   if (!query_) return std::nullopt;

@@ -64,12 +64,12 @@ class Url {
   std::string password_;
   std::optional<std::string> host_;  // serialised
   std::optional<std::uint16_t> port_;
-  std::vector<std::string> path_;    // segments, unless the path is opaque
+  std::vector<std::string> path_;  // segments, unless the path is opaque
   std::string opaque_path_;
   bool opaque_ = false;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
-  std::uint32_t path_start_ = 0;     // the path's span in href_
+  std::uint32_t path_start_ = 0;  // the path's span in href_
   std::uint32_t path_end_ = 0;
 };
 

@@ -40,7 +40,8 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
 }
 
 std::strong_ordering SemanticVersion::operator<=>(const SemanticVersion& other) const {
-  if (auto order = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch); order != 0) return order;
+  if (auto order = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch); order != 0)
+    return order;
   if (pre_release.empty() || other.pre_release.empty()) return pre_release.empty() <=> other.pre_release.empty();
   std::string_view left = pre_release, right = other.pre_release;
   while (!left.empty() && !right.empty()) {
@@ -95,7 +96,8 @@ Result<GeneratedAppContext> build_app_context(EmbeddedAssetTable assets) {
   config.identifier = QUILLO_TRY(text_at(conf, ptr("/identifier")));
   config.dev_url = QUILLO_TRY(parse_server_address(QUILLO_TRY(text_at(conf, ptr("/build/devUrl")))));
   config.frontend_dist = QUILLO_TRY(text_at(conf, ptr("/build/frontendDist")));
-  for (const auto& icon : conf.value(ptr("/bundle/icon"), nlohmann::json::array())) config.bundle.icons.push_back(icon.get<std::string>());
+  for (const auto& icon : conf.value(ptr("/bundle/icon"), nlohmann::json::array()))
+    config.bundle.icons.push_back(icon.get<std::string>());
   config.bundle.linux_package_release = QUILLO_TRY(text_at(conf, ptr("/bundle/linux/deb/release")));
   config.bundle.macos_minimum_system_version = QUILLO_TRY(text_at(conf, ptr("/bundle/macOS/minimumSystemVersion")));
   config.bundle.ios_minimum_system_version = QUILLO_TRY(text_at(conf, ptr("/bundle/iOS/minimumSystemVersion")));

@@ -38,8 +38,9 @@ std::optional<std::string_view> sniff(std::string_view b) {
 }  // namespace
 
 std::optional<std::string> EmbeddedAssetTable::get(std::string_view key) const {
-  auto found = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                [](const AssetEntry& entry, std::string_view k) { return std::string_view(entry.key) < k; });
+  auto found = std::lower_bound(entries_.begin(), entries_.end(), key, [](const AssetEntry& entry, std::string_view k) {
+    return std::string_view(entry.key) < k;
+  });
   if (found == entries_.end() || std::string_view(found->key) != key) return std::nullopt;
   std::string bytes(found->size, '\0');
   std::size_t decoded = bytes.size();

@@ -22,8 +22,7 @@ struct AssetEntry {
 class EmbeddedAssetTable {
  public:
   // `entries` sorted by key (byte order); both live as long as the table.
-  EmbeddedAssetTable(std::span<const AssetEntry> entries, const unsigned char* blob)
-      : entries_(entries), blob_(blob) {}
+  EmbeddedAssetTable(std::span<const AssetEntry> entries, const unsigned char* blob) : entries_(entries), blob_(blob) {}
 
   // The table compiled into this executable.
   static EmbeddedAssetTable compiled_in();

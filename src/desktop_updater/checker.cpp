@@ -16,11 +16,16 @@ void error(const std::string& message) { log::write(log::Level::Error, kUpdaterL
 const char* kind_name(std::optional<PackageKind> kind) {
   if (!kind) return "unknown";
   switch (*kind) {
-    case PackageKind::Deb: return "deb";
-    case PackageKind::Rpm: return "rpm";
-    case PackageKind::AppImage: return "appimage";
-    case PackageKind::Msi: return "msi";
-    case PackageKind::Nsis: return "nsis";
+    case PackageKind::Deb:
+      return "deb";
+    case PackageKind::Rpm:
+      return "rpm";
+    case PackageKind::AppImage:
+      return "appimage";
+    case PackageKind::Msi:
+      return "msi";
+    case PackageKind::Nsis:
+      return "nsis";
   }
   return "unknown";
 }
@@ -88,7 +93,8 @@ Result<UpdaterBuilder> build_updater(platform::App& app) {
   UpdateChecker checker;
   checker.current_version = QUILLO_TRY(parse_version(config.current_version));
   checker.settings = config.settings;
-  for (const auto& endpoint : config.settings.endpoints) checker.endpoints.push_back(QUILLO_TRY(url::parse_url(endpoint)));
+  for (const auto& endpoint : config.settings.endpoints)
+    checker.endpoints.push_back(QUILLO_TRY(url::parse_url(endpoint)));
   checker.extra_ca_file = component.extra_ca_file;
   checker.max_manifest_bytes = component.max_manifest_bytes;
   return UpdaterBuilder(std::move(checker));
@@ -98,8 +104,8 @@ std::string expand_endpoint(const url::Url& endpoint, const UpdateChecker& check
   std::string text = endpoint.href();
   const std::string version = encode_version(checker.current_version.to_string());
   const std::string_view values[] = {version, checker.target, checker.arch, kind_name(checker.package_kind)};
-  static constexpr std::string_view kEncoded[] = {"%7B%7Bcurrent_version%7D%7D", "%7B%7Btarget%7D%7D", "%7B%7Barch%7D%7D",
-                                                  "%7B%7Bbundle_type%7D%7D"};
+  static constexpr std::string_view kEncoded[] = {"%7B%7Bcurrent_version%7D%7D", "%7B%7Btarget%7D%7D",
+                                                  "%7B%7Barch%7D%7D", "%7B%7Bbundle_type%7D%7D"};
   static constexpr std::string_view kPlain[] = {"{{current_version}}", "{{target}}", "{{arch}}", "{{bundle_type}}"};
   for (std::size_t i = 0; i < 4; ++i) replace_all(text, kEncoded[i], values[i]);
   for (std::size_t i = 0; i < 4; ++i) replace_all(text, kPlain[i], values[i]);
@@ -162,8 +168,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& che
   const bool newer = compare_versions(manifest->version, checker.current_version) > 0;
 
   std::vector<std::string> keys;
-  if (checker.package_kind)
-    keys.push_back(checker.target + "-" + checker.arch + "-" + kind_name(checker.package_kind));
+  if (checker.package_kind) keys.push_back(checker.target + "-" + checker.arch + "-" + kind_name(checker.package_kind));
   keys.push_back(checker.target + "-" + checker.arch);
   const ReleaseManifestPlatform* chosen = nullptr;
   std::optional<ReleaseManifestPlatform> single;

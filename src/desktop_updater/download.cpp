@@ -39,22 +39,22 @@ Result<std::string> download_update(const AvailableUpdate& update, const Downloa
   std::optional<std::uint64_t> content_length;
   std::string package;  // grows as pieces arrive; the announced length reserves nothing
   std::optional<std::string> refused;
-  const auto response = client->get_streaming(
-      {.url = update.download_url.href(), .headers = headers},
-      [&](const http::Response& head, std::string_view piece) {
-        if (!started) {
-          started = true;
-          if (const auto announced = head.header("Content-Length")) content_length = parse_content_length(*announced);
-        }
-        // Never more than the server announced.
-        if (content_length && package.size() + piece.size() > *content_length) {
-          refused = "the body is longer than its Content-Length";
-          return false;
-        }
-        on_chunk(piece.size(), content_length);
-        package.append(piece);
-        return true;
-      });
+  const auto response = client->get_streaming({.url = update.download_url.href(), .headers = headers},
+                                              [&](const http::Response& head, std::string_view piece) {
+                                                if (!started) {
+                                                  started = true;
+                                                  if (const auto announced = head.header("Content-Length"))
+                                                    content_length = parse_content_length(*announced);
+                                                }
+                                                // Never more than the server announced.
+                                                if (content_length && package.size() + piece.size() > *content_length) {
+                                                  refused = "the body is longer than its Content-Length";
+                                                  return false;
+                                                }
+                                                on_chunk(piece.size(), content_length);
+                                                package.append(piece);
+                                                return true;
+                                              });
   if (!response) {
     if (response.error().kind != http::ErrorKind::Body) return fail(response.error().text());
     return fail("error decoding response body: " + refused.value_or(response.error().detail));

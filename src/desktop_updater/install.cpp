@@ -36,8 +36,9 @@ Result<Installer> find_installer(const std::filesystem::path& folder) {
   return fail("binary for the current target not found in the archive");
 }
 
-Result<Installer> place_installer(PackageFormat format, const std::filesystem::path& folder, const UpdaterConfig& config,
-                                  const AvailableUpdate& update, std::string_view package) {
+Result<Installer> place_installer(PackageFormat format, const std::filesystem::path& folder,
+                                  const UpdaterConfig& config, const AvailableUpdate& update,
+                                  std::string_view package) {
   if (format == PackageFormat::Zip) {
     QUILLO_TRY_STATUS(extract_zip(package, folder));
     return find_installer(folder);

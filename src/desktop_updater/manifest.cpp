@@ -85,7 +85,8 @@ Status check_rfc3339(std::string_view text) {
   if (at < text.size() && text[at] == '.') {
     const std::size_t start = ++at;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    if (at == start) return at < text.size() ? fail("input contains invalid characters") : fail("premature end of input");
+    if (at == start)
+      return at < text.size() ? fail("input contains invalid characters") : fail("premature end of input");
   }
   QUILLO_TRY_STATUS(separator(at, "Zz+-"));
   int offset_hour = 0, offset_minute = 0;
@@ -100,8 +101,8 @@ Status check_rfc3339(std::string_view text) {
   if (at != text.size()) return fail("trailing input");
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap) || hour > 23 ||
-      minute > 59 || second > 60 || offset_hour > 23 || offset_minute > 59)
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap) || hour > 23 || minute > 59 ||
+      second > 60 || offset_hour > 23 || offset_minute > 59)
     return fail("input is out of range");
   return {};
 }
@@ -109,7 +110,8 @@ Status check_rfc3339(std::string_view text) {
 Result<ReleaseManifest> read_release_manifest(const Json& value, const Paths& duplicates) {
   if (!value.is_object()) return fail(invalid_type_text(value, "a release manifest object"));
   for (const char* field : {"version", "name", "notes", "pub_date", "platforms", "url", "signature"})
-    if (repeated(duplicates, {field})) return fail(std::string("duplicate field `") + (field == std::string_view("name") ? "version" : field) + "`");
+    if (repeated(duplicates, {field}))
+      return fail(std::string("duplicate field `") + (field == std::string_view("name") ? "version" : field) + "`");
 
   ReleaseManifest manifest;
   // "name" is accepted in place of "version", not beside it.
@@ -124,7 +126,8 @@ Result<ReleaseManifest> read_release_manifest(const Json& value, const Paths& du
   manifest.notes = QUILLO_TRY(optional_string(value, "notes"));
   manifest.pub_date = QUILLO_TRY(optional_string(value, "pub_date"));
   if (manifest.pub_date)
-    if (auto valid = check_rfc3339(*manifest.pub_date); !valid) return fail("invalid value for `pub_date`: " + valid.error());
+    if (auto valid = check_rfc3339(*manifest.pub_date); !valid)
+      return fail("invalid value for `pub_date`: " + valid.error());
 
   if (const auto platforms = value.find("platforms"); platforms != value.end() && !platforms->is_null()) {
     if (!platforms->is_object()) return fail(invalid_type_text(*platforms, "a map"));
@@ -132,7 +135,8 @@ Result<ReleaseManifest> read_release_manifest(const Json& value, const Paths& du
     for (const auto& [key, entry] : platforms->items())
       manifest.platforms->emplace(key, QUILLO_TRY(read_platform(entry, key, duplicates)));
   }
-  if (const auto url = value.find("url"); url != value.end() && !url->is_null()) manifest.url = QUILLO_TRY(url_value(*url));
+  if (const auto url = value.find("url"); url != value.end() && !url->is_null())
+    manifest.url = QUILLO_TRY(url_value(*url));
   manifest.signature = QUILLO_TRY(optional_string(value, "signature"));
 
   if (!manifest.platforms) {

@@ -80,7 +80,8 @@ Result<std::string> decode_base64_strict(std::string_view text) {
   while (data_end > 0 && text[data_end - 1] == '=') --data_end;
   for (std::size_t i = 0; i < data_end; ++i)
     if (symbol_value(static_cast<unsigned char>(text[i])) < 0)
-      return fail("Invalid symbol " + std::to_string(static_cast<unsigned char>(text[i])) + ", offset " + std::to_string(i) + ".");
+      return fail("Invalid symbol " + std::to_string(static_cast<unsigned char>(text[i])) + ", offset " +
+                  std::to_string(i) + ".");
   const std::size_t symbols = data_end;
   if (symbols % 4 == 1) return fail("Invalid input length: " + std::to_string(symbols));
   const std::size_t padding = text.size() - data_end;
@@ -149,7 +150,8 @@ Status verify_minisign(std::string_view data, const MinisignSignature& signature
     crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
     valid = ed25519_valid(signature.signature, hash, sizeof hash, key.key);
   } else {
-    valid = ed25519_valid(signature.signature, reinterpret_cast<const unsigned char*>(data.data()), data.size(), key.key);
+    valid =
+        ed25519_valid(signature.signature, reinterpret_cast<const unsigned char*>(data.data()), data.size(), key.key);
   }
   if (!valid) return fail(kVerificationFailed);
   // The global signature covers the signature and the trusted comment together.
@@ -162,8 +164,7 @@ Status verify_minisign(std::string_view data, const MinisignSignature& signature
 }
 
 Status verify_update_signature(std::string_view package, std::string_view signature_base64,
-                               std::string_view pubkey_base64, std::string_view version,
-                               bool require_signed_version) {
+                               std::string_view pubkey_base64, std::string_view version, bool require_signed_version) {
   const MinisignPublicKey key = QUILLO_TRY(parse_public_key(QUILLO_TRY(decode_file_text(pubkey_base64))));
   const MinisignSignature signature = QUILLO_TRY(parse_signature(QUILLO_TRY(decode_file_text(signature_base64))));
   QUILLO_TRY_STATUS(verify_minisign(package, signature, key));

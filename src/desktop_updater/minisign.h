@@ -40,7 +40,6 @@ Status verify_minisign(std::string_view data, const MinisignSignature& signature
 // manifest's signature (each Base64 of the file's text), then the version that the
 // trusted comment names, if any, against the offered `version`.
 Status verify_update_signature(std::string_view package, std::string_view signature_base64,
-                               std::string_view pubkey_base64, std::string_view version,
-                               bool require_signed_version);
+                               std::string_view pubkey_base64, std::string_view version, bool require_signed_version);
 
 }  // namespace quillo::desktop_updater

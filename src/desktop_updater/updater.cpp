@@ -7,10 +7,12 @@ namespace quillo::desktop_updater {
 namespace {
 
 Result<std::vector<std::string>> string_list(const nlohmann::json& value, const char* key) {
-  if (!value.is_array()) return fail(std::string("updater setting `") + key + "`: " + invalid_type_text(value, "a sequence"));
+  if (!value.is_array())
+    return fail(std::string("updater setting `") + key + "`: " + invalid_type_text(value, "a sequence"));
   std::vector<std::string> list;
   for (const auto& item : value) {
-    if (!item.is_string()) return fail(std::string("updater setting `") + key + "`: " + invalid_type_text(item, "a string"));
+    if (!item.is_string())
+      return fail(std::string("updater setting `") + key + "`: " + invalid_type_text(item, "a string"));
     list.push_back(item.get<std::string>());
   }
   return list;
@@ -21,13 +23,15 @@ Result<std::vector<std::string>> string_list(const nlohmann::json& value, const 
 Result<UpdaterSettings> read_updater_settings(const nlohmann::json& entry) {
   if (!entry.is_object()) return fail("updater settings: " + invalid_type_text(entry, "a map"));
   UpdaterSettings settings;
-  if (const auto it = entry.find("endpoints"); it != entry.end()) settings.endpoints = QUILLO_TRY(string_list(*it, "endpoints"));
+  if (const auto it = entry.find("endpoints"); it != entry.end())
+    settings.endpoints = QUILLO_TRY(string_list(*it, "endpoints"));
   const auto pubkey = entry.find("pubkey");
   if (pubkey == entry.end()) return fail("updater settings: missing field `pubkey`");
   if (!pubkey->is_string()) return fail("updater setting `pubkey`: " + invalid_type_text(*pubkey, "a string"));
   settings.pubkey = pubkey->get<std::string>();
   if (const auto it = entry.find("requireSignedVersion"); it != entry.end() && !it->is_null()) {
-    if (!it->is_boolean()) return fail("updater setting `requireSignedVersion`: " + invalid_type_text(*it, "a boolean"));
+    if (!it->is_boolean())
+      return fail("updater setting `requireSignedVersion`: " + invalid_type_text(*it, "a boolean"));
     settings.require_signed_version = it->get<bool>();
   }
   if (const auto windows = entry.find("windows"); windows != entry.end() && !windows->is_null()) {
@@ -59,10 +63,12 @@ UpdaterComponent::UpdaterComponent(UpdaterConfig config) {
 Result<UpdaterConfig> UpdaterComponent::config(const platform::App& app) const {
   std::call_once(loaded_, [&] {
     config_ = [&]() -> Result<UpdaterConfig> {
-      if (!app.has_context<context::GeneratedAppContext>()) return fail("updater settings: the application has no context");
+      if (!app.has_context<context::GeneratedAppContext>())
+        return fail("updater settings: the application has no context");
       const auto& context = app.context<context::GeneratedAppContext>();
       const auto entry = context.config.plugins.find("updater");
-      if (entry == context.config.plugins.end()) return fail("updater settings: the plugin configuration has no `updater` entry");
+      if (entry == context.config.plugins.end())
+        return fail("updater settings: the plugin configuration has no `updater` entry");
       return UpdaterConfig{context.package.name, context.config.version, QUILLO_TRY(read_updater_settings(*entry))};
     }();
   });

@@ -12,11 +12,16 @@ enum class Part { Major, Minor, Patch, Pre, Build };
 
 const char* part_name(Part part) {
   switch (part) {
-    case Part::Major: return "major version number";
-    case Part::Minor: return "minor version number";
-    case Part::Patch: return "patch version number";
-    case Part::Pre: return "pre-release identifier";
-    case Part::Build: return "build metadata";
+    case Part::Major:
+      return "major version number";
+    case Part::Minor:
+      return "minor version number";
+    case Part::Patch:
+      return "patch version number";
+    case Part::Pre:
+      return "pre-release identifier";
+    case Part::Build:
+      return "build metadata";
   }
   return "";
 }
@@ -29,12 +34,24 @@ std::string quoted_char(std::string_view text) {
   length = std::min(length, text.size());
   std::string shown;
   switch (lead) {
-    case '\'': shown = "\\'"; break;
-    case '\\': shown = "\\\\"; break;
-    case '\n': shown = "\\n"; break;
-    case '\r': shown = "\\r"; break;
-    case '\t': shown = "\\t"; break;
-    case '\0': shown = "\\0"; break;
+    case '\'':
+      shown = "\\'";
+      break;
+    case '\\':
+      shown = "\\\\";
+      break;
+    case '\n':
+      shown = "\\n";
+      break;
+    case '\r':
+      shown = "\\r";
+      break;
+    case '\t':
+      shown = "\\t";
+      break;
+    case '\0':
+      shown = "\\0";
+      break;
     default:
       if (lead < 0x20 || lead == 0x7F) {
         char hex[16];
@@ -58,7 +75,8 @@ Result<std::uint64_t> number(std::string_view& text, Part part) {
   while (length < text.size() && text[length] >= '0' && text[length] <= '9') {
     if (length > 0 && value == 0) return fail(std::string("invalid leading zero in ") + part_name(part));
     const auto digit = static_cast<std::uint64_t>(text[length] - '0');
-    if (value > (UINT64_MAX - digit) / 10) return fail(std::string("value of ") + part_name(part) + " exceeds u64::MAX");
+    if (value > (UINT64_MAX - digit) / 10)
+      return fail(std::string("value of ") + part_name(part) + " exceeds u64::MAX");
     value = value * 10 + digit;
     ++length;
   }
@@ -192,7 +210,8 @@ std::string_view strip_v_prefix(std::string_view text) {
 }
 
 std::strong_ordering compare_versions(const Version& a, const Version& b) {
-  if (auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); order != 0) return order;
+  if (auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); order != 0)
+    return order;
   if (auto order = compare_pre(a.pre, b.pre); order != 0) return order;
   return compare_build(a.build, b.build);
 }

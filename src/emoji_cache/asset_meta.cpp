@@ -65,7 +65,8 @@ class MetaReader final : public nlohmann::json_sax<nlohmann::json> {
       field_ = -1;
     } else {
       slot = static_cast<int>(elements_++);
-      if (slot >= static_cast<int>(kFields.size())) return refuse("invalid length 5, expected struct EmojiAssetMeta with 4 elements");
+      if (slot >= static_cast<int>(kFields.size()))
+        return refuse("invalid length 5, expected struct EmojiAssetMeta with 4 elements");
     }
     if (slot < 0) return true;  // a member the record does not name
     if (!text) return refuse(std::string("invalid type: ") + type + ", expected a string");

@@ -46,8 +46,8 @@ std::string sanitize_cache_segment(std::string_view text, std::string_view fallb
   for (std::size_t i = 0; i < trimmed.size();) {
     const char c = trimmed[i];
     const int length = utf8_sequence(trimmed, i);
-    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_';
+    const bool kept =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
     mapped += (length == 1 && kept) ? c : '_';
     i += length > 0 ? length : -length;
   }

@@ -31,7 +31,8 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
   const std::string key = emoji_asset_key(args.asset_id);
   const fs::path dir = QUILLO_TRY(emoji_pack_cache_dir(context, args.pack_id));
   const std::string given_hash(args.hash ? trim_text(*args.hash) : std::string_view());
-  const std::string labels = "assetId=" + std::string(trim_text(args.asset_id)) + " packId=" + args.pack_id.value_or("");
+  const std::string labels =
+      "assetId=" + std::string(trim_text(args.asset_id)) + " packId=" + args.pack_id.value_or("");
 
   // One listing finds the asset and what a new download must clear: the stale
   // asset, or a preview left behind without its asset.
@@ -58,9 +59,8 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
                                       .peers = context.options.peers});
   if (!client) return fail("build emoji download client failed: " + client.error().text());
   const auto download_start = CacheClock::now();
-  auto fetched = platform::AsyncRuntime::global().run_network([client = std::move(*client), url]() mutable {
-    return client.get({.url = url, .read_error_body = false});
-  });
+  auto fetched = platform::AsyncRuntime::global().run_network(
+      [client = std::move(*client), url]() mutable { return client.get({.url = url, .read_error_body = false}); });
   if (!fetched) return fail("download emoji asset failed: " + fetched.error());
   auto& response = *fetched;
   if (!response) {

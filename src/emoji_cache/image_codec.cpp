@@ -259,8 +259,8 @@ bool read_gif(std::string_view bytes, Picture& picture) {
 bool decode_webp_still(std::string_view bytes, bool alpha, Picture& picture) {
   int width = 0, height = 0;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  std::uint8_t* pixels = alpha ? WebPDecodeRGBA(data, bytes.size(), &width, &height)
-                               : WebPDecodeRGB(data, bytes.size(), &width, &height);
+  std::uint8_t* pixels =
+      alpha ? WebPDecodeRGBA(data, bytes.size(), &width, &height) : WebPDecodeRGB(data, bytes.size(), &width, &height);
   if (!pixels) return false;
   picture.width = static_cast<std::uint32_t>(width);
   picture.height = static_cast<std::uint32_t>(height);
@@ -404,10 +404,17 @@ std::optional<Picture> decode_image_bytes(std::string_view bytes) {
       ok = read_png(bytes, picture, rows);
       break;
     }
-    case ImageFormat::Jpeg: ok = read_jpeg(bytes, picture); break;
-    case ImageFormat::Gif: ok = read_gif(bytes, picture); break;
-    case ImageFormat::WebP: ok = read_webp(bytes, picture); break;
-    case ImageFormat::Svg: break;  // not rasterised: no preview
+    case ImageFormat::Jpeg:
+      ok = read_jpeg(bytes, picture);
+      break;
+    case ImageFormat::Gif:
+      ok = read_gif(bytes, picture);
+      break;
+    case ImageFormat::WebP:
+      ok = read_webp(bytes, picture);
+      break;
+    case ImageFormat::Svg:
+      break;  // not rasterised: no preview
   }
   if (!ok) return std::nullopt;
   return picture;

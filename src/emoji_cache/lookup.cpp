@@ -39,16 +39,15 @@ Result<std::optional<fs::path>> find_cached_emoji_asset(const EmojiCacheContext&
 }
 
 Result<std::optional<CachedEmojiAsset>> resolve_cached_emoji_asset_body(const EmojiCacheContext& context,
-                                                                         const ResolveCachedEmojiAssetArgs& args) {
+                                                                        const ResolveCachedEmojiAssetArgs& args) {
   const auto start = CacheClock::now();
   const auto found = QUILLO_TRY(find_cached_emoji_asset(context, args.pack_id, args.asset_id));
   const std::string asset_label(trim_text(args.asset_id));
   const std::string pack_label = args.pack_id.value_or("");
   if (!found) {
     const auto total = count_emoji_cache_event(emoji_cache_counters().misses);
-    log_emoji_cache("resolve-miss", "assetId=" + asset_label + " packId=" + pack_label +
-                                        " elapsed=" + std::to_string(elapsed_ms(start)) +
-                                        "ms totalMisses=" + std::to_string(total));
+    log_emoji_cache("resolve-miss", "assetId=" + asset_label + " packId=" + pack_label + " elapsed=" +
+                                        std::to_string(elapsed_ms(start)) + "ms totalMisses=" + std::to_string(total));
     return std::optional<CachedEmojiAsset>();
   }
   fs::path dir = found->parent_path();

@@ -18,11 +18,11 @@ struct ResolveCachedEmojiAssetArgs {
 };
 
 Result<std::optional<std::filesystem::path>> find_cached_emoji_asset(const EmojiCacheContext& context,
-                                                                      const std::optional<std::string>& pack_id,
-                                                                      const std::string& asset_id);
+                                                                     const std::optional<std::string>& pack_id,
+                                                                     const std::string& asset_id);
 
 // Nothing when the asset is not cached; a found asset gets its preview made sure of.
 Result<std::optional<CachedEmojiAsset>> resolve_cached_emoji_asset_body(const EmojiCacheContext& context,
-                                                                         const ResolveCachedEmojiAssetArgs& args);
+                                                                        const ResolveCachedEmojiAssetArgs& args);
 
 }  // namespace quillo::emoji_cache

@@ -60,7 +60,8 @@ Status remove_cached_emoji_asset(const fs::path& dir, std::string_view key) {
 
 Status remove_emoji_key_files(const fs::path& dir, std::string_view key, const std::vector<fs::path>& files) {
   for (const auto& path : files)
-    if (auto removed = delete_file(path); !removed) return fail("remove old emoji cache file failed: " + removed.error());
+    if (auto removed = delete_file(path); !removed)
+      return fail("remove old emoji cache file failed: " + removed.error());
   if (auto removed = delete_file(emoji_asset_meta_path(dir, key)); !removed)
     return fail("remove old emoji cache meta failed: " + removed.error());
   return {};
@@ -84,9 +85,8 @@ PreviewOutcome await_emoji_preview_resolve(fs::path dir, std::string key, fs::pa
 
 Status await_emoji_cache_cleanup(fs::path dir, std::string key) {
   return awaited("spawn emoji cache cleanup failed: ",
-                 platform::AsyncRuntime::global().run_blocking([dir = std::move(dir), key = std::move(key)] {
-                   return remove_cached_emoji_asset(dir, key);
-                 }));
+                 platform::AsyncRuntime::global().run_blocking(
+                     [dir = std::move(dir), key = std::move(key)] { return remove_cached_emoji_asset(dir, key); }));
 }
 
 }  // namespace quillo::emoji_cache

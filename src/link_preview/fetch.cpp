@@ -63,7 +63,8 @@ Result<std::vector<url::Url>> preview_candidates(std::string_view input) {
     return candidates;
   }
   for (const std::string_view templ : {"https://", "http://"})
-    if (auto candidate = parse_candidate(std::string(templ) + std::string(text))) candidates.push_back(std::move(*candidate));
+    if (auto candidate = parse_candidate(std::string(templ) + std::string(text)))
+      candidates.push_back(std::move(*candidate));
   if (candidates.empty()) return fail("invalid url");
   return candidates;
 }
@@ -89,7 +90,8 @@ Result<UrlPreviewMeta> fetch_preview_meta_blocking(std::string_view url, const P
       // A body that failed after a success status still moved the page address.
       const http::Error& error = response.error();
       if (error.kind == http::ErrorKind::Address) return fail(error.text());
-      if (error.kind == http::ErrorKind::Body && http::is_success(error.status)) page_url = answered_url(error.final_url, candidate);
+      if (error.kind == http::ErrorKind::Body && http::is_success(error.status))
+        page_url = answered_url(error.final_url, candidate);
       continue;
     }
     if (!http::is_success(response->status)) continue;

@@ -6,8 +6,8 @@
 
 #include "common/result.h"
 #include "link_preview/preview_meta.h"
-#include "platform/core/ipc.h"
 #include "platform/core/command_table.h"
+#include "platform/core/ipc.h"
 
 namespace quillo::link_preview {
 

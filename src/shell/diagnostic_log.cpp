@@ -38,7 +38,8 @@ Status media_diagnostic_log(platform::App& app, std::string_view message) {
 
 Status append_media_diagnostic_line(const std::filesystem::path& log_dir, std::string_view message) {
   QUILLO_TRY_STATUS(platform::ensure_dir(log_dir));
-  const int descriptor = ::open((log_dir / kMediaDiagnosticsFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int descriptor =
+      ::open((log_dir / kMediaDiagnosticsFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (descriptor < 0) return fail(os_error_text(errno));
   const std::string line = media_diagnostic_line(std::chrono::system_clock::now(), message);
   // One append per line, so copies running side by side never interleave within a

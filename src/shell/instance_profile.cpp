@@ -67,7 +67,8 @@ nlohmann::json get_app_instance_profile(const std::optional<InstanceProfileInfo>
 }
 
 void register_instance_profile(platform::App& app, AppInstanceProfile profile) {
-  app.manage(std::make_shared<storage::StorageProfile>(storage::StorageProfile{profile.info.id, profile.info.profile_dir}));
+  app.manage(
+      std::make_shared<storage::StorageProfile>(storage::StorageProfile{profile.info.id, profile.info.profile_dir}));
   app.manage(std::make_shared<AppInstanceProfile>(std::move(profile)));
 }
 

@@ -21,7 +21,7 @@ class InstanceLock {
 };
 
 struct InstanceProfileInfo {
-  std::string id;  // "default" for slot 1, "instance-{n}" for slots 2..20
+  std::string id;                                         // "default" for slot 1, "instance-{n}" for slots 2..20
   std::optional<std::filesystem::path> profile_dir;       // absent exactly for "default"
   std::optional<std::filesystem::path> webview_data_dir;  // profile_dir / "webview"
   bool is_default() const { return id == "default"; }

@@ -16,11 +16,16 @@ std::tm utc(std::chrono::system_clock::time_point time) {
 
 const char* level_name(log::Level level) {
   switch (level) {
-    case log::Level::Error: return "ERROR";
-    case log::Level::Warn: return "WARN";
-    case log::Level::Info: return "INFO";
-    case log::Level::Debug: return "DEBUG";
-    case log::Level::Trace: return "TRACE";
+    case log::Level::Error:
+      return "ERROR";
+    case log::Level::Warn:
+      return "WARN";
+    case log::Level::Info:
+      return "INFO";
+    case log::Level::Debug:
+      return "DEBUG";
+    case log::Level::Trace:
+      return "TRACE";
   }
   return "INFO";
 }
@@ -31,8 +36,8 @@ std::string Logger::format_line(std::chrono::system_clock::time_point time, log:
                                 std::string_view message) {
   const std::tm t = utc(time);
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d][%02d:%02d:%02d]", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                t.tm_min, t.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d][%02d:%02d:%02d]", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
   std::string line = stamp;
   line += '[';
   line += target;
@@ -95,8 +100,8 @@ Status Logger::append(FileTarget& target, const std::string& line) {
 Status Logger::rotate(FileTarget& target) {
   const std::tm t = utc(clock_());
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d_%02d-%02d-%02d.log", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                t.tm_min, t.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d_%02d-%02d-%02d.log", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
   const std::filesystem::path rotated = folder_ / (target.base_name + stamp);
   std::error_code error;
   if (std::filesystem::exists(rotated, error)) {
@@ -117,7 +122,8 @@ Status Logger::rotate(FileTarget& target) {
   return {};
 }
 
-Status install_app_logger(const std::filesystem::path& log_folder, const std::string& display_name, std::FILE* console) {
+Status install_app_logger(const std::filesystem::path& log_folder, const std::string& display_name,
+                          std::FILE* console) {
   auto logger = Logger::open(log_folder, {display_name, "quillo"}, console);
   if (!logger) return fail(logger.error());
   std::shared_ptr<Logger> shared = std::move(*logger);

@@ -42,8 +42,9 @@ Result<Json> open_macos_notification_settings(App&, const InvokeRequest&) { retu
 Result<Json> request_macos_notification_permission(App&, const InvokeRequest&) { return false; }
 
 Result<Json> get_macos_notification_settings_summary(App&, const InvokeRequest&) {
-  return Json{{"available", false},       {"authorization_status", "unsupported"}, {"alert_setting", "unknown"},
-              {"sound_setting", "unknown"}, {"badge_setting", "unknown"}, {"notification_center_setting", "unknown"},
+  return Json{{"available", false},         {"authorization_status", "unsupported"},
+              {"alert_setting", "unknown"}, {"sound_setting", "unknown"},
+              {"badge_setting", "unknown"}, {"notification_center_setting", "unknown"},
               {"alert_style", "unknown"}};
 }
 

@@ -4,9 +4,9 @@
 
 #include "common/strict_json.h"
 #include "common/text.h"
-#include "shell/instance_profile.h"
 #include "platform/os/known_folders.h"
 #include "platform/os/win32_window.h"
+#include "shell/instance_profile.h"
 
 namespace quillo::shell {
 namespace {
@@ -53,13 +53,15 @@ void remove_legacy_conversation_cache(platform::App& app) {
   if (auto profile = current_instance_profile(app); profile && !profile->is_default()) return;
   auto folder = platform::app_data_dir(app.info().identifier);
   if (!folder) return;
-  for (const char* name : {"conversation_cache.sqlite3", "conversation_cache.sqlite3-shm", "conversation_cache.sqlite3-wal"}) {
+  for (const char* name :
+       {"conversation_cache.sqlite3", "conversation_cache.sqlite3-shm", "conversation_cache.sqlite3-wal"}) {
     std::error_code ignored;
     std::filesystem::remove(*folder / name, ignored);
   }
 }
 
-Result<nlohmann::ordered_json> apply_windows_rounded_corners(platform::App& app, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> apply_windows_rounded_corners(platform::App& app,
+                                                             const platform::InvokeRequest& request) {
   if (platform::Window* window = app.backend().find_window(request.window)) platform::request_rounded_corners(*window);
   return nullptr;
 }
@@ -92,7 +94,8 @@ void restore_main_window_size(platform::App& app, const StorageReader& read) {
   };
   for (const char* key : {"access_token", "refresh_token", "user_sig", "im_user_id"})
     if (value(key).empty()) return;
-  if (const std::string grant = value("last_grant_type"); grant == "frontendScanLogin" || grant == "frontendEmail") return;
+  if (const std::string grant = value("last_grant_type"); grant == "frontendScanLogin" || grant == "frontendEmail")
+    return;
   if (value("auto_login_enabled") != "1") return;
   const std::string auto_user = value("auto_login_user_id");
   if (auto_user.empty() || auto_user != value("active_user_id")) return;
@@ -102,7 +105,9 @@ void restore_main_window_size(platform::App& app, const StorageReader& read) {
   auto size = persisted_window_size_from_json(trim_text(**stored));
   if (!size || !size->width || !size->height) return;
   const double width = *size->width, height = *size->height;
-  if (!std::isfinite(width) || !std::isfinite(height) || width < kSmallestRestoredSide || height < kSmallestRestoredSide) return;
+  if (!std::isfinite(width) || !std::isfinite(height) || width < kSmallestRestoredSide ||
+      height < kSmallestRestoredSide)
+    return;
 
   platform::Window* main = app.backend().find_window("main");
   if (!main) return;

@@ -15,7 +15,8 @@ namespace quillo::shell {
 Status create_main_window(platform::App& app);
 Status apply_main_window_chrome(platform::App& app);
 void remove_legacy_conversation_cache(platform::App& app);
-Result<nlohmann::ordered_json> apply_windows_rounded_corners(platform::App& app, const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> apply_windows_rounded_corners(platform::App& app,
+                                                             const platform::InvokeRequest& request);
 
 // A value of the key/value store: text, no value, or an error text.
 using StorageReader = std::function<Result<std::optional<std::string>>(std::string_view key)>;

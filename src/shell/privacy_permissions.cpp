@@ -162,7 +162,8 @@ Result<bool> open_privacy_settings(std::string_view kind, const PrivacySettingsO
   return open(device->settings_page);
 }
 
-Result<nlohmann::ordered_json> get_windows_privacy_permission_status(platform::App&, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> get_windows_privacy_permission_status(platform::App&,
+                                                                     const platform::InvokeRequest& request) {
   const std::string kind = QUILLO_TRY(platform::CommandArgs(request).text("kind"));
   return std::string(privacy_permission_status(platform::system_registry(), platform::running_executable_path(), kind));
 }

@@ -51,7 +51,9 @@ using PrivacySettingsOpener = std::function<Result<bool>(platform::PrivacySettin
 // False for an unsupported kind, without opening anything.
 Result<bool> open_privacy_settings(std::string_view kind, const PrivacySettingsOpener& open);
 
-Result<nlohmann::ordered_json> get_windows_privacy_permission_status(platform::App& app, const platform::InvokeRequest& request);
-Result<nlohmann::ordered_json> open_windows_privacy_settings(platform::App& app, const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> get_windows_privacy_permission_status(platform::App& app,
+                                                                     const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> open_windows_privacy_settings(platform::App& app,
+                                                             const platform::InvokeRequest& request);
 
 }  // namespace quillo::shell

@@ -6,15 +6,15 @@
 #include "context/app_context.h"
 #include "desktop_updater/pending_update.h"
 #include "desktop_updater/updater.h"
+#include "platform/core/app.h"
+#include "platform/core/command_access.h"
+#include "platform/core/launch.h"
+#include "platform/core/thread.h"
+#include "platform/plugins/plugins.h"
 #include "shell/commands.h"
 #include "shell/instance_profile.h"
 #include "shell/setup.h"
 #include "shell/window_state.h"
-#include "platform/core/app.h"
-#include "platform/core/launch.h"
-#include "platform/core/command_access.h"
-#include "platform/plugins/plugins.h"
-#include "platform/core/thread.h"
 
 namespace quillo::shell {
 namespace {

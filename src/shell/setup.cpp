@@ -1,10 +1,10 @@
 #include "shell/setup.h"
 
+#include "platform/os/known_folders.h"
 #include "shell/instance_profile.h"
 #include "shell/logger.h"
 #include "shell/main_window.h"
 #include "shell/tray.h"
-#include "platform/os/known_folders.h"
 #include "storage/storage_commands.h"
 
 namespace quillo::shell {

@@ -17,7 +17,8 @@ using platform::TrayEvent;
 Result<platform::RgbaImage> decode_png(const unsigned char* bytes, std::size_t size) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes, size)) return fail(std::string("decode tray icon failed: ") + image.message);
+  if (!png_image_begin_read_from_memory(&image, bytes, size))
+    return fail(std::string("decode tray icon failed: ") + image.message);
   image.format = PNG_FORMAT_RGBA;
   platform::RgbaImage decoded{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
   if (!png_image_finish_read(&image, nullptr, decoded.pixels.data(), 0, nullptr)) {

@@ -27,7 +27,8 @@ bool reset_webview_permissions(platform::App& app, platform::MediaPermissionStor
   return done;
 }
 
-Result<nlohmann::ordered_json> reset_windows_webview_permission_cache(platform::App& app, const platform::InvokeRequest&) {
+Result<nlohmann::ordered_json> reset_windows_webview_permission_cache(platform::App& app,
+                                                                      const platform::InvokeRequest&) {
   // The store's reset is in effect when it returns, so no pause is needed before
   // the page restarts the application.
   return reset_webview_permissions(app, platform::media_permissions());

@@ -23,6 +23,7 @@ std::vector<std::string> webview_permission_origins(std::string_view page_url, s
 // True when there was at least one window.
 bool reset_webview_permissions(platform::App& app, platform::MediaPermissionStore& store);
 
-Result<nlohmann::ordered_json> reset_windows_webview_permission_cache(platform::App& app, const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> reset_windows_webview_permission_cache(platform::App& app,
+                                                                      const platform::InvokeRequest& request);
 
 }  // namespace quillo::shell

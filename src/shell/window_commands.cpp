@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 #include "platform/core/command_args.h"
-#include "shell/window_state.h"
 #include "platform/os/win32_window.h"
+#include "shell/window_state.h"
 
 namespace quillo::shell {
 namespace {
@@ -25,12 +25,14 @@ bool bring_window_to_front(platform::App& app, const std::string& label) {
   return true;
 }
 
-Result<nlohmann::ordered_json> bring_window_to_front_command(platform::App& app, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> bring_window_to_front_command(platform::App& app,
+                                                             const platform::InvokeRequest& request) {
   const std::string label = QUILLO_TRY(platform::CommandArgs(request).text("label"));
   return bring_window_to_front(app, label);
 }
 
-Result<nlohmann::ordered_json> set_main_window_close_behavior(platform::App& app, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> set_main_window_close_behavior(platform::App& app,
+                                                              const platform::InvokeRequest& request) {
   const std::string behavior = QUILLO_TRY(platform::CommandArgs(request).text("behavior"));
   auto& state = app.state<MainWindowCloseBehaviorState>();
   std::unique_lock lock(state.mutex, std::try_to_lock);
@@ -40,7 +42,8 @@ Result<nlohmann::ordered_json> set_main_window_close_behavior(platform::App& app
   return nullptr;
 }
 
-Result<nlohmann::ordered_json> apply_main_window_close_behavior(platform::App& app, const platform::InvokeRequest& request) {
+Result<nlohmann::ordered_json> apply_main_window_close_behavior(platform::App& app,
+                                                                const platform::InvokeRequest& request) {
   const std::string behavior = QUILLO_TRY(platform::CommandArgs(request).text("behavior"));
   if (trim_text(behavior) != "hide") {
     app.loop().exit(0);

@@ -12,8 +12,11 @@ namespace quillo::shell {
 // Topmost for about 160 ms, released by a timer on the event loop.
 bool bring_window_to_front(platform::App& app, const std::string& label);
 
-Result<nlohmann::ordered_json> bring_window_to_front_command(platform::App& app, const platform::InvokeRequest& request);
-Result<nlohmann::ordered_json> set_main_window_close_behavior(platform::App& app, const platform::InvokeRequest& request);
-Result<nlohmann::ordered_json> apply_main_window_close_behavior(platform::App& app, const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> bring_window_to_front_command(platform::App& app,
+                                                             const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> set_main_window_close_behavior(platform::App& app,
+                                                              const platform::InvokeRequest& request);
+Result<nlohmann::ordered_json> apply_main_window_close_behavior(platform::App& app,
+                                                                const platform::InvokeRequest& request);
 
 }  // namespace quillo::shell

@@ -78,7 +78,8 @@ Result<std::vector<StorageEntry>> load_app_storage_entries(const StorageScope& s
         log::warn("app_lib::storage", "skipped key " + entry.key + ": " + value.error());
         continue;
       }
-      known = opened.by_key.insert_or_assign(entry.key, OpenedValues::Opened{std::string(stored), std::move(*value)}).first;
+      known =
+          opened.by_key.insert_or_assign(entry.key, OpenedValues::Opened{std::string(stored), std::move(*value)}).first;
     }
     known->second.listing = listing;
     entry.value = known->second.clear;
@@ -100,7 +101,8 @@ Status set_app_storage_value(const StorageScope& scope, std::string_view key, st
   QUILLO_TRY_STATUS(lead("set kv failed: ", statement.run()));
   OpenedValues& opened = guard->opened;
   opened.use(scope.protector);
-  opened.by_key.insert_or_assign(std::string(trimmed), OpenedValues::Opened{std::move(sealed), std::string(value), opened.listing});
+  opened.by_key.insert_or_assign(std::string(trimmed),
+                                 OpenedValues::Opened{std::move(sealed), std::string(value), opened.listing});
   return {};
 }
 

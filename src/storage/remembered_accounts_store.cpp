@@ -40,8 +40,8 @@ Result<RememberedAccountRecord> read_record(const Statement& row) {
 }  // namespace
 
 nlohmann::ordered_json to_json(const RememberedAccountRecord& record) {
-  return {{"account", record.account},         {"password", record.password},
-          {"uid", optional_json(record.uid)},  {"avatar", optional_json(record.avatar)},
+  return {{"account", record.account},          {"password", record.password},
+          {"uid", optional_json(record.uid)},   {"avatar", optional_json(record.avatar)},
           {"name", optional_json(record.name)}, {"updated_at_ms", record.updated_at_ms}};
 }
 
@@ -63,7 +63,8 @@ Result<std::vector<RememberedAccountRecord>> load_remembered_accounts(const Stor
     if (!password) {
       // A password sealed under another key must not hide every other account for
       // good: the row is left out until the next upsert of that account replaces it.
-      log::warn("app_lib::storage", "skipped a remembered account whose password cannot be unsealed: " + password.error());
+      log::warn("app_lib::storage",
+                "skipped a remembered account whose password cannot be unsealed: " + password.error());
       continue;
     }
     record.password = std::move(*password);

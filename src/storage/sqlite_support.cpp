@@ -32,11 +32,18 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
     const unsigned char lead = byte(i);
     std::size_t n;
     char32_t min, c;
-    if (lead < 0x80) { ++i; continue; }
-    if ((lead & 0xe0) == 0xc0) n = 2, min = 0x80, c = lead & 0x1f;
-    else if ((lead & 0xf0) == 0xe0) n = 3, min = 0x800, c = lead & 0x0f;
-    else if ((lead & 0xf8) == 0xf0) n = 4, min = 0x10000, c = lead & 0x07;
-    else return i;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((lead & 0xe0) == 0xc0)
+      n = 2, min = 0x80, c = lead & 0x1f;
+    else if ((lead & 0xf0) == 0xe0)
+      n = 3, min = 0x800, c = lead & 0x0f;
+    else if ((lead & 0xf8) == 0xf0)
+      n = 4, min = 0x10000, c = lead & 0x07;
+    else
+      return i;
     if (i + n > text.size()) return i;
     for (std::size_t k = 1; k < n; ++k) {
       if ((byte(i + k) & 0xc0) != 0x80) return i;
@@ -94,8 +101,8 @@ Status Statement::run() {
 
 std::string Statement::column_class_error(int column) const {
   const char* name = sqlite3_column_name(stmt_, column);
-  return "invalid column type " + std::string(storage_class_name(sqlite3_column_type(stmt_, column))) +
-         " at index " + std::to_string(column) + ", name " + (name ? name : "?");
+  return "invalid column type " + std::string(storage_class_name(sqlite3_column_type(stmt_, column))) + " at index " +
+         std::to_string(column) + ", name " + (name ? name : "?");
 }
 
 Result<std::string> Statement::text(int column) const { return std::string(QUILLO_TRY(text_view(column))); }

@@ -66,7 +66,8 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 std::optional<std::filesystem::path> planned_app_storage_db_path(const StorageScope& scope) {
   if (!scope.app_data_dir) return std::nullopt;
   const auto& profile = scope.profile;
-  if (!profile || profile->id == "default" || !profile->profile_dir) return *scope.app_data_dir / kRememberedAccountsFile;
+  if (!profile || profile->id == "default" || !profile->profile_dir)
+    return *scope.app_data_dir / kRememberedAccountsFile;
   return *profile->profile_dir / kAppStorageFile;
 }
 

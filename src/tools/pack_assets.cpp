@@ -27,7 +27,8 @@ std::string compress(const std::string& bytes, int quality) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 64, '\0');
   size_t size = out.size();
   if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                             reinterpret_cast<const uint8_t*>(bytes.data()), &size, reinterpret_cast<uint8_t*>(out.data())))
+                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data())))
     throw std::runtime_error("brotli compression failed");
   out.resize(size);
   return out;
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
       const std::string bytes = read_file(path);
       const std::string packed = compress(bytes, quality);
       blob.write(packed.data(), static_cast<std::streamsize>(packed.size()));
-      index << "    {" << c_string_literal(key) << ", " << offset << "u, " << packed.size() << "u, " << bytes.size() << "u},\n";
+      index << "    {" << c_string_literal(key) << ", " << offset << "u, " << packed.size() << "u, " << bytes.size()
+            << "u},\n";
       offset += packed.size();
     }
   } catch (const std::exception& error) {
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   index << "};\n}  // namespace\n\n"
-        << "EmbeddedAssetTable EmbeddedAssetTable::compiled_in() { return EmbeddedAssetTable(kEntries, quillo_asset_blob); }\n\n"
+        << "EmbeddedAssetTable EmbeddedAssetTable::compiled_in() { return EmbeddedAssetTable(kEntries, "
+           "quillo_asset_blob); }\n\n"
         << "}  // namespace quillo::context\n";
   std::ofstream(argv[3], std::ios::trunc) << index.str();
   if (!blob) {

@@ -20,9 +20,11 @@ using testing::MinisignKey;
 
 const std::string kNoUpdate = "没有可安装的更新，请重新检查";
 
-json manifest(const std::string& version, const std::string& url, const std::string& signature,
-              json notes = nullptr, const std::string& key = "windows-x86_64") {
-  return {{"version", version}, {"notes", notes}, {"pub_date", "2026-12-01T08:00:00Z"},
+json manifest(const std::string& version, const std::string& url, const std::string& signature, json notes = nullptr,
+              const std::string& key = "windows-x86_64") {
+  return {{"version", version},
+          {"notes", notes},
+          {"pub_date", "2026-12-01T08:00:00Z"},
           {"platforms", {{key, {{"url", url}, {"signature", signature}}}}}};
 }
 
@@ -46,7 +48,8 @@ class UpdateCommands : public testing::UpdaterApp {
                TlsRoute package_route = {}) {
     if (package_route.pieces.empty()) package_route.pieces = {package};
     server.route("/pkg", std::move(package_route));
-    server.route("/latest.json", json_route(manifest(version, server.url("/pkg"), (signer ? *signer : key).sign(package))));
+    server.route("/latest.json",
+                 json_route(manifest(version, server.url("/pkg"), (signer ? *signer : key).sign(package))));
   }
   // Channel messages as texts, in order.
   std::vector<std::string> events() {
@@ -118,12 +121,14 @@ TEST_F(UpdateCommands, CheckFailuresKeepTheHeldUpdate) {
   const std::string port = std::to_string(server.port());
   server.route("/missing", {404, {}, {"gone"}});
   server.route("/text", {200, {{"Content-Type", "text/plain"}}, {"hello"}});
-  server.route("/mac-only.json", json_route(manifest("1.4.3", "https://dl.example/q.dmg", "s", nullptr, "darwin-aarch64")));
+  server.route("/mac-only.json",
+               json_route(manifest("1.4.3", "https://dl.example/q.dmg", "s", nullptr, "darwin-aarch64")));
   server.route("/empty-platforms.json", json_route(json{{"version", "1.5.0"}, {"platforms", json::object()}}));
   server.route("/no-url.json", json_route(json{{"version", "1.5.0"}}));
   server.route("/downgrade", {302, {{"Location", "http://127.0.0.1:" + port + "/newer.json"}}, {}});
-  const std::string fallback = "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found "
-                               "in the response `platforms` object";
+  const std::string fallback =
+      "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found "
+      "in the response `platforms` object";
   struct Case {
     json url;
     std::string error;  // the whole text, or its beginning when it ends in "..."
@@ -135,7 +140,8 @@ TEST_F(UpdateCommands, CheckFailuresKeepTheHeldUpdate) {
       {" \n ", "relative URL without a base"},
       {"https://", "empty host"},
       {"/latest.json", "relative URL without a base"},
-      {7, "invalid args `manifestUrl` for command `desktop_update_check`: invalid type: integer `7`, expected a string"},
+      {7,
+       "invalid args `manifestUrl` for command `desktop_update_check`: invalid type: integer `7`, expected a string"},
       {server.url("/missing"), "Could not fetch a valid release JSON from the remote"},
       {server.url("/text"), "error decoding response body..."},
       {server.url("/mac-only.json"), fallback},
@@ -174,8 +180,11 @@ TEST_F(UpdateCommands, CheckWritesItsErrorRecords) {
   log::set_sink(nullptr);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0], "updater: update endpoint did not respond with a successful status code");
-  EXPECT_EQ(records[1], "updater: failed to deserialize update response: unexpected end of input while parsing minor version number");
-  EXPECT_TRUE(records[2].starts_with("updater: failed to check for updates: error sending request for url (https://127.0.0.1:1/closed.json)"))
+  EXPECT_EQ(
+      records[1],
+      "updater: failed to deserialize update response: unexpected end of input while parsing minor version number");
+  EXPECT_TRUE(records[2].starts_with(
+      "updater: failed to check for updates: error sending request for url (https://127.0.0.1:1/closed.json)"))
       << records[2];
 }
 
@@ -250,9 +259,7 @@ TEST_F(UpdateCommands, RefusedSignaturesStartNothing) {
        },
        "The update was signed for version 1.4.9 but the update endpoint announced version 1.5.0. The endpoint response "
        "may have been tampered with to force installing a different release."},
-      {"not an installer",
-       [&] { publish("#!/bin/sh\necho hi\n"); },
-       "invalid updater binary format"},
+      {"not an installer", [&] { publish("#!/bin/sh\necho hi\n"); }, "invalid updater binary format"},
   };
   for (const auto& c : cases) {
     c.publish();
@@ -278,28 +285,44 @@ TEST_F(UpdateCommands, DownloadMessagesAndFailures) {
   };
   const std::string started512 = R"({"event":"started","data":{"contentLength":512}})";
   const std::string started_null = R"({"event":"started","data":{"contentLength":null}})";
-  const auto progress = [](int n) { return R"({"event":"progress","data":{"chunkLength":)" + std::to_string(n) + "}}"; };
+  const auto progress = [](int n) {
+    return R"({"event":"progress","data":{"chunkLength":)" + std::to_string(n) + "}}";
+  };
   const std::string finished = R"({"event":"finished"})";
   const std::string refused = "The signature verification failed";
   const Case cases[] = {
-      {"three pieces, +512", {.pieces = {small.substr(0, 100), small.substr(100, 400), small.substr(500)}, .content_length = "+512"},
-       {started512, progress(100), progress(400), progress(12), finished}, refused},
+      {"three pieces, +512",
+       {.pieces = {small.substr(0, 100), small.substr(100, 400), small.substr(500)}, .content_length = "+512"},
+       {started512, progress(100), progress(400), progress(12), finished},
+       refused},
       {"no length", {.pieces = {small}, .send_length = false}, {started_null, progress(512), finished}, refused},
-      {"blanks around the length", {.pieces = {small}, .content_length = " 512 "}, {started512, progress(512), finished}, refused},
+      {"blanks around the length",
+       {.pieces = {small}, .content_length = " 512 "},
+       {started512, progress(512), finished},
+       refused},
       {"negative length", {.pieces = {small}, .content_length = "-5"}, {}, "error sending request for url..."},
       // The client frames the body by the digits it could read; the announced size is unknown.
       {"letters", {.pieces = {small}, .content_length = "5x2"}, {started_null, progress(5), finished}, refused},
-      {"beyond 64 bits", {.pieces = {small}, .content_length = "18446744073709551616"}, {},
+      {"beyond 64 bits",
+       {.pieces = {small}, .content_length = "18446744073709551616"},
+       {},
        "error decoding response body: response body is larger than 1073741824 bytes"},
       {"empty body", {.pieces = {""}}, {finished}, refused},
       {"404", {404, {}, {"gone"}}, {}, "`Download request failed with status: 404 Not Found`"},
       {"304", {304, {}, {}}, {}, "`Download request failed with status: 304 Not Modified`"},
       {"599", {599, {}, {"x"}}, {}, "`Download request failed with status: 599 <unknown status code>`"},
-      {"299", {299, {}, {small}}, {R"({"event":"started","data":{"contentLength":512}})", progress(512), finished}, refused},
-      {"cut off after two pieces", {.pieces = {small.substr(0, 200), small.substr(200, 100)}, .cut_off = true},
+      {"299",
+       {299, {}, {small}},
+       {R"({"event":"started","data":{"contentLength":512}})", progress(512), finished},
+       refused},
+      {"cut off after two pieces",
+       {.pieces = {small.substr(0, 200), small.substr(200, 100)}, .cut_off = true},
        {R"({"event":"started","data":{"contentLength":1300}})", progress(200), progress(100)},
        "error decoding response body..."},
-      {"stalled", {.pieces = {small}, .stall_after_headers = std::chrono::seconds(10)}, {}, "error decoding response body: no data received for 500 ms"},
+      {"stalled",
+       {.pieces = {small}, .stall_after_headers = std::chrono::seconds(10)},
+       {},
+       "error decoding response body: no data received for 500 ms"},
   };
   for (const auto& c : cases) {
     const std::size_t before = events().size();
@@ -336,9 +359,10 @@ TEST_F(UpdateCommands, PackagesComeOverHttpsOnly) {
 }
 
 TEST_F(UpdateCommands, InstallArguments) {
-  EXPECT_EQ(desktop_update_install(*app_, request("desktop_update_install", json::object())).error(),
-            "invalid args `onEvent` for command `desktop_update_install`: command desktop_update_install missing required "
-            "key onEvent");
+  EXPECT_EQ(
+      desktop_update_install(*app_, request("desktop_update_install", json::object())).error(),
+      "invalid args `onEvent` for command `desktop_update_install`: command desktop_update_install missing required "
+      "key onEvent");
   EXPECT_EQ(install(), kNoUpdate);
   EXPECT_TRUE(events().empty());
 }

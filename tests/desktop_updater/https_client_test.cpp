@@ -63,13 +63,14 @@ TEST(UpdaterHttpsClient, StreamsPiecesWithinTheBounds) {
   auto client = Client::create(trusting()).value();
   std::string received;
   std::vector<std::size_t> sizes;
-  const auto streamed = client.get_streaming({server.url("/pieces")}, [&](const Response& head, std::string_view piece) {
-    EXPECT_EQ(head.status, 200);
-    EXPECT_EQ(head.header("x-kind"), "pkg");
-    sizes.push_back(piece.size());
-    received.append(piece);
-    return true;
-  });
+  const auto streamed =
+      client.get_streaming({server.url("/pieces")}, [&](const Response& head, std::string_view piece) {
+        EXPECT_EQ(head.status, 200);
+        EXPECT_EQ(head.header("x-kind"), "pkg");
+        sizes.push_back(piece.size());
+        received.append(piece);
+        return true;
+      });
   ASSERT_TRUE(streamed) << streamed.error().text();
   EXPECT_EQ(streamed->body, "");
   EXPECT_EQ(received, "first" + std::string(20000, 'b') + "third");
@@ -85,16 +86,17 @@ TEST(UpdaterHttpsClient, StreamsPiecesWithinTheBounds) {
   EXPECT_EQ(missing->status, 404);
   EXPECT_FALSE(called);
 
-  const auto stopped = client.get_streaming({server.url("/pieces")}, [](const Response&, std::string_view) { return false; });
+  const auto stopped =
+      client.get_streaming({server.url("/pieces")}, [](const Response&, std::string_view) { return false; });
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind, ErrorKind::Body);
 
   std::size_t total = 0;
-  const auto bounded = Client::create(trusting({.max_body_bytes = 10000}))->get_streaming(
-      {server.url("/pieces")}, [&](const Response&, std::string_view piece) {
-        total += piece.size();
-        return true;
-      });
+  const auto bounded = Client::create(trusting({.max_body_bytes = 10000}))
+                           ->get_streaming({server.url("/pieces")}, [&](const Response&, std::string_view piece) {
+                             total += piece.size();
+                             return true;
+                           });
   ASSERT_FALSE(bounded);
   EXPECT_EQ(bounded.error().kind, ErrorKind::Body);
   EXPECT_EQ(bounded.error().detail, "response body is larger than 10000 bytes");
@@ -104,8 +106,9 @@ TEST(UpdaterHttpsClient, StreamsPiecesWithinTheBounds) {
 TEST(UpdaterHttpsClient, StallBound) {
   TlsServer server;
   server.route("/stall", {.pieces = {"a", "b"}, .stall_after_headers = 10s});
-  const auto stalled = Client::create(trusting({.timeout = 0ms, .stall_timeout = 500ms}))
-                           ->get_streaming({server.url("/stall")}, [](const Response&, std::string_view) { return true; });
+  const auto stalled =
+      Client::create(trusting({.timeout = 0ms, .stall_timeout = 500ms}))
+          ->get_streaming({server.url("/stall")}, [](const Response&, std::string_view) { return true; });
   ASSERT_FALSE(stalled);
   EXPECT_EQ(stalled.error().kind, ErrorKind::Body);
   EXPECT_EQ(stalled.error().detail, "no data received for 500 ms");

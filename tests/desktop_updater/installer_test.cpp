@@ -77,16 +77,37 @@ TEST(UpdaterInstaller, CommandLines) {
   const std::string msi_quoted = "\"" + msi.string() + "\"";
   const Case cases[] = {
       {InstallerKind::Nsis, InstallMode::Passive, none, none, "C:\\Windows", exe.string(), "/P /UPDATE /R /ARGS"},
-      {InstallerKind::Nsis, InstallMode::Passive, args, none, {}, exe.string(), "/P /UPDATE /R /ARGS \"--flag=a b\" \"/x\""},
+      {InstallerKind::Nsis,
+       InstallMode::Passive,
+       args,
+       none,
+       {},
+       exe.string(),
+       "/P /UPDATE /R /ARGS \"--flag=a b\" \"/x\""},
       {InstallerKind::Nsis, InstallMode::Quiet, none, extra, {}, exe.string(), "/S /UPDATE /R /ARGS /D=C:\\x"},
       {InstallerKind::Nsis, InstallMode::BasicUi, none, none, {}, exe.string(), "/UPDATE /ARGS"},
       {InstallerKind::Msi, InstallMode::Passive, none, none, "C:\\Windows", "C:\\Windows\\System32\\msiexec.exe",
        "/i " + msi_quoted + " /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
-      {InstallerKind::Msi, InstallMode::Passive, args, none, {}, "msiexec.exe",
+      {InstallerKind::Msi,
+       InstallMode::Passive,
+       args,
+       none,
+       {},
+       "msiexec.exe",
        "/i " + msi_quoted + " /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"--flag=\"\"a b\"\" /x\""},
-      {InstallerKind::Msi, InstallMode::Quiet, none, extra, {}, "msiexec.exe",
+      {InstallerKind::Msi,
+       InstallMode::Quiet,
+       none,
+       extra,
+       {},
+       "msiexec.exe",
        "/i " + msi_quoted + " /quiet /promptrestart /D=C:\\x AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
-      {InstallerKind::Msi, InstallMode::BasicUi, none, none, {}, "msiexec.exe",
+      {InstallerKind::Msi,
+       InstallMode::BasicUi,
+       none,
+       none,
+       {},
+       "msiexec.exe",
        "/i " + msi_quoted + " /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
   };
   for (const auto& c : cases) {
@@ -103,7 +124,8 @@ TEST(UpdaterInstaller, ExtractsArchives) {
   for (const bool deflate : {false, true}) {
     const auto folder = temp.path() / (deflate ? "deflated" : "stored");
     std::filesystem::create_directories(folder);
-    ASSERT_TRUE(extract_zip(make_zip({{"docs/", ""}, {"docs/readme.txt", "read me"}, {"setup.exe", big}}, deflate), folder));
+    ASSERT_TRUE(
+        extract_zip(make_zip({{"docs/", ""}, {"docs/readme.txt", "read me"}, {"setup.exe", big}}, deflate), folder));
     EXPECT_EQ(quillo::testing::file_text(folder / "setup.exe"), big);
     EXPECT_EQ(quillo::testing::file_text(folder / "docs" / "readme.txt"), "read me");
   }

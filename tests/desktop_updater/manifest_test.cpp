@@ -25,7 +25,8 @@ TEST(ReleaseManifest, BothForms) {
   EXPECT_EQ(dynamic->platforms->at("windows-x86_64").url.href(), "https://example.com/q.exe");
   EXPECT_EQ(dynamic->platforms->at("windows-x86_64").signature, "c2ln");
 
-  const auto single = read(R"({"name":"1.5.0","notes":null,"pub_date":null,"platforms":null,"url":"https://h/p.exe","signature":"s"})");
+  const auto single =
+      read(R"({"name":"1.5.0","notes":null,"pub_date":null,"platforms":null,"url":"https://h/p.exe","signature":"s"})");
   ASSERT_TRUE(single) << single.error();
   EXPECT_EQ(single->version.to_string(), "1.5.0");
   EXPECT_FALSE(single->notes);
@@ -41,8 +42,10 @@ TEST(ReleaseManifest, RefusalTexts) {
       {R"({"version":"1.5.0","name":"1.5.0","url":"https://h/","signature":"s"})", "duplicate field `version`"},
       {R"({"version":"1.5.0","version":"1.6.0","url":"https://h/","signature":"s"})", "duplicate field `version`"},
       {R"({"version":150,"url":"https://h/","signature":"s"})", "invalid type: integer `150`, expected a string"},
-      {R"({"version":"1.5","url":"https://h/","signature":"s"})", "unexpected end of input while parsing minor version number"},
-      {R"({"version":"1.5.0","notes":5,"url":"https://h/","signature":"s"})", "invalid type: integer `5`, expected a string"},
+      {R"({"version":"1.5","url":"https://h/","signature":"s"})",
+       "unexpected end of input while parsing minor version number"},
+      {R"({"version":"1.5.0","notes":5,"url":"https://h/","signature":"s"})",
+       "invalid type: integer `5`, expected a string"},
       {R"({"version":"1.5.0","pub_date":"2026-13-01T00:00:00Z","url":"https://h/","signature":"s"})",
        "invalid value for `pub_date`: input is out of range"},
       {R"({"version":"1.5.0","pub_date":"2026-01-01","url":"https://h/","signature":"s"})",
@@ -54,7 +57,8 @@ TEST(ReleaseManifest, RefusalTexts) {
       {R"({"version":"1.5.0","pub_date":"yesterday","url":"https://h/","signature":"s"})",
        "invalid value for `pub_date`: input contains invalid characters"},
       {R"({"version":"1.5.0"})", "the `url` field was not set on the updater response"},
-      {R"({"version":"1.5.0","platforms":null,"url":"https://h/"})", "the `signature` field was not set on the updater response"},
+      {R"({"version":"1.5.0","platforms":null,"url":"https://h/"})",
+       "the `signature` field was not set on the updater response"},
       {R"({"version":"1.5.0","url":"not a url","signature":"s"})", "relative URL without a base"},
       {R"({"version":"1.5.0","platforms":{},"url":7})", "invalid type: integer `7`, expected a string"},
       {R"({"version":"1.5.0","platforms":[]})", "invalid type: sequence, expected a map"},

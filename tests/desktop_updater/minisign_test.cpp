@@ -67,7 +67,8 @@ TEST_F(UpdaterSignature, RefusesWhatDoesNotMatch) {
       {package + "x", signature, pubkey, "The signature verification failed"},
       {"", signature, pubkey, "The signature verification failed"},
       {package, other.sign(package), pubkey, "The signature was created with a different key than the one provided"},
-      {package, signature, other.pubkey_base64(), "The signature was created with a different key than the one provided"},
+      {package, signature, other.pubkey_base64(),
+       "The signature was created with a different key than the one provided"},
       {package, edited, pubkey, "The signature verification failed"},
       {package, signature, "not base64!", "Invalid symbol 32, offset 3."},
       {package, "QUJD", pubkey, "Invalid encoding in minisign data"},
@@ -93,8 +94,9 @@ TEST_F(UpdaterSignature, AlgorithmTexts) {
   const auto end = key_text.find('\n', line);
   std::string raw = decode_base64_strict(key_text.substr(line, end - line)).value();
   raw[1] = 'X';
-  const auto verified = verify_update_signature(
-      package, key.sign(package), base64_encode(key_text.replace(line, end - line, base64_encode(raw))), "1.5.0", false);
+  const auto verified =
+      verify_update_signature(package, key.sign(package),
+                              base64_encode(key_text.replace(line, end - line, base64_encode(raw))), "1.5.0", false);
   EXPECT_EQ(verified.error(), "Unexpected signature algorithm");
 
   std::string sig_text = decode_base64_strict(key.sign(package)).value();
@@ -123,12 +125,17 @@ TEST_F(UpdaterSignature, SignedVersionMustMatchTheOffer) {
       {"version:1.5.1", "1.5.0",
        "The update was signed for version 1.5.1 but the update endpoint announced version 1.5.0. The endpoint "
        "response may have been tampered with to force installing a different release."},
-      {"version:1.5.0+1", "1.5.0", "The update was signed for version 1.5.0+1 but the update endpoint announced version 1.5.0. The endpoint response may have been tampered with to force installing a different release."},
+      {"version:1.5.0+1", "1.5.0",
+       "The update was signed for version 1.5.0+1 but the update endpoint announced version 1.5.0. The endpoint "
+       "response may have been tampered with to force installing a different release."},
       {"version:nightly", "nightly", std::nullopt},  // not versions: compared as texts
-      {"version:nightly-2", "nightly", "The update was signed for version nightly-2 but the update endpoint announced version nightly. The endpoint response may have been tampered with to force installing a different release."},
+      {"version:nightly-2", "nightly",
+       "The update was signed for version nightly-2 but the update endpoint announced version nightly. The endpoint "
+       "response may have been tampered with to force installing a different release."},
   };
   for (const auto& c : cases) {
-    const auto verified = verify_update_signature(package, key.sign(package, false, c.comment), pubkey, c.offered, false);
+    const auto verified =
+        verify_update_signature(package, key.sign(package, false, c.comment), pubkey, c.offered, false);
     if (c.error) {
       ASSERT_FALSE(verified) << *c.comment;
       EXPECT_EQ(verified.error(), *c.error);

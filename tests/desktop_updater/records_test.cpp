@@ -21,7 +21,8 @@ TEST(UpdateRecords, EventTexts) {
   const std::pair<DesktopUpdateEvent, std::string> cases[] = {
       {DownloadStarted{std::nullopt}, R"({"event":"started","data":{"contentLength":null}})"},
       {DownloadStarted{0}, R"({"event":"started","data":{"contentLength":0}})"},
-      {DownloadStarted{18446744073709551615ull}, R"({"event":"started","data":{"contentLength":18446744073709551615}})"},
+      {DownloadStarted{18446744073709551615ull},
+       R"({"event":"started","data":{"contentLength":18446744073709551615}})"},
       {DownloadProgress{170}, R"({"event":"progress","data":{"chunkLength":170}})"},
       {DownloadFinished{}, R"({"event":"finished"})"},
   };

@@ -76,9 +76,26 @@ class TestAuthority {
     std::ofstream(d / "server.ext") << "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
                                        "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n";
     const std::vector<std::vector<std::string>> steps = {
-        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-         (d / "ca.key").string(), "-out", ca_file().string(), "-days", "2", "-subj", "/CN=quillo updater test CA",
-         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+        {"openssl",
+         "req",
+         "-x509",
+         "-newkey",
+         "ec",
+         "-pkeyopt",
+         "ec_paramgen_curve:P-256",
+         "-nodes",
+         "-keyout",
+         (d / "ca.key").string(),
+         "-out",
+         ca_file().string(),
+         "-days",
+         "2",
+         "-subj",
+         "/CN=quillo updater test CA",
+         "-addext",
+         "basicConstraints=critical,CA:TRUE",
+         "-addext",
+         "keyUsage=critical,keyCertSign,cRLSign"},
         {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
          key_file().string(), "-out", (d / "server.csr").string(), "-subj", "/CN=127.0.0.1"},
         {"openssl", "x509", "-req", "-in", (d / "server.csr").string(), "-CA", ca_file().string(), "-CAkey",
@@ -94,7 +111,7 @@ class TestAuthority {
 struct TlsRoute {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::string> pieces;  // the body, written piece by piece
+  std::vector<std::string> pieces;     // the body, written piece by piece
   std::chrono::milliseconds pause{0};  // before each piece after the first
   // The Content-Length value; by default the body's length. send_length false: none.
   std::optional<std::string> content_length;
@@ -164,7 +181,8 @@ class TlsServer : public RouteBook<TlsRoute> {
     const std::size_t total = std::accumulate(route->pieces.begin(), route->pieces.end(), std::size_t{0},
                                               [](std::size_t sum, const std::string& p) { return sum + p.size(); });
     std::optional<std::string> length;
-    if (route->send_length) length = route->content_length.value_or(std::to_string(total + (route->cut_off ? 1000 : 0)));
+    if (route->send_length)
+      length = route->content_length.value_or(std::to_string(total + (route->cut_off ? 1000 : 0)));
     if (!write_all(stream, response_head(route->status, route->headers, length)) ||
         !listener_.pause(route->stall_after_headers))
       return false;

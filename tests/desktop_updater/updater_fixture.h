@@ -39,11 +39,13 @@ class MinisignKey {
   // The configured form: Base64 of the whole public key file.
   std::string pubkey_base64() const { return base64_encode(file_text(pub())); }
   // Base64 of the signature file for `data`.
-  std::string sign(const std::string& data, bool legacy = false, std::optional<std::string> trusted_comment = {}) const {
+  std::string sign(const std::string& data, bool legacy = false,
+                   std::optional<std::string> trusted_comment = {}) const {
     const fs::path file = dir_.path() / "package";
     const fs::path signature = dir_.path() / "package.minisig";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << data;
-    std::vector<std::string> argv = {"minisign", "-S", "-s", sec().string(), "-m", file.string(), "-x", signature.string()};
+    std::vector<std::string> argv = {"minisign", "-S",          "-s", sec().string(),
+                                     "-m",       file.string(), "-x", signature.string()};
     if (legacy) argv.push_back("-l");
     if (trusted_comment) argv.insert(argv.end(), {"-t", *trusted_comment});
     if (run_program(argv, log()) != 0) throw std::runtime_error("minisign -S failed: " + file_text(log()));
@@ -78,23 +80,29 @@ inline std::string make_zip(const std::vector<std::pair<std::string, std::string
       data.resize(stream.total_out);
       deflateEnd(&stream);
     }
-    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
     const auto offset = static_cast<std::uint32_t>(archive.size());
     const std::uint32_t method = packed ? 8 : 0;
     put32(archive, 0x04034b50), put16(archive, 20), put16(archive, 0), put16(archive, method), put32(archive, 0);
-    put32(archive, crc), put32(archive, static_cast<std::uint32_t>(data.size())), put32(archive, static_cast<std::uint32_t>(content.size()));
+    put32(archive, crc), put32(archive, static_cast<std::uint32_t>(data.size())),
+        put32(archive, static_cast<std::uint32_t>(content.size()));
     put16(archive, static_cast<std::uint32_t>(name.size())), put16(archive, 0);
     archive += name + data;
-    put32(directory, 0x02014b50), put16(directory, 20), put16(directory, 20), put16(directory, 0), put16(directory, method);
+    put32(directory, 0x02014b50), put16(directory, 20), put16(directory, 20), put16(directory, 0),
+        put16(directory, method);
     put32(directory, 0), put32(directory, crc), put32(directory, static_cast<std::uint32_t>(data.size()));
-    put32(directory, static_cast<std::uint32_t>(content.size())), put16(directory, static_cast<std::uint32_t>(name.size()));
-    put16(directory, 0), put16(directory, 0), put16(directory, 0), put16(directory, 0), put32(directory, 0), put32(directory, offset);
+    put32(directory, static_cast<std::uint32_t>(content.size())),
+        put16(directory, static_cast<std::uint32_t>(name.size()));
+    put16(directory, 0), put16(directory, 0), put16(directory, 0), put16(directory, 0), put32(directory, 0),
+        put32(directory, offset);
     directory += name;
   }
   const auto directory_offset = static_cast<std::uint32_t>(archive.size());
   archive += directory;
   put32(archive, 0x06054b50), put16(archive, 0), put16(archive, 0);
-  put16(archive, static_cast<std::uint32_t>(entries.size())), put16(archive, static_cast<std::uint32_t>(entries.size()));
+  put16(archive, static_cast<std::uint32_t>(entries.size())),
+      put16(archive, static_cast<std::uint32_t>(entries.size()));
   put32(archive, static_cast<std::uint32_t>(directory.size())), put32(archive, directory_offset), put16(archive, 0);
   return archive;
 }

@@ -30,7 +30,8 @@ class EmojiDownload : public ::testing::Test {
   void SetUp() override {
     server.route("/e/smile.png", {200, {{"Content-Type", "image/png"}}, png});
     server.route("/e/doc", {200, {{"Content-Type", "image/svg+xml"}}, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"});
-    server.route("/e/123", {200, {{"Content-Type", "image/png; charset=utf-8"}}, quillo::testing::make_webp(4, 4, true, true)});
+    server.route("/e/123",
+                 {200, {{"Content-Type", "image/png; charset=utf-8"}}, quillo::testing::make_webp(4, 4, true, true)});
     server.route("/e/plain", {200, {}, png});
   }
 
@@ -76,15 +77,18 @@ TEST_F(EmojiDownload, MissWritesImageMetaAndPreviewThenAHitNeedsNoServer) {
   const auto messages = log.messages();
   ASSERT_EQ(messages.size(), 4u);
   const std::string url = server.url("/e/smile.png");
-  EXPECT_EQ(durations_hidden(messages[0]), "[emoji-cache][download] assetId=smile packId=classic bytes=" +
-                                               std::to_string(png.size()) + " downloadElapsed=#ms totalDownloads=" +
-                                               std::to_string(downloads + 1) + " url=" + url);
-  EXPECT_EQ(durations_hidden(messages[1]), "[emoji-cache][write] assetId=smile packId=classic writeElapsed=#ms totalWrites=" +
-                                               std::to_string(writes + 1) + " totalElapsed=#ms path=" + dir + "/smile.png");
-  EXPECT_EQ(durations_hidden(messages[2]), "[emoji-cache][cache-hit] assetId=smile packId=classic elapsed=#ms totalHits=" +
-                                               std::to_string(hits + 1) + " path=" + dir + "/smile.png");
-  EXPECT_EQ(durations_hidden(messages[3]), "[emoji-cache][cache-hit] assetId=smile packId=classic elapsed=#ms totalHits=" +
-                                               std::to_string(hits + 2) + " path=" + dir + "/smile.png");
+  EXPECT_EQ(durations_hidden(messages[0]),
+            "[emoji-cache][download] assetId=smile packId=classic bytes=" + std::to_string(png.size()) +
+                " downloadElapsed=#ms totalDownloads=" + std::to_string(downloads + 1) + " url=" + url);
+  EXPECT_EQ(durations_hidden(messages[1]),
+            "[emoji-cache][write] assetId=smile packId=classic writeElapsed=#ms totalWrites=" +
+                std::to_string(writes + 1) + " totalElapsed=#ms path=" + dir + "/smile.png");
+  EXPECT_EQ(durations_hidden(messages[2]),
+            "[emoji-cache][cache-hit] assetId=smile packId=classic elapsed=#ms totalHits=" + std::to_string(hits + 1) +
+                " path=" + dir + "/smile.png");
+  EXPECT_EQ(durations_hidden(messages[3]),
+            "[emoji-cache][cache-hit] assetId=smile packId=classic elapsed=#ms totalHits=" + std::to_string(hits + 2) +
+                " path=" + dir + "/smile.png");
   EXPECT_EQ(counters.misses.load(), misses);  // a download never counts a miss
 }
 
@@ -160,8 +164,10 @@ TEST_F(EmojiDownload, LeftoverMetaAndPreviewAreClearedBeforeTheWrite) {
 TEST_F(EmojiDownload, InterruptedWriteLeftoverIsNoHit) {
   write_file(pack_dir() / ".smile.png.00000000deadbeef0.tmp", "half an ima");
   server.stop();
-  EXPECT_TRUE(cache_emoji_asset(cache.context, args("/e/smile.png")).error().starts_with(
-      "download emoji asset failed: error sending request for url (" + server.url("/e/smile.png") + "): "));
+  EXPECT_TRUE(cache_emoji_asset(cache.context, args("/e/smile.png"))
+                  .error()
+                  .starts_with("download emoji asset failed: error sending request for url (" +
+                               server.url("/e/smile.png") + "): "));
 }
 
 TEST_F(EmojiDownload, StatusOutsideTwoHundredsFailsAfterTheStaleFilesWent) {
@@ -184,10 +190,14 @@ TEST_F(EmojiDownload, TimeoutsBeforeAndAfterTheHeaders) {
   quick.options.download_timeout = 1s;
   server.route("/slow.png", {.body = png, .stall_before_headers = 5s});
   server.route("/stalled-body.png", {.body = png, .stall_after_headers = 5s});
-  EXPECT_TRUE(cache_emoji_asset(quick, args("/slow.png")).error().starts_with(
-      "download emoji asset failed: error sending request for url (" + server.url("/slow.png") + "): "));
-  EXPECT_TRUE(cache_emoji_asset(quick, args("/stalled-body.png")).error().starts_with(
-      "read emoji asset bytes failed: request or response body error for url (" + server.url("/stalled-body.png") + "): "));
+  EXPECT_TRUE(cache_emoji_asset(quick, args("/slow.png"))
+                  .error()
+                  .starts_with("download emoji asset failed: error sending request for url (" +
+                               server.url("/slow.png") + "): "));
+  EXPECT_TRUE(cache_emoji_asset(quick, args("/stalled-body.png"))
+                  .error()
+                  .starts_with("read emoji asset bytes failed: request or response body error for url (" +
+                               server.url("/stalled-body.png") + "): "));
   EXPECT_TRUE(names_in(pack_dir()).empty());
 }
 
@@ -201,13 +211,20 @@ TEST_F(EmojiDownload, OnlyHttpAndHttpsAreFetchedRedirectsIncluded) {
     std::string error;
   };
   const Case cases[] = {
-      {"file:///etc/passwd", "download emoji asset failed: builder error for url (file:///etc/passwd): URL scheme is not allowed"},
-      {"FILE:///etc/passwd", "download emoji asset failed: builder error for url (FILE:///etc/passwd): URL scheme is not allowed"},
-      {"ftp://127.0.0.1/x.png", "download emoji asset failed: builder error for url (ftp://127.0.0.1/x.png): URL scheme is not allowed"},
-      {"127.0.0.1/x.png", "download emoji asset failed: builder error for url (127.0.0.1/x.png): relative URL without a base"},
-      {server.url("/to-file"), "download emoji asset failed: error following redirect for url (" + server.url("/to-file") + "): "},
-      {server.url("/to-ftp"), "download emoji asset failed: error following redirect for url (" + server.url("/to-ftp") + "): "},
-      {server.url("/loop"), "download emoji asset failed: error following redirect for url (" + server.url("/loop") + "): "},
+      {"file:///etc/passwd",
+       "download emoji asset failed: builder error for url (file:///etc/passwd): URL scheme is not allowed"},
+      {"FILE:///etc/passwd",
+       "download emoji asset failed: builder error for url (FILE:///etc/passwd): URL scheme is not allowed"},
+      {"ftp://127.0.0.1/x.png",
+       "download emoji asset failed: builder error for url (ftp://127.0.0.1/x.png): URL scheme is not allowed"},
+      {"127.0.0.1/x.png",
+       "download emoji asset failed: builder error for url (127.0.0.1/x.png): relative URL without a base"},
+      {server.url("/to-file"),
+       "download emoji asset failed: error following redirect for url (" + server.url("/to-file") + "): "},
+      {server.url("/to-ftp"),
+       "download emoji asset failed: error following redirect for url (" + server.url("/to-ftp") + "): "},
+      {server.url("/loop"),
+       "download emoji asset failed: error following redirect for url (" + server.url("/loop") + "): "},
   };
   for (const auto& c : cases) {
     CacheEmojiAssetArgs request{"u1", "classic", "smile", c.url, std::nullopt, std::nullopt};
@@ -303,7 +320,9 @@ TEST_F(EmojiDownload, OnlyPicturesAreKept) {
       {quillo::testing::make_webp(2, 2, true, false), true},
       {"GIF89a" + std::string(20, '\0'), true},  // kept even when it does not decode: no preview then
       {svg, true},
-      {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- art -->\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'x.dtd'>\n" + svg, true},
+      {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- art -->\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'x.dtd'>\n" +
+           svg,
+       true},
       {"<svg>", true},
       {"<html><body>private</body></html>", false},
       {R"({"token":"secret"})", false},

@@ -35,9 +35,11 @@ TEST(EmojiExtension, FromTheContentType) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {" IMAGE/PNG ", "png"},       {"image/apng", "png"},  {"image/jpeg", "jpg"}, {"image/jpg", "jpg"},
-      {"image/gif", "gif"},         {"image/webp", "webp"}, {"image/svg+xml", "svg"},
-      {"image/png; charset=utf-8", std::nullopt},           {"text/html", std::nullopt}, {"", std::nullopt},
+      {" IMAGE/PNG ", "png"},      {"image/apng", "png"},
+      {"image/jpeg", "jpg"},       {"image/jpg", "jpg"},
+      {"image/gif", "gif"},        {"image/webp", "webp"},
+      {"image/svg+xml", "svg"},    {"image/png; charset=utf-8", std::nullopt},
+      {"text/html", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(extension_from_mime(c.type), c.expected) << c.type;
 }
@@ -48,8 +50,8 @@ TEST(EmojiExtension, FromTheTypeHint) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"image/gif", "gif"}, {"GIF", "gif"},       {"png-or-webp", "webp"},   {"jpeg", "jpg"},
-      {" JPG ", "jpg"},     {"sticker/png", "png"}, {"svg", std::nullopt}, {"image/svg+xml", std::nullopt},
+      {"image/gif", "gif"}, {"GIF", "gif"},         {"png-or-webp", "webp"}, {"jpeg", "jpg"},
+      {" JPG ", "jpg"},     {"sticker/png", "png"}, {"svg", std::nullopt},   {"image/svg+xml", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(extension_from_content_type(c.hint), c.expected) << c.hint;

@@ -66,7 +66,8 @@ TEST(EmojiHttpClient, ErrorBodiesReadOnlyWhenAsked) {
   EXPECT_EQ(unread->body, "");
   // A large error body is not refused for its size when it is not read.
   server.route("/huge-error", {500, {}, std::string(5000, 'x')});
-  EXPECT_EQ(client({.max_body_bytes = 100}).get({.url = server.url("/huge-error"), .read_error_body = false})->status, 500);
+  EXPECT_EQ(client({.max_body_bytes = 100}).get({.url = server.url("/huge-error"), .read_error_body = false})->status,
+            500);
 }
 
 TEST(EmojiHttpClient, RefusedAddressesAndTheirTexts) {
@@ -76,9 +77,11 @@ TEST(EmojiHttpClient, RefusedAddressesAndTheirTexts) {
     std::string text;
   };
   const Case cases[] = {
-      {"file:///etc/passwd", ErrorKind::Builder, "builder error for url (file:///etc/passwd): URL scheme is not allowed"},
+      {"file:///etc/passwd", ErrorKind::Builder,
+       "builder error for url (file:///etc/passwd): URL scheme is not allowed"},
       {"ftp://127.0.0.1/", ErrorKind::Builder, "builder error for url (ftp://127.0.0.1/): URL scheme is not allowed"},
-      {"gopher://127.0.0.1/", ErrorKind::Builder, "builder error for url (gopher://127.0.0.1/): URL scheme is not allowed"},
+      {"gopher://127.0.0.1/", ErrorKind::Builder,
+       "builder error for url (gopher://127.0.0.1/): URL scheme is not allowed"},
       {"dict://127.0.0.1/", ErrorKind::Builder, "builder error for url (dict://127.0.0.1/): URL scheme is not allowed"},
       {"", ErrorKind::Builder, "builder error: relative URL without a base"},
       {"/relative", ErrorKind::Builder, "builder error for url (/relative): relative URL without a base"},
@@ -107,13 +110,19 @@ TEST(EmojiHttpClient, FailureKindsFollowThePhase) {
   const auto refused = c.get({closed});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, ErrorKind::Request);
-  EXPECT_TRUE(refused.error().text().starts_with("error sending request for url (" + closed + "): ")) << refused.error().text();
+  EXPECT_TRUE(refused.error().text().starts_with("error sending request for url (" + closed + "): "))
+      << refused.error().text();
 }
 
 TEST(EmojiHttpClient, StatusTexts) {
   const std::pair<long, const char*> cases[] = {
-      {200, "200 OK"}, {304, "304 Not Modified"}, {404, "404 Not Found"}, {418, "418 I'm a teapot"},
-      {503, "503 Service Unavailable"}, {299, "299 <unknown status code>"}, {599, "599 <unknown status code>"},
+      {200, "200 OK"},
+      {304, "304 Not Modified"},
+      {404, "404 Not Found"},
+      {418, "418 I'm a teapot"},
+      {503, "503 Service Unavailable"},
+      {299, "299 <unknown status code>"},
+      {599, "599 <unknown status code>"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(status_text(code), text);
 }

@@ -93,10 +93,12 @@ TEST(EmojiResolve, LogsEachFindAndMissWithRunningTotals) {
     EXPECT_EQ(record.level, log::Level::Info);
     EXPECT_EQ(record.target, "app_lib::emoji_cache");
   }
-  EXPECT_EQ(durations_hidden(records[0].message),
-            "[emoji-cache][resolve-miss] assetId=nothing packId= elapsed=#ms totalMisses=" + std::to_string(misses + 1));
-  EXPECT_EQ(durations_hidden(records[1].message), "[emoji-cache][resolve-hit] assetId=smile packId= classic  elapsed=#ms totalHits=" +
-                                                      std::to_string(hits + 1) + " path=" + path);
+  EXPECT_EQ(
+      durations_hidden(records[0].message),
+      "[emoji-cache][resolve-miss] assetId=nothing packId= elapsed=#ms totalMisses=" + std::to_string(misses + 1));
+  EXPECT_EQ(durations_hidden(records[1].message),
+            "[emoji-cache][resolve-hit] assetId=smile packId= classic  elapsed=#ms totalHits=" +
+                std::to_string(hits + 1) + " path=" + path);
   EXPECT_EQ(durations_hidden(records[2].message),
             "[emoji-cache][resolve-miss] assetId= packId= elapsed=#ms totalMisses=" + std::to_string(misses + 2));
 }
@@ -108,7 +110,8 @@ TEST(EmojiResolve, ConcurrentFindsPrintDistinctTotals) {
   LogCapture log;
   const auto hits = emoji_cache_counters().hits.load();
   std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([&] { ASSERT_TRUE(resolve_cached_emoji_asset(cache.context, args("p", "smile"))); });
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] { ASSERT_TRUE(resolve_cached_emoji_asset(cache.context, args("p", "smile"))); });
   for (auto& thread : threads) thread.join();
   std::set<std::string> totals;
   static const std::regex total(R"(totalHits=(\d+))");
@@ -132,7 +135,9 @@ TEST(EmojiResolve, FailuresLogAndCountNothing) {
 
   EXPECT_EQ(resolve_cached_emoji_asset(cache.context, args("P", "smile")).error(),
             "write emoji preview cache file failed: Is a directory (os error 21)");
-  EXPECT_TRUE(resolve_cached_emoji_asset(blocked, args(std::nullopt, "smile")).error().starts_with("create emoji cache dir failed: "));
+  EXPECT_TRUE(resolve_cached_emoji_asset(blocked, args(std::nullopt, "smile"))
+                  .error()
+                  .starts_with("create emoji cache dir failed: "));
   EXPECT_TRUE(log.records().empty());
   EXPECT_EQ(emoji_cache_counters().hits.load(), hits);
   EXPECT_EQ(emoji_cache_counters().misses.load(), misses);

@@ -25,7 +25,8 @@ TEST(EmojiAssetMeta, WrittenCompactInMemberOrder) {
       {{"", "u", "a.img", ""}, R"({"hash":"","source_url":"u","file_name":"a.img","preview_file_name":""})"},
       // Solidus, U+007F and non-ASCII stay raw; controls are escaped, lower-case hex.
       {{"a\tb\"c\\", "http://h/\xE5\xA5\x8E\x7F", "\x01\x1F\b\f\n\r", "x"},
-       "{\"hash\":\"a\\tb\\\"c\\\\\",\"source_url\":\"http://h/\xE5\xA5\x8E\x7F\",\"file_name\":\"\\u0001\\u001f\\b\\f\\n\\r\","
+       "{\"hash\":\"a\\tb\\\"c\\\\\",\"source_url\":\"http://h/"
+       "\xE5\xA5\x8E\x7F\",\"file_name\":\"\\u0001\\u001f\\b\\f\\n\\r\","
        "\"preview_file_name\":\"x\"}"},
   };
   for (const auto& c : cases) {
@@ -35,7 +36,8 @@ TEST(EmojiAssetMeta, WrittenCompactInMemberOrder) {
 }
 
 TEST(EmojiAssetMeta, ReadingIsStrict) {
-  const std::string members = R"("hash":"h1","source_url":"https://cdn.example/e/smile.png","file_name":"smile.png","preview_file_name":"smile.preview.png")";
+  const std::string members =
+      R"("hash":"h1","source_url":"https://cdn.example/e/smile.png","file_name":"smile.png","preview_file_name":"smile.preview.png")";
   struct Case {
     std::string text;
     bool reads;
@@ -44,9 +46,11 @@ TEST(EmojiAssetMeta, ReadingIsStrict) {
       {"{" + members + "}", true},
       {" \t\r\n{" + members + "}\n  ", true},
       {"{" + members + R"(,"extra":{"deep":[1,null,{"x":true}]},"n":1.5e3})", true},
-      {R"({"preview_file_name":"smile.preview.png","file_name":"smile.png","source_url":"https://cdn.example/e/smile.png","hash":"h1"})", true},
+      {R"({"preview_file_name":"smile.preview.png","file_name":"smile.png","source_url":"https://cdn.example/e/smile.png","hash":"h1"})",
+       true},
       {R"(["h1","https://cdn.example/e/smile.png","smile.png","smile.preview.png"])", true},
-      {R"({"hash":"\u0068\u0031","source_url":"https://cdn.example/e/smile.png","file_name":"smile.png","preview_file_name":"smile.preview.png"})", true},
+      {R"({"hash":"\u0068\u0031","source_url":"https://cdn.example/e/smile.png","file_name":"smile.png","preview_file_name":"smile.preview.png"})",
+       true},
       {"", false},
       {"   ", false},
       {"\xEF\xBB\xBF{" + members + "}", false},
@@ -76,15 +80,17 @@ TEST(EmojiAssetMeta, ReadingIsStrict) {
   EXPECT_EQ(emoji_asset_meta_from_json("{" + members + R"(,"hash":"h1"})").error(), "duplicate field `hash`");
   EXPECT_EQ(emoji_asset_meta_from_json(R"({"hash":"","source_url":"","file_name":""})").error(),
             "missing field `preview_file_name`");
-  EXPECT_EQ(emoji_asset_meta_from_json(R"(["a","b","c"])").error(), "invalid length 3, expected struct EmojiAssetMeta with 4 elements");
+  EXPECT_EQ(emoji_asset_meta_from_json(R"(["a","b","c"])").error(),
+            "invalid length 3, expected struct EmojiAssetMeta with 4 elements");
 }
 
 TEST(EmojiAssetMeta, ReadFromTheKeysMetaFile) {
   TempCache cache;
   const fs::path dir = cache.root() / "p";
   EXPECT_FALSE(read_emoji_asset_meta(dir, "smile"));  // missing
-  ASSERT_TRUE(write_emoji_asset_meta(dir.parent_path() / "p", "smile", kRecord).error().starts_with(
-      "write emoji cache meta failed: "));  // no folder yet
+  ASSERT_TRUE(write_emoji_asset_meta(dir.parent_path() / "p", "smile", kRecord)
+                  .error()
+                  .starts_with("write emoji cache meta failed: "));  // no folder yet
   fs::create_directories(dir);
   ASSERT_TRUE(write_emoji_asset_meta(dir, "smile", kRecord));
   EXPECT_EQ(read_emoji_asset_meta(dir, "smile"), kRecord);

@@ -1,8 +1,8 @@
 // Cache folders, cache segments, asset keys and the name tests of one key's files.
 #include <gtest/gtest.h>
 
-#include "support/test_app.h"
 #include <unistd.h>
+#include "support/test_app.h"
 
 #include <cstdlib>
 
@@ -29,8 +29,12 @@ TEST(EmojiCacheSegment, SanitisesAsTheFolderRulesSay) {
       {" Smile Pack ", "Smile_Pack"},
       {"a/b\\c:d", "a_b_c_d"},
       {"Cats.Extra", "Cats.Extra"},
-      {"a\xE4\xB8\xAD\xE6\x96\x87" "b", "a__b"},  // two CJK characters, six bytes
-      {"a\xF0\x9F\x98\x80" "b", "a_b"},             // one emoji
+      {"a\xE4\xB8\xAD\xE6\x96\x87"
+       "b",
+       "a__b"},  // two CJK characters, six bytes
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "a_b"},  // one emoji
       {".", "__default__"},
       {"..", "__default__"},
       {"___", "__default__"},
@@ -38,9 +42,15 @@ TEST(EmojiCacheSegment, SanitisesAsTheFolderRulesSay) {
       {"._a_.", "_a_"},
       {"__default__", "default"},
       {"a\tb", "a_b"},
-      {"\xC2\xA0" "ab\xC2\xA0", "ab"},  // no-break space trimmed at the ends
-      {"a\xC2\xA0" "b", "a_b"},          // and mapped inside
-      {"a\xFF" "b", "a_b"},              // a stray byte is one character
+      {"\xC2\xA0"
+       "ab\xC2\xA0",
+       "ab"},  // no-break space trimmed at the ends
+      {"a\xC2\xA0"
+       "b",
+       "a_b"},  // and mapped inside
+      {"a\xFF"
+       "b",
+       "a_b"},  // a stray byte is one character
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_cache_segment(c.text, "__default__"), c.expected) << c.text;
 }
@@ -66,8 +76,9 @@ TEST(EmojiCacheSegment, AssetKeysNeverTakeAnotherKeysMetaOrPreviewName) {
 
 TEST(EmojiCacheSegment, HostileIdsStayOneEntryInsideTheRoot) {
   TempCache cache;
-  const std::string ids[] = {"..", "../..", "../../etc/passwd", "/etc/passwd", "..\\..\\x", "C:\\Windows",
-                             "a/../../b", "%2e%2e", ".hidden", "~", std::string("a\0b", 3)};
+  const std::string ids[] = {"..",        "../..",       "../../etc/passwd",    "/etc/passwd",
+                             "..\\..\\x", "C:\\Windows", "a/../../b",           "%2e%2e",
+                             ".hidden",   "~",           std::string("a\0b", 3)};
   for (const auto& id : ids) {
     const auto pack = emoji_pack_cache_dir(cache.context, id);
     ASSERT_TRUE(pack) << pack.error();
@@ -111,7 +122,8 @@ TEST(EmojiCacheNames, AssetFileTest) {
       {".smile.png.0123abcd.tmp", "smile", false},
       {"smile.\xFF", "smile", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_emoji_asset_file(fs::path("/x") / c.name, c.key), c.expected) << c.name << " / " << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(is_emoji_asset_file(fs::path("/x") / c.name, c.key), c.expected) << c.name << " / " << c.key;
 }
 
 TEST(EmojiCacheNames, PreviewFileTest) {
@@ -131,7 +143,8 @@ TEST(EmojiCacheNames, PreviewFileTest) {
       {"smile.preview.big.preview.png", "smile.preview.big", true},
       {"Smile.preview.png", "smile", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_emoji_preview_file(fs::path("/x") / c.name, c.key), c.expected) << c.name << " / " << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(is_emoji_preview_file(fs::path("/x") / c.name, c.key), c.expected) << c.name << " / " << c.key;
 }
 
 TEST(EmojiCacheRoot, IsEmojiInsideTheBaseFolderAndCreated) {
@@ -158,7 +171,8 @@ TEST(EmojiCacheRoot, FallsBackToTheAppDataFolder) {
     EXPECT_TRUE(fs::is_directory(*root));
   }
   ScopedEnv data("XDG_DATA_HOME", nullptr);
-  EXPECT_EQ(emoji_cache_root(context).error(), "resolve emoji cache dir failed: cannot resolve XDG_DATA_HOME: HOME is not set");
+  EXPECT_EQ(emoji_cache_root(context).error(),
+            "resolve emoji cache dir failed: cannot resolve XDG_DATA_HOME: HOME is not set");
 }
 
 TEST(EmojiCacheRoot, PrefersTheAppCacheFolder) {
@@ -179,7 +193,8 @@ TEST(EmojiCacheRoot, FolderCreationFailuresNameTheirStep) {
   TempCache other;
   write_file(other.root() / "p");
   EXPECT_TRUE(emoji_pack_cache_dir(other.context, "p").error().starts_with("create pack emoji cache dir failed: "));
-  EXPECT_TRUE(ensure_parent_dir(other.root() / "p" / "x.png").error().starts_with("create emoji cache parent dir failed: "));
+  EXPECT_TRUE(
+      ensure_parent_dir(other.root() / "p" / "x.png").error().starts_with("create emoji cache parent dir failed: "));
   EXPECT_TRUE(ensure_parent_dir("x.png"));  // no containing folder: nothing to do
 }
 
@@ -230,9 +245,12 @@ TEST(EmojiCacheFiles, LossyTextOfPaths) {
   };
   const Case cases[] = {
       {"plain/\xE5\xA5\x8E.png", "plain/\xE5\xA5\x8E.png"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"a\xE2\x82", "a\xEF\xBF\xBD"},                                           // cut short: one replacement
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an encoded surrogate
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xE2\x82", "a\xEF\xBF\xBD"},                            // cut short: one replacement
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate
       {"\xF0\x9F\x98\x80\x80", "\xF0\x9F\x98\x80\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {

@@ -87,9 +87,10 @@ TEST(EmojiImageDecode, RefusesWhatIsNoWholeSupportedPicture) {
 
 TEST(EmojiImageDecode, GifFirstFrameOnATransparentCanvas) {
   // Frame 1: a red 2x2 square at (1,1), colour 0 transparent; frame 2 all green.
-  const std::string gif = make_gif(4, 4,
-                                   {{.left = 1, .top = 1, .width = 2, .height = 2, .colour_index = 1, .transparent_index = 0},
-                                    {.width = 4, .height = 4, .colour_index = 2}});
+  const std::string gif =
+      make_gif(4, 4,
+               {{.left = 1, .top = 1, .width = 2, .height = 2, .colour_index = 1, .transparent_index = 0},
+                {.width = 4, .height = 4, .colour_index = 2}});
   const auto picture = decode_image_bytes(gif);
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->width, 4u);
@@ -102,14 +103,16 @@ TEST(EmojiImageDecode, GifFirstFrameOnATransparentCanvas) {
   EXPECT_EQ(pixel(2, 2), (std::vector<int>{255, 0, 0, 255}));
   EXPECT_EQ(pixel(3, 3), (std::vector<int>{0, 0, 0, 0}));
 
-  const std::string transparent_pixels = make_gif(2, 1, {{.width = 2, .height = 1, .colour_index = 3, .transparent_index = 3}});
+  const std::string transparent_pixels =
+      make_gif(2, 1, {{.width = 2, .height = 1, .colour_index = 3, .transparent_index = 3}});
   EXPECT_EQ(decode_image_bytes(transparent_pixels)->pixels, std::vector<std::uint8_t>(8, 0));
 }
 
 TEST(EmojiImageDecode, InterlacedGifRowsLandInPlace) {
   std::vector<int> rows;
   for (int y = 0; y < 10; ++y) rows.push_back(1 + y % 3);
-  const auto picture = decode_image_bytes(make_gif(1, 10, {{.width = 1, .height = 10, .interlaced = true, .row_colours = rows}}));
+  const auto picture =
+      decode_image_bytes(make_gif(1, 10, {{.width = 1, .height = 10, .interlaced = true, .row_colours = rows}}));
   ASSERT_TRUE(picture);
   for (int y = 0; y < 10; ++y) {
     const int channel = rows[y] - 1;  // 1 red, 2 green, 3 blue
@@ -118,8 +121,8 @@ TEST(EmojiImageDecode, InterlacedGifRowsLandInPlace) {
 }
 
 TEST(EmojiImageDecode, AnimatedWebpFirstFrame) {
-  const std::string webp = make_animated_webp(6, 4, {{.left = 2, .top = 0, .width = 2, .height = 2, .r = 255},
-                                                     {.width = 6, .height = 4, .g = 255}});
+  const std::string webp = make_animated_webp(
+      6, 4, {{.left = 2, .top = 0, .width = 2, .height = 2, .r = 255}, {.width = 6, .height = 4, .g = 255}});
   const auto picture = decode_image_bytes(webp);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 6u);
@@ -136,7 +139,8 @@ TEST(EmojiImageDecode, AnimatedWebpFirstFrame) {
 }
 
 TEST(EmojiImageEncode, PngRoundTripKeepsPixels) {
-  for (const std::string& source : {make_png(5, 4, PNG_COLOR_TYPE_GRAY, 16), make_png(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8)}) {
+  for (const std::string& source :
+       {make_png(5, 4, PNG_COLOR_TYPE_GRAY, 16), make_png(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8)}) {
     const auto picture = decode_image_bytes(source);
     ASSERT_TRUE(picture);
     const auto again = decode_image_bytes(encode_png(*picture).value());
@@ -239,13 +243,14 @@ TEST(EmojiPreview, EnsureFailures) {
 TEST(EmojiRemoval, RemovesOnlyTheKeysFiles) {
   TempCache cache;
   const fs::path dir = cache.root() / "p";
-  for (const char* name : {"smile", "smile.png", "smile.gif", "smile.preview.png", "smile.preview.webp", "smile.meta.json",
-                           "smile.big.png", "smile.big.preview.png", "smile.big.meta.json", "smiley.png", "Smile.png"})
+  for (const char* name :
+       {"smile", "smile.png", "smile.gif", "smile.preview.png", "smile.preview.webp", "smile.meta.json",
+        "smile.big.png", "smile.big.preview.png", "smile.big.meta.json", "smiley.png", "Smile.png"})
     write_file(dir / name);
   write_file(dir / "smile.webp" / "inside.png");  // a folder and its contents stay
   ASSERT_TRUE(remove_cached_emoji_asset(dir, "smile"));
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Smile.png", "smile.big.meta.json", "smile.big.png",
-                                                      "smile.big.preview.png", "smile.webp", "smiley.png"}));
+                                                     "smile.big.preview.png", "smile.webp", "smiley.png"}));
   EXPECT_TRUE(fs::exists(dir / "smile.webp" / "inside.png"));
 }
 
@@ -261,7 +266,8 @@ TEST(EmojiRemoval, AMetaNameHeldByAFolderFails) {
   TempCache cache;
   write_file(cache.root() / "smile.png");
   write_file(cache.root() / "smile.meta.json" / "x");
-  EXPECT_TRUE(remove_cached_emoji_asset(cache.root(), "smile").error().starts_with("remove old emoji cache meta failed: "));
+  EXPECT_TRUE(
+      remove_cached_emoji_asset(cache.root(), "smile").error().starts_with("remove old emoji cache meta failed: "));
   EXPECT_EQ(names_in(cache.root()), std::vector<std::string>{"smile.meta.json"});
 }
 
@@ -274,7 +280,9 @@ TEST(EmojiPreview, BlockingFormsGiveTheOperationsOutcome) {
   EXPECT_EQ(await_emoji_preview_resolve(dir, "a", dir / "a.png").value(), dir / "a.preview.png");
   ASSERT_TRUE(await_emoji_cache_cleanup(dir, "a"));
   EXPECT_TRUE(names_in(dir).empty());
-  EXPECT_TRUE(await_emoji_preview_resolve(dir, "a", dir / "a.png").error().starts_with("read emoji cache file for preview failed: "));
+  EXPECT_TRUE(await_emoji_preview_resolve(dir, "a", dir / "a.png")
+                  .error()
+                  .starts_with("read emoji cache file for preview failed: "));
 }
 
 }  // namespace

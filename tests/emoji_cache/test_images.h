@@ -59,7 +59,8 @@ inline std::string make_png(std::uint32_t width, std::uint32_t height, int color
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::size_t i = 0; i < stride; ++i) {
       std::uint8_t v = sample(static_cast<std::uint32_t>(i), y, 0);
-      if (color_type == PNG_COLOR_TYPE_PALETTE) v &= bit_depth == 8 ? 0x03 : bit_depth == 4 ? 0x33 : bit_depth == 2 ? 0x55 : 0xff;
+      if (color_type == PNG_COLOR_TYPE_PALETTE)
+        v &= bit_depth == 8 ? 0x03 : bit_depth == 4 ? 0x33 : bit_depth == 2 ? 0x55 : 0xff;
       pixels[y * stride + i] = v;
     }
   std::vector<png_bytep> rows(height);
@@ -79,7 +80,8 @@ struct PngHeader {
 
 // Read straight from the IHDR chunk, independently of the decoder under test.
 inline PngHeader png_header(const std::string& bytes) {
-  if (bytes.size() < 29 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) return {};
+  if (bytes.size() < 29 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return {};
   const auto be32 = [&](std::size_t at) {
     return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
            (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
@@ -167,7 +169,8 @@ inline std::string make_webp(int width, int height, bool alpha, bool lossless) {
   std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 4; ++c) pixels[(std::size_t(y) * width + x) * 4 + c] = c == 3 ? (alpha ? 128 : 255) : sample(x, y, c);
+      for (int c = 0; c < 4; ++c)
+        pixels[(std::size_t(y) * width + x) * 4 + c] = c == 3 ? (alpha ? 128 : 255) : sample(x, y, c);
   std::uint8_t* encoded = nullptr;
   std::size_t size = 0;
   if (alpha) {

@@ -47,10 +47,10 @@ TEST(PageExtract, MetaContent) {
       {"upper-case content", "<meta property='og:title' CONTENT='x'>", ""},
       {"unquoted value", "<meta property='og:title' content=x>", ""},
       {"key must be the whole value", "<meta property='og:title:extra' content='x'>", ""},
-      {"empty value skipped for a later tag", "<meta property='og:title' content=''><meta property='og:title' content='Second'>",
-       "Second"},
-      {"blank first match ends pattern A", "<meta property='og:title' content='  '><meta property='og:title' content='Real'>",
-       ""},
+      {"empty value skipped for a later tag",
+       "<meta property='og:title' content=''><meta property='og:title' content='Second'>", "Second"},
+      {"blank first match ends pattern A",
+       "<meta property='og:title' content='  '><meta property='og:title' content='Real'>", ""},
       {"blank A, then B", "<meta property='og:title' content=' '><meta content='From B' property='og:title'>",
        "From B"},
       {"key-first wins over an earlier content-first",
@@ -61,9 +61,11 @@ TEST(PageExtract, MetaContent) {
       {"no tag", "<html><head></head></html>", ""},
       {"name attribute", "<meta name='description' content='Desc'>", "Desc", "description", MetaAttribute::Name},
       {"name is not property", "<meta property='description' content='Desc'>", "", "description", MetaAttribute::Name},
-      {"og:description is not description", "<meta name='og:description' content='x'><meta name='twitter:description' content='y'>",
-       "", "description", MetaAttribute::Name},
-      {"invalid UTF-8 replaced before the search", lossy_utf8("<meta property='og:title' content='\xC4\xE3\xBA\xC3 ok'>"),
+      {"og:description is not description",
+       "<meta name='og:description' content='x'><meta name='twitter:description' content='y'>", "", "description",
+       MetaAttribute::Name},
+      {"invalid UTF-8 replaced before the search",
+       lossy_utf8("<meta property='og:title' content='\xC4\xE3\xBA\xC3 ok'>"),
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD ok"},
       {"Chinese value", "<meta property='og:title' content='陪玩 · 预约'>", "陪玩 · 预约"},
   };
@@ -104,7 +106,8 @@ TEST(PageExtract, IconLink) {
       {"icon", R"(<link rel="icon" href="/favicon.png">)", "/favicon.png"},
       {"shortcut icon, apostrophes", "<link rel='shortcut icon' type='image/x-icon' href='/a.ico'>", "/a.ico"},
       {"case-insensitive", R"(<LINK REL="Apple-Touch-Icon" HREF="/t.png">)", "/t.png"},
-      {"first qualifying link wins", R"(<link rel="apple-touch-icon" href="/t.png"><link rel="icon" href="/i.png">)", "/t.png"},
+      {"first qualifying link wins", R"(<link rel="apple-touch-icon" href="/t.png"><link rel="icon" href="/i.png">)",
+       "/t.png"},
       {"other links skipped", R"(<link rel="stylesheet" href="/s.css"><link rel="icon" href="/i.png">)", "/i.png"},
       {"href before rel", R"(<link href="/i.png" rel="icon">)", ""},
       {"entity in the href", R"(<link rel="icon" href="/i?a=1&amp;b=2">)", "/i?a=1&b=2"},
@@ -133,11 +136,16 @@ TEST(PageExtract, EscapeRegex) {
 
 TEST(PageExtract, EntityPassesInOrder) {
   const std::pair<std::string, std::string> cases[] = {
-      {"&amp;lt;", "<"},        {"&amp;amp;", "&amp;"}, {"&amp;quot;", "\""}, {"&lt;&gt;", "<>"},
-      {"&&amp;;", "&&;"},       {"&#39;&#39;", "''"},  {"&", "&"},          {"", ""},
+      {"&amp;lt;", "<"},  {"&amp;amp;", "&amp;"}, {"&amp;quot;", "\""}, {"&lt;&gt;", "<>"},
+      {"&&amp;;", "&&;"}, {"&#39;&#39;", "''"},   {"&", "&"},           {"", ""},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(decode_html_entities(text), expected) << text;
-  EXPECT_EQ(collapse_white_space("\xE2\x80\x83" "a\xC2\x85\xE2\x80\xA8" "b\x1F" "c\xEF\xBB\xBF "), "a b\x1F" "c\xEF\xBB\xBF");
+  EXPECT_EQ(collapse_white_space("\xE2\x80\x83"
+                                 "a\xC2\x85\xE2\x80\xA8"
+                                 "b\x1F"
+                                 "c\xEF\xBB\xBF "),
+            "a b\x1F"
+            "c\xEF\xBB\xBF");
 }
 
 TEST(PageExtract, LossyDecoding) {
@@ -145,9 +153,9 @@ TEST(PageExtract, LossyDecoding) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
       {"\xFF", r},
-      {"a\xE4\xBD", "a" + r},                   // cut short at the end
-      {"\xED\xA0\x80", r + r + r},              // a surrogate
-      {"\xC4\xE3\xBA\xC3", r + r + r},          // GBK bytes
+      {"a\xE4\xBD", "a" + r},           // cut short at the end
+      {"\xED\xA0\x80", r + r + r},      // a surrogate
+      {"\xC4\xE3\xBA\xC3", r + r + r},  // GBK bytes
       {"\xF0\x9F\x98\x80\xC0\xAF", "\xF0\x9F\x98\x80" + r + r},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(lossy_utf8(bytes), text);
@@ -175,8 +183,9 @@ TEST(PageExtract, HostilePages) {
   }
   // A giant value is found whole.
   const std::string giant(150'000, 'v');
-  EXPECT_EQ(extract_meta_content("<meta property='og:title' content='" + giant + "'>", "og:title", MetaAttribute::Property),
-            giant);
+  EXPECT_EQ(
+      extract_meta_content("<meta property='og:title' content='" + giant + "'>", "og:title", MetaAttribute::Property),
+      giant);
 }
 
 }  // namespace

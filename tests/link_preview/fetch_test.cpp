@@ -78,30 +78,43 @@ TEST(PagePreview, FieldsAndTheirFallbacks) {
        R"(<meta property="og:title" content="OG"><title>Element</title><meta property="og:description" content="Desc">)"
        R"(<link rel="icon" href="/i.png">)",
        {page_url, "OG", "Desc", "https://example.com/i.png"}},
-      {"empty og:title gives the title element", "<meta property='og:title' content=''><title> T </title>",
+      {"empty og:title gives the title element",
+       "<meta property='og:title' content=''><title> T </title>",
        {page_url, "T", "example.com", icon}},
-      {"title over 200 characters gives the host", "<title>" + std::string(201, 't') + "</title>",
+      {"title over 200 characters gives the host",
+       "<title>" + std::string(201, 't') + "</title>",
        {page_url, "example.com", "example.com", icon}},
       {"meta named description", "<meta name='description' content='Named'>", {page_url, "example.com", "Named", icon}},
-      {"og:description wins", "<meta name='description' content='Named'><meta property='og:description' content='OG'>",
+      {"og:description wins",
+       "<meta name='description' content='Named'><meta property='og:description' content='OG'>",
        {page_url, "example.com", "OG", icon}},
-      {"relative icon", "<link rel='icon' href='img/i.png'>", {page_url, "example.com", "example.com", "https://example.com/dir/img/i.png"}},
-      {"absolute icon as the parser writes it", "<link rel='icon' href='HTTPS://CDN.Example.com:443/i.png'>",
+      {"relative icon",
+       "<link rel='icon' href='img/i.png'>",
+       {page_url, "example.com", "example.com", "https://example.com/dir/img/i.png"}},
+      {"absolute icon as the parser writes it",
+       "<link rel='icon' href='HTTPS://CDN.Example.com:443/i.png'>",
        {page_url, "example.com", "example.com", "https://cdn.example.com/i.png"}},
-      {"icon entity decoded", "<link rel='icon' href='/i?a=1&amp;b=2'>",
+      {"icon entity decoded",
+       "<link rel='icon' href='/i?a=1&amp;b=2'>",
        {page_url, "example.com", "example.com", "https://example.com/i?a=1&b=2"}},
-      {"icon with blanks around", "<link rel='icon' href='  /i.png \n'>",
+      {"icon with blanks around",
+       "<link rel='icon' href='  /i.png \n'>",
        {page_url, "example.com", "example.com", "https://example.com/i.png"}},
       {"href before rel", "<link href='/i.png' rel='icon'>", {page_url, "example.com", "example.com", icon}},
-      {"unresolvable icon", "<link rel='icon' href='http://exa mple.com/i.png'>", {page_url, "example.com", "example.com", icon}},
-      {"apple-touch-icon first", "<link rel='apple-touch-icon' href='/t.png'><link rel='icon' href='/i.png'>",
+      {"unresolvable icon",
+       "<link rel='icon' href='http://exa mple.com/i.png'>",
+       {page_url, "example.com", "example.com", icon}},
+      {"apple-touch-icon first",
+       "<link rel='apple-touch-icon' href='/t.png'><link rel='icon' href='/i.png'>",
        {page_url, "example.com", "example.com", "https://example.com/t.png"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(preview_meta_from_page(c.page, parsed(page_url), page_url), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(preview_meta_from_page(c.page, parsed(page_url), page_url), c.expected) << c.name;
 
   // Without a host the typed address stands in; with an empty one the fixed texts do.
   EXPECT_EQ(preview_meta_from_page("<p>x</p>", parsed("data:text/html,x"), " data:text/html,x "),
-            (UrlPreviewMeta{"data:text/html,x", "data:text/html,x", "data:text/html,x", "data://data:text/html,x/favicon.ico"}));
+            (UrlPreviewMeta{"data:text/html,x", "data:text/html,x", "data:text/html,x",
+                            "data://data:text/html,x/favicon.ico"}));
   EXPECT_EQ(preview_meta_from_page("<p>x</p>", parsed("file:///x"), "file:///x"),
             (UrlPreviewMeta{"file:///x", "网页链接", "点击打开链接", ""}));
 }
@@ -118,13 +131,15 @@ TEST(PreviewFetch, PageReadAfterRedirects) {
   LoopbackServer server;
   server.route("/start", {302, {{"Location", "/moved"}}, ""});
   server.route("/moved", {301, {{"Location", server.url("/final/page")}}, ""});
-  server.route("/final/page", {200, {{"Content-Type", "text/html"}},
+  server.route("/final/page", {200,
+                               {{"Content-Type", "text/html"}},
                                R"(<meta property="og:title" content="Quillo &amp; Friends">)"
                                R"(<meta name="description" content="  预约
                                陪玩  "><link rel="icon" href="icon.png">)"});
   const auto meta = fetch_preview_meta_blocking("  " + server.url("/start") + "\n", kQuick);
   ASSERT_TRUE(meta) << meta.error();
-  EXPECT_EQ(*meta, (UrlPreviewMeta{server.url("/final/page"), "Quillo & Friends", "预约 陪玩", server.url("/final/icon.png")}));
+  EXPECT_EQ(*meta, (UrlPreviewMeta{server.url("/final/page"), "Quillo & Friends", "预约 陪玩",
+                                   server.url("/final/icon.png")}));
 
   // The fixed headers, in their order, and curl's own Accept not besides them.
   const std::string request = server.last_request("/final/page");
@@ -219,14 +234,16 @@ TEST(PreviewFetch, SlowPagesEndInTheFallback) {
   for (const char* path : {"/no-answer", "/drip"}) {
     const auto meta = fetch_preview_meta_blocking(server.url(path), kQuick);
     ASSERT_TRUE(meta) << meta.error();
-    EXPECT_EQ(*meta, (UrlPreviewMeta{server.url(path), "127.0.0.1", "127.0.0.1", "http://127.0.0.1/favicon.ico"})) << path;
+    EXPECT_EQ(*meta, (UrlPreviewMeta{server.url(path), "127.0.0.1", "127.0.0.1", "http://127.0.0.1/favicon.ico"}))
+        << path;
   }
 }
 
 TEST(PreviewFetch, BinaryAndBadlyEncodedPages) {
   LoopbackServer server;
   // "<title>你好</title>" in a legacy Chinese encoding, with an ASCII description.
-  server.route("/gbk", {200, {{"Content-Type", "text/html; charset=gbk"}},
+  server.route("/gbk", {200,
+                        {{"Content-Type", "text/html; charset=gbk"}},
                         "<title>\xC4\xE3\xBA\xC3</title><meta property='og:description' content='ascii ok'>"});
   std::mt19937 random(7);
   std::string binary(300'000, '\0');
@@ -271,8 +288,8 @@ TEST(PreviewFetch, RedirectToARefusedAddressIsNotFollowed) {
   server.route("/inside", {200, {}, page("Inside")});
   const auto meta = fetch_preview_meta_blocking(server.url("/hop"), kQuick);
   ASSERT_FALSE(meta);
-  EXPECT_EQ(meta.error(), "address not allowed for url (" + server.url("/hop") +
-                              "): 0.0.0.0 is not a public address (unspecified)");
+  EXPECT_EQ(meta.error(),
+            "address not allowed for url (" + server.url("/hop") + "): 0.0.0.0 is not a public address (unspecified)");
   EXPECT_EQ(server.requests("/inside"), 0);
 }
 

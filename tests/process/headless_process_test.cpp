@@ -24,15 +24,28 @@ TEST(HeadlessProcess, StartsAnswersAndExitsAtEndOfInput) {
   EXPECT_EQ(tray["tooltip"], "奎洛");
   EXPECT_EQ(shell.next_of("ready"), (nlohmann::json{{"op", "ready"}}));
 
-  shell.send({{"op", "invoke"}, {"id", 1}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", "no_such_command"}, {"args", nlohmann::json::object()}});
-  EXPECT_EQ(shell.next(), (nlohmann::json{{"op", "reply"}, {"id", 1}, {"ok", false}, {"error", "Command no_such_command not found"}}));
+  shell.send({{"op", "invoke"},
+              {"id", 1},
+              {"window", "main"},
+              {"origin", "app://localhost"},
+              {"cmd", "no_such_command"},
+              {"args", nlohmann::json::object()}});
+  EXPECT_EQ(
+      shell.next(),
+      (nlohmann::json{{"op", "reply"}, {"id", 1}, {"ok", false}, {"error", "Command no_such_command not found"}}));
 
-  shell.send({{"op", "invoke"}, {"id", 2}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", "plugin:app|version"}});
+  shell.send(
+      {{"op", "invoke"}, {"id", 2}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", "plugin:app|version"}});
   EXPECT_EQ(shell.next(), (nlohmann::json{{"op", "reply"}, {"id", 2}, {"ok", true}, {"value", "1.4.3"}}));
 
-  shell.send({{"op", "invoke"}, {"id", 3}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", "plugin:event|emit"},
+  shell.send({{"op", "invoke"},
+              {"id", 3},
+              {"window", "main"},
+              {"origin", "app://localhost"},
+              {"cmd", "plugin:event|emit"},
               {"args", {{"event", "zq:ping"}, {"payload", {{"n", 1}}}}}});
-  EXPECT_EQ(shell.next(), (nlohmann::json{{"op", "event"}, {"window", "main"}, {"event", "zq:ping"}, {"payload", {{"n", 1}}}}));
+  EXPECT_EQ(shell.next(),
+            (nlohmann::json{{"op", "event"}, {"window", "main"}, {"event", "zq:ping"}, {"payload", {{"n", 1}}}}));
   EXPECT_EQ(shell.next()["id"], 3);
 
   int id = 10;
@@ -59,8 +72,10 @@ TEST(HeadlessProcess, RefusesAnOversizedRequestAndGoesOn) {
 
   const std::string huge(std::size_t{17} << 20, 'x');
   shell.send_line(R"({"op":"invoke","id":7,"window":"main","origin":"app://localhost","cmd":"set_auth_storage_value",)"
-                  R"("args":{"key":"k","value":")" + huge + R"("}})");
-  EXPECT_EQ(shell.next(), (nlohmann::json{{"op", "error"}, {"id", 7}, {"error", "request is larger than 16777216 bytes"}}));
+                  R"("args":{"key":"k","value":")" +
+                  huge + R"("}})");
+  EXPECT_EQ(shell.next(),
+            (nlohmann::json{{"op", "error"}, {"id", 7}, {"error", "request is larger than 16777216 bytes"}}));
 
   const auto listing = shell.invoke("list_auth_storage_entries");
   EXPECT_EQ(listing["ok"], true) << listing;

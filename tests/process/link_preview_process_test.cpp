@@ -27,8 +27,12 @@ class LinkPreviewProcess : public ::testing::Test {
   }
 
   void send_preview(int id, const json& args) {
-    shell_->send({{"op", "invoke"}, {"id", id}, {"window", "main"}, {"origin", "app://localhost"},
-                  {"cmd", "fetch_url_preview_meta"}, {"args", args}});
+    shell_->send({{"op", "invoke"},
+                  {"id", id},
+                  {"window", "main"},
+                  {"origin", "app://localhost"},
+                  {"cmd", "fetch_url_preview_meta"},
+                  {"args", args}});
   }
   // The reply's text as the shell wrote it.
   std::string preview_line(const json& args) {
@@ -79,7 +83,9 @@ TEST_F(LinkPreviewProcess, OtherSchemeThenFallbackThenErrors) {
   server_.route("/page", {200, {}, "<title>Plain http</title>"});
   const std::string http_url = server_.url("/page");
   const json other = preview({{"url", "https://" + http_url.substr(7)}});
-  EXPECT_EQ(other["value"], (json{{"href", http_url}, {"title", "Plain http"}, {"description", "127.0.0.1"},
+  EXPECT_EQ(other["value"], (json{{"href", http_url},
+                                  {"title", "Plain http"},
+                                  {"description", "127.0.0.1"},
                                   {"iconUrl", "http://127.0.0.1/favicon.ico"}}))
       << other.dump();
 
@@ -90,7 +96,9 @@ TEST_F(LinkPreviewProcess, OtherSchemeThenFallbackThenErrors) {
     return url;
   }();
   const json unreachable = preview({{"url", closed}});
-  EXPECT_EQ(unreachable["value"], (json{{"href", closed}, {"title", "127.0.0.1"}, {"description", "127.0.0.1"},
+  EXPECT_EQ(unreachable["value"], (json{{"href", closed},
+                                        {"title", "127.0.0.1"},
+                                        {"description", "127.0.0.1"},
                                         {"iconUrl", "http://127.0.0.1/favicon.ico"}}))
       << unreachable.dump();
   EXPECT_EQ(ok_value(preview_line({{"url", "file:///etc/hostname"}})),
@@ -99,9 +107,12 @@ TEST_F(LinkPreviewProcess, OtherSchemeThenFallbackThenErrors) {
   const std::pair<json, std::string> failures[] = {
       {{{"url", " \n "}}, "invalid url"},
       {json::object(),
-       "invalid args `url` for command `fetch_url_preview_meta`: command fetch_url_preview_meta missing required key url"},
-      {{{"url", nullptr}}, "invalid args `url` for command `fetch_url_preview_meta`: invalid type: null, expected a string"},
-      {{{"url", 5}}, "invalid args `url` for command `fetch_url_preview_meta`: invalid type: integer `5`, expected a string"},
+       "invalid args `url` for command `fetch_url_preview_meta`: command fetch_url_preview_meta missing required key "
+       "url"},
+      {{{"url", nullptr}},
+       "invalid args `url` for command `fetch_url_preview_meta`: invalid type: null, expected a string"},
+      {{{"url", 5}},
+       "invalid args `url` for command `fetch_url_preview_meta`: invalid type: integer `5`, expected a string"},
   };
   for (const auto& [args, error] : failures) {
     const json reply = preview(args);

@@ -40,8 +40,10 @@ TEST(ShellProcess, LogLinesAndRotationOnDisk) {
   ASSERT_FALSE(shell.next_of("ready").is_null());
   ok(shell.invoke("frontend_debug_log", {{"message", "hello 你好"}}));
   const fs::path logs = home.path() / "cache" / "com.vellik.quillo.desktop" / "logs";
-  const std::regex line(R"(\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[app_lib\]\[INFO\] \[tovel-k\]\[frontend-debug\] hello 你好\n)");
-  for (const char* name : {"奎洛.log", "quillo.log"}) EXPECT_TRUE(std::regex_match(read(logs / name), line)) << name << ": " << read(logs / name);
+  const std::regex line(
+      R"(\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[app_lib\]\[INFO\] \[tovel-k\]\[frontend-debug\] hello 你好\n)");
+  for (const char* name : {"奎洛.log", "quillo.log"})
+    EXPECT_TRUE(std::regex_match(read(logs / name), line)) << name << ": " << read(logs / name);
 
   const std::string big(1000, 'x');
   for (int i = 0; i < 45; ++i) ok(shell.invoke("frontend_debug_log", {{"message", big}}));
@@ -58,8 +60,10 @@ TEST(ShellProcess, LogLinesAndRotationOnDisk) {
 
 TEST(ShellProcess, SizeRestoreOnlyWhenEveryConditionHolds) {
   const std::vector<std::pair<std::string, std::string>> signed_in = {
-      {"access_token", "a"}, {"refresh_token", "r"}, {"user_sig", "s"}, {"im_user_id", "i"}, {"auto_login_enabled", "1"},
-      {"auto_login_user_id", " 42 "}, {"active_user_id", "42"}, {"ui_main_window_size_", R"({"width":1280.4,"height":800.5})"}};
+      {"access_token", "a"},       {"refresh_token", "r"},
+      {"user_sig", "s"},           {"im_user_id", "i"},
+      {"auto_login_enabled", "1"}, {"auto_login_user_id", " 42 "},
+      {"active_user_id", "42"},    {"ui_main_window_size_", R"({"width":1280.4,"height":800.5})"}};
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> changes;
@@ -83,7 +87,8 @@ TEST(ShellProcess, SizeRestoreOnlyWhenEveryConditionHolds) {
       ASSERT_FALSE(first.next_of("ready").is_null());
       auto values = signed_in;
       values.insert(values.end(), c.changes.begin(), c.changes.end());
-      for (const auto& [key, value] : values) ok(first.invoke("set_auth_storage_value", {{"key", key}, {"value", value}}));
+      for (const auto& [key, value] : values)
+        ok(first.invoke("set_auth_storage_value", {{"key", key}, {"value", value}}));
       first.close_input();
       ASSERT_EQ(first.wait(), 0);
     }
@@ -108,11 +113,13 @@ TEST(ShellProcess, TrayHoverTooltipAndQuit) {
     EXPECT_EQ(message["event"], "zq:tray-hover-state");
     // Members in the order the page reads them.
     const std::string phase = std::string(event) == "leave" ? "leave" : "enter";
-    EXPECT_NE(shell.last_line().find(R"("payload":{"phase":")" + phase + R"(","rect":{"x":1800.0,"y":1040.0,"width":24.0,"height":24.0}})"),
+    EXPECT_NE(shell.last_line().find(R"("payload":{"phase":")" + phase +
+                                     R"(","rect":{"x":1800.0,"y":1040.0,"width":24.0,"height":24.0}})"),
               std::string::npos)
         << shell.last_line();
   }
-  for (auto [count, tooltip] : {std::pair<int, const char*>{3, "奎洛 (3 条未读)"}, {150, "奎洛 (150 条未读)"}, {0, "奎洛"}, {-5, "奎洛"}}) {
+  for (auto [count, tooltip] :
+       {std::pair<int, const char*>{3, "奎洛 (3 条未读)"}, {150, "奎洛 (150 条未读)"}, {0, "奎洛"}, {-5, "奎洛"}}) {
     ok(shell.invoke("set_main_tray_unread_count", {{"count", count}}));
     // The tray reports a change for the title and one for the tooltip; the last counts.
     json tray;
@@ -146,8 +153,12 @@ TEST(ShellProcess, CloseBehaviour) {
     ShellProcess shell(QUILLO_BINARY, home.path());
     ASSERT_FALSE(shell.next_of("ready").is_null());
     // The process ends; the answer may not get out before it does.
-    shell.send({{"op", "invoke"}, {"id", 1}, {"window", "main"}, {"origin", "app://localhost"},
-                {"cmd", "apply_main_window_close_behavior"}, {"args", {{"behavior", behavior}}}});
+    shell.send({{"op", "invoke"},
+                {"id", 1},
+                {"window", "main"},
+                {"origin", "app://localhost"},
+                {"cmd", "apply_main_window_close_behavior"},
+                {"args", {{"behavior", behavior}}}});
     EXPECT_EQ(shell.next_of("exit"), (json{{"op", "exit"}, {"code", 0}})) << behavior;
     EXPECT_EQ(shell.wait(), 0) << behavior;
   }

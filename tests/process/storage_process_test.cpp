@@ -51,9 +51,12 @@ TEST(StorageProcess, KeyValueAndAccountRoundTrips) {
 
   for (int i = 1; i <= 22; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct update times order the list
-    ok(shell->invoke("upsert_remembered_account",
-                     {{"record", {{"account", " user" + std::to_string(i) + " "}, {"password", "pw-SECRET-" + std::to_string(i)}, {"uid", nullptr},
-                                  {"avatar", nullptr}, {"name", nullptr}}}}));
+    ok(shell->invoke("upsert_remembered_account", {{"record",
+                                                    {{"account", " user" + std::to_string(i) + " "},
+                                                     {"password", "pw-SECRET-" + std::to_string(i)},
+                                                     {"uid", nullptr},
+                                                     {"avatar", nullptr},
+                                                     {"name", nullptr}}}}));
   }
   const json accounts = ok(shell->invoke("list_remembered_accounts"));
   ASSERT_EQ(accounts.size(), 20u);  // the 20 newest
@@ -88,13 +91,19 @@ TEST(StorageProcess, DispatcherTexts) {
   const Case cases[] = {
       {"Get_app_instance_profile", json::object(), "Command Get_app_instance_profile not found"},
       {"set_main_tray_icon_visible", json::object(),
-       "invalid args `visible` for command `set_main_tray_icon_visible`: command set_main_tray_icon_visible missing required key visible"},
-      {"set_main_tray_unread_count", {{"count", 2.5}},
-       "invalid args `count` for command `set_main_tray_unread_count`: invalid type: floating point `2.5`, expected i64"},
-      {"set_main_tray_unread_count", {{"count", "3"}},
+       "invalid args `visible` for command `set_main_tray_icon_visible`: command set_main_tray_icon_visible missing "
+       "required key visible"},
+      {"set_main_tray_unread_count",
+       {{"count", 2.5}},
+       "invalid args `count` for command `set_main_tray_unread_count`: invalid type: floating point `2.5`, expected "
+       "i64"},
+      {"set_main_tray_unread_count",
+       {{"count", "3"}},
        "invalid args `count` for command `set_main_tray_unread_count`: invalid type: string \"3\", expected i64"},
-      {"set_main_tray_unread_count", {{"count", 9223372036854775808ull}},
-       "invalid args `count` for command `set_main_tray_unread_count`: invalid value: integer `9223372036854775808`, expected i64"},
+      {"set_main_tray_unread_count",
+       {{"count", 9223372036854775808ull}},
+       "invalid args `count` for command `set_main_tray_unread_count`: invalid value: integer `9223372036854775808`, "
+       "expected i64"},
       {"set_auth_storage_value", {{"key", "  "}, {"value", "v"}}, "key is required"},
       {"upsert_remembered_account", {{"record", {{"account", " "}, {"password", "p"}}}}, "account is required"},
   };
@@ -103,10 +112,12 @@ TEST(StorageProcess, DispatcherTexts) {
   EXPECT_EQ(ok(shell->invoke("get_app_instance_profile")), (json{{"id", "default"}, {"isDefault", true}}));
   // Blank removals touch no database.
   const auto shared = home.path() / "data" / "com.vellik.quillo.desktop" / "remembered_accounts.sqlite3";
-  const auto before = std::filesystem::exists(shared) ? std::filesystem::last_write_time(shared) : std::filesystem::file_time_type();
+  const auto before =
+      std::filesystem::exists(shared) ? std::filesystem::last_write_time(shared) : std::filesystem::file_time_type();
   ok(shell->invoke("delete_remembered_account", {{"account", "  "}}));
   ok(shell->invoke("remove_auth_storage_key", {{"key", "\t"}}));
-  const auto after = std::filesystem::exists(shared) ? std::filesystem::last_write_time(shared) : std::filesystem::file_time_type();
+  const auto after =
+      std::filesystem::exists(shared) ? std::filesystem::last_write_time(shared) : std::filesystem::file_time_type();
   EXPECT_EQ(before, after);
 }
 
@@ -128,7 +139,8 @@ TEST(StorageProcess, TwentySlotsThenTheTwentyFirstFails) {
   EXPECT_TRUE(ids.contains("default") && ids.contains("instance-20"));
   ASSERT_NE(failed, -1);
   EXPECT_EQ(shells[failed]->wait(), 101);
-  EXPECT_NE(shells[failed]->stderr_text().find("Failed to setup app: 已达到最多 20 个桌面端多开实例，请关闭不需要的窗口后重试"),
+  EXPECT_NE(shells[failed]->stderr_text().find(
+                "Failed to setup app: 已达到最多 20 个桌面端多开实例，请关闭不需要的窗口后重试"),
             std::string::npos)
       << shells[failed]->stderr_text();
 
@@ -156,7 +168,8 @@ TEST(StorageProcess, TwoInstancesWritingTheSharedStoreLoseNothing) {
   constexpr int kEach = 10;
   auto writer = [](ShellProcess& shell, const std::string& prefix) {
     for (int i = 0; i < kEach; ++i)
-      ok(shell.invoke("upsert_remembered_account", {{"record", {{"account", prefix + std::to_string(i)}, {"password", "p"}}}}));
+      ok(shell.invoke("upsert_remembered_account",
+                      {{"record", {{"account", prefix + std::to_string(i)}, {"password", "p"}}}}));
   };
   std::thread a([&] { writer(*first, "a"); });
   std::thread b([&] { writer(*second, "b"); });

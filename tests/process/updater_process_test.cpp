@@ -25,7 +25,8 @@ TEST(UpdaterProcess, CommandsAnswerFromTheRunningShell) {
   // The check gets as far as the network: its settings came from the configuration.
   EXPECT_TRUE(error(shell.invoke("desktop_update_check", {{"manifestUrl", " https://127.0.0.1:1/latest.json "}}))
                   .starts_with("error sending request for url (https://127.0.0.1:1/latest.json)"));
-  EXPECT_EQ(error(shell.invoke("desktop_update_install", {{"onEvent", "__CHANNEL__:1"}})), "没有可安装的更新，请重新检查");
+  EXPECT_EQ(error(shell.invoke("desktop_update_install", {{"onEvent", "__CHANNEL__:1"}})),
+            "没有可安装的更新，请重新检查");
   shell.close_input();
   EXPECT_EQ(shell.wait(), 0);
 }

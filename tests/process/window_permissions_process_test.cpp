@@ -61,8 +61,15 @@ class WindowsOverTheDriver : public ::testing::Test {
   }
   void open_settings() {
     const auto created = invoke("main", "plugin:webview|create_webview_window",
-                                {{"options", {{"label", "modal-settings"}, {"url", "/?settingsPopup=1"}, {"width", 840}, {"height", 840},
-                                              {"minWidth", 840}, {"minHeight", 600}, {"decorations", false}, {"center", true}}}});
+                                {{"options",
+                                  {{"label", "modal-settings"},
+                                   {"url", "/?settingsPopup=1"},
+                                   {"width", 840},
+                                   {"height", 840},
+                                   {"minWidth", 840},
+                                   {"minHeight", 600},
+                                   {"decorations", false},
+                                   {"center", true}}}});
     ASSERT_EQ(outcome(created), ok());
     // The new window takes the focus from "main", which reports that too.
     std::vector<json> popups;
@@ -99,7 +106,8 @@ TEST_F(WindowsOverTheDriver, SetSizeFollowsTheCallersLabel) {
             refused("Command plugin:window|set_size not allowed by ACL"));
   EXPECT_EQ(outcome(invoke("main", "get_app_instance_profile", json::object(), "https://api.example.com")),
             refused("Command get_app_instance_profile not allowed by ACL"));
-  EXPECT_EQ(outcome(invoke("main", "plugin:window|maximize")), refused("Command plugin:window|maximize not allowed by ACL"));
+  EXPECT_EQ(outcome(invoke("main", "plugin:window|maximize")),
+            refused("Command plugin:window|maximize not allowed by ACL"));
 }
 
 TEST_F(WindowsOverTheDriver, TheListeningPageDecidesAboutAClose) {
@@ -109,9 +117,10 @@ TEST_F(WindowsOverTheDriver, TheListeningPageDecidesAboutAClose) {
             ok(1));
   const auto request = send({{"op", "window_action"}, {"window", "modal-settings"}, {"action", "close"}});
   EXPECT_EQ(request.answer["op"], "done");
-  EXPECT_EQ(request.of("event"),
-            (std::vector<json>{{{"op", "event"}, {"window", "modal-settings"}, {"event", "window:close-requested"},
-                                {"payload", {{"label", "modal-settings"}}}}}));
+  EXPECT_EQ(request.of("event"), (std::vector<json>{{{"op", "event"},
+                                                     {"window", "modal-settings"},
+                                                     {"event", "window:close-requested"},
+                                                     {"payload", {{"label", "modal-settings"}}}}}));
   EXPECT_TRUE(request.of("window").empty());
 
   const auto destroyed = invoke("modal-settings", "plugin:window|destroy");
@@ -126,11 +135,22 @@ TEST_F(WindowsOverTheDriver, TheListeningPageDecidesAboutAClose) {
 }
 
 TEST_F(WindowsOverTheDriver, DialogsWaitForTheDriversAnswer) {
-  shell.send({{"op", "invoke"}, {"id", 1}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", "plugin:dialog|confirm"},
+  shell.send({{"op", "invoke"},
+              {"id", 1},
+              {"window", "main"},
+              {"origin", "app://localhost"},
+              {"cmd", "plugin:dialog|confirm"},
               {"args", {{"title", "退出"}, {"message", "确定退出吗？"}}}});
   const json dialog = shell.next_of("dialog");
-  EXPECT_EQ(dialog, (json{{"op", "dialog"}, {"dialog", 1}, {"window", "main"}, {"type", "confirm"}, {"title", "退出"},
-                          {"message", "确定退出吗？"}, {"kind", "info"}, {"okLabel", nullptr}, {"cancelLabel", nullptr}}));
+  EXPECT_EQ(dialog, (json{{"op", "dialog"},
+                          {"dialog", 1},
+                          {"window", "main"},
+                          {"type", "confirm"},
+                          {"title", "退出"},
+                          {"message", "确定退出吗？"},
+                          {"kind", "info"},
+                          {"okLabel", nullptr},
+                          {"cancelLabel", nullptr}}));
   EXPECT_EQ(send({{"op", "answer_dialog"}, {"dialog", 1}, {"answer", "yes"}}).answer["error"],
             "a message dialog is answered with a boolean");
   const auto answered = send({{"op", "answer_dialog"}, {"dialog", 1}, {"answer", true}});
@@ -142,8 +162,9 @@ TEST_F(WindowsOverTheDriver, DialogsWaitForTheDriversAnswer) {
 TEST_F(WindowsOverTheDriver, UrlsGoToTheDesktopsHandlerWithinTheScope) {
   const auto opened = invoke("main", "plugin:opener|open_url", {{"url", "https://example.com/a b?c=\"d\""}});
   ASSERT_EQ(outcome(opened), ok());
-  EXPECT_EQ(opened.of("spawn"),
-            (std::vector<json>{{{"op", "spawn"}, {"program", "xdg-open"}, {"args", {"https://example.com/a b?c=\"d\""}}}}));
+  EXPECT_EQ(
+      opened.of("spawn"),
+      (std::vector<json>{{{"op", "spawn"}, {"program", "xdg-open"}, {"args", {"https://example.com/a b?c=\"d\""}}}}));
   const auto refused_file = invoke("main", "plugin:opener|open_url", {{"url", "file:///etc/passwd"}});
   EXPECT_EQ(outcome(refused_file), refused("Not allowed to open url file:///etc/passwd"));
   EXPECT_TRUE(refused_file.of("spawn").empty());
@@ -151,7 +172,11 @@ TEST_F(WindowsOverTheDriver, UrlsGoToTheDesktopsHandlerWithinTheScope) {
 
 TEST_F(WindowsOverTheDriver, ARestartFreesTheInstanceSlotBeforeTheNextCopyStarts) {
   EXPECT_EQ(outcome(invoke("main", "get_app_instance_profile")), ok({{"id", "default"}, {"isDefault", true}}));
-  shell.send({{"op", "invoke"}, {"id", 1}, {"window", "main"}, {"origin", "app://localhost"}, {"cmd", "plugin:process|restart"}});
+  shell.send({{"op", "invoke"},
+              {"id", 1},
+              {"window", "main"},
+              {"origin", "app://localhost"},
+              {"cmd", "plugin:process|restart"}});
   EXPECT_EQ(shell.next_of("exit"), (json{{"op", "exit"}, {"code", 0}}));
   const json spawn = shell.next_of("spawn");
   EXPECT_EQ(spawn["program"], std::filesystem::canonical(QUILLO_BINARY).string());

@@ -170,11 +170,14 @@ TEST(MediaDiagnosticLog, FailuresAnswerTheOsTextUnchanged) {
   const Case cases[] = {
       {"log folder is a file", [](const fs::path& logs) { std::ofstream(logs.string()); }, {EEXIST, ENOTDIR}},
       {"log file is a folder",
-       [](const fs::path& logs) { fs::create_directories(logs / "quillo-media-diagnostics.log"); }, {EISDIR}},
-      {"write fails", [](const fs::path& logs) {
+       [](const fs::path& logs) { fs::create_directories(logs / "quillo-media-diagnostics.log"); },
+       {EISDIR}},
+      {"write fails",
+       [](const fs::path& logs) {
          fs::create_directories(logs);
          fs::create_symlink("/dev/full", logs / "quillo-media-diagnostics.log");
-       }, {ENOSPC}},
+       },
+       {ENOSPC}},
   };
   for (const auto& c : cases) {
     TempDir dir;

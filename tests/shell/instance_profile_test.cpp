@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "platform/core/app.h"
-#include "platform/os/file_lock.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/os/file_lock.h"
 #include "support/temp_dir.h"
 
 namespace quillo::shell {
@@ -51,7 +51,9 @@ platform::LockFile hold_slot(const fs::path& data_dir, const std::string& id) {
   return std::move(*file);
 }
 
-std::string id_of(const Result<AppInstanceProfile>& profile) { return profile ? profile->info.id : "error: " + profile.error(); }
+std::string id_of(const Result<AppInstanceProfile>& profile) {
+  return profile ? profile->info.id : "error: " + profile.error();
+}
 
 TEST(InstanceProfile, FirstCopyIsDefaultWithoutProfileFolders) {
   TempDir dir;
@@ -146,7 +148,7 @@ TEST(InstanceProfile, FailuresStopTheAllocation) {
     std::function<void(const fs::path& root)> prepare;
     const char* data_below_root;
     std::string prefix;
-    std::string os_text;  // empty: any non-empty text
+    std::string os_text;      // empty: any non-empty text
     const char* never_tried;  // a lock file below the data folder that must not appear
   };
   const Case cases[] = {
@@ -154,8 +156,9 @@ TEST(InstanceProfile, FailuresStopTheAllocation) {
        "create app data dir failed: ", "", nullptr},
       {"instances is a file", [](const fs::path& root) { std::ofstream(root / "instances"); }, "",
        "create instance lock dir failed: ", "", nullptr},
-      {"lock file is a folder", [](const fs::path& root) { fs::create_directories(root / "instances" / "default.lock"); },
-       "", "open instance lock failed: ", std::system_category().message(EISDIR), "instances/instance-2.lock"},
+      {"lock file is a folder",
+       [](const fs::path& root) { fs::create_directories(root / "instances" / "default.lock"); }, "",
+       "open instance lock failed: ", std::system_category().message(EISDIR), "instances/instance-2.lock"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -42,7 +42,8 @@ TEST(Logger, LineFormatAndLevels) {
   (*logger)->write(log::Level::Error, "app_lib", "also kept");
   (*logger)->write(log::Level::Debug, "app_lib", "dropped");
   (*logger)->write(log::Level::Trace, "app_lib", "dropped");
-  const std::string expected = "[2026-03-04][01:02:03][app_lib][INFO] kept\n[2026-03-04][01:02:03][app_lib][ERROR] also kept\n";
+  const std::string expected =
+      "[2026-03-04][01:02:03][app_lib][INFO] kept\n[2026-03-04][01:02:03][app_lib][ERROR] also kept\n";
   EXPECT_EQ(read(dir.path() / "logs" / "奎洛.log"), expected);
   EXPECT_EQ(read(dir.path() / "logs" / "quillo.log"), expected);
   // Twice to the console.
@@ -90,9 +91,9 @@ TEST(Logger, RotationsInOneSecondLoseNothing) {
   ASSERT_TRUE(logger);
   const std::string big(Logger::kMaxFileSize - 100, 'y');
   for (int i = 0; i < 5; ++i) (*logger)->write(log::Level::Info, "t", big + std::to_string(i));
-  EXPECT_EQ(names_in(folder), (std::set<std::string>{"quillo.log", "quillo_2026-03-04_01-02-03.log",
-                                                     "quillo_2026-03-04_01-02-03.log.bak", "quillo_2026-03-04_01-02-03.log.bak.1",
-                                                     "quillo_2026-03-04_01-02-03.log.bak.2"}));
+  EXPECT_EQ(names_in(folder),
+            (std::set<std::string>{"quillo.log", "quillo_2026-03-04_01-02-03.log", "quillo_2026-03-04_01-02-03.log.bak",
+                                   "quillo_2026-03-04_01-02-03.log.bak.1", "quillo_2026-03-04_01-02-03.log.bak.2"}));
   // Every record is still somewhere.
   std::string all;
   for (const auto& name : names_in(folder)) all += read(folder / name);

@@ -4,10 +4,10 @@
 
 #include <map>
 
-#include "shell/privacy_permissions.h"
 #include "platform/core/app.h"
-#include "platform/os/command_line.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/os/command_line.h"
+#include "shell/privacy_permissions.h"
 
 namespace quillo::shell {
 namespace {
@@ -63,12 +63,12 @@ constexpr const char* kDeviceKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\webcam";
 const std::string kAppKey = std::string(kDeviceKey) + "\\NonPackaged";
 // Entries under the desktop-app key, as Windows names them.
-constexpr const char* kExact = "C:#Program Files#Quillo#Quillo.exe";            // rank 3
-constexpr const char* kHolding = "##?#C:#Program Files#Quillo#Quillo.exe";    // rank 2: holds the program key
-constexpr const char* kOtherCopy = "D:#Old#quillo.EXE";                          // rank 1: same file name
-constexpr const char* kSecondCopy = "E:#Backup#Quillo.exe";                      // rank 1
-constexpr const char* kSuffixOnly = "C:#Tools#myquillo.exe";                     // rank 1: plain suffix
-constexpr const char* kUnrelated = "C:#Other#other.exe";                         // no rank
+constexpr const char* kExact = "C:#Program Files#Quillo#Quillo.exe";        // rank 3
+constexpr const char* kHolding = "##?#C:#Program Files#Quillo#Quillo.exe";  // rank 2: holds the program key
+constexpr const char* kOtherCopy = "D:#Old#quillo.EXE";                     // rank 1: same file name
+constexpr const char* kSecondCopy = "E:#Backup#Quillo.exe";                 // rank 1
+constexpr const char* kSuffixOnly = "C:#Tools#myquillo.exe";                // rank 1: plain suffix
+constexpr const char* kUnrelated = "C:#Other#other.exe";                    // no rank
 
 struct Entry {
   RegistryRoot root;
@@ -141,7 +141,9 @@ TEST(PrivacyConsent, EveryListedCaseOnAFakeRegistry) {
       {"a later, lower entry does not replace the exact one",
        {program(HKCU, kExact, "Allow"), program(HKCU, kHolding, "Deny"), program(HKCU, kOtherCopy, "Deny")},
        "enabled"},
-      {"a file name suffix needs no separator", {device(HKCU, "Allow"), program(HKCU, kSuffixOnly, "Deny")}, "disabled"},
+      {"a file name suffix needs no separator",
+       {device(HKCU, "Allow"), program(HKCU, kSuffixOnly, "Deny")},
+       "disabled"},
       {"another program's entry is passed over", {device(HKCU, "Allow"), program(HKCU, kUnrelated, "Deny")}, "enabled"},
   };
   for (const Case& c : cases) {
@@ -221,16 +223,15 @@ TEST(PrivacySettings, KindsOpenTheirFixedPages) {
   EXPECT_EQ(platform::privacy_settings_address(opened[1]), "ms-settings:privacy-microphone");
 
   EXPECT_EQ(open_privacy_settings("camera", [](PrivacySettingsPage) -> Result<bool> { return false; }), false);
-  const auto failed = open_privacy_settings("camera", [](PrivacySettingsPage) -> Result<bool> {
-    return fail("Access is denied. (os error 5)");
-  });
+  const auto failed = open_privacy_settings(
+      "camera", [](PrivacySettingsPage) -> Result<bool> { return fail("Access is denied. (os error 5)"); });
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Access is denied. (os error 5)");
 }
 
 TEST(PrivacySettings, InterpreterCommandLineCarriesOnlyTheFixedAddress) {
-  const std::vector<std::string> arguments = {"/C", "start", "",
-                                              std::string(platform::privacy_settings_address(PrivacySettingsPage::Webcam))};
+  const std::vector<std::string> arguments = {
+      "/C", "start", "", std::string(platform::privacy_settings_address(PrivacySettingsPage::Webcam))};
   EXPECT_EQ(platform::windows_command_line("C:\\Windows\\system32\\cmd.exe", arguments),
             "\"C:\\Windows\\system32\\cmd.exe\" /C start \"\" ms-settings:privacy-webcam");
 }
@@ -242,7 +243,8 @@ class PrivacyCommands : public ::testing::Test {
     app_ = std::move(*builder.build(std::make_unique<platform::headless::HeadlessBackend>(),
                                     {"奎洛", "1.4.3", "com.vellik.quillo.desktop"}, {}));
   }
-  Result<json> run(Result<nlohmann::ordered_json> (*body)(platform::App&, const platform::InvokeRequest&), const char* cmd, json args) {
+  Result<json> run(Result<nlohmann::ordered_json> (*body)(platform::App&, const platform::InvokeRequest&),
+                   const char* cmd, json args) {
     auto answer = body(*app_, {"main", "app://localhost", cmd, std::move(args)});
     if (!answer) return fail(answer.error());
     return json(*answer);
@@ -265,7 +267,8 @@ TEST_F(PrivacyCommands, StatusOnASystemWithoutConsentStore) {
             "get_windows_privacy_permission_status missing required key kind");
   const auto null_kind = run(get_windows_privacy_permission_status, cmd, {{"kind", nullptr}});
   ASSERT_FALSE(null_kind);
-  EXPECT_TRUE(null_kind.error().starts_with("invalid args `kind` for command `get_windows_privacy_permission_status`: "));
+  EXPECT_TRUE(
+      null_kind.error().starts_with("invalid args `kind` for command `get_windows_privacy_permission_status`: "));
 }
 
 TEST_F(PrivacyCommands, SettingsPageOnASystemWithoutOne) {

@@ -41,8 +41,10 @@ std::vector<std::string> split_command_line(std::string_view line) {
         }
         continue;
       }
-      if (c == '"') quoted = !quoted;
-      else word += c;
+      if (c == '"')
+        quoted = !quoted;
+      else
+        word += c;
       ++i;
     }
     words.push_back(word);
@@ -52,10 +54,23 @@ std::vector<std::string> split_command_line(std::string_view line) {
 
 TEST(PrivacySettingsCommandLine, ArgumentsSurviveTheRoundTrip) {
   const std::string program = "C:\\Users\\Li Wei\\AppData\\Local\\Temp\\quillo_1.4.4_x64-setup.exe";
-  const std::vector<std::string> arguments = {
-      "/S",       "/P",           "",          "two words",  "tab\there",      "new\nline",  "say \"hi\"",
-      "\"",       "\\",           "trail\\",   "C:\\dir\\",  "C:\\my dir\\",   "a\\\\\"b",  "\\\\server\\share",
-      "ms-settings:privacy-webcam", "/D=C:\\Program Files\\Quillo", "\xe5\xa5\x8e\xe6\xb4\x9b"};
+  const std::vector<std::string> arguments = {"/S",
+                                              "/P",
+                                              "",
+                                              "two words",
+                                              "tab\there",
+                                              "new\nline",
+                                              "say \"hi\"",
+                                              "\"",
+                                              "\\",
+                                              "trail\\",
+                                              "C:\\dir\\",
+                                              "C:\\my dir\\",
+                                              "a\\\\\"b",
+                                              "\\\\server\\share",
+                                              "ms-settings:privacy-webcam",
+                                              "/D=C:\\Program Files\\Quillo",
+                                              "\xe5\xa5\x8e\xe6\xb4\x9b"};
   const auto line = platform::windows_command_line(program, arguments);
   ASSERT_TRUE(line) << line.error();
   std::vector<std::string> expected = {program};

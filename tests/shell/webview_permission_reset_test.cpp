@@ -2,11 +2,11 @@
 // store that the engine consults, and the reset command on the headless backend.
 #include <gtest/gtest.h>
 
+#include "platform/core/app.h"
+#include "platform/core/media_permissions.h"
+#include "platform/headless/headless_backend.h"
 #include "shell/main_window.h"
 #include "shell/webview_permissions.h"
-#include "platform/core/app.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/core/media_permissions.h"
 
 namespace quillo::shell {
 namespace {
@@ -105,8 +105,8 @@ class WebviewPermissionReset : public ::testing::Test {
   }
   static platform::MediaPermissionStore& store() { return platform::media_permissions(); }
   Result<json> reset(json args = json::object()) {
-    return reset_windows_webview_permission_cache(*app_, {"main", "app://localhost", "reset_windows_webview_permission_cache",
-                                                          std::move(args)});
+    return reset_windows_webview_permission_cache(
+        *app_, {"main", "app://localhost", "reset_windows_webview_permission_cache", std::move(args)});
   }
   void record_everywhere(MediaDecision decision) {
     for (const char* origin : kOrigins) {

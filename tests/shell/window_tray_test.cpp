@@ -4,13 +4,13 @@
 #include <fstream>
 #include <map>
 
+#include "platform/core/app.h"
+#include "platform/headless/headless_backend.h"
 #include "shell/instance_profile.h"
 #include "shell/main_window.h"
 #include "shell/tray.h"
 #include "shell/window_commands.h"
 #include "shell/window_state.h"
-#include "platform/core/app.h"
-#include "platform/headless/headless_backend.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -105,10 +105,15 @@ TEST_F(Shell, PersistedWindowSizeForms) {
 }
 
 TEST_F(Shell, SizeRestoreConditions) {
-  const std::map<std::string, std::string> signed_in = {
-      {"access_token", "a"},           {"refresh_token", "r"},       {"user_sig", "s"},
-      {"im_user_id", "i"},             {"last_grant_type", "password"}, {"auto_login_enabled", "1"},
-      {"auto_login_user_id", " 42 "}, {"active_user_id", "42"},     {"ui_main_window_size_", R"({"width":1280.4,"height":800.5})"}};
+  const std::map<std::string, std::string> signed_in = {{"access_token", "a"},
+                                                        {"refresh_token", "r"},
+                                                        {"user_sig", "s"},
+                                                        {"im_user_id", "i"},
+                                                        {"last_grant_type", "password"},
+                                                        {"auto_login_enabled", "1"},
+                                                        {"auto_login_user_id", " 42 "},
+                                                        {"active_user_id", "42"},
+                                                        {"ui_main_window_size_", R"({"width":1280.4,"height":800.5})"}};
   struct Case {
     const char* name;
     std::map<std::string, std::optional<std::string>> changes;
@@ -152,7 +157,8 @@ TEST_F(Shell, SizeRestoreConditions) {
   }
   // A failing read counts as no value.
   SetUp();
-  restore_main_window_size(*app_, [](std::string_view) -> Result<std::optional<std::string>> { return fail("locked"); });
+  restore_main_window_size(*app_,
+                           [](std::string_view) -> Result<std::optional<std::string>> { return fail("locked"); });
   EXPECT_EQ(main_state().inner_size, (platform::Size{320, 530}));
 }
 
@@ -211,7 +217,8 @@ TEST_F(Shell, TrayMenuTooltipAndImage) {
   EXPECT_EQ(tray->image()->width, 64u);
   EXPECT_EQ(tray->image()->height, 64u);
 
-  for (auto [count, tooltip] : {std::pair<int64_t, const char*>{0, "奎洛"}, {-5, "奎洛"}, {3, "奎洛 (3 条未读)"}, {150, "奎洛 (150 条未读)"}}) {
+  for (auto [count, tooltip] :
+       {std::pair<int64_t, const char*>{0, "奎洛"}, {-5, "奎洛"}, {3, "奎洛 (3 条未读)"}, {150, "奎洛 (150 条未读)"}}) {
     EXPECT_EQ(run(set_main_tray_unread_count, {{"count", count}}), json(nullptr));
     EXPECT_EQ(tray->state().tooltip, tooltip);
     EXPECT_EQ(tray->state().title, std::nullopt);
@@ -228,10 +235,13 @@ TEST_F(Shell, TrayPointerEvents) {
   ASSERT_TRUE(create_main_tray(*app_));
   main().minimize();
   const platform::TrayRect rect{1800, 1040, 24, 24};
-  ASSERT_TRUE(backend_->tray_event(kMainTrayId, {TrayEvent::Kind::Click, TrayEvent::Button::Right, TrayEvent::ButtonState::Up, rect}));
-  ASSERT_TRUE(backend_->tray_event(kMainTrayId, {TrayEvent::Kind::Click, TrayEvent::Button::Left, TrayEvent::ButtonState::Down, rect}));
+  ASSERT_TRUE(backend_->tray_event(
+      kMainTrayId, {TrayEvent::Kind::Click, TrayEvent::Button::Right, TrayEvent::ButtonState::Up, rect}));
+  ASSERT_TRUE(backend_->tray_event(
+      kMainTrayId, {TrayEvent::Kind::Click, TrayEvent::Button::Left, TrayEvent::ButtonState::Down, rect}));
   EXPECT_TRUE(main_state().minimized);
-  ASSERT_TRUE(backend_->tray_event(kMainTrayId, {TrayEvent::Kind::Click, TrayEvent::Button::Left, TrayEvent::ButtonState::Up, rect}));
+  ASSERT_TRUE(backend_->tray_event(
+      kMainTrayId, {TrayEvent::Kind::Click, TrayEvent::Button::Left, TrayEvent::ButtonState::Up, rect}));
   EXPECT_FALSE(main_state().minimized);
   EXPECT_TRUE(main_state().focused);
 
@@ -261,12 +271,14 @@ TEST(LegacyCache, OnlyTheDefaultProfileRemovesIt) {
     testing::ScopedEnv data("XDG_DATA_HOME", home.path().c_str());
     const auto folder = home.path() / "com.vellik.quillo.desktop";
     std::filesystem::create_directories(folder);
-    const char* names[] = {"conversation_cache.sqlite3", "conversation_cache.sqlite3-shm", "conversation_cache.sqlite3-wal"};
+    const char* names[] = {"conversation_cache.sqlite3", "conversation_cache.sqlite3-shm",
+                           "conversation_cache.sqlite3-wal"};
     for (const char* name : names) std::ofstream(folder / name) << "x";
     auto app = testing::make_bare_app();
     app->manage(std::make_shared<AppInstanceProfile>(AppInstanceProfile{{id, std::nullopt, std::nullopt}, nullptr}));
     remove_legacy_conversation_cache(*app);
-    for (const char* name : names) EXPECT_EQ(std::filesystem::exists(folder / name), std::string(id) != "default") << id << " " << name;
+    for (const char* name : names)
+      EXPECT_EQ(std::filesystem::exists(folder / name), std::string(id) != "default") << id << " " << name;
   }
 }
 

@@ -13,10 +13,10 @@ namespace {
 
 using test::database_bytes;
 using test::error_of;
-using test::value_of;
 using test::exec_sql;
 using test::query_text;
 using test::ScopeFixture;
+using test::value_of;
 
 // Each test on a profile of its own, so the process-wide connection follows it.
 class StorageKeyValue : public ::testing::Test {
@@ -55,7 +55,8 @@ TEST_F(StorageKeyValue, ListingsSeeWhatAnotherWriterStored) {
   EXPECT_EQ(sorted(entries()), (std::vector<StorageEntry>{{"gone", "soon"}, {"token", "mine"}}));
 
   const std::string mine = query_text(db_file(), "SELECT value FROM app_storage_kv WHERE key = 'token'");
-  raw("UPDATE app_storage_kv SET value = '" + protect_stored_value(f_.scope, "theirs").value() + "' WHERE key = 'token'");
+  raw("UPDATE app_storage_kv SET value = '" + protect_stored_value(f_.scope, "theirs").value() +
+      "' WHERE key = 'token'");
   raw("DELETE FROM app_storage_kv WHERE key = 'gone'");
   raw("INSERT INTO app_storage_kv VALUES ('new', 'plain')");
   EXPECT_EQ(sorted(entries()), (std::vector<StorageEntry>{{"new", "plain"}, {"token", "theirs"}}));
@@ -81,9 +82,7 @@ TEST_F(StorageKeyValue, SetReplacesAndLetterCaseCounts) {
   EXPECT_EQ(list, (std::vector<StorageEntry>{{"Token", "a"}, {"token", "c"}}));
 }
 
-TEST_F(StorageKeyValue, EmptyTableListsAsEmptyArray) {
-  EXPECT_EQ(to_json(entries()).dump(), "[]");
-}
+TEST_F(StorageKeyValue, EmptyTableListsAsEmptyArray) { EXPECT_EQ(to_json(entries()).dump(), "[]"); }
 
 TEST(StorageKeyValueBlank, BlankKeysTouchNothing) {
   ScopeFixture f;
@@ -100,9 +99,9 @@ TEST(StorageKeyValueBlank, OpenFailuresReachTheCaller) {
   ScopeFixture f(std::nullopt);
   f.scope.profile = f.profile("instance-9");
   std::filesystem::create_directories(*f.scope.profile->profile_dir / "app_storage.sqlite3");
-  for (auto error : {error_of(read_app_storage_value(f.scope, "k")),
-                     error_of(load_app_storage_entries(f.scope)), error_of(set_app_storage_value(f.scope, "k", "v")),
-                     error_of(remove_app_storage_key(f.scope, "k"))})
+  for (auto error :
+       {error_of(read_app_storage_value(f.scope, "k")), error_of(load_app_storage_entries(f.scope)),
+        error_of(set_app_storage_value(f.scope, "k", "v")), error_of(remove_app_storage_key(f.scope, "k"))})
     EXPECT_TRUE(error.starts_with("open storage sqlite failed: ")) << error;
 }
 
@@ -159,7 +158,8 @@ TEST_F(StorageKeyValue, ValuesNeverReachTheDiskInTheClear) {
   EXPECT_NE(bytes.find("zq_refresh_token"), std::string::npos);  // keys stay readable: the search works
   EXPECT_EQ(bytes.find(secret), std::string::npos);
   EXPECT_EQ(bytes.find("acc-77d1-SECRET"), std::string::npos);
-  EXPECT_TRUE(query_text(db_file(), "SELECT value FROM app_storage_kv WHERE key = 'zq_refresh_token'").starts_with("qp1:"));
+  EXPECT_TRUE(
+      query_text(db_file(), "SELECT value FROM app_storage_kv WHERE key = 'zq_refresh_token'").starts_with("qp1:"));
   EXPECT_EQ(value_of(read_app_storage_value(f_.scope, "zq_refresh_token")), std::optional<std::string>(secret));
 }
 

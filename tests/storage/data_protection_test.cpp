@@ -52,8 +52,13 @@ TEST(StorageDataProtection, ClearTextPassesThroughWithoutAKey) {
   TempDir dir;
   const auto key_file = dir.path() / "key";
   auto protector = make_key_file_protector(key_file);
-  const std::string cases[] = {"", "plain", "qp1", "qp1:", "QP1:" + base64_encode(std::string(64, 'a')),
-                               "qp1:not base64!", "qp1:" + base64_encode("too short for a sealed value")};
+  const std::string cases[] = {"",
+                               "plain",
+                               "qp1",
+                               "qp1:",
+                               "QP1:" + base64_encode(std::string(64, 'a')),
+                               "qp1:not base64!",
+                               "qp1:" + base64_encode("too short for a sealed value")};
   for (const auto& stored : cases) {
     auto back = protector->unprotect(stored);
     ASSERT_TRUE(back) << stored << ": " << back.error();

@@ -1,6 +1,6 @@
 // Decoding the `record` argument of upsert_remembered_account.
-#include "common/json_description.h"
 #include "storage/remembered_account_input.h"
+#include "common/json_description.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,8 @@ TEST(StorageAccountInput, DescribesValuesAsTheErrorsNameThem) {
       {"[1]", "sequence"},
       {"{}", "map"},
   };
-  for (const auto& c : cases) EXPECT_EQ(quillo::describe_json_value(nlohmann::json::parse(c.json)), c.description) << c.json;
+  for (const auto& c : cases)
+    EXPECT_EQ(quillo::describe_json_value(nlohmann::json::parse(c.json)), c.description) << c.json;
 }
 
 }  // namespace

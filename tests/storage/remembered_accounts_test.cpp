@@ -77,7 +77,8 @@ TEST_F(StorageRememberedAccounts, RowsOfTheWrongKindFailTheWholeList) {
   };
   const Case cases[] = {
       {"('a', 'pw', NULL, NULL, NULL, 1.5)", "map row failed: invalid column type REAL at index 5, name updated_at_ms"},
-      {"('a', 'pw', NULL, NULL, NULL, 'soon')", "map row failed: invalid column type TEXT at index 5, name updated_at_ms"},
+      {"('a', 'pw', NULL, NULL, NULL, 'soon')",
+       "map row failed: invalid column type TEXT at index 5, name updated_at_ms"},
       {"(X'61', 'pw', NULL, NULL, NULL, 1)", "map row failed: invalid column type BLOB at index 0, name account"},
       {"('a', X'00', NULL, NULL, NULL, 1)", "map row failed: invalid column type BLOB at index 1, name password"},
       {"('a', 'pw', X'01', NULL, NULL, 1)", "map row failed: invalid column type BLOB at index 2, name uid"},
@@ -86,7 +87,8 @@ TEST_F(StorageRememberedAccounts, RowsOfTheWrongKindFailTheWholeList) {
   };
   for (const auto& c : cases) {
     raw("DELETE FROM remembered_accounts; INSERT INTO remembered_accounts VALUES ('ok', 'pw', NULL, NULL, NULL, 2);"
-        "INSERT INTO remembered_accounts VALUES " + std::string(c.values));
+        "INSERT INTO remembered_accounts VALUES " +
+        std::string(c.values));
     EXPECT_EQ(error_of(load_remembered_accounts(f_.scope)), c.error) << c.values;
   }
 }
@@ -116,12 +118,16 @@ TEST_F(StorageRememberedAccounts, PasswordsNeverReachTheDiskInTheClear) {
 }
 
 TEST_F(StorageRememberedAccounts, AwkwardTextsSurviveTheJsonAnswer) {
-  const RememberedAccountInput input{"o'brien\"\\", "p\"w\\\n\x01", "\t", "头像 😀", "Robert'); DROP TABLE remembered_accounts;--"};
+  const RememberedAccountInput input{"o'brien\"\\", "p\"w\\\n\x01", "\t", "头像 😀",
+                                     "Robert'); DROP TABLE remembered_accounts;--"};
   upsert(input, 9);
   const auto answer = nlohmann::json::parse(to_json(list()).dump());
-  EXPECT_EQ(answer, (nlohmann::json::array({{{"account", input.account}, {"password", input.password},
-                                              {"uid", *input.uid}, {"avatar", *input.avatar}, {"name", *input.name},
-                                              {"updated_at_ms", 9}}})));
+  EXPECT_EQ(answer, (nlohmann::json::array({{{"account", input.account},
+                                             {"password", input.password},
+                                             {"uid", *input.uid},
+                                             {"avatar", *input.avatar},
+                                             {"name", *input.name},
+                                             {"updated_at_ms", 9}}})));
 }
 
 TEST_F(StorageRememberedAccounts, BlankAccountsTouchNothing) {
@@ -144,9 +150,11 @@ TEST_F(StorageRememberedAccounts, DeleteRemovesTheTrimmedAccountOnly) {
 
 TEST_F(StorageRememberedAccounts, FailuresAreReportedAndWriteNothing) {
   raw("CREATE TRIGGER no_insert BEFORE INSERT ON remembered_accounts BEGIN SELECT RAISE(ABORT, 'refused by test'); END;"
-      "CREATE TRIGGER no_delete BEFORE DELETE ON remembered_accounts BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
+      "CREATE TRIGGER no_delete BEFORE DELETE ON remembered_accounts BEGIN SELECT RAISE(ABORT, 'refused by test'); "
+      "END;");
   EXPECT_EQ(error_of(upsert_remembered_account(f_.scope, {"a", "pw"})), "upsert failed: refused by test");
-  exec_sql(f_.shared_db(), "DROP TRIGGER no_insert; INSERT INTO remembered_accounts VALUES ('a', 'pw', NULL, NULL, NULL, 1)");
+  exec_sql(f_.shared_db(),
+           "DROP TRIGGER no_insert; INSERT INTO remembered_accounts VALUES ('a', 'pw', NULL, NULL, NULL, 1)");
   EXPECT_EQ(error_of(delete_remembered_account(f_.scope, "a")), "delete failed: refused by test");
 
   StorageScope broken = f_.scope;
@@ -158,9 +166,9 @@ TEST_F(StorageRememberedAccounts, FailuresAreReportedAndWriteNothing) {
 TEST_F(StorageRememberedAccounts, OpenFailuresReachTheCaller) {
   std::ofstream(f_.root() / "file") << "x";
   f_.scope.app_data_dir = f_.root() / "file" / "data";
-  for (const auto& error : {error_of(load_remembered_accounts(f_.scope)),
-                            error_of(upsert_remembered_account(f_.scope, {"a", "pw"})),
-                            error_of(delete_remembered_account(f_.scope, "a"))})
+  for (const auto& error :
+       {error_of(load_remembered_accounts(f_.scope)), error_of(upsert_remembered_account(f_.scope, {"a", "pw"})),
+        error_of(delete_remembered_account(f_.scope, "a"))})
     EXPECT_TRUE(error.starts_with("create app_data_dir failed: ")) << error;
 }
 

@@ -49,9 +49,8 @@ TEST(StorageDatabases, RememberedConnectionIsConfiguredOnANewFolder) {
 TEST(StorageDatabases, DefaultProfileKeepsItsTableInTheSharedFile) {
   ScopeFixture f;
   const std::optional<StorageProfile> cases[] = {
-      std::nullopt,
-      StorageProfile{"default", std::nullopt},
-      f.profile("default"),  // the id decides, even with a folder
+      std::nullopt, StorageProfile{"default", std::nullopt},
+      f.profile("default"),                        // the id decides, even with a folder
       StorageProfile{"instance-4", std::nullopt},  // no folder of its own
   };
   for (const auto& profile : cases) {
@@ -139,8 +138,7 @@ TEST(StorageDatabases, FolderFailuresTakeNoLock) {
   const Case cases[] = {
       {fail("HOME is not set"), std::nullopt, "resolve app_data_dir failed: HOME is not set"},
       {f.root() / "file" / "data", std::nullopt, "create app_data_dir failed: "},
-      {f.data_dir(), StorageProfile{"instance-2", f.root() / "file" / "p"},
-       "create profile storage dir failed: "},
+      {f.data_dir(), StorageProfile{"instance-2", f.root() / "file" / "p"}, "create profile storage dir failed: "},
   };
   // The lock is held here; a failing call that waited for it would never return.
   ScopeFixture holder;

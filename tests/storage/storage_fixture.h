@@ -34,8 +34,7 @@ class ScopeFixture {
   std::filesystem::path root() const { return temp.path(); }
   std::filesystem::path data_dir() const { return temp.path() / "data"; }
   std::filesystem::path shared_db() const { return data_dir() / "remembered_accounts.sqlite3"; }
-  StorageProfile profile(const std::string& id) const { return {id, data_dir() / "profiles" / id};
-  }
+  StorageProfile profile(const std::string& id) const { return {id, data_dir() / "profiles" / id}; }
 
   quillo::testing::TempDir temp;
   StorageScope scope;

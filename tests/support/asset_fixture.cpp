@@ -15,7 +15,8 @@ AssetFixture::AssetFixture(std::initializer_list<std::pair<std::string, std::str
     std::string packed(BrotliEncoderMaxCompressedSize(bytes.size()) + 64, '\0');
     size_t size = packed.size();
     if (!BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                               reinterpret_cast<const uint8_t*>(bytes.data()), &size, reinterpret_cast<uint8_t*>(packed.data())))
+                               reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                               reinterpret_cast<uint8_t*>(packed.data())))
       throw std::runtime_error("brotli");
     keys_.push_back(key);
     entries_.push_back({nullptr, blob_.size(), size, bytes.size()});

@@ -26,7 +26,7 @@ struct LoopbackRoute {
   std::string body;
   std::chrono::milliseconds stall_before_headers{0};
   std::chrono::milliseconds stall_after_headers{0};  // headers sent, body held back
-  bool send_length = true;  // without it the body ends when the connection closes
+  bool send_length = true;                           // without it the body ends when the connection closes
   // The body in pieces of drip_bytes, each after drip_interval (0: all at once).
   std::size_t drip_bytes = 0;
   std::chrono::milliseconds drip_interval{0};
@@ -81,8 +81,8 @@ class LoopbackServer : public RouteBook<LoopbackRoute> {
     const auto route = answer(request, LoopbackRoute{404, {{"Content-Type", "text/plain"}}, "not found"});
     if (!route) return (void)::close(fd);
     const bool with_length = route->send_length && !route->repeat_body;
-    const std::string head = response_head(route->status, route->headers,
-                                           with_length ? std::optional(std::to_string(route->body.size())) : std::nullopt);
+    const std::string head = response_head(
+        route->status, route->headers, with_length ? std::optional(std::to_string(route->body.size())) : std::nullopt);
     if (listener_.pause(route->stall_before_headers) && write_all(stream, head) &&
         listener_.pause(route->stall_after_headers))
       send_body(stream, *route);

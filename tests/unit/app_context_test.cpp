@@ -23,7 +23,8 @@ TEST(AppContext, CompiledInConfiguration) {
   EXPECT_EQ(config.dev_url.path, "/");
   EXPECT_EQ(config.frontend_dist, "../dist");
   EXPECT_EQ(config.bundle.icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
   EXPECT_EQ(config.bundle.linux_package_release, "1");
   EXPECT_EQ(config.bundle.macos_minimum_system_version, "10.13");
   EXPECT_EQ(config.bundle.ios_minimum_system_version, "14.0");
@@ -50,8 +51,10 @@ TEST(AppContext, RuntimePayloadIsOneLineOfLettersAndDigits) {
 
 TEST(AppContext, SemanticVersionParsing) {
   EXPECT_EQ(parse_semantic_version("10.0.2-beta.1"), (SemanticVersion{10, 0, 2, "beta.1"}));
-  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                             "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1", "1.4.3", "1.10.0"};
+  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                             "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                             "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+                             "1.4.3",       "1.10.0"};
   for (size_t i = 0; i + 1 < std::size(ascending); ++i)
     EXPECT_LT(*parse_semantic_version(ascending[i]), *parse_semantic_version(ascending[i + 1])) << ascending[i];
   for (const char* bad : {"", "1.4", "1.4.3.1", "1..3", "01.4.3", "a.b.c", "1.4.3x"})

@@ -15,7 +15,9 @@ struct Recorder final : headless::HeadlessObserver {
   std::vector<std::pair<std::string, nlohmann::json>> delivered_messages;
   std::vector<std::pair<std::string, bool>> window_changes;
   int ready_count = 0;
-  void window_changed(const WindowState& state, bool closed) override { window_changes.emplace_back(state.label, closed); }
+  void window_changed(const WindowState& state, bool closed) override {
+    window_changes.emplace_back(state.label, closed);
+  }
   void delivered(const std::string& label, const nlohmann::ordered_json& message) override {
     delivered_messages.emplace_back(label, nlohmann::json(message));
   }
@@ -41,7 +43,8 @@ class AppRouting : public ::testing::Test {
 
   Reply call(std::string cmd, nlohmann::json args = nlohmann::json::object(), std::string window = "main") {
     std::optional<Reply> answer;
-    app_->invoke({window, "app://localhost", std::move(cmd), std::move(args)}, Responder([&](Reply r) { answer = std::move(r); }));
+    app_->invoke({window, "app://localhost", std::move(cmd), std::move(args)},
+                 Responder([&](Reply r) { answer = std::move(r); }));
     EXPECT_TRUE(answer) << "no synchronous answer";
     return answer.value_or(Reply::failure("none"));
   }
@@ -80,22 +83,27 @@ TEST_F(AppRouting, EventsReachTheirWindows) {
   ASSERT_TRUE(call("plugin:event|emit", {{"event", "zq:ui-settings-updated"}, {"payload", {{"theme", "dark"}}}}).ok);
   ASSERT_TRUE(call("plugin:event|emit_to", {{"target", "modal-settings"}, {"event", "zq:x"}, {"payload", 1}}).ok);
   ASSERT_TRUE(call("plugin:event|emit_to", {{"target", "no-such-window"}, {"event", "zq:x"}}).ok);
-  const nlohmann::json everyone = {{"kind", "event"}, {"event", "zq:ui-settings-updated"}, {"payload", {{"theme", "dark"}}}};
+  const nlohmann::json everyone = {
+      {"kind", "event"}, {"event", "zq:ui-settings-updated"}, {"payload", {{"theme", "dark"}}}};
   const decltype(recorder->delivered_messages) expected = {
-      {"main", everyone}, {"modal-settings", everyone}, {"modal-settings", {{"kind", "event"}, {"event", "zq:x"}, {"payload", 1}}}};
+      {"main", everyone},
+      {"modal-settings", everyone},
+      {"modal-settings", {{"kind", "event"}, {"event", "zq:x"}, {"payload", 1}}}};
   EXPECT_EQ(recorder->delivered_messages, expected);
 
   const Reply bad = call("plugin:event|emit", {{"event", 7}});
   EXPECT_FALSE(bad.ok);
-  EXPECT_EQ(bad.error, "invalid args `event` for command `plugin:event|emit`: invalid type: integer `7`, expected a string");
+  EXPECT_EQ(bad.error,
+            "invalid args `event` for command `plugin:event|emit`: invalid type: integer `7`, expected a string");
 }
 
 TEST_F(AppRouting, ChannelArguments) {
   auto channel = app_->channel_from_arg("main", "__CHANNEL__:42");
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->id(), 42);
-  for (const nlohmann::json& bad : {nlohmann::json("__CHANNEL__:"), nlohmann::json("__CHANNEL__:4x"), nlohmann::json("__CHANNEL__:-1"),
-                                    nlohmann::json("42"), nlohmann::json(42), nlohmann::json(nullptr)})
+  for (const nlohmann::json& bad :
+       {nlohmann::json("__CHANNEL__:"), nlohmann::json("__CHANNEL__:4x"), nlohmann::json("__CHANNEL__:-1"),
+        nlohmann::json("42"), nlohmann::json(42), nlohmann::json(nullptr)})
     EXPECT_FALSE(app_->channel_from_arg("main", bad)) << bad;
 
   // Messages are posted to the loop; they arrive in order once it runs.
@@ -105,7 +113,8 @@ TEST_F(AppRouting, ChannelArguments) {
   backend_->loop().post([] {});
   EXPECT_EQ(dynamic_cast<headless::HeadlessLoop&>(backend_->loop()).run(), 0);
   ASSERT_EQ(recorder->delivered_messages.size(), 2u);
-  EXPECT_EQ(recorder->delivered_messages[0].second, (nlohmann::json{{"kind", "channel"}, {"id", 42}, {"message", {{"event", "Started"}}}}));
+  EXPECT_EQ(recorder->delivered_messages[0].second,
+            (nlohmann::json{{"kind", "channel"}, {"id", 42}, {"message", {{"event", "Started"}}}}));
   EXPECT_EQ(recorder->delivered_messages[1].second["message"]["event"], "Finished");
 }
 

@@ -12,8 +12,12 @@
 namespace quillo::platform {
 namespace {
 
-const std::vector<std::string> kSevenLabels = {"main",          "message-attention-popup", "modal-about",
-                                               "modal-avatar-picker", "modal-forgot-password", "modal-profile-edit",
+const std::vector<std::string> kSevenLabels = {"main",
+                                               "message-attention-popup",
+                                               "modal-about",
+                                               "modal-avatar-picker",
+                                               "modal-forgot-password",
+                                               "modal-profile-edit",
                                                "modal-settings"};
 
 std::string family_of(const std::string& key) {
@@ -31,18 +35,19 @@ TEST(PermissionTables, HoldFifteenFamiliesOf155Commands) {
   std::map<std::string, int> families;
   const auto keys = compiled().allowed_commands();
   for (const auto& key : keys) ++families[family_of(key)];
-  const std::map<std::string, int> expected = {
-      {"app", 7},   {"dialog", 5}, {"event", 4},  {"fs", 17},       {"image", 5},     {"log", 1},      {"menu", 22},
-      {"notification", 16},        {"opener", 2}, {"path", 8},      {"process", 2},   {"resources", 1}, {"tray", 11},
-      {"webview", 6},              {"window", 48}};
+  const std::map<std::string, int> expected = {{"app", 7},    {"dialog", 5},  {"event", 4},   {"fs", 17},
+                                               {"image", 5},  {"log", 1},     {"menu", 22},   {"notification", 16},
+                                               {"opener", 2}, {"path", 8},    {"process", 2}, {"resources", 1},
+                                               {"tray", 11},  {"webview", 6}, {"window", 48}};
   EXPECT_EQ(families, expected);
   EXPECT_EQ(keys.size(), 155u);
 }
 
 TEST(PermissionTables, EveryCommandServesTheSevenLocalWindowsAndNoOther) {
   const Permissions permissions = compiled();
-  const std::vector<std::string> strangers = {"modal-settingsX", "modal-settings ", " main", "Main", "main-2",
-                                              "modal-privacyAgreement", "modal-serviceAgreement", "", "*"};
+  const std::vector<std::string> strangers = {
+      "modal-settingsX",        "modal-settings ",        " main", "Main", "main-2",
+      "modal-privacyAgreement", "modal-serviceAgreement", "",      "*"};
   for (const auto& cmd : permissions.allowed_commands()) {
     const std::string refusal = "Command " + cmd + " not allowed by ACL";
     for (const auto& label : kSevenLabels) {
@@ -50,19 +55,35 @@ TEST(PermissionTables, EveryCommandServesTheSevenLocalWindowsAndNoOther) {
       // A local window that navigated to a remote page keeps its label and loses its rights.
       EXPECT_EQ(permissions.refusal(cmd, label, false), refusal) << cmd << " from remote " << label;
     }
-    for (const auto& label : strangers) EXPECT_EQ(permissions.refusal(cmd, label, true), refusal) << cmd << " from " << label;
+    for (const auto& label : strangers)
+      EXPECT_EQ(permissions.refusal(cmd, label, true), refusal) << cmd << " from " << label;
   }
 }
 
 TEST(PermissionTables, RefuseCommandsTheyDoNotList) {
   const Permissions permissions = compiled();
-  for (const char* cmd : {"plugin:window|maximize", "plugin:window|unmaximize", "plugin:window|set_fullscreen",
-                          "plugin:window|set_icon", "plugin:window|set_title", "plugin:window|Set_size",
-                          "plugin:window|set_size ", "plugin:webview|set_webview_size", "plugin:fs|remove",
-                          "plugin:fs|rename", "plugin:fs|copy_file", "plugin:fs|create", "plugin:fs|truncate",
-                          "plugin:fs|write_text_file", "plugin:opener|open_path", "plugin:app|app_show",
-                          "plugin:app|app_hide", "plugin:updater|check", "plugin:updater|download_and_install",
-                          "plugin:global-shortcut|register", "plugin:window", "window|set_size"}) {
+  for (const char* cmd : {"plugin:window|maximize",
+                          "plugin:window|unmaximize",
+                          "plugin:window|set_fullscreen",
+                          "plugin:window|set_icon",
+                          "plugin:window|set_title",
+                          "plugin:window|Set_size",
+                          "plugin:window|set_size ",
+                          "plugin:webview|set_webview_size",
+                          "plugin:fs|remove",
+                          "plugin:fs|rename",
+                          "plugin:fs|copy_file",
+                          "plugin:fs|create",
+                          "plugin:fs|truncate",
+                          "plugin:fs|write_text_file",
+                          "plugin:opener|open_path",
+                          "plugin:app|app_show",
+                          "plugin:app|app_hide",
+                          "plugin:updater|check",
+                          "plugin:updater|download_and_install",
+                          "plugin:global-shortcut|register",
+                          "plugin:window",
+                          "window|set_size"}) {
     EXPECT_EQ(permissions.refusal(cmd, "main", true), "Command " + std::string(cmd) + " not allowed by ACL");
   }
 }
@@ -83,11 +104,11 @@ TEST(PermissionTables, DeniedWinsAndLabelsAreGlobs) {
     bool allowed;
   };
   const Case cases[] = {
-      {"plugin:x|a", "popup-1", true, true},     {"plugin:x|a", "popup-", true, true},
-      {"plugin:x|a", "apopup-1", true, false},   {"plugin:x|a", "exact", true, true},
-      {"plugin:x|a", "exactly", true, false},    {"plugin:x|a", "popup-1", false, false},
-      {"plugin:x|b", "popup-1", true, false},    {"plugin:x|b", "exact", true, false},
-      {"plugin:x|c", "remote-1", false, true},   {"plugin:x|c", "remote-12", false, false},
+      {"plugin:x|a", "popup-1", true, true},   {"plugin:x|a", "popup-", true, true},
+      {"plugin:x|a", "apopup-1", true, false}, {"plugin:x|a", "exact", true, true},
+      {"plugin:x|a", "exactly", true, false},  {"plugin:x|a", "popup-1", false, false},
+      {"plugin:x|b", "popup-1", true, false},  {"plugin:x|b", "exact", true, false},
+      {"plugin:x|c", "remote-1", false, true}, {"plugin:x|c", "remote-12", false, false},
       {"plugin:x|c", "popup-1", true, false},
   };
   for (const auto& c : cases)
@@ -146,10 +167,12 @@ TEST(Globs, MatchLabelsUrlsAndPaths) {
 TEST(UrlScopes, OpenOnlyTheFourSchemes) {
   auto scope = UrlScope::from(compiled().scope("opener"));
   ASSERT_TRUE(scope);
-  for (const char* url : {"https://example.com/a?b#c", "http://127.0.0.1:8080/", "mailto:someone@example.com", "tel:+8613800000000"})
+  for (const char* url :
+       {"https://example.com/a?b#c", "http://127.0.0.1:8080/", "mailto:someone@example.com", "tel:+8613800000000"})
     EXPECT_EQ(scope->refusal(url), std::nullopt) << url;
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>x</b>", "ftp://example.com/",
-                          "HTTPS://EXAMPLE.COM", " https://example.com", "https:example.com", "app://localhost/index.html", ""})
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<b>x</b>", "ftp://example.com/",
+        "HTTPS://EXAMPLE.COM", " https://example.com", "https:example.com", "app://localhost/index.html", ""})
     EXPECT_EQ(scope->refusal(url), "Not allowed to open url " + std::string(url)) << url;
 }
 
@@ -273,7 +296,8 @@ TEST_F(AclRoute, OneCommandOfEveryFamily) {
   };
   for (const auto& [cmd, args] : commands) {
     const std::string refusal = "Command " + std::string(cmd) + " not allowed by ACL";
-    for (const auto& label : kSevenLabels) EXPECT_NE(error_of(call(cmd, args, label)), refusal) << cmd << " from " << label;
+    for (const auto& label : kSevenLabels)
+      EXPECT_NE(error_of(call(cmd, args, label)), refusal) << cmd << " from " << label;
     for (const char* label : {"modal-settingsX", "modal-privacyAgreement"})
       EXPECT_EQ(error_of(call(cmd, args, label)), refusal) << cmd << " from " << label;
     EXPECT_EQ(error_of(call(cmd, args, "main", "https://api.example.com")), refusal) << cmd << " from a remote page";
@@ -307,11 +331,14 @@ TEST_F(AclRoute, ScopeRefusalsCarryTheirTexts) {
   fs::create_symlink(data_dir() / "app_storage.sqlite3", cache_dir() / "escape");
 
   EXPECT_TRUE(call("plugin:fs|read_file", {{"path", (cache_dir() / "emoji" / "a.png").string()}}).ok);
-  for (const fs::path& path : {data_dir() / "app_storage.sqlite3", cache_dir() / ".." / ".." / "data" / "com.vellik.quillo.desktop" / "app_storage.sqlite3",
+  for (const fs::path& path : {data_dir() / "app_storage.sqlite3",
+                               cache_dir() / ".." / ".." / "data" / "com.vellik.quillo.desktop" / "app_storage.sqlite3",
                                cache_dir() / "escape"}) {
-    EXPECT_EQ(error_of(call("plugin:fs|read_file", {{"path", path.string()}})), "Not allowed to access path " + path.string());
+    EXPECT_EQ(error_of(call("plugin:fs|read_file", {{"path", path.string()}})),
+              "Not allowed to access path " + path.string());
   }
-  EXPECT_EQ(error_of(call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}})), "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(error_of(call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}})),
+            "Not allowed to open url file:///etc/passwd");
   EXPECT_TRUE(recorder->spawns.empty());
   EXPECT_TRUE(call("plugin:opener|open_url", {{"url", "https://example.com/x"}}).ok);
   ASSERT_EQ(recorder->spawns.size(), 1u);

@@ -4,9 +4,9 @@
 #include <future>
 
 #include "context/app_context.h"
-#include "shell/commands.h"
 #include "platform/core/app.h"
 #include "platform/headless/headless_backend.h"
+#include "shell/commands.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -35,11 +35,13 @@ class Dispatcher : public ::testing::Test {
     request->origin = origin;
     auto answered = std::make_shared<std::promise<Reply>>();
     auto future = answered->get_future();
-    app_->invoke(std::move(*request), platform::Responder([answered](Reply reply) { answered->set_value(std::move(reply)); }));
+    app_->invoke(std::move(*request),
+                 platform::Responder([answered](Reply reply) { answered->set_value(std::move(reply)); }));
     return future;
   }
 
-  Reply call(const std::string& cmd, const std::string& args_text = "{}", const std::string& origin = "app://localhost") {
+  Reply call(const std::string& cmd, const std::string& args_text = "{}",
+             const std::string& origin = "app://localhost") {
     return send(cmd, args_text, origin).get();
   }
 
@@ -61,13 +63,15 @@ TEST_F(Dispatcher, ArgumentFailureTexts) {
   };
   const Case cases[] = {
       {"set_macos_dock_badge", R"({})",
-       "invalid args `count` for command `set_macos_dock_badge`: command set_macos_dock_badge missing required key count"},
+       "invalid args `count` for command `set_macos_dock_badge`: command set_macos_dock_badge missing required key "
+       "count"},
       {"set_macos_dock_badge", R"({"count":2.5})",
        "invalid args `count` for command `set_macos_dock_badge`: invalid type: floating point `2.5`, expected i64"},
       {"set_macos_dock_badge", R"({"count":"3"})",
        "invalid args `count` for command `set_macos_dock_badge`: invalid type: string \"3\", expected i64"},
       {"set_macos_dock_badge", R"({"count":9223372036854775808})",
-       "invalid args `count` for command `set_macos_dock_badge`: invalid value: integer `9223372036854775808`, expected i64"},
+       "invalid args `count` for command `set_macos_dock_badge`: invalid value: integer `9223372036854775808`, "
+       "expected i64"},
       {"set_macos_dock_badge", R"({"count":3.0})",
        "invalid args `count` for command `set_macos_dock_badge`: invalid type: floating point `3.0`, expected i64"},
       {"set_macos_dock_badge", R"({"count":null})",
@@ -77,14 +81,18 @@ TEST_F(Dispatcher, ArgumentFailureTexts) {
       {"show_macos_notification", R"({"title":null,"body":"b"})",
        "invalid args `title` for command `show_macos_notification`: invalid type: null, expected a string"},
       {"show_macos_notification", R"({"title":"t"})",
-       "invalid args `body` for command `show_macos_notification`: command show_macos_notification missing required key body"},
+       "invalid args `body` for command `show_macos_notification`: command show_macos_notification missing required "
+       "key body"},
       // Decoding stops at the first failure, in the command's order.
       {"show_macos_notification", R"({"body":1})",
-       "invalid args `title` for command `show_macos_notification`: command show_macos_notification missing required key title"},
+       "invalid args `title` for command `show_macos_notification`: command show_macos_notification missing required "
+       "key title"},
       {"show_macos_notification", R"({"title":"t","body":"b","playSound":"yes"})",
-       "invalid args `playSound` for command `show_macos_notification`: invalid type: string \"yes\", expected a boolean"},
+       "invalid args `playSound` for command `show_macos_notification`: invalid type: string \"yes\", expected a "
+       "boolean"},
       {"get_macos_media_permission_status", R"({"kind":["camera"]})",
-       "invalid args `kind` for command `get_macos_media_permission_status`: invalid type: sequence, expected a string"},
+       "invalid args `kind` for command `get_macos_media_permission_status`: invalid type: sequence, expected a "
+       "string"},
   };
   for (const auto& c : cases) {
     const Reply reply = call(c.cmd, c.args);
@@ -120,9 +128,13 @@ TEST_F(Dispatcher, AcceptedArguments) {
     EXPECT_EQ(reply.value, c.value) << c.cmd << " " << c.args;
   }
   const json summary = call("get_macos_notification_settings_summary").value;
-  EXPECT_EQ(summary, (json{{"available", false}, {"authorization_status", "unsupported"}, {"alert_setting", "unknown"},
-                           {"sound_setting", "unknown"}, {"badge_setting", "unknown"},
-                           {"notification_center_setting", "unknown"}, {"alert_style", "unknown"}}));
+  EXPECT_EQ(summary, (json{{"available", false},
+                           {"authorization_status", "unsupported"},
+                           {"alert_setting", "unknown"},
+                           {"sound_setting", "unknown"},
+                           {"badge_setting", "unknown"},
+                           {"notification_center_setting", "unknown"},
+                           {"alert_style", "unknown"}}));
 }
 
 TEST_F(Dispatcher, OnlyAppOriginPages) {
@@ -138,8 +150,9 @@ TEST_F(Dispatcher, RequestsOverTheBoundAreRefusedBeforeParsing) {
   ASSERT_EQ(at_bound.size(), platform::kMaxRequestBytes);
   EXPECT_TRUE(platform::parse_invoke_message(at_bound));
   // One byte more fails, even where the text is not JSON at all.
-  for (const std::string& over : {head + std::string(platform::kMaxRequestBytes - head.size() - tail.size() + 1, 'x') + tail,
-                                  std::string(platform::kMaxRequestBytes + 1, '{')})
+  for (const std::string& over :
+       {head + std::string(platform::kMaxRequestBytes - head.size() - tail.size() + 1, 'x') + tail,
+        std::string(platform::kMaxRequestBytes + 1, '{')})
     EXPECT_EQ(platform::parse_invoke_message(over).error(), "invalid request: request is larger than 16777216 bytes");
 }
 
@@ -155,9 +168,9 @@ TEST_F(Dispatcher, LongValuesAreCutInFailureTexts) {
     std::string quoted;  // as the text quotes it
   } cases[] = {
       {std::string(5'000'000, 'a'), std::string(100, 'a') + "…"},
-      {std::string(100, 'c'), std::string(100, 'c')},            // at the cut: whole
-      {"b" + repeat("é", 2000), "b" + repeat("é", 49) + "…"},    // never inside a character
-      {repeat("\n", 300), repeat("\\n", 100) + "…"},             // cut before escaping
+      {std::string(100, 'c'), std::string(100, 'c')},          // at the cut: whole
+      {"b" + repeat("é", 2000), "b" + repeat("é", 49) + "…"},  // never inside a character
+      {repeat("\n", 300), repeat("\\n", 100) + "…"},           // cut before escaping
   };
   for (const auto& c : cases) {
     const Reply reply = call("set_macos_dock_badge", json({{"count", c.value}}).dump());

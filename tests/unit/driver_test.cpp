@@ -70,8 +70,11 @@ TEST_F(DriverTest, AnswersEveryRequestLine) {
   EXPECT_EQ(messages[5], (nlohmann::json{{"op", "error"}, {"id", 6}, {"error", "missing text member \"window\""}}));
   EXPECT_EQ(messages[6], (nlohmann::json{{"op", "error"}, {"id", 7}, {"error", "missing text member \"path\""}}));
   // The reply is posted back to the loop, so it lands after the synchronous answers.
-  EXPECT_EQ(messages[7], (nlohmann::json{{"op", "reply"}, {"id", 1}, {"ok", true},
-                                         {"value", {{"window", "main"}, {"origin", "app://localhost"}, {"args", {{"a", 1}}}}}}));
+  EXPECT_EQ(messages[7],
+            (nlohmann::json{{"op", "reply"},
+                            {"id", 1},
+                            {"ok", true},
+                            {"value", {{"window", "main"}, {"origin", "app://localhost"}, {"args", {{"a", 1}}}}}}));
   EXPECT_EQ(messages[8], (nlohmann::json{{"op", "exit"}, {"code", 0}}));
 }
 
@@ -93,7 +96,8 @@ TEST_F(DriverTest, MissingAssetIs404) {
 }
 
 TEST_F(DriverTest, ReportsWindowsAndExit) {
-  backend_->loop().post([this] { ASSERT_TRUE(backend_->create_window({.label = "main", .url = "app://localhost/index.html"})); });
+  backend_->loop().post(
+      [this] { ASSERT_TRUE(backend_->create_window({.label = "main", .url = "app://localhost/index.html"})); });
   backend_->loop().post([this] { backend_->close_all_windows(); });
   const int code = app_->run();
   EXPECT_EQ(code, 0);  // closing the last window ends the loop with 0

@@ -28,15 +28,33 @@ class Plugins : public PluginApp {
 // Every listed command reaches a plugin that either has a body for it or says that
 // this build has none: nothing is accepted silently and nothing is "not found".
 TEST_F(Plugins, EveryListedCommandHasABodyOrSaysItIsUnavailable) {
-  const std::set<std::string> unavailable = {
-      "plugin:app|bundle_type", "plugin:app|framework_version", "plugin:app|register_listener", "plugin:app|remove_listener",
-      "plugin:fs|fstat", "plugin:fs|open", "plugin:fs|read", "plugin:fs|read_text_file_lines",
-      "plugin:fs|read_text_file_lines_next", "plugin:fs|seek", "plugin:fs|unwatch", "plugin:fs|watch", "plugin:fs|write",
-      "plugin:notification|batch", "plugin:notification|cancel", "plugin:notification|check_permissions",
-      "plugin:notification|create_channel", "plugin:notification|delete_channel", "plugin:notification|get_active",
-      "plugin:notification|get_pending", "plugin:notification|list_channels", "plugin:notification|register_action_types",
-      "plugin:notification|register_listener", "plugin:notification|remove_active", "plugin:notification|show",
-      "plugin:webview|create_webview", "plugin:webview|internal_toggle_devtools"};
+  const std::set<std::string> unavailable = {"plugin:app|bundle_type",
+                                             "plugin:app|framework_version",
+                                             "plugin:app|register_listener",
+                                             "plugin:app|remove_listener",
+                                             "plugin:fs|fstat",
+                                             "plugin:fs|open",
+                                             "plugin:fs|read",
+                                             "plugin:fs|read_text_file_lines",
+                                             "plugin:fs|read_text_file_lines_next",
+                                             "plugin:fs|seek",
+                                             "plugin:fs|unwatch",
+                                             "plugin:fs|watch",
+                                             "plugin:fs|write",
+                                             "plugin:notification|batch",
+                                             "plugin:notification|cancel",
+                                             "plugin:notification|check_permissions",
+                                             "plugin:notification|create_channel",
+                                             "plugin:notification|delete_channel",
+                                             "plugin:notification|get_active",
+                                             "plugin:notification|get_pending",
+                                             "plugin:notification|list_channels",
+                                             "plugin:notification|register_action_types",
+                                             "plugin:notification|register_listener",
+                                             "plugin:notification|remove_active",
+                                             "plugin:notification|show",
+                                             "plugin:webview|create_webview",
+                                             "plugin:webview|internal_toggle_devtools"};
   const std::set<std::string> unavailable_families = {"image", "menu", "resources", "tray"};
   for (const auto& cmd : app_->permissions()->allowed_commands()) {
     const std::string family = cmd.substr(7, cmd.find('|') - 7);
@@ -85,7 +103,8 @@ TEST_F(Plugins, WindowSettersAndQueries) {
   EXPECT_EQ(state("modal-settings").inner_size, (Size{840, 600}));
   ASSERT_TRUE(call("plugin:window|set_min_size", with_value(nullptr)).ok);
   EXPECT_EQ(state("modal-settings").min_size, std::nullopt);
-  ASSERT_TRUE(call("plugin:window|set_max_size", with_value({{"type", "Physical"}, {"width", 1000}, {"height", 800}})).ok);
+  ASSERT_TRUE(
+      call("plugin:window|set_max_size", with_value({{"type", "Physical"}, {"width", 1000}, {"height", 800}})).ok);
   EXPECT_EQ(state("modal-settings").max_size, (Size{1000, 800}));
   ASSERT_TRUE(call("plugin:window|set_position", with_value({{"x", 10}, {"y", 20}})).ok);
   EXPECT_EQ(call("plugin:window|inner_position", target).value, (json{{"x", 10.0}, {"y", 20.0}}));
@@ -95,8 +114,10 @@ TEST_F(Plugins, WindowSettersAndQueries) {
     const char* setter;
     const char* getter;
   };
-  for (auto [setter, getter] : {Flag{"set_resizable", "is_resizable"}, {"set_decorations", "is_decorated"},
-                                {"set_always_on_top", "is_always_on_top"}, {"set_enabled", "is_enabled"}}) {
+  for (auto [setter, getter] : {Flag{"set_resizable", "is_resizable"},
+                                {"set_decorations", "is_decorated"},
+                                {"set_always_on_top", "is_always_on_top"},
+                                {"set_enabled", "is_enabled"}}) {
     for (bool value : {false, true}) {
       ASSERT_TRUE(call(std::string("plugin:window|") + setter, with_value(value)).ok) << setter;
       EXPECT_EQ(call(std::string("plugin:window|") + getter, target).value, value) << getter;
@@ -145,15 +166,17 @@ TEST_F(Plugins, UserAttentionUntilTheWindowIsFocused) {
   ASSERT_TRUE(call("plugin:window|set_focus").ok);
   EXPECT_EQ(state("main").attention, std::nullopt);
   EXPECT_EQ(error_of(call("plugin:window|request_user_attention", {{"value", "Critical"}})),
-            "invalid args `value` for command `plugin:window|request_user_attention`: expected \"critical\", \"informational\" or null");
+            "invalid args `value` for command `plugin:window|request_user_attention`: expected \"critical\", "
+            "\"informational\" or null");
 }
 
 TEST_F(Plugins, MonitorsAndPositionsArePhysical) {
-  const json monitor = {{"name", "headless"},
-                        {"position", {{"x", 0.0}, {"y", 0.0}}},
-                        {"size", {{"width", 1920.0}, {"height", 1080.0}}},
-                        {"workArea", {{"position", {{"x", 0.0}, {"y", 0.0}}}, {"size", {{"width", 1920.0}, {"height", 1080.0}}}}},
-                        {"scaleFactor", 1.0}};
+  const json monitor = {
+      {"name", "headless"},
+      {"position", {{"x", 0.0}, {"y", 0.0}}},
+      {"size", {{"width", 1920.0}, {"height", 1080.0}}},
+      {"workArea", {{"position", {{"x", 0.0}, {"y", 0.0}}}, {"size", {{"width", 1920.0}, {"height", 1080.0}}}}},
+      {"scaleFactor", 1.0}};
   EXPECT_EQ(call("plugin:window|primary_monitor").value, monitor);
   EXPECT_EQ(call("plugin:window|current_monitor").value, monitor);
   EXPECT_EQ(call("plugin:window|available_monitors").value, json::array({monitor}));
@@ -171,20 +194,33 @@ TEST_F(Plugins, WindowArgumentsAreCheckedBeforeAnythingChanges) {
   };
   const Case cases[] = {
       {"plugin:window|show", {{"label", "modal-nope"}}, "window `modal-nope` not found"},
-      {"plugin:window|set_size", {{"value", {{"width", 10}}}},
+      {"plugin:window|set_size",
+       {{"value", {{"width", 10}}}},
        "invalid args `value` for command `plugin:window|set_size`: a size needs `width` and `height`"},
-      {"plugin:window|set_size", {{"value", {{"width", -1}, {"height", 10}}}},
+      {"plugin:window|set_size",
+       {{"value", {{"width", -1}, {"height", 10}}}},
        "invalid args `value` for command `plugin:window|set_size`: a size cannot be negative"},
-      {"plugin:window|set_size", {{"value", {{"width", "10"}, {"height", 10}}}},
-       "invalid args `value` for command `plugin:window|set_size`: `width`: invalid type: string \"10\", expected a number"},
-      {"plugin:window|set_size", {{"value", {{"type", "Device"}, {"width", 1}, {"height", 1}}}},
+      {"plugin:window|set_size",
+       {{"value", {{"width", "10"}, {"height", 10}}}},
+       "invalid args `value` for command `plugin:window|set_size`: `width`: invalid type: string \"10\", expected a "
+       "number"},
+      {"plugin:window|set_size",
+       {{"value", {{"type", "Device"}, {"width", 1}, {"height", 1}}}},
        "invalid args `value` for command `plugin:window|set_size`: `type`: expected \"Logical\" or \"Physical\""},
-      {"plugin:window|set_size", json::object(), "invalid args `value` for command `plugin:window|set_size`: command plugin:window|set_size missing required key value"},
-      {"plugin:window|set_resizable", {{"value", "yes"}},
-       "invalid args `value` for command `plugin:window|set_resizable`: invalid type: string \"yes\", expected a boolean"},
-      {"plugin:window|set_title_bar_style", {{"value", "hidden"}},
-       "invalid args `value` for command `plugin:window|set_title_bar_style`: expected \"visible\", \"transparent\" or \"overlay\""},
-      {"plugin:window|show", {{"label", 7}}, "invalid args `label` for command `plugin:window|show`: invalid type: integer `7`, expected a string"},
+      {"plugin:window|set_size", json::object(),
+       "invalid args `value` for command `plugin:window|set_size`: command plugin:window|set_size missing required key "
+       "value"},
+      {"plugin:window|set_resizable",
+       {{"value", "yes"}},
+       "invalid args `value` for command `plugin:window|set_resizable`: invalid type: string \"yes\", expected a "
+       "boolean"},
+      {"plugin:window|set_title_bar_style",
+       {{"value", "hidden"}},
+       "invalid args `value` for command `plugin:window|set_title_bar_style`: expected \"visible\", \"transparent\" or "
+       "\"overlay\""},
+      {"plugin:window|show",
+       {{"label", 7}},
+       "invalid args `label` for command `plugin:window|show`: invalid type: integer `7`, expected a string"},
   };
   const WindowState before = state("main");
   for (const auto& c : cases) EXPECT_EQ(error_of(call(c.cmd, c.args)), c.error) << c.cmd << " " << c.args;
@@ -195,10 +231,20 @@ TEST_F(Plugins, WindowArgumentsAreCheckedBeforeAnythingChanges) {
 // ---- creating windows ------------------------------------------------------------------
 
 TEST_F(Plugins, PopupsOpenUnderTheirLabelsWithTheirQueryFlags) {
-  const json settings = {{"label", "modal-settings"}, {"url", "/?settingsPopup=1"}, {"title", ""}, {"width", 840},
-                         {"height", 840},              {"minWidth", 840},       {"minHeight", 600}, {"resizable", true},
-                         {"minimizable", true},        {"maximizable", true},   {"decorations", false}, {"center", true},
-                         {"titleBarStyle", "visible"}, {"transparent", false}};
+  const json settings = {{"label", "modal-settings"},
+                         {"url", "/?settingsPopup=1"},
+                         {"title", ""},
+                         {"width", 840},
+                         {"height", 840},
+                         {"minWidth", 840},
+                         {"minHeight", 600},
+                         {"resizable", true},
+                         {"minimizable", true},
+                         {"maximizable", true},
+                         {"decorations", false},
+                         {"center", true},
+                         {"titleBarStyle", "visible"},
+                         {"transparent", false}};
   ASSERT_TRUE(call("plugin:webview|create_webview_window", {{"options", settings}}).ok);
   auto popup = state("modal-settings");
   EXPECT_EQ(popup.url, "app://localhost/?settingsPopup=1");
@@ -208,10 +254,23 @@ TEST_F(Plugins, PopupsOpenUnderTheirLabelsWithTheirQueryFlags) {
   EXPECT_EQ(popup.x, (1920 - 840) / 2);
   EXPECT_TRUE(popup.focused);
 
-  const json attention = {{"label", "message-attention-popup"}, {"url", "/?notifyPopup=1"}, {"width", 300}, {"height", 144},
-                          {"minWidth", 300}, {"minHeight", 144}, {"maxWidth", 300}, {"maxHeight", 324}, {"resizable", false},
-                          {"minimizable", false}, {"maximizable", false}, {"decorations", false}, {"skipTaskbar", true},
-                          {"visible", false}, {"focus", false}, {"alwaysOnTop", true}, {"backgroundColor", "#FFFFFF"}};
+  const json attention = {{"label", "message-attention-popup"},
+                          {"url", "/?notifyPopup=1"},
+                          {"width", 300},
+                          {"height", 144},
+                          {"minWidth", 300},
+                          {"minHeight", 144},
+                          {"maxWidth", 300},
+                          {"maxHeight", 324},
+                          {"resizable", false},
+                          {"minimizable", false},
+                          {"maximizable", false},
+                          {"decorations", false},
+                          {"skipTaskbar", true},
+                          {"visible", false},
+                          {"focus", false},
+                          {"alwaysOnTop", true},
+                          {"backgroundColor", "#FFFFFF"}};
   ASSERT_TRUE(call("plugin:window|create", {{"options", attention}}).ok);
   auto notify = state("message-attention-popup");
   EXPECT_EQ(notify.url, "app://localhost/?notifyPopup=1");
@@ -223,8 +282,11 @@ TEST_F(Plugins, PopupsOpenUnderTheirLabelsWithTheirQueryFlags) {
   EXPECT_EQ(notify.max_size, (Size{300, 324}));
 
   // Agreement pages are remote and belong to the sign-in window.
-  const json agreement = {{"label", "modal-privacyAgreement"}, {"url", "https://api.example.com/h5/page/privacy_policy"},
-                          {"width", 960}, {"height", 720}, {"parent", "main"}};
+  const json agreement = {{"label", "modal-privacyAgreement"},
+                          {"url", "https://api.example.com/h5/page/privacy_policy"},
+                          {"width", 960},
+                          {"height", 720},
+                          {"parent", "main"}};
   ASSERT_TRUE(call("plugin:webview|create_webview_window", {{"options", agreement}}).ok);
   EXPECT_EQ(state("modal-privacyAgreement").url, "https://api.example.com/h5/page/privacy_policy");
   EXPECT_EQ(state("modal-privacyAgreement").parent, "main");
@@ -234,11 +296,16 @@ TEST_F(Plugins, PopupsOpenUnderTheirLabelsWithTheirQueryFlags) {
 
 TEST_F(Plugins, PopupsShareTheCallersWebViewData) {
   open_window("modal-profile-edit", {.data_directory = home_.path() / "profiles" / "instance-2" / "webview"});
-  ASSERT_TRUE(call("plugin:webview|create_webview_window", {{"options", {{"label", "modal-avatar-picker"}}}}, "modal-profile-edit").ok);
-  EXPECT_EQ(backend_->find_window("modal-avatar-picker")->data_directory(), home_.path() / "profiles" / "instance-2" / "webview");
+  ASSERT_TRUE(call("plugin:webview|create_webview_window", {{"options", {{"label", "modal-avatar-picker"}}}},
+                   "modal-profile-edit")
+                  .ok);
+  EXPECT_EQ(backend_->find_window("modal-avatar-picker")->data_directory(),
+            home_.path() / "profiles" / "instance-2" / "webview");
   EXPECT_EQ(state("modal-avatar-picker").url, "app://localhost/index.html");
   ASSERT_TRUE(call("plugin:webview|create_webview_window",
-                   {{"options", {{"label", "modal-forgot-password"}, {"url", "app://localhost/forgot-password?forgotPopup=1"}}}}).ok);
+                   {{"options",
+                     {{"label", "modal-forgot-password"}, {"url", "app://localhost/forgot-password?forgotPopup=1"}}}})
+                  .ok);
   EXPECT_EQ(state("modal-forgot-password").url, "app://localhost/forgot-password?forgotPopup=1");
 }
 
@@ -253,10 +320,14 @@ TEST_F(Plugins, WindowCreationRefusals) {
       {{{"label", "bad label"}}, prefix + "`label`: expected letters, digits, \"-\", \"/\", \":\" or \"_\""},
       {{{"label", ""}}, prefix + "`label`: expected letters, digits, \"-\", \"/\", \":\" or \"_\""},
       {json::object(), prefix + "`label`: expected letters, digits, \"-\", \"/\", \":\" or \"_\""},
-      {{{"label", "w"}, {"url", "file:///etc/passwd"}}, "window address `file:///etc/passwd` is neither a path of the app nor an http(s) address"},
-      {{{"label", "w"}, {"url", "javascript:alert(1)"}}, "window address `javascript:alert(1)` is neither a path of the app nor an http(s) address"},
-      {{{"label", "w"}, {"url", "data:text/html,x"}}, "window address `data:text/html,x` is neither a path of the app nor an http(s) address"},
-      {{{"label", "w"}, {"url", "app://localhost.evil/x"}}, "window address `app://localhost.evil/x` is neither a path of the app nor an http(s) address"},
+      {{{"label", "w"}, {"url", "file:///etc/passwd"}},
+       "window address `file:///etc/passwd` is neither a path of the app nor an http(s) address"},
+      {{{"label", "w"}, {"url", "javascript:alert(1)"}},
+       "window address `javascript:alert(1)` is neither a path of the app nor an http(s) address"},
+      {{{"label", "w"}, {"url", "data:text/html,x"}},
+       "window address `data:text/html,x` is neither a path of the app nor an http(s) address"},
+      {{{"label", "w"}, {"url", "app://localhost.evil/x"}},
+       "window address `app://localhost.evil/x` is neither a path of the app nor an http(s) address"},
       {{{"label", "w"}, {"width", 300}}, prefix + "`height`: needed together with its pair"},
       {{{"label", "w"}, {"x", 1}}, prefix + "`y`: needed together with its pair"},
       {{{"label", "w"}, {"resizable", 1}}, prefix + "`resizable`: invalid type: integer `1`, expected a boolean"},
@@ -275,10 +346,12 @@ TEST_F(Plugins, WindowEventsReachOnlyTheListeningPages) {
   open_window("modal-settings");
   running([&] {
     ASSERT_TRUE(call("plugin:event|listen", {{"event", "window:resized"}, {"target", "main"}, {"handler", 1}}).ok);
-    ASSERT_TRUE(call("plugin:event|listen", {{"event", "window:focus-changed"}, {"target", "main"}, {"handler", 2}}).ok);
+    ASSERT_TRUE(
+        call("plugin:event|listen", {{"event", "window:focus-changed"}, {"target", "main"}, {"handler", 2}}).ok);
     ASSERT_TRUE(call("plugin:window|set_resizable", {{"value", true}}).ok);
     ASSERT_TRUE(call("plugin:window|set_size", {{"value", {{"width", 1000}, {"height", 700}}}}).ok);
-    ASSERT_TRUE(call("plugin:window|set_size", {{"value", {{"width", 1000}, {"height", 700}}}}).ok);  // no change, no event
+    ASSERT_TRUE(
+        call("plugin:window|set_size", {{"value", {{"width", 1000}, {"height", 700}}}}).ok);  // no change, no event
     ASSERT_TRUE(call("plugin:window|set_focus").ok);
     // The settings page listens for nothing: its own changes reach no page.
     ASSERT_TRUE(call("plugin:window|set_size", {{"value", {{"width", 900}, {"height", 900}}}}, "modal-settings").ok);
@@ -286,7 +359,8 @@ TEST_F(Plugins, WindowEventsReachOnlyTheListeningPages) {
     ASSERT_TRUE(call("plugin:event|unlisten", {{"event", "window:resized"}, {"eventId", 1}}).ok);
     ASSERT_TRUE(call("plugin:window|set_size", {{"value", {{"width", 1100}, {"height", 700}}}}).ok);
   });
-  EXPECT_EQ(recorder->events("main", "window:resized"), (std::vector<json>{{{"label", "main"}, {"width", 1000.0}, {"height", 700.0}}}));
+  EXPECT_EQ(recorder->events("main", "window:resized"),
+            (std::vector<json>{{{"label", "main"}, {"width", 1000.0}, {"height", 700.0}}}));
   EXPECT_EQ(recorder->events("main", "window:focus-changed"),
             (std::vector<json>{{{"label", "main"}, {"focused", true}}, {{"label", "main"}, {"focused", false}}}));
   EXPECT_TRUE(recorder->events("modal-settings", "window:resized").empty());
@@ -299,7 +373,8 @@ TEST_F(Plugins, ACloseRequestGoesToTheListeningPageWhichDecides) {
     ASSERT_TRUE(backend_->request_close("modal-settings"));
     EXPECT_EQ(backend_->find_window("modal-settings"), nullptr);
 
-    ASSERT_TRUE(call("plugin:event|listen", {{"event", "window:close-requested"}, {"target", "main"}, {"handler", 7}}).ok);
+    ASSERT_TRUE(
+        call("plugin:event|listen", {{"event", "window:close-requested"}, {"target", "main"}, {"handler", 7}}).ok);
     ASSERT_TRUE(backend_->request_close("main"));
     ASSERT_TRUE(call("plugin:window|close").ok);
     EXPECT_NE(backend_->find_window("main"), nullptr);
@@ -313,7 +388,8 @@ TEST_F(Plugins, ACloseRequestGoesToTheListeningPageWhichDecides) {
 
 TEST_F(Plugins, ANewDocumentForgetsWhatTheOldPageListenedFor) {
   running([&] {
-    ASSERT_TRUE(call("plugin:event|listen", {{"event", "window:close-requested"}, {"target", "main"}, {"handler", 1}}).ok);
+    ASSERT_TRUE(
+        call("plugin:event|listen", {{"event", "window:close-requested"}, {"target", "main"}, {"handler", 1}}).ok);
     EXPECT_EQ(app_->listening_windows("window:close-requested", "main"), std::vector<std::string>{"main"});
     ASSERT_TRUE(backend_->navigate("main", "https://api.example.com/h5/page/user_agreement"));
     EXPECT_TRUE(app_->listening_windows("window:close-requested", "main").empty());
@@ -352,7 +428,8 @@ TEST_F(Plugins, PathArithmetic) {
   EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", "AppData"}}).value, data_dir().string());
   EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", "AppLog"}}).value, (cache_dir() / "logs").string());
   EXPECT_EQ(error_of(call("plugin:path|resolve_directory", {{"directory", "Home"}})),
-            "invalid args `directory` for command `plugin:path|resolve_directory`: expected \"AppCache\", \"AppData\" or \"AppLog\"");
+            "invalid args `directory` for command `plugin:path|resolve_directory`: expected \"AppCache\", \"AppData\" "
+            "or \"AppLog\"");
   EXPECT_EQ(error_of(call("plugin:path|resolve_directory", {{"directory", "AppCache"}, {"path", "/etc"}})),
             "invalid args `path` for command `plugin:path|resolve_directory`: expected a path relative to the folder");
   EXPECT_EQ(error_of(call("plugin:path|join", {{"paths", {"/a", 1}}})),
@@ -360,8 +437,9 @@ TEST_F(Plugins, PathArithmetic) {
 }
 
 TEST_F(Plugins, ProcessExitAndRestart) {
-  EXPECT_EQ(error_of(call("plugin:process|exit", {{"code", 1LL << 40}})),
-            "invalid args `code` for command `plugin:process|exit`: invalid value: integer `1099511627776`, expected i32");
+  EXPECT_EQ(
+      error_of(call("plugin:process|exit", {{"code", 1LL << 40}})),
+      "invalid args `code` for command `plugin:process|exit`: invalid value: integer `1099511627776`, expected i32");
   EXPECT_EQ(running([&] { ASSERT_TRUE(call("plugin:process|exit", {{"code", 3}}).ok); }), 3);
 }
 
@@ -386,7 +464,7 @@ TEST_F(Plugins, OpenerHandsUrlsAndFoldersToTheDesktop) {
             "cannot reveal `" + missing + "`: no such file or folder");
   using Spawn = std::pair<std::string, std::vector<std::string>>;
   EXPECT_EQ(recorder->spawns, (std::vector<Spawn>{{"xdg-open", {"mailto:help@example.com"}},
-                                                 {"xdg-open", {std::filesystem::canonical(cache_dir()).string()}}}));
+                                                  {"xdg-open", {std::filesystem::canonical(cache_dir()).string()}}}));
 }
 
 // ---- dialogs and files ------------------------------------------------------------------
@@ -397,8 +475,14 @@ TEST_F(Plugins, MessageDialogsAnswerWithTheUsersChoice) {
   auto confirm = call_later("plugin:dialog|confirm", {{"message", "继续？"}, {"okLabel", "继续"}});
   auto message = call_later("plugin:dialog|message", {{"message", "已保存"}});
   ASSERT_EQ(recorder->dialogs.size(), 3u);
-  EXPECT_EQ(recorder->dialogs[0], (json{{"dialog", 1}, {"window", "main"}, {"type", "ask"}, {"title", "退出"},
-                                        {"message", "确定退出吗？"}, {"kind", "warning"}, {"okLabel", nullptr}, {"cancelLabel", nullptr}}));
+  EXPECT_EQ(recorder->dialogs[0], (json{{"dialog", 1},
+                                        {"window", "main"},
+                                        {"type", "ask"},
+                                        {"title", "退出"},
+                                        {"message", "确定退出吗？"},
+                                        {"kind", "warning"},
+                                        {"okLabel", nullptr},
+                                        {"cancelLabel", nullptr}}));
   EXPECT_EQ(recorder->dialogs[1]["type"], "confirm");
   EXPECT_EQ(recorder->dialogs[1]["okLabel"], "继续");
   EXPECT_FALSE(*ask);
@@ -432,8 +516,9 @@ TEST_F(Plugins, PickedFilesBecomeReadableAndWritable) {
   EXPECT_EQ(error_of(call("plugin:fs|read_file", {{"path", photo}})), "Not allowed to access path " + photo);
 
   recorder->answer_dialogs_later = true;
-  auto open = call_later("plugin:dialog|open",
-                         {{"options", {{"filters", {{{"name", "Image"}, {"extensions", {"png", "jpg"}}}}}, {"multiple", false}}}});
+  auto open = call_later(
+      "plugin:dialog|open",
+      {{"options", {{"filters", {{{"name", "Image"}, {"extensions", {"png", "jpg"}}}}}, {"multiple", false}}}});
   ASSERT_EQ(recorder->dialogs.back()["filters"], (json{{{"name", "Image"}, {"extensions", {"png", "jpg"}}}}));
   ASSERT_TRUE(backend_->answer_dialog(recorder->dialogs.back()["dialog"], photo));
   EXPECT_EQ((*open)->value, photo);
@@ -441,7 +526,8 @@ TEST_F(Plugins, PickedFilesBecomeReadableAndWritable) {
   const std::string other = (downloads / "other.png").string();
   EXPECT_EQ(error_of(call("plugin:fs|read_file", {{"path", other}})), "Not allowed to access path " + other);
 
-  auto save = call_later("plugin:dialog|save", {{"options", {{"title", "保存群二维码"}, {"defaultPath", "群二维码.png"}}}});
+  auto save =
+      call_later("plugin:dialog|save", {{"options", {{"title", "保存群二维码"}, {"defaultPath", "群二维码.png"}}}});
   ASSERT_TRUE(backend_->answer_dialog(recorder->dialogs.back()["dialog"], saved));
   EXPECT_EQ((*save)->value, saved);
   ASSERT_TRUE(call("plugin:fs|write_file", {{"path", saved}, {"data", base64_encode("QR")}}).ok);
@@ -460,9 +546,13 @@ TEST_F(Plugins, FilesInsideTheCache) {
   const fs::path cache = cache_dir();
   const auto path = [&](const fs::path& p) { return json{{"path", (cache / p).string()}}; };
   EXPECT_EQ(call("plugin:fs|exists", path("")).value, false);
-  ASSERT_TRUE(call("plugin:fs|mkdir", {{"path", (cache / "emoji" / "packs").string()}, {"options", {{"recursive", true}}}}).ok);
-  EXPECT_EQ(error_of(call("plugin:fs|mkdir", path("emoji"))), "failed to create `" + (cache / "emoji").string() + "`: File exists");
-  ASSERT_TRUE(call("plugin:fs|write_file", {{"path", (cache / "emoji" / "a.txt").string()}, {"data", base64_encode("表情")}}).ok);
+  ASSERT_TRUE(
+      call("plugin:fs|mkdir", {{"path", (cache / "emoji" / "packs").string()}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_EQ(error_of(call("plugin:fs|mkdir", path("emoji"))),
+            "failed to create `" + (cache / "emoji").string() + "`: File exists");
+  ASSERT_TRUE(
+      call("plugin:fs|write_file", {{"path", (cache / "emoji" / "a.txt").string()}, {"data", base64_encode("表情")}})
+          .ok);
   EXPECT_EQ(call("plugin:fs|read_text_file", path("emoji/a.txt")).value, "表情");
   EXPECT_EQ(call("plugin:fs|read_file", path("emoji/a.txt")).value, base64_encode("表情"));
   EXPECT_EQ(call("plugin:fs|exists", path("emoji/a.txt")).value, true);
@@ -486,8 +576,9 @@ TEST_F(Plugins, FilesInsideTheCache) {
             "invalid args `data` for command `plugin:fs|write_file`: expected base64 text");
   EXPECT_EQ(error_of(call("plugin:fs|read_file", path("missing"))),
             "failed to read `" + (cache / "missing").string() + "`: No such file or directory");
-  EXPECT_EQ(error_of(call("plugin:fs|read_file", json::object())),
-            "invalid args `path` for command `plugin:fs|read_file`: command plugin:fs|read_file missing required key path");
+  EXPECT_EQ(
+      error_of(call("plugin:fs|read_file", json::object())),
+      "invalid args `path` for command `plugin:fs|read_file`: command plugin:fs|read_file missing required key path");
 }
 
 TEST_F(Plugins, WritesNeverFollowALinkOutOfTheCache) {

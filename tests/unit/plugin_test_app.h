@@ -95,7 +95,8 @@ class PluginApp : public ::testing::Test {
     return answer.value_or(Reply::failure("no answer"));
   }
   // A request that may be answered later: the answer lands in the returned slot.
-  std::shared_ptr<std::optional<Reply>> call_later(const std::string& cmd, nlohmann::json args, const std::string& window = "main") {
+  std::shared_ptr<std::optional<Reply>> call_later(const std::string& cmd, nlohmann::json args,
+                                                   const std::string& window = "main") {
     auto slot = std::make_shared<std::optional<Reply>>();
     app_->invoke({window, kAppOrigin, cmd, std::move(args)}, Responder([slot](Reply r) { *slot = std::move(r); }));
     return slot;

@@ -24,18 +24,21 @@ TEST(StrictJson, DeepNestingIsRefused) {
 }
 
 TEST(StrictJson, MalformedTextFailsWithoutThrowing) {
-  for (const char* bad : {"", "{", R"({"a":1e400})", "[1,]", "nul", "{\"a\":1} x"}) EXPECT_FALSE(parse_json_strict(bad)) << bad;
+  for (const char* bad : {"", "{", R"({"a":1e400})", "[1,]", "nul", "{\"a\":1} x"})
+    EXPECT_FALSE(parse_json_strict(bad)) << bad;
 }
 
 TEST(InvokeMessage, ArgumentsAndTheirDefects) {
-  auto request = platform::parse_invoke_message(R"({"cmd":"c","args":{"count":1,"count":2,"record":{"account":"a","account":"b"}}})");
+  auto request = platform::parse_invoke_message(
+      R"({"cmd":"c","args":{"count":1,"count":2,"record":{"account":"a","account":"b"}}})");
   ASSERT_TRUE(request);
   EXPECT_EQ(request->cmd, "c");
   EXPECT_EQ(request->arg_defects, (std::map<std::string, std::string>{{"count", "duplicate field `count`"},
                                                                       {"record", "duplicate field `account`"}}));
   EXPECT_TRUE(platform::parse_invoke_message(R"({"cmd":"c"})")->args.is_object());
   EXPECT_TRUE(platform::parse_invoke_message(R"({"cmd":"c","args":null})")->args.is_object());
-  for (const char* bad : {R"({"args":{}})", R"({"cmd":1})", R"({"cmd":"c","args":[1]})", R"([])", R"({"cmd":"c","args":{"n":1e999}})"})
+  for (const char* bad :
+       {R"({"args":{}})", R"({"cmd":1})", R"({"cmd":"c","args":[1]})", R"([])", R"({"cmd":"c","args":{"n":1e999}})"})
     EXPECT_FALSE(platform::parse_invoke_message(bad)) << bad;
 }
 

@@ -10,9 +10,12 @@ TEST(Text, EqualsIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
     std::string_view a, b;
     bool equal;
   } cases[] = {
-      {"Accept", "aCCEPT", true},  {"", "", true},          {"Location", "Locatio", false},
-      {"x-a", "X-A", true},        {"@[", "`{", false},     // the bytes next to A-Z and a-z
-      {"\xc3\x89", "\xc3\xa9", false},                      // É and é: non-ASCII stays as it is
+      {"Accept", "aCCEPT", true},
+      {"", "", true},
+      {"Location", "Locatio", false},
+      {"x-a", "X-A", true},
+      {"@[", "`{", false},              // the bytes next to A-Z and a-z
+      {"\xc3\x89", "\xc3\xa9", false},  // É and é: non-ASCII stays as it is
   };
   for (const auto& c : cases) EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }

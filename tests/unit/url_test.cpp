@@ -121,8 +121,10 @@ TEST(UrlWpt, OtherSchemesAreCounted) {
     if (in_http_scope(c)) continue;
     ++run;
     const std::string differences = run_case(c);
-    if (differences.empty()) ++passed;
-    else if (std::getenv("QUILLO_URL_VERBOSE")) std::printf("  %s: %s\n", describe(c).c_str(), differences.c_str());
+    if (differences.empty())
+      ++passed;
+    else if (std::getenv("QUILLO_URL_VERBOSE"))
+      std::printf("  %s: %s\n", describe(c).c_str(), differences.c_str());
   }
   std::printf("other schemes: %d of %d pass\n", passed, run);
   RecordProperty("other_schemes_passed", passed);

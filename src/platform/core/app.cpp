@@ -44,8 +44,7 @@ AppBuilder& AppBuilder::permissions(Permissions permissions) {
   return *this;
 }
 
-Result<std::unique_ptr<App>> AppBuilder::build(std::unique_ptr<Backend> backend, AppInfo info,
-                                               std::any context) {
+Result<std::unique_ptr<App>> AppBuilder::build(std::unique_ptr<Backend> backend, AppInfo info, std::any context) {
   if (!backend) return fail("no backend");
   std::unique_ptr<App> app(new App());
   app->state_ = std::move(state_);

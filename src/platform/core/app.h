@@ -14,8 +14,8 @@
 
 #include "common/result.h"
 #include "platform/core/backend.h"
-#include "platform/core/ipc.h"
 #include "platform/core/command_access.h"
+#include "platform/core/ipc.h"
 
 namespace quillo::platform {
 
@@ -26,8 +26,7 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual std::string_view name() const = 0;
-  virtual void invoke(App& app, const InvokeRequest& request, std::string_view command,
-                      Responder responder) = 0;
+  virtual void invoke(App& app, const InvokeRequest& request, std::string_view command, Responder responder) = 0;
 };
 
 // A channel that a page passed as a command argument ("__CHANNEL__:<id>"). Sending

@@ -43,7 +43,7 @@ class ThreadPool {
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::unique_ptr<Sleeper>> sleepers_;  // one per thread
-  std::vector<std::size_t> idle_;                    // indices, the latest idle last
+  std::vector<std::size_t> idle_;                   // indices, the latest idle last
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -15,9 +15,9 @@
 #include "platform/core/event_loop.h"
 #include "platform/core/ipc.h"
 #include "platform/core/notifications.h"
-#include "platform/os/process_runner.h"
 #include "platform/core/tray.h"
 #include "platform/core/window.h"
+#include "platform/os/process_runner.h"
 
 namespace quillo::platform {
 

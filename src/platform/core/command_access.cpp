@@ -287,8 +287,7 @@ Result<std::filesystem::path> canonical_path(const std::filesystem::path& path, 
   for (std::size_t i = existing; i < parts.size(); ++i) {
     if (parts[i] == "..") return fail("`..` below a missing folder");
     // A dangling link would send a later write wherever it points.
-    if (i == existing && fs::is_symlink(fs::symlink_status(resolved / parts[i], error)))
-      return fail("a dangling link");
+    if (i == existing && fs::is_symlink(fs::symlink_status(resolved / parts[i], error))) return fail("a dangling link");
     resolved /= parts[i];
   }
   return resolved;
@@ -320,7 +319,8 @@ bool FsScope::matches(const std::vector<std::string>& patterns, const std::strin
   return false;
 }
 
-Result<std::filesystem::path> FsScope::check(std::string_view path, const std::optional<std::filesystem::path>& app_cache_folder,
+Result<std::filesystem::path> FsScope::check(std::string_view path,
+                                             const std::optional<std::filesystem::path>& app_cache_folder,
                                              FinalLink final_link) const {
   const std::string refusal = "Not allowed to access path " + std::string(path);
   auto canonical = canonical_path(std::filesystem::path(path), final_link);

@@ -18,9 +18,7 @@ void mark_argument_duplicates(InvokeRequest& request, const std::vector<std::vec
   }
 }
 
-std::string oversized_request_text() {
-  return "request is larger than " + std::to_string(kMaxRequestBytes) + " bytes";
-}
+std::string oversized_request_text() { return "request is larger than " + std::to_string(kMaxRequestBytes) + " bytes"; }
 
 Result<InvokeRequest> parse_invoke_message(std::string_view text) {
   if (text.size() > kMaxRequestBytes) return fail("invalid request: " + oversized_request_text());

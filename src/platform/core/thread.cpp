@@ -28,7 +28,8 @@ Status run_on_thread(const std::string& name, std::size_t stack_bytes, std::func
   if (int error = pthread_attr_setstacksize(&attributes, stack_bytes)) return fail(failure + std::strerror(error));
   ThreadStart start{name, std::move(body)};
   pthread_t thread;
-  if (int error = pthread_create(&thread, &attributes, thread_main, &start)) return fail(failure + std::strerror(error));
+  if (int error = pthread_create(&thread, &attributes, thread_main, &start))
+    return fail(failure + std::strerror(error));
   pthread_join(thread, nullptr);
   return {};
 }

@@ -1,8 +1,8 @@
 #include "platform/gtk/gtk_backend.h"
+#include "platform/core/media_permissions.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/ipc_bench_scripts.h"
-#include "platform/core/media_permissions.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -56,9 +56,7 @@ struct UriUnref {
 using UriRef = std::unique_ptr<GUri, UriUnref>;
 
 // Encoded form: the asset host does its own percent-decoding.
-UriRef parse_uri(const char* text) {
-  return UriRef(text ? g_uri_parse(text, G_URI_FLAGS_ENCODED, nullptr) : nullptr);
-}
+UriRef parse_uri(const char* text) { return UriRef(text ? g_uri_parse(text, G_URI_FLAGS_ENCODED, nullptr) : nullptr); }
 
 // ASCII escapes keep the text valid inside a JS source (U+2028/U+2029 included).
 std::string to_json_text(const nlohmann::json& value) {
@@ -86,9 +84,7 @@ class GtkLoop final : public EventLoop {
   // An idle source rather than g_main_context_invoke: invoke runs the task inline
   // whenever the caller owns or can acquire the context (the main thread, or any
   // thread before run()), which would break "post always defers to the main thread".
-  void post(Task task) override {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), drop_task);
-  }
+  void post(Task task) override { g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new Task(std::move(task)), drop_task); }
 
   void post_delayed(std::chrono::milliseconds delay, Task task) override {
     const auto ms = static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT));
@@ -308,7 +304,7 @@ class PageWindow final : public Window {
   std::optional<Size> reported_size_;
   bool reported_active_ = false;
   Ref<WebKitUserContentManager> content_;
-  GtkWindow* window_ = nullptr;   // owned by GTK's toplevel list until destroyed
+  GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   // Messages sent before the first document exists would land in the blank page.
   bool committed_ = false;
@@ -357,8 +353,7 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
       data_directory_(options.data_directory),
       content_(adopt(webkit_user_content_manager_new())) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler, nullptr);
-  g_signal_connect(content_.get(), "script-message-with-reply-received::quillo", G_CALLBACK(on_script_message),
-                   this);
+  g_signal_connect(content_.get(), "script-message-with-reply-received::quillo", G_CALLBACK(on_script_message), this);
   WebKitUserScript* script =
       webkit_user_script_new(bootstrap_script(label_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -697,8 +692,8 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer impl) {
 void respond(WebKitURISchemeRequest* request, int status, std::string bytes, const std::string& mime) {
   const auto size = static_cast<gint64>(bytes.size());
   auto* body = new std::string(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(body->data(), body->size(),
-                                            [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+  GBytes* data = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, body);
   const Ref<GInputStream> stream = adopt(g_memory_input_stream_new_from_bytes(data));
   g_bytes_unref(data);
   const Ref<WebKitURISchemeResponse> response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
@@ -760,9 +755,8 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   pending.emplace(id, PendingReply{&window, ReplyRef(webkit_script_message_reply_ref(reply)),
                                    retain(jsc_value_get_context(value))});
   // Answers may come from any thread; the reply is touched on the main thread only.
-  Responder responder([this, id](Reply answer) {
-    loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); });
-  });
+  Responder responder(
+      [this, id](Reply answer) { loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); }); });
   auto request = parse_request(value);
   if (!request) return responder.reject(request.error());
   request->window = window.label();
@@ -816,9 +810,10 @@ WebKitWebView* GtkBackend::Impl::snapshot_view() {
 void GtkBackend::Impl::window_loaded(PageWindow& window) {
   if (options.bench_ipc > 0 && !bench.started && window.label() == kBenchWindow) {
     bench.started = true;
-    bench_run(gtk_bench::kWarmupScript, gtk_bench::kWarmupRounds, [](GObject* source, GAsyncResult* result, gpointer impl) {
-      static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
-    });
+    bench_run(gtk_bench::kWarmupScript, gtk_bench::kWarmupRounds,
+              [](GObject* source, GAsyncResult* result, gpointer impl) {
+                static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
+              });
   }
   if (!snapshot.armed || snapshot.polling || snapshot.done || window.label() != kSnapshotWindow) return;
   snapshot.polling = true;
@@ -874,7 +869,8 @@ void GtkBackend::Impl::snapshot_taken(WebKitWebView* view, GAsyncResult* result)
   const std::filesystem::path path = options.snapshot_path;
   std::error_code ignored;  // a failure shows up as the write's own error
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-  if (const cairo_status_t status = cairo_surface_write_to_png(image.get(), path.c_str()); status != CAIRO_STATUS_SUCCESS)
+  if (const cairo_status_t status = cairo_surface_write_to_png(image.get(), path.c_str());
+      status != CAIRO_STATUS_SUCCESS)
     return snapshot_failed("snapshot: cannot write " + path.string() + ": " + cairo_status_to_string(status));
   snapshot.done = true;
   std::fprintf(stderr, "snapshot of window \"%s\" written to %s\n", kSnapshotWindow, path.c_str());
@@ -928,7 +924,8 @@ void GtkBackend::Impl::bench_warmed(WebKitWebView* view, GAsyncResult* result) {
 void GtkBackend::Impl::bench_finished(WebKitWebView* view, GAsyncResult* result) {
   const gint64 ended = g_get_monotonic_time();
   if (!bench_result(view, result)) return;
-  std::fprintf(stderr, "ipc %d round trips in %.3f ms\n", options.bench_ipc, static_cast<double>(ended - bench.began) / 1000.0);
+  std::fprintf(stderr, "ipc %d round trips in %.3f ms\n", options.bench_ipc,
+               static_cast<double>(ended - bench.began) / 1000.0);
   std::fflush(stderr);
   loop.exit(0);
 }

@@ -59,8 +59,9 @@ void on_file_response(GtkNativeDialog* native, gint response, gpointer data) {
 }  // namespace
 
 void show_message_dialog(GtkWindow* parent, const MessageDialog& dialog, MessageDone done) {
-  GtkWidget* widget = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             message_type(dialog.kind), GTK_BUTTONS_NONE, "%s", dialog.message.c_str());
+  GtkWidget* widget =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             message_type(dialog.kind), GTK_BUTTONS_NONE, "%s", dialog.message.c_str());
   gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
   const auto label = [](const std::optional<std::string>& custom, const char* fallback) {
     return custom ? custom->c_str() : fallback;
@@ -81,20 +82,18 @@ void show_message_dialog(GtkWindow* parent, const MessageDialog& dialog, Message
   gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
   // The callback lives as long as the dialog; a dialog destroyed unanswered (its
   // parent closed) drops it, which rejects the page's call.
-  g_signal_connect_data(
-      widget, "response",
-      G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
-        MessageDone done = std::move(*static_cast<MessageDone*>(data));
-        gtk_widget_destroy(GTK_WIDGET(self));
-        if (done) done(response == GTK_RESPONSE_ACCEPT);
-      }),
-      new MessageDone(std::move(done)), delete_data<MessageDone>, GConnectFlags{});
+  g_signal_connect_data(widget, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+                          MessageDone done = std::move(*static_cast<MessageDone*>(data));
+                          gtk_widget_destroy(GTK_WIDGET(self));
+                          if (done) done(response == GTK_RESPONSE_ACCEPT);
+                        }),
+                        new MessageDone(std::move(done)), delete_data<MessageDone>, GConnectFlags{});
   gtk_widget_show(widget);
 }
 
 void show_file_dialog(GtkWindow* parent, const FileDialog& dialog, FileDone done) {
   const bool save = dialog.mode == FileDialog::Mode::Save;
-  const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+  const GtkFileChooserAction action = save               ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* native = gtk_file_chooser_native_new(dialog.title.c_str(), parent, action, nullptr, nullptr);
@@ -116,7 +115,8 @@ void show_file_dialog(GtkWindow* parent, const FileDialog& dialog, FileDone done
   }
   for (const FileFilter& filter : dialog.filters) add_filter(chooser, filter);
   auto* request = new FileRequest{std::move(done), native};
-  g_signal_connect_data(native, "response", G_CALLBACK(on_file_response), request, delete_data<FileRequest>, GConnectFlags{});
+  g_signal_connect_data(native, "response", G_CALLBACK(on_file_response), request, delete_data<FileRequest>,
+                        GConnectFlags{});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
@@ -126,13 +126,15 @@ void send_notification(const Notification& notification, std::function<void(Stat
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   const char* application = g_get_application_name();
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application ? application : "", 0u, "", notification.title.c_str(),
-                                       notification.body.value_or("").c_str(), &actions, &hints, -1);
+  GVariant* parameters =
+      g_variant_new("(susssasa{sv}i)", application ? application : "", 0u, "", notification.title.c_str(),
+                    notification.body.value_or("").c_str(), &actions, &hints, -1);
   auto* pending = new std::function<void(Status)>(std::move(done));
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
-    const std::string text = std::string("no session bus for notifications: ") + (error ? error->message : "unknown error");
+    const std::string text =
+        std::string("no session bus for notifications: ") + (error ? error->message : "unknown error");
     g_clear_error(&error);
     g_variant_unref(g_variant_ref_sink(parameters));
     auto callback = std::unique_ptr<std::function<void(Status)>>(pending);
@@ -147,7 +149,8 @@ void send_notification(const Notification& notification, std::function<void(Stat
         GError* call_error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &call_error);
         if (!reply) {
-          const std::string text = std::string("notification not shown: ") + (call_error ? call_error->message : "unknown error");
+          const std::string text =
+              std::string("notification not shown: ") + (call_error ? call_error->message : "unknown error");
           g_clear_error(&call_error);
           return (*callback)(fail(text));
         }

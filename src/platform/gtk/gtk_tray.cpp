@@ -79,7 +79,8 @@ class GtkTray final : public Tray {
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);
     for (const MenuItem& item : options_.menu) {
-      GtkWidget* widget = item.is_separator() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
+      GtkWidget* widget =
+          item.is_separator() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
       if (!item.is_separator()) {
         gtk_widget_set_sensitive(widget, item.enabled);
         g_object_set_data_full(G_OBJECT(widget), "quillo-item-id", g_strdup(item.id.c_str()), g_free);
@@ -95,7 +96,8 @@ class GtkTray final : public Tray {
     GdkScreen* screen = nullptr;
     gtk_status_icon_get_geometry(icon_, &screen, &area, nullptr);
     // Physical pixels, as the page expects from the tray.
-    const double scale = screen ? gdk_monitor_get_scale_factor(gdk_display_get_primary_monitor(gdk_screen_get_display(screen))) : 1;
+    const double scale =
+        screen ? gdk_monitor_get_scale_factor(gdk_display_get_primary_monitor(gdk_screen_get_display(screen))) : 1;
     return {area.x * scale, area.y * scale, area.width * scale, area.height * scale};
   }
 

@@ -25,9 +25,11 @@ Result<std::string> text_member(const nlohmann::json& request, const char* key) 
 }
 
 Result<TrayEvent> tray_event_from_json(const nlohmann::json& request) {
-  static const std::pair<const char*, TrayEvent::Kind> kinds[] = {
-      {"click", TrayEvent::Kind::Click}, {"double_click", TrayEvent::Kind::DoubleClick}, {"enter", TrayEvent::Kind::Enter},
-      {"move", TrayEvent::Kind::Move},   {"leave", TrayEvent::Kind::Leave}};
+  static const std::pair<const char*, TrayEvent::Kind> kinds[] = {{"click", TrayEvent::Kind::Click},
+                                                                  {"double_click", TrayEvent::Kind::DoubleClick},
+                                                                  {"enter", TrayEvent::Kind::Enter},
+                                                                  {"move", TrayEvent::Kind::Move},
+                                                                  {"leave", TrayEvent::Kind::Leave}};
   static const std::pair<const char*, TrayEvent::Button> buttons[] = {
       {"left", TrayEvent::Button::Left}, {"right", TrayEvent::Button::Right}, {"middle", TrayEvent::Button::Middle}};
   TrayEvent event;
@@ -36,7 +38,8 @@ Result<TrayEvent> tray_event_from_json(const nlohmann::json& request) {
   if (found_kind == std::end(kinds)) return fail("unknown tray event `" + kind + "`");
   event.kind = found_kind->second;
   const std::string button = request.value("button", "left");
-  const auto* found_button = std::find_if(std::begin(buttons), std::end(buttons), [&](auto& b) { return button == b.first; });
+  const auto* found_button =
+      std::find_if(std::begin(buttons), std::end(buttons), [&](auto& b) { return button == b.first; });
   if (found_button == std::end(buttons)) return fail("unknown button `" + button + "`");
   event.button = found_button->second;
   const std::string state = request.value("state", "up");
@@ -44,7 +47,10 @@ Result<TrayEvent> tray_event_from_json(const nlohmann::json& request) {
   event.state = state == "up" ? TrayEvent::ButtonState::Up : TrayEvent::ButtonState::Down;
   const nlohmann::json rect = request.value("rect", nlohmann::json::object());
   if (!rect.is_object()) return fail("member \"rect\" must be an object");
-  for (auto [key, slot] : {std::pair{"x", &event.rect.x}, {"y", &event.rect.y}, {"width", &event.rect.width}, {"height", &event.rect.height}}) {
+  for (auto [key, slot] : {std::pair{"x", &event.rect.x},
+                           {"y", &event.rect.y},
+                           {"width", &event.rect.width},
+                           {"height", &event.rect.height}}) {
     auto value = rect.find(key);
     if (value == rect.end()) continue;
     if (!value->is_number()) return fail(std::string("rect member \"") + key + "\" must be a number");
@@ -187,7 +193,8 @@ void Driver::handle_request(HeadlessBackend& backend, const std::string& line) {
     if (!path) return write(error_message(id, path.error()));
     auto asset = backend.asset(*path);
     if (!asset) return write({{"op", "asset"}, {"id", id}, {"status", 404}});
-    return write({{"op", "asset"}, {"id", id}, {"status", 200}, {"mime", asset->mime}, {"base64", base64_encode(asset->bytes)}});
+    return write(
+        {{"op", "asset"}, {"id", id}, {"status", 200}, {"mime", asset->mime}, {"base64", base64_encode(asset->bytes)}});
   }
 
   // Tray and menu requests name no request id: they are answered only on failure.
@@ -242,7 +249,8 @@ void Driver::handle_request(HeadlessBackend& backend, const std::string& line) {
 
   if (*op == "answer_dialog") {
     auto dialog = request.find("dialog");
-    if (dialog == request.end() || !dialog->is_number_integer()) return write(error_message(id, "missing integer member \"dialog\""));
+    if (dialog == request.end() || !dialog->is_number_integer())
+      return write(error_message(id, "missing integer member \"dialog\""));
     const auto answer = request.value("answer", nlohmann::json());
     if (auto status = backend.answer_dialog(dialog->get<long long>(), answer); !status)
       return write(error_message(id, status.error()));
@@ -261,8 +269,12 @@ void Driver::tray_changed(const TrayState& state) {
       menu.push_back({{"id", item.id}, {"text", item.text}, {"enabled", item.enabled}});
   }
   // "visible": the icon shows its image (a blank image is how the page blinks it).
-  write({{"op", "tray"}, {"id", state.id}, {"tooltip", state.tooltip}, {"visible", state.has_image},
-         {"title", state.title ? nlohmann::json(*state.title) : nlohmann::json()}, {"menu", menu}});
+  write({{"op", "tray"},
+         {"id", state.id},
+         {"tooltip", state.tooltip},
+         {"visible", state.has_image},
+         {"title", state.title ? nlohmann::json(*state.title) : nlohmann::json()},
+         {"menu", menu}});
 }
 
 bool Driver::dialog_opened(const nlohmann::ordered_json& dialog) {
@@ -273,7 +285,8 @@ bool Driver::dialog_opened(const nlohmann::ordered_json& dialog) {
 }
 
 void Driver::notified(const Notification& notification) {
-  write({{"op", "notification"}, {"title", notification.title},
+  write({{"op", "notification"},
+         {"title", notification.title},
          {"body", notification.body ? nlohmann::json(*notification.body) : nlohmann::json()}});
 }
 
@@ -293,9 +306,15 @@ void Driver::window_changed(const WindowState& state, bool closed) {
 void Driver::delivered(const std::string& label, const nlohmann::ordered_json& message) {
   const auto kind = message.value("kind", std::string());
   if (kind == "event") {
-    write({{"op", "event"}, {"window", label}, {"event", message.value("event", "")}, {"payload", message.value("payload", nlohmann::ordered_json())}});
+    write({{"op", "event"},
+           {"window", label},
+           {"event", message.value("event", "")},
+           {"payload", message.value("payload", nlohmann::ordered_json())}});
   } else if (kind == "channel") {
-    write({{"op", "channel"}, {"window", label}, {"id", message.value("id", 0LL)}, {"message", message.value("message", nlohmann::ordered_json())}});
+    write({{"op", "channel"},
+           {"window", label},
+           {"id", message.value("id", 0LL)},
+           {"message", message.value("message", nlohmann::ordered_json())}});
   }
 }
 

@@ -37,7 +37,7 @@ class Driver final : public HeadlessObserver {
 
   std::FILE* out_;
   std::mutex write_mutex_;
-  std::string line_;       // the request being read
+  std::string line_;        // the request being read
   bool oversized_ = false;  // it went past kMaxRequestBytes
 };
 

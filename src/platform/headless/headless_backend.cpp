@@ -66,8 +66,8 @@ int HeadlessLoop::run() {
     if (tasks_.empty() && input_fd_ >= 0 && wake_fd_ >= 0) {
       int timeout_ms = -1;
       if (!timers_.empty())
-        timeout_ms = static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - now).count());
+        timeout_ms =
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - now).count());
       pollfd waiting[2] = {{wake_fd_, POLLIN, 0}, {input_fd_, POLLIN, 0}};
       polling_ = true;
       lock.unlock();
@@ -388,7 +388,8 @@ void HeadlessBackend::window_changed(const HeadlessWindow& window, bool closed) 
 void HeadlessBackend::report_change(const WindowState& before, const WindowState& after) {
   if (!host_) return;
   if (before.inner_size != after.inner_size)
-    host_->on_window_resized(after.label, {after.inner_size.width * after.scale_factor, after.inner_size.height * after.scale_factor});
+    host_->on_window_resized(
+        after.label, {after.inner_size.width * after.scale_factor, after.inner_size.height * after.scale_factor});
   if (before.focused != after.focused) host_->on_window_focus_changed(after.label, after.focused);
 }
 
@@ -399,7 +400,12 @@ void HeadlessBackend::blur_others(const HeadlessWindow* keep) {
 
 std::vector<Monitor> HeadlessBackend::monitors() {
   const Size screen = HeadlessWindow::kScreen;
-  return {Monitor{.name = "headless", .position = {}, .size = screen, .work_area_position = {}, .work_area_size = screen, .scale_factor = 1.0}};
+  return {Monitor{.name = "headless",
+                  .position = {},
+                  .size = screen,
+                  .work_area_position = {},
+                  .work_area_size = screen,
+                  .scale_factor = 1.0}};
 }
 
 Status HeadlessBackend::request_close(std::string_view label) {
@@ -441,7 +447,8 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
 
 void HeadlessBackend::open_dialog(Window* parent, nlohmann::ordered_json description, DialogAnswer answer) {
   const long long id = next_dialog_++;
-  nlohmann::ordered_json dialog = {{"dialog", id}, {"window", parent ? nlohmann::ordered_json(parent->label()) : nlohmann::ordered_json()}};
+  nlohmann::ordered_json dialog = {
+      {"dialog", id}, {"window", parent ? nlohmann::ordered_json(parent->label()) : nlohmann::ordered_json()}};
   for (auto& [key, value] : description.items()) dialog[key] = value;
   open_dialogs_.emplace(id, std::move(answer));
   if (observer_ && observer_->dialog_opened(dialog)) return;
@@ -458,14 +465,19 @@ Status HeadlessBackend::answer_dialog(long long id, const nlohmann::json& answer
 }
 
 void HeadlessBackend::show_message(Window* parent, const MessageDialog& dialog, std::function<void(bool)> done) {
-  const char* type = dialog.buttons == MessageDialog::Buttons::YesNo     ? "ask"
+  const char* type = dialog.buttons == MessageDialog::Buttons::YesNo      ? "ask"
                      : dialog.buttons == MessageDialog::Buttons::OkCancel ? "confirm"
                                                                           : "message";
   open_dialog(parent,
-              {{"type", type}, {"title", dialog.title}, {"message", dialog.message}, {"kind", message_kind_name(dialog.kind)},
-               {"okLabel", optional_text(dialog.ok_label)}, {"cancelLabel", optional_text(dialog.cancel_label)}},
+              {{"type", type},
+               {"title", dialog.title},
+               {"message", dialog.message},
+               {"kind", message_kind_name(dialog.kind)},
+               {"okLabel", optional_text(dialog.ok_label)},
+               {"cancelLabel", optional_text(dialog.cancel_label)}},
               [done = std::move(done)](const nlohmann::json& answer) -> Status {
-                if (!answer.is_null() && !answer.is_boolean()) return fail("a message dialog is answered with a boolean");
+                if (!answer.is_null() && !answer.is_boolean())
+                  return fail("a message dialog is answered with a boolean");
                 done(answer.is_boolean() && answer.get<bool>());
                 return {};
               });
@@ -474,11 +486,13 @@ void HeadlessBackend::show_message(Window* parent, const MessageDialog& dialog, 
 void HeadlessBackend::show_file(Window* parent, const FileDialog& dialog,
                                 std::function<void(std::vector<std::filesystem::path>)> done) {
   nlohmann::ordered_json filters = nlohmann::ordered_json::array();
-  for (const FileFilter& filter : dialog.filters) filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+  for (const FileFilter& filter : dialog.filters)
+    filters.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
   open_dialog(parent,
               {{"type", dialog.mode == FileDialog::Mode::Save ? "save" : "open"},
                {"title", dialog.title},
-               {"defaultPath", dialog.default_path ? nlohmann::ordered_json(dialog.default_path->string()) : nlohmann::ordered_json()},
+               {"defaultPath",
+                dialog.default_path ? nlohmann::ordered_json(dialog.default_path->string()) : nlohmann::ordered_json()},
                {"directory", dialog.directory},
                {"multiple", dialog.multiple},
                {"filters", filters}},
@@ -487,7 +501,8 @@ void HeadlessBackend::show_file(Window* parent, const FileDialog& dialog,
                 if (answer.is_string()) paths.emplace_back(answer.get<std::string>());
                 if (answer.is_array()) {
                   for (const auto& path : answer) {
-                    if (!path.is_string()) return fail("a file dialog is answered with null, a path or a list of paths");
+                    if (!path.is_string())
+                      return fail("a file dialog is answered with null, a path or a list of paths");
                     paths.emplace_back(path.get<std::string>());
                   }
                 } else if (!answer.is_null() && !answer.is_string()) {

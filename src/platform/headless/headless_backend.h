@@ -2,8 +2,8 @@
 // A backend without a display: windows and pages are records. C++ tests drive it
 // in-process; the driver drives it over stdin/stdout.
 #include <condition_variable>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,8 +46,8 @@ class HeadlessLoop final : public EventLoop {
   std::optional<int> exit_code_;
   int input_fd_ = -1;
   std::function<void()> on_input_;
-  int wake_fd_ = -1;        // an eventfd, made with the first watch
-  bool polling_ = false;    // run() waits in poll()
+  int wake_fd_ = -1;      // an eventfd, made with the first watch
+  bool polling_ = false;  // run() waits in poll()
 };
 
 // What the backend reports; the driver prints it, tests record it.

@@ -16,8 +16,10 @@ void append_argument(std::string& line, std::string_view argument) {
       continue;
     }
     // Backslashes are literal except right before a quote, where they pair up.
-    if (c == '"') line.append(backslashes * 2 + 1, '\\');
-    else line.append(backslashes, '\\');
+    if (c == '"')
+      line.append(backslashes * 2 + 1, '\\');
+    else
+      line.append(backslashes, '\\');
     backslashes = 0;
     line += c;
   }

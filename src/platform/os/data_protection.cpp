@@ -73,7 +73,8 @@ Result<std::optional<Key>> read_key(const std::filesystem::path& path) {
 // which fails when the file exists: a reader never sees a partial key, and of
 // several racing creators exactly one wins.
 Status publish_new_key(const std::filesystem::path& path) {
-  if (auto made = ensure_dir(path.parent_path()); !made) return fail("create data protection key failed: " + made.error());
+  if (auto made = ensure_dir(path.parent_path()); !made)
+    return fail("create data protection key failed: " + made.error());
 
   Key key;
   randombytes_buf(key.data(), key.size());
@@ -93,8 +94,10 @@ Status publish_new_key(const std::filesystem::path& path) {
     while (written < key.size() && outcome) {
       const ssize_t n = ::write(fd.get(), key.data() + written, key.size() - written);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) outcome = fail("create data protection key failed: " + os_error(errno));
-      else written += static_cast<std::size_t>(n);
+      if (n < 0)
+        outcome = fail("create data protection key failed: " + os_error(errno));
+      else
+        written += static_cast<std::size_t>(n);
     }
     if (outcome && ::fsync(fd.get()) != 0) outcome = fail("create data protection key failed: " + os_error(errno));
   }
@@ -120,10 +123,9 @@ class KeyFileProtector final : public DataProtector {
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(out, kNonceBytes);
     unsigned long long sealed_length = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(out + kNonceBytes, &sealed_length,
-                                               reinterpret_cast<const unsigned char*>(clear.data()), clear.size(),
-                                               reinterpret_cast<const unsigned char*>(kPrefix.data()), kPrefix.size(),
-                                               nullptr, out, key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        out + kNonceBytes, &sealed_length, reinterpret_cast<const unsigned char*>(clear.data()), clear.size(),
+        reinterpret_cast<const unsigned char*>(kPrefix.data()), kPrefix.size(), nullptr, out, key.data());
     sealed.resize(kNonceBytes + sealed_length);
     return std::string(kPrefix) + base64_encode(sealed);
   }

@@ -76,8 +76,8 @@ std::unique_ptr<Plugin> log_plugin() {
          if (level < 1 || level > 5) return fail(args.failure("level", "expected a level from 1 to 5"));
          const std::string message = QUILLO_TRY(args.text("message"));
          const std::string location = QUILLO_TRY(args.optional_text("location")).value_or("");
-         static constexpr log::Level levels[] = {log::Level::Trace, log::Level::Debug, log::Level::Info, log::Level::Warn,
-                                                 log::Level::Error};
+         static constexpr log::Level levels[] = {log::Level::Trace, log::Level::Debug, log::Level::Info,
+                                                 log::Level::Warn, log::Level::Error};
          log::write(levels[level - 1], location.empty() ? "webview" : "webview:" + location, message);
          return nullptr;
        }},

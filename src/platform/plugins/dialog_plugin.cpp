@@ -29,10 +29,11 @@ AsyncBody show_message(MessageDialog::Buttons buttons) {
   return [buttons](App& app, const InvokeRequest& request, Responder responder) {
     auto dialog = message_dialog(request, buttons);
     if (!dialog) return responder.reject(dialog.error());
-    app.backend().dialogs().show_message(app.backend().find_window(request.window), *dialog, [buttons, responder](bool accepted) {
-      if (buttons == MessageDialog::Buttons::Ok) return responder.resolve(nullptr);
-      responder.resolve(accepted);
-    });
+    app.backend().dialogs().show_message(app.backend().find_window(request.window), *dialog,
+                                         [buttons, responder](bool accepted) {
+                                           if (buttons == MessageDialog::Buttons::Ok) return responder.resolve(nullptr);
+                                           responder.resolve(accepted);
+                                         });
   };
 }
 
@@ -53,7 +54,8 @@ Result<FileDialog> file_dialog(const InvokeRequest& request, FileDialog::Mode mo
     const auto malformed = [&] { return fail(reader.failure("filters", "expected a list of {name, extensions}")); };
     if (!filters->is_array()) return malformed();
     for (const Json& entry : *filters) {
-      if (!entry.is_object() || !entry.value("name", Json()).is_string() || !entry.value("extensions", Json()).is_array())
+      if (!entry.is_object() || !entry.value("name", Json()).is_string() ||
+          !entry.value("extensions", Json()).is_array())
         return malformed();
       FileFilter filter{entry["name"].get<std::string>(), {}};
       for (const Json& extension : entry["extensions"]) {
@@ -71,17 +73,16 @@ AsyncBody show_file(FileDialog::Mode mode, std::shared_ptr<FsScope> fs_scope) {
     auto dialog = file_dialog(request, mode);
     if (!dialog) return responder.reject(dialog.error());
     const bool multiple = dialog->multiple;
-    app.backend().dialogs().show_file(
-        app.backend().find_window(request.window), *dialog,
-        [fs_scope, multiple, responder](std::vector<std::filesystem::path> paths) {
-          // What the user chose may be read and written for the rest of the run.
-          for (const auto& path : paths) fs_scope->allow_picked(path);
-          if (paths.empty()) return responder.resolve(nullptr);
-          if (!multiple) return responder.resolve(paths.front().string());
-          Json list = Json::array();
-          for (const auto& path : paths) list.push_back(path.string());
-          responder.resolve(std::move(list));
-        });
+    app.backend().dialogs().show_file(app.backend().find_window(request.window), *dialog,
+                                      [fs_scope, multiple, responder](std::vector<std::filesystem::path> paths) {
+                                        // What the user chose may be read and written for the rest of the run.
+                                        for (const auto& path : paths) fs_scope->allow_picked(path);
+                                        if (paths.empty()) return responder.resolve(nullptr);
+                                        if (!multiple) return responder.resolve(paths.front().string());
+                                        Json list = Json::array();
+                                        for (const auto& path : paths) list.push_back(path.string());
+                                        responder.resolve(std::move(list));
+                                      });
   };
 }
 

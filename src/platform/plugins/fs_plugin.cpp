@@ -82,15 +82,12 @@ double epoch_ms(const struct timespec& time) {
 }
 
 Result<Json> file_info(const fs::path& path, bool follow, const std::string& shown) {
-  struct stat info{};
+  struct stat info {};
   if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
     return fail("failed to stat `" + shown + "`: " + os_error(errno));
-  return Json{{"isFile", S_ISREG(info.st_mode)},
-              {"isDirectory", S_ISDIR(info.st_mode)},
-              {"isSymlink", S_ISLNK(info.st_mode)},
-              {"size", static_cast<uint64_t>(info.st_size)},
-              {"mtime", epoch_ms(info.st_mtim)},
-              {"atime", epoch_ms(info.st_atim)},
+  return Json{{"isFile", S_ISREG(info.st_mode)},          {"isDirectory", S_ISDIR(info.st_mode)},
+              {"isSymlink", S_ISLNK(info.st_mode)},       {"size", static_cast<uint64_t>(info.st_size)},
+              {"mtime", epoch_ms(info.st_mtim)},          {"atime", epoch_ms(info.st_atim)},
               {"readonly", (info.st_mode & S_IWUSR) == 0}};
 }
 
@@ -106,79 +103,78 @@ CommandTable fs_commands(std::shared_ptr<FsScope> scope) {
     return scope->check(path, app_cache ? std::optional<fs::path>(*app_cache) : std::nullopt, final_link);
   };
   CommandTable table;
-    table.sync = {
-        {"read_file",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           const fs::path path = QUILLO_TRY(checked(app, request));
-           return base64_encode(QUILLO_TRY(read_all(path, shown_path(request))));
-         }},
-        {"read_text_file",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           const fs::path path = QUILLO_TRY(checked(app, request));
-           const std::string shown = shown_path(request);
-           std::string text = QUILLO_TRY(read_all(path, shown));
-           if (!valid_utf8(text)) return fail("failed to read `" + shown + "`: not valid UTF-8 text");
-           return text;
-         }},
-        {"write_file",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           const CommandArgs args(request);
-           const fs::path path = QUILLO_TRY(checked(app, request));
-           const auto bytes = base64_decode(QUILLO_TRY(args.text("data")));
-           if (!bytes) return fail(args.failure("data", "expected base64 text"));
-           QUILLO_TRY_STATUS(write_all(path, *bytes, shown_path(request)));
-           return nullptr;
-         }},
-        {"exists",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           const fs::path path = QUILLO_TRY(checked(app, request));
-           std::error_code error;
-           return fs::exists(path, error);
-         }},
-        {"stat",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           return file_info(QUILLO_TRY(checked(app, request)), true, shown_path(request));
-         }},
-        {"lstat",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           return file_info(QUILLO_TRY(checked(app, request, FinalLink::Keep)), false,
-                            shown_path(request));
-         }},
-        {"mkdir",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           const CommandArgs args(request);
-           const fs::path path = QUILLO_TRY(checked(app, request));
-           const Json options = QUILLO_TRY(args.optional_object("options"));
-           const bool recursive = QUILLO_TRY(OptionReader(args, "options", options).boolean("recursive")).value_or(false);
-           std::error_code error;
-           if (recursive)
-             fs::create_directories(path, error);
-           else if (!fs::create_directory(path, error) && !error)
-             error = std::make_error_code(std::errc::file_exists);
-           if (error) return fail("failed to create `" + shown_path(request) + "`: " + error.message());
-           return nullptr;
-         }},
-        {"read_dir",
-         [checked](App& app, const InvokeRequest& request) -> Result<Json> {
-           const fs::path path = QUILLO_TRY(checked(app, request));
-           std::error_code error;
-           std::vector<Json> entries;
-           for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-             const fs::file_status status = it->symlink_status(error);
-             if (error) break;
-             entries.push_back({{"name", it->path().filename().string()},
-                                {"isFile", fs::is_regular_file(status)},
-                                {"isDirectory", fs::is_directory(status)},
-                                {"isSymlink", fs::is_symlink(status)}});
-           }
-           if (error) return fail("failed to read `" + shown_path(request) + "`: " + error.message());
-           std::sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) { return a["name"] < b["name"]; });
-           return Json(entries);
-         }},
-    };
-    table.unavailable = {"fstat", "open", "read", "read_text_file_lines", "read_text_file_lines_next", "seek",
-                         "unwatch", "watch", "write"};
-    return table;
+  table.sync = {
+      {"read_file",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         const fs::path path = QUILLO_TRY(checked(app, request));
+         return base64_encode(QUILLO_TRY(read_all(path, shown_path(request))));
+       }},
+      {"read_text_file",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         const fs::path path = QUILLO_TRY(checked(app, request));
+         const std::string shown = shown_path(request);
+         std::string text = QUILLO_TRY(read_all(path, shown));
+         if (!valid_utf8(text)) return fail("failed to read `" + shown + "`: not valid UTF-8 text");
+         return text;
+       }},
+      {"write_file",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         const CommandArgs args(request);
+         const fs::path path = QUILLO_TRY(checked(app, request));
+         const auto bytes = base64_decode(QUILLO_TRY(args.text("data")));
+         if (!bytes) return fail(args.failure("data", "expected base64 text"));
+         QUILLO_TRY_STATUS(write_all(path, *bytes, shown_path(request)));
+         return nullptr;
+       }},
+      {"exists",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         const fs::path path = QUILLO_TRY(checked(app, request));
+         std::error_code error;
+         return fs::exists(path, error);
+       }},
+      {"stat",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         return file_info(QUILLO_TRY(checked(app, request)), true, shown_path(request));
+       }},
+      {"lstat",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         return file_info(QUILLO_TRY(checked(app, request, FinalLink::Keep)), false, shown_path(request));
+       }},
+      {"mkdir",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         const CommandArgs args(request);
+         const fs::path path = QUILLO_TRY(checked(app, request));
+         const Json options = QUILLO_TRY(args.optional_object("options"));
+         const bool recursive = QUILLO_TRY(OptionReader(args, "options", options).boolean("recursive")).value_or(false);
+         std::error_code error;
+         if (recursive)
+           fs::create_directories(path, error);
+         else if (!fs::create_directory(path, error) && !error)
+           error = std::make_error_code(std::errc::file_exists);
+         if (error) return fail("failed to create `" + shown_path(request) + "`: " + error.message());
+         return nullptr;
+       }},
+      {"read_dir",
+       [checked](App& app, const InvokeRequest& request) -> Result<Json> {
+         const fs::path path = QUILLO_TRY(checked(app, request));
+         std::error_code error;
+         std::vector<Json> entries;
+         for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+           const fs::file_status status = it->symlink_status(error);
+           if (error) break;
+           entries.push_back({{"name", it->path().filename().string()},
+                              {"isFile", fs::is_regular_file(status)},
+                              {"isDirectory", fs::is_directory(status)},
+                              {"isSymlink", fs::is_symlink(status)}});
+         }
+         if (error) return fail("failed to read `" + shown_path(request) + "`: " + error.message());
+         std::sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) { return a["name"] < b["name"]; });
+         return Json(entries);
+       }},
+  };
+  table.unavailable = {"fstat",   "open",  "read", "read_text_file_lines", "read_text_file_lines_next", "seek",
+                       "unwatch", "watch", "write"};
+  return table;
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ std::unique_ptr<Plugin> notification_plugin() {
       {"permission_state", [](App&, const InvokeRequest&) -> Result<Json> { return kGranted; }},
   };
   table.async = {{"notify", notify}};
-  table.unavailable = {"batch",         "cancel",       "check_permissions",     "create_channel",    "delete_channel",
-                       "get_active",    "get_pending",  "list_channels",         "register_action_types",
-                       "register_listener", "remove_active", "show"};
+  table.unavailable = {
+      "batch",       "cancel",        "check_permissions",     "create_channel",    "delete_channel", "get_active",
+      "get_pending", "list_channels", "register_action_types", "register_listener", "remove_active",  "show"};
   return std::make_unique<TablePlugin>("notification", std::move(table));
 }
 

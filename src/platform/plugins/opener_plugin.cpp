@@ -21,7 +21,8 @@ std::unique_ptr<Plugin> opener_plugin(UrlScope scope) {
          const CommandArgs args(request);
          const std::string url = QUILLO_TRY(args.text("url"));
          // Only the default handler opens URLs here.
-         if (QUILLO_TRY(args.optional_value("with"))) return fail(args.failure("with", "a named program is not supported"));
+         if (QUILLO_TRY(args.optional_value("with")))
+           return fail(args.failure("with", "a named program is not supported"));
          if (auto refusal = scope.refusal(url)) return fail(std::move(*refusal));
          QUILLO_TRY_STATUS(app.backend().processes().spawn(kDefaultHandler, {url}));
          return nullptr;

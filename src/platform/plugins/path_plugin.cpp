@@ -33,7 +33,8 @@ Result<Json> basename(App&, const InvokeRequest& request) {
   const CommandArgs args(request);
   const fs::path path = QUILLO_TRY(args.text("path"));
   std::string name = fs::path(normal(path)).filename().string();
-  if (const auto ext = QUILLO_TRY(args.optional_text("ext")); ext && !ext->empty() && name.ends_with(*ext) && name != *ext)
+  if (const auto ext = QUILLO_TRY(args.optional_text("ext"));
+      ext && !ext->empty() && name.ends_with(*ext) && name != *ext)
     name.resize(name.size() - ext->size());
   return name;
 }
@@ -60,7 +61,9 @@ Result<Json> join(App&, const InvokeRequest& request) {
   return normal(joined);
 }
 
-Result<Json> normalize(App&, const InvokeRequest& request) { return normal(QUILLO_TRY(CommandArgs(request).text("path"))); }
+Result<Json> normalize(App&, const InvokeRequest& request) {
+  return normal(QUILLO_TRY(CommandArgs(request).text("path")));
+}
 
 Result<Json> resolve(App&, const InvokeRequest& request) {
   fs::path joined;
@@ -95,9 +98,8 @@ Result<Json> resolve_directory(App& app, const InvokeRequest& request) {
 std::unique_ptr<Plugin> path_plugin() {
   CommandTable table;
   table.sync = {
-      {"basename", basename}, {"dirname", dirname},     {"extname", extname},
-      {"is_absolute", is_absolute}, {"join", join},     {"normalize", normalize},
-      {"resolve", resolve},   {"resolve_directory", resolve_directory},
+      {"basename", basename}, {"dirname", dirname},     {"extname", extname}, {"is_absolute", is_absolute},
+      {"join", join},         {"normalize", normalize}, {"resolve", resolve}, {"resolve_directory", resolve_directory},
   };
   return std::make_unique<TablePlugin>("path", std::move(table));
 }

@@ -24,11 +24,12 @@ Json size_json(Size size) { return {{"width", size.width}, {"height", size.heigh
 Json point_json(Point point) { return {{"x", point.x}, {"y", point.y}}; }
 
 Json monitor_json(const Monitor& monitor) {
-  return {{"name", monitor.name},
-          {"position", point_json(monitor.position)},
-          {"size", size_json(monitor.size)},
-          {"workArea", {{"position", point_json(monitor.work_area_position)}, {"size", size_json(monitor.work_area_size)}}},
-          {"scaleFactor", monitor.scale_factor}};
+  return {
+      {"name", monitor.name},
+      {"position", point_json(monitor.position)},
+      {"size", size_json(monitor.size)},
+      {"workArea", {{"position", point_json(monitor.work_area_position)}, {"size", size_json(monitor.work_area_size)}}},
+      {"scaleFactor", monitor.scale_factor}};
 }
 
 // Whether a value in "value" is physical ({"type": "Physical"}) or logical (the default).
@@ -275,7 +276,8 @@ Result<std::optional<Size>> size_pair(const OptionReader& options, const char* w
   const auto height = QUILLO_TRY(options.number(height_key));
   if (!width && !height) return std::optional<Size>();
   if (!width || !height) return fail(options.failure(width ? height_key : width_key, "needed together with its pair"));
-  if (*width < 0 || *height < 0) return fail(options.failure(*width < 0 ? width_key : height_key, "cannot be negative"));
+  if (*width < 0 || *height < 0)
+    return fail(options.failure(*width < 0 ? width_key : height_key, "cannot be negative"));
   return std::optional<Size>(Size{*width, *height});
 }
 
@@ -305,11 +307,17 @@ Result<Window*> create_window_from_options(App& app, const InvokeRequest& reques
     const char* member;
     bool* slot;
   };
-  for (auto [member, slot] : {Flag{"center", &window.center}, {"resizable", &window.resizable},
-                              {"minimizable", &window.minimizable}, {"maximizable", &window.maximizable},
-                              {"closable", &window.closable}, {"decorations", &window.decorations},
-                              {"shadow", &window.shadow}, {"visible", &window.visible}, {"focus", &window.focus},
-                              {"alwaysOnTop", &window.always_on_top}, {"skipTaskbar", &window.skip_taskbar}}) {
+  for (auto [member, slot] : {Flag{"center", &window.center},
+                              {"resizable", &window.resizable},
+                              {"minimizable", &window.minimizable},
+                              {"maximizable", &window.maximizable},
+                              {"closable", &window.closable},
+                              {"decorations", &window.decorations},
+                              {"shadow", &window.shadow},
+                              {"visible", &window.visible},
+                              {"focus", &window.focus},
+                              {"alwaysOnTop", &window.always_on_top},
+                              {"skipTaskbar", &window.skip_taskbar}}) {
     if (auto flag = QUILLO_TRY(options.boolean(member))) *slot = *flag;
   }
   // Looks of other systems (transparency, macOS title bars) have no meaning here.
@@ -391,7 +399,8 @@ std::unique_ptr<Plugin> webview_plugin() {
        }},
       // One web view fills each window and carries its label.
       {"get_all_webviews", get_all_windows},
-      {"webview_position", on_window([](App&, Window&, const InvokeRequest&) -> Result<Json> { return point_json({}); })},
+      {"webview_position",
+       on_window([](App&, Window&, const InvokeRequest&) -> Result<Json> { return point_json({}); })},
       {"webview_size", on_window(inner_size)},
   };
   table.unavailable = {"create_webview", "internal_toggle_devtools"};

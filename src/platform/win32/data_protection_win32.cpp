@@ -1,6 +1,6 @@
 // Secrets at rest through DPAPI for the current user (CryptProtectData).
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 #include "common/base64.h"
 #include "platform/os/data_protection.h"

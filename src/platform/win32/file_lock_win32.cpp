@@ -1,8 +1,8 @@
 // The instance slot lock through LockFileEx. The handle sits behind a C run-time
 // descriptor, the form that LockFile keeps.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <utility>
@@ -15,9 +15,9 @@ namespace quillo::platform {
 Result<LockFile> LockFile::open(const std::filesystem::path& path) {
   // Full sharing: opening never excludes anybody, only the lock does. The handle
   // is not inherited, so a spawned or relaunched program never holds the lock.
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(win32::error_text(GetLastError()));
   const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_NOINHERIT);
   if (descriptor < 0) {

@@ -1,7 +1,7 @@
 // The roaming and local application-data folders through SHGetKnownFolderPath.
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <memory>
 #include <system_error>

@@ -68,8 +68,10 @@ class SystemRegistry final : public RegistryReader {
       wchar_t name[256];  // a key name has at most 255 characters
       DWORD length = static_cast<DWORD>(std::size(name));
       const LSTATUS status = RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
-      if (status == ERROR_SUCCESS) names.push_back(to_utf8(std::wstring_view(name, length)));
-      else if (status != ERROR_MORE_DATA) break;  // the end, or an enumeration that cannot go on
+      if (status == ERROR_SUCCESS)
+        names.push_back(to_utf8(std::wstring_view(name, length)));
+      else if (status != ERROR_MORE_DATA)
+        break;  // the end, or an enumeration that cannot go on
     }
     return names;
   }

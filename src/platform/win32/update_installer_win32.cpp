@@ -1,8 +1,8 @@
 // The update installer's start through ShellExecuteW, in a private folder of the
 // user's temporary folder; on success the process ends at once with code 0.
-#include <windows.h>
 #include <bcrypt.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>

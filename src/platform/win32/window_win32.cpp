@@ -1,9 +1,9 @@
 // The z-order calls and the DWM corner preference on Win32 windows.
-#include <windows.h>
 #include <dwmapi.h>
+#include <windows.h>
 
-#include "platform/win32/native_window.h"
 #include "platform/os/win32_window.h"
+#include "platform/win32/native_window.h"
 
 namespace quillo::platform {
 namespace {
