@@ -137,6 +137,20 @@ std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string
   return found;
 }
 
+EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key) {
+  EmojiKeyFiles found;
+  found.listing_error = for_each_dir_entry(dir, [&](const DirEntry& entry) {
+    const bool asset = is_emoji_asset_name(entry.name, key);
+    if (!asset && !is_emoji_preview_name(entry.name, key)) return true;
+    fs::path path = entry.path();
+    if (!is_regular_file_following_links(path)) return true;
+    if (asset && !found.asset) found.asset = path;
+    found.files.push_back(std::move(path));
+    return true;
+  });
+  return found;
+}
+
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
 std::error_code for_each_dir_entry(const fs::path& dir, const std::function<bool(const DirEntry&)>& visit) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/address_filter.h"
 #include "common/file_system.h"  // os_error_text for the cache's errors
@@ -60,6 +61,13 @@ Result<fs::path> emoji_cache_root(const EmojiCacheContext& context);
 Result<fs::path> emoji_pack_cache_dir(const EmojiCacheContext& context, const std::optional<std::string>& pack_id);
 Status ensure_parent_dir(const fs::path& file);
 std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string_view key);
+// A key's asset and preview files (regular files only), from one listing of `dir`.
+struct EmojiKeyFiles {
+  std::optional<fs::path> asset;  // the first asset file listed
+  std::vector<fs::path> files;    // every asset and preview file of the key
+  std::error_code listing_error;  // of opening the listing
+};
+EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key);
 
 // --- small file-system helpers shared by the cache ------------------------------
 

@@ -35,7 +35,10 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
   const std::string labels =
       "assetId=" + std::string(trim_text(args.asset_id)) + " packId=" + args.pack_id.value_or("");
 
-  if (const auto existing = find_emoji_asset_in_dir(dir, key)) {
+  // One listing finds the asset and what a new download must clear: the stale
+  // asset, or a preview left behind without its asset.
+  EmojiKeyFiles old_files = find_emoji_key_files(dir, key);
+  if (const auto& existing = old_files.asset) {
     if (meta_agrees(read_emoji_asset_meta(dir, key).value_or(EmojiAssetMeta{}), given_hash, url)) {
       const auto preview = QUILLO_TRY(await_emoji_preview_resolve(dir, key, *existing));
       const auto total = count_emoji_cache_event(emoji_cache_counters().hits);
@@ -44,7 +47,11 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
                                        "ms totalHits=" + std::to_string(total) + " path=" + asset.file_path);
       return asset;
     }
-    QUILLO_TRY_STATUS(await_emoji_cache_cleanup(dir, key));
+    auto removed = platform::AsyncRuntime::global().run_blocking(
+        [&dir, &key, &old_files] { return remove_emoji_key_files(dir, key, old_files.files); });
+    if (!removed) return fail("spawn emoji cache cleanup failed: " + removed.error());
+    QUILLO_TRY_STATUS(*removed);
+    old_files.files.clear();
   }
 
   auto client = http::Client::create({.timeout = context.options.download_timeout,
@@ -80,17 +87,18 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
   const std::string content_type = content_type_for_extension(response->header("content-type"));
   const std::string file_name = key + "." + choose_emoji_extension(url, content_type, args.asset_type.value_or(""));
   const fs::path asset_path = dir / file_name;
-  // Also clears a meta or preview file left behind without its asset.
-  QUILLO_TRY_STATUS(await_emoji_cache_cleanup(dir, key));
   const auto write_start = CacheClock::now();
-  const auto preview = QUILLO_TRY(await_emoji_preview_write(dir, key, bytes));
-  EmojiAssetMeta meta{given_hash, url, file_name, preview ? preview->filename().string() : std::string()};
-  auto written = platform::AsyncRuntime::global().run_blocking(
-      [asset_path, bytes = std::move(bytes), dir, key, meta = std::move(meta)]() mutable {
-        return write_emoji_asset_file(asset_path, std::move(bytes), dir, key, std::move(meta));
-      });
+  // One blocking step: the old files and meta go (a meta or preview left behind
+  // without its asset too), then the preview, the asset and its meta are written.
+  auto written = platform::AsyncRuntime::global().run_blocking([&]() -> PreviewOutcome {
+    QUILLO_TRY_STATUS(remove_emoji_key_files(dir, key, old_files.files));
+    auto preview = QUILLO_TRY(write_emoji_preview(dir, key, bytes));
+    EmojiAssetMeta meta{given_hash, url, file_name, preview ? preview->filename().string() : std::string()};
+    QUILLO_TRY_STATUS(write_emoji_asset_file(asset_path, std::move(bytes), dir, key, std::move(meta)));
+    return preview;
+  });
   if (!written) return fail("spawn emoji cache write failed: " + written.error());
-  QUILLO_TRY_STATUS(*written);
+  const auto preview = QUILLO_TRY(std::move(*written));
   const auto total = count_emoji_cache_event(emoji_cache_counters().writes);
   CachedEmojiAsset asset{path_text(asset_path), optional_path_text(preview)};
   log_emoji_cache("write", labels + " writeElapsed=" + std::to_string(elapsed_ms(write_start)) +

@@ -54,15 +54,13 @@ PreviewOutcome ensure_emoji_preview(const fs::path& dir, std::string_view key, c
 }
 
 Status remove_cached_emoji_asset(const fs::path& dir, std::string_view key) {
-  std::vector<fs::path> doomed;
-  const std::error_code opened = for_each_dir_entry(dir, [&](const DirEntry& entry) {
-    if (!is_emoji_asset_name(entry.name, key) && !is_emoji_preview_name(entry.name, key)) return true;
-    fs::path path = entry.path();
-    if (is_regular_file_following_links(path)) doomed.push_back(std::move(path));
-    return true;
-  });
-  if (opened) return {};
-  for (const auto& path : doomed)
+  const EmojiKeyFiles found = find_emoji_key_files(dir, key);
+  if (found.listing_error) return {};
+  return remove_emoji_key_files(dir, key, found.files);
+}
+
+Status remove_emoji_key_files(const fs::path& dir, std::string_view key, const std::vector<fs::path>& files) {
+  for (const auto& path : files)
     if (auto removed = delete_file(path); !removed)
       return fail("remove old emoji cache file failed: " + removed.error());
   if (auto removed = delete_file(emoji_asset_meta_path(dir, key)); !removed)

@@ -1,6 +1,10 @@
 #include "link_preview/page_extract.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "common/text.h"
 
@@ -31,11 +35,33 @@ std::string meta_pattern(std::string_view templ, std::string_view attribute, std
 constexpr std::string_view kMetaKeyFirst = R"re(<meta[^>]+{}=["']{}["'][^>]+content=["']([^"']+)["'])re";
 constexpr std::string_view kMetaContentFirst = R"re(<meta[^>]+content=["']([^"']+)["'][^>]+{}=["']{}["'])re";
 
-std::string meta_search(std::string_view page, const std::string& pattern, const char* what) {
-  const RE2 compiled(pattern, page_regex_options());
-  // Only the engine's size limits can refuse these patterns: a programming fault.
-  if (!compiled.ok()) throw std::logic_error(std::string(what) + ": " + compiled.error());
-  return capture_html_text(page, compiled);
+// A key's two patterns (key before content, content before key).
+struct MetaPatterns {
+  RE2 key_first;
+  RE2 content_first;
+  MetaPatterns(std::string_view attribute, const std::string& escaped_key)
+      : key_first(meta_pattern(kMetaKeyFirst, attribute, escaped_key), page_regex_options()),
+        content_first(meta_pattern(kMetaContentFirst, attribute, escaped_key), page_regex_options()) {
+    // Only the engine's size limits can refuse these patterns: a programming fault.
+    if (!key_first.ok()) throw std::logic_error("meta regex a: " + key_first.error());
+    if (!content_first.ok()) throw std::logic_error("meta regex b: " + content_first.error());
+  }
+};
+
+// Compiling a pattern, and the automata RE2 builds during its first searches, costs
+// far more than a search: each key's patterns are made once per process. The keys
+// are the few the preview asks for; past a handful, patterns are made per call.
+std::shared_ptr<const MetaPatterns> meta_patterns(std::string_view key, MetaAttribute attribute) {
+  constexpr std::size_t kKeptKeys = 16;
+  static std::mutex mutex;
+  static std::map<std::pair<MetaAttribute, std::string>, std::shared_ptr<const MetaPatterns>> compiled;
+  const std::string_view name = attribute == MetaAttribute::Property ? "property" : "name";
+  std::pair<MetaAttribute, std::string> id{attribute, std::string(key)};
+  std::lock_guard lock(mutex);
+  if (const auto found = compiled.find(id); found != compiled.end()) return found->second;
+  auto made = std::make_shared<const MetaPatterns>(name, escape_regex(key));
+  if (compiled.size() < kKeptKeys) compiled.emplace(std::move(id), made);
+  return made;
 }
 
 }  // namespace
@@ -95,11 +121,12 @@ std::string capture_html_text(std::string_view page, const RE2& pattern) {
 }
 
 std::string extract_meta_content(std::string_view page, std::string_view key, MetaAttribute attribute) {
-  const std::string escaped_key = escape_regex(key);
-  const std::string_view name = attribute == MetaAttribute::Property ? "property" : "name";
-  std::string found = meta_search(page, meta_pattern(kMetaKeyFirst, name, escaped_key), "meta regex a");
+  // Both patterns hold the key literally: a page without it matches neither.
+  if (page.find(key) == std::string_view::npos) return {};
+  const auto patterns = meta_patterns(key, attribute);
+  std::string found = capture_html_text(page, patterns->key_first);
   if (!found.empty()) return found;
-  return meta_search(page, meta_pattern(kMetaContentFirst, name, escaped_key), "meta regex b");
+  return capture_html_text(page, patterns->content_first);
 }
 
 }  // namespace quillo::link_preview

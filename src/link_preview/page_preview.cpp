@@ -19,8 +19,9 @@ std::string first_non_empty(std::initializer_list<std::string_view> texts) {
 }  // namespace
 
 UrlPreviewMeta preview_meta_from_page(std::string_view page_text, const url::Url& page_url, std::string_view input) {
-  const RE2 title_pattern(kTitlePattern, page_regex_options());
-  const RE2 icon_pattern(kIconPattern, page_regex_options());
+  // Compiled once per process, like the meta patterns.
+  static const RE2 title_pattern(kTitlePattern, page_regex_options());
+  static const RE2 icon_pattern(kIconPattern, page_regex_options());
 
   const std::string page_title = extract_meta_content(page_text, "og:title", MetaAttribute::Property);
   std::string page_description = extract_meta_content(page_text, "og:description", MetaAttribute::Property);

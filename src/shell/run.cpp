@@ -78,7 +78,6 @@ void run() {
   }
   // Worker tasks may still run: ending without static destructors keeps the
   // statics they use (the storage connection, the log sink) alive to the end.
-  // stdin is not flushed: the driver's reader may hold its lock inside a read.
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);

@@ -1,5 +1,7 @@
 #include "storage/app_storage.h"
 
+#include <unordered_map>
+
 #include "common/text.h"
 
 namespace quillo::storage {
@@ -23,12 +25,27 @@ nlohmann::ordered_json to_json(const std::vector<StorageEntry>& entries) {
   return list;
 }
 
+nlohmann::ordered_json to_json(std::vector<StorageEntry>&& entries) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  auto& items = list.get_ref<nlohmann::ordered_json::array_t&>();
+  items.reserve(entries.size());
+  for (auto& entry : entries) {
+    // Member by member: an initializer list would copy both texts.
+    nlohmann::ordered_json item(nlohmann::ordered_json::value_t::object);
+    item.get_ref<nlohmann::ordered_json::object_t&>().reserve(2);
+    item.emplace("key", std::move(entry.key));
+    item.emplace("value", std::move(entry.value));
+    items.push_back(std::move(item));
+  }
+  return list;
+}
+
 Result<std::optional<std::string>> read_app_storage_value(const StorageScope& scope, std::string_view key) {
   const std::string_view trimmed = trim_text(key);
   if (trimmed.empty()) return std::optional<std::string>();
   auto guard = QUILLO_TRY(app_storage_connection(scope));
   // The statement is declared after the guard, so it is finalized before the lock goes.
-  auto query = QUILLO_TRY(lead("prepare kv single query failed: ", Statement::prepare(guard.connection(), kSelectOne)));
+  auto query = QUILLO_TRY(lead("prepare kv single query failed: ", guard.statement(kSelectOne)));
   QUILLO_TRY_STATUS(lead("query kv single row failed: ", query.bind_text(1, trimmed)));
   if (!QUILLO_TRY(lead("read kv single row failed: ", query.step()))) return std::optional<std::string>();
   const std::string stored = QUILLO_TRY(lead("decode kv single row failed: ", query.text(0)));
@@ -38,20 +55,33 @@ Result<std::optional<std::string>> read_app_storage_value(const StorageScope& sc
 
 Result<std::vector<StorageEntry>> load_app_storage_entries(const StorageScope& scope) {
   auto guard = QUILLO_TRY(app_storage_connection(scope));
-  auto query = QUILLO_TRY(lead("prepare kv query failed: ", Statement::prepare(guard.connection(), kSelectAll)));
+  auto query = QUILLO_TRY(lead("prepare kv query failed: ", guard.statement(kSelectAll)));
   QUILLO_TRY_STATUS(lead("query kv rows failed: ", query.expect_no_parameters()));
   ListingUnsealer unsealer = QUILLO_TRY(ListingUnsealer::start(scope, "app_storage_kv"));
+  // A value this process sealed or opened before is taken as it was while its
+  // stored text is the same; keys no longer stored are forgotten afterwards.
+  OpenedValues& opened = guard->opened;
+  opened.use(scope.protector);
+  const std::uint64_t listing = ++opened.listing;
   std::vector<StorageEntry> entries;
   while (QUILLO_TRY(lead("map kv row failed: ", query.step()))) {
     StorageEntry entry;
     entry.key = QUILLO_TRY(lead("map kv row failed: ", query.text(0)));
-    const std::string stored = QUILLO_TRY(lead("map kv row failed: ", query.text(1)));
-    auto value = QUILLO_TRY(unsealer.unseal(stored, "key " + entry.key));
-    if (!value) continue;
-    entry.value = std::move(*value);
+    const std::string_view stored = QUILLO_TRY(lead("map kv row failed: ", query.text_view(1)));
+    auto known = opened.by_key.find(entry.key);
+    if (known == opened.by_key.end() || known->second.stored != stored) {
+      auto value = QUILLO_TRY(unsealer.unseal(stored, "key " + entry.key));
+      if (!value) continue;
+      known =
+          opened.by_key.insert_or_assign(entry.key, OpenedValues::Opened{std::string(stored), std::move(*value)}).first;
+    }
+    known->second.listing = listing;
+    entry.value = known->second.clear;
     entries.push_back(std::move(entry));
   }
   unsealer.finish();
+  if (opened.by_key.size() > entries.size())
+    std::erase_if(opened.by_key, [listing](const auto& item) { return item.second.listing != listing; });
   return entries;
 }
 
@@ -59,20 +89,27 @@ Status set_app_storage_value(const StorageScope& scope, std::string_view key, st
   const std::string_view trimmed = trim_text(key);
   if (trimmed.empty()) return fail("key is required");
   auto guard = QUILLO_TRY(app_storage_connection(scope));
-  const std::string sealed = QUILLO_TRY(protect_stored_value(scope, value));
-  auto statement = QUILLO_TRY(lead("set kv failed: ", Statement::prepare(guard.connection(), kUpsert)));
+  std::string sealed = QUILLO_TRY(protect_stored_value(scope, value));
+  auto statement = QUILLO_TRY(lead("set kv failed: ", guard.statement(kUpsert)));
   QUILLO_TRY_STATUS(lead("set kv failed: ", statement.bind_text(1, trimmed)));
   QUILLO_TRY_STATUS(lead("set kv failed: ", statement.bind_text(2, sealed)));
-  return lead("set kv failed: ", statement.run());
+  QUILLO_TRY_STATUS(lead("set kv failed: ", statement.run()));
+  OpenedValues& opened = guard->opened;
+  opened.use(scope.protector);
+  opened.by_key.insert_or_assign(std::string(trimmed),
+                                 OpenedValues::Opened{std::move(sealed), std::string(value), opened.listing});
+  return {};
 }
 
 Status remove_app_storage_key(const StorageScope& scope, std::string_view key) {
   const std::string_view trimmed = trim_text(key);
   if (trimmed.empty()) return {};
   auto guard = QUILLO_TRY(app_storage_connection(scope));
-  auto statement = QUILLO_TRY(lead("remove kv failed: ", Statement::prepare(guard.connection(), kDelete)));
+  auto statement = QUILLO_TRY(lead("remove kv failed: ", guard.statement(kDelete)));
   QUILLO_TRY_STATUS(lead("remove kv failed: ", statement.bind_text(1, trimmed)));
-  return lead("remove kv failed: ", statement.run());
+  QUILLO_TRY_STATUS(lead("remove kv failed: ", statement.run()));
+  guard->opened.by_key.erase(std::string(trimmed));
+  return {};
 }
 
 }  // namespace quillo::storage

@@ -21,6 +21,7 @@ struct StorageEntry {
 // {"key":..,"value":..}; a list is an array in list order.
 nlohmann::ordered_json to_json(const StorageEntry& entry);
 nlohmann::ordered_json to_json(const std::vector<StorageEntry>& entries);
+nlohmann::ordered_json to_json(std::vector<StorageEntry>&& entries);
 
 // The clear value under the trimmed key; none for a blank key (nothing is opened)
 // or a key without a row.

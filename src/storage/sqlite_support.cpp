@@ -105,10 +105,12 @@ std::string Statement::column_class_error(int column) const {
          std::to_string(column) + ", name " + (name ? name : "?");
 }
 
-Result<std::string> Statement::text(int column) const {
+Result<std::string> Statement::text(int column) const { return std::string(QUILLO_TRY(text_view(column))); }
+
+Result<std::string_view> Statement::text_view(int column) const {
   if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return fail(column_class_error(column));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  std::string value(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  const std::string_view value(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
   if (auto bad = first_invalid_utf8(value))
     return fail(column_class_error(column) + ": invalid utf-8 sequence at byte " + std::to_string(*bad));
   return value;

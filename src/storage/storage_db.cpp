@@ -74,6 +74,16 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   }
 }
 
+// app_storage_db_path's answer without making any folder; nothing where that
+// one would fail.
+std::optional<std::filesystem::path> planned_app_storage_db_path(const StorageScope& scope) {
+  if (!scope.app_data_dir) return std::nullopt;
+  const auto& profile = scope.profile;
+  if (!profile || profile->id == "default" || !profile->profile_dir)
+    return *scope.app_data_dir / kRememberedAccountsFile;
+  return *profile->profile_dir / kAppStorageFile;
+}
+
 StorageConnectionCache& connection_cache() {
   static StorageConnectionCache cache;
   return cache;
@@ -133,6 +143,22 @@ Result<std::filesystem::path> app_storage_db_path(const StorageScope& scope) {
   return *profile->profile_dir / kAppStorageFile;
 }
 
+Result<Statement> PreparedStatements::get(sqlite3* db, std::string_view sql) {
+  auto& stmt = statements_[sql];
+  if (!stmt && sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                  nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    statements_.erase(sql);
+    return fail(sqlite_message(db));
+  }
+  return Statement::borrow(db, stmt);
+}
+
+void PreparedStatements::clear() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
+}
+
 sqlite3* StorageConnectionGuard::connection() const {
   if (!cache_->db_connection) {
     std::fputs("storage connection is initialized before use\n", stderr);
@@ -142,6 +168,15 @@ sqlite3* StorageConnectionGuard::connection() const {
 }
 
 Result<StorageConnectionGuard> app_storage_connection(const StorageScope& scope) {
+  // The usual case: the open connection is on the path the scope names, whose
+  // folders exist already, and no file-system call is needed. Only a free lock is
+  // taken here: a call that has to make folders never waits for the lock first.
+  if (const auto planned = planned_app_storage_db_path(scope)) {
+    if (std::unique_lock lock{connection_cache_mutex(), std::try_to_lock}; lock.owns_lock()) {
+      StorageConnectionGuard guard{std::move(lock), connection_cache()};
+      if (guard->db_connection && guard->db_path && same_path(*guard->db_path, *planned)) return guard;
+    }
+  }
   // The path is chosen, and its folder made, before the lock is taken.
   auto path = QUILLO_TRY(app_storage_db_path(scope));
   StorageConnectionGuard guard{std::unique_lock{connection_cache_mutex()}, connection_cache()};
@@ -149,7 +184,9 @@ Result<StorageConnectionGuard> app_storage_connection(const StorageScope& scope)
 
   auto fresh = QUILLO_TRY(
       open_with_table(path, "open storage sqlite failed: ", kCreateAppStorageTable, "create storage table failed: "));
-  // The old connection goes only once the new one is ready.
+  // The old connection goes only once the new one is ready, its statements before it.
+  guard->statements.clear();
+  guard->opened = {};
   guard->db_connection.reset();
   guard->db_connection = std::move(fresh);
   guard->db_path = std::move(path);

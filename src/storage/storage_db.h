@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/result.h"
 #include "platform/core/app.h"
@@ -81,10 +83,48 @@ Result<SqliteConnection> open_remembered_accounts_db(platform::App& app);
 // The current profile's key/value database path; creates its folder when missing.
 Result<std::filesystem::path> app_storage_db_path(const StorageScope& scope);
 
-// The process-wide key/value connection. Both members are set together or not at all.
+// The statements a connection has prepared, by their text (literals of the code),
+// finalized before the connection closes.
+class PreparedStatements {
+ public:
+  PreparedStatements() = default;
+  PreparedStatements(const PreparedStatements&) = delete;
+  PreparedStatements& operator=(const PreparedStatements&) = delete;
+  ~PreparedStatements() { clear(); }
+  // The statement for `sql` on `db`, prepared on first use.
+  Result<Statement> get(sqlite3* db, std::string_view sql);
+  void clear();
+
+ private:
+  std::map<std::string_view, sqlite3_stmt*> statements_;
+};
+
+// The values this process sealed or opened, by key, with the stored text each came
+// from: a listing opens only what another writer stored since (a stored text that
+// differs). Kept for one protector; they are the page's own store, which it holds
+// in the clear anyway.
+struct OpenedValues {
+  struct Opened {
+    std::string stored;
+    std::string clear;
+    std::uint64_t listing = 0;  // the latest listing that saw the key, or the one before its write
+  };
+  std::shared_ptr<platform::DataProtector> protector;  // held, so no other one can take its address
+  std::uint64_t listing = 0;
+  std::unordered_map<std::string, Opened> by_key;
+  // Forgets every value when the protector changes.
+  void use(const std::shared_ptr<platform::DataProtector>& current) {
+    if (protector != current) *this = {current, 0, {}};
+  }
+};
+
+// The process-wide key/value connection. Path and connection are set together or
+// not at all; the statements and opened values belong to that connection.
 struct StorageConnectionCache {
   std::optional<std::filesystem::path> db_path;
   SqliteConnection db_connection;
+  PreparedStatements statements;  // declared after the connection: finalized first
+  OpenedValues opened;
 };
 
 // Holding it is holding the cache's lock.
@@ -96,6 +136,8 @@ class StorageConnectionGuard {
   StorageConnectionCache* operator->() const { return cache_; }
   // The cached connection; an empty cache under a guard is a broken invariant and stops the process.
   sqlite3* connection() const;
+  // A statement of the cached connection, prepared once; use it while holding the guard.
+  Result<Statement> statement(std::string_view sql) const { return cache_->statements.get(connection(), sql); }
 
  private:
   std::unique_lock<std::mutex> lock_;

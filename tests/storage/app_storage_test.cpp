@@ -43,6 +43,31 @@ TEST_F(StorageKeyValue, KeysAreTrimmedValuesAreNot) {
   EXPECT_TRUE(entries().empty());
 }
 
+// A listing reuses a value this process sealed or opened only while the row holds
+// the very text it came from: whatever another writer stores shows at once.
+TEST_F(StorageKeyValue, ListingsSeeWhatAnotherWriterStored) {
+  const auto sorted = [](std::vector<StorageEntry> list) {
+    std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.key < b.key; });
+    return list;
+  };
+  ASSERT_TRUE(set_app_storage_value(f_.scope, "token", "mine"));
+  ASSERT_TRUE(set_app_storage_value(f_.scope, "gone", "soon"));
+  EXPECT_EQ(sorted(entries()), (std::vector<StorageEntry>{{"gone", "soon"}, {"token", "mine"}}));
+
+  const std::string mine = query_text(db_file(), "SELECT value FROM app_storage_kv WHERE key = 'token'");
+  raw("UPDATE app_storage_kv SET value = '" + protect_stored_value(f_.scope, "theirs").value() +
+      "' WHERE key = 'token'");
+  raw("DELETE FROM app_storage_kv WHERE key = 'gone'");
+  raw("INSERT INTO app_storage_kv VALUES ('new', 'plain')");
+  EXPECT_EQ(sorted(entries()), (std::vector<StorageEntry>{{"new", "plain"}, {"token", "theirs"}}));
+
+  raw("UPDATE app_storage_kv SET value = '" + mine + "' WHERE key = 'token'");
+  raw("INSERT INTO app_storage_kv VALUES ('gone', '" + mine + "')");
+  EXPECT_EQ(sorted(entries()), (std::vector<StorageEntry>{{"gone", "mine"}, {"new", "plain"}, {"token", "mine"}}));
+  ASSERT_TRUE(remove_app_storage_key(f_.scope, "token"));
+  EXPECT_EQ(sorted(entries()), (std::vector<StorageEntry>{{"gone", "mine"}, {"new", "plain"}}));
+}
+
 TEST_F(StorageKeyValue, EmptyValueIsAValue) {
   ASSERT_TRUE(set_app_storage_value(f_.scope, "k", ""));
   EXPECT_EQ(value_of(read_app_storage_value(f_.scope, "k")), std::optional<std::string>(""));

@@ -23,8 +23,9 @@ void run_reporting_failure(const std::function<void()>& task) {
 }  // namespace
 
 ThreadPool::ThreadPool(std::string name, std::size_t threads) {
+  for (std::size_t i = 0; i < threads; ++i) sleepers_.push_back(std::make_unique<Sleeper>());
   for (std::size_t i = 0; i < threads; ++i) {
-    threads_.emplace_back([this] { work(); });
+    threads_.emplace_back([this, i] { work(i); });
     pthread_setname_np(threads_.back().native_handle(), name.substr(0, 15).c_str());
   }
 }
@@ -34,32 +35,42 @@ ThreadPool::~ThreadPool() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
+  for (auto& sleeper : sleepers_) sleeper->wake.notify_one();
   for (auto& thread : threads_) thread.join();
 }
 
 void ThreadPool::submit(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  wake_.notify_one();
+  std::unique_lock lock(mutex_);
+  tasks_.push_back(std::move(task));
+  if (idle_.empty()) return;  // every thread is busy: the next one done takes it
+  Sleeper& sleeper = *sleepers_[idle_.back()];
+  idle_.pop_back();
+  sleeper.woken = true;
+  lock.unlock();
+  sleeper.wake.notify_one();
 }
 
 bool ThreadPool::runs_here() const { return current_pool == this; }
 
-void ThreadPool::work() {
+void ThreadPool::work(std::size_t index) {
   current_pool = this;
+  Sleeper& self = *sleepers_[index];
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
+    if (!tasks_.empty()) {
+      auto task = std::move(tasks_.front());
       tasks_.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;  // its captures go before the lock is taken again
+      lock.lock();
+      continue;
     }
-    task();
+    if (stopping_) return;
+    self.woken = false;
+    idle_.push_back(index);
+    self.wake.wait(lock, [&] { return self.woken || stopping_; });
+    if (!self.woken) std::erase(idle_, index);  // stopping
   }
 }
 
@@ -69,11 +80,10 @@ AsyncRuntime::AsyncRuntime(std::size_t workers, std::size_t blocking_threads, st
       network_("async-network", network_threads) {}
 
 AsyncRuntime& AsyncRuntime::global() {
-  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
   // Never destroyed: tasks may still run while the process exits. Network threads
   // mostly wait, so there are more of them than cores; beyond 16 transfers at
   // once, further ones queue.
-  static AsyncRuntime* runtime = new AsyncRuntime(cores, 16, 16);
+  static AsyncRuntime* runtime = new AsyncRuntime(std::max(2u, std::thread::hardware_concurrency()), 16, 16);
   return *runtime;
 }
 

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,10 +33,17 @@ class ThreadPool {
   bool runs_here() const;
 
  private:
-  void work();
+  // A thread's own wake-up: a task goes to the thread that became idle last, whose
+  // caches and heap are still warm, instead of to the one idle longest.
+  struct Sleeper {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  void work(std::size_t index);
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+  std::vector<std::unique_ptr<Sleeper>> sleepers_;  // one per thread
+  std::vector<std::size_t> idle_;                   // indices, the latest idle last
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -54,16 +62,20 @@ class AsyncRuntime {
 
   // Runs `fn` on the blocking pool and waits for it. A task that throws does not
   // complete: its failure comes back as "task {id} panicked with message \"...\"".
+  // The pools exist so that workers never block: called from any thread but a
+  // worker, `fn` runs in place, with the same failures.
   template <class F>
   Result<std::invoke_result_t<F>> run_blocking(F&& fn) {
+    if (!workers_.runs_here()) return run_in_place(std::forward<F>(fn));
     return run_on(blocking_, std::forward<F>(fn));
   }
 
-  // Runs `fn` on the network pool and waits for it, with run_blocking's failures;
-  // on a thread of that pool (a network task) it runs in place.
+  // Runs `fn` on the network pool and waits for it, with run_blocking's failures.
+  // Only workers and the blocking pool hand it over; a network task, or any
+  // thread outside the run time, runs it in place.
   template <class F>
   Result<std::invoke_result_t<F>> run_network(F&& fn) {
-    if (network_.runs_here()) return run_in_place(std::forward<F>(fn));
+    if (!workers_.runs_here() && !blocking_.runs_here()) return run_in_place(std::forward<F>(fn));
     return run_on(network_, std::forward<F>(fn));
   }
 

@@ -14,8 +14,8 @@ namespace quillo::platform {
 
 // Sync: on the main thread inside the event loop. Task: on a worker of the run
 // time, so blocking steps there go to the blocking pool. Network: on the run
-// time's network pool, for commands that wait on outside servers; their network
-// steps run in place and their file steps still go to the blocking pool.
+// time's network pool, for commands that wait on outside servers; their blocking
+// steps run in place there.
 enum class CommandMode { Sync, Task, Network };
 
 using CommandBody = Result<nlohmann::ordered_json> (*)(App&, const InvokeRequest&);

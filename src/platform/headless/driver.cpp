@@ -1,6 +1,9 @@
 #include "platform/headless/driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "common/base64.h"
@@ -129,39 +132,46 @@ constexpr std::size_t kOversizedHeadBytes = 4096;
 
 }  // namespace
 
-Driver::~Driver() {
-  // The reader blocks in a read of stdin; the process is ending, so let it go.
-  if (reader_.joinable()) reader_.detach();
+void Driver::start(HeadlessBackend& backend, std::FILE* in) {
+  // Read on the loop's own thread: a request is handled as soon as it is read,
+  // without a hand-over between threads.
+  const int fd = ::fileno(in);
+  backend.watch_input(fd, [this, &backend, fd] { read_input(backend, fd); });
 }
 
-void Driver::start(HeadlessBackend& backend, std::FILE* in) {
-  reader_ = std::thread([this, &backend, in] {
-    std::string line;
-    bool oversized = false;  // past kMaxRequestBytes: the rest of the line is dropped unread
-    const auto hand_over = [&] {
-      if (oversized) {
-        line.resize(kOversizedHeadBytes);
-        backend.loop().post([this, id = request_head_id(line)] { write(error_message(id, oversized_request_text())); });
-      } else {
-        backend.loop().post([this, &backend, request = std::move(line)] { handle_line(backend, request); });
-      }
-      line = std::string();
-      oversized = false;
-    };
-    // The reader is the stream's only user, so it reads without the stream's lock.
-    for (int c; (c = getc_unlocked(in)) != EOF;) {
-      if (c == '\n') {
-        hand_over();
-      } else if (line.size() < kMaxRequestBytes) {
-        line.push_back(static_cast<char>(c));
-      } else {
-        oversized = true;
-      }
-    }
-    if (!line.empty()) hand_over();
+void Driver::read_input(HeadlessBackend& backend, int fd) {
+  char chunk[64 * 1024];
+  const ssize_t n = ::read(fd, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    if (!line_.empty() || oversized_) finish_line(backend);
+    backend.unwatch_input();
     // End of input ends the process as closing its last window would.
     backend.loop().post([&backend] { backend.close_all_windows(); });
-  });
+    return;
+  }
+  for (std::string_view rest(chunk, static_cast<std::size_t>(n)); !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view piece = rest.substr(0, end);
+    // Past the bound the rest of the line is dropped unread.
+    const std::size_t room = kMaxRequestBytes - line_.size();
+    line_.append(piece.substr(0, room));
+    if (piece.size() > room) oversized_ = true;
+    if (end == std::string_view::npos) break;
+    finish_line(backend);
+    rest.remove_prefix(end + 1);
+  }
+}
+
+void Driver::finish_line(HeadlessBackend& backend) {
+  if (oversized_) {
+    line_.resize(kOversizedHeadBytes);
+    write(error_message(request_head_id(line_), oversized_request_text()));
+  } else {
+    handle_line(backend, line_);
+  }
+  line_ = std::string();
+  oversized_ = false;
 }
 
 void Driver::handle_line(HeadlessBackend& backend, const std::string& line) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "common/strict_json.h"
 #include "platform/headless/headless_backend.h"
@@ -14,9 +13,8 @@ namespace quillo::platform::headless {
 class Driver final : public HeadlessObserver {
  public:
   explicit Driver(std::FILE* out = stdout) : out_(out) {}
-  ~Driver() override;
 
-  // Starts reading `in` on a thread of its own; requests go to the backend's loop.
+  // Reads requests from `in` (by its descriptor) on the backend's loop once it runs.
   void start(HeadlessBackend& backend, std::FILE* in = stdin);
 
   void window_changed(const WindowState& state, bool closed) override;
@@ -33,11 +31,15 @@ class Driver final : public HeadlessObserver {
 
  private:
   void handle_request(HeadlessBackend& backend, const StrictJson& parsed);
+  void read_input(HeadlessBackend& backend, int fd);
+  // Handles the line read so far, or refuses it when it went past the bound.
+  void finish_line(HeadlessBackend& backend);
   void write(const nlohmann::ordered_json& message);
 
   std::FILE* out_;
   std::mutex write_mutex_;
-  std::thread reader_;
+  std::string line_;        // the request being read
+  bool oversized_ = false;  // it went past kMaxRequestBytes
 };
 
 }  // namespace quillo::platform::headless

@@ -1,35 +1,58 @@
 #include "platform/headless/headless_backend.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/core/window_state_json.h"
 
 namespace quillo::platform::headless {
 
+HeadlessLoop::~HeadlessLoop() {
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void HeadlessLoop::wake(std::unique_lock<std::mutex>& lock) {
+  const bool polling = polling_;
+  lock.unlock();
+  if (!polling) return wake_.notify_one();
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);  // full only when already woken
+}
+
 void HeadlessLoop::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  wake_.notify_one();
+  std::unique_lock lock(mutex_);
+  tasks_.push_back(std::move(task));
+  wake(lock);
 }
 
 void HeadlessLoop::post_delayed(std::chrono::milliseconds delay, std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    timers_.emplace(Clock::now() + delay, std::move(task));
-  }
-  wake_.notify_one();
+  std::unique_lock lock(mutex_);
+  timers_.emplace(Clock::now() + delay, std::move(task));
+  wake(lock);
 }
 
 void HeadlessLoop::exit(int code) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!exit_code_) exit_code_ = code;
-  }
-  wake_.notify_one();
+  std::unique_lock lock(mutex_);
+  if (!exit_code_) exit_code_ = code;
+  wake(lock);
+}
+
+void HeadlessLoop::watch_input(int fd, std::function<void()> on_input) {
+  std::lock_guard lock(mutex_);
+  if (wake_fd_ < 0) wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  input_fd_ = fd;
+  on_input_ = std::move(on_input);
+}
+
+void HeadlessLoop::unwatch_input() {
+  std::lock_guard lock(mutex_);
+  input_fd_ = -1;
 }
 
 int HeadlessLoop::run() {
@@ -39,6 +62,28 @@ int HeadlessLoop::run() {
     while (!timers_.empty() && timers_.begin()->first <= now) {
       tasks_.push_back(std::move(timers_.begin()->second));
       timers_.erase(timers_.begin());
+    }
+    if (tasks_.empty() && input_fd_ >= 0 && wake_fd_ >= 0) {
+      int timeout_ms = -1;
+      if (!timers_.empty())
+        timeout_ms =
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - now).count());
+      pollfd waiting[2] = {{wake_fd_, POLLIN, 0}, {input_fd_, POLLIN, 0}};
+      polling_ = true;
+      lock.unlock();
+      const int ready = ::poll(waiting, 2, timeout_ms);
+      if (ready > 0 && waiting[0].revents) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto drained = ::read(wake_fd_, &count, sizeof count);
+      }
+      lock.lock();
+      polling_ = false;
+      if (ready > 0 && waiting[1].revents) {
+        lock.unlock();
+        on_input_();
+        lock.lock();
+      }
+      continue;
     }
     if (tasks_.empty()) {
       if (timers_.empty())

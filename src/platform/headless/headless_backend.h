@@ -15,6 +15,11 @@ namespace quillo::platform::headless {
 
 class HeadlessLoop final : public EventLoop {
  public:
+  HeadlessLoop() = default;
+  ~HeadlessLoop() override;
+  HeadlessLoop(const HeadlessLoop&) = delete;
+  HeadlessLoop& operator=(const HeadlessLoop&) = delete;
+
   void post(std::function<void()> task) override;
   void post_delayed(std::chrono::milliseconds delay, std::function<void()> task) override;
   void exit(int code) override;
@@ -23,14 +28,26 @@ class HeadlessLoop final : public EventLoop {
   // Runs the tasks that are due, and those they post, until none is left; an
   // exit request does not stop it (in-process tests).
   void run_pending();
+  // While no task is due, run() waits for input on `fd` too and calls `on_input`
+  // on its own thread when there is some (or its end), so input needs no thread
+  // of its own and no hand-over. One descriptor; unwatch_input() ends it.
+  void watch_input(int fd, std::function<void()> on_input);
+  void unwatch_input();
 
  private:
   using Clock = std::chrono::steady_clock;
+  // Wakes run() from a post of another thread: the condition variable, or the
+  // wake descriptor while run() waits in poll().
+  void wake(std::unique_lock<std::mutex>& lock);
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   std::multimap<Clock::time_point, std::function<void()>> timers_;
   std::optional<int> exit_code_;
+  int input_fd_ = -1;
+  std::function<void()> on_input_;
+  int wake_fd_ = -1;      // an eventfd, made with the first watch
+  bool polling_ = false;  // run() waits in poll()
 };
 
 // What the backend reports; the driver prints it, tests record it.
@@ -136,6 +153,10 @@ class HeadlessBackend final : public Backend, private Dialogs, private Notifier,
   void setup_finished() override;
   std::FILE* log_console() override { return stderr; }
   int run(BackendHost& host) override;
+
+  // The driver's input, read on the loop's thread (HeadlessLoop::watch_input).
+  void watch_input(int fd, std::function<void()> on_input) { loop_.watch_input(fd, std::move(on_input)); }
+  void unwatch_input() { loop_.unwatch_input(); }
 
   // Injection, main thread only (post() onto the loop from other threads).
   void invoke(InvokeRequest request, Responder responder);
