@@ -9,7 +9,6 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 #include "common/text.h"
@@ -160,18 +159,6 @@ curl_socket_t open_filtered_socket(void* user, curlsocktype, curl_sockaddr* addr
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-// The system's trusted authorities followed by those of `extra_file`, for curl to
-// take as its whole list.
-std::optional<std::string> trust_bundle(const std::string& extra_file) {
-  std::ifstream extra(extra_file, std::ios::binary);
-  if (!extra) return std::nullopt;
-  std::ostringstream bundle;
-  if (const char* system = curl_version_info(CURLVERSION_NOW)->cainfo)
-    if (std::ifstream file(system, std::ios::binary); file) bundle << file.rdbuf() << '\n';
-  bundle << extra.rdbuf();
-  return std::move(bundle).str();
-}
-
 bool has_phase_limits(const ClientOptions& o) { return o.body_timeout.has_value(); }
 bool has_stall_bound(const ClientOptions& o) { return o.stall_timeout.count() > 0; }
 
@@ -268,11 +255,11 @@ std::expected<Client, Error> Client::create(ClientOptions options) {
     set(CURLOPT_OPENSOCKETFUNCTION, open_filtered_socket);
     set(CURLOPT_PROXY, "");  // no proxy from the environment: the filter must see the peer itself
   }
-  if (!o.extra_ca_file.empty()) {
-    const auto bundle = trust_bundle(o.extra_ca_file);
-    if (!bundle) return std::unexpected(Error{ErrorKind::Builder, {}, "cannot read " + o.extra_ca_file});
-    curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
-    set(CURLOPT_CAINFO_BLOB, &blob);
+  if (!o.ca_file.empty()) {
+    if (!std::ifstream(o.ca_file, std::ios::binary))
+      return std::unexpected(Error{ErrorKind::Builder, {}, "cannot read " + o.ca_file});
+    set(CURLOPT_CAINFO, o.ca_file.c_str());
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   }
   if (rc != CURLE_OK) return std::unexpected(Error{ErrorKind::Builder, {}, curl_easy_strerror(rc)});
   return Client(std::move(handle));

@@ -42,9 +42,10 @@ struct ClientOptions {
   // 0: no floor.
   std::size_t min_bytes_per_second = 0;
   std::chrono::seconds min_speed_window{0};
-  // A PEM file whose certificates are trusted besides the system's (the tests' own
-  // authority). Peer and host-name verification stay on whatever it holds.
-  std::string extra_ca_file;
+  // A PEM file whose certificates are the only authorities trusted, in place of the
+  // system's (the tests' own authority: a connection then parses one certificate, not
+  // the system's hundreds). Peer and host-name verification stay on.
+  std::string ca_file;
   // The peers a connection may be made to, checked on each resolved address before
   // connecting (redirects included); a filtered client never goes through a proxy,
   // so the check sees the real peer.

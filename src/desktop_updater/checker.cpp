@@ -110,7 +110,7 @@ Result<UpdaterBuilder> build_updater(platform::App& app) {
   checker.settings = config.settings;
   for (const auto& endpoint : config.settings.endpoints)
     checker.endpoints.push_back(QUILLO_TRY(url::parse_url(endpoint)));
-  checker.extra_ca_file = component.extra_ca_file;
+  checker.ca_file = component.ca_file;
   checker.max_manifest_bytes = component.max_manifest_bytes;
   return UpdaterBuilder(std::move(checker));
 }
@@ -142,7 +142,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const UpdateChecker& che
     options.user_agent = kUpdaterUserAgent;
     options.max_body_bytes = checker.max_manifest_bytes;
     options.https_only = true;  // redirects included
-    options.extra_ca_file = checker.extra_ca_file;
+    options.ca_file = checker.ca_file;
     auto client = http::Client::create(options);
     if (!client) return fail(client.error().text());
 

@@ -41,7 +41,7 @@ struct UpdateChecker {
   std::optional<PackageKind> package_kind = PackageKind::Nsis;
   UpdaterSettings settings;
   // The component's own: the tests' authority, the manifest's size bound.
-  std::string extra_ca_file;
+  std::string ca_file;
   std::size_t max_manifest_bytes = std::size_t{1} << 20;
 };
 

@@ -31,7 +31,7 @@ Result<std::string> download_update(const AvailableUpdate& update, const Downloa
   options.min_bytes_per_second = limits.min_bytes_per_second;
   options.min_speed_window = limits.min_speed_window;
   options.max_body_bytes = limits.max_bytes;
-  options.extra_ca_file = limits.extra_ca_file;
+  options.ca_file = limits.ca_file;
   auto client = http::Client::create(options);
   if (!client) return fail(client.error().text());
 

@@ -18,7 +18,7 @@ struct DownloadLimits {
   // A package arriving slower than this over a whole window ends the download.
   std::size_t min_bytes_per_second = 1024;
   std::chrono::seconds min_speed_window{60};
-  std::string extra_ca_file;
+  std::string ca_file;
 };
 
 // The announced size: the value is an unsigned decimal (one leading "+" allowed)

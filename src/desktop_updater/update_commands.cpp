@@ -65,7 +65,7 @@ Result<Json> desktop_update_install(platform::App& app, const platform::InvokeRe
   DownloadLimits limits;
   limits.stall_timeout = component.download_stall_timeout;
   limits.max_bytes = component.max_package_bytes;
-  limits.extra_ca_file = component.extra_ca_file;
+  limits.ca_file = component.ca_file;
   bool started = false;
   const auto on_chunk = [&](std::size_t chunk_length, std::optional<std::uint64_t> content_length) {
     if (!started) {

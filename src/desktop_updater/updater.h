@@ -53,8 +53,8 @@ class UpdaterComponent {
   std::shared_ptr<platform::UpdateInstaller> installer = platform::system_update_installer();
   // The application's clean-up before the installer replaces it.
   std::function<void()> before_exit;
-  // Trusted besides the system's authorities (tests' own); empty: none.
-  std::string extra_ca_file;
+  // The only trusted authorities, in place of the system's (the tests' own); empty: the system's.
+  std::string ca_file;
   // A download ends when no byte has arrived for this long.
   std::chrono::milliseconds download_stall_timeout{std::chrono::seconds(30)};
   std::size_t max_package_bytes = std::size_t{1} << 30;

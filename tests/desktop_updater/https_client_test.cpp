@@ -14,11 +14,11 @@ using quillo::testing::TestAuthority;
 using quillo::testing::TlsServer;
 
 ClientOptions trusting(ClientOptions options = {}) {
-  options.extra_ca_file = TestAuthority::get().ca_file().string();
+  options.ca_file = TestAuthority::get().ca_file().string();
   return options;
 }
 
-TEST(UpdaterHttpsClient, VerifiesPeersAgainstTheExtraAuthority) {
+TEST(UpdaterHttpsClient, VerifiesPeersAgainstTheGivenAuthority) {
   TlsServer server;
   server.route("/a", {200, {}, {"body"}});
   const auto untrusted = Client::create({})->get({server.url("/a")});
@@ -33,7 +33,7 @@ TEST(UpdaterHttpsClient, VerifiesPeersAgainstTheExtraAuthority) {
   const std::string by_name = "https://localhost:" + std::to_string(server.port()) + "/a";
   EXPECT_TRUE(Client::create(trusting())->get({by_name}));
 
-  const auto missing = Client::create({.extra_ca_file = "/nonexistent/ca.pem"});
+  const auto missing = Client::create({.ca_file = "/nonexistent/ca.pem"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, ErrorKind::Builder);
 }

@@ -158,7 +158,7 @@ class UpdaterApp : public ::testing::Test {
     backend_ = backend.get();
     component = std::make_shared<UpdaterComponent>(UpdaterConfig{"奎洛", "1.4.3", {.pubkey = key.pubkey_base64()}});
     component->installer = installer;
-    component->extra_ca_file = authority.ca_file().string();
+    component->ca_file = authority.ca_file().string();
     component->before_exit = [] {};
     platform::AppBuilder builder;
     builder.manage(component);

@@ -1,12 +1,11 @@
 // Runs the gtk backend with the shell's dispatcher on one app page that embeds
-// frames from other origins. Each frame calls the message handler directly, as
-// hostile content would; the page collects every answer and the probe prints
-// them as one JSON line on stdout. Extra arguments are further frame addresses.
+// the frames whose addresses are its arguments. Each frame is expected to call the
+// message handler directly, as hostile content would, and to post the answer to its
+// parent; the page collects every answer and the probe prints them as one JSON line.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "common/base64.h"
 #include "platform/core/app.h"
 #include "platform/core/launch.h"
 #include "platform/gtk/gtk_backend.h"
@@ -16,17 +15,8 @@ namespace {
 
 using namespace quillo;
 
-std::string frame_page() {
-  return R"(<!doctype html><meta charset="utf-8"><script>
-window.webkit.messageHandlers.quillo.postMessage(JSON.stringify({cmd: 'get_app_instance_profile', args: {}}))
-  .then((answer) => parent.postMessage({answer}, '*'), (error) => parent.postMessage({answer: 'rejected: ' + error}, '*'));
-</script>)";
-}
-
 std::string top_page(const std::vector<std::string>& frames) {
-  nlohmann::json sources = nlohmann::json::array();
-  sources.push_back("data:text/html;base64," + base64_encode(frame_page()));
-  for (const std::string& frame : frames) sources.push_back(frame);
+  const nlohmann::json sources = frames;
   return R"(<!doctype html><meta charset="utf-8"><body><script>
 const sources = )" +
          sources.dump() + R"(;

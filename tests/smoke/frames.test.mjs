@@ -29,8 +29,8 @@ test('frames from other origins inside an app page cannot call the shell', { tim
   try {
     const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
     delete env.DISPLAY;
-    const frameUrl = `http://127.0.0.1:${server.address().port}/frame.html`;
-    const { code, stdout, stderr } = await run('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', probe, frameUrl], env, 80_000);
+    const frames = [`data:text/html;base64,${Buffer.from(framePage).toString('base64')}`, `http://127.0.0.1:${server.address().port}/frame.html`];
+    const { code, stdout, stderr } = await run('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', probe, ...frames], env, 80_000);
     assert.equal(code, 0, stderr);
     const report = JSON.parse(stdout.trim().split('\n').pop());
     assert.equal(report.timedOut, undefined, 'a frame never answered');
