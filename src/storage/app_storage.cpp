@@ -64,6 +64,7 @@ Result<std::vector<StorageEntry>> load_app_storage_entries(const StorageScope& s
   opened.use(scope.protector);
   const std::uint64_t listing = ++opened.listing;
   std::vector<StorageEntry> entries;
+  entries.reserve(opened.by_key.size());
   while (QUILLO_TRY(lead("map kv row failed: ", query.step()))) {
     StorageEntry entry;
     entry.key = QUILLO_TRY(lead("map kv row failed: ", query.text(0)));

@@ -1,5 +1,8 @@
 #include "storage/sqlite_support.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillo::storage {
 namespace {
 
@@ -33,7 +36,12 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
     std::size_t n;
     char32_t min, c;
     if (lead < 0x80) {
-      ++i;
+      // Stored texts are mostly ASCII (keys, Base64 of sealed values): eight bytes at a time.
+      for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080u) break;
+      }
+      if (i < text.size() && byte(i) < 0x80) ++i;
       continue;
     }
     if ((lead & 0xe0) == 0xc0)
