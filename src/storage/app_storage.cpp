@@ -17,26 +17,21 @@ constexpr std::string_view kDelete = "DELETE FROM app_storage_kv WHERE key = ?1"
 
 }  // namespace
 
-nlohmann::ordered_json to_json(const StorageEntry& entry) { return {{"key", entry.key}, {"value", entry.value}}; }
+nlohmann::ordered_json entry_json(std::string_view key, std::string_view value) {
+  // Member by member: an initializer list would copy both texts once more.
+  nlohmann::ordered_json item(nlohmann::ordered_json::value_t::object);
+  auto& members = item.get_ref<nlohmann::ordered_json::object_t&>();
+  members.reserve(2);
+  members.emplace_back("key", key);
+  members.emplace_back("value", value);
+  return item;
+}
+
+nlohmann::ordered_json to_json(const StorageEntry& entry) { return entry_json(entry.key, entry.value); }
 
 nlohmann::ordered_json to_json(const std::vector<StorageEntry>& entries) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& entry : entries) list.push_back(to_json(entry));
-  return list;
-}
-
-nlohmann::ordered_json to_json(std::vector<StorageEntry>&& entries) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  auto& items = list.get_ref<nlohmann::ordered_json::array_t&>();
-  items.reserve(entries.size());
-  for (auto& entry : entries) {
-    // Member by member: an initializer list would copy both texts.
-    nlohmann::ordered_json item(nlohmann::ordered_json::value_t::object);
-    item.get_ref<nlohmann::ordered_json::object_t&>().reserve(2);
-    item.emplace("key", std::move(entry.key));
-    item.emplace("value", std::move(entry.value));
-    items.push_back(std::move(item));
-  }
   return list;
 }
 
@@ -53,7 +48,8 @@ Result<std::optional<std::string>> read_app_storage_value(const StorageScope& sc
       QUILLO_TRY(lead("decode kv single row failed: ", unprotect_stored_value(scope, stored))));
 }
 
-Result<std::vector<StorageEntry>> load_app_storage_entries(const StorageScope& scope) {
+Status for_each_app_storage_entry(const StorageScope& scope,
+                                  const std::function<void(std::string_view key, const std::string& value)>& visit) {
   auto guard = QUILLO_TRY(app_storage_connection(scope));
   auto query = QUILLO_TRY(lead("prepare kv query failed: ", guard.statement(kSelectAll)));
   QUILLO_TRY_STATUS(lead("query kv rows failed: ", query.expect_no_parameters()));
@@ -63,27 +59,42 @@ Result<std::vector<StorageEntry>> load_app_storage_entries(const StorageScope& s
   OpenedValues& opened = guard->opened;
   opened.use(scope.protector);
   const std::uint64_t listing = ++opened.listing;
-  std::vector<StorageEntry> entries;
-  entries.reserve(opened.by_key.size());
+  std::size_t listed = 0;
   while (QUILLO_TRY(lead("map kv row failed: ", query.step()))) {
-    StorageEntry entry;
-    entry.key = QUILLO_TRY(lead("map kv row failed: ", query.text(0)));
+    const std::string_view key = QUILLO_TRY(lead("map kv row failed: ", query.text_view(0)));
     const std::string_view stored = QUILLO_TRY(lead("map kv row failed: ", query.text_view(1)));
-    auto known = opened.by_key.find(entry.key);
+    auto known = opened.by_key.find(key);
     if (known == opened.by_key.end() || known->second.stored != stored) {
-      auto value = QUILLO_TRY(unsealer.unseal(stored, "key " + entry.key));
+      auto value = QUILLO_TRY(unsealer.unseal(stored, "key " + std::string(key)));
       if (!value) continue;
       known =
-          opened.by_key.insert_or_assign(entry.key, OpenedValues::Opened{std::string(stored), std::move(*value)}).first;
+          opened.by_key.insert_or_assign(std::string(key), OpenedValues::Opened{std::string(stored), std::move(*value)})
+              .first;
     }
     known->second.listing = listing;
-    entry.value = known->second.clear;
-    entries.push_back(std::move(entry));
+    visit(key, known->second.clear);
+    ++listed;
   }
   unsealer.finish();
-  if (opened.by_key.size() > entries.size())
+  if (opened.by_key.size() > listed)
     std::erase_if(opened.by_key, [listing](const auto& item) { return item.second.listing != listing; });
+  return {};
+}
+
+Result<std::vector<StorageEntry>> load_app_storage_entries(const StorageScope& scope) {
+  std::vector<StorageEntry> entries;
+  QUILLO_TRY_STATUS(for_each_app_storage_entry(scope, [&](std::string_view key, const std::string& value) {
+    entries.push_back({std::string(key), value});
+  }));
   return entries;
+}
+
+Result<nlohmann::ordered_json> app_storage_entries_json(const StorageScope& scope) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  auto& items = list.get_ref<nlohmann::ordered_json::array_t&>();
+  QUILLO_TRY_STATUS(for_each_app_storage_entry(
+      scope, [&](std::string_view key, const std::string& value) { items.push_back(entry_json(key, value)); }));
+  return list;
 }
 
 Status set_app_storage_value(const StorageScope& scope, std::string_view key, std::string_view value) {

@@ -23,7 +23,7 @@ Status delete_remembered_account(platform::App& app, std::string_view account) {
 }
 
 Result<nlohmann::ordered_json> list_auth_storage_entries(platform::App& app) {
-  return to_json(QUILLO_TRY(load_app_storage_entries(storage_scope(app))));
+  return app_storage_entries_json(storage_scope(app));
 }
 
 Status set_auth_storage_value(platform::App& app, std::string_view key, std::string_view value) {

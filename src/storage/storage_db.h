@@ -109,9 +109,14 @@ struct OpenedValues {
     std::string clear;
     std::uint64_t listing = 0;  // the latest listing that saw the key, or the one before its write
   };
+  // Looked up by a row's text as SQLite holds it, without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
   std::shared_ptr<platform::DataProtector> protector;  // held, so no other one can take its address
   std::uint64_t listing = 0;
-  std::unordered_map<std::string, Opened> by_key;
+  std::unordered_map<std::string, Opened, TextHash, std::equal_to<>> by_key;
   // Forgets every value when the protector changes.
   void use(const std::shared_ptr<platform::DataProtector>& current) {
     if (protector != current) *this = {current, 0, {}};
