@@ -154,7 +154,8 @@ export function createAuthRepository(deps = {}) {
 
   // The envelope of a request that passed the check. A failure of the request itself
   // becomes an Error with the server's message, or `fallback` where it says nothing
-  // useful; the client's error stays as its cause.
+  // useful. The client's error is not kept: its request config holds the scan secret or
+  // a new password, which must not reach a log through whoever prints the error.
   async function request(send, fallback) {
     let response
     try {
@@ -162,7 +163,7 @@ export function createAuthRepository(deps = {}) {
     } catch (error) {
       // A request that got no answer (time-out, no network) says nothing the user can use.
       const unanswered = error?.isAxiosError === true && !error.response
-      throw new Error(unanswered ? fallback : errorMessage(error, fallback), { cause: error })
+      throw new Error(unanswered ? fallback : errorMessage(error, fallback))
     }
     return checkAuthEnvelope(response.data, fallback)
   }

@@ -168,6 +168,8 @@ describe('token exchanges', () => {
       const failure = await call(repo).catch((error) => error)
       expect(failure).toBeInstanceOf(Error)
       expect(failure.message).toBe(message)
+      // Nothing of the request (secrets in its query or body) rides along.
+      expect([failure.cause, failure.config, failure.response]).toEqual([undefined, undefined, undefined])
     }
   })
 })
