@@ -163,6 +163,7 @@ export function createAuthRepository(deps = {}) {
     } catch (error) {
       // A request that got no answer (time-out, no network) says nothing the user can use.
       const unanswered = error?.isAxiosError === true && !error.response
+      // eslint-disable-next-line preserve-caught-error -- its config holds secrets (above)
       throw new Error(unanswered ? fallback : errorMessage(error, fallback))
     }
     return checkAuthEnvelope(response.data, fallback)
