@@ -35,6 +35,9 @@ export function createAccounts({ demoPassword }) {
           phonenumber: entry.phonenumber ?? '',
           nickname: entry.nickname ?? entry.username,
           sex: entry.sex ?? '0',
+          avatar: entry.avatar ?? '',
+          birthday: entry.birthday ?? '',
+          bio: entry.bio ?? '',
           imUserId: `u${id}`,
           salt,
           passwordHash: hashPassword(entry.password ?? demoPassword, salt),
@@ -45,6 +48,19 @@ export function createAccounts({ demoPassword }) {
     },
     clear() {
       accounts.length = 0
+    },
+    byPhone: (phonenumber) => accounts.find((account) => account.phonenumber !== '' && account.phonenumber === phonenumber) ?? null,
+    // A new account for a phone number signing in by SMS: no password anyone knows until
+    // one is set through the forgotten-password reset.
+    registerPhone(phonenumber) {
+      let username = `m${phonenumber}`
+      for (let n = 2; accounts.some((account) => account.username === username); n++) username = `m${phonenumber}_${n}`
+      const [account] = this.add([{ username, phonenumber, nickname: `用户${phonenumber.slice(-4)}`, password: randomBytes(24).toString('base64') }])
+      return account
+    },
+    setPassword(account, password) {
+      account.salt = randomBytes(16)
+      account.passwordHash = hashPassword(password, account.salt)
     },
     // The account when name (user name or phone number) and password match, else null.
     verify(name, password) {
@@ -91,6 +107,10 @@ export function createTokenStore({ accessTtlMs, refreshTtlMs, now }) {
       return { userId: entry.userId, ...issue(entry.userId) }
     },
     revokeAccess: (token) => access.delete(token),
+    // Every token of one user (a password reset ends the account's other sign-ins).
+    revokeUser(userId) {
+      for (const map of [access, refresh]) for (const [token, entry] of map) if (entry.userId === userId) map.delete(token)
+    },
     revokeRefresh: (token) => refresh.delete(token),
     expireAccessTokens() {
       for (const entry of access.values()) entry.expiresAt = 0

@@ -24,6 +24,20 @@ export function createAdminClient(origin) {
     revokeRefreshTokens: () => call('POST', 'revoke-refresh-tokens'),
     stats: () => call('GET', 'stats'),
     resetStats: () => call('POST', 'reset-stats'),
+    signin: {
+      setCaptchaEnabled: (enabled) => call('POST', 'signin/captcha', { enabled }),
+      // { uuid, code, expireAt, expired } of a captcha not yet used.
+      captcha: (uuid) => call('GET', `signin/captcha?uuid=${encodeURIComponent(uuid)}`),
+      // Any of registerUser, registerEmail, registerSms, registerInviteCode, inviteRequired.
+      setRegisterConfig: (switches) => call('POST', 'signin/register-config', switches),
+      // { phonenumber, type, code, sentAt, expireAt, expired, spent } of the last code sent.
+      smsCode: (phonenumber, type) => call('GET', `signin/sms-code?${new URLSearchParams({ phonenumber, type })}`),
+      // Newest first: { sid, status, confirmedUserId, expireAt, clientType, clientName, createdAt }.
+      scanSessions: () => call('GET', 'signin/scan-sessions'),
+      confirmScan: (sid, username) => call('POST', 'signin/scan-sessions/confirm', { sid, username }),
+      cancelScan: (sid) => call('POST', 'signin/scan-sessions/cancel', { sid }),
+      expireScan: (sid) => call('POST', 'signin/scan-sessions/expire', { sid }),
+    },
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

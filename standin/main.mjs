@@ -49,6 +49,7 @@ const standin = server.createStandin({
   chatSigKey: keys.chatSigKey,
   chatAppId: settings.chatAppId,
   chatSigTtlMs: settings.chatSigTtlMs,
+  captchaEnabled: settings.captchaEnabled,
   ...(settings.allowedOrigins ? { allowedOrigins: settings.allowedOrigins } : {}),
   admin: settings.admin,
   log: settings.log,

@@ -12,6 +12,9 @@ import adminRoutes from './routes/admin.mjs'
 import appRoutes from './routes/app.mjs'
 import authRoutes from './routes/auth.mjs'
 import fileRoutes from './routes/files.mjs'
+import scanLoginRoutes from './routes/scanLogin.mjs'
+import signinAdminRoutes from './routes/signinAdmin.mjs'
+import smsRoutes from './routes/sms.mjs'
 import userRoutes from './routes/user.mjs'
 import { createState } from './state.mjs'
 
@@ -24,6 +27,9 @@ export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost
  *   probePath          the line probe's path (default "/health")
  *   clientIds          accepted client ids of sign-in and refresh (empty: any)
  *   accessTtlMs, refreshTtlMs, uploadLimitBytes, allowedOrigins
+ *   captchaEnabled     whether sign-in and SMS codes ask for the image captcha (default
+ *                      off; the admin API switches it)
+ *   captchaTtlMs, smsCodeTtlMs, smsResendMs, scanLoginTtlMs   lifetimes of sign-in codes
  *   storedFilesLimitBytes  uploads kept in memory; the oldest go first (default 200 MB)
  *   admin              serve the admin API under /__admin/ (loopback callers only)
  *   log                one line per request (method, path without query, status)
@@ -42,6 +48,11 @@ export function createStandin(options) {
     uploadLimitBytes: 20 * 1024 * 1024,
     storedFilesLimitBytes: 200 * 1024 * 1024,
     allowedOrigins: DEFAULT_ALLOWED_ORIGINS,
+    captchaEnabled: false,
+    captchaTtlMs: 2 * 60 * 1000,
+    smsCodeTtlMs: 5 * 60 * 1000,
+    smsResendMs: 60 * 1000,
+    scanLoginTtlMs: 2 * 60 * 1000,
     admin: false,
     log: false,
     now: () => Date.now(),
@@ -73,12 +84,15 @@ export function createStandin(options) {
   const context = { settings, state, origin: () => origin }
   app.register(appRoutes, context)
   app.register(authRoutes, context)
+  app.register(smsRoutes, context)
+  app.register(scanLoginRoutes, context)
   app.register(userRoutes, context)
   app.register(fileRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
     app.register(chatAdminRoutes, { ...context, prefix: '/__admin/chat' })
+    app.register(signinAdminRoutes, { ...context, prefix: '/__admin/signin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

@@ -58,6 +58,7 @@ export function settingsFromEnv(env = process.env) {
     chatSigKey: chatKeyText(env.QUILLO_STANDIN_CHAT_SIG_KEY),
     chatAppId: positiveInt(env.QUILLO_STANDIN_CHAT_APP_ID, DEFAULTS.chatAppId, 'QUILLO_STANDIN_CHAT_APP_ID'),
     chatSigTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_CHAT_SIG_TTL_S, DEFAULTS.chatSigTtlSeconds, 'QUILLO_STANDIN_CHAT_SIG_TTL_S'),
+    captchaEnabled: env.QUILLO_STANDIN_CAPTCHA === '1',
     admin: env.QUILLO_STANDIN_ADMIN === '1',
     log: env.QUILLO_STANDIN_LOG === '1',
   }

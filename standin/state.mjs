@@ -2,10 +2,16 @@
 // clock and the failure switches. The admin API resets, seeds, reads and steers it.
 import { readFileSync } from 'node:fs'
 import { createAccounts, createTokenStore } from './accounts.mjs'
+import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { createScanLoginStore } from './scanLogin.mjs'
+import { createSmsCodeStore } from './smsCodes.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './uploads.mjs'
+
+// The registration switches the sign-in view reads: open by SMS, closed otherwise.
+export const DEFAULT_REGISTER_CONFIG = Object.freeze({ registerUser: true, registerEmail: false, registerSms: true, registerInviteCode: false, inviteRequired: false })
 
 const SEED = JSON.parse(readFileSync(new URL('./data/seed.json', import.meta.url), 'utf8'))
 
@@ -32,6 +38,10 @@ export function createState(settings) {
     knownUser: (userID) => accountOfChatUser(userID) !== null,
     profileOf: (userID) => accountOfChatUser(userID)?.nickname ?? null,
   })
+  const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
+  const smsCodes = createSmsCodeStore({ now, ttlMs: settings.smsCodeTtlMs, resendMs: settings.smsResendMs })
+  const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
+  const registerConfig = { ...DEFAULT_REGISTER_CONFIG }
   // Route name -> { status, code, msg, delayMs }: what that route does instead of its work.
   const faults = new Map()
   // How a request without a valid token is refused: HTTP 200 with code 401, or HTTP 401.
@@ -54,6 +64,10 @@ export function createState(settings) {
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
+    captcha.clear()
+    smsCodes.clear()
+    scanLogin.clear()
+    Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     seed(SEED)
   }
@@ -67,6 +81,10 @@ export function createState(settings) {
     stats,
     faults,
     auth,
+    captcha,
+    smsCodes,
+    scanLogin,
+    registerConfig,
     chat,
     seed,
     reset,
@@ -92,6 +110,7 @@ export function createState(settings) {
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },
+        signin: { captchaEnabled: captcha.enabled, registerConfig: { ...registerConfig } },
         chat: chat.admin.snapshot(),
       }
     },

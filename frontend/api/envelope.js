@@ -166,11 +166,12 @@ function checked(raw, code, message) {
   throw new Error(message)
 }
 
-// Sign-in repository: only a numeric code counts; `msg` whenever it is text.
+// Sign-in repository: only a numeric code counts; `msg` when it is text and not blank (a
+// blank one would leave the failure without words).
 export function checkAuthEnvelope(raw, fallback) {
   const body = isPlainObject(raw) ? raw : {}
   const code = typeof body.code === 'number' ? body.code : -1
-  return checked(raw, code, typeof body.msg === 'string' ? body.msg : fallback)
+  return checked(raw, code, typeof body.msg === 'string' && body.msg.trim() ? body.msg : fallback)
 }
 
 // Settings repository: only a numeric code counts; `msg` when not blank.

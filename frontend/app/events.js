@@ -5,6 +5,7 @@
  * settings events travel both ways: the settings pane raises them in its own page and
  * on the bus.
  */
+import { emit, isDesktopShell } from './bridge/index.js'
 
 // Window event, no payload: the request layer lost the sign-in (refresh refused, no
 // refresh token left). Raised at most once in 1200 ms; the root view ignores repeats.
@@ -25,7 +26,20 @@ export const PRIVACY_SETTINGS_UPDATED_EVENT = 'zq:privacy-settings-updated'
 // { closeAction: "exit" | "minimize", noPrompt: boolean, escCloseEnabled: boolean }
 export const WINDOW_BEHAVIOR_UPDATED_EVENT = 'zq:window-behavior-updated'
 
+// Window event and bus, { userInfo } (the user record just fetched and cached under
+// "user_info_cache") or {} (the refresh failed): views showing the user take `userInfo`
+// when it is there.
+export const USER_PROFILE_UPDATED_EVENT = 'zq:user-profile-updated'
+
 // Raises a window event in this page.
 export function raisePageEvent(event, detail) {
   window.dispatchEvent(detail === undefined ? new Event(event) : new CustomEvent(event, { detail }))
+}
+
+// Raises a window event in this page and, inside the shell, the same event with the same
+// payload on the bus to every window. A failed emit is not reported: this page has it.
+export function broadcastEvent(event, payload) {
+  raisePageEvent(event, payload)
+  if (!isDesktopShell()) return
+  emit(event, payload).catch(() => {})
 }

@@ -1,6 +1,6 @@
 /*
  * Each window's copy of the shell's key/value store. The whole store is read once
- * when the page starts; reads are served from the copy; writes change the copy at
+ * when the page starts (and again on `reloadStorage`); reads are served from the copy; writes change the copy at
  * once and go to the shell without waiting, in the order they were made.
  *
  * Inside the shell nothing ever goes to the web view's local storage: the store
@@ -77,9 +77,9 @@ export const StorageKeys = Object.freeze({
 const copy = shallowReactive(new Map())
 let ready = false
 let loading = null
-// Keys written or removed before the load finished: the page's later word wins
-// over what the listing returned.
-const changedBeforeLoad = new Map()
+// Keys written or removed before the first load or while a load ran: the page's later
+// word wins over what the listing returned.
+const changedDuringLoad = new Map()
 
 const keyText = (key) => String(key ?? '')
 const valueText = (value) => (value == null ? '' : String(value))
@@ -91,34 +91,57 @@ function send(command) {
   command().catch(() => {})
 }
 
-function loadEntries(entries) {
-  copy.clear()
-  if (!Array.isArray(entries)) return
+function listedEntries(entries) {
+  const listed = new Map()
+  if (!Array.isArray(entries)) return listed
   for (const entry of entries) {
     if (!entry || typeof entry !== 'object') continue
     const key = keyText(entry.key).trim()
     if (key === '') continue
-    copy.set(key, valueText(entry.value))
+    listed.set(key, valueText(entry.value))
   }
+  return listed
 }
 
-export function initStorage() {
-  if (!isDesktopShell() || ready) return Promise.resolve()
-  if (loading) return loading
+// Only what changed is touched, so views reading an unchanged key do not update.
+function adopt(listed) {
+  for (const key of [...copy.keys()]) if (!listed.has(key)) copy.delete(key)
+  for (const [key, value] of listed) if (copy.get(key) !== value) copy.set(key, value)
+}
+
+function load() {
   loading = listAuthStorageEntries()
-    .then(loadEntries, () => copy.clear())
+    .then(
+      (entries) => adopt(listedEntries(entries)),
+      // A first load that fails leaves an empty store; a reload keeps the copy it had.
+      () => {
+        if (!ready) copy.clear()
+      },
+    )
     .then(() => {
-      for (const [key, value] of changedBeforeLoad) {
+      for (const [key, value] of changedDuringLoad) {
         if (value === null) copy.delete(key)
         else copy.set(key, value)
       }
     })
     .finally(() => {
-      changedBeforeLoad.clear()
+      changedDuringLoad.clear()
       ready = true
       loading = null
     })
   return loading
+}
+
+export function initStorage() {
+  if (!isDesktopShell() || ready) return Promise.resolve()
+  return loading ?? load()
+}
+
+// Reads the whole store again, so that what other windows wrote since this page loaded
+// reaches the copy (initStorage reads only once). A reload already running is joined.
+export function reloadStorage() {
+  if (!isDesktopShell()) return Promise.resolve()
+  return loading ?? load()
 }
 
 export const isStorageReady = () => ready
@@ -133,14 +156,14 @@ export const storage = {
     const k = keyText(key)
     const v = valueText(value)
     copy.set(k, v)
-    if (!ready && isDesktopShell()) changedBeforeLoad.set(k, v)
+    if ((!ready || loading) && isDesktopShell()) changedDuringLoad.set(k, v)
     send(() => setAuthStorageValue(k, v))
   },
 
   remove(key) {
     const k = keyText(key)
     copy.delete(k)
-    if (!ready && isDesktopShell()) changedBeforeLoad.set(k, null)
+    if ((!ready || loading) && isDesktopShell()) changedDuringLoad.set(k, null)
     send(() => removeAuthStorageKey(k))
   },
 

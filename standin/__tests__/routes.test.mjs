@@ -23,6 +23,44 @@ const MALFORMED = {
       ['missing grant type', { ...loginBody(), grantType: undefined }, '缺少参数 grantType'],
       ['extra member', { ...loginBody(), role: 'admin' }, '不支持的参数 role'],
       ['not an object', ['demo'], '参数 body 应为 object'],
+      ['missing code of the SMS grant', { clientId: CLIENT_ID, grantType: 'frontendSms', phonenumber: '13800000001' }, '缺少参数 smsCode'],
+      ['missing secret of the scan grant', { clientId: CLIENT_ID, grantType: 'frontendScanLogin', sid: 'abc' }, '缺少参数 secret'],
+    ],
+  },
+  'GET /auth/code': { send: 'path', cases: [['extra query', '/auth/code?uuid=1', '不支持的参数 uuid']] },
+  'GET /auth/register/config': { send: 'path', cases: [['extra query', '/auth/register/config?registerUser=1', '不支持的参数 registerUser']] },
+  'GET /resource/sms/code': {
+    send: 'path',
+    cases: [
+      ['missing type', '/resource/sms/code?phonenumber=13800000001', '缺少参数 type'],
+      ['unknown type', '/resource/sms/code?phonenumber=13800000001&type=register', '参数 type 无效'],
+      ['phone not digits', '/resource/sms/code?phonenumber=1380000000a&type=login', '参数 phonenumber 无效'],
+      ['extra query', '/resource/sms/code?phonenumber=13800000001&type=login&debug=1', '不支持的参数 debug'],
+    ],
+  },
+  'POST /app/scanLogin/session': {
+    send: 'json',
+    cases: [
+      ['missing client name', { clientType: 'desktop' }, '缺少参数 clientName'],
+      ['wrong type', { clientType: 1, clientName: 'x' }, '参数 clientType 应为 string'],
+      ['extra member', { clientType: 'desktop', clientName: 'x', userId: '1' }, '不支持的参数 userId'],
+    ],
+  },
+  'GET /app/scanLogin/status': {
+    send: 'path',
+    cases: [
+      ['missing secret', '/app/scanLogin/status?sid=abc', '缺少参数 secret'],
+      ['extra query', '/app/scanLogin/status?sid=abc&secret=s&status=confirmed', '不支持的参数 status'],
+    ],
+  },
+  'PUT /app/user/security/password/forgot': {
+    send: 'json',
+    cases: [
+      ['password too short', { phonenumber: '13800000001', smsCode: '123456', newPassword: '12345' }, '参数 newPassword 无效'],
+      ['password too long', { phonenumber: '13800000001', smsCode: '123456', newPassword: 'x'.repeat(33) }, '参数 newPassword 无效'],
+      ['not a mobile number', { phonenumber: '12800000001', smsCode: '123456', newPassword: '123456' }, '参数 phonenumber 无效'],
+      ['missing code', { phonenumber: '13800000001', newPassword: '123456' }, '缺少参数 smsCode'],
+      ['extra member', { phonenumber: '13800000001', smsCode: '1', newPassword: '123456', userId: '1' }, '不支持的参数 userId'],
     ],
   },
   'POST /auth/refresh': {
@@ -174,6 +212,27 @@ const MALFORMED = {
     ],
   },
   'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
+  'POST /__admin/signin/captcha': { send: 'json', cases: [['not a flag', { enabled: 'yes' }, '参数 enabled 应为 boolean']] },
+  'GET /__admin/signin/captcha': { send: 'path', cases: [['missing uuid', '/__admin/signin/captcha', '缺少参数 uuid']] },
+  'POST /__admin/signin/register-config': {
+    send: 'json',
+    cases: [
+      ['no switch', {}, '参数 body 无效'],
+      ['not a flag', { registerUser: 1 }, '参数 registerUser 应为 boolean'],
+      ['unknown switch', { registerAll: true }, '不支持的参数 registerAll'],
+    ],
+  },
+  'GET /__admin/signin/sms-code': {
+    send: 'path',
+    cases: [
+      ['missing type', '/__admin/signin/sms-code?phonenumber=13800000001', '缺少参数 type'],
+      ['unknown type', '/__admin/signin/sms-code?phonenumber=13800000001&type=any', '参数 type 无效'],
+    ],
+  },
+  'GET /__admin/signin/scan-sessions': { send: 'path', cases: [['extra query', '/__admin/signin/scan-sessions?secret=1', '不支持的参数 secret']] },
+  'POST /__admin/signin/scan-sessions/confirm': { send: 'json', cases: [['missing account', { sid: 'abc' }, '缺少参数 username']] },
+  'POST /__admin/signin/scan-sessions/cancel': { send: 'json', cases: [['missing sid', {}, '缺少参数 sid']] },
+  'POST /__admin/signin/scan-sessions/expire': { send: 'json', cases: [['extra member', { sid: 'abc', at: 1 }, '不支持的参数 at']] },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
 }
 
@@ -202,7 +261,8 @@ describe('malformed input', () => {
   const send = {
     encrypted: (route, input) => encryptedPost(origin, route.split(' ')[1], input),
     json: async (route, input) => {
-      const response = await fetch(`${origin}${route.split(' ')[1]}`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify(input) })
+      const [method, path] = route.split(' ')
+      const response = await fetch(`${origin}${path}`, { method, headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify(input) })
       return { status: response.status, body: await response.json() }
     },
     upload: async (route, input) => {

@@ -8,9 +8,14 @@ function userRecord(account) {
     imUserId: account.imUserId,
     username: account.username,
     nickname: account.nickname,
+    avatar: account.avatar,
     phonenumber: account.phonenumber,
     sex: account.sex,
-    avatar: '',
+    birthday: account.birthday || null,
+    bio: account.bio,
+    profile_tags: [],
+    profileCardCover: '',
+    fundPasswordSet: false,
   }
 }
 

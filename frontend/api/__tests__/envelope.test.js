@@ -139,7 +139,10 @@ describe('envelopes', () => {
     // check, body, passes, message
     [checkAuthEnvelope, { code: 200 }, true],
     [checkAuthEnvelope, { code: '200' }, false, 'fb'],
-    [checkAuthEnvelope, { code: 500, msg: '' }, false, ''],
+    [checkAuthEnvelope, { code: 500, msg: '' }, false, 'fb'],
+    [checkAuthEnvelope, { code: 500, msg: ' \n' }, false, 'fb'],
+    [checkAuthEnvelope, { code: 500, msg: ' 账号或密码错误' }, false, ' 账号或密码错误'],
+    [checkAuthEnvelope, { code: 500, msg: 42 }, false, 'fb'],
     [checkSettingsEnvelope, { code: 0 }, true],
     [checkSettingsEnvelope, { code: 500, msg: '  ' }, false, 'fb'],
     [checkSettingsEnvelope, { code: '0' }, false, 'fb'],

@@ -77,6 +77,55 @@ describe('initStorage', () => {
   })
 })
 
+describe('reloadStorage', () => {
+  it('reads the store again: what other windows wrote or removed arrives, what this page writes meanwhile wins', async () => {
+    let listing = [
+      { key: 'user_sig', value: 'old-sig' },
+      { key: 'im_user_id', value: 'u1' },
+    ]
+    let answer
+    const shell = installFakeShell({
+      handlers: {
+        list_auth_storage_entries: () => (answer ? new Promise((resolve) => (answer = resolve)) : listing),
+      },
+    })
+    const { initStorage, reloadStorage, storage } = await loadStorage()
+    await initStorage()
+    await initStorage()
+    expect(storage.get('user_sig')).toBe('old-sig')
+
+    // Another window renewed the signature and signed the chat user out of its cache.
+    listing = [
+      { key: 'user_sig', value: 'new-sig' },
+      { key: 'user_info_cache', value: '{}' },
+    ]
+    answer = true
+    const reloading = reloadStorage()
+    expect(reloadStorage()).toBe(reloading)
+    await settle()
+    storage.set('access_token', 'written-meanwhile')
+    answer(listing)
+    await reloading
+    expect(storage.get('user_sig')).toBe('new-sig')
+    expect(storage.get('im_user_id')).toBeNull()
+    expect(storage.get('user_info_cache')).toBe('{}')
+    expect(storage.get('access_token')).toBe('written-meanwhile')
+    expect(shell.of('list_auth_storage_entries')).toHaveLength(2)
+  })
+
+  it('keeps the copy when the shell cannot list the store', async () => {
+    let fail = false
+    installFakeShell({
+      handlers: { list_auth_storage_entries: () => (fail ? Promise.reject(new Error('busy')) : [{ key: 'access_token', value: 'tok' }]) },
+    })
+    const { initStorage, reloadStorage, storage } = await loadStorage()
+    await initStorage()
+    fail = true
+    await reloadStorage()
+    expect(storage.get('access_token')).toBe('tok')
+  })
+})
+
 describe('storage inside the shell', () => {
   async function readyStorage(handlers = {}) {
     const shell = installFakeShell({ handlers: { list_auth_storage_entries: () => [], ...handlers } })

@@ -1,2 +1,8 @@
 // Signing in and out: what other areas may call.
-export { authRepository } from './authRepository.js'
+import { authRepository } from './authRepository.js'
+
+export { AuthTexts, GrantType, SmsCodeType, authRepository, resolveImUserIdFromUserInfo, resolveUserIdFromUserInfo } from './authRepository.js'
+export { ensureImSession } from './imSession.js'
+
+// The cached user record every window shows, for the areas that only refresh it.
+export const { refreshCachedUserInfo, emitUserProfileUpdated, refreshUserInfoCacheAndBroadcast, syncBalanceAfterPayment } = authRepository
