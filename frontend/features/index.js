@@ -7,10 +7,11 @@
  */
 import { configureStartupHooks } from '../app/startupHooks.js'
 import { registerView } from '../app/views.js'
+import * as accounts from './accounts/index.js'
 import * as auth from './auth/index.js'
 import * as chat from './chat/index.js'
 
-export const AREAS = Object.freeze([auth, chat])
+export const AREAS = Object.freeze([auth, accounts, chat])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {
