@@ -1,0 +1,84 @@
+/*
+ * The auth area's part in the main window's start: the gate over this page's services,
+ * the sign-in view's start data, the first-run consent and the root's confirmation,
+ * and the end of a sign-in the user lost.
+ */
+import { isDesktopShell } from '../../app/bridge/index.js'
+import { SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../app/events.js'
+import { storage } from '../../app/storage.js'
+import { baseUrlManager } from '../../api/http.js'
+import { clearAccountDirectory, recordCurrentAccount } from '../accounts/index.js'
+import * as chat from '../chat/index.js'
+import * as signInRepository from './authRepository.js'
+import { clearDesktopAttention } from './desktopAttention.js'
+import { getAppInstanceProfile } from './instanceProfile.js'
+import { ensurePrivacyConsent } from './privacyConsent.js'
+import { askRootConfirm } from './rootConfirm.js'
+import { createStartupGate } from './startupGate.js'
+
+const { authRepository } = signInRepository
+
+// Without the chat bootstrap configuration service nothing can be loaded: the gate then
+// shows the sign-in view and keeps the stored sign-in for the next start.
+const NO_BOOTSTRAP_CONFIG = Object.freeze({ init: async () => false })
+
+// The chat session check sits beside the repository or on it; the gate takes either.
+function ensureImSession() {
+  const check = signInRepository.ensureImSession ?? authRepository.ensureImSession
+  if (typeof check !== 'function') return Promise.resolve(false)
+  return check()
+}
+
+export const startupGate = createStartupGate({
+  storage,
+  baseUrlManager,
+  bootstrapConfig: () => chat.appBootstrapConfigService ?? NO_BOOTSTRAP_CONFIG,
+  imService: chat.imService,
+  authRepository,
+  ensureImSession,
+  recordCurrentAccount,
+  clearAccountDirectory,
+  isDesktopShell,
+  getAppInstanceProfile,
+  isOnline: () => globalThis.navigator?.onLine !== false,
+  sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+})
+
+export const { runStartupGate, logoutAndClearSession, resumeWithLocalSession, scheduleImSessionRetry } = startupGate
+
+// The sign-in view's start data, loaded behind the splash; when either part fails the
+// view loads both itself.
+export async function prepareLoginView() {
+  try {
+    const [initialRegisterConfig, initialCaptcha] = await Promise.all([authRepository.getRegisterConfig(true), authRepository.getCodeImg()])
+    return { initialRegisterConfig, initialCaptcha }
+  } catch {
+    return { initialRegisterConfig: null, initialCaptcha: null }
+  }
+}
+
+// A sign-in the user lost (or left at the lock screen) ends here: the page's chat
+// state first, then the desktop's unread signs, the server session and the chat.
+export async function endSignIn() {
+  raisePageEvent(SESSION_INVALIDATED_EVENT)
+  const attention = clearDesktopAttention()
+  try {
+    await authRepository.logout()
+  } finally {
+    await chat.imService.logout()
+    await attention
+  }
+}
+
+export const startupHooks = Object.freeze({
+  ensurePrivacyConsent: () => ensurePrivacyConsent(),
+  runStartupGate,
+  prepareLoginView,
+  confirm: askRootConfirm,
+})
+
+export const overlays = Object.freeze({
+  'root-confirm': () => import('./components/RootConfirmDialog.vue'),
+  'privacy-consent': () => import('./components/PrivacyConsentDialog.vue'),
+  'lost-sign-in': () => import('./components/LostSignInMask.vue'),
+})
