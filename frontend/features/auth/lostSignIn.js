@@ -4,6 +4,7 @@
  * shows the latest reason; its button ends the sign-in and returns to the sign-in view.
  */
 import { reactive } from 'vue'
+import { errorText } from './startupGate.js'
 
 export const LOST_SIGN_IN_TEXTS = Object.freeze({
   initial: '您的账号在别的地方登录，本机已下线',
@@ -42,7 +43,8 @@ export function createLostSignIn({ root, endSignIn }) {
       try {
         await endSignIn()
       } catch (error) {
-        console.error('quillo: ending the lost sign-in failed', error)
+        // Only the text: a request error carries its headers, the token among them.
+        console.error(`quillo: ending the lost sign-in failed: ${errorText(error)}`)
       }
       await root.showLoginView(RELOGIN_MIN_MS)
     } finally {

@@ -24,6 +24,8 @@ export const GATE_HINTS = Object.freeze({
 
 const SESSION_KEYS = Object.freeze([StorageKeys.accessToken, StorageKeys.refreshToken, StorageKeys.userSig, StorageKeys.imUserId, StorageKeys.activeUserId])
 
+export const errorText = (error) => String(error?.message ?? error)
+
 export const imRetryDelayMs = (attempt) => IM_RETRY_DELAYS_MS[attempt] ?? IM_RETRY_LATER_MS
 
 /**
@@ -188,7 +190,8 @@ export function createStartupGate(deps) {
     try {
       return await gate(typeof setHint === 'function' ? setHint : noHint, askRetry)
     } catch (error) {
-      console.error('quillo: the start-up gate failed', error)
+      // Only the text: a request error carries its headers, the token among them.
+      console.error(`quillo: the start-up gate failed: ${errorText(error)}`)
       return 'login'
     }
   }
