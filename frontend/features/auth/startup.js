@@ -12,8 +12,6 @@ import * as chat from '../chat/index.js'
 import * as signInRepository from './authRepository.js'
 import { clearDesktopAttention } from './desktopAttention.js'
 import { getAppInstanceProfile } from './instanceProfile.js'
-import { ensurePrivacyConsent } from './privacyConsent.js'
-import { askRootConfirm } from './rootConfirm.js'
 import { createStartupGate } from './startupGate.js'
 
 const { authRepository } = signInRepository
@@ -69,16 +67,3 @@ export async function endSignIn() {
     await attention
   }
 }
-
-export const startupHooks = Object.freeze({
-  ensurePrivacyConsent: () => ensurePrivacyConsent(),
-  runStartupGate,
-  prepareLoginView,
-  confirm: askRootConfirm,
-})
-
-export const overlays = Object.freeze({
-  'root-confirm': () => import('./components/RootConfirmDialog.vue'),
-  'privacy-consent': () => import('./components/PrivacyConsentDialog.vue'),
-  'lost-sign-in': () => import('./components/LostSignInMask.vue'),
-})
