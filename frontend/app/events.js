@@ -16,6 +16,10 @@ export const UNAUTHORIZED_EVENT = 'zq:unauthorized'
 // the reason and, once confirmed, ends the sign-in.
 export const IM_KICKED_EVENT = 'zq:im-kicked'
 
+// Window event, no payload: the root view ended a sign-in the user lost (or the lock
+// screen signed out) and returns to the sign-in view; chat state of that sign-in goes.
+export const SESSION_INVALIDATED_EVENT = 'zq:session-invalidated'
+
 // { blurEnabled, shadowEnabled, menuTextEnabled, fontFamily, fontScale, themeMode,
 //   lightThemeId }: the interface settings as app/ui/uiSettings.js normalises them.
 export const UI_SETTINGS_UPDATED_EVENT = 'zq:ui-settings-updated'

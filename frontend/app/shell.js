@@ -27,3 +27,20 @@ export const loadRuntimeSecretPayload = () => invoke('load_runtime_secret_payloa
 // Resolves true when the shell raised and focused the window itself.
 export const bringWindowToFront = (label) => invoke('bring_window_to_front', { label })
 export const applyWindowsRoundedCorners = () => invoke('apply_windows_rounded_corners')
+
+// ---- instance profile ----
+
+// { id, isDefault }: the profile slot this copy of the client claimed.
+export const getAppInstanceProfile = () => invoke('get_app_instance_profile')
+
+// ---- tray ----
+
+// false leaves the icon registered without its image (the blink's dark half).
+export const setMainTrayIconVisible = (visible) => invoke('set_main_tray_icon_visible', { visible: Boolean(visible) })
+// The unread count the tray's tooltip shows; 0 or less shows none.
+export const setMainTrayUnreadCount = (count) => invoke('set_main_tray_unread_count', { count: Math.trunc(Number(count) || 0) })
+
+// ---- macOS ----
+
+// The Dock's badge; the page sends it only when it runs on macOS.
+export const setMacosDockBadge = (count) => invoke('set_macos_dock_badge', { count: Math.trunc(Number(count) || 0) })

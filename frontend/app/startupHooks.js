@@ -5,10 +5,15 @@
  */
 
 const defaults = Object.freeze({
+  // The main window's first-run step before the gate; resolves once the page may go on.
+  ensurePrivacyConsent: async () => {},
   // (setHint, askRetry) -> "login" | "home"
   runStartupGate: async () => 'login',
-  // Loads what the sign-in view needs before it shows (registration configuration, captcha).
-  prepareLoginView: async () => {},
+  // Loads what the sign-in view needs before it shows (registration configuration,
+  // captcha) and resolves to the sign-in view's properties.
+  prepareLoginView: async () => ({}),
+  // The root's confirmation: ({ title, message, confirmText }) -> whether the user confirmed.
+  confirm: async () => false,
   // A popup's one server-line probe; its errors are ignored.
   probeLinesForPopup: async () => {},
 })

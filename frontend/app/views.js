@@ -23,3 +23,25 @@ export function registerView(view, load) {
 }
 
 export const viewComponentFor = (view) => registered.get(view) ?? WindowFrame
+
+// ---- overlays of the main window ----
+
+// Layers the areas lay over the main window's root view (dialogs and masks that belong
+// to no single view), in the order they were registered; each receives the root's
+// controls as its property `root`. Loaded when the main window mounts.
+const overlays = []
+
+export function registerOverlay(name, load) {
+  if (typeof load !== 'function') throw new TypeError(`overlay ${name}: a loader is required`)
+  if (overlays.some((overlay) => overlay.name === name)) throw new Error(`overlay ${name} is registered twice`)
+  const loader = () =>
+    Promise.resolve()
+      .then(load)
+      .catch((error) => {
+        console.error(`quillo: overlay ${name} could not be loaded`, error)
+        return { render: () => null }
+      })
+  overlays.push(Object.freeze({ name, component: markRaw(defineAsyncComponent(loader)) }))
+}
+
+export const registeredOverlays = () => [...overlays]

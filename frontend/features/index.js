@@ -1,20 +1,24 @@
 /*
  * The areas' registry. Each area's index.js is its public face: `views` (view name ->
- * lazy loader of its root component), `startupHooks` (see app/startupHooks.js),
+ * lazy loader of its root component), `overlays` (name -> lazy loader of a layer over
+ * the main window's root view), `startupHooks` (see app/startupHooks.js),
  * `install()` (run once, for what the area joins to the page itself) and what other
  * areas may call. The entry installs them after the spine and the request
  * layer, before the root view mounts.
  */
 import { configureStartupHooks } from '../app/startupHooks.js'
-import { registerView } from '../app/views.js'
+import { registerOverlay, registerView } from '../app/views.js'
+import * as accounts from './accounts/index.js'
 import * as auth from './auth/index.js'
 import * as chat from './chat/index.js'
+import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, chat])
+export const AREAS = Object.freeze([auth, accounts, chat, workspace])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {
     for (const [view, load] of Object.entries(area.views ?? {})) registerView(view, load)
+    for (const [name, load] of Object.entries(area.overlays ?? {})) registerOverlay(name, load)
     if (area.startupHooks) configureStartupHooks(area.startupHooks)
     if (typeof area.install === 'function') area.install()
   }

@@ -48,6 +48,15 @@ describe('front-end spine in Chromium', { timeout: 90_000 }, () => {
     assert.equal(await main.locator('.startup-splash-title').textContent(), '奎洛');
     await screenshot(main, 'main-splash.png');
 
+    // A first run asks for the privacy consent over the splash before the gate runs.
+    const consent = main.locator('[data-testid="privacy-consent"] [role="dialog"]');
+    await consent.waitFor({ timeout: 10_000 });
+    assert.equal(await consent.getAttribute('aria-label'), '个人信息保护指引');
+    await screenshot(main, 'main-privacy-consent.png');
+    await main.locator('[data-testid="privacy-consent-agree"]').click();
+    await consent.waitFor({ state: 'detached' });
+    assert.equal(await spine(main, () => window.__quilloSpine.storage.get('privacy_consent_v1')), 'granted');
+
     await main.waitForFunction(() => document.documentElement.dataset.appView === 'login' && !document.querySelector('.splash-overlay'));
     assert.equal(await main.title(), '奎洛 - 登录');
     assert.equal(await main.locator('.desktop-window-controls.close-only button.close').getAttribute('title'), '关闭');

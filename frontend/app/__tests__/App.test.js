@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { defineComponent, h } from 'vue'
 import { encodeRuntimeSecret } from '../runtimeSecret.js'
 import { installFakeShell, removeFakeShell } from '../../test/fakeShell.js'
 
@@ -91,15 +92,36 @@ describe('bootstrap', () => {
 })
 
 describe('root view', () => {
-  async function mountRoot(label, url, hooks) {
-    shellFor(label)
+  // register(views): the test's views and overlays, before the root mounts.
+  async function mountRoot(label, url, hooks, register) {
+    const shell = shellFor(label)
     const { configureStartupHooks } = await start(url)
     if (hooks) configureStartupHooks(hooks)
+    if (register) register(await import('../views.js'))
     const { createApp } = await import('vue')
     const { default: App } = await import('../App.vue')
     mounted = createApp(App)
     mounted.mount('#app')
+    return shell
   }
+
+  // A view or overlay that hands the test its properties and a way to raise its events.
+  function probe(name, emits = []) {
+    const seen = {}
+    const component = defineComponent({
+      name,
+      props: { view: { type: String, default: '' }, root: { type: Object, default: null }, initialCaptcha: { type: Object, default: null } },
+      emits,
+      setup(props, { emit }) {
+        seen.props = props
+        seen.emit = emit
+        return () => h('p', { class: name })
+      },
+    })
+    return { component, seen }
+  }
+
+  const appView = () => document.documentElement.getAttribute('data-app-view')
 
   it('shows a popup view at once, without the splash', async () => {
     await mountRoot('modal-settings', '/?settingsPopup=1')
@@ -122,5 +144,66 @@ describe('root view', () => {
     expect(document.documentElement.getAttribute('data-app-view')).toBe(result)
     expect(document.title).toBe(title)
     expect(document.querySelectorAll('.app-shell.home')).toHaveLength(homeClasses)
+  })
+
+  it('asks for the consent first, then runs the gate, whose retry question is the root confirmation', async () => {
+    let agree
+    const gate = vi.fn(async (setHint, askRetry) => ((await askRetry()) ? 'home' : 'login'))
+    const confirm = vi.fn(async () => true)
+    await mountRoot('main', '/index.html', { ensurePrivacyConsent: () => new Promise((resolve) => (agree = resolve)), runStartupGate: gate, confirm })
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(gate).not.toHaveBeenCalled()
+    agree()
+    await vi.waitFor(() => expect(gate).toHaveBeenCalledTimes(1))
+    expect(confirm).toHaveBeenCalledWith({ title: '网络线路不可用', message: '当前网络线路不可用，是否重试？', confirmText: '重试' })
+  })
+
+  it("hands the overlays the root and the sign-in view its start data, and follows the views' events", async () => {
+    vi.useFakeTimers()
+    const overlay = probe('probe-overlay')
+    const login = probe('probe-login', ['login-success'])
+    const home = probe('probe-home', ['logout'])
+    await mountRoot(
+      'main',
+      '/index.html',
+      { runStartupGate: async () => 'login', prepareLoginView: async () => ({ initialCaptcha: { uuid: 'c1' } }) },
+      (views) => {
+        views.registerOverlay('probe', async () => overlay.component)
+        views.registerView('login', async () => login.component)
+        views.registerView('home', async () => home.component)
+      },
+    )
+    await vi.advanceTimersByTimeAsync(10)
+    const root = overlay.seen.props.root
+    expect(root.started).toBe(false)
+    await vi.advanceTimersByTimeAsync(1400)
+    expect(root).toMatchObject({ started: true, view: 'login' })
+    expect(login.seen.props.initialCaptcha).toEqual({ uuid: 'c1' })
+
+    login.seen.emit('login-success')
+    await vi.advanceTimersByTimeAsync(10)
+    expect(appView()).toBe('home')
+    expect(root.view).toBe('home')
+
+    home.seen.emit('logout')
+    await vi.advanceTimersByTimeAsync(10)
+    expect(document.querySelector('.splash-overlay .startup-splash-hint').textContent).toBe('正在加载登录配置...')
+    await vi.advanceTimersByTimeAsync(300 + 140)
+    expect(document.querySelector('.splash-overlay')).toBeNull()
+    expect(appView()).toBe('login')
+  })
+
+  it('lays no overlay over a popup, and closes the forgot-password window on its return to the sign-in', async () => {
+    const overlay = probe('probe-overlay')
+    const forgot = probe('probe-forgot', ['back-login'])
+    const shell = await mountRoot('modal-forgot-password', '/forgot-password?forgotPopup=1', null, (views) => {
+      views.registerOverlay('probe', async () => overlay.component)
+      views.registerView('forgot-password', async () => forgot.component)
+    })
+    await vi.waitFor(() => expect(forgot.seen.emit).toBeDefined())
+    expect(document.querySelector('.probe-overlay')).toBeNull()
+    forgot.seen.emit('back-login')
+    await vi.waitFor(() => expect(shell.of('plugin:window|close')).toHaveLength(1))
+    expect(appView()).toBe('forgot-password')
   })
 })

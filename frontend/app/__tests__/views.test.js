@@ -50,3 +50,19 @@ describe('registered views', () => {
     expect(() => registerView('home', Login)).toThrow('loader')
   })
 })
+
+describe('registered overlays', () => {
+  it('keeps them in order, refuses a name twice, and renders nothing for one that fails to load', async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { registerOverlay, registeredOverlays } = await load()
+    registerOverlay('confirm', async () => Login)
+    registerOverlay('broken', () => Promise.reject(new Error('chunk missing')))
+    expect(() => registerOverlay('confirm', async () => Login)).toThrow('registered twice')
+    expect(() => registerOverlay('mask', Login)).toThrow('loader')
+    const [confirm, broken] = registeredOverlays()
+    expect([confirm.name, broken.name]).toEqual(['confirm', 'broken'])
+    const { root } = mount(broken.component)
+    await vi.waitFor(() => expect(logged).toHaveBeenCalled())
+    expect(root.textContent).toBe('')
+  })
+})

@@ -7,7 +7,8 @@
  * does a click a page handler has already taken (default prevented).
  */
 
-const OPENED_SCHEMES = new Set(['http:', 'https:', 'mailto:', 'tel:'])
+// The schemes the page hands to the system; openExternal.js keeps to them as well.
+export const OPENED_SCHEMES = Object.freeze(new Set(['http:', 'https:', 'mailto:', 'tel:']))
 
 function firstAnchor(event) {
   const path = typeof event.composedPath === 'function' ? event.composedPath() : []

@@ -6,7 +6,9 @@ afterEach(unmountAll)
 
 const Login = defineComponent({ setup: () => () => h('p', { class: 'login-view' }) })
 
-describe('the areas registry', () => {
+// Each case loads the whole registry afresh; on a loaded machine that alone can take
+// longer than the default five seconds.
+describe('the areas registry', { timeout: 30_000 }, () => {
   it("registers each area's views, lazily, its start-up hooks, and runs its install once", async () => {
     vi.resetModules()
     const { viewComponentFor } = await import('../../app/views.js')

@@ -6,3 +6,9 @@ export { ensureImSession } from './imSession.js'
 
 // The cached user record every window shows, for the areas that only refresh it.
 export const { refreshCachedUserInfo, emitUserProfileUpdated, refreshUserInfoCacheAndBroadcast, syncBalanceAfterPayment } = authRepository
+
+// The main window's start: the gate, the first-run consent, the lost sign-in mask.
+export { startupHooks, overlays, endSignIn, logoutAndClearSession, resumeWithLocalSession, scheduleImSessionRetry } from './startupHooks.js'
+export { getAppInstanceProfile, isDefaultAppInstance } from './instanceProfile.js'
+export { askRootConfirm } from './rootConfirm.js'
+export { clearDesktopAttention } from './desktopAttention.js'

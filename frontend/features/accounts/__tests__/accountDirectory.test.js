@@ -1,0 +1,149 @@
+import { describe, expect, it } from 'vitest'
+import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory, parseAccountDirectory } from '../accountDirectory.js'
+
+function memoryStorage(entries = {}) {
+  const map = new Map(Object.entries(entries))
+  return {
+    map,
+    get: (key) => (map.has(key) ? map.get(key) : null),
+    set: (key, value) => map.set(key, String(value)),
+    remove: (key) => map.delete(key),
+  }
+}
+
+const signedIn = (id, suffix = '1', extra = {}) => ({
+  access_token: `at-${id}-${suffix}`,
+  refresh_token: `rt-${id}-${suffix}`,
+  user_sig: `sig-${id}-${suffix}`,
+  im_user_id: `im-${id}`,
+  last_grant_type: 'frontendPassword',
+  active_user_id: id,
+  ...extra,
+})
+
+const entry = (id, extra = {}) => ({
+  id,
+  accessToken: `at-${id}`,
+  refreshToken: `rt-${id}`,
+  userSig: `sig-${id}`,
+  imUserId: `im-${id}`,
+  grantType: '',
+  profile: { nickname: '', username: '', phone: '', avatar: '' },
+  ...extra,
+})
+
+const stored = (storage) => JSON.parse(storage.get(ACCOUNT_DIRECTORY_KEY))
+
+describe('reading the directory', () => {
+  it.each([
+    ['absent', null, []],
+    ['unreadable', '{oops', []],
+    ['not a list', '{"id":"1"}', []],
+  ])('%s reads as empty', (_, raw, expected) => {
+    expect(parseAccountDirectory(raw)).toEqual(expected)
+  })
+
+  it('drops non-objects and entries missing a credential, trims, keeps the first of one id', () => {
+    const raw = JSON.stringify([
+      'text',
+      null,
+      { ...entry('7'), id: 7, accessToken: '  at-7 ', profile: { nickname: ' 小七 ', phone: 13800000000 } },
+      { ...entry('8'), userSig: '   ' },
+      { ...entry('7'), accessToken: 'older' },
+      { ...entry('9'), profile: 'none' },
+    ])
+    expect(parseAccountDirectory(raw)).toEqual([entry('7', { profile: { nickname: '小七', username: '', phone: '13800000000', avatar: '' } }), entry('9')])
+  })
+})
+
+describe('recordCurrentAccount', () => {
+  const record = { userId: 42, nickName: '四二', userName: 'user42', phoneNumber: '13900000042', avatar_url: 'https://a/42.png' }
+
+  it('adds the active account first, from the stored credentials and the record', () => {
+    const storage = memoryStorage({
+      ...signedIn('42'),
+      [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('5'), entry('42', { accessToken: 'old' })]),
+    })
+    createAccountDirectory(storage).recordCurrentAccount(record)
+    expect(stored(storage)).toEqual([
+      {
+        id: '42',
+        accessToken: 'at-42-1',
+        refreshToken: 'rt-42-1',
+        userSig: 'sig-42-1',
+        imUserId: 'im-42',
+        grantType: 'frontendPassword',
+        profile: { nickname: '四二', username: 'user42', phone: '13900000042', avatar: 'https://a/42.png' },
+      },
+      entry('5'),
+    ])
+  })
+
+  it('takes the chat id from the record when none is stored', () => {
+    const storage = memoryStorage(signedIn('42', '1', { im_user_id: ' ' }))
+    createAccountDirectory(storage).recordCurrentAccount({ id: '42', imUserID: 'im-from-record' })
+    expect(stored(storage)[0].imUserId).toBe('im-from-record')
+  })
+
+  it.each([
+    ['no user id in the record', signedIn('42'), { nickname: 'x' }],
+    ['no signature stored', signedIn('42', '1', { user_sig: '' }), record],
+    ['no refresh token stored', signedIn('42', '1', { refresh_token: '' }), record],
+    ['not a record', signedIn('42'), 'x'],
+  ])('writes nothing with %s', (_, keys, userInfo) => {
+    const storage = memoryStorage(keys)
+    createAccountDirectory(storage).recordCurrentAccount(userInfo)
+    expect(storage.get(ACCOUNT_DIRECTORY_KEY)).toBeNull()
+  })
+})
+
+describe('keeping the directory current', () => {
+  it('copies the stored tokens into the active entry, keeping its values where the store has none', () => {
+    const storage = memoryStorage({
+      ...signedIn('42', '2', { user_sig: '', last_grant_type: '' }),
+      [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('5'), entry('42', { grantType: 'frontendSms' })]),
+    })
+    createAccountDirectory(storage).syncActiveCredentials()
+    expect(stored(storage)).toEqual([entry('5'), entry('42', { accessToken: 'at-42-2', refreshToken: 'rt-42-2', userSig: 'sig-42', grantType: 'frontendSms' })])
+  })
+
+  it('leaves the directory alone without an active entry or without tokens', () => {
+    const before = JSON.stringify([entry('5')])
+    for (const keys of [signedIn('42'), signedIn('5', '2', { access_token: '' })]) {
+      const storage = memoryStorage({ ...keys, [ACCOUNT_DIRECTORY_KEY]: before })
+      createAccountDirectory(storage).syncActiveCredentials()
+      expect(storage.get(ACCOUNT_DIRECTORY_KEY)).toBe(before)
+    }
+  })
+
+  it('drops only the active entry on sign-out, and the key with the last entry', () => {
+    const storage = memoryStorage({ active_user_id: '42', [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42'), entry('5')]) })
+    const directory = createAccountDirectory(storage)
+    directory.discardActiveAccountRecord()
+    expect(stored(storage)).toEqual([entry('5')])
+    storage.set('active_user_id', '5')
+    directory.discardActiveAccountRecord()
+    expect(storage.map.has(ACCOUNT_DIRECTORY_KEY)).toBe(false)
+  })
+
+  it('clears the whole directory', () => {
+    const storage = memoryStorage({ [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42')]) })
+    createAccountDirectory(storage).clearAccountDirectory()
+    expect(storage.map.has(ACCOUNT_DIRECTORY_KEY)).toBe(false)
+  })
+})
+
+describe('the area', () => {
+  it("joins the request layer's sign-out to the directory", async () => {
+    const { storage } = await import('../../../app/storage.js')
+    const { discardActiveAccountRecord } = await import('../../../api/deps.js')
+    const { install } = await import('../index.js')
+    storage.set('active_user_id', '42')
+    storage.set(ACCOUNT_DIRECTORY_KEY, JSON.stringify([entry('42'), entry('5')]))
+    install()
+    discardActiveAccountRecord()
+    expect(JSON.parse(storage.get(ACCOUNT_DIRECTORY_KEY))).toEqual([entry('5')])
+    storage.remove('active_user_id')
+    storage.remove(ACCOUNT_DIRECTORY_KEY)
+  })
+})

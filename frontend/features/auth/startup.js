@@ -1,0 +1,57 @@
+/*
+ * The auth area's part in the main window's start: the gate over this page's services,
+ * the sign-in view's start data, the first-run consent and the root's confirmation,
+ * and the end of a sign-in the user lost.
+ */
+import { isDesktopShell } from '../../app/bridge/index.js'
+import { SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../app/events.js'
+import { storage } from '../../app/storage.js'
+import { baseUrlManager } from '../../api/http.js'
+import { clearAccountDirectory, recordCurrentAccount } from '../accounts/index.js'
+import * as chat from '../chat/index.js'
+import { authRepository } from './authRepository.js'
+import { clearDesktopAttention } from './desktopAttention.js'
+import { getAppInstanceProfile } from './instanceProfile.js'
+import { ensureImSession } from './imSession.js'
+import { createStartupGate } from './startupGate.js'
+
+export const startupGate = createStartupGate({
+  storage,
+  baseUrlManager,
+  bootstrapConfig: () => chat.appBootstrapConfigService,
+  imService: chat.imService,
+  authRepository,
+  ensureImSession,
+  recordCurrentAccount,
+  clearAccountDirectory,
+  isDesktopShell,
+  getAppInstanceProfile,
+  isOnline: () => globalThis.navigator?.onLine !== false,
+  sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+})
+
+export const { runStartupGate, logoutAndClearSession, resumeWithLocalSession, scheduleImSessionRetry } = startupGate
+
+// The sign-in view's start data, loaded behind the splash; when either part fails the
+// view loads both itself.
+export async function prepareLoginView() {
+  try {
+    const [initialRegisterConfig, initialCaptcha] = await Promise.all([authRepository.getRegisterConfig(true), authRepository.getCodeImg()])
+    return { initialRegisterConfig, initialCaptcha }
+  } catch {
+    return { initialRegisterConfig: null, initialCaptcha: null }
+  }
+}
+
+// A sign-in the user lost (or left at the lock screen) ends here: the page's chat
+// state first, then the desktop's unread signs, the server session and the chat.
+export async function endSignIn() {
+  raisePageEvent(SESSION_INVALIDATED_EVENT)
+  const attention = clearDesktopAttention()
+  try {
+    await authRepository.logout()
+  } finally {
+    await chat.imService.logout()
+    await attention
+  }
+}
