@@ -3,7 +3,6 @@
  * confirms, cancels, or the code expires. Answers of a session that was replaced or
  * left are dropped; a confirmation is exchanged for tokens once.
  */
-import QRCode from 'qrcode'
 import { computed, onBeforeUnmount, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { toast } from '../../../app/ui/toast.js'
@@ -11,11 +10,11 @@ import { toast } from '../../../app/ui/toast.js'
 export const SCAN_POLL_MS = 2000
 export const SCAN_CLIENT_TYPE = 'desktop'
 export const SCAN_CLIENT_NAME = '奎洛桌面端'
-export const QR_OPTIONS = Object.freeze({ errorCorrectionLevel: 'H', margin: 1, width: 368, color: { dark: '#18182A', light: '#FFFFFF' } })
 
 const STOPPING_STATUSES = new Set(['cancelled', 'expired', 'consumed'])
 
-// deps.auth: createScanLoginSession, getScanLoginStatus. isActive(): whether the view
+// deps.auth: createScanLoginSession, getScanLoginStatus; deps.renderQrCode(text) -> image
+// address. isActive(): whether the view
 // is in scan mode. onConfirmed(sid, secret): exchanges and completes the sign-in.
 export function useScanLogin({ deps, isActive, onConfirmed }) {
   const session = ref(null)
@@ -26,6 +25,9 @@ export function useScanLogin({ deps, isActive, onConfirmed }) {
   let timer = null
   let generation = 0
   let exchanging = false
+  // The session whose confirmation was taken: later answers of the same session
+  // must not exchange it again.
+  let confirmedGeneration = -1
 
   function stopPolling() {
     if (timer !== null) clearInterval(timer)
@@ -52,7 +54,7 @@ export function useScanLogin({ deps, isActive, onConfirmed }) {
       if (current !== generation || !isActive()) return
       session.value = created
       status.value = 'created'
-      qrImage.value = await QRCode.toDataURL(String(created?.qrUrl ?? ''), QR_OPTIONS)
+      qrImage.value = await deps.renderQrCode(String(created?.qrUrl ?? ''))
       if (current !== generation) return
       timer = setInterval(() => poll(current), SCAN_POLL_MS)
     } catch (failure) {
@@ -62,36 +64,40 @@ export function useScanLogin({ deps, isActive, onConfirmed }) {
     }
   }
 
-  // Polls overlap when the server is slow; each one acts only for its own session.
+  // Polls overlap when the server is slow; each one acts only for its own session,
+  // and only until that session's confirmation was taken.
+  const isCurrent = (current) => current === generation && confirmedGeneration !== current
+
   async function poll(current) {
-    if (current !== generation) return
+    if (!isCurrent(current)) return
     if (!isActive()) return stopPolling()
     const { sid, secret } = session.value ?? {}
+    let answer
     try {
-      const answer = await deps.auth.getScanLoginStatus(sid, secret)
-      if (current !== generation) return
-      status.value = String(answer?.status ?? '')
-      if (status.value === 'confirmed') {
-        if (exchanging) return
-        stopPolling()
-        exchanging = true
-        busy.value = true
-        try {
-          await onConfirmed(sid, secret)
-        } finally {
-          exchanging = false
-        }
-      } else if (STOPPING_STATUSES.has(status.value)) {
-        stopPolling()
-      }
+      answer = await deps.auth.getScanLoginStatus(sid, secret)
+    } catch (failure) {
+      if (!isCurrent(current)) return
+      error.value = errorMessage(failure, '扫码状态获取失败')
+      return stopPolling()
+    }
+    if (!isCurrent(current)) return
+    status.value = String(answer?.status ?? '')
+    if (STOPPING_STATUSES.has(status.value)) return stopPolling()
+    if (status.value !== 'confirmed') return
+    confirmedGeneration = current
+    stopPolling()
+    exchanging = true
+    busy.value = true
+    try {
+      await onConfirmed(sid, secret)
     } catch (failure) {
       const message = errorMessage(failure, '扫码状态获取失败')
       // A sign-in that failed after the user moved on still has to be told.
       if (current === generation) error.value = message
       else toast.error(message)
-      stopPolling()
     } finally {
-      if (current === generation && !exchanging) busy.value = false
+      exchanging = false
+      if (current === generation) busy.value = false
     }
   }
 
