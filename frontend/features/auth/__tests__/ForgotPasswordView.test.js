@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
@@ -54,6 +54,10 @@ async function fill({ phone = '13800138000', code = '123456', password = 'secret
   await type('forgot-new-password', password)
   await type('forgot-confirm-password', confirm)
 }
+
+// The view's module graph is transformed once here, so that no test pays for it
+// within its own time limit.
+beforeAll(() => import('../components/ForgotPasswordView.vue'), 60_000)
 
 afterEach(() => {
   unmountAll()

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
@@ -94,6 +94,10 @@ async function tick(box) {
 }
 
 const press = (target, key, init = {}) => target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }))
+
+// The view's module graph is transformed once here, so that no test pays for it
+// within its own time limit.
+beforeAll(() => import('../components/LoginView.vue'), 60_000)
 
 afterEach(() => {
   unmountAll()
