@@ -12,6 +12,15 @@ export const listAuthStorageEntries = () => invoke('list_auth_storage_entries')
 export const setAuthStorageValue = (key, value) => invoke('set_auth_storage_value', { key, value })
 export const removeAuthStorageKey = (key) => invoke('remove_auth_storage_key', { key })
 
+// ---- remembered accounts ----
+
+// [{ account, password, uid, avatar, name, updated_at_ms }], newest first, at most 20.
+// The shell keeps the passwords sealed at rest; the page never stores them itself.
+export const listRememberedAccounts = () => invoke('list_remembered_accounts')
+// record: { account, password, uid, avatar, name }; absent optionals as null.
+export const upsertRememberedAccount = (record) => invoke('upsert_remembered_account', { record })
+export const deleteRememberedAccount = (account) => invoke('delete_remembered_account', { account })
+
 // ---- diagnostics ----
 
 // One line into the shell's log (the chat sign-in steps write JSON texts here).

@@ -252,6 +252,7 @@ export async function openOrFocusDesktopPopup(options) {
     titleBarStyle,
     hiddenTitle,
     title = '',
+    parent,
   } = options
   const existing = await findWindow(label)
   if (existing) {
@@ -280,6 +281,7 @@ export async function openOrFocusDesktopPopup(options) {
       backgroundColor,
       titleBarStyle: TITLE_BAR_STYLES.has(titleBarStyle) ? titleBarStyle.toLowerCase() : undefined,
       hiddenTitle,
+      parent,
       center: true,
       visible: true,
       focus: true,

@@ -39,7 +39,8 @@ export const WINDOW_KINDS = deepFreeze([
   {
     kind: 'forgot-popup',
     flag: 'forgotPopup',
-    label: null,
+    // Opened by the sign-in view itself, at "/forgot-password?forgotPopup=1".
+    label: 'modal-forgot-password',
     view: 'forgot-password',
     title: '忘记密码',
     controls: 'close-only',
@@ -143,6 +144,8 @@ export const isPopupKind = (kind) => kind !== MAIN_WINDOW_KIND
 export const initialViewOfKind = (kind) => BY_KIND.get(kind)?.view ?? 'login'
 
 export const windowProfile = (kind) => BY_KIND.get(kind)?.profile ?? null
+
+export const windowLabelOfKind = (kind) => BY_KIND.get(kind)?.label ?? null
 
 export const escapeClosesWindow = (kind) => BY_KIND.get(kind)?.escapeCloses === true
 

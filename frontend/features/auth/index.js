@@ -12,3 +12,8 @@ export { startupHooks, overlays, endSignIn, logoutAndClearSession, resumeWithLoc
 export { getAppInstanceProfile, isDefaultAppInstance } from './instanceProfile.js'
 export { askRootConfirm } from './rootConfirm.js'
 export { clearDesktopAttention } from './desktopAttention.js'
+
+export const views = {
+  login: () => import('./components/LoginView.vue'),
+  'forgot-password': () => import('./components/ForgotPasswordView.vue'),
+}
