@@ -91,6 +91,7 @@ export class Harness {
 
   #child;
   #home;
+  #ownHome = true;
   #context;
   #nextId = 1;
   #pending = new Map(); // request id -> { resolve, reject }
@@ -99,11 +100,14 @@ export class Harness {
   #inputClosed = false;
   #allWindows = []; // closed ones too, so stop() can let their last steps finish
 
-  async start({ env = {}, args = [] } = {}) {
+  // `home`: a folder of the caller's that outlives this run (a restart of the same
+  // installation); by default a temporary one, removed by stop().
+  async start({ env = {}, args = [], home = null } = {}) {
     if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`);
-    this.#home = await mkdtemp(join(tmpdir(), 'quillo-e2e-'));
+    this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')));
+    this.#ownHome = !home;
     const dirs = { HOME: this.#home, XDG_DATA_HOME: join(this.#home, 'data'), XDG_CACHE_HOME: join(this.#home, 'cache') };
-    await Promise.all([dirs.XDG_DATA_HOME, dirs.XDG_CACHE_HOME, join(this.#home, 'chromium')].map((d) => mkdir(d)));
+    await Promise.all([dirs.XDG_DATA_HOME, dirs.XDG_CACHE_HOME, join(this.#home, 'chromium')].map((d) => mkdir(d, { recursive: true })));
 
     this.#context = await chromium.launchPersistentContext(join(this.#home, 'chromium'), {
       executablePath: CHROMIUM,
@@ -204,7 +208,7 @@ export class Harness {
     }
     await Promise.allSettled(this.#allWindows.map((w) => w.chain));
     await this.#context?.close().catch(() => {});
-    if (this.#home) await rm(this.#home, { recursive: true, force: true });
+    if (this.#home && this.#ownHome) await rm(this.#home, { recursive: true, force: true });
     return code;
   }
 
