@@ -1,12 +1,17 @@
 // The real gtk binary under Xvfb: window "main" loads the page from the embedded
-// asset table, the page round-trips a command, and a snapshot PNG is written.
+// asset table, the page round-trips a command, and a snapshot PNG is written; with the
+// stand-in on the configured line, the start-up gate ends on the sign-in view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { run } from './process.mjs';
+import { createStandin } from '../../standin/server.mjs';
+import { settingsFromEnv } from '../../standin/settings.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const binary = join(root, 'build', 'quillo');
@@ -35,6 +40,67 @@ test('window "main" shows the page and answers a command', { timeout: 90_000 }, 
     const bytes = readFileSync(snapshot);
     assert.deepEqual(pngSize(bytes), { width: 320, height: 530 });
   } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// Writes key/value pairs into an installation's shell store through the headless driver,
+// as a page of that installation would.
+async function seedStore(env, entries) {
+  const child = spawn(binary, ['--headless'], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const replies = new Map();
+  let ready;
+  const readyOnce = new Promise((resolve) => (ready = resolve));
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    const message = JSON.parse(line);
+    if (message.op === 'ready') ready();
+    if (message.op === 'reply') replies.get(message.id)?.(message);
+  });
+  await readyOnce;
+  let id = 0;
+  for (const [key, value] of entries) {
+    id += 1;
+    const answered = new Promise((resolve) => replies.set(id, resolve));
+    child.stdin.write(JSON.stringify({ op: 'invoke', id, window: 'main', origin: 'app://localhost', cmd: 'set_auth_storage_value', args: { key, value } }) + '\n');
+    const reply = await answered;
+    assert.equal(reply.ok, true, JSON.stringify(reply));
+  }
+  child.stdin.end();
+  await new Promise((resolve) => child.on('close', resolve));
+}
+
+test('the start-up gate shows the sign-in view in the real window', { timeout: 120_000 }, async () => {
+  const settings = settingsFromEnv();
+  assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build');
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+  const line = new URL(runtime.baseUrls[0]);
+  const standin = createStandin({
+    privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'),
+    demoPassword: settings.demoPassword,
+    probePath: runtime.baseUrlProbePath,
+    clientIds: [runtime.windowsClientId, runtime.webClientId, runtime.macosClientId].filter(Boolean),
+  });
+  await standin.listen(Number(line.port), line.hostname);
+  const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'));
+  const snapshot = join(root, 'test-results', 'smoke', 'sign-in.png');
+  mkdirSync(dirname(snapshot), { recursive: true });
+  rmSync(snapshot, { force: true });
+  try {
+    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
+    delete env.DISPLAY;
+    // The privacy consent of a first run was given before.
+    await seedStore(env, [['privacy_consent_v1', 'granted']]);
+    const { code, output } = await run(
+      'xvfb-run',
+      ['-a', '-s', '-screen 0 1280x800x24', binary, '--snapshot', snapshot, '--snapshot-view', 'login', '--exit-after-snapshot'],
+      env,
+      100_000,
+    );
+    assert.equal(code, 0, output);
+    assert.match(output, /snapshot of window "main" written to /);
+    assert.deepEqual(pngSize(readFileSync(snapshot)), { width: 320, height: 530 });
+  } finally {
+    await standin.close();
     rmSync(home, { recursive: true, force: true });
   }
 });

@@ -1,5 +1,6 @@
 #include "platform/core/launch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,13 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
       options.headless = true;
     } else if (argument == "--snapshot" && i + 1 < arguments.size()) {
       options.snapshot_path = arguments[++i];
+    } else if (argument == "--snapshot-view" && i + 1 < arguments.size()) {
+      const std::string& view = arguments[++i];
+      // The name goes into the page's readiness probe, so only plain view names pass.
+      if (!view.empty() && std::all_of(view.begin(), view.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+          }))
+        options.snapshot_view = view;
     } else if (argument == "--exit-after-snapshot") {
       options.exit_after_snapshot = true;
     } else if (argument == "--report-first-reply") {

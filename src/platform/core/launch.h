@@ -14,6 +14,9 @@ struct LaunchOptions {
   // gtk: write a PNG of window "main" once its page has answered a command.
   std::string snapshot_path;
   bool exit_after_snapshot = false;
+  // gtk: with --snapshot, wait until the page shows this root view with the splash gone
+  // (the page's data-app-view); lower-case letters, digits and '-' only. Empty: any view.
+  std::string snapshot_view;
   // gtk: print "first reply" on stderr once the first answer reaches a page
   // (start-up benchmark); the exit variant then ends the process with code 0.
   bool report_first_reply = false;

@@ -35,8 +35,12 @@ void GtkBackend::Impl::window_loaded(PageWindow& window) {
 void GtkBackend::Impl::poll_bridge() {
   WebKitWebView* view = snapshot_view();
   if (!view || snapshot.done) return;
+  std::string probe = kBridgeReadyProbe;
+  if (!options.snapshot_view.empty())
+    probe += " && document.documentElement.dataset.appView === \"" + options.snapshot_view +
+             "\" && !document.querySelector(\".splash-overlay\")";
   webkit_web_view_evaluate_javascript(
-      view, kBridgeReadyProbe, -1, nullptr, nullptr, nullptr,
+      view, probe.c_str(), -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer impl) {
         static_cast<Impl*>(impl)->probe_answered(WEBKIT_WEB_VIEW(source), result);
       },
