@@ -15,6 +15,7 @@ const sameAccount = (a, b) =>
 // defaulting to the demo password.
 export function createAccounts({ demoPassword }) {
   const accounts = []
+  const passwordMatches = (account, password) => typeof password === 'string' && timingSafeEqual(hashPassword(password, account.salt), account.passwordHash)
 
   return {
     list: () => accounts,
@@ -49,8 +50,18 @@ export function createAccounts({ demoPassword }) {
     // The account when name (user name or phone number) and password match, else null.
     verify(name, password) {
       const account = accounts.find((a) => a.username === name || (a.phonenumber !== '' && a.phonenumber === name))
-      if (!account || typeof password !== 'string') return null
-      return timingSafeEqual(hashPassword(password, account.salt), account.passwordHash) ? account : null
+      return account && passwordMatches(account, password) ? account : null
+    },
+    passwordMatches,
+    setPassword(account, password) {
+      account.salt = randomBytes(16)
+      account.passwordHash = hashPassword(password, account.salt)
+    },
+    // Binds another phone number; false when a different account has it already.
+    setPhone(account, phonenumber) {
+      if (accounts.some((other) => other !== account && other.phonenumber === phonenumber)) return false
+      account.phonenumber = phonenumber
+      return true
     },
   }
 }
@@ -91,6 +102,12 @@ export function createTokenStore({ accessTtlMs, refreshTtlMs, now }) {
       return { userId: entry.userId, ...issue(entry.userId) }
     },
     revokeAccess: (token) => access.delete(token),
+    // Every token of one account: after its password changed, no session of it stays.
+    revokeUser(userId) {
+      for (const map of [access, refresh]) {
+        for (const [token, entry] of map) if (entry.userId === userId) map.delete(token)
+      }
+    },
     revokeRefresh: (token) => refresh.delete(token),
     expireAccessTokens() {
       for (const entry of access.values()) entry.expiresAt = 0

@@ -24,6 +24,19 @@ export function createAdminClient(origin) {
     revokeRefreshTokens: () => call('POST', 'revoke-refresh-tokens'),
     stats: () => call('GET', 'stats'),
     resetStats: () => call('POST', 'reset-stats'),
+    // SMS codes as the phone receives them: the live code of a number for a purpose
+    // ({ code, expiresAt } or null), or one sent as the gateway would.
+    sms: {
+      code: (phonenumber, type) => call('GET', `sms-codes?${new URLSearchParams({ phonenumber, type })}`),
+      send: (phonenumber, type) => call('POST', 'sms-codes', { phonenumber, type }),
+    },
+    // groups: { features?, verifyPolicy?, contact?, update? }, each changed member by member.
+    setAppSettings: (groups) => call('POST', 'app-settings', groups),
+    // values: { wallet?: { walletStatus?, kycStatus?, realName?, rejectReason?, kycPhotoRequired? },
+    //           cancel?: { status: 'approved' | 'rejected', auditNote? } }
+    setAccountSecurity: (username, values) => call('POST', 'account-security', { username, ...values }),
+    // values: { status?: 'submitted' | 'processing' | 'closed', reply? }
+    replyFeedback: (id, values) => call('POST', 'feedback/reply', { id, ...values }),
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

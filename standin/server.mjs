@@ -12,6 +12,8 @@ import adminRoutes from './routes/admin.mjs'
 import appRoutes from './routes/app.mjs'
 import authRoutes from './routes/auth.mjs'
 import fileRoutes from './routes/files.mjs'
+import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
+import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
 import userRoutes from './routes/user.mjs'
 import { createState } from './state.mjs'
 
@@ -75,10 +77,14 @@ export function createStandin(options) {
   app.register(authRoutes, context)
   app.register(userRoutes, context)
   app.register(fileRoutes, context)
+  app.register(securityRoutes, context)
+  app.register(settingsRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
     app.register(chatAdminRoutes, { ...context, prefix: '/__admin/chat' })
+    app.register(securityAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(settingsAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

@@ -1,9 +1,12 @@
 // Everything the stand-in holds: accounts, tokens, uploads, request counts, the service
 // clock and the failure switches. The admin API resets, seeds, reads and steers it.
 import { readFileSync } from 'node:fs'
+import { createAccountSecurity } from './accountSecurity.mjs'
 import { createAccounts, createTokenStore } from './accounts.mjs'
+import { createAppSettings, createFeedbackStore } from './appSettings.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { createSmsCodeStore } from './smsCodes.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './uploads.mjs'
 
@@ -21,6 +24,10 @@ export function createState(settings) {
   const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now })
   const uploads = createUploadStore({ limitBytes: settings.storedFilesLimitBytes })
   const stats = createRequestStats()
+  const smsCodes = createSmsCodeStore({ now })
+  const appSettings = createAppSettings()
+  const security = createAccountSecurity()
+  const feedback = createFeedbackStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -51,6 +58,10 @@ export function createState(settings) {
     tokens.clear()
     uploads.clear()
     stats.clear()
+    smsCodes.clear()
+    appSettings.reset()
+    security.clear()
+    feedback.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -65,6 +76,10 @@ export function createState(settings) {
     tokens,
     uploads,
     stats,
+    smsCodes,
+    appSettings,
+    security,
+    feedback,
     faults,
     auth,
     chat,
@@ -89,6 +104,9 @@ export function createState(settings) {
         tokens: tokens.counts(),
         uploads: uploads.summary(),
         stats: stats.snapshot(),
+        // Counts only: a live SMS code is read through its own admin call.
+        smsCodes: smsCodes.count(),
+        feedback: feedback.count(),
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },

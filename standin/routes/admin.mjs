@@ -1,7 +1,7 @@
 // The admin API for tests and demos, under /__admin/: reset, seed, read and steer the
 // stand-in. Served only when the admin option is on, and only over loopback.
-import { StandinError, ok } from '../envelope.mjs'
-import { isLoopbackSocket } from '../loopback.mjs'
+import { ok } from '../envelope.mjs'
+import { loopbackOnly } from '../loopback.mjs'
 import { fileUrl } from '../uploads.mjs'
 
 const TEN_YEARS_MS = 10 * 365 * 24 * 3600 * 1000
@@ -50,9 +50,7 @@ const seedBody = {
 
 export default async function adminRoutes(app, { state, routeNames, origin }) {
   // The socket's own addresses decide, never a header a caller can write.
-  app.addHook('onRequest', async (request) => {
-    if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
-  })
+  app.addHook('onRequest', loopbackOnly)
 
   const faultBody = {
     type: 'object',
