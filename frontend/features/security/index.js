@@ -1,0 +1,16 @@
+// Account security: the repository of the security calls and the rules the security
+// views share (phone masks, the SMS countdown, the security level, state labels).
+export {
+  EMPTY_CANCEL_STATUS,
+  SecurityFallback,
+  SecurityPath,
+  VerifyMode,
+  accountSecurityRepository,
+  cancelStateOf,
+  createAccountSecurityRepository,
+  kycStateOf,
+  verifyModeOf,
+  walletStateOf,
+} from './securityRepository.js'
+export * from './labels.js'
+export { SMS_COUNTDOWN_SECONDS, useSmsCountdown } from './composables/useSmsCountdown.js'
