@@ -2,7 +2,7 @@
 // of the caller's own phone, and what each change does to the account.
 import assert from 'node:assert/strict'
 import { after, before, beforeEach, describe, it } from 'node:test'
-import { DEMO_PASSWORD, bearer, encryptedPost, getJson, loginBody, signIn, startStandin } from './support.mjs'
+import { CLIENT_ID, DEMO_PASSWORD, bearer, encryptedPost, getJson, loginBody, signIn, startStandin } from './support.mjs'
 
 const DEMO_PHONE = '13800000001'
 const DEMO2_PHONE = '13800000002'
@@ -150,6 +150,20 @@ describe('account security', () => {
     const again = await tokenOf(newPhone)
     assert.equal((await getJson(origin, '/app/user/getInfo', bearer(again))).body.data.phonenumber, newPhone)
     assert.equal((await getJson(origin, '/app/user/getInfo', bearer(demo))).body.code, 401)
+  })
+
+  it('binds a new number with the code "/resource/sms/code" sent it', async () => {
+    const demo = await tokenOf('demo')
+    const current = await codeFor(demo, '/app/user/security/phone/smsCode', DEMO_PHONE, 'security_phone')
+    const newPhone = '13900000012'
+    const sent = await getJson(origin, `/resource/sms/code?${new URLSearchParams({ phonenumber: newPhone, type: 'bind_phone_new' })}`)
+    assert.deepEqual(sent.body, { code: 200, msg: '验证码已发送', data: null })
+    const { code: fresh } = await admin.sms.code(newPhone, 'bind_phone_new')
+    // It is no sign-in code.
+    const smsSignIn = await encryptedPost(origin, '/auth/login', { clientId: CLIENT_ID, grantType: 'frontendSms', phonenumber: newPhone, smsCode: fresh })
+    assert.equal(smsSignIn.body.msg, '短信验证码已失效，请重新获取')
+    const changed = await call('PUT', '/app/user/security/phone', demo, { phonenumber: newPhone, newPhoneCode: fresh, smsCode: current })
+    assert.equal(changed.code, 200, changed.msg)
   })
 
   it('sets the fund password of the caller, six digits confirmed, and reports it in the wallet status', async () => {
