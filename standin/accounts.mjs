@@ -15,6 +15,7 @@ const sameAccount = (a, b) =>
 // defaulting to the demo password.
 export function createAccounts({ demoPassword }) {
   const accounts = []
+  const passwordMatches = (account, password) => typeof password === 'string' && timingSafeEqual(hashPassword(password, account.salt), account.passwordHash)
 
   return {
     list: () => accounts,
@@ -58,15 +59,21 @@ export function createAccounts({ demoPassword }) {
       const [account] = this.add([{ username, phonenumber, nickname: `用户${phonenumber.slice(-4)}`, password: randomBytes(24).toString('base64') }])
       return account
     },
+    // The account when name (user name or phone number) and password match, else null.
+    verify(name, password) {
+      const account = accounts.find((a) => a.username === name || (a.phonenumber !== '' && a.phonenumber === name))
+      return account && passwordMatches(account, password) ? account : null
+    },
+    passwordMatches,
     setPassword(account, password) {
       account.salt = randomBytes(16)
       account.passwordHash = hashPassword(password, account.salt)
     },
-    // The account when name (user name or phone number) and password match, else null.
-    verify(name, password) {
-      const account = accounts.find((a) => a.username === name || (a.phonenumber !== '' && a.phonenumber === name))
-      if (!account || typeof password !== 'string') return null
-      return timingSafeEqual(hashPassword(password, account.salt), account.passwordHash) ? account : null
+    // Binds another phone number; false when a different account has it already.
+    setPhone(account, phonenumber) {
+      if (accounts.some((other) => other !== account && other.phonenumber === phonenumber)) return false
+      account.phonenumber = phonenumber
+      return true
     },
   }
 }
@@ -107,9 +114,11 @@ export function createTokenStore({ accessTtlMs, refreshTtlMs, now }) {
       return { userId: entry.userId, ...issue(entry.userId) }
     },
     revokeAccess: (token) => access.delete(token),
-    // Every token of one user (a password reset ends the account's other sign-ins).
+    // Every token of one account: after its password or phone changed, no session of it stays.
     revokeUser(userId) {
-      for (const map of [access, refresh]) for (const [token, entry] of map) if (entry.userId === userId) map.delete(token)
+      for (const map of [access, refresh]) {
+        for (const [token, entry] of map) if (entry.userId === userId) map.delete(token)
+      }
     },
     revokeRefresh: (token) => refresh.delete(token),
     expireAccessTokens() {

@@ -30,14 +30,26 @@ export function createAdminClient(origin) {
       captcha: (uuid) => call('GET', `signin/captcha?uuid=${encodeURIComponent(uuid)}`),
       // Any of registerUser, registerEmail, registerSms, registerInviteCode, inviteRequired.
       setRegisterConfig: (switches) => call('POST', 'signin/register-config', switches),
-      // { phonenumber, type, code, sentAt, expireAt, expired, spent } of the last code sent.
-      smsCode: (phonenumber, type) => call('GET', `signin/sms-code?${new URLSearchParams({ phonenumber, type })}`),
       // Newest first: { sid, status, confirmedUserId, expireAt, clientType, clientName, createdAt }.
       scanSessions: () => call('GET', 'signin/scan-sessions'),
       confirmScan: (sid, username) => call('POST', 'signin/scan-sessions/confirm', { sid, username }),
       cancelScan: (sid) => call('POST', 'signin/scan-sessions/cancel', { sid }),
       expireScan: (sid) => call('POST', 'signin/scan-sessions/expire', { sid }),
     },
+    // SMS codes of every purpose as the phone receives them: the live code of a number
+    // ({ code, expiresAt }, or null once spent, dropped or expired), or one sent as the
+    // gateway would.
+    sms: {
+      code: (phonenumber, type) => call('GET', `sms-codes?${new URLSearchParams({ phonenumber, type })}`),
+      send: (phonenumber, type) => call('POST', 'sms-codes', { phonenumber, type }),
+    },
+    // groups: { features?, verifyPolicy?, contact?, update? }, each changed member by member.
+    setAppSettings: (groups) => call('POST', 'app-settings', groups),
+    // values: { wallet?: { walletStatus?, kycStatus?, realName?, rejectReason?, kycPhotoRequired? },
+    //           cancel?: { status: 'approved' | 'rejected', auditNote? } }
+    setAccountSecurity: (username, values) => call('POST', 'account-security', { username, ...values }),
+    // values: { status?: 'submitted' | 'processing' | 'closed', reply? }
+    replyFeedback: (id, values) => call('POST', 'feedback/reply', { id, ...values }),
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

@@ -13,6 +13,8 @@ import appRoutes from './routes/app.mjs'
 import authRoutes from './routes/auth.mjs'
 import fileRoutes from './routes/files.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
+import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
+import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
 import signinAdminRoutes from './routes/signinAdmin.mjs'
 import smsRoutes from './routes/sms.mjs'
 import userRoutes from './routes/user.mjs'
@@ -29,7 +31,8 @@ export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost
  *   accessTtlMs, refreshTtlMs, uploadLimitBytes, allowedOrigins
  *   captchaEnabled     whether sign-in and SMS codes ask for the image captcha (default
  *                      off; the admin API switches it)
- *   captchaTtlMs, smsCodeTtlMs, smsResendMs, scanLoginTtlMs   lifetimes of sign-in codes
+ *   captchaTtlMs, smsCodeTtlMs, smsResendMs, scanLoginTtlMs   lifetimes of the captcha, SMS codes
+ *                      (and their resend interval) and scan-login sessions
  *   storedFilesLimitBytes  uploads kept in memory; the oldest go first (default 200 MB)
  *   admin              serve the admin API under /__admin/ (loopback callers only)
  *   log                one line per request (method, path without query, status)
@@ -88,11 +91,15 @@ export function createStandin(options) {
   app.register(scanLoginRoutes, context)
   app.register(userRoutes, context)
   app.register(fileRoutes, context)
+  app.register(securityRoutes, context)
+  app.register(settingsRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
     app.register(chatAdminRoutes, { ...context, prefix: '/__admin/chat' })
     app.register(signinAdminRoutes, { ...context, prefix: '/__admin/signin' })
+    app.register(securityAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(settingsAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

@@ -1,7 +1,9 @@
 // Everything the stand-in holds: accounts, tokens, uploads, request counts, the service
 // clock and the failure switches. The admin API resets, seeds, reads and steers it.
 import { readFileSync } from 'node:fs'
+import { createAccountSecurity } from './accountSecurity.mjs'
 import { createAccounts, createTokenStore } from './accounts.mjs'
+import { createAppSettings, createFeedbackStore } from './appSettings.mjs'
 import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
@@ -27,6 +29,10 @@ export function createState(settings) {
   const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now })
   const uploads = createUploadStore({ limitBytes: settings.storedFilesLimitBytes })
   const stats = createRequestStats()
+  const smsCodes = createSmsCodeStore({ now, ttlMs: settings.smsCodeTtlMs, resendMs: settings.smsResendMs })
+  const appSettings = createAppSettings()
+  const security = createAccountSecurity()
+  const feedback = createFeedbackStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -39,7 +45,6 @@ export function createState(settings) {
     profileOf: (userID) => accountOfChatUser(userID)?.nickname ?? null,
   })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
-  const smsCodes = createSmsCodeStore({ now, ttlMs: settings.smsCodeTtlMs, resendMs: settings.smsResendMs })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
   const registerConfig = { ...DEFAULT_REGISTER_CONFIG }
   // Route name -> { status, code, msg, delayMs }: what that route does instead of its work.
@@ -61,11 +66,14 @@ export function createState(settings) {
     tokens.clear()
     uploads.clear()
     stats.clear()
+    smsCodes.clear()
+    appSettings.reset()
+    security.clear()
+    feedback.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
     captcha.clear()
-    smsCodes.clear()
     scanLogin.clear()
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
@@ -79,10 +87,13 @@ export function createState(settings) {
     tokens,
     uploads,
     stats,
+    smsCodes,
+    appSettings,
+    security,
+    feedback,
     faults,
     auth,
     captcha,
-    smsCodes,
     scanLogin,
     registerConfig,
     chat,
@@ -107,6 +118,9 @@ export function createState(settings) {
         tokens: tokens.counts(),
         uploads: uploads.summary(),
         stats: stats.snapshot(),
+        // Counts only: a live SMS code is read through its own admin call.
+        smsCodes: smsCodes.count(),
+        feedback: feedback.count(),
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },

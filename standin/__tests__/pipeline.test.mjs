@@ -19,7 +19,7 @@ describe('request log', () => {
       const { sid, secret } = (await scan.json()).data
       await fetch(`${served.origin}/app/scanLogin/status?${new URLSearchParams({ sid, secret })}`)
       await fetch(`${served.origin}/resource/sms/code?phonenumber=13800000001&type=forgot`)
-      const { code } = await served.admin.signin.smsCode('13800000001', 'forgot')
+      const { code } = await served.admin.sms.code('13800000001', 'forgot')
       const reset = { phonenumber: '13800000001', smsCode: code, newPassword: 'brand-new-password' }
       const answer = await fetch(`${served.origin}/app/user/security/password/forgot`, { method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(reset) })
       assert.equal((await answer.json()).code, 200)
@@ -31,7 +31,7 @@ describe('request log', () => {
         'POST /app/scanLogin/session 200',
         'GET /app/scanLogin/status 200',
         'GET /resource/sms/code 200',
-        'GET /__admin/signin/sms-code 200',
+        'GET /__admin/sms-codes 200',
         'PUT /app/user/security/password/forgot 200',
       ])
     } finally {

@@ -139,6 +139,115 @@ const MALFORMED = {
   'POST /__admin/reset-stats': { send: 'json', cases: [['extra member', { route: 'x' }, '不支持的参数 route']] },
   'POST /im/upload': { send: 'upload', cases: [['no chat user', form([['file', png()]]), '缺少参数 x-im-user-id']] },
   'GET /app/setting/imConfig': { send: 'path', cases: [['extra query', '/app/setting/imConfig?appId=1', '不支持的参数 appId']] },
+  'GET /app/setting/features': { send: 'path', cases: [['extra query', '/app/setting/features?userId=1', '不支持的参数 userId']] },
+  'GET /app/setting/checkUpdate': {
+    send: 'path',
+    cases: [
+      ['missing platform', '/app/setting/checkUpdate?version=1.0.0', '缺少参数 platform'],
+      ['version not a version', '/app/setting/checkUpdate?platform=windows&version=latest', '参数 version 无效'],
+      ['build not a number', '/app/setting/checkUpdate?platform=windows&build=1.2', '参数 build 无效'],
+      ['extra query', '/app/setting/checkUpdate?platform=windows&arch=x64', '不支持的参数 arch'],
+    ],
+  },
+  'GET /app/setting/page': {
+    send: 'path',
+    cases: [
+      ['missing key', '/app/setting/page?platform=windows', '缺少参数 key'],
+      ['key not a page name', '/app/setting/page?key=../etc', '参数 key 无效'],
+    ],
+  },
+  'GET /app/setting/contact': { send: 'path', cases: [['extra query', '/app/setting/contact?all=1', '不支持的参数 all']] },
+  'POST /app/setting/feedback': {
+    send: 'json',
+    cases: [
+      ['missing content', { platform: 'windows' }, '缺少参数 content'],
+      ['content too long', { platform: 'windows', content: 'x'.repeat(2001) }, '参数 content 无效'],
+      ['build as text', { platform: 'windows', content: 'x', appBuild: '12' }, '参数 appBuild 应为 integer'],
+      ['extra member', { platform: 'windows', content: 'x', userId: '1' }, '不支持的参数 userId'],
+    ],
+  },
+  'GET /app/setting/feedback/list': {
+    send: 'path',
+    cases: [
+      ['page size 0', '/app/setting/feedback/list?pageNum=1&pageSize=0', '参数 pageSize 无效'],
+      ['page size over 100', '/app/setting/feedback/list?pageSize=101', '参数 pageSize 无效'],
+      ['extra query', '/app/setting/feedback/list?userId=1', '不支持的参数 userId'],
+    ],
+  },
+  'GET /app/user/security/verifyPolicy': { send: 'path', cases: [['extra query', '/app/user/security/verifyPolicy?userId=1', '不支持的参数 userId']] },
+  'GET /app/user/security/phone/smsCode': { send: 'path', cases: [['a number named', '/app/user/security/phone/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']] },
+  'GET /app/user/security/password/smsCode': { send: 'path', cases: [['a number named', '/app/user/security/password/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']] },
+  'GET /app/user/security/fundPassword/smsCode': { send: 'path', cases: [['extra query', '/app/user/security/fundPassword/smsCode?userId=1', '不支持的参数 userId']] },
+  'PUT /app/user/security/phone': {
+    send: 'json',
+    cases: [
+      ['missing new code', { phonenumber: '13900000009' }, '缺少参数 newPhoneCode'],
+      ['number as a number', { phonenumber: 13900000009, newPhoneCode: '1' }, '参数 phonenumber 应为 string'],
+      ['another account named', { phonenumber: '13900000009', newPhoneCode: '1', userId: '1' }, '不支持的参数 userId'],
+    ],
+  },
+  'PUT /app/user/security/password': {
+    send: 'json',
+    cases: [
+      ['missing code', { newPassword: 'abcdef' }, '缺少参数 smsCode'],
+      ['password as a number', { newPassword: 123456, smsCode: '1' }, '参数 newPassword 应为 string'],
+      ['another account named', { newPassword: 'abcdef', smsCode: '1', username: 'demo2' }, '不支持的参数 username'],
+    ],
+  },
+  'PUT /app/user/security/fundPassword': {
+    send: 'json',
+    cases: [
+      ['missing confirmation', { newPassword: '123456', smsCode: '1' }, '缺少参数 confirmPassword'],
+      ['extra member', { newPassword: '123456', confirmPassword: '123456', smsCode: '1', oldPassword: 'x' }, '不支持的参数 oldPassword'],
+    ],
+  },
+  'GET /app/wallet/status': { send: 'path', cases: [['another account named', '/app/wallet/status?userId=1', '不支持的参数 userId']] },
+  'GET /app/setting/cancel/smsCode': { send: 'path', cases: [['extra query', '/app/setting/cancel/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
+  'GET /app/setting/cancel': { send: 'path', cases: [['extra query', '/app/setting/cancel?userId=1', '不支持的参数 userId']] },
+  'POST /app/setting/cancel': {
+    send: 'json',
+    cases: [
+      ['missing code', { reason: 'x' }, '缺少参数 smsCode'],
+      ['reason too long', { smsCode: '123456', reason: 'x'.repeat(501) }, '参数 reason 无效'],
+      ['not an object', '123456', '参数 body 应为 object'],
+    ],
+  },
+  'PUT /app/setting/cancel/revoke': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'GET /__admin/sms-codes': {
+    send: 'path',
+    cases: [
+      ['missing purpose', '/__admin/sms-codes?phonenumber=13800000001', '缺少参数 type'],
+      ['unknown purpose', '/__admin/sms-codes?phonenumber=13800000001&type=any', '参数 type 无效'],
+      ['number not digits', '/__admin/sms-codes?phonenumber=abc&type=login', '参数 phonenumber 无效'],
+    ],
+  },
+  'POST /__admin/sms-codes': { send: 'json', cases: [['missing purpose', { phonenumber: '13800000001' }, '缺少参数 type']] },
+  'POST /__admin/app-settings': {
+    send: 'json',
+    cases: [
+      ['nothing to change', {}, '参数 body 无效'],
+      ['unknown group', { wallet: { enabled: true } }, '不支持的参数 wallet'],
+      ['unknown switch', { features: { chatEnabled: true } }, '不支持的参数 features.chatEnabled'],
+      ['rule without a code', { features: { featureEntitlements: { rules: [{ enabled: true }] } } }, '缺少参数 features.featureEntitlements.rules[0].featureCode'],
+      ['version not a version', { update: { latestVersion: 'next' } }, '参数 update.latestVersion 无效'],
+    ],
+  },
+  'POST /__admin/account-security': {
+    send: 'json',
+    cases: [
+      ['nothing to change', { username: 'demo' }, '参数 body 无效'],
+      ['unknown wallet state', { username: 'demo', wallet: { walletStatus: '5' } }, '参数 wallet.walletStatus 无效'],
+      ['not a decision', { username: 'demo', cancel: { status: 'applied' } }, '参数 cancel.status 无效'],
+    ],
+  },
+  'POST /__admin/feedback/reply': {
+    send: 'json',
+    cases: [
+      ['missing id', { reply: 'x' }, '缺少参数 id'],
+      ['nothing to change', { id: '1' }, '缺少参数 status 或 reply'],
+      ['unknown status', { id: '1', status: 'done' }, '参数 status 无效'],
+    ],
+  },
   'POST /__admin/chat/users': {
     send: 'json',
     cases: [
@@ -220,13 +329,6 @@ const MALFORMED = {
       ['no switch', {}, '参数 body 无效'],
       ['not a flag', { registerUser: 1 }, '参数 registerUser 应为 boolean'],
       ['unknown switch', { registerAll: true }, '不支持的参数 registerAll'],
-    ],
-  },
-  'GET /__admin/signin/sms-code': {
-    send: 'path',
-    cases: [
-      ['missing type', '/__admin/signin/sms-code?phonenumber=13800000001', '缺少参数 type'],
-      ['unknown type', '/__admin/signin/sms-code?phonenumber=13800000001&type=any', '参数 type 无效'],
     ],
   },
   'GET /__admin/signin/scan-sessions': { send: 'path', cases: [['extra query', '/__admin/signin/scan-sessions?secret=1', '不支持的参数 secret']] },

@@ -25,7 +25,7 @@ const smsLogin = (phonenumber, smsCode) => login({ grantType: 'frontendSms', pho
 const scanLogin = (sid, secret) => login({ grantType: 'frontendScanLogin', sid, secret })
 const captcha = async () => (await getJson(origin, '/auth/code')).body
 const sendSms = async (phonenumber, type, extra = {}) => (await getJson(origin, `/resource/sms/code?${new URLSearchParams({ phonenumber, type, ...extra })}`)).body
-const smsCode = async (phonenumber, type) => (await admin.signin.smsCode(phonenumber, type)).code
+const smsCode = async (phonenumber, type) => (await admin.sms.code(phonenumber, type)).code
 const put = async (path, body) => {
   const response = await fetch(`${origin}${path}`, { method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
   return response.json()
@@ -134,7 +134,7 @@ describe('SMS codes', () => {
 
     const code = await smsCode(DEMO_PHONE, 'login')
     await admin.shiftClock(5 * 60 * 1000)
-    assert.equal((await admin.signin.smsCode(DEMO_PHONE, 'login')).expired, true)
+    assert.equal(await admin.sms.code(DEMO_PHONE, 'login'), null)
     assert.deepEqual(await smsLogin(DEMO_PHONE, code), refusal('短信验证码已过期，请重新获取'))
   })
 
@@ -145,6 +145,24 @@ describe('SMS codes', () => {
     for (let i = 0; i < 4; i++) assert.deepEqual(await smsLogin(DEMO_PHONE, wrong), refusal('短信验证码错误'))
     assert.deepEqual(await smsLogin(DEMO_PHONE, wrong), refusal('短信验证码错误次数过多，请重新获取'))
     assert.deepEqual(await smsLogin(DEMO_PHONE, code), refusal('短信验证码已失效，请重新获取'))
+  })
+
+  it('share one store with the security routes, each purpose its own code, a used code still holding the resend limit', async () => {
+    const { access_token: token } = await signIn(origin, 'demo')
+    const sent = await getJson(origin, '/app/user/security/password/smsCode', bearer(token))
+    assert.equal(sent.body.code, 200, sent.body.msg)
+    const passwordCode = (await admin.sms.code(DEMO_PHONE, 'security_password')).code
+    assert.deepEqual(await forgot(DEMO_PHONE, passwordCode, 'new-password'), refusal('短信验证码已失效，请重新获取'))
+    assert.deepEqual(await smsLogin(DEMO_PHONE, passwordCode), refusal('短信验证码已失效，请重新获取'))
+
+    await sendSms(DEMO_PHONE, 'forgot')
+    assert.deepEqual(await forgot(DEMO_PHONE, ' ', 'new-password'), refusal('短信验证码错误'))
+    assert.deepEqual(await forgot(DEMO_PHONE, await smsCode(DEMO_PHONE, 'forgot'), 'new-password'), { code: 200, msg: '密码重置成功', data: null })
+    assert.equal(await admin.sms.code(DEMO_PHONE, 'forgot'), null)
+    assert.deepEqual(await sendSms(DEMO_PHONE, 'forgot'), refusal('发送过于频繁，请60秒后再试'))
+    // The reset spent its own code only.
+    assert.equal((await admin.sms.code(DEMO_PHONE, 'security_password')).code, passwordCode)
+    assert.equal((await admin.state()).smsCodes, 1)
   })
 
   it('register a new phone at its first sign-in while registration is open, and refuse it otherwise', async () => {

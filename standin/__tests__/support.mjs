@@ -21,18 +21,34 @@ export async function startStandin(options = {}) {
   return { standin, origin: standin.origin, admin: createAdminClient(standin.origin), routes }
 }
 
-// Answers { status, headers, body } with the body decrypted when it came encrypted.
-export async function encryptedPost(origin, path, body, headers = {}) {
+// A fresh AES key and its "encrypt-key" header.
+function answerKey() {
   const key = Buffer.from(randomBytes(24).toString('base64'))
   const wrapped = publicEncrypt({ key: publicKey, padding: constants.RSA_PKCS1_PADDING }, Buffer.from(key.toString('base64')))
-  const response = await fetch(`${origin}${path}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', isEncrypt: 'true', 'encrypt-key': wrapped.toString('base64'), 'response-encrypt': 'request-key', ...headers },
-    body: JSON.stringify(aesEncrypt(key, JSON.stringify(body))),
-  })
+  return { key, headers: { 'encrypt-key': wrapped.toString('base64'), 'response-encrypt': 'request-key' } }
+}
+
+// { status, headers, body, encrypted } with the body decrypted when it came encrypted.
+async function readAnswer(response, key) {
   const text = await response.text()
   const encrypted = response.headers.get('response-encrypt') === 'request-key'
-  return { status: response.status, headers: response.headers, body: JSON.parse(encrypted ? aesDecrypt(key, text) : text) }
+  return { status: response.status, headers: response.headers, body: JSON.parse(encrypted ? aesDecrypt(key, text) : text), encrypted, text }
+}
+
+export async function encryptedPost(origin, path, body, headers = {}) {
+  const { key, headers: keyHeaders } = answerKey()
+  const response = await fetch(`${origin}${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', isEncrypt: 'true', ...keyHeaders, ...headers },
+    body: JSON.stringify(aesEncrypt(key, JSON.stringify(body))),
+  })
+  return readAnswer(response, key)
+}
+
+// A GET whose answer is asked for encrypted.
+export async function encryptedGet(origin, path, headers = {}) {
+  const { key, headers: keyHeaders } = answerKey()
+  return readAnswer(await fetch(`${origin}${path}`, { headers: { ...keyHeaders, ...headers } }), key)
 }
 
 export const loginBody = (username = 'demo', password = DEMO_PASSWORD) => ({

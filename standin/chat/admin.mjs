@@ -2,7 +2,7 @@
 // groups, messages as any account, signatures, relations, rules, failure switches, dropped
 // sockets and the state. /__admin/reset and /__admin/clock act on the chat service too.
 import { StandinError, ok } from '../envelope.mjs'
-import { isLoopbackSocket } from '../loopback.mjs'
+import { loopbackOnly } from '../loopback.mjs'
 import { ChatError } from './codes.mjs'
 import { GROUP_TYPES } from './service.mjs'
 
@@ -96,9 +96,7 @@ const refused = (action) => {
 
 export default async function chatAdminRoutes(app, { state }) {
   const chat = state.chat.admin
-  app.addHook('onRequest', async (request) => {
-    if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
-  })
+  app.addHook('onRequest', loopbackOnly)
 
   app.post('/users', { schema: { body: usersBody } }, async (request) => ok(refused(() => chat.addUsers(request.body.users))))
   app.post('/groups', { schema: { body: groupsBody } }, async (request) => ok(refused(() => chat.createGroup(request.body))))

@@ -1,7 +1,8 @@
 // The admin API for tests and demos, under /__admin/: reset, seed, read and steer the
 // stand-in. Served only when the admin option is on, and only over loopback.
-import { StandinError, ok } from '../envelope.mjs'
-import { isLoopbackSocket } from '../loopback.mjs'
+import { fail, ok } from '../envelope.mjs'
+import { loopbackOnly } from '../loopback.mjs'
+import { SMS_PURPOSES } from '../smsCodes.mjs'
 import { fileUrl } from '../uploads.mjs'
 
 const TEN_YEARS_MS = 10 * 365 * 24 * 3600 * 1000
@@ -9,6 +10,13 @@ const TEN_YEARS_MS = 10 * 365 * 24 * 3600 * 1000
 // Routes that act on what is there take nothing in: any member is refused.
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const noQuery = { type: 'object', additionalProperties: false }
+
+const smsQuery = {
+  type: 'object',
+  required: ['phonenumber', 'type'],
+  properties: { phonenumber: { type: 'string', pattern: '^[0-9]{5,20}$' }, type: { enum: SMS_PURPOSES } },
+  additionalProperties: false,
+}
 
 const seedBody = {
   type: 'object',
@@ -50,9 +58,7 @@ const seedBody = {
 
 export default async function adminRoutes(app, { state, routeNames, origin }) {
   // The socket's own addresses decide, never a header a caller can write.
-  app.addHook('onRequest', async (request) => {
-    if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
-  })
+  app.addHook('onRequest', loopbackOnly)
 
   const faultBody = {
     type: 'object',
@@ -107,4 +113,15 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
   app.post('/echo', { schema: { body: { type: 'object' } } }, async (request) => (state.user(request.headers.authorization), ok(request.body)))
   app.get('/stats', { schema: { querystring: noQuery } }, async () => ok(state.stats.snapshot()))
   app.post('/reset-stats', { schema: { body: nothing } }, async () => (state.stats.clear(), ok(null)))
+
+  // The live SMS code of a number and purpose, as the phone would have received it; null
+  // when none is live (never sent, spent, dropped or expired).
+  app.get('/sms-codes', { schema: { querystring: smsQuery } }, async (request) => ok(state.smsCodes.peek(request.query.phonenumber, request.query.type)))
+
+  // Sends a code as the SMS gateway would (the resend interval holds here too) and
+  // answers it.
+  app.post('/sms-codes', { schema: { body: smsQuery } }, async (request) => {
+    const sent = state.smsCodes.issue(request.body.phonenumber, request.body.type)
+    return sent.retryAfterMs ? fail(429, `发送过于频繁，请${Math.ceil(sent.retryAfterMs / 1000)}秒后再试`) : ok(sent)
+  })
 }

@@ -3,7 +3,7 @@
 // forgotten-password reset.
 import { CaptchaCheck } from '../captcha.mjs'
 import { StandinError, fail, ok } from '../envelope.mjs'
-import { SmsCheck } from '../smsCodes.mjs'
+import { SmsCheck, SmsPurpose } from '../smsCodes.mjs'
 import { bearerToken } from '../state.mjs'
 import { SCAN_SESSION_UNKNOWN } from './scanLogin.mjs'
 
@@ -76,14 +76,16 @@ export function captchaRefusal(captcha, uuid, code) {
 }
 
 const SMS_REFUSALS = {
+  [SmsCheck.blank]: '短信验证码错误',
   [SmsCheck.missing]: '短信验证码已失效，请重新获取',
   [SmsCheck.expired]: '短信验证码已过期，请重新获取',
   [SmsCheck.wrong]: '短信验证码错误',
   [SmsCheck.tooMany]: '短信验证码错误次数过多，请重新获取',
 }
 
-const smsRefusal = (smsCodes, phonenumber, type, code) => {
-  const check = smsCodes.check(phonenumber, type, code)
+// The refusal's text, or null with the code spent.
+const smsRefusal = (smsCodes, phonenumber, purpose, code) => {
+  const check = smsCodes.redeem([[phonenumber, purpose, code]])
   return check === SmsCheck.ok ? null : SMS_REFUSALS[check]
 }
 
@@ -124,7 +126,7 @@ export default async function authRoutes(app, { settings, state }) {
     },
     frontendSms(body) {
       const phonenumber = body.phonenumber.trim()
-      const refusal = smsRefusal(state.smsCodes, phonenumber, 'login', body.smsCode)
+      const refusal = smsRefusal(state.smsCodes, phonenumber, SmsPurpose.login, body.smsCode)
       if (refusal) return refusal
       // The code went out only to known numbers or while registration was open.
       return state.accounts.byPhone(phonenumber) ?? (state.registerConfig.registerUser ? state.accounts.registerPhone(phonenumber) : PHONE_NOT_REGISTERED)
@@ -166,7 +168,7 @@ export default async function authRoutes(app, { settings, state }) {
     const { phonenumber, smsCode, newPassword } = request.body
     const account = state.accounts.byPhone(phonenumber)
     if (!account) return fail(500, PHONE_NOT_REGISTERED)
-    const refusal = smsRefusal(state.smsCodes, phonenumber, 'forgot', smsCode)
+    const refusal = smsRefusal(state.smsCodes, phonenumber, SmsPurpose.forgot, smsCode)
     if (refusal) return fail(500, refusal)
     state.accounts.setPassword(account, newPassword)
     state.tokens.revokeUser(account.id)

@@ -1,9 +1,9 @@
 // The sign-in part of the admin API, under /__admin/signin/ (loopback only): the captcha
-// switch and codes, the registration switches, the SMS codes sent, and what the phone app
-// does to scan-login sessions. /__admin/reset puts all of it back.
+// switch and codes, the registration switches, and what the phone app does to scan-login
+// sessions. SMS codes of every purpose are read at /__admin/sms-codes. /__admin/reset puts
+// all of it back.
 import { StandinError, ok } from '../envelope.mjs'
-import { isLoopbackSocket } from '../loopback.mjs'
-import { SMS_TYPES } from '../smsCodes.mjs'
+import { loopbackOnly } from '../loopback.mjs'
 import { DEFAULT_REGISTER_CONFIG } from '../state.mjs'
 
 const body = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
@@ -18,9 +18,7 @@ const registerConfigBody = {
 const notFound = (msg) => new StandinError(404, msg)
 
 export default async function signinAdminRoutes(app, { state }) {
-  app.addHook('onRequest', async (request) => {
-    if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
-  })
+  app.addHook('onRequest', loopbackOnly)
 
   app.post('/captcha', { schema: { body: body({ enabled: { type: 'boolean' } }, ['enabled']) } }, async (request) => {
     state.captcha.setEnabled(request.body.enabled)
@@ -35,17 +33,6 @@ export default async function signinAdminRoutes(app, { state }) {
   })
 
   app.post('/register-config', { schema: { body: registerConfigBody } }, async (request) => ok(Object.assign(state.registerConfig, request.body)))
-
-  // The last code sent to a phone for one purpose.
-  app.get(
-    '/sms-code',
-    { schema: { querystring: query({ phonenumber: { type: 'string', pattern: '^[0-9]{6,20}$' }, type: { enum: SMS_TYPES } }, ['phonenumber', 'type']) } },
-    async (request) => {
-      const sent = state.smsCodes.peek(request.query.phonenumber, request.query.type)
-      if (!sent) throw notFound('未发送过验证码')
-      return ok(sent)
-    },
-  )
 
   app.get('/scan-sessions', { schema: { querystring: query({}) } }, async () => ok(state.scanLogin.list()))
 

@@ -1,7 +1,8 @@
-// SMS codes for signing in ("login") and for the forgotten-password reset ("forgot").
-// The code is kept in the stand-in (admin API) and never written anywhere else.
+// SMS codes for signing in ("login"), for the forgotten-password reset ("forgot") and for a
+// number about to be bound to the signed-in account ("bind_phone_new", checked by the phone
+// change itself). The code is kept in the stand-in (admin API) and never written anywhere else.
 import { fail, ok } from '../envelope.mjs'
-import { SMS_TYPES } from '../smsCodes.mjs'
+import { SmsPurpose } from '../smsCodes.mjs'
 import { PHONE_NOT_REGISTERED, captchaRefusal } from './auth.mjs'
 
 const smsQuery = {
@@ -9,7 +10,7 @@ const smsQuery = {
   required: ['phonenumber', 'type'],
   properties: {
     phonenumber: { type: 'string', pattern: '^[0-9]{6,20}$' },
-    type: { enum: SMS_TYPES },
+    type: { enum: [SmsPurpose.login, SmsPurpose.forgot, SmsPurpose.newPhone] },
     // The image captcha, when it is on.
     uuid: { type: 'string', maxLength: 64 },
     code: { type: 'string', maxLength: 16 },
@@ -24,8 +25,8 @@ export default async function smsRoutes(app, { state }) {
     if (refusal) return fail(500, refusal)
     // A new number may sign in by SMS while registration is open: the account is made then.
     const known = state.accounts.byPhone(phonenumber) !== null
-    if (!known && (type === 'forgot' || !state.registerConfig.registerUser)) return fail(500, PHONE_NOT_REGISTERED)
-    const sent = state.smsCodes.send(phonenumber, type)
+    if (!known && (type === SmsPurpose.forgot || (type === SmsPurpose.login && !state.registerConfig.registerUser))) return fail(500, PHONE_NOT_REGISTERED)
+    const sent = state.smsCodes.issue(phonenumber, type)
     if (sent.retryAfterMs) return fail(500, `发送过于频繁，请${Math.ceil(sent.retryAfterMs / 1000)}秒后再试`)
     return ok(null, '验证码已发送')
   })

@@ -1,7 +1,7 @@
 // The signed-in user's record.
 import { ok } from '../envelope.mjs'
 
-function userRecord(account) {
+function userRecord(account, security) {
   return {
     id: account.id,
     userId: account.id,
@@ -15,10 +15,10 @@ function userRecord(account) {
     bio: account.bio,
     profile_tags: [],
     profileCardCover: '',
-    fundPasswordSet: false,
+    fundPasswordSet: security.wallet(account).fundPasswordSet,
   }
 }
 
 export default async function userRoutes(app, { state }) {
-  app.get('/app/user/getInfo', { config: { name: 'user.getInfo' } }, async (request) => ok(userRecord(state.user(request.headers.authorization))))
+  app.get('/app/user/getInfo', { config: { name: 'user.getInfo' } }, async (request) => ok(userRecord(state.user(request.headers.authorization), state.security)))
 }

@@ -1,9 +1,12 @@
 // The chat bootstrap configuration the chat client starts from: the chat application
 // id (0: this deployment has no chat), the edition and the service's own accounts.
-// Whatever loads it from the server (with its cache) hands every accepted object in
-// here; until then the client stays without chat.
-import { configureChatAccounts } from './chatAccounts.js'
-import { isPlainObject, text } from './readers.js'
+// `appBootstrapConfigService.init()` loads it at start-up, cached copy first, together
+// with the feature entitlements; until an object is accepted the client stays without
+// chat.
+import { StorageKeys, storage } from '../../app/storage.js'
+import { appFeatureEntitlementService, appSettingRepository } from '../settings/index.js'
+import { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount } from './chatAccounts.js'
+import { isPlainObject, parseJsonObject, text } from './readers.js'
 
 const EMPTY = Object.freeze({ imSdkAppId: 0, imEdition: 'prod', serverAdmin: '', businessNoticeSender: '' })
 
@@ -39,3 +42,59 @@ export function resetChatBootstrapConfig() {
   current = EMPTY
   configureChatAccounts(current)
 }
+
+const TRIAL_EDITIONS = new Set(['trial', 'experience'])
+
+/**
+ * deps:
+ *   storage          the key/value mirror (get, set): the cached configuration
+ *   loadImConfig()   the server's configuration object (appSettingRepository.loadImConfig)
+ *   loadEntitlements()  the feature entitlements' load, run beside it
+ */
+export class AppBootstrapConfigService {
+  #deps
+
+  constructor(deps = {}) {
+    this.#deps = {
+      storage,
+      loadImConfig: () => appSettingRepository.loadImConfig(),
+      loadEntitlements: () => appFeatureEntitlementService.load(),
+      ...deps,
+    }
+  }
+
+  get config() {
+    return chatBootstrapConfig()
+  }
+
+  get isImTrial() {
+    return TRIAL_EDITIONS.has(chatBootstrapConfig().imEdition)
+  }
+
+  isOfficialAccount(id) {
+    return isOfficialAccount(id)
+  }
+
+  isBusinessNoticeSender(id) {
+    return isBusinessNoticeSender(id)
+  }
+
+  applyConfig(source) {
+    return applyChatBootstrapConfig(source)
+  }
+
+  // Whether a chat application id is known afterwards: a cached configuration lets the
+  // chat start without the server, and a failed request never empties it.
+  async init() {
+    const { storage: store, loadImConfig, loadEntitlements } = this.#deps
+    const cached = parseJsonObject(store.get(StorageKeys.imBootstrapConfigCache))
+    if (cached) applyChatBootstrapConfig(cached)
+    const [answer] = await Promise.allSettled([loadImConfig(), loadEntitlements()])
+    if (answer.status === 'fulfilled' && applyChatBootstrapConfig(answer.value)) {
+      store.set(StorageKeys.imBootstrapConfigCache, JSON.stringify(answer.value))
+    }
+    return chatBootstrapConfig().imSdkAppId > 0
+  }
+}
+
+export const appBootstrapConfigService = new AppBootstrapConfigService()

@@ -3,10 +3,10 @@
  * chat client and its bootstrap configuration; the suites have no other way into the
  * bundled modules. A normal page exposes nothing.
  */
-import { applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
+import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
 import { imService } from './imService.js'
 
 export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
-  window.__quilloChat = Object.freeze({ imService, applyChatBootstrapConfig, chatBootstrapConfig })
+  window.__quilloChat = Object.freeze({ imService, applyChatBootstrapConfig, chatBootstrapConfig, appBootstrapConfigService })
 }

@@ -59,7 +59,7 @@ describe('signing in against the stand-in', () => {
     await expect(repo.sendSmsCode(DEMO_PHONE, 'login')).rejects.toThrow('发送过于频繁，请60秒后再试')
     await expect(repo.smsLogin(DEMO_PHONE, '')).rejects.toThrow('短信验证码错误')
 
-    const result = await repo.smsLogin(DEMO_PHONE, (await admin.signin.smsCode(DEMO_PHONE, 'login')).code)
+    const result = await repo.smsLogin(DEMO_PHONE, (await admin.sms.code(DEMO_PHONE, 'login')).code)
     expect(result.imUserId).toBe('u1930000000000000001')
     expect((await complete({ repo }, result)).nickname).toBe('演示玩家')
   })
@@ -90,7 +90,7 @@ describe('signing in against the stand-in', () => {
   it('with a new password after the forgotten-password reset, and no longer the old one', async () => {
     const { repo } = signInWindow()
     await repo.sendSmsCode(DEMO_PHONE, 'forgot')
-    const { code } = await admin.signin.smsCode(DEMO_PHONE, 'forgot')
+    const { code } = await admin.sms.code(DEMO_PHONE, 'forgot')
     await expect(repo.forgotResetPassword(DEMO_PHONE, code, '12345')).rejects.toThrow('参数 newPassword 无效')
     expect(await repo.forgotResetPassword(DEMO_PHONE, code, 'brand-new-pw')).toBe('密码重置成功')
 
