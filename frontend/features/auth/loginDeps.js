@@ -3,7 +3,7 @@
  * tests hand the views fakes (provide LOGIN_DEPS) instead of the real services.
  */
 import QRCode from 'qrcode'
-import { recordCurrentAccount } from '../accounts/accountDirectory.js'
+import { recordCurrentAccount } from '../accounts/index.js'
 import { imService } from '../chat/index.js'
 import { accountSecurityRepository } from '../security/index.js'
 import { authRepository } from './authRepository.js'
