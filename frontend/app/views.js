@@ -8,21 +8,30 @@ import { defineAsyncComponent, markRaw } from 'vue'
 import WindowFrame from './WindowFrame.vue'
 
 const registered = new Map()
+const loaders = new Map()
 
 export function registerView(view, load) {
   if (typeof load !== 'function') throw new TypeError(`view ${view}: a loader is required`)
   if (registered.has(view)) throw new Error(`view ${view} is registered twice`)
+  // One load per view, shared by the component and preloadView.
+  let loading = null
   const loader = () =>
-    Promise.resolve()
+    (loading ??= Promise.resolve()
       .then(load)
       .catch((error) => {
         console.error(`quillo: view ${view} could not be loaded`, error)
         return WindowFrame
-      })
+      }))
+  loaders.set(view, loader)
   registered.set(view, markRaw(defineAsyncComponent(loader)))
 }
 
 export const viewComponentFor = (view) => registered.get(view) ?? WindowFrame
+
+// Loads a view's module ahead of showing it, so it paints at once; never rejects.
+export const preloadView = async (view) => {
+  await loaders.get(view)?.()
+}
 
 // ---- overlays of the main window ----
 

@@ -107,13 +107,15 @@ describe('root view', () => {
 
   // A view or overlay that hands the test its properties and a way to raise its events.
   function probe(name, emits = []) {
-    const seen = {}
+    // mounts: the start data each mount was handed.
+    const seen = { mounts: [] }
     const component = defineComponent({
       name,
       props: { view: { type: String, default: '' }, root: { type: Object, default: null }, initialCaptcha: { type: Object, default: null } },
       emits,
       setup(props, { emit }) {
         seen.props = props
+        seen.mounts.push({ initialCaptcha: props.initialCaptcha })
         seen.emit = emit
         return () => h('p', { class: name })
       },
@@ -156,6 +158,37 @@ describe('root view', () => {
     agree()
     await vi.waitFor(() => expect(gate).toHaveBeenCalledTimes(1))
     expect(confirm).toHaveBeenCalledWith({ title: '网络线路不可用', message: '当前网络线路不可用，是否重试？', confirmText: '重试' })
+  })
+
+  it.each([
+    ['login', [{ initialCaptcha: { uuid: 'c1' } }], []],
+    ['home', [], [{ initialCaptcha: null }]],
+  ])('mounts the main window’s view only once the consent and the gate chose it (gate %s)', async (result, loginMounts, homeMounts) => {
+    vi.useFakeTimers()
+    const login = probe('probe-login')
+    const home = probe('probe-home')
+    let agree
+    await mountRoot(
+      'main',
+      '/index.html',
+      {
+        ensurePrivacyConsent: () => new Promise((resolve) => (agree = resolve)),
+        runStartupGate: async () => result,
+        prepareLoginView: async () => ({ initialCaptcha: { uuid: 'c1' } }),
+      },
+      (views) => {
+        views.registerView('login', async () => login.component)
+        views.registerView('home', async () => home.component)
+      },
+    )
+    await vi.advanceTimersByTimeAsync(2000)
+    expect([login.seen.mounts, home.seen.mounts]).toEqual([[], []])
+    expect(appView()).toBe('login')
+    agree()
+    await vi.advanceTimersByTimeAsync(1400)
+    expect(document.querySelector('.splash-overlay')).toBeNull()
+    expect(appView()).toBe(result)
+    expect([login.seen.mounts, home.seen.mounts]).toEqual([loginMounts, homeMounts])
   })
 
   it("hands the overlays the root and the sign-in view its start data, and follows the views' events", async () => {

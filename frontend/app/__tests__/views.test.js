@@ -31,6 +31,17 @@ describe('registered views', () => {
     expect(loader).toHaveBeenCalledTimes(1)
   })
 
+  it('preloads a view with the same one load, and a view nobody registered as nothing', async () => {
+    const { preloadView, registerView, viewComponentFor } = await load()
+    const loader = vi.fn(async () => Login)
+    registerView('login', loader)
+    await preloadView('login')
+    await preloadView('home')
+    expect(loader).toHaveBeenCalledTimes(1)
+    expect((await show(viewComponentFor, 'login')).querySelector('.login-view')).not.toBeNull()
+    expect(loader).toHaveBeenCalledTimes(1)
+  })
+
   it.each([
     ['nobody registered', () => {}],
     ['the module fails to load', (registerView) => registerView('home', () => Promise.reject(new Error('chunk missing')))],
