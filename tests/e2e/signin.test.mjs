@@ -2,7 +2,7 @@
 // sign-in modes, remembered accounts, a refused password, the forgotten password, a
 // sign-in lost to another device and a start while the server cannot confirm the
 // session. The stand-in is steered only through its admin API and reset before each
-// test. Screenshots of each screen go to docs/screenshots/.
+// test. Screenshots of each screen go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
@@ -11,10 +11,10 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, REPO_ROOT } from './harness.mjs';
+import { Harness, RESULTS_DIR } from './harness.mjs';
 import { standinOnLine } from './marketplace.mjs';
 
-const SCREENSHOTS = join(REPO_ROOT, 'docs', 'screenshots');
+const SCREENSHOTS = RESULTS_DIR;
 const DEMO = { username: 'demo', phone: '13800000001', nickname: '演示玩家' };
 const CONSENTED = { privacy_consent_v1: 'granted' };
 const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线';
