@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
 import { UNAVAILABLE, UpdateTexts, createUpdateController, manifestUrlFrom, startDesktopUpdate } from '../updateController.js'
 

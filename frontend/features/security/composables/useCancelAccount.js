@@ -56,7 +56,7 @@ export function useCancelAccount({ repository, refreshUser, cachedUser = () => n
 
   async function load() {
     loading.value = true
-    let user = null
+    let user
     try {
       user = await refreshUser()
     } catch {
@@ -153,5 +153,25 @@ export function useCancelAccount({ repository, refreshUser, cachedUser = () => n
     close()
   }
 
-  return { form, status, phone, loading, busy, expiresAt, seconds, dirty, confirming, confirmation, setCode, setReason, load, sendCode, requestApply, requestWithdraw, cancelConfirm, confirm, requestClose }
+  return {
+    form,
+    status,
+    phone,
+    loading,
+    busy,
+    expiresAt,
+    seconds,
+    dirty,
+    confirming,
+    confirmation,
+    setCode,
+    setReason,
+    load,
+    sendCode,
+    requestApply,
+    requestWithdraw,
+    cancelConfirm,
+    confirm,
+    requestClose,
+  }
 }

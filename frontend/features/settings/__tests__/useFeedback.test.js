@@ -52,7 +52,15 @@ describe('useFeedback', () => {
     feedback.setContent('  卡顿  ')
     feedback.setContact(' qq 123 ')
     await feedback.submit()
-    expect(repo.submitFeedback).toHaveBeenCalledWith('windows', '1.4.0', undefined, undefined, 'qq 123', '卡顿', JSON.stringify(['https://oss.example/a', 'https://oss.example/b']))
+    expect(repo.submitFeedback).toHaveBeenCalledWith(
+      'windows',
+      '1.4.0',
+      undefined,
+      undefined,
+      'qq 123',
+      '卡顿',
+      JSON.stringify(['https://oss.example/a', 'https://oss.example/b']),
+    )
     expect(notify.success).toHaveBeenCalledWith('反馈已提交，我们会认真查看')
     expect(feedback.pictures.value).toEqual([])
     expect(released).toEqual(['blob:a', 'blob:b'])

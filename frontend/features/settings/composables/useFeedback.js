@@ -158,7 +158,15 @@ export function useFeedback({
       const addresses = pictures.value.map((picture) => picture.url)
       const contact = form.contact.trim()
       try {
-        const accepted = await repository.submitFeedback(platform(), appVersion.value, undefined, undefined, contact, content, addresses.length ? JSON.stringify(addresses) : '')
+        const accepted = await repository.submitFeedback(
+          platform(),
+          appVersion.value,
+          undefined,
+          undefined,
+          contact,
+          content,
+          addresses.length ? JSON.stringify(addresses) : '',
+        )
         if (!accepted) throw new Error(FeedbackTexts.submitFailed)
       } catch (error) {
         notify.error(errorText(error, FeedbackTexts.submitFailed))
