@@ -16,7 +16,14 @@ vi.mock('../../settings/index.js', () => ({
   loadFeedbackPanel: async () => defineComponent({ setup: () => () => h('p', { class: 'feedback-stub' }) }),
 }))
 vi.mock('../../security/index.js', () => ({
-  loadCancelAccountDialog: async () => defineComponent({ emits: ['close'], setup: (_, { emit }) => () => h('button', { class: 'cancel-stub', onClick: () => emit('close') }) }),
+  loadCancelAccountDialog: async () =>
+    defineComponent({
+      emits: ['close'],
+      setup:
+        (_, { emit }) =>
+        () =>
+          h('button', { class: 'cancel-stub', onClick: () => emit('close') }),
+    }),
 }))
 
 const { default: AboutPane } = await import('../components/AboutPane.vue')
