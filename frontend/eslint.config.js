@@ -28,7 +28,13 @@ export default [
     rules: {
       // Root components of a window are one word (App), as are several spine parts.
       'vue/multi-word-component-names': 'off',
+      // Server and peer text is text; server HTML goes through SafeHtml, which sanitises it.
+      'vue/no-v-html': 'error',
     },
+  },
+  {
+    files: ['shared/components/SafeHtml/SafeHtml.vue'],
+    rules: { 'vue/no-v-html': 'off' },
   },
   {
     // Build scripts and the tests that run under Node or start the stand-in.

@@ -53,3 +53,13 @@ export const setMainTrayUnreadCount = (count) => invoke('set_main_tray_unread_co
 
 // The Dock's badge; the page sends it only when it runs on macOS.
 export const setMacosDockBadge = (count) => invoke('set_macos_dock_badge', { count: Math.trunc(Number(count) || 0) })
+
+// ---- desktop update ----
+
+// The update a signed release manifest offers ({ version, notes }), or null. The shell
+// keeps it as the pending update for the install below.
+export const desktopUpdateCheck = (manifestUrl) => invoke('desktop_update_check', { manifestUrl })
+// Downloads, verifies and starts the pending update; `onEvent` (a bridge Channel) gets
+// { event: "started", data: { contentLength } }, { event: "progress", data: { chunkLength } }
+// and { event: "finished" }. On success the client restarts, so the call may not return.
+export const desktopUpdateInstall = (onEvent) => invoke('desktop_update_install', { onEvent })

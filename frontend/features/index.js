@@ -8,12 +8,13 @@
  */
 import { configureStartupHooks } from '../app/startupHooks.js'
 import { registerOverlay, registerView } from '../app/views.js'
+import * as about from './about/index.js'
 import * as accounts from './accounts/index.js'
 import * as auth from './auth/index.js'
 import * as chat from './chat/index.js'
 import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, chat, workspace])
+export const AREAS = Object.freeze([auth, accounts, about, chat, workspace])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {

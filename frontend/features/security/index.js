@@ -14,3 +14,6 @@ export {
 } from './securityRepository.js'
 export * from './labels.js'
 export { SMS_COUNTDOWN_SECONDS, useSmsCountdown } from './composables/useSmsCountdown.js'
+export { CANCEL_CODE_VALID_MS, CancelTexts, useCancelAccount } from './composables/useCancelAccount.js'
+// The cancellation dialog (mounted where it opens; emits `close`).
+export const loadCancelAccountDialog = () => import('./components/CancelAccountDialog.vue')
