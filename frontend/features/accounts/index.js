@@ -31,6 +31,11 @@ const switching = () => import('./switching.js')
 export const switchToStoredAccount = async (...args) => (await switching()).switchToStoredAccount(...args)
 export const prepareAdditionalLogin = async () => (await switching()).prepareAdditionalLogin()
 
+// The root's switch, add and cancel-add flows, joined to the views' events.
+export const overlays = {
+  'account-flows': () => import('./components/AccountFlows.vue'),
+}
+
 // Run once by the areas registry: a sign-out of the request layer drops the active entry.
 export function install() {
   setActiveAccountDiscarder(discardActiveAccountRecord)

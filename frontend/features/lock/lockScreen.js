@@ -22,7 +22,7 @@ const firstText = (record, fields) =>
 
 // The name and avatar the overlay shows, from the cached user record.
 export function lockIdentity(cachedUserInfo) {
-  let record = null
+  let record
   try {
     record = JSON.parse(String(cachedUserInfo ?? ''))
   } catch {

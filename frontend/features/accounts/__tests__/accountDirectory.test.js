@@ -159,7 +159,11 @@ describe('activating, removing and detaching', () => {
     expect(storage.get('last_grant_type')).toBe('frontendSms')
   })
 
-  it.each([['an unknown id', '9'], ['a blank id', '  '], ['an incomplete entry', '8']])('refuses %s and changes nothing', (_, id) => {
+  it.each([
+    ['an unknown id', '9'],
+    ['a blank id', '  '],
+    ['an incomplete entry', '8'],
+  ])('refuses %s and changes nothing', (_, id) => {
     const raw = JSON.stringify([entry('5'), { ...entry('8'), refreshToken: '' }])
     const storage = memoryStorage({ ...signedIn('5'), [ACCOUNT_DIRECTORY_KEY]: raw })
     expect(() => createAccountDirectory(storage).activateStoredAccount(id)).toThrow('账号不存在或凭据不完整')

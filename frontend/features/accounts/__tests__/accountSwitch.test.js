@@ -88,7 +88,9 @@ describe('switchToStoredAccount', () => {
   it('signs the window out locally when the previous account fails as well', async () => {
     const { storage, switcher, deps } = world({ broken: { 1: 'server', 2: 'chat' } })
     expect(await switcher.switchToStoredAccount('2')).toEqual({ status: 'login', message: '聊天服务登录失败，请重新登录' })
-    expect(['access_token', 'refresh_token', 'user_sig', 'im_user_id', 'user_info_cache', 'last_grant_type', 'active_user_id'].filter((k) => storage.map.has(k))).toEqual([])
+    expect(
+      ['access_token', 'refresh_token', 'user_sig', 'im_user_id', 'user_info_cache', 'last_grant_type', 'active_user_id'].filter((k) => storage.map.has(k)),
+    ).toEqual([])
     expect(deps.endAuthSession).toHaveBeenCalledTimes(2)
   })
 
