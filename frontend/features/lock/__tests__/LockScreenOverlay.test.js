@@ -131,12 +131,21 @@ describe('the unlock panel', () => {
     expect(view.events).toEqual([['logout']])
   })
 
-  it('keeps the focus from the page under it', async () => {
+  it('keeps the focus from the page under it, not from the root layers above it', async () => {
     const outside = document.createElement('button')
-    document.body.prepend(outside)
+    const layers = document.createElement('div')
+    layers.setAttribute('data-root-overlays', '')
+    const mask = document.createElement('button')
+    layers.append(mask)
+    document.body.prepend(outside, layers)
     const view = show()
     await openPanel(view)
     outside.focus()
     expect(document.activeElement?.id).toBe('lock-password-input')
+    mask.focus()
+    expect(document.activeElement).toBe(mask)
+    // Enter on the layer above is that layer's.
+    expect(pressEnter(mask)).toBe(true)
+    expect(view.events).toEqual([])
   })
 })
