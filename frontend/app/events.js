@@ -35,6 +35,12 @@ export const WINDOW_BEHAVIOR_UPDATED_EVENT = 'zq:window-behavior-updated'
 // when it is there.
 export const USER_PROFILE_UPDATED_EVENT = 'zq:user-profile-updated'
 
+// Window event and bus, { locked: boolean }: the main window's lock screen went on or
+// off. The state itself is in the shell's store (app/lockRule.js reads it), so a window
+// made while the lock is on knows it from its first frame; this event tells the windows
+// already open.
+export const LOCK_STATE_CHANGED_EVENT = 'zq:lock-state-changed'
+
 // Raises a window event in this page.
 export function raisePageEvent(event, detail) {
   window.dispatchEvent(detail === undefined ? new Event(event) : new CustomEvent(event, { detail }))

@@ -12,9 +12,10 @@ import * as about from './about/index.js'
 import * as accounts from './accounts/index.js'
 import * as auth from './auth/index.js'
 import * as chat from './chat/index.js'
+import * as lock from './lock/index.js'
 import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, workspace])
+export const AREAS = Object.freeze([auth, accounts, about, chat, workspace, lock])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {

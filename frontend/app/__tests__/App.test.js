@@ -226,6 +226,76 @@ describe('root view', () => {
     expect(appView()).toBe('login')
   })
 
+  it("lets the overlays add to the views' properties and events, and holds the view back while they switch", async () => {
+    vi.useFakeTimers()
+    const overlay = probe('probe-overlay')
+    const login = probe('probe-login', ['login-success', 'cancel-add-account'])
+    const home = probe('probe-home', ['lock-screen'])
+    await mountRoot('main', '/index.html', { runStartupGate: async () => 'login' }, (views) => {
+      views.registerOverlay('probe', async () => overlay.component)
+      views.registerView('login', async () => login.component)
+      views.registerView('home', async () => home.component)
+    })
+    await vi.advanceTimersByTimeAsync(1400)
+    const root = overlay.seen.props.root
+    const heard = []
+    root.onViewEvent('login-success', () => heard.push(['added', root.view]))
+    const stop = root.onViewEvent('cancel-add-account', () => heard.push(['cancel']))
+    root.setViewProps('login', { addAccount: true })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(login.seen.props.view).toBe('login')
+    expect(document.querySelector('.probe-login')).not.toBeNull()
+    expect(login.seen.emit).toBeDefined()
+    login.seen.emit('cancel-add-account')
+    stop()
+    login.seen.emit('cancel-add-account')
+    login.seen.emit('login-success')
+    await vi.advanceTimersByTimeAsync(10)
+    // The overlay's listener runs before the root's own step.
+    expect(heard).toEqual([['cancel'], ['added', 'login']])
+    expect(appView()).toBe('home')
+
+    root.setSwitching(true)
+    root.showSplash('正在切换账号...')
+    await vi.advanceTimersByTimeAsync(10)
+    expect(document.querySelector('.probe-home')).toBeNull()
+    expect(document.querySelector('.splash-overlay .startup-splash-hint').textContent).toBe('正在切换账号...')
+    const finished = root.finishToView('home', Date.now(), 300)
+    root.setSwitching(false)
+    await vi.advanceTimersByTimeAsync(300 + 140)
+    await finished
+    expect(document.querySelector('.splash-overlay')).toBeNull()
+    expect(document.querySelector('.probe-home')).not.toBeNull()
+  })
+
+  it('keeps a popup empty while the lock is on, until the lock ends', async () => {
+    const settings = probe('probe-settings')
+    installFakeShell({
+      label: 'modal-settings',
+      handlers: {
+        list_auth_storage_entries: () => [
+          { key: 'lock_screen_enabled', value: '1' },
+          { key: 'lock_screen_password', value: '{"alg":"PBKDF2-SHA256"}' },
+        ],
+        load_runtime_secret_payload: () => PAYLOAD,
+      },
+    })
+    const { bootstrap } = await start('/?settingsPopup=1')
+    const views = await import('../views.js')
+    views.registerView('settings-popup', async () => settings.component)
+    const { createApp } = await import('vue')
+    const { default: App } = await import('../App.vue')
+    await bootstrap({ mount: () => (mounted = createApp(App)).mount('#app') })
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(document.querySelector('[data-testid="locked-out"]')).not.toBeNull()
+    expect(document.querySelector('.probe-settings')).toBeNull()
+    window.__QUILLO_IPC__.deliver({ kind: 'event', event: 'zq:lock-state-changed', payload: { locked: false } })
+    await vi.waitFor(() => expect(document.querySelector('.probe-settings')).not.toBeNull())
+    expect(document.querySelector('[data-testid="locked-out"]')).toBeNull()
+    window.__QUILLO_IPC__.deliver({ kind: 'event', event: 'zq:lock-state-changed', payload: { locked: true } })
+    await vi.waitFor(() => expect(document.querySelector('.probe-settings')).toBeNull())
+  })
+
   it('lays no overlay over a popup, and closes the forgot-password window on its return to the sign-in', async () => {
     const overlay = probe('probe-overlay')
     const forgot = probe('probe-forgot', ['back-login'])

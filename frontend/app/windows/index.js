@@ -6,7 +6,7 @@
  * Window operations never report their failures: a failed resize, focus, hide,
  * show or close leaves the window as it was.
  */
-import { LogicalSize, UserAttentionType, createWebviewWindow, getCurrentWindow, getWindowByLabel } from '../bridge/index.js'
+import { LogicalSize, UserAttentionType, createWebviewWindow, getAllWindows, getCurrentWindow, getWindowByLabel } from '../bridge/index.js'
 import { isDesktopShellRuntime, runtimePlatform } from '../platform.js'
 import { applyWindowsRoundedCorners, bringWindowToFront } from '../shell.js'
 import { StorageKeys, storage } from '../storage.js'
@@ -189,6 +189,37 @@ export function installWorkspaceWindowSizing({ write = (key, value) => storage.s
     timer = null
     unlisten?.()
   }
+}
+
+// ---- every other window (the lock screen) ----
+
+// Hides every window of the client but this one and resolves to their labels. A window
+// that would not hide is listed all the same, so it is shown again with the others.
+export async function hideOtherWindows() {
+  if (!isDesktopShellRuntime()) return []
+  let windows
+  try {
+    windows = await getAllWindows()
+  } catch {
+    return []
+  }
+  const own = getCurrentWindow().label
+  const others = windows.filter((win) => win.label !== own)
+  await Promise.all(others.map((win) => ignore(win.hide())))
+  return others.map((win) => win.label)
+}
+
+// Shows the windows of `labels` that still exist; the others closed meanwhile.
+export async function showWindows(labels) {
+  if (!isDesktopShellRuntime() || !Array.isArray(labels) || labels.length === 0) return
+  let windows
+  try {
+    windows = await getAllWindows()
+  } catch {
+    return
+  }
+  const wanted = new Set(labels)
+  await Promise.all(windows.filter((win) => wanted.has(win.label)).map((win) => ignore(win.show())))
 }
 
 // ---- popups ----

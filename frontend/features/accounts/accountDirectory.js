@@ -13,6 +13,19 @@ export const ACCOUNT_DIRECTORY_KEY = 'account_directory_v1'
 
 const REQUIRED = Object.freeze(['id', 'accessToken', 'refreshToken', 'userSig', 'imUserId'])
 
+export const ACCOUNT_MISSING = '账号不存在或凭据不完整'
+
+// The keys that make up the active sign-in; an entry is copied into them on activation.
+export const ACTIVE_SIGN_IN_KEYS = Object.freeze([
+  StorageKeys.accessToken,
+  StorageKeys.refreshToken,
+  StorageKeys.userSig,
+  StorageKeys.imUserId,
+  StorageKeys.userInfoCache,
+  StorageKeys.lastGrantType,
+  StorageKeys.activeUserId,
+])
+
 // Ids and tokens come as text or as numbers; anything else counts as absent.
 function textOf(value) {
   if (typeof value === 'string') return value.trim()
@@ -137,6 +150,47 @@ export function createAccountDirectory(storage = pageStorage) {
     storage.remove(ACCOUNT_DIRECTORY_KEY)
   }
 
+  function listStoredAccounts() {
+    syncActiveCredentials()
+    return readAccountDirectory()
+  }
+
+  // Copies a stored entry into the active sign-in keys; the user record is fetched anew.
+  function activateStoredAccount(accountId) {
+    syncActiveCredentials()
+    const id = textOf(accountId)
+    const entry = id ? readAccountDirectory().find((candidate) => candidate.id === id) : undefined
+    if (!entry) throw new Error(ACCOUNT_MISSING)
+    storage.set(StorageKeys.accessToken, entry.accessToken)
+    storage.set(StorageKeys.refreshToken, entry.refreshToken)
+    storage.set(StorageKeys.userSig, entry.userSig)
+    storage.set(StorageKeys.imUserId, entry.imUserId)
+    storage.set(StorageKeys.activeUserId, entry.id)
+    if (entry.grantType) storage.set(StorageKeys.lastGrantType, entry.grantType)
+    else storage.remove(StorageKeys.lastGrantType)
+    storage.remove(StorageKeys.userInfoCache)
+  }
+
+  // The active account stays signed in elsewhere; only another account's entry goes.
+  function removeStoredAccount(accountId) {
+    const id = textOf(accountId)
+    if (!id || id === activeAccountId()) return
+    const entries = readAccountDirectory()
+    const kept = entries.filter((entry) => entry.id !== id)
+    if (kept.length !== entries.length) writeAccountDirectory(kept)
+  }
+
+  function clearActiveSignIn() {
+    for (const key of ACTIVE_SIGN_IN_KEYS) storage.remove(key)
+  }
+
+  // Before another account signs in: the active one's latest credentials stay in its
+  // entry (still valid at the server), the active keys go. Automatic sign-in keys stay.
+  function detachActiveForAdditionalLogin() {
+    syncActiveCredentials()
+    clearActiveSignIn()
+  }
+
   return {
     readAccountDirectory,
     activeAccountId,
@@ -144,7 +198,20 @@ export function createAccountDirectory(storage = pageStorage) {
     recordCurrentAccount,
     discardActiveAccountRecord,
     clearAccountDirectory,
+    listStoredAccounts,
+    activateStoredAccount,
+    removeStoredAccount,
+    detachActiveForAdditionalLogin,
+    clearActiveSignIn,
   }
+}
+
+export function storedAccountDisplayName(entry) {
+  return textOf(entry?.profile?.nickname) || textOf(entry?.profile?.username) || `账号 ${textOf(entry?.id)}`
+}
+
+export function storedAccountSubtitle(entry) {
+  return textOf(entry?.profile?.phone) || textOf(entry?.profile?.username) || `ID ${textOf(entry?.id)}`
 }
 
 export const accountDirectory = createAccountDirectory()

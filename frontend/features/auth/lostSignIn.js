@@ -15,14 +15,14 @@ export const LOST_SIGN_IN_TEXTS = Object.freeze({
 export const RELOGIN_MIN_MS = 320
 
 /**
- * root         the root view's controls: view, started, setHint(text), showLoginView(minimumMs)
+ * root         the root view's controls: view, started, switching, setHint(text), showLoginView(minimumMs)
  * endSignIn()  ends the stored sign-in (server, keys, chat) and tells the page
  */
 export function createLostSignIn({ root, endSignIn }) {
   const state = reactive({ visible: false, message: LOST_SIGN_IN_TEXTS.initial, signingOut: false })
 
   function onUnauthorized() {
-    if (!root.started || state.signingOut || state.visible || root.view !== 'home') return
+    if (!root.started || root.switching || state.signingOut || state.visible || root.view !== 'home') return
     state.message = LOST_SIGN_IN_TEXTS.unauthorized
     state.visible = true
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory, parseAccountDirectory } from '../accountDirectory.js'
+import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory, parseAccountDirectory, storedAccountDisplayName, storedAccountSubtitle } from '../accountDirectory.js'
 
 function memoryStorage(entries = {}) {
   const map = new Map(Object.entries(entries))
@@ -130,6 +130,85 @@ describe('keeping the directory current', () => {
     const storage = memoryStorage({ [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42')]) })
     createAccountDirectory(storage).clearAccountDirectory()
     expect(storage.map.has(ACCOUNT_DIRECTORY_KEY)).toBe(false)
+  })
+})
+
+describe('activating, removing and detaching', () => {
+  const ACTIVE_KEYS = ['access_token', 'refresh_token', 'user_sig', 'im_user_id', 'user_info_cache', 'last_grant_type', 'active_user_id']
+
+  it('copies an entry into the seven active keys after bringing the active one up to date', () => {
+    const storage = memoryStorage({
+      ...signedIn('42', '2', { user_info_cache: '{"id":"42"}' }),
+      [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42'), entry('5')]),
+    })
+    const directory = createAccountDirectory(storage)
+    directory.activateStoredAccount(' 5 ')
+    expect(Object.fromEntries(ACTIVE_KEYS.map((key) => [key, storage.get(key)]))).toEqual({
+      access_token: 'at-5',
+      refresh_token: 'rt-5',
+      user_sig: 'sig-5',
+      im_user_id: 'im-5',
+      user_info_cache: null,
+      last_grant_type: null,
+      active_user_id: '5',
+    })
+    // The account left keeps the tokens it had last.
+    expect(stored(storage)[0]).toMatchObject({ id: '42', accessToken: 'at-42-2', refreshToken: 'rt-42-2' })
+    storage.set(ACCOUNT_DIRECTORY_KEY, JSON.stringify([entry('7', { grantType: 'frontendSms' })]))
+    directory.activateStoredAccount('7')
+    expect(storage.get('last_grant_type')).toBe('frontendSms')
+  })
+
+  it.each([
+    ['an unknown id', '9'],
+    ['a blank id', '  '],
+    ['an incomplete entry', '8'],
+  ])('refuses %s and changes nothing', (_, id) => {
+    const raw = JSON.stringify([entry('5'), { ...entry('8'), refreshToken: '' }])
+    const storage = memoryStorage({ ...signedIn('5'), [ACCOUNT_DIRECTORY_KEY]: raw })
+    expect(() => createAccountDirectory(storage).activateStoredAccount(id)).toThrow('账号不存在或凭据不完整')
+    expect(storage.get('access_token')).toBe('at-5-1')
+  })
+
+  it('removes another account but never the active one, nor the key of a kept directory', () => {
+    const storage = memoryStorage({ active_user_id: '42', [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42'), entry('5')]) })
+    const directory = createAccountDirectory(storage)
+    directory.removeStoredAccount('42')
+    expect(stored(storage).map((e) => e.id)).toEqual(['42', '5'])
+    directory.removeStoredAccount(5)
+    expect(stored(storage).map((e) => e.id)).toEqual(['42'])
+  })
+
+  it('lists the directory with the active tokens, newest first', () => {
+    const storage = memoryStorage({ ...signedIn('5', '3'), [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42'), entry('5')]) })
+    const listed = createAccountDirectory(storage).listStoredAccounts()
+    expect(listed.map((e) => [e.id, e.accessToken])).toEqual([
+      ['42', 'at-42'],
+      ['5', 'at-5-3'],
+    ])
+  })
+
+  it('detaches the active account: its entry keeps the newest tokens, the active keys go, automatic sign-in stays', () => {
+    const storage = memoryStorage({
+      ...signedIn('42', '4', { user_info_cache: '{}', auto_login_enabled: '1', auto_login_user_id: '42' }),
+      [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42')]),
+    })
+    createAccountDirectory(storage).detachActiveForAdditionalLogin()
+    expect(ACTIVE_KEYS.filter((key) => storage.map.has(key))).toEqual([])
+    expect(storage.get('auto_login_enabled')).toBe('1')
+    expect(storage.get('auto_login_user_id')).toBe('42')
+    expect(stored(storage)[0]).toMatchObject({ accessToken: 'at-42-4', refreshToken: 'rt-42-4', userSig: 'sig-42-4' })
+  })
+})
+
+describe('display texts', () => {
+  it.each([
+    [{ nickname: '小七', username: 'u7', phone: '138' }, '小七', '138'],
+    [{ nickname: ' ', username: 'u7', phone: '' }, 'u7', 'u7'],
+    [{ nickname: '', username: '', phone: '' }, '账号 7', 'ID 7'],
+  ])('%o', (profile, name, subtitle) => {
+    const account = entry('7', { profile })
+    expect([storedAccountDisplayName(account), storedAccountSubtitle(account)]).toEqual([name, subtitle])
   })
 })
 

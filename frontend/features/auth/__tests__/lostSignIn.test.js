@@ -27,6 +27,7 @@ describe('the lost sign-in', () => {
     ['the sign-in view', fakeRoot('login'), false],
     ['the forgot-password view', fakeRoot('forgot-password'), false],
     ['a gate still running', fakeRoot('home', false), false],
+    ['an account switch', Object.assign(fakeRoot('home'), { switching: true }), false],
     ['the workspace', fakeRoot('home'), true],
   ])('takes "zq:unauthorized" in %s: %s', (_, root, shown) => {
     const { state, onUnauthorized } = createLostSignIn({ root, endSignIn: vi.fn() })

@@ -49,3 +49,70 @@ describe('the workspace home view', () => {
     expect(shown).toHaveBeenCalledWith(text)
   })
 })
+
+describe('the lock and account dialogs of the home view', () => {
+  const entry = (id, nickname) => ({ id, accessToken: `at-${id}`, refreshToken: `rt-${id}`, userSig: `s-${id}`, imUserId: `im-${id}`, profile: { nickname } })
+  const $ = (root, id) => root.querySelector(`[data-testid="${id}"]`)
+  const confirmQuestion = async () => {
+    await nextTick()
+    const message = document.querySelector('.danger-confirm-message').textContent
+    document.querySelector('.danger-confirm-ok').click()
+    await nextTick()
+    return message
+  }
+
+  afterEach(() => ['account_directory_v1', 'active_user_id'].forEach((key) => storage.remove(key)))
+
+  it('asks for a lock password and hands it with the hint to the root', async () => {
+    const warned = vi.spyOn(toast, 'warning')
+    const { root, events } = mount(WorkspaceHomeView, { view: 'home' })
+    $(root, 'workspace-home-lock').click()
+    await nextTick()
+    $(root, 'workspace-lock-confirm').click()
+    expect(warned).toHaveBeenCalledWith('请输入锁屏密码')
+    const password = $(root, 'workspace-lock-password')
+    password.value = ' 1234 '
+    password.dispatchEvent(new Event('input'))
+    const hint = $(root, 'workspace-lock-hint')
+    hint.value = '生日'
+    hint.dispatchEvent(new Event('input'))
+    $(root, 'workspace-lock-confirm').click()
+    await nextTick()
+    expect(events).toEqual([['lock-screen', { password: ' 1234 ', hint: '生日' }]])
+    await vi.waitFor(() => expect($(root, 'workspace-lock-dialog')).toBeNull())
+  })
+
+  it('lists the stored accounts with the active one marked, switches after asking, removes another, adds one', async () => {
+    const success = vi.spyOn(toast, 'success')
+    storage.set('active_user_id', '1')
+    storage.set('account_directory_v1', JSON.stringify([entry('1', '小一'), entry('2', '小二'), entry('3', '')]))
+    const { root, events } = mount(WorkspaceHomeView, { view: 'home' })
+    $(root, 'workspace-home-accounts').click()
+    await nextTick()
+    expect($(root, 'workspace-account-1').textContent).toContain('当前')
+    expect($(root, 'workspace-account-remove-1')).toBeNull()
+    expect($(root, 'workspace-account-3').textContent).toContain('账号 3')
+
+    $(root, 'workspace-account-remove-3').click()
+    expect(await confirmQuestion()).toBe('移除后，“账号 3”需要重新登录才能再切换回来。')
+    expect(success).toHaveBeenCalledWith('账号已移除')
+    expect(JSON.parse(storage.get('account_directory_v1')).map((e) => e.id)).toEqual(['1', '2'])
+
+    $(root, 'workspace-account-2').click()
+    expect(await confirmQuestion()).toBe('确定切换到“小二”吗？')
+    expect(events).toEqual([['switch-account', '2']])
+
+    $(root, 'workspace-home-accounts').click()
+    await nextTick()
+    $(root, 'workspace-account-add').click()
+    expect(await confirmQuestion()).toBe('将保留当前账号，并前往登录页添加另一个账号。')
+    expect(events.at(-1)).toEqual(['add-account'])
+  })
+
+  it('says so when no account is stored', async () => {
+    const { root } = mount(WorkspaceHomeView, { view: 'home' })
+    $(root, 'workspace-home-accounts').click()
+    await nextTick()
+    expect($(root, 'workspace-account-empty').textContent).toContain('暂无可切换账号')
+  })
+})

@@ -1,0 +1,5 @@
+// The lock screen of the main window: a layer over the workspace, set by the
+// workspace's `lock-screen` request ({ password, hint }).
+export const overlays = {
+  'lock-screen': () => import('./components/LockScreenHost.vue'),
+}
