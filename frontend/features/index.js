@@ -11,9 +11,11 @@ import { registerOverlay, registerView } from '../app/views.js'
 import * as accounts from './accounts/index.js'
 import * as auth from './auth/index.js'
 import * as chat from './chat/index.js'
+import * as profile from './profile/index.js'
+import * as reports from './reports/index.js'
 import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, chat, workspace])
+export const AREAS = Object.freeze([auth, accounts, chat, workspace, profile, reports])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {

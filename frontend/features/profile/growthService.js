@@ -23,7 +23,8 @@ const list = (source, name) => {
 }
 const byCode = (entries, code) => entries.find((entry) => text(member(entry, 'ruleCode')) === code) ?? null
 
-const flagOf = (value) => (value === true || value === 1 || ['true', '1'].includes(text(value).toLowerCase()) ? true : value === undefined || value === null ? null : false)
+const flagOf = (value) =>
+  value === true || value === 1 || ['true', '1'].includes(text(value).toLowerCase()) ? true : value === undefined || value === null ? null : false
 
 export function ruleValue(config, code) {
   const rule = byCode(list(config, 'growthRules'), code)
@@ -42,7 +43,9 @@ function entryDone(entry) {
 
 export function growthSummaryFrom(config, me) {
   const entry = progressEntry(me, DAILY_LOGIN_RULE)
-  const maxGiven = ['maxLevelReached', 'max_level_reached', 'isMaxLevel', 'is_max_level'].map((name) => me?.[name]).find((value) => value !== undefined && value !== null)
+  const maxGiven = ['maxLevelReached', 'max_level_reached', 'isMaxLevel', 'is_max_level']
+    .map((name) => me?.[name])
+    .find((value) => value !== undefined && value !== null)
   const level = nullableInt(member(me, 'userLevel')) ?? 1
   const maxLevel = nullableInt(member(me, 'maxLevel')) ?? 100
   return {

@@ -105,13 +105,32 @@ export function createReportRepository(api) {
 
   return Object.freeze({
     myReports: (pageNum = 1, pageSize = 50) =>
-      call(ReportFallback.myReports, () => api.get(ApiPath.reportMine, { params: { pageNum, pageSize } }), (raw, fb) => decodePage(raw, mapUserReport, fb)),
+      call(
+        ReportFallback.myReports,
+        () => api.get(ApiPath.reportMine, { params: { pageNum, pageSize } }),
+        (raw, fb) => decodePage(raw, mapUserReport, fb),
+      ),
 
-    myReport: (id) => call(ReportFallback.myReport, () => api.get(apiSubPath(ApiPath.reportMine, id)), (raw, fb) => decodeObject(raw, mapUserReport, fb)),
+    myReport: (id) =>
+      call(
+        ReportFallback.myReport,
+        () => api.get(apiSubPath(ApiPath.reportMine, id)),
+        (raw, fb) => decodeObject(raw, mapUserReport, fb),
+      ),
 
-    blackroom: (limit = 50) => call(ReportFallback.blackroom, () => api.get(ApiPath.reportBlackroom, { params: { limit } }), (raw, fb) => objects(decodeData(raw, fb), mapBlackroom)),
+    blackroom: (limit = 50) =>
+      call(
+        ReportFallback.blackroom,
+        () => api.get(ApiPath.reportBlackroom, { params: { limit } }),
+        (raw, fb) => objects(decodeData(raw, fb), mapBlackroom),
+      ),
 
-    blackroomDetail: (id) => call(ReportFallback.blackroomDetail, () => api.get(apiSubPath(ApiPath.reportBlackroom, id)), (raw, fb) => decodeObject(raw, mapBlackroom, fb)),
+    blackroomDetail: (id) =>
+      call(
+        ReportFallback.blackroomDetail,
+        () => api.get(apiSubPath(ApiPath.reportBlackroom, id)),
+        (raw, fb) => decodeObject(raw, mapBlackroom, fb),
+      ),
 
     reasons: (sceneType) =>
       call(
@@ -121,7 +140,11 @@ export function createReportRepository(api) {
       ),
 
     resolveTarget: (account) =>
-      call(ReportFallback.resolveTarget, () => api.get(ApiPath.reportTarget, { params: { account: text(account) } }), (raw, fb) => decodeObject(raw, mapTarget, fb)),
+      call(
+        ReportFallback.resolveTarget,
+        () => api.get(ApiPath.reportTarget, { params: { account: text(account) } }),
+        (raw, fb) => decodeObject(raw, mapTarget, fb),
+      ),
 
     submit: (context, targetPublicUserId, reasonCode, content, evidenceOssIds) =>
       call(
