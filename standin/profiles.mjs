@@ -26,7 +26,7 @@ function drawAvatar([r1, g1, b1], [r2, g2, b2]) {
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
       const at = (y * size + x) * 3
-      const face = (x - 64) ** 2 + (y - 58) ** 2 < 30 ** 2 || ((x - 64) ** 2) / 52 ** 2 + ((y - 132) ** 2) / 40 ** 2 < 1
+      const face = (x - 64) ** 2 + (y - 58) ** 2 < 30 ** 2 || (x - 64) ** 2 / 52 ** 2 + (y - 132) ** 2 / 40 ** 2 < 1
       const [r, g, b] = face ? [250, 250, 252] : x + y < size ? [r1, g1, b1] : [r2, g2, b2]
       pixels[at] = r
       pixels[at + 1] = g

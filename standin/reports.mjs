@@ -17,10 +17,46 @@ export const REPORT_REASONS = Object.freeze([
     userSubmitTip: '请说明对方引导私下交易的经过，并上传聊天或付款截图',
     scenes: ['CHAT', 'ORDER', 'PROVIDER_DETAIL', 'USER_DETAIL', 'HOME', 'OTHER'],
   },
-  { reasonCode: 'FRAUD', reasonName: '诈骗', description: '冒充官方、虚假承诺骗取钱财', contentRequired: true, evidenceMaxCount: 9, contentMaxLength: 1000, userSubmitTip: '', scenes: ALL },
-  { reasonCode: 'ABUSE', reasonName: '辱骂骚扰', description: '侮辱谩骂、恶意骚扰他人', contentRequired: false, evidenceMaxCount: 9, contentMaxLength: 1000, userSubmitTip: '', scenes: ALL },
-  { reasonCode: 'PORN', reasonName: '色情低俗', description: '发布色情、低俗内容', contentRequired: false, evidenceMaxCount: 9, contentMaxLength: 1000, userSubmitTip: '', scenes: ['CHAT', 'COMMENT', 'POST', 'HOME', 'USER_DETAIL'] },
-  { reasonCode: 'OTHER', reasonName: '其他', description: '其他违反平台规范的行为', contentRequired: true, evidenceMaxCount: 3, contentMaxLength: 300, userSubmitTip: '请详细描述违规行为', scenes: ALL },
+  {
+    reasonCode: 'FRAUD',
+    reasonName: '诈骗',
+    description: '冒充官方、虚假承诺骗取钱财',
+    contentRequired: true,
+    evidenceMaxCount: 9,
+    contentMaxLength: 1000,
+    userSubmitTip: '',
+    scenes: ALL,
+  },
+  {
+    reasonCode: 'ABUSE',
+    reasonName: '辱骂骚扰',
+    description: '侮辱谩骂、恶意骚扰他人',
+    contentRequired: false,
+    evidenceMaxCount: 9,
+    contentMaxLength: 1000,
+    userSubmitTip: '',
+    scenes: ALL,
+  },
+  {
+    reasonCode: 'PORN',
+    reasonName: '色情低俗',
+    description: '发布色情、低俗内容',
+    contentRequired: false,
+    evidenceMaxCount: 9,
+    contentMaxLength: 1000,
+    userSubmitTip: '',
+    scenes: ['CHAT', 'COMMENT', 'POST', 'HOME', 'USER_DETAIL'],
+  },
+  {
+    reasonCode: 'OTHER',
+    reasonName: '其他',
+    description: '其他违反平台规范的行为',
+    contentRequired: true,
+    evidenceMaxCount: 3,
+    contentMaxLength: 300,
+    userSubmitTip: '请详细描述违规行为',
+    scenes: ALL,
+  },
 ])
 
 export const reasonsOfScene = (scene) => REPORT_REASONS.filter((reason) => reason.scenes.includes(scene)).map(({ scenes, ...reason }) => reason)
@@ -96,10 +132,40 @@ export function createReportStore({ now }) {
   // blackroom with an active and an expired ban of each scope.
   function seed(reporter) {
     const t = now()
-    addBlackroom({ username: 'trader88', nickname: '私单老王', scope: 'ACCOUNT', reasonLabel: '引导线下交易', reasonDetail: '多次引导买家私下转账付款', banDurationCode: '30d', startMs: t - 2 * DAY_MS })
-    addBlackroom({ username: 'spam_bot', nickname: '刷屏小号', scope: 'COMMUNITY', reasonLabel: '社区功能限制：发布广告', banDurationCode: 'forever', startMs: t - 5 * DAY_MS })
-    addBlackroom({ username: 'rude01', nickname: '暴躁玩家', scope: 'COMMUNITY', reasonLabel: '社区功能限制：辱骂骚扰', banDurationCode: '3d', startMs: t - 10 * DAY_MS })
-    addBlackroom({ username: 'fakeofficial', nickname: '官方客服', scope: 'ACCOUNT', reasonLabel: '诈骗', reasonDetail: '冒充官方客服骗取充值', banDurationCode: '7d', startMs: t - 20 * DAY_MS })
+    addBlackroom({
+      username: 'trader88',
+      nickname: '私单老王',
+      scope: 'ACCOUNT',
+      reasonLabel: '引导线下交易',
+      reasonDetail: '多次引导买家私下转账付款',
+      banDurationCode: '30d',
+      startMs: t - 2 * DAY_MS,
+    })
+    addBlackroom({
+      username: 'spam_bot',
+      nickname: '刷屏小号',
+      scope: 'COMMUNITY',
+      reasonLabel: '社区功能限制：发布广告',
+      banDurationCode: 'forever',
+      startMs: t - 5 * DAY_MS,
+    })
+    addBlackroom({
+      username: 'rude01',
+      nickname: '暴躁玩家',
+      scope: 'COMMUNITY',
+      reasonLabel: '社区功能限制：辱骂骚扰',
+      banDurationCode: '3d',
+      startMs: t - 10 * DAY_MS,
+    })
+    addBlackroom({
+      username: 'fakeofficial',
+      nickname: '官方客服',
+      scope: 'ACCOUNT',
+      reasonLabel: '诈骗',
+      reasonDetail: '冒充官方客服骗取充值',
+      banDurationCode: '7d',
+      startMs: t - 20 * DAY_MS,
+    })
     if (!reporter) return
     const approved = add({
       reporterId: reporter.id,
@@ -114,7 +180,14 @@ export function createReportStore({ now }) {
       evidence: [],
       createMs: t - 3 * DAY_MS,
     })
-    Object.assign(approved, { status: 'APPROVED', resultAction: 'BAN', banDurationCode: '30d', publicReply: '经核实对方存在引导线下交易行为，已封禁。', handleMs: t - 2 * DAY_MS, banExpireMs: t + 28 * DAY_MS })
+    Object.assign(approved, {
+      status: 'APPROVED',
+      resultAction: 'BAN',
+      banDurationCode: '30d',
+      publicReply: '经核实对方存在引导线下交易行为，已封禁。',
+      handleMs: t - 2 * DAY_MS,
+      banExpireMs: t + 28 * DAY_MS,
+    })
     const rejected = add({
       reporterId: reporter.id,
       targetUserId: null,

@@ -51,10 +51,18 @@ describe('profile update', () => {
     ]) {
       assert.deepEqual(await send('PUT', '/app/user/profile', demo, body), { code: 500, msg, data: null }, JSON.stringify(body))
     }
-    const answer = await send('PUT', '/app/user/profile', demo, { nickname: ` ${emoji(30)} `, sex: '1', birthday: '2000-01-02', profileTags: [' 上分 ', '夜猫子'] })
+    const answer = await send('PUT', '/app/user/profile', demo, {
+      nickname: ` ${emoji(30)} `,
+      sex: '1',
+      birthday: '2000-01-02',
+      profileTags: [' 上分 ', '夜猫子'],
+    })
     assert.equal(answer.msg, '资料已更新')
     const me = (await get('/app/user/getInfo', demo)).data
-    assert.deepEqual([me.nickname, me.sex, me.birthday, me.profile_tags, me.bio, me.city], [emoji(30), '1', '2000-01-02', ['上分', '夜猫子'], '周末开黑，欢迎组队', '杭州'])
+    assert.deepEqual(
+      [me.nickname, me.sex, me.birthday, me.profile_tags, me.bio, me.city],
+      [emoji(30), '1', '2000-01-02', ['上分', '夜猫子'], '周末开黑，欢迎组队', '杭州'],
+    )
     const other = (await get('/app/user/getInfo', (await signIn(origin, 'demo2')).access_token)).data
     assert.equal(other.nickname, '演示大神')
   })
@@ -126,7 +134,13 @@ describe('reports and the blackroom', () => {
 
     const shots = [await upload(demo), await upload(demo)]
     const theirs = await upload(demo2)
-    const body = { targetPublicUserId: target.publicUserId, sceneType: 'CHAT', reasonCode: 'OFF_PLATFORM_TRADE', content: '要求私下转账', sourceConversationId: 'C2Cu1' }
+    const body = {
+      targetPublicUserId: target.publicUserId,
+      sceneType: 'CHAT',
+      reasonCode: 'OFF_PLATFORM_TRADE',
+      content: '要求私下转账',
+      sourceConversationId: 'C2Cu1',
+    }
     for (const [evidenceOssIds, extra, msg] of [
       [[], {}, '请上传举报截图'],
       [[shots[0].ossId, theirs.ossId], {}, '举报截图无效，请重新上传'],
@@ -141,7 +155,10 @@ describe('reports and the blackroom', () => {
     const filed = await send('POST', '/app/report/user', demo, { ...body, evidenceOssIds: shots.map((shot) => shot.ossId) })
     assert.equal(filed.msg, '举报已提交')
     const last = await admin.reports.last()
-    assert.deepEqual([last.reporter, last.targetUsername, last.evidenceOssIds, last.status, last.source.conversationId], ['demo', 'demo2', shots.map((s) => s.ossId), 'PENDING', 'C2Cu1'])
+    assert.deepEqual(
+      [last.reporter, last.targetUsername, last.evidenceOssIds, last.status, last.source.conversationId],
+      ['demo', 'demo2', shots.map((s) => s.ossId), 'PENDING', 'C2Cu1'],
+    )
 
     const mine = (await get('/app/report/my?pageNum=1&pageSize=50', demo)).data
     assert.deepEqual(
@@ -152,7 +169,10 @@ describe('reports and the blackroom', () => {
         ['trader88', 'APPROVED'],
       ],
     )
-    assert.deepEqual(mine.rows[0].evidenceUrls, shots.map((shot) => shot.url))
+    assert.deepEqual(
+      mine.rows[0].evidenceUrls,
+      shots.map((shot) => shot.url),
+    )
     assert.match(mine.rows[0].createTime, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/)
     assert.equal((await get(`/app/report/my/${last.id}`, demo2)).msg, '举报记录不存在')
 

@@ -30,7 +30,12 @@ const profileBody = {
   additionalProperties: false,
 }
 
-const memberConfigQuery = { type: 'object', required: ['platform'], properties: { platform: { type: 'string', pattern: '^[a-z]{1,16}$' } }, additionalProperties: false }
+const memberConfigQuery = {
+  type: 'object',
+  required: ['platform'],
+  properties: { platform: { type: 'string', pattern: '^[a-z]{1,16}$' } },
+  additionalProperties: false,
+}
 const avatarParams = { type: 'object', properties: { file: { type: 'string', pattern: '^[1-9][0-9]{0,2}\\.png$' } } }
 
 const codePoints = (value) => [...value].length
@@ -128,7 +133,11 @@ export default async function profileRoutes(app, { state, origin }) {
     }),
   )
 
-  app.get('/app/avatar/defaults', route('avatar.defaults', { querystring: noQuery }), own(async () => ok(defaultAvatars(origin()))))
+  app.get(
+    '/app/avatar/defaults',
+    route('avatar.defaults', { querystring: noQuery }),
+    own(async () => ok(defaultAvatars(origin()))),
+  )
 
   // The default avatars' pictures, loaded by image elements without a token.
   app.get('/avatars/default/:file', route('avatar.image', { params: avatarParams }), async (request, reply) => {
@@ -143,7 +152,11 @@ export default async function profileRoutes(app, { state, origin }) {
     own(async (request) => ok({ platform: request.query.platform, maxLevel: MAX_LEVEL, growthRules: GROWTH_RULES.map((rule) => ({ ...rule })) })),
   )
 
-  app.get('/app/member/me', route('member.me', { querystring: noQuery }), own(async (request, account) => ok(state.growth.member(account))))
+  app.get(
+    '/app/member/me',
+    route('member.me', { querystring: noQuery }),
+    own(async (request, account) => ok(state.growth.member(account))),
+  )
 
   app.post(
     '/app/member/growth/check-in',

@@ -12,7 +12,12 @@ const idParams = { type: 'object', properties: { id: { type: 'string', pattern: 
 const sourceText = { type: 'string', maxLength: 128 }
 
 const reasonsQuery = { type: 'object', required: ['sceneType'], properties: { sceneType: { enum: SCENES } }, additionalProperties: false }
-const targetQuery = { type: 'object', required: ['account'], properties: { account: { type: 'string', minLength: 1, maxLength: 100 } }, additionalProperties: false }
+const targetQuery = {
+  type: 'object',
+  required: ['account'],
+  properties: { account: { type: 'string', minLength: 1, maxLength: 100 } },
+  additionalProperties: false,
+}
 const pageQuery = {
   type: 'object',
   properties: { pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' }, pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' } },
@@ -87,7 +92,11 @@ export default async function reportRoutes(app, { state, origin }) {
 
   const findAccount = (name) => {
     const wanted = name.trim()
-    return state.accounts.list().find((account) => account.username === wanted || String(account.id) === wanted || (account.phonenumber && account.phonenumber === wanted)) ?? null
+    return (
+      state.accounts
+        .list()
+        .find((account) => account.username === wanted || String(account.id) === wanted || (account.phonenumber && account.phonenumber === wanted)) ?? null
+    )
   }
   const target = (account) => ({
     userId: String(account.id),
@@ -97,7 +106,11 @@ export default async function reportRoutes(app, { state, origin }) {
     avatarUrl: account.avatar,
     kind: 'user',
   })
-  app.get('/app/report/reasons', route('report.reasons', { querystring: reasonsQuery }), own(async (request) => ok(reasonsOfScene(request.query.sceneType))))
+  app.get(
+    '/app/report/reasons',
+    route('report.reasons', { querystring: reasonsQuery }),
+    own(async (request) => ok(reasonsOfScene(request.query.sceneType))),
+  )
 
   app.get(
     '/app/report/target',
@@ -179,7 +192,14 @@ export default async function reportRoutes(app, { state, origin }) {
   app.get(
     '/app/report/blackroom',
     route('report.blackroom', { querystring: limitQuery }),
-    own(async (request) => ok(state.reports.blackroom().slice(0, Number(request.query.limit ?? 50)).map(wireBlackroom))),
+    own(async (request) =>
+      ok(
+        state.reports
+          .blackroom()
+          .slice(0, Number(request.query.limit ?? 50))
+          .map(wireBlackroom),
+      ),
+    ),
   )
 
   app.get(
