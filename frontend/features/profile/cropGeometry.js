@@ -36,7 +36,7 @@ export const shownSize = (frame, image, zoom) => {
 export function clampOffset(offset, frame, shown) {
   const maxX = Math.max(0, (shown.width - frame.width) / 2)
   const maxY = Math.max(0, (shown.height - frame.height) / 2)
-  const clamp = (value, max) => Math.min(max, Math.max(-max, value))
+  const clamp = (value, max) => Math.min(max, Math.max(-max, value)) || 0
   return { x: clamp(offset.x, maxX), y: clamp(offset.y, maxY) }
 }
 
