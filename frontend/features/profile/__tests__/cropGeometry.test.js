@@ -40,7 +40,16 @@ describe('the crop output', () => {
     const frame = frameSize(560, 360, 1.5)
     const image = { naturalWidth: 4000, naturalHeight: 1000 }
     const canvas = fakeCanvas()
-    const file = await renderCrop({ image, frame, zoom: 1, offset: { x: 0, y: 0 }, outputWidth: 1200, ratio: 1.5, createCanvas: () => canvas, now: () => 1700000000000 })
+    const file = await renderCrop({
+      image,
+      frame,
+      zoom: 1,
+      offset: { x: 0, y: 0 },
+      outputWidth: 1200,
+      ratio: 1.5,
+      createCanvas: () => canvas,
+      now: () => 1700000000000,
+    })
     expect([canvas.width, canvas.height]).toEqual([1200, 800])
     const [, x, y, width, height, dx, dy, dw, dh] = canvas.draws[0]
     expect([x, y, width, height]).toEqual([1250, 0, 1500, 1000])

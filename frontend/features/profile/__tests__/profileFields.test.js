@@ -84,7 +84,10 @@ describe('readers of the cached user record', () => {
     [' 王者, ,夜猫子,上分,开黑,陪练 ', ['王者', '夜猫子', '上分', '开黑']],
     ['["a","b","a"," c ",""]', ['a', 'b', 'c']],
     ['[bad,x', ['[bad', 'x']],
-    [['一二三四五六七', 'ok', 'a\nb', 'x，y', 3], ['ok', '3']],
+    [
+      ['一二三四五六七', 'ok', 'a\nb', 'x，y', 3],
+      ['ok', '3'],
+    ],
     [null, []],
   ])('tags %j read as %j', (value, tags) => expect(readTags(value)).toEqual(tags))
 
