@@ -50,6 +50,16 @@ export function createAdminClient(origin) {
     setAccountSecurity: (username, values) => call('POST', 'account-security', { username, ...values }),
     // values: { status?: 'submitted' | 'processing' | 'closed', reply? }
     replyFeedback: (id, values) => call('POST', 'feedback/reply', { id, ...values }),
+    // Every report filed, newest first ({ id, reporter, targetUsername, sceneType,
+    // reasonCode, content, evidenceOssIds, evidenceUrls, status, ... }); the operator's
+    // decision { status, resultAction?, banDurationCode?, scope?, publicReply? }; the
+    // published penalties as the client reads them.
+    reports: {
+      list: () => call('GET', 'reports'),
+      last: async () => (await call('GET', 'reports'))[0] ?? null,
+      decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
+      blackroom: () => call('GET', 'blackroom'),
+    },
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

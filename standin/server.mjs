@@ -12,6 +12,8 @@ import adminRoutes from './routes/admin.mjs'
 import appRoutes from './routes/app.mjs'
 import authRoutes from './routes/auth.mjs'
 import fileRoutes from './routes/files.mjs'
+import profileRoutes from './routes/profile.mjs'
+import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
 import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
 import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
@@ -93,6 +95,8 @@ export function createStandin(options) {
   app.register(fileRoutes, context)
   app.register(securityRoutes, context)
   app.register(settingsRoutes, context)
+  app.register(profileRoutes, context)
+  app.register(reportRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
@@ -100,6 +104,7 @@ export function createStandin(options) {
     app.register(signinAdminRoutes, { ...context, prefix: '/__admin/signin' })
     app.register(securityAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(settingsAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(reportAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

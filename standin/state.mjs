@@ -7,6 +7,8 @@ import { createAppSettings, createFeedbackStore } from './appSettings.mjs'
 import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { createGrowthStore } from './profiles.mjs'
+import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
 import { createSmsCodeStore } from './smsCodes.mjs'
 import { createRequestStats } from './stats.mjs'
@@ -33,6 +35,8 @@ export function createState(settings) {
   const appSettings = createAppSettings()
   const security = createAccountSecurity()
   const feedback = createFeedbackStore({ now })
+  const growth = createGrowthStore({ now })
+  const reports = createReportStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -70,6 +74,8 @@ export function createState(settings) {
     appSettings.reset()
     security.clear()
     feedback.clear()
+    growth.clear()
+    reports.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -78,6 +84,10 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     seed(SEED)
+    // The demo account has checked in the two days before today and filed two reports.
+    const demo = accounts.list().find((account) => account.username === 'demo')
+    if (demo) growth.seed(demo, [1, 2])
+    reports.seed(demo)
   }
   reset()
 
@@ -91,6 +101,8 @@ export function createState(settings) {
     appSettings,
     security,
     feedback,
+    growth,
+    reports,
     faults,
     auth,
     captcha,
@@ -121,6 +133,7 @@ export function createState(settings) {
         // Counts only: a live SMS code is read through its own admin call.
         smsCodes: smsCodes.count(),
         feedback: feedback.count(),
+        reports: reports.count(),
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },

@@ -18,10 +18,10 @@ export function createUploadStore({ limitBytes }) {
 
   return {
     // Gives the new file's ossId and stored name; its type is kept only when it may be
-    // shown inline.
-    put({ name, type, data }) {
+    // shown inline. `ownerId` is the uploading account (none for seeded files).
+    put({ name, type, data, ownerId = null }) {
       const ossId = String(BigInt(`0x${randomBytes(7).toString('hex')}`))
-      const file = { name: safeFileName(name), type: inlineFileType(type) ? type : 'application/octet-stream', data }
+      const file = { name: safeFileName(name), type: inlineFileType(type) ? type : 'application/octet-stream', data, ownerId }
       files.set(ossId, file)
       storedBytes += data.length
       for (const [oldId, old] of files) {

@@ -41,6 +41,15 @@ export const USER_PROFILE_UPDATED_EVENT = 'zq:user-profile-updated'
 // already open.
 export const LOCK_STATE_CHANGED_EVENT = 'zq:lock-state-changed'
 
+// Window event, the report context { sceneType, targetPublicUserId?, targetDisplayName?,
+// targetKind?, conversationId?, orderNo?, sourceType?, sourceId?, sourceMomentId? }: any
+// view asks the main window's report dialog to open; one without a sceneType is ignored.
+export const REPORT_DIALOG_OPEN_EVENT = 'zq:open-report-dialog'
+
+// Window event, { kind } ("myReports", ...): a view asks the workspace to show that
+// detail sheet.
+export const OPEN_DETAIL_SHEET_EVENT = 'zq:open-detail-sheet'
+
 // Raises a window event in this page.
 export function raisePageEvent(event, detail) {
   window.dispatchEvent(detail === undefined ? new Event(event) : new CustomEvent(event, { detail }))

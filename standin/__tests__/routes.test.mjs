@@ -335,6 +335,68 @@ const MALFORMED = {
   'POST /__admin/signin/scan-sessions/confirm': { send: 'json', cases: [['missing account', { sid: 'abc' }, '缺少参数 username']] },
   'POST /__admin/signin/scan-sessions/cancel': { send: 'json', cases: [['missing sid', {}, '缺少参数 sid']] },
   'POST /__admin/signin/scan-sessions/expire': { send: 'json', cases: [['extra member', { sid: 'abc', at: 1 }, '不支持的参数 at']] },
+  'PUT /app/user/profile': {
+    send: 'json',
+    cases: [
+      ['no member', {}, '参数 body 无效'],
+      ['gender not a choice', { sex: 1 }, '参数 sex 无效'],
+      ['tags as text', { profileTags: '王者,夜猫子' }, '参数 profileTags 应为 array'],
+      ['another account named', { nickname: 'x', userId: '1' }, '不支持的参数 userId'],
+    ],
+  },
+  'GET /app/avatar/defaults': { send: 'path', cases: [['extra query', '/app/avatar/defaults?all=1', '不支持的参数 all']] },
+  'GET /avatars/default/:file': { send: 'path', cases: [['not a picture name', '/avatars/default/..%2Fseed.json', '参数 file 无效']] },
+  'GET /app/member/config': {
+    send: 'path',
+    cases: [
+      ['missing platform', '/app/member/config', '缺少参数 platform'],
+      ['extra query', '/app/member/config?platform=pc&userId=1', '不支持的参数 userId'],
+    ],
+  },
+  'GET /app/member/me': { send: 'path', cases: [['another account named', '/app/member/me?userId=1', '不支持的参数 userId']] },
+  'POST /app/member/growth/check-in': { send: 'json', cases: [['extra member', { date: '2026-01-01' }, '不支持的参数 date']] },
+  'GET /app/report/reasons': {
+    send: 'path',
+    cases: [
+      ['missing scene', '/app/report/reasons', '缺少参数 sceneType'],
+      ['unknown scene', '/app/report/reasons?sceneType=SHOP', '参数 sceneType 无效'],
+    ],
+  },
+  'GET /app/report/target': {
+    send: 'path',
+    cases: [
+      ['missing account', '/app/report/target', '缺少参数 account'],
+      ['account too long', `/app/report/target?account=${'x'.repeat(101)}`, '参数 account 无效'],
+    ],
+  },
+  'POST /app/report/user': {
+    send: 'json',
+    cases: [
+      ['missing screenshots', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE' }, '缺少参数 evidenceOssIds'],
+      ['screenshot not an id', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE', evidenceOssIds: ['a.png'] }, '参数 evidenceOssIds[0] 无效'],
+      ['unknown scene', { targetPublicUserId: '1', sceneType: 'SHOP', reasonCode: 'ABUSE', evidenceOssIds: [] }, '参数 sceneType 无效'],
+      ['reporter named', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE', evidenceOssIds: [], reporterId: '2' }, '不支持的参数 reporterId'],
+    ],
+  },
+  'GET /app/report/my': {
+    send: 'path',
+    cases: [
+      ['page size 0', '/app/report/my?pageSize=0', '参数 pageSize 无效'],
+      ['another account named', '/app/report/my?userId=1', '不支持的参数 userId'],
+    ],
+  },
+  'GET /app/report/my/:id': { send: 'path', cases: [['id not a number', '/app/report/my/abc', '参数 id 无效']] },
+  'GET /app/report/blackroom': { send: 'path', cases: [['limit over 100', '/app/report/blackroom?limit=101', '参数 limit 无效']] },
+  'GET /app/report/blackroom/:id': { send: 'path', cases: [['id not a number', '/app/report/blackroom/0', '参数 id 无效']] },
+  'GET /__admin/reports': { send: 'path', cases: [['extra query', '/__admin/reports?reporter=demo', '不支持的参数 reporter']] },
+  'POST /__admin/reports/decide': {
+    send: 'json',
+    cases: [
+      ['missing status', { id: '1' }, '缺少参数 status'],
+      ['unknown duration', { id: '1', status: 'APPROVED', resultAction: 'BAN', banDurationCode: '12h' }, '参数 banDurationCode 无效'],
+    ],
+  },
+  'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
 }
 

@@ -272,16 +272,21 @@ describe('user record and registration switches', () => {
     const { access_token: token } = await signIn(origin, 'demo2')
     const info = (await getJson(origin, '/app/user/getInfo', bearer(token))).body.data
     assert.deepEqual(Object.keys(info).sort(), [
+      'address',
       'avatar',
       'bio',
       'birthday',
+      'city',
       'fundPasswordSet',
       'id',
       'imUserId',
+      'momentsCover',
       'nickname',
       'phonenumber',
       'profileCardCover',
+      'profileCardCoverOssId',
       'profile_tags',
+      'province',
       'sex',
       'userId',
       'username',

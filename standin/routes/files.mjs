@@ -77,8 +77,8 @@ const sandbox = async (request, reply) => {
 
 export default async function fileRoutes(app, { settings, state, origin }) {
   app.post('/app/resource/oss/upload', { config: { name: 'files.upload' } }, async (request) => {
-    state.user(request.headers.authorization)
-    const { ossId, name } = state.uploads.put(await readUpload(request, settings.uploadLimitBytes))
+    const account = state.user(request.headers.authorization)
+    const { ossId, name } = state.uploads.put({ ...(await readUpload(request, settings.uploadLimitBytes)), ownerId: account.id })
     return ok({ url: fileUrl(origin(), ossId, name), fileName: name, ossId }, '上传成功')
   })
 

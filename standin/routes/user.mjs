@@ -1,7 +1,7 @@
 // The signed-in user's record.
 import { ok } from '../envelope.mjs'
 
-function userRecord(account, security) {
+export function userRecord(account, security) {
   return {
     id: account.id,
     userId: account.id,
@@ -13,8 +13,13 @@ function userRecord(account, security) {
     sex: account.sex,
     birthday: account.birthday || null,
     bio: account.bio,
-    profile_tags: [],
-    profileCardCover: '',
+    province: account.province,
+    city: account.city,
+    address: account.address,
+    profile_tags: [...account.profileTags],
+    profileCardCover: account.profileCardCover,
+    profileCardCoverOssId: account.profileCardCoverOssId,
+    momentsCover: account.momentsCover,
     fundPasswordSet: security.wallet(account).fundPasswordSet,
   }
 }
