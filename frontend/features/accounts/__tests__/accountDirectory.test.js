@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory, parseAccountDirectory, storedAccountDisplayName, storedAccountSubtitle } from '../accountDirectory.js'
 import { memoryStorage } from '../../../test/memoryStorage.js'
+import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory, parseAccountDirectory, storedAccountDisplayName, storedAccountSubtitle } from '../accountDirectory.js'
 
 const signedIn = (id, suffix = '1', extra = {}) => ({
   access_token: `at-${id}-${suffix}`,

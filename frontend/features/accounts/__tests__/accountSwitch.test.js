@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
+import { memoryStorage } from '../../../test/memoryStorage.js'
 import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory } from '../accountDirectory.js'
 import { createAccountSwitch } from '../accountSwitch.js'
-import { memoryStorage } from '../../../test/memoryStorage.js'
 
 const entry = (id) => ({ id, accessToken: `at-${id}`, refreshToken: `rt-${id}`, userSig: `sig-${id}`, imUserId: `im-${id}`, grantType: '', profile: {} })
 

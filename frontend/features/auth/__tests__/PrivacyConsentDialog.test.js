@@ -2,10 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { storage } from '../../../app/storage.js'
 import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
+import { memoryStorage } from '../../../test/memoryStorage.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import PrivacyConsentDialog from '../components/PrivacyConsentDialog.vue'
 import { AGREEMENT_PATHS, agreementUrl, ensurePrivacyConsent, grantPrivacyConsent, privacyConsent } from '../privacyConsent.js'
-import { memoryStorage } from '../../../test/memoryStorage.js'
 
 let shell
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { GATE_HINTS, createStartupGate } from '../startupGate.js'
 import { memoryStorage } from '../../../test/memoryStorage.js'
+import { GATE_HINTS, createStartupGate } from '../startupGate.js'
 
 // A stored sign-in that may resume: all four credentials, automatic sign-in chosen at a
 // password sign-in by the active user.
