@@ -20,8 +20,9 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    // Components' own styles are applied, so tests can read the colours they compute.
-    css: { include: [/\.vue/] },
+    // Components' own styles are applied, so tests can read the colours they compute;
+    // that includes a stylesheet a component takes in with <style src>.
+    css: { include: [/\.vue/, /[?&]vue&type=style/] },
     include: ['**/*.test.js'],
     // e2e/ holds Playwright suites, which run under their own runner.
     exclude: ['**/node_modules/**', '**/dist/**', 'e2e/**'],

@@ -3,6 +3,8 @@
 // its own copy of the store when it is made, as a page does, and writes through.
 import { generateKeyPairSync } from 'node:crypto'
 import axios from 'axios'
+import { afterAll, beforeAll, beforeEach } from 'vitest'
+import { createAdminClient } from '../../standin/adminClient.mjs'
 import { createStandin } from '../../standin/server.mjs'
 import { BaseUrlManager } from '../api/baseUrlManager.js'
 import { createApiClient } from '../api/client.js'
@@ -36,6 +38,26 @@ export async function startStandin(options = {}) {
   })
   await standin.listen(0)
   return standin
+}
+
+// One stand-in for a test file, reset before each test; `env.standin` and `env.admin` are
+// set once the file's `beforeAll` ran. With `signedIn`, each test also gets a fresh window
+// signed in as the demo account in `env.win`.
+export function useStandin({ signedIn = false } = {}) {
+  const env = { standin: null, admin: null, win: null }
+  beforeAll(async () => {
+    env.standin = await startStandin()
+    env.admin = createAdminClient(env.standin.origin)
+  })
+  afterAll(() => env.standin.close())
+  beforeEach(async () => {
+    await env.admin.reset()
+    if (signedIn) {
+      env.win = openWindow(createShellStore(), { baseUrls: [env.standin.origin] })
+      await signIn(env.win)
+    }
+  })
+  return env
 }
 
 export function createShellStore(entries = {}) {

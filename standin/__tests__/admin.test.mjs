@@ -1,8 +1,8 @@
 // The admin API: who may call it, and what it does to the stand-in.
 import assert from 'node:assert/strict'
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import { isLoopbackAddress, isLoopbackSocket } from '../loopback.mjs'
-import { DEMO_PASSWORD, bearer, encryptedPost, getJson, signIn, startStandin } from './support.mjs'
+import { DEMO_PASSWORD, bearer, encryptedPost, getJson, signIn, startStandin, useStandin } from './support.mjs'
 
 describe('loopback check', () => {
   it('takes 127.0.0.0/8 and ::1 in any spelling, and nothing else', () => {
@@ -51,26 +51,17 @@ describe('loopback check', () => {
 })
 
 describe('admin API', () => {
-  let served
-  let origin
-  let admin
-  before(async () => {
-    served = await startStandin({ accessTtlMs: 60_000, refreshTtlMs: 120_000 })
-    origin = served.origin
-    admin = served.admin
-  })
-  after(() => served.standin.close())
-  beforeEach(() => admin.reset())
+  const served = useStandin({ accessTtlMs: 60_000, refreshTtlMs: 120_000 })
 
   it('serves a loopback caller whatever its headers claim, and refuses one off loopback whatever they claim', async () => {
-    const claimed = await getJson(origin, '/__admin/stats', { 'X-Forwarded-For': '203.0.113.9', Forwarded: 'for=203.0.113.9' })
+    const claimed = await getJson(served.origin, '/__admin/stats', { 'X-Forwarded-For': '203.0.113.9', Forwarded: 'for=203.0.113.9' })
     assert.equal(claimed.body.code, 200)
     // In memory, no socket: the request's socket has no loopback address.
     const refused = await served.standin.app.inject({ method: 'POST', url: '/__admin/reset-stats', remoteAddress: '203.0.113.9', headers: { 'X-Forwarded-For': '127.0.0.1' } })
     assert.equal(refused.statusCode, 403)
     assert.deepEqual(refused.json(), { code: 403, msg: '仅限本机访问', data: null })
     // Counted, and the counts were not reset.
-    assert.equal((await admin.stats()).requests['POST /__admin/reset-stats'], 1)
+    assert.equal((await served.admin.stats()).requests['POST /__admin/reset-stats'], 1)
   })
 
   it('is not there unless the admin option is on', async () => {
@@ -83,12 +74,12 @@ describe('admin API', () => {
   })
 
   it('shows the state without a secret in it', async () => {
-    const credentials = await signIn(origin, 'demo')
+    const credentials = await signIn(served.origin, 'demo')
     const upload = new FormData()
     upload.append('file', new Blob([new Uint8Array(10)], { type: 'image/png' }), 'a.png')
-    await fetch(`${origin}/app/resource/oss/upload`, { method: 'POST', body: upload, headers: bearer(credentials.access_token) })
+    await fetch(`${served.origin}/app/resource/oss/upload`, { method: 'POST', body: upload, headers: bearer(credentials.access_token) })
 
-    const state = await admin.state()
+    const state = await served.admin.state()
 
     assert.deepEqual(
       state.accounts.map(({ id, username }) => [id, username]),
@@ -107,23 +98,23 @@ describe('admin API', () => {
   })
 
   it('resets to the seeded state', async () => {
-    const { access_token: token } = await signIn(origin, 'demo')
-    await admin.seed({ accounts: [{ username: 'carol' }], files: [{ name: 'a.txt', contentBase64: 'aGk=' }] })
-    await admin.shiftClock(1000)
-    await admin.setFault('user.getInfo', { status: 500 })
-    await admin.setUnauthorizedStatus(401)
+    const { access_token: token } = await signIn(served.origin, 'demo')
+    await served.admin.seed({ accounts: [{ username: 'carol' }], files: [{ name: 'a.txt', contentBase64: 'aGk=' }] })
+    await served.admin.shiftClock(1000)
+    await served.admin.setFault('user.getInfo', { status: 500 })
+    await served.admin.setUnauthorizedStatus(401)
 
-    await admin.reset()
+    await served.admin.reset()
 
-    const state = await admin.state()
+    const state = await served.admin.state()
     assert.deepEqual(state.accounts.map((account) => account.username), ['demo', 'demo2'])
     assert.deepEqual([state.tokens, state.uploads.count, state.clock.offsetMs, state.faults, state.auth], [{ access: 0, refresh: 0 }, 0, 0, {}, { unauthorizedStatus: 200 }])
     assert.deepEqual(Object.keys(state.stats.requests), ['GET /__admin/state'])
-    assert.equal((await getJson(origin, '/app/user/getInfo', bearer(token))).body.code, 401)
+    assert.equal((await getJson(served.origin, '/app/user/getInfo', bearer(token))).body.code, 401)
   })
 
   it('seeds accounts that can sign in and files that are served, and refuses a clash whole', async () => {
-    const added = await admin.seed({
+    const added = await served.admin.seed({
       accounts: [{ username: 'carol', password: 'carol-pw', phonenumber: '13900000003', nickname: '卡罗尔' }, { username: 'dave' }],
       files: [{ name: 'hello.txt', type: 'text/plain', contentBase64: Buffer.from('hello').toString('base64') }],
     })
@@ -131,64 +122,64 @@ describe('admin API', () => {
       { id: '1930000000000000003', username: 'carol' },
       { id: '1930000000000000004', username: 'dave' },
     ])
-    const { access_token: token } = await signIn(origin, '13900000003', 'carol-pw')
-    const info = await fetch(`${origin}/app/user/getInfo`, { headers: bearer(token) })
+    const { access_token: token } = await signIn(served.origin, '13900000003', 'carol-pw')
+    const info = await fetch(`${served.origin}/app/user/getInfo`, { headers: bearer(token) })
     // Ids above 2^53 go out as bare integers, every digit kept.
     assert.match(await info.text(), /"id":1930000000000000003,/)
-    await signIn(origin, 'dave', DEMO_PASSWORD)
+    await signIn(served.origin, 'dave', DEMO_PASSWORD)
     const file = await fetch(added.files[0].url)
     assert.equal(await file.text(), 'hello')
     assert.equal(file.headers.get('content-disposition'), "attachment; filename*=UTF-8''hello.txt")
 
-    const clash = await fetch(`${origin}/__admin/seed`, {
+    const clash = await fetch(`${served.origin}/__admin/seed`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ accounts: [{ username: 'erin' }, { username: 'demo' }] }),
     })
     assert.deepEqual([clash.status, await clash.json()], [400, { code: 400, msg: '账号已存在 demo', data: null }])
-    assert.deepEqual((await admin.state()).accounts.map((account) => account.username), ['demo', 'demo2', 'carol', 'dave'])
+    assert.deepEqual((await served.admin.state()).accounts.map((account) => account.username), ['demo', 'demo2', 'carol', 'dave'])
   })
 
   it('shifts the service clock, and tokens expire by it', async () => {
-    const credentials = await signIn(origin, 'demo')
-    const info = () => getJson(origin, '/app/user/getInfo', bearer(credentials.access_token))
-    const refresh = (token) => encryptedPost(origin, '/auth/refresh', { refresh_token: token, client_id: 'quillo-standin-test' })
+    const credentials = await signIn(served.origin, 'demo')
+    const info = () => getJson(served.origin, '/app/user/getInfo', bearer(credentials.access_token))
+    const refresh = (token) => encryptedPost(served.origin, '/auth/refresh', { refresh_token: token, client_id: 'quillo-standin-test' })
 
-    await admin.shiftClock(59_000)
+    await served.admin.shiftClock(59_000)
     assert.equal((await info()).body.code, 200)
-    const shifted = await admin.shiftClock(2_000)
+    const shifted = await served.admin.shiftClock(2_000)
     assert.equal(shifted.offsetMs, 61_000)
     assert.equal((await info()).body.code, 401)
 
     const renewed = await refresh(credentials.refresh_token)
     assert.equal(renewed.body.code, 200)
-    await admin.shiftClock(120_000)
+    await served.admin.shiftClock(120_000)
     const late = await refresh(renewed.body.data.refresh_token)
     assert.deepEqual([late.status, late.body.code], [401, 401])
   })
 
   it('switches a route\'s failure on and off', async () => {
-    const { access_token: token } = await signIn(origin, 'demo')
+    const { access_token: token } = await signIn(served.origin, 'demo')
     const info = async () => {
-      const { status, body } = await getJson(origin, '/app/user/getInfo', bearer(token))
+      const { status, body } = await getJson(served.origin, '/app/user/getInfo', bearer(token))
       return { status, body }
     }
 
-    await admin.setFault('user.getInfo', { status: 503 })
+    await served.admin.setFault('user.getInfo', { status: 503 })
     assert.deepEqual(await info(), { status: 503, body: { code: 503, msg: '服务繁忙，请稍后再试', data: null } })
 
-    await admin.setFault('user.getInfo', { code: 1001, msg: '维护中' })
+    await served.admin.setFault('user.getInfo', { code: 1001, msg: '维护中' })
     assert.deepEqual(await info(), { status: 200, body: { code: 1001, msg: '维护中', data: null } })
 
-    await admin.setFault('user.getInfo', { delayMs: 150 })
+    await served.admin.setFault('user.getInfo', { delayMs: 150 })
     const started = Date.now()
     assert.equal((await info()).body.data.username, 'demo')
     assert.ok(Date.now() - started >= 140)
 
-    await admin.setFault('user.getInfo', null)
+    await served.admin.setFault('user.getInfo', null)
     assert.equal((await info()).body.code, 200)
     // Other routes were never touched.
-    assert.equal((await getJson(origin, '/health')).body.code, 200)
+    assert.equal((await getJson(served.origin, '/health')).body.code, 200)
   })
 })
 

@@ -2,36 +2,27 @@
 // acts on the token's own account, takes only pictures the caller uploaded, and keeps
 // nothing of a refused request.
 import assert from 'node:assert/strict'
-import { after, before, beforeEach, describe, it } from 'node:test'
-import { bearer, getJson, signIn, startStandin } from './support.mjs'
+import { describe, it } from 'node:test'
+import { bearer, getJson, signIn, useStandin } from './support.mjs'
 
-let served
-let origin
-let admin
-before(async () => {
-  served = await startStandin()
-  origin = served.origin
-  admin = served.admin
-})
-after(() => served.standin.close())
-beforeEach(() => admin.reset())
+const served = useStandin()
 
 const send = async (method, path, token, body) => {
-  const response = await fetch(`${origin}${path}`, {
+  const response = await fetch(`${served.origin}${path}`, {
     method,
     headers: { ...(body === undefined ? {} : { 'Content-Type': 'application/json' }), ...bearer(token) },
     ...(body === undefined ? {} : { body: JSON.stringify(body) }),
   })
   return response.json()
 }
-const get = async (path, token) => (await getJson(origin, path, bearer(token))).body
+const get = async (path, token) => (await getJson(served.origin, path, bearer(token))).body
 const upload = async (token, type = 'image/png', name = 'shot.png') => {
   const form = new FormData()
   form.append('file', new Blob([new Uint8Array([137, 80, 78, 71, 1, 2, 3])], { type }), name)
-  const response = await fetch(`${origin}/app/resource/oss/upload`, { method: 'POST', headers: bearer(token), body: form })
+  const response = await fetch(`${served.origin}/app/resource/oss/upload`, { method: 'POST', headers: bearer(token), body: form })
   return (await response.json()).data
 }
-const tokens = async () => [(await signIn(origin, 'demo')).access_token, (await signIn(origin, 'demo2')).access_token]
+const tokens = async () => [(await signIn(served.origin, 'demo')).access_token, (await signIn(served.origin, 'demo2')).access_token]
 
 describe('profile update', () => {
   it('changes only the caller, counting limits in code points, and keeps everything of a refused body', async () => {
@@ -63,7 +54,7 @@ describe('profile update', () => {
       [me.nickname, me.sex, me.birthday, me.profile_tags, me.bio, me.city],
       [emoji(30), '1', '2000-01-02', ['上分', '夜猫子'], '周末开黑，欢迎组队', '杭州'],
     )
-    const other = (await get('/app/user/getInfo', (await signIn(origin, 'demo2')).access_token)).data
+    const other = (await get('/app/user/getInfo', (await signIn(served.origin, 'demo2')).access_token)).data
     assert.equal(other.nickname, '演示大神')
   })
 
@@ -150,11 +141,11 @@ describe('reports and the blackroom', () => {
     ]) {
       assert.equal((await send('POST', '/app/report/user', demo, { ...body, evidenceOssIds, ...extra })).msg, msg)
     }
-    assert.equal((await admin.reports.list()).length, 2)
+    assert.equal((await served.admin.reports.list()).length, 2)
 
     const filed = await send('POST', '/app/report/user', demo, { ...body, evidenceOssIds: shots.map((shot) => shot.ossId) })
     assert.equal(filed.msg, '举报已提交')
-    const last = await admin.reports.last()
+    const last = await served.admin.reports.last()
     assert.deepEqual(
       [last.reporter, last.targetUsername, last.evidenceOssIds, last.status, last.source.conversationId],
       ['demo', 'demo2', shots.map((s) => s.ossId), 'PENDING', 'C2Cu1'],
@@ -177,7 +168,7 @@ describe('reports and the blackroom', () => {
     assert.equal((await get(`/app/report/my/${last.id}`, demo2)).msg, '举报记录不存在')
 
     const before = (await get('/app/report/blackroom', demo)).data.length
-    await admin.reports.decide(last.id, { status: 'APPROVED', resultAction: 'BAN', banDurationCode: '7d', publicReply: '已封禁' })
+    await served.admin.reports.decide(last.id, { status: 'APPROVED', resultAction: 'BAN', banDurationCode: '7d', publicReply: '已封禁' })
     assert.deepEqual(
       [(await get(`/app/report/my/${last.id}`, demo)).data.resultAction, (await get(`/app/report/my/${last.id}`, demo)).data.banDurationCode],
       ['BAN', '7d'],

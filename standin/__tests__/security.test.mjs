@@ -1,39 +1,30 @@
 // Account security: who may call it, that every change is verified by a live SMS code
 // of the caller's own phone, and what each change does to the account.
 import assert from 'node:assert/strict'
-import { after, before, beforeEach, describe, it } from 'node:test'
-import { CLIENT_ID, DEMO_PASSWORD, bearer, encryptedPost, getJson, loginBody, signIn, startStandin } from './support.mjs'
+import { describe, it } from 'node:test'
+import { CLIENT_ID, DEMO_PASSWORD, bearer, encryptedPost, getJson, loginBody, signIn, startStandin, useStandin } from './support.mjs'
 
 const DEMO_PHONE = '13800000001'
 const DEMO2_PHONE = '13800000002'
 
-let served
-let origin
-let admin
-before(async () => {
-  served = await startStandin()
-  origin = served.origin
-  admin = served.admin
-})
-after(() => served.standin.close())
-beforeEach(() => admin.reset())
+const served = useStandin()
 
 async function call(method, path, token, body) {
-  const response = await fetch(`${origin}${path}`, {
+  const response = await fetch(`${served.origin}${path}`, {
     method,
     headers: { ...(body === undefined ? {} : { 'Content-Type': 'application/json' }), ...(token ? bearer(token) : {}) },
     ...(body === undefined ? {} : { body: JSON.stringify(body) }),
   })
   return response.json()
 }
-const tokenOf = async (username) => (await signIn(origin, username)).access_token
-const signInRefused = async (name, password) => (await encryptedPost(origin, '/auth/login', loginBody(name, password))).body.code !== 200
+const tokenOf = async (username) => (await signIn(served.origin, username)).access_token
+const signInRefused = async (name, password) => (await encryptedPost(served.origin, '/auth/login', loginBody(name, password))).body.code !== 200
 
 // Asks for a code at `path` and reads it as the phone would.
 async function codeFor(token, path, phone, purpose) {
   const sent = await call('GET', path, token)
   assert.equal(sent.code, 200, sent.msg)
-  return (await admin.sms.code(phone, purpose)).code
+  return (await served.admin.sms.code(phone, purpose)).code
 }
 const passwordCode = (token, phone = DEMO_PHONE) => codeFor(token, '/app/user/security/password/smsCode', phone, 'security_password')
 
@@ -54,14 +45,14 @@ describe('account security', () => {
       ['PUT', '/app/setting/cancel/revoke'],
     ]
     const expired = await tokenOf('demo')
-    await admin.expireAccessTokens()
+    await served.admin.expireAccessTokens()
     for (const token of [null, 'not-a-token', expired]) {
       for (const [method, path, body] of routes) {
         const answer = await call(method, path, token, body)
         assert.deepEqual([answer.code, answer.data], [401, null], `${method} ${path} with ${token}`)
       }
     }
-    assert.equal((await admin.state()).smsCodes, 0)
+    assert.equal((await served.admin.state()).smsCodes, 0)
   })
 
   it('changes the login password with the code sent to the own phone only', async () => {
@@ -84,15 +75,15 @@ describe('account security', () => {
       assert.deepEqual([refused.code, refused.msg], [500, msg])
     }
     // The refusals changed nothing.
-    await signIn(origin, 'demo', DEMO_PASSWORD)
+    await signIn(served.origin, 'demo', DEMO_PASSWORD)
 
     const changed = await call('PUT', '/app/user/security/password', demo, { newPassword: 'x'.repeat(32), smsCode: code })
     assert.equal(changed.code, 200, changed.msg)
     assert.ok(await signInRefused('demo', DEMO_PASSWORD))
-    await signIn(origin, 'demo', 'x'.repeat(32))
+    await signIn(served.origin, 'demo', 'x'.repeat(32))
     // Every session of the account ended; the other account's did not.
-    assert.equal((await getJson(origin, '/app/user/getInfo', bearer(demo))).body.code, 401)
-    assert.equal((await getJson(origin, '/app/user/getInfo', bearer(demo2))).body.code, 200)
+    assert.equal((await getJson(served.origin, '/app/user/getInfo', bearer(demo))).body.code, 401)
+    assert.equal((await getJson(served.origin, '/app/user/getInfo', bearer(demo2))).body.code, 200)
     // The code was spent.
     const again = await call('PUT', '/app/user/security/password', await tokenOf('demo2'), { newPassword: 'another-one', smsCode: code })
     assert.equal(again.code, 500)
@@ -103,9 +94,9 @@ describe('account security', () => {
     const code = await passwordCode(demo)
     const resend = await call('GET', '/app/user/security/password/smsCode', demo)
     assert.deepEqual([resend.code, resend.msg], [500, '验证码发送过于频繁，请稍后再试'])
-    assert.equal((await admin.sms.code(DEMO_PHONE, 'security_password')).code, code)
+    assert.equal((await served.admin.sms.code(DEMO_PHONE, 'security_password')).code, code)
 
-    await admin.shiftClock(5 * 60 * 1000)
+    await served.admin.shiftClock(5 * 60 * 1000)
     const late = await call('PUT', '/app/user/security/password', demo, { newPassword: 'new-password', smsCode: code })
     assert.deepEqual([late.code, late.msg], [500, '验证码已过期，请重新获取'])
 
@@ -116,15 +107,15 @@ describe('account security', () => {
     assert.deepEqual(answers, ['验证码错误', '验证码错误', '验证码错误', '验证码错误', '验证码错误次数过多，请重新获取'])
     const afterTries = await call('PUT', '/app/user/security/password', demo, { newPassword: 'new-password', smsCode: fresh })
     assert.equal(afterTries.msg, '请先获取验证码')
-    await signIn(origin, 'demo', DEMO_PASSWORD)
+    await signIn(served.origin, 'demo', DEMO_PASSWORD)
   })
 
   it('changes the bound phone with both codes, checks the login password when the policy asks, and refuses a number in use', async () => {
     const demo = await tokenOf('demo')
     const current = await codeFor(demo, '/app/user/security/phone/smsCode', DEMO_PHONE, 'security_phone')
     const newPhone = '13900000009'
-    const { code: fresh } = await admin.sms.send(newPhone, 'bind_phone_new')
-    await admin.setAppSettings({ verifyPolicy: { phoneUpdateVerifyMode: 'SMS_LOGIN_PASSWORD' } })
+    const { code: fresh } = await served.admin.sms.send(newPhone, 'bind_phone_new')
+    await served.admin.setAppSettings({ verifyPolicy: { phoneUpdateVerifyMode: 'SMS_LOGIN_PASSWORD' } })
     assert.equal((await call('GET', '/app/user/security/verifyPolicy', demo)).data.phoneUpdateVerifyMode, 'SMS_LOGIN_PASSWORD')
 
     const put = (body) => call('PUT', '/app/user/security/phone', demo, body)
@@ -146,21 +137,21 @@ describe('account security', () => {
     assert.equal(changed.code, 200, changed.msg)
     assert.equal(changed.data.phonenumber, newPhone)
     // Both codes were spent, the number signs in, the old sessions ended.
-    assert.deepEqual([await admin.sms.code(DEMO_PHONE, 'security_phone'), await admin.sms.code(newPhone, 'bind_phone_new')], [null, null])
+    assert.deepEqual([await served.admin.sms.code(DEMO_PHONE, 'security_phone'), await served.admin.sms.code(newPhone, 'bind_phone_new')], [null, null])
     const again = await tokenOf(newPhone)
-    assert.equal((await getJson(origin, '/app/user/getInfo', bearer(again))).body.data.phonenumber, newPhone)
-    assert.equal((await getJson(origin, '/app/user/getInfo', bearer(demo))).body.code, 401)
+    assert.equal((await getJson(served.origin, '/app/user/getInfo', bearer(again))).body.data.phonenumber, newPhone)
+    assert.equal((await getJson(served.origin, '/app/user/getInfo', bearer(demo))).body.code, 401)
   })
 
   it('binds a new number with the code "/resource/sms/code" sent it', async () => {
     const demo = await tokenOf('demo')
     const current = await codeFor(demo, '/app/user/security/phone/smsCode', DEMO_PHONE, 'security_phone')
     const newPhone = '13900000012'
-    const sent = await getJson(origin, `/resource/sms/code?${new URLSearchParams({ phonenumber: newPhone, type: 'bind_phone_new' })}`)
+    const sent = await getJson(served.origin, `/resource/sms/code?${new URLSearchParams({ phonenumber: newPhone, type: 'bind_phone_new' })}`)
     assert.deepEqual(sent.body, { code: 200, msg: '验证码已发送', data: null })
-    const { code: fresh } = await admin.sms.code(newPhone, 'bind_phone_new')
+    const { code: fresh } = await served.admin.sms.code(newPhone, 'bind_phone_new')
     // It is no sign-in code.
-    const smsSignIn = await encryptedPost(origin, '/auth/login', { clientId: CLIENT_ID, grantType: 'frontendSms', phonenumber: newPhone, smsCode: fresh })
+    const smsSignIn = await encryptedPost(served.origin, '/auth/login', { clientId: CLIENT_ID, grantType: 'frontendSms', phonenumber: newPhone, smsCode: fresh })
     assert.equal(smsSignIn.body.msg, '短信验证码已失效，请重新获取')
     const changed = await call('PUT', '/app/user/security/phone', demo, { phonenumber: newPhone, newPhoneCode: fresh, smsCode: current })
     assert.equal(changed.code, 200, changed.msg)
@@ -179,8 +170,8 @@ describe('account security', () => {
     assert.deepEqual(status.data, { walletEnabled: true, walletStatus: '0', kycStatus: '', realName: '', rejectReason: '', kycPhotoRequired: true, fundPasswordSet: true })
     assert.equal((await call('GET', '/app/wallet/status', demo2)).data.fundPasswordSet, false)
 
-    await admin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1', realName: '张*' } })
-    await admin.setAppSettings({ features: { walletEnabled: false } })
+    await served.admin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1', realName: '张*' } })
+    await served.admin.setAppSettings({ features: { walletEnabled: false } })
     assert.deepEqual(
       (await call('GET', '/app/wallet/status', demo)).data,
       { walletEnabled: false, walletStatus: '3', kycStatus: '1', realName: '张*', rejectReason: '', kycPhotoRequired: true, fundPasswordSet: true },
@@ -189,7 +180,7 @@ describe('account security', () => {
 
   it('reports the fund password in the user record too', async () => {
     const demo = await tokenOf('demo')
-    const fundPasswordSet = async () => (await getJson(origin, '/app/user/getInfo', bearer(demo))).body.data.fundPasswordSet
+    const fundPasswordSet = async () => (await getJson(served.origin, '/app/user/getInfo', bearer(demo))).body.data.fundPasswordSet
     assert.equal(await fundPasswordSet(), false)
     const code = await codeFor(demo, '/app/user/security/fundPassword/smsCode', DEMO_PHONE, 'security_fund_password')
     assert.equal((await call('PUT', '/app/user/security/fundPassword', demo, { newPassword: '123456', confirmPassword: '123456', smsCode: code })).code, 200)
@@ -203,7 +194,7 @@ describe('account security', () => {
 
     const sent = await call('GET', '/app/setting/cancel/smsCode', demo)
     assert.deepEqual(sent.data, { message: '验证码已发送至 138****0001' })
-    const { code } = await admin.sms.code(DEMO_PHONE, 'account_cancel')
+    const { code } = await served.admin.sms.code(DEMO_PHONE, 'account_cancel')
     assert.equal((await call('POST', '/app/setting/cancel', demo2, { smsCode: code })).msg, '请先获取验证码')
     assert.equal((await call('POST', '/app/setting/cancel', demo, { smsCode: code, reason: '  不再使用  ' })).code, 200)
 
@@ -216,22 +207,22 @@ describe('account security', () => {
     assert.equal((await call('PUT', '/app/setting/cancel/revoke', demo)).code, 200)
     assert.equal((await call('GET', '/app/setting/cancel', demo)).data.status, 'withdrawn')
 
-    await admin.shiftClock(60_000)
+    await served.admin.shiftClock(60_000)
     const again = await codeFor(demo, '/app/setting/cancel/smsCode', DEMO_PHONE, 'account_cancel')
     await call('POST', '/app/setting/cancel', demo, { smsCode: again })
-    await admin.setAccountSecurity('demo', { cancel: { status: 'rejected', auditNote: '存在未完成订单' } })
+    await served.admin.setAccountSecurity('demo', { cancel: { status: 'rejected', auditNote: '存在未完成订单' } })
     assert.deepEqual((await call('GET', '/app/setting/cancel', demo)).data.auditNote, '存在未完成订单')
     assert.equal((await call('PUT', '/app/setting/cancel/revoke', demo)).code, 500)
   })
 
   it('asks an account without a phone to bind one first', async () => {
-    await admin.seed({ accounts: [{ username: 'nophone' }] })
+    await served.admin.seed({ accounts: [{ username: 'nophone' }] })
     const token = await tokenOf('nophone')
     for (const path of ['/app/user/security/phone/smsCode', '/app/user/security/password/smsCode', '/app/user/security/fundPassword/smsCode', '/app/setting/cancel/smsCode']) {
       assert.equal((await call('GET', path, token)).msg, '当前账号未绑定手机号，请先绑定手机号', path)
     }
     // Binding needs the new number's code only.
-    const { code } = await admin.sms.send('13900000010', 'bind_phone_new')
+    const { code } = await served.admin.sms.send('13900000010', 'bind_phone_new')
     assert.equal((await call('PUT', '/app/user/security/phone', token, { phonenumber: '13900000010', newPhoneCode: code })).code, 200)
   })
 

@@ -2,6 +2,7 @@
 // them (a fresh AES key wrapped with the stand-in's RSA key; the body and the answer
 // encrypted with it).
 import { constants, generateKeyPairSync, publicEncrypt, randomBytes } from 'node:crypto'
+import { after, before, beforeEach } from 'node:test'
 import { createAdminClient } from '../adminClient.mjs'
 import { aesDecrypt, aesEncrypt } from '../crypto.mjs'
 import { createStandin } from '../server.mjs'
@@ -19,6 +20,16 @@ export async function startStandin(options = {}) {
   standin.app.addHook('onRoute', (route) => routes.push(`${route.method} ${route.url}`))
   await standin.listen(0)
   return { standin, origin: standin.origin, admin: createAdminClient(standin.origin), routes }
+}
+
+// One stand-in for a test file (or the suite it is called in), reset before each test;
+// `served` is filled in once `before` ran.
+export function useStandin(options) {
+  const served = {}
+  before(async () => Object.assign(served, await startStandin(options)))
+  after(() => served.standin.close())
+  beforeEach(() => served.admin.reset())
+  return served
 }
 
 // A fresh AES key and its "encrypt-key" header.

@@ -1,27 +1,17 @@
 // @vitest-environment node
 // The request layer against the stand-in marketplace, over real loopback HTTP.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { createAdminClient } from '../../../standin/adminClient.mjs'
-import { SIGN_IN_KEYS, createShellStore, openWindow, signIn, startStandin } from '../../test/standin.js'
+import { beforeEach, describe, expect, it } from 'vitest'
+import { SIGN_IN_KEYS, createShellStore, openWindow, signIn, useStandin } from '../../test/standin.js'
 
-let standin
-let admin
+const env = useStandin()
 let shell
-
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-})
-afterAll(() => standin.close())
-
-beforeEach(async () => {
+beforeEach(() => {
   shell = createShellStore()
-  await admin.reset()
 })
 
-const windowFor = (options = {}) => openWindow(shell, { baseUrls: [standin.origin], ...options })
-const refreshes = async () => (await admin.stats()).refreshes
-const count = async (route) => (await admin.stats()).requests[route] ?? 0
+const windowFor = (options = {}) => openWindow(shell, { baseUrls: [env.standin.origin], ...options })
+const refreshes = async () => (await env.admin.stats()).refreshes
+const count = async (route) => (await env.admin.stats()).requests[route] ?? 0
 
 describe('body encryption against the stand-in', () => {
   it('round-trips an encrypted request and its encrypted answer', async () => {
@@ -66,12 +56,12 @@ describe('token refresh against the stand-in', () => {
     ['an unauthorized envelope', 200],
     ['HTTP 401', 401],
   ])('an expired token answered with %s and three requests waiting gives one refresh and three retries', async (_, status) => {
-    await admin.setUnauthorizedStatus(status)
+    await env.admin.setUnauthorizedStatus(status)
     const win = windowFor()
     await signIn(win)
     const before = { access: shell.get('access_token'), refresh: shell.get('refresh_token') }
-    await admin.expireAccessTokens()
-    await admin.resetStats()
+    await env.admin.expireAccessTokens()
+    await env.admin.resetStats()
 
     const answers = await Promise.all([1, 2, 3].map(() => win.http.get('/app/user/getInfo')))
 
@@ -86,9 +76,9 @@ describe('token refresh against the stand-in', () => {
   it('a failed refresh removes the nine sign-in keys and raises one notice', async () => {
     const win = windowFor()
     await signIn(win)
-    shell.set('best_base_url', standin.origin)
-    await admin.expireAccessTokens()
-    await admin.revokeRefreshTokens()
+    shell.set('best_base_url', env.standin.origin)
+    await env.admin.expireAccessTokens()
+    await env.admin.revokeRefreshTokens()
 
     const failures = await Promise.allSettled([1, 2, 3].map(() => win.http.get('/app/user/getInfo')))
 
@@ -98,15 +88,15 @@ describe('token refresh against the stand-in', () => {
       expect(shell.has(key), key).toBe(false)
       expect(win.storage.get(key), key).toBeNull()
     }
-    expect(shell.get('best_base_url')).toBe(standin.origin)
+    expect(shell.get('best_base_url')).toBe(env.standin.origin)
     expect(win.notices).toEqual(['directory', 'zq:unauthorized'])
   })
 
   it('a server error during the refresh fails the waiting requests and keeps the sign-in', async () => {
     const win = windowFor()
     await signIn(win)
-    await admin.expireAccessTokens()
-    await admin.setFault('auth.refresh', { status: 500 })
+    await env.admin.expireAccessTokens()
+    await env.admin.setFault('auth.refresh', { status: 500 })
 
     const failures = await Promise.allSettled([1, 2].map(() => win.http.get('/app/user/getInfo')))
 
@@ -119,7 +109,7 @@ describe('token refresh against the stand-in', () => {
   it("retries an encrypted POST from the caller's body under a new key", async () => {
     const win = windowFor()
     await signIn(win)
-    await admin.expireAccessTokens()
+    await env.admin.expireAccessTokens()
     win.wire.length = 0
 
     const answer = await win.http.post('/__admin/echo', { note: '重试', n: 7 }, { headers: { isEncrypt: 'true' } })
@@ -137,8 +127,8 @@ describe('token refresh against the stand-in', () => {
     const win = windowFor()
     await signIn(win)
     // Every token refused, fresh ones too.
-    await admin.setFault('user.getInfo', { code: 401, msg: '认证失败，无法访问系统资源' })
-    await admin.resetStats()
+    await env.admin.setFault('user.getInfo', { code: 401, msg: '认证失败，无法访问系统资源' })
+    await env.admin.resetStats()
 
     await expect(win.http.get('/app/user/getInfo')).rejects.toThrow('Unauthorized')
 
@@ -150,8 +140,8 @@ describe('token refresh against the stand-in', () => {
   it('a sign-out while the refresh is in flight leaves the newer sign-in alone', async () => {
     const win = windowFor()
     await signIn(win)
-    await admin.expireAccessTokens()
-    await admin.setFault('auth.refresh', { delayMs: 150 })
+    await env.admin.expireAccessTokens()
+    await env.admin.setFault('auth.refresh', { delayMs: 150 })
 
     const request = win.http.get('/app/user/getInfo')
     await vi_waitFor(async () => (await refreshes()) === 1)
@@ -178,7 +168,7 @@ describe('windows that share the store', () => {
     const main = windowFor()
     await signIn(main)
     const popup = windowFor() // loads its copy now, before main's refresh
-    await admin.expireAccessTokens()
+    await env.admin.expireAccessTokens()
 
     await main.http.get('/app/user/getInfo')
     expect(await refreshes()).toBe(1)
@@ -209,7 +199,7 @@ describe('windows that share the store', () => {
         return before
       },
     })
-    await admin.expireAccessTokens()
+    await env.admin.expireAccessTokens()
 
     const answer = await popup.http.get('/app/user/getInfo')
 
@@ -230,7 +220,7 @@ describe('windows that share the store', () => {
       set: (key, value) => (held ? held.push(() => shell.set(key, value)) : shell.set(key, value)),
       delete: (key) => (held ? held.push(() => shell.delete(key)) : shell.delete(key)),
     }
-    const main = openWindow(store, { baseUrls: [standin.origin] })
+    const main = openWindow(store, { baseUrls: [env.standin.origin] })
     await signIn(main)
     let reads = 0
     const popup = windowFor({
@@ -241,7 +231,7 @@ describe('windows that share the store', () => {
         return values
       },
     })
-    await admin.expireAccessTokens()
+    await env.admin.expireAccessTokens()
     held = []
     await main.http.get('/app/user/getInfo')
 
@@ -260,7 +250,7 @@ describe('windows that share the store', () => {
     await signIn(old, 'demo')
     const other = windowFor()
     await signIn(other, 'demo2')
-    await admin.expireAccessTokens()
+    await env.admin.expireAccessTokens()
 
     await expect(old.http.get('/app/user/getInfo')).rejects.toThrow('Unauthorized')
 
@@ -309,7 +299,7 @@ describe('uploads', () => {
 
     expect(result.fileName).toBe('头像 1.png')
     expect(result.ossId).toMatch(/^\d+$/)
-    expect(result.url.startsWith(`${standin.origin}/files/${result.ossId}/`)).toBe(true)
+    expect(result.url.startsWith(`${env.standin.origin}/files/${result.ossId}/`)).toBe(true)
     expect(progress.length).toBeGreaterThan(0)
     expect(progress.every((f, i) => f >= 0 && f <= 1 && (i === 0 || f >= progress[i - 1]))).toBe(true)
     expect(progress.at(-1)).toBe(1)

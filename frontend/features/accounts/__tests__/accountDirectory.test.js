@@ -1,15 +1,6 @@
 import { describe, expect, it } from 'vitest'
+import { memoryStorage } from '../../../test/memoryStorage.js'
 import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory, parseAccountDirectory, storedAccountDisplayName, storedAccountSubtitle } from '../accountDirectory.js'
-
-function memoryStorage(entries = {}) {
-  const map = new Map(Object.entries(entries))
-  return {
-    map,
-    get: (key) => (map.has(key) ? map.get(key) : null),
-    set: (key, value) => map.set(key, String(value)),
-    remove: (key) => map.delete(key),
-  }
-}
 
 const signedIn = (id, suffix = '1', extra = {}) => ({
   access_token: `at-${id}-${suffix}`,

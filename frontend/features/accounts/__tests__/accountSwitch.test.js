@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
+import { memoryStorage } from '../../../test/memoryStorage.js'
 import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory } from '../accountDirectory.js'
 import { createAccountSwitch } from '../accountSwitch.js'
-
-function memoryStorage(entries = {}) {
-  const map = new Map(Object.entries(entries))
-  return {
-    map,
-    get: (key) => (map.has(key) ? map.get(key) : null),
-    set: (key, value) => map.set(key, String(value)),
-    remove: (key) => map.delete(key),
-  }
-}
 
 const entry = (id) => ({ id, accessToken: `at-${id}`, refreshToken: `rt-${id}`, userSig: `sig-${id}`, imUserId: `im-${id}`, grantType: '', profile: {} })
 

@@ -2,16 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { storage } from '../../../app/storage.js'
 import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
+import { memoryStorage } from '../../../test/memoryStorage.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import PrivacyConsentDialog from '../components/PrivacyConsentDialog.vue'
 import { AGREEMENT_PATHS, agreementUrl, ensurePrivacyConsent, grantPrivacyConsent, privacyConsent } from '../privacyConsent.js'
 
 let shell
-
-function memoryStorage(entries = {}) {
-  const map = new Map(Object.entries(entries))
-  return { get: (key) => (map.has(key) ? map.get(key) : null), set: (key, value) => map.set(key, String(value)), remove: (key) => map.delete(key) }
-}
 
 async function open(handlers = {}) {
   shell = installFakeShell({ handlers })

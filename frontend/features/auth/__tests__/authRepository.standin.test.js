@@ -1,25 +1,17 @@
 // @vitest-environment node
 // The sign-in repository against the stand-in marketplace over loopback HTTP: each way of
 // signing in, with the codes read through the stand-in's admin API, and the password reset.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { createAdminClient } from '../../../../standin/adminClient.mjs'
-import { CLIENT_ID, DEMO_PASSWORD, createShellStore, openWindow, startStandin } from '../../../test/standin.js'
+import { describe, expect, it } from 'vitest'
+import { CLIENT_ID, DEMO_PASSWORD, createShellStore, openWindow, useStandin } from '../../../test/standin.js'
 import { createAuthRepository } from '../authRepository.js'
 
 const DEMO_PHONE = '13800000001'
 
-let standin
-let admin
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-})
-afterAll(() => standin.close())
-beforeEach(() => admin.reset())
+const env = useStandin()
 
 function signInWindow() {
   const shell = createShellStore()
-  const win = openWindow(shell, { baseUrls: [standin.origin] })
+  const win = openWindow(shell, { baseUrls: [env.standin.origin] })
   const repo = createAuthRepository({ http: win.http, storage: win.storage, getClientId: () => CLIENT_ID, logout: win.client.logout, broadcast: () => {} })
   return { shell, win, repo }
 }
@@ -32,16 +24,16 @@ async function complete({ repo }, result) {
 
 describe('signing in against the stand-in', () => {
   it('with a password and the image captcha', async () => {
-    await admin.signin.setCaptchaEnabled(true)
+    await env.admin.signin.setCaptchaEnabled(true)
     const { repo, shell } = signInWindow()
     const wrong = await repo.getCodeImg()
     expect(wrong.captchaEnabled).toBe(true)
     expect(Buffer.from(wrong.imgBase64, 'base64').subarray(1, 4).toString()).toBe('PNG')
-    const { code } = await admin.signin.captcha(wrong.uuid)
+    const { code } = await env.admin.signin.captcha(wrong.uuid)
     await expect(repo.login('demo', DEMO_PASSWORD, false, code === '0000' ? '1111' : '0000', wrong.uuid)).rejects.toThrow('验证码错误')
 
     const captcha = await repo.getCodeImg()
-    const result = await repo.login(' demo ', DEMO_PASSWORD, false, (await admin.signin.captcha(captcha.uuid)).code, captcha.uuid)
+    const result = await repo.login(' demo ', DEMO_PASSWORD, false, (await env.admin.signin.captcha(captcha.uuid)).code, captcha.uuid)
     expect(result).toMatchObject({ imUserId: 'u1930000000000000001', message: '登录成功' })
     expect(result.userSig).toBeTruthy()
 
@@ -59,7 +51,7 @@ describe('signing in against the stand-in', () => {
     await expect(repo.sendSmsCode(DEMO_PHONE, 'login')).rejects.toThrow('发送过于频繁，请60秒后再试')
     await expect(repo.smsLogin(DEMO_PHONE, '')).rejects.toThrow('短信验证码错误')
 
-    const result = await repo.smsLogin(DEMO_PHONE, (await admin.sms.code(DEMO_PHONE, 'login')).code)
+    const result = await repo.smsLogin(DEMO_PHONE, (await env.admin.sms.code(DEMO_PHONE, 'login')).code)
     expect(result.imUserId).toBe('u1930000000000000001')
     expect((await complete({ repo }, result)).nickname).toBe('演示玩家')
   })
@@ -76,8 +68,8 @@ describe('signing in against the stand-in', () => {
     })
     await expect(repo.getScanLoginStatus(session.sid, 'not-the-secret')).rejects.toThrow('扫码会话不存在或已失效')
 
-    const [listed] = await admin.signin.scanSessions()
-    await admin.signin.confirmScan(listed.sid, 'demo2')
+    const [listed] = await env.admin.signin.scanSessions()
+    await env.admin.signin.confirmScan(listed.sid, 'demo2')
     expect(await repo.getScanLoginStatus(session.sid, session.secret)).toMatchObject({ status: 'confirmed', confirmedUserId: '1930000000000000002' })
 
     const result = await repo.exchangeScanLoginToken(session.sid, session.secret)
@@ -90,7 +82,7 @@ describe('signing in against the stand-in', () => {
   it('with a new password after the forgotten-password reset, and no longer the old one', async () => {
     const { repo } = signInWindow()
     await repo.sendSmsCode(DEMO_PHONE, 'forgot')
-    const { code } = await admin.sms.code(DEMO_PHONE, 'forgot')
+    const { code } = await env.admin.sms.code(DEMO_PHONE, 'forgot')
     await expect(repo.forgotResetPassword(DEMO_PHONE, code, '12345')).rejects.toThrow('参数 newPassword 无效')
     expect(await repo.forgotResetPassword(DEMO_PHONE, code, 'brand-new-pw')).toBe('密码重置成功')
 
@@ -109,11 +101,11 @@ describe('registration switches against the stand-in', () => {
       registerInviteCode: false,
       inviteRequired: false,
     })
-    await admin.signin.setRegisterConfig({ registerUser: false, registerEmail: true })
+    await env.admin.signin.setRegisterConfig({ registerUser: false, registerEmail: true })
     expect((await repo.getRegisterConfig(true)).registerEmail).toBe(true)
 
-    await admin.setFault('auth.registerConfig', { status: 503 })
-    await admin.signin.setRegisterConfig({ registerUser: true })
+    await env.admin.setFault('auth.registerConfig', { status: 503 })
+    await env.admin.signin.setRegisterConfig({ registerUser: true })
     // The cached copy kept registration closed, so it stands in.
     expect(await repo.getRegisterConfig(true)).toEqual({
       registerUser: false,

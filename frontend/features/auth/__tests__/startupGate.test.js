@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { memoryStorage } from '../../../test/memoryStorage.js'
 import { GATE_HINTS, createStartupGate } from '../startupGate.js'
 
 // A stored sign-in that may resume: all four credentials, automatic sign-in chosen at a
@@ -16,16 +17,6 @@ const RESUMABLE = Object.freeze({
 })
 
 const USER_INFO = Object.freeze({ id: 7, imUserId: 'im-7', nickname: '七号' })
-
-function memoryStorage(entries) {
-  const map = new Map(Object.entries(entries))
-  return {
-    map,
-    get: (key) => (map.has(key) ? map.get(key) : null),
-    set: (key, value) => map.set(key, String(value)),
-    remove: (key) => map.delete(key),
-  }
-}
 
 const firstOf = (info, keys) => keys.map((key) => info?.[key]).find((value) => value != null && String(value).trim() !== '') ?? null
 

@@ -1,29 +1,23 @@
 // @vitest-environment node
 // Two chat clients, two accounts, against the in-process stand-in: sign-in to ready, a
 // text from A reaching B once, and a signature renewal that keeps A signed in.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createAdminClient } from '../../../../standin/adminClient.mjs'
-import { CLIENT_ID, WebSocket, startStandin } from '../../../test/standin.js'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { CLIENT_ID, WebSocket, useStandin } from '../../../test/standin.js'
 import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../bootstrapConfig.js'
 import { ImService } from '../imService.js'
 import { loadChatSdk } from '../sdk/load.js'
 
-let standin
-let admin
+const env = useStandin()
 let socketUrl
 const clients = []
 
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-  socketUrl = `${standin.origin.replace(/^http/, 'ws')}/im/socket`
+beforeAll(() => {
+  socketUrl = `${env.standin.origin.replace(/^http/, 'ws')}/im/socket`
 })
-afterAll(() => standin.close())
 beforeEach(async () => {
-  await admin.reset()
-  await admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }])
+  await env.admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }])
   // The app id as the deployment's chat bootstrap configuration gives it.
-  const answer = await fetch(`${standin.origin}/app/setting/imConfig`, { headers: { clientid: CLIENT_ID } }).then((response) => response.json())
+  const answer = await fetch(`${env.standin.origin}/app/setting/imConfig`, { headers: { clientid: CLIENT_ID } }).then((response) => response.json())
   expect(applyChatBootstrapConfig(answer.data)).toBe(true)
 })
 afterEach(async () => {
@@ -49,7 +43,7 @@ async function client(userID, { sigTtlSeconds, renew } = {}) {
     raiseEvent: (name, detail) => kicked.push({ name, detail }),
   })
   im.setOnMessageReceivedCallback((records) => received.push(...records))
-  const { userSig } = await admin.chat.sig(userID, sigTtlSeconds)
+  const { userSig } = await env.admin.chat.sig(userID, sigTtlSeconds)
   store.set('user_sig', userSig)
   store.set('im_user_id', userID)
   store.set('refresh_token', 'refresh')
@@ -91,12 +85,12 @@ describe('chat client against the stand-in', () => {
       sigTtlSeconds: 60,
       renew: async (store) => {
         renewals += 1
-        store.set('user_sig', (await admin.chat.sig('alice')).userSig)
+        store.set('user_sig', (await env.admin.chat.sig('alice')).userSig)
         return true
       },
     })
     const bob = await client('bob')
-    await admin.shiftClock(61_000)
+    await env.admin.shiftClock(61_000)
     // The service finds the expiry at A's next call: refused, SIG_EXPIRED pushed first.
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
     expect(await alice.im.getConversationList()).toEqual({ list: [], nextCursor: '', finished: true })

@@ -1,13 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
+import { memoryStorage } from '../../../test/memoryStorage.js'
 import { hideOtherWindows, showWindows } from '../../../app/windows/index.js'
 import { createLockPasswordRecord, verifyLockPassword } from '../lockPassword.js'
 import { createLockScreen, lockIdentity } from '../lockScreen.js'
-
-function memoryStorage(entries = {}) {
-  const map = new Map(Object.entries(entries))
-  return { map, get: (key) => (map.has(key) ? map.get(key) : null), set: (key, value) => map.set(key, String(value)), remove: (key) => map.delete(key) }
-}
 
 // A shell with windows that can be closed meanwhile; hide and show are recorded.
 function shellWith(labels, { failHide = [] } = {}) {

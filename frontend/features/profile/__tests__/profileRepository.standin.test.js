@@ -1,33 +1,19 @@
 // @vitest-environment node
 // The profile repository and growth against the in-process stand-in.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
 import { ref } from 'vue'
-import { createAdminClient } from '../../../../standin/adminClient.mjs'
-import { createShellStore, openWindow, signIn, startStandin } from '../../../test/standin.js'
+import { useStandin } from '../../../test/standin.js'
 import { createGrowthService } from '../growthService.js'
 import { createProfileRepository } from '../profileRepository.js'
 
-let standin
-let admin
-let win
+const env = useStandin({ signedIn: true })
 
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-})
-afterAll(() => standin.close())
-beforeEach(async () => {
-  await admin.reset()
-  win = openWindow(createShellStore(), { baseUrls: [standin.origin] })
-  await signIn(win)
-})
-
-const me = async () => (await win.http.get('/app/user/getInfo')).data.data
+const me = async () => (await env.win.http.get('/app/user/getInfo')).data.data
 
 describe('profile against the stand-in', () => {
   it('saves the profile, a default avatar by address and an uploaded card cover', async () => {
     let clock = 0
-    const repository = createProfileRepository(win.http, { now: () => clock })
+    const repository = createProfileRepository(env.win.http, { now: () => clock })
     const emoji = '😀'.repeat(30)
     await repository.updateProfile({ nickname: emoji, sex: '1', birthday: '2000-02-29', profileTags: ['上分'], bio: '' })
     expect(await me()).toMatchObject({ nickname: emoji, sex: '1', birthday: '2000-02-29', profile_tags: ['上分'], bio: '' })
@@ -40,7 +26,7 @@ describe('profile against the stand-in', () => {
     expect((await me()).avatar).toBe(withoutId.url)
 
     // Kept for ten minutes unless forced.
-    const asked = () => win.wire.filter(({ config }) => config.url.endsWith('/app/avatar/defaults')).length
+    const asked = () => env.win.wire.filter(({ config }) => config.url.endsWith('/app/avatar/defaults')).length
     await repository.fetchDefaultAvatars()
     clock = 599_999
     await repository.fetchDefaultAvatars()
@@ -50,16 +36,16 @@ describe('profile against the stand-in', () => {
     await repository.fetchDefaultAvatars()
     expect(asked()).toBe(3)
 
-    const cover = await win.uploads.uploadFile(new File([new Uint8Array([1, 2, 3])], 'crop-1.jpg', { type: 'image/jpeg' }))
+    const cover = await env.win.uploads.uploadFile(new File([new Uint8Array([1, 2, 3])], 'crop-1.jpg', { type: 'image/jpeg' }))
     await repository.updateProfile({ profileCardCoverOssId: ` ${cover.ossId} `, avatarOssId: '' })
-    const body = JSON.parse(win.wire.at(-1).config.data)
+    const body = JSON.parse(env.win.wire.at(-1).config.data)
     expect(body).toEqual({ profileCardCover: cover.ossId })
     expect(await me()).toMatchObject({ profileCardCover: cover.url, avatar: withoutId.url })
   })
 
   it('loads the check-in summary, checks in once, and reports the profile reward', async () => {
     const flag = ref(null)
-    const growth = createGrowthService(win.http, { checkedInToday: flag })
+    const growth = createGrowthService(env.win.http, { checkedInToday: flag })
     expect(await growth.load()).toMatchObject({ award: 5, checkedIn: false, streakDays: 2, maxLevelReached: false })
     expect(flag.value).toBe(false)
     expect(await growth.checkIn()).toBe(5)
@@ -69,11 +55,11 @@ describe('profile against the stand-in', () => {
 
     expect(await growth.loadRuleStatus('complete_profile')).toEqual({ amount: 50, earned: false })
     expect(await growth.loadRuleStatus('no_such_rule')).toBeNull()
-    const [avatar] = await createProfileRepository(win.http).fetchDefaultAvatars()
-    await createProfileRepository(win.http).updateProfile({ avatarOssId: avatar.ossId, birthday: '1999-09-09' })
+    const [avatar] = await createProfileRepository(env.win.http).fetchDefaultAvatars()
+    await createProfileRepository(env.win.http).updateProfile({ avatarOssId: avatar.ossId, birthday: '1999-09-09' })
     expect(await growth.loadRuleStatus('complete_profile')).toEqual({ amount: 50, earned: true })
 
-    await admin.setFault('member.me', { code: 500, msg: '' })
+    await env.admin.setFault('member.me', { code: 500, msg: '' })
     await expect(growth.load()).rejects.toMatchObject({ message: '获取等级进度失败' })
   })
 })

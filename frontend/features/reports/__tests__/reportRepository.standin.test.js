@@ -1,29 +1,17 @@
 // @vitest-environment node
 // The report repository against the in-process stand-in: a report with two screenshots
 // the caller uploaded is received; the caller's reports and the blackroom are read back.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { createAdminClient } from '../../../../standin/adminClient.mjs'
-import { createShellStore, openWindow, signIn, startStandin } from '../../../test/standin.js'
+import { beforeEach, describe, expect, it } from 'vitest'
+import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
 import { createReportRepository } from '../reportRepository.js'
 
-let standin
-let admin
-let win
+const env = useStandin({ signedIn: true })
 let repository
-
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-})
-afterAll(() => standin.close())
-beforeEach(async () => {
-  await admin.reset()
-  win = openWindow(createShellStore(), { baseUrls: [standin.origin] })
-  await signIn(win)
-  repository = createReportRepository(win.http)
+beforeEach(() => {
+  repository = createReportRepository(env.win.http)
 })
 
-const screenshot = (name) => win.uploads.uploadFile(new File([new Uint8Array([137, 80, 78, 71])], name, { type: 'image/png' }))
+const screenshot = (name) => env.win.uploads.uploadFile(new File([new Uint8Array([137, 80, 78, 71])], name, { type: 'image/png' }))
 
 describe('reports against the stand-in', () => {
   it('files a report with two screenshots, which the stand-in receives, and reads it back', async () => {
@@ -44,7 +32,7 @@ describe('reports against the stand-in', () => {
       shots.map((shot) => shot.ossId),
     )
 
-    const received = await admin.reports.last()
+    const received = await env.admin.reports.last()
     expect(received).toMatchObject({
       reporter: 'demo',
       targetUsername: 'demo2',
@@ -64,32 +52,32 @@ describe('reports against the stand-in', () => {
   })
 
   it('refuses screenshots of another account and keeps nothing', async () => {
-    const other = openWindow(createShellStore(), { baseUrls: [standin.origin] })
+    const other = openWindow(createShellStore(), { baseUrls: [env.standin.origin] })
     await signIn(other, 'demo2')
     const theirs = await other.uploads.uploadFile(new File([new Uint8Array([1])], 'x.png', { type: 'image/png' }))
     const target = await repository.resolveTarget('demo2')
     await expect(repository.submit({ sceneType: 'CHAT' }, target.publicUserId, 'ABUSE', '', [theirs.ossId])).rejects.toMatchObject({
       message: '举报截图无效，请重新上传',
     })
-    expect((await admin.reports.list()).length).toBe(2)
+    expect((await env.admin.reports.list()).length).toBe(2)
   })
 
   it('reads the blackroom with its times as UTC+08:00, and a ban the operator decides', async () => {
     const [latest, ...rest] = await repository.blackroom()
     expect(rest.length).toBe(3)
     expect(latest).toMatchObject({ maskedUsername: 'tr***', scope: 'ACCOUNT', banDurationCode: '30d', displayStatus: 'ACTIVE' })
-    const [published] = await admin.reports.blackroom()
+    const [published] = await env.admin.reports.blackroom()
     expect(latest.banStartTime).toBe(Date.parse(`${published.banStartTime.replace(' ', 'T')}+08:00`))
     expect(await repository.blackroomDetail(latest.id)).toEqual(latest)
     expect((await repository.blackroom(2)).length).toBe(2)
 
-    const [report] = await admin.reports.list()
-    await admin.reports.decide(report.id, { status: 'APPROVED', resultAction: 'BAN', banDurationCode: 'forever', scope: 'COMMUNITY' })
+    const [report] = await env.admin.reports.list()
+    await env.admin.reports.decide(report.id, { status: 'APPROVED', resultAction: 'BAN', banDurationCode: 'forever', scope: 'COMMUNITY' })
     const [banned] = await repository.blackroom()
     expect(banned).toMatchObject({ scope: 'COMMUNITY', banDurationCode: 'forever', banExpireTime: null })
-    await admin.setFault('report.blackroom', { status: 502 })
+    await env.admin.setFault('report.blackroom', { status: 502 })
     await expect(repository.blackroom()).rejects.toMatchObject({ message: '服务繁忙，请稍后再试' })
-    await admin.setFault('report.blackroom', { code: 500, msg: ' ' })
+    await env.admin.setFault('report.blackroom', { code: 500, msg: ' ' })
     await expect(repository.blackroom()).rejects.toMatchObject({ message: '获取小黑屋失败' })
   })
 })

@@ -1,34 +1,22 @@
 // @vitest-environment node
 // The account security repository against the in-process stand-in: each change verified
 // by the SMS code the stand-in sent to the account's own phone, read through the admin API.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { createAdminClient } from '../../../../standin/adminClient.mjs'
-import { CLIENT_ID, DEMO_PASSWORD, createShellStore, openWindow, signIn, startStandin } from '../../../test/standin.js'
+import { beforeEach, describe, expect, it } from 'vitest'
+import { CLIENT_ID, DEMO_PASSWORD, createShellStore, openWindow, useStandin } from '../../../test/standin.js'
 import { createAccountSecurityRepository } from '../securityRepository.js'
 
 const DEMO_PHONE = '13800000001'
 
-let standin
-let admin
-let win
+const env = useStandin({ signedIn: true })
 let repository
-
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-})
-afterAll(() => standin.close())
-beforeEach(async () => {
-  await admin.reset()
-  win = openWindow(createShellStore(), { baseUrls: [standin.origin] })
-  await signIn(win)
-  repository = createAccountSecurityRepository(win.http)
+beforeEach(() => {
+  repository = createAccountSecurityRepository(env.win.http)
 })
 
-const codeOf = async (purpose, phone = DEMO_PHONE) => (await admin.sms.code(phone, purpose)).code
+const codeOf = async (purpose, phone = DEMO_PHONE) => (await env.admin.sms.code(phone, purpose)).code
 const signsIn = async (username, password) => {
   const body = { username, password, rememberMe: false, code: '', uuid: '', clientId: CLIENT_ID, grantType: 'frontendPassword' }
-  const response = await openWindow(createShellStore(), { baseUrls: [standin.origin] }).http.post('/auth/login', body, { headers: { isEncrypt: 'true' } })
+  const response = await openWindow(createShellStore(), { baseUrls: [env.standin.origin] }).http.post('/auth/login', body, { headers: { isEncrypt: 'true' } })
   return response.data.code === 200
 }
 
@@ -60,14 +48,14 @@ describe('account security against the stand-in', () => {
     })
     await repository.sendFundPasswordCode()
     expect(await repository.updateFundPassword('246810', '246810', await codeOf('security_fund_password'))).toEqual({ fundPasswordSet: true })
-    await admin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1' } })
+    await env.admin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1' } })
     expect(await repository.loadWalletStatus()).toMatchObject({ state: 'active', kycState: 'approved', fundPasswordSet: true })
   })
 
   it('moves the bound phone with the codes of both numbers', async () => {
     await repository.sendCurrentPhoneCode()
     // The new number's code as "/resource/sms/code" sends it for this purpose.
-    const { code: fresh } = await admin.sms.send('13900000011', 'bind_phone_new')
+    const { code: fresh } = await env.admin.sms.send('13900000011', 'bind_phone_new')
     const record = await repository.updatePhone('13900000011', fresh, await codeOf('security_phone'), '')
     expect(record.phonenumber).toBe('13900000011')
     expect(await signsIn('13900000011', DEMO_PASSWORD)).toBe(true)

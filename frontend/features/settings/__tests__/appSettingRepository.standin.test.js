@@ -2,30 +2,21 @@
 // The app settings repository, the feature entitlements and the chat bootstrap
 // configuration against the in-process stand-in: encrypted answers decrypted, switches
 // set through the admin API, the configuration cached for a start without the server.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { createAdminClient } from '../../../../standin/adminClient.mjs'
-import { createShellStore, openWindow, signIn, startStandin } from '../../../test/standin.js'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
 import { AppBootstrapConfigService, resetChatBootstrapConfig } from '../../chat/bootstrapConfig.js'
 import { createAppSettingRepository } from '../appSettingRepository.js'
 import { AppFeatureEntitlementService, FeatureCode } from '../featureEntitlements.js'
 
-let standin
-let admin
+const env = useStandin()
 let shell
-
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-})
-afterAll(() => standin.close())
-beforeEach(async () => {
-  await admin.reset()
+beforeEach(() => {
   shell = createShellStore()
 })
 afterEach(resetChatBootstrapConfig)
 
 function windowWithSettings() {
-  const win = openWindow(shell, { baseUrls: [standin.origin] })
+  const win = openWindow(shell, { baseUrls: [env.standin.origin] })
   const repository = createAppSettingRepository(win.http)
   const entitlements = new AppFeatureEntitlementService({ getFeatures: () => repository.getFeatures(), document: null })
   const bootstrap = new AppBootstrapConfigService({
@@ -56,7 +47,7 @@ describe('app settings against the stand-in', () => {
     expect(entitlements.canUse(FeatureCode.readReceipt)).toBe(true)
     expect([entitlements.canUse(FeatureCode.voiceToText), entitlements.deniedReason(FeatureCode.voiceToText)]).toEqual([false, '开通会员后可使用语音转文字'])
 
-    await admin.setAppSettings({
+    await env.admin.setAppSettings({
       features: {
         starShowEnabled: false,
         featureEntitlements: { readReceiptEnabled: 'no', rules: [{ featureCode: 'read_receipt', enabled: 'yes', canUse: 1 }] },
@@ -69,8 +60,8 @@ describe('app settings against the stand-in', () => {
   it('starts the chat from the cache while the server fails, and closes the entitlements', async () => {
     await windowWithSettings().bootstrap.init()
     resetChatBootstrapConfig()
-    await admin.setFault('app.imConfig', { status: 503 })
-    await admin.setFault('app.features', { code: 500, msg: '维护中' })
+    await env.admin.setFault('app.imConfig', { status: 503 })
+    await env.admin.setFault('app.features', { code: 500, msg: '维护中' })
 
     const { bootstrap, entitlements, repository } = windowWithSettings()
     expect(await bootstrap.init()).toBe(true)
@@ -81,7 +72,7 @@ describe('app settings against the stand-in', () => {
 
   it('checks for updates, reads pages and contact data, and keeps feedback with its reply', async () => {
     const { win, repository } = windowWithSettings()
-    await admin.setAppSettings({ update: { latestVersion: '1.5.0', changelogHtml: '<p>修复</p>' } })
+    await env.admin.setAppSettings({ update: { latestVersion: '1.5.0', changelogHtml: '<p>修复</p>' } })
     expect(await repository.checkUpdate('windows', '1.4.3', null, 'v2')).toMatchObject({
       hasUpdate: true,
       forceUpdate: false,
@@ -94,10 +85,12 @@ describe('app settings against the stand-in', () => {
     expect(await repository.getContact()).toMatchObject({ serviceUrl: 'https://quillo.example/help', feedbackDisabled: false })
 
     await signIn(win)
-    expect(await repository.submitFeedback('windows', '1.4.3', null, '', 'qq 1', '消息发送慢', JSON.stringify([`${standin.origin}/files/1/a.png`]))).toBe(true)
+    expect(await repository.submitFeedback('windows', '1.4.3', null, '', 'qq 1', '消息发送慢', JSON.stringify([`${env.standin.origin}/files/1/a.png`]))).toBe(
+      true,
+    )
     const [record] = await repository.loadFeedbacks()
     expect(record).toMatchObject({ content: '消息发送慢', status: 'submitted', reply: '' })
-    await admin.replyFeedback(record.id, { status: 'closed', reply: '已优化' })
+    await env.admin.replyFeedback(record.id, { status: 'closed', reply: '已优化' })
     expect(await repository.loadFeedbacks()).toEqual([{ ...record, status: 'closed', reply: '已优化' }])
   })
 })

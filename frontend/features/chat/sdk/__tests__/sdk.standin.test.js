@@ -1,26 +1,20 @@
 // @vitest-environment node
 // The chat SDK layer against the in-process stand-in: its reply convention, delivery
 // between two clients, kick-out, uploads, and the reconnect that loses and repeats nothing.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { createAdminClient } from '../../../../../standin/adminClient.mjs'
-import { WebSocket, startStandin } from '../../../../test/standin.js'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { WebSocket, useStandin } from '../../../../test/standin.js'
 import { ChatSdkError, EVENT, TYPES, createChatSdk } from '../index.js'
 import uploadPlugin from '../uploadPlugin.js'
 
-let standin
-let admin
+const env = useStandin()
 let socketUrl
 const clients = []
 
-beforeAll(async () => {
-  standin = await startStandin()
-  admin = createAdminClient(standin.origin)
-  socketUrl = `${standin.origin.replace(/^http/, 'ws')}/im/socket`
+beforeAll(() => {
+  socketUrl = `${env.standin.origin.replace(/^http/, 'ws')}/im/socket`
 })
-afterAll(() => standin.close())
 beforeEach(async () => {
-  await admin.reset()
-  await admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }])
+  await env.admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }])
 })
 afterEach(async () => {
   for (const client of clients.splice(0)) await client.sdk.logout()
@@ -33,7 +27,7 @@ async function client(userID, options = {}, sigTtlSeconds = undefined) {
   for (const name of Object.values(EVENT)) sdk.on(name, (event) => events.push(event))
   const entry = { sdk, events, of: (name) => events.filter((e) => e.name === name) }
   clients.push(entry)
-  const { userSig } = await admin.chat.sig(userID, sigTtlSeconds)
+  const { userSig } = await env.admin.chat.sig(userID, sigTtlSeconds)
   entry.login = await sdk.login({ userID, userSig })
   return entry
 }
@@ -81,7 +75,7 @@ describe('chat SDK layer', () => {
   })
 
   it('shapes positional and message arguments for the service: groups, receipts, merged records', async () => {
-    await admin.chat.createGroup({ groupID: 'g', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }] })
+    await env.admin.chat.createGroup({ groupID: 'g', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }] })
     const alice = await client('alice')
     const bob = await client('bob')
     expect((await bob.sdk.getConversationProfile('GROUPg')).data.conversation.groupProfile).toMatchObject({ groupID: 'g', memberCount: 2 })
@@ -118,7 +112,7 @@ describe('chat SDK layer', () => {
     await expect.poll(() => first.events.map((e) => e.name).slice(-2)).toEqual([EVENT.KICKED_OUT, EVENT.SDK_NOT_READY])
     await new Promise((resolve) => setTimeout(resolve, 100))
     expect(first.of(EVENT.SDK_READY)).toHaveLength(1)
-    expect((await admin.chat.state()).online).toEqual(['alice'])
+    expect((await env.admin.chat.state()).online).toEqual(['alice'])
   })
 
   it.each([
@@ -129,7 +123,7 @@ describe('chat SDK layer', () => {
     const bob = await client('bob')
     await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'before'))
     await expect.poll(() => alice.of(EVENT.MESSAGE_RECEIVED).length).toBe(1)
-    await admin.chat.drop('alice')
+    await env.admin.chat.drop('alice')
     const sent = []
     for (let i = 0; i < 500; i++) sent.push((await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', `n${i}`))).data.message.ID)
     await expect.poll(() => alice.of(EVENT.SDK_READY).length, { timeout: 5000 }).toBe(2)
@@ -147,11 +141,11 @@ describe('chat SDK layer', () => {
   it('reports an expired signature, and a renewed login keeps the session and what came meanwhile', async () => {
     const alice = await client('alice', {}, 60)
     const bob = await client('bob')
-    await admin.shiftClock(61_000)
+    await env.admin.shiftClock(61_000)
     await expect.poll(() => alice.of(EVENT.SIG_EXPIRED).length, { timeout: 3000 }).toBe(1)
     await expect(alice.sdk.getConversationList()).rejects.toMatchObject({ code: 70001 })
     const sent = await bob.sdk.sendMessage(textTo(bob.sdk, 'alice', 'while expired'))
-    const { userSig } = await admin.chat.sig('alice')
+    const { userSig } = await env.admin.chat.sig('alice')
     expect(await alice.sdk.login({ userID: 'alice', userSig })).toEqual({ code: 0, data: { repeatLogin: true } })
     expect(alice.of(EVENT.SDK_NOT_READY)).toHaveLength(0)
     expect(alice.of(EVENT.SDK_READY)).toHaveLength(2)
