@@ -6,9 +6,14 @@
 
 namespace quillo::platform {
 
-nlohmann::ordered_json Reply::to_envelope() const {
+nlohmann::ordered_json Reply::to_envelope() const& {
   if (ok) return {{"ok", true}, {"value", value}};
   return {{"ok", false}, {"error", error}};
+}
+
+nlohmann::ordered_json Reply::to_envelope() && {
+  if (ok) return {{"ok", true}, {"value", std::move(value)}};
+  return {{"ok", false}, {"error", std::move(error)}};
 }
 
 void mark_argument_duplicates(InvokeRequest& request, const std::vector<std::vector<std::string>>& duplicates) {

@@ -118,8 +118,12 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   pending.emplace(id, PendingReply{&window, ReplyRef(webkit_script_message_reply_ref(reply)),
                                    retain(jsc_value_get_context(value))});
   // Answers may come from any thread; the reply is touched on the main thread only.
-  Responder responder(
-      [this, id](Reply answer) { loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); }); });
+  // One given on the main thread (every synchronous command's, inside this call)
+  // goes back at once rather than a loop turn later.
+  Responder responder([this, id](Reply answer) {
+    if (g_main_context_is_owner(g_main_context_default())) return this->answer(id, std::move(answer));
+    loop.post([this, id, answer = std::move(answer)]() mutable { this->answer(id, std::move(answer)); });
+  });
   auto received = parse_request(value, window.bridge_key());
   if (!received) return responder.reject(received.error());
   InvokeRequest* request = &received->request;
@@ -132,12 +136,12 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   host->on_invoke(std::move(*request), std::move(responder));
 }
 
-void GtkBackend::Impl::answer(std::uint64_t id, const Reply& reply) {
+void GtkBackend::Impl::answer(std::uint64_t id, Reply reply) {
   auto found = pending.find(id);
   if (found == pending.end()) return;  // its window is gone
   const PendingReply entry = std::move(found->second);
   pending.erase(found);
-  const std::string text = to_json_text(reply.to_envelope());
+  const std::string text = to_json_text(std::move(reply).to_envelope());
   const Ref<JSCValue> value = adopt(jsc_value_new_string(entry.js.get(), text.c_str()));
   webkit_script_message_reply_return_value(entry.reply.get(), value.get());
   if (options.report_first_reply && !first_reply_reported) {

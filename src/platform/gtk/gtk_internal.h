@@ -61,7 +61,8 @@ inline UriRef parse_uri(const char* text) {
 }
 
 // ASCII escapes keep the text valid inside a JS source (U+2028/U+2029 included).
-inline std::string to_json_text(const nlohmann::json& value) {
+// Ordered, as answers and events keep their members in the order they were written.
+inline std::string to_json_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
@@ -131,7 +132,7 @@ struct GtkBackend::Impl {
   Result<WebKitWebContext*> context_for(const std::filesystem::path& data_directory);
   void serve(WebKitURISchemeRequest* request);
   void receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply);
-  void answer(std::uint64_t id, const Reply& reply);
+  void answer(std::uint64_t id, Reply reply);
   void window_loaded(PageWindow& window);
   void window_destroyed(PageWindow& window);
   PageWindow* find(std::string_view label);
