@@ -40,7 +40,7 @@ PreviewOutcome write_emoji_preview(const fs::path& dir, std::string_view key, st
 
 PreviewOutcome ensure_emoji_preview(const fs::path& dir, std::string_view key, const fs::path& asset_path) {
   std::optional<fs::path> existing;
-  for_each_dir_entry(dir, [&](const DirEntry& entry) {
+  for_each_dir_entry_with_prefix(dir, key, [&](const DirEntry& entry) {
     if (!is_emoji_preview_name(entry.name, key)) return true;
     fs::path path = entry.path();
     if (!is_regular_file_following_links(path)) return true;
