@@ -139,7 +139,10 @@ std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string
 
 EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key) {
   EmojiKeyFiles found;
+  found.meta = false;
+  const std::string meta_name = std::string(key) + std::string(kMetaSuffix);
   found.listing_error = for_each_dir_entry_with_prefix(dir, key, [&](const DirEntry& entry) {
+    if (entry.name == meta_name) found.meta = true;
     const bool asset = is_emoji_asset_name(entry.name, key);
     if (!asset && !is_emoji_preview_name(entry.name, key)) return true;
     fs::path path = entry.path();
@@ -148,6 +151,7 @@ EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key) {
     found.files.push_back(std::move(path));
     return true;
   });
+  if (found.listing_error) found.meta = true;
   return found;
 }
 

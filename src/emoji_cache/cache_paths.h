@@ -65,6 +65,7 @@ std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string
 struct EmojiKeyFiles {
   std::optional<fs::path> asset;  // the first asset file found
   std::vector<fs::path> files;    // every asset and preview file of the key
+  bool meta = true;               // an entry holds the meta name, or the listing failed
   std::error_code listing_error;  // of opening the listing
 };
 EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key);
