@@ -49,9 +49,6 @@ struct Reply {
 
   static Reply success(nlohmann::ordered_json value) { return {true, std::move(value), {}}; }
   static Reply failure(std::string error) { return {false, nullptr, std::move(error)}; }
-  // {"ok":true,"value":...} or {"ok":false,"error":"..."}: the page bridge's envelope.
-  nlohmann::ordered_json to_envelope() const&;
-  nlohmann::ordered_json to_envelope() &&;  // takes the value over rather than copying it
 };
 
 // Answers one request exactly once, from any thread. A responder dropped without

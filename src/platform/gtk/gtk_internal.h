@@ -132,7 +132,7 @@ struct GtkBackend::Impl {
   Result<WebKitWebContext*> context_for(const std::filesystem::path& data_directory);
   void serve(WebKitURISchemeRequest* request);
   void receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply);
-  void answer(std::uint64_t id, Reply reply);
+  void answer(std::uint64_t id, const Reply& reply);
   void window_loaded(PageWindow& window);
   void window_destroyed(PageWindow& window);
   PageWindow* find(std::string_view label);
