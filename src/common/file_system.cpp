@@ -20,6 +20,8 @@ std::error_code create_private_directories(const std::filesystem::path& path) {
     struct stat info {};
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   };
+  // Most calls find the folder there already: one look settles it.
+  if (is_directory(path)) return {};
   // Top down, so each folder that is made gets 0700 (create_directories would give
   // 0777 less the umask).
   std::filesystem::path folder;

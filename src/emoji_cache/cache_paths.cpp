@@ -11,6 +11,7 @@
 #include <random>
 
 #include "common/text.h"
+#include "emoji_cache/folder_names.h"
 #include "platform/os/known_folders.h"
 
 namespace quillo::emoji_cache {
@@ -126,8 +127,7 @@ Status ensure_parent_dir(const fs::path& file) {
 
 std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string_view key) {
   std::optional<fs::path> found;
-  for_each_dir_entry(dir, [&](const DirEntry& entry) {
-    // The name test first: it is cheap and rejects almost every entry.
+  for_each_dir_entry_with_prefix(dir, key, [&](const DirEntry& entry) {
     if (!is_emoji_asset_name(entry.name, key)) return true;
     fs::path path = entry.path();
     if (!is_regular_file_following_links(path)) return true;
@@ -139,7 +139,10 @@ std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string
 
 EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key) {
   EmojiKeyFiles found;
-  found.listing_error = for_each_dir_entry(dir, [&](const DirEntry& entry) {
+  found.meta = false;
+  const std::string meta_name = std::string(key) + std::string(kMetaSuffix);
+  found.listing_error = for_each_dir_entry_with_prefix(dir, key, [&](const DirEntry& entry) {
+    if (entry.name == meta_name) found.meta = true;
     const bool asset = is_emoji_asset_name(entry.name, key);
     if (!asset && !is_emoji_preview_name(entry.name, key)) return true;
     fs::path path = entry.path();
@@ -148,6 +151,7 @@ EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key) {
     found.files.push_back(std::move(path));
     return true;
   });
+  if (found.listing_error) found.meta = true;
   return found;
 }
 
@@ -163,6 +167,17 @@ std::error_code for_each_dir_entry(const fs::path& dir, const std::function<bool
   }
   ::closedir(listing);
   return {};
+}
+
+std::error_code for_each_dir_entry_with_prefix(const fs::path& dir, std::string_view prefix,
+                                               const std::function<bool(const DirEntry&)>& visit) {
+  if (const auto names = followed_names_with_prefix(dir, prefix)) {
+    for (const std::string& name : *names)
+      if (!visit(DirEntry{dir, name})) break;
+    return {};
+  }
+  return for_each_dir_entry(dir,
+                            [&](const DirEntry& entry) { return !entry.name.starts_with(prefix) || visit(entry); });
 }
 
 bool is_regular_file_following_links(const fs::path& path) {

@@ -63,8 +63,9 @@ Status ensure_parent_dir(const fs::path& file);
 std::optional<fs::path> find_emoji_asset_in_dir(const fs::path& dir, std::string_view key);
 // A key's asset and preview files (regular files only), from one listing of `dir`.
 struct EmojiKeyFiles {
-  std::optional<fs::path> asset;  // the first asset file listed
+  std::optional<fs::path> asset;  // the first asset file found
   std::vector<fs::path> files;    // every asset and preview file of the key
+  bool meta = true;               // an entry holds the meta name, or the listing failed
   std::error_code listing_error;  // of opening the listing
 };
 EmojiKeyFiles find_emoji_key_files(const fs::path& dir, std::string_view key);
@@ -84,6 +85,11 @@ struct DirEntry {
 // silently. Returns the error of opening the listing. Paths are built only on
 // demand, since most entries are rejected by name.
 std::error_code for_each_dir_entry(const fs::path& dir, const std::function<bool(const DirEntry&)>& visit);
+// The same for the entries whose names begin with `prefix` (a key's files). A pack
+// folder's names are followed in memory (folder_names.h), so this reads only those
+// entries, in name order, instead of listing the whole folder.
+std::error_code for_each_dir_entry_with_prefix(const fs::path& dir, std::string_view prefix,
+                                               const std::function<bool(const DirEntry&)>& visit);
 bool is_regular_file_following_links(const fs::path& path);
 bool is_dir_following_links(const fs::path& path);
 

@@ -48,10 +48,11 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
       return asset;
     }
     auto removed = platform::AsyncRuntime::global().run_blocking(
-        [&dir, &key, &old_files] { return remove_emoji_key_files(dir, key, old_files.files); });
+        [&dir, &key, &old_files] { return remove_emoji_key_files(dir, key, old_files); });
     if (!removed) return fail("spawn emoji cache cleanup failed: " + removed.error());
     QUILLO_TRY_STATUS(*removed);
     old_files.files.clear();
+    old_files.meta = false;
   }
 
   auto client = http::Client::create({.timeout = context.options.download_timeout,
@@ -91,7 +92,7 @@ Result<CachedEmojiAsset> download_and_cache_emoji_asset(const EmojiCacheContext&
   // One blocking step: the old files and meta go (a meta or preview left behind
   // without its asset too), then the preview, the asset and its meta are written.
   auto written = platform::AsyncRuntime::global().run_blocking([&]() -> PreviewOutcome {
-    QUILLO_TRY_STATUS(remove_emoji_key_files(dir, key, old_files.files));
+    QUILLO_TRY_STATUS(remove_emoji_key_files(dir, key, old_files));
     auto preview = QUILLO_TRY(write_emoji_preview(dir, key, bytes));
     EmojiAssetMeta meta{given_hash, url, file_name, preview ? preview->filename().string() : std::string()};
     QUILLO_TRY_STATUS(write_emoji_asset_file(asset_path, std::move(bytes), dir, key, std::move(meta)));

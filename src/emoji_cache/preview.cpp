@@ -40,7 +40,7 @@ PreviewOutcome write_emoji_preview(const fs::path& dir, std::string_view key, st
 
 PreviewOutcome ensure_emoji_preview(const fs::path& dir, std::string_view key, const fs::path& asset_path) {
   std::optional<fs::path> existing;
-  for_each_dir_entry(dir, [&](const DirEntry& entry) {
+  for_each_dir_entry_with_prefix(dir, key, [&](const DirEntry& entry) {
     if (!is_emoji_preview_name(entry.name, key)) return true;
     fs::path path = entry.path();
     if (!is_regular_file_following_links(path)) return true;
@@ -56,13 +56,14 @@ PreviewOutcome ensure_emoji_preview(const fs::path& dir, std::string_view key, c
 Status remove_cached_emoji_asset(const fs::path& dir, std::string_view key) {
   const EmojiKeyFiles found = find_emoji_key_files(dir, key);
   if (found.listing_error) return {};
-  return remove_emoji_key_files(dir, key, found.files);
+  return remove_emoji_key_files(dir, key, found);
 }
 
-Status remove_emoji_key_files(const fs::path& dir, std::string_view key, const std::vector<fs::path>& files) {
-  for (const auto& path : files)
+Status remove_emoji_key_files(const fs::path& dir, std::string_view key, const EmojiKeyFiles& listed) {
+  for (const auto& path : listed.files)
     if (auto removed = delete_file(path); !removed)
       return fail("remove old emoji cache file failed: " + removed.error());
+  if (!listed.meta) return {};
   if (auto removed = delete_file(emoji_asset_meta_path(dir, key)); !removed)
     return fail("remove old emoji cache meta failed: " + removed.error());
   return {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "emoji_cache/cache_paths.h"
 
 namespace quillo::emoji_cache {
 
@@ -26,9 +27,9 @@ PreviewOutcome ensure_emoji_preview(const std::filesystem::path& dir, std::strin
 // Deletes the key's asset and preview files and its meta file; files already
 // gone and a folder that cannot be listed are no failure.
 Status remove_cached_emoji_asset(const std::filesystem::path& dir, std::string_view key);
-// The same for files of the key already listed (find_emoji_key_files).
-Status remove_emoji_key_files(const std::filesystem::path& dir, std::string_view key,
-                              const std::vector<std::filesystem::path>& files);
+// The same for files of the key already listed (find_emoji_key_files); the meta file
+// only when the listing saw it or failed.
+Status remove_emoji_key_files(const std::filesystem::path& dir, std::string_view key, const EmojiKeyFiles& listed);
 
 PreviewOutcome await_emoji_preview_write(std::filesystem::path dir, std::string key, std::string bytes);
 PreviewOutcome await_emoji_preview_resolve(std::filesystem::path dir, std::string key,

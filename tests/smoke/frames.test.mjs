@@ -36,8 +36,9 @@ test('frames from other origins inside an app page cannot call the shell', { tim
     assert.equal(report.timedOut, undefined, 'a frame never answered');
     assert.deepEqual(JSON.parse(report.top), { ok: true, value: { id: 'default', isDefault: true } });
     assert.equal(report.frames.length, 2);
+    // The text itself: the envelope keeps its members in the order the shell wrote them.
     for (const answer of report.frames) {
-      assert.deepEqual(JSON.parse(answer), { ok: false, error: 'Command get_app_instance_profile not allowed by ACL' });
+      assert.equal(answer, '{"ok":false,"error":"Command get_app_instance_profile not allowed by ACL"}');
     }
   } finally {
     server.close();

@@ -14,6 +14,17 @@ TEST(StrictJson, ReportsDuplicatesWithTheirPath) {
   EXPECT_TRUE(parse_json_strict(R"({"a":{"b":1},"c":{"b":2}})")->duplicates.empty());
 }
 
+TEST(StrictJson, BuildsTheValueThePlainParseBuilds) {
+  for (const char* text :
+       {"0", "-1.5e3", "\"a\\u00e9\\ud83d\\ude00\"", "null", "[]", "{}", "[[],[[1]],{},[{}]]",
+        R"({"a":[1,{"b":[true,false,null]},"x"],"c":{"d":{"e":18446744073709551615}},"f":-9223372036854775808})",
+        R"({"k":1,"k":{"deep":[1]},"k":[2]})", R"([{"a":1,"a":2},{"a":3}])"}) {
+    const auto parsed = parse_json_strict(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(parsed->value, nlohmann::json::parse(text)) << text;
+  }
+}
+
 TEST(StrictJson, DeepNestingIsRefused) {
   const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(parse_json_strict(nested(kMaxJsonDepth)));
@@ -21,6 +32,10 @@ TEST(StrictJson, DeepNestingIsRefused) {
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error(), "nesting deeper than 128 levels");
   EXPECT_FALSE(parse_json_strict(nested(200000)));  // would overflow the stack when copied
+  // The text is read to its end: a syntax error past the depth is the one reported.
+  const auto broken = parse_json_strict(std::string(kMaxJsonDepth + 1, '[') + "1,]");
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().starts_with("[json.exception.parse_error.101]")) << broken.error();
 }
 
 TEST(StrictJson, MalformedTextFailsWithoutThrowing) {

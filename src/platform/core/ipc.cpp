@@ -6,11 +6,6 @@
 
 namespace quillo::platform {
 
-nlohmann::ordered_json Reply::to_envelope() const {
-  if (ok) return {{"ok", true}, {"value", value}};
-  return {{"ok", false}, {"error", error}};
-}
-
 void mark_argument_duplicates(InvokeRequest& request, const std::vector<std::vector<std::string>>& duplicates) {
   for (const auto& path : duplicates) {
     if (path.size() < 2 || path[0] != "args") continue;
@@ -24,7 +19,7 @@ Result<InvokeRequest> parse_invoke_message(std::string_view text) {
   if (text.size() > kMaxRequestBytes) return fail("invalid request: " + oversized_request_text());
   auto parsed = parse_json_strict(text);
   if (!parsed) return fail("invalid request: " + parsed.error());
-  const nlohmann::json& message = parsed->value;
+  nlohmann::json& message = parsed->value;
   if (!message.is_object()) return fail("invalid request: expected a JSON object");
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return fail("invalid request: missing text member \"cmd\"");
@@ -32,7 +27,7 @@ Result<InvokeRequest> parse_invoke_message(std::string_view text) {
   request.cmd = cmd->get<std::string>();
   if (auto args = message.find("args"); args != message.end() && !args->is_null()) {
     if (!args->is_object()) return fail("invalid request: `args` must be an object");
-    request.args = *args;
+    request.args = std::move(*args);
   }
   mark_argument_duplicates(request, parsed->duplicates);
   return request;

@@ -49,8 +49,6 @@ struct Reply {
 
   static Reply success(nlohmann::ordered_json value) { return {true, std::move(value), {}}; }
   static Reply failure(std::string error) { return {false, nullptr, std::move(error)}; }
-  // {"ok":true,"value":...} or {"ok":false,"error":"..."}: the page bridge's envelope.
-  nlohmann::ordered_json to_envelope() const;
 };
 
 // Answers one request exactly once, from any thread. A responder dropped without

@@ -41,6 +41,13 @@ Result<ReceivedRequest> parse_request(JSCValue* value, std::string_view key) {
   return received;
 }
 
+// The page bridge's envelope, {"ok":true,"value":...} or {"ok":false,"error":"..."},
+// written around the value's text.
+std::string envelope_text(const Reply& reply) {
+  if (reply.ok) return R"({"ok":true,"value":)" + to_json_text(reply.value) + "}";
+  return R"({"ok":false,"error":)" + to_json_text(reply.error) + "}";
+}
+
 void serve_app_scheme(WebKitURISchemeRequest* request, gpointer impl) {
   static_cast<GtkBackend::Impl*>(impl)->serve(request);
 }
@@ -118,8 +125,12 @@ void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScript
   pending.emplace(id, PendingReply{&window, ReplyRef(webkit_script_message_reply_ref(reply)),
                                    retain(jsc_value_get_context(value))});
   // Answers may come from any thread; the reply is touched on the main thread only.
-  Responder responder(
-      [this, id](Reply answer) { loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); }); });
+  // One given on the main thread (every synchronous command's, inside this call)
+  // goes back at once rather than a loop turn later.
+  Responder responder([this, id](Reply answer) {
+    if (g_main_context_is_owner(g_main_context_default())) return this->answer(id, answer);
+    loop.post([this, id, answer = std::move(answer)] { this->answer(id, answer); });
+  });
   auto received = parse_request(value, window.bridge_key());
   if (!received) return responder.reject(received.error());
   InvokeRequest* request = &received->request;
@@ -137,7 +148,7 @@ void GtkBackend::Impl::answer(std::uint64_t id, const Reply& reply) {
   if (found == pending.end()) return;  // its window is gone
   const PendingReply entry = std::move(found->second);
   pending.erase(found);
-  const std::string text = to_json_text(reply.to_envelope());
+  const std::string text = envelope_text(reply);
   const Ref<JSCValue> value = adopt(jsc_value_new_string(entry.js.get(), text.c_str()));
   webkit_script_message_reply_return_value(entry.reply.get(), value.get());
   if (options.report_first_reply && !first_reply_reported) {

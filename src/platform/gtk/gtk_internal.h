@@ -61,7 +61,8 @@ inline UriRef parse_uri(const char* text) {
 }
 
 // ASCII escapes keep the text valid inside a JS source (U+2028/U+2029 included).
-inline std::string to_json_text(const nlohmann::json& value) {
+// Ordered, as answers and events keep their members in the order they were written.
+inline std::string to_json_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 

@@ -7,12 +7,28 @@ namespace quillo::platform::gtk_bench {
 
 constexpr int kWarmupRounds = 200;
 
-// Waits for the page to load, then warms the path up.
+// Waits for the page to load and come to rest (its document unchanged for
+// half a second), then warms the path up. The shell's page plays its start-up
+// after the load event (the splash animation, the first view); the baseline's,
+// whose handler answers every command alike, stops at its first command. Timed
+// at rest, the two compare the bridges rather than what their pages are busy with.
 constexpr const char* kWarmupScript = R"js(
 const deadline = Date.now() + 20000;
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 while (document.readyState !== 'complete') {
   if (Date.now() > deadline) throw new Error('the page did not load within 20 s');
-  await new Promise((resolve) => setTimeout(resolve, 5));
+  await pause(5);
+}
+let changed = Date.now();
+const observer = new MutationObserver(() => { changed = Date.now(); });
+observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
+try {
+  while (Date.now() - changed < 500) {
+    if (Date.now() > deadline) throw new Error('the page did not come to rest within 20 s');
+    await pause(50);
+  }
+} finally {
+  observer.disconnect();
 }
 for (let i = 0; i < rounds; ++i) await window.__QUILLO_IPC__.post(JSON.stringify({cmd: 'plugin:app|version', args: {}}));
 return rounds;
