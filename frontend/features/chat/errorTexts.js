@@ -1,6 +1,10 @@
 // Chat service failures as one Chinese sentence. The operation's own failure text
 // (e.g. "发送消息失败") is the fallback and also says which table applies.
 
+// What the chat client's operations throw when it cannot start, or has no SDK instance.
+export const IM_INIT_FAILED = 'IM初始化失败'
+export const IM_NOT_READY = 'IM未初始化'
+
 const table = (rows) => {
   const map = new Map()
   for (const [codes, message] of rows) for (const code of codes) map.set(code, message)

@@ -48,29 +48,65 @@ export function finishedFlag(reply, keys, nextCursor) {
   return !nextCursor
 }
 
+const PROFILE_TAGS = [
+  ['nick', ['Tag_Profile_IM_Nick']],
+  ['avatar', ['Tag_Profile_IM_Image', 'Tag_Profile_IM_Avatar']],
+  ['signature', ['Tag_Profile_IM_SelfSignature']],
+  ['gender', ['Tag_Profile_IM_Gender']],
+  ['location', ['Tag_Profile_IM_Location']],
+]
+
+// The values of a profile's `profileList` tags, by field.
+function profileTags(profile) {
+  const found = {}
+  for (const entry of Array.isArray(profile.profileList) ? profile.profileList : []) {
+    if (!isPlainObject(entry)) continue
+    const tag = text(entry.tag)
+    const value = text(entry.value)
+    if (!tag || !value) continue
+    for (const [field, names] of PROFILE_TAGS) if (!found[field] && names.some((name) => tag.includes(name))) found[field] = value
+  }
+  return found
+}
+
+const LOCATION_KEYS = ['location', 'region', 'city', 'province']
+
+// One user's profile, each field the first non-blank of its sources (the friend remark
+// first for the nick, then the profile's own fields, then its tags).
+export function profileRecord(profile) {
+  if (!isPlainObject(profile)) return null
+  const tags = profileTags(profile)
+  const custom = isPlainObject(profile.customInfo) ? profile.customInfo : {}
+  return {
+    userID: firstText(profile, ['userID', 'userId']),
+    nick: firstText(profile, ['friendRemark', 'nick', 'nickName']) || (tags.nick ?? ''),
+    avatar: firstText(profile, ['avatar', 'avatarUrl', 'faceUrl']) || (tags.avatar ?? ''),
+    signature: firstText(profile, ['selfSignature', 'signature']) || (tags.signature ?? ''),
+    gender: text(profile.gender) || (tags.gender ?? ''),
+    location: firstText(profile, LOCATION_KEYS) || (tags.location ?? '') || firstText(custom, LOCATION_KEYS),
+  }
+}
+
 export function normalizeProfiles(list) {
   return listIn(list, ['profileList', 'userProfileList'])
-    .filter(isPlainObject)
-    .map((profile) => ({
-      userID: firstText(profile, ['userID', 'userId']),
-      nick: text(profile.nick),
-      avatar: text(profile.avatar),
-      signature: firstText(profile, ['selfSignature', 'signature']),
-      gender: text(profile.gender),
-      location: text(profile.location),
-    }))
-    .filter((profile) => profile.userID)
+    .map(profileRecord)
+    .filter((profile) => profile?.userID)
+}
+
+export function statusRecord(status) {
+  if (!isPlainObject(status)) return null
+  const devices = [status.onlineDevices, status.user_status_online_devices, status.onlineDeviceList].find(Array.isArray) ?? []
+  return {
+    userID: firstText(status, ['userID', 'userId']),
+    statusType: Number(status.statusType) || 0,
+    onlineDevices: devices.map(text).filter(Boolean),
+  }
 }
 
 export function normalizeStatuses(list) {
-  return listIn(list, ['userStatusList', 'statusList'])
-    .filter(isPlainObject)
-    .map((status) => ({
-      userID: firstText(status, ['userID', 'userId']),
-      statusType: Number(status.statusType) || 0,
-      onlineDevices: Array.isArray(status.onlineDevices) ? status.onlineDevices.map(text).filter(Boolean) : [],
-    }))
-    .filter((status) => status.userID)
+  return listIn(list, ['userStatusList', 'statusList', 'successUserList'])
+    .map(statusRecord)
+    .filter((status) => status?.userID)
 }
 
 export function normalizeGroups(list) {

@@ -12,7 +12,9 @@ import { frontendDebugLog } from '../../app/shell.js'
 import { StorageKeys, storage } from '../../app/storage.js'
 import { chatBootstrapConfig } from './bootstrapConfig.js'
 import { groupTipOperationType } from './displayTexts.js'
+import { IM_INIT_FAILED } from './errorTexts.js'
 import { groupKinds } from './groupKinds.js'
+import { groupOperations } from './imGroups.js'
 import { reportUnusualPayload } from './imDiagnostics.js'
 import {
   attributesGroupId,
@@ -36,9 +38,9 @@ import { mergedSource, payloadOf } from './records/source.js'
 import { isPlainObject, text } from './readers.js'
 import { loadChatSdk, loadUploadPlugin } from './sdk/load.js'
 
+export { IM_INIT_FAILED }
 export const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线'
 export const CREDENTIALS_EXPIRED_REASON = '登录凭据已过期且无法刷新，请重新登录'
-export const IM_INIT_FAILED = 'IM初始化失败'
 export const UPLOAD_PLUGIN_NAME = 'tim-upload-plugin'
 export const LOGIN_LOG_SCOPE = 'im-service-login'
 export const SDK_READY_WAIT_MS = 5000
@@ -804,5 +806,8 @@ export class ImService {
     }
   }
 }
+
+// Groups, members, searches, online status and profiles (imGroups.js).
+Object.assign(ImService.prototype, groupOperations)
 
 export const imService = new ImService()

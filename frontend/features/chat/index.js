@@ -1,4 +1,5 @@
-// The chat area's public face: the chat client, the payloads of custom messages, the
+// The chat area's public face: the chat client (with its group, member, search, status
+// and profile operations), the payloads of custom messages, the
 // message and conversation records, and the texts of errors and of messages without
 // their own. The chat SDK layer (sdk/) is loaded by the chat client on first use, not
 // from here.
@@ -10,6 +11,15 @@ export function install() {
 }
 
 export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from './imService.js'
+export {
+  GROUP_MEMBER_SEARCH_CACHE_MS,
+  GROUP_MEMBER_NAME_CACHE_MS,
+  ONLINE_STATUS_TYPE,
+  cloudSearchFailure,
+  groupProfileRecord,
+  isOnlineUserStatus,
+  memberRecord,
+} from './imGroups.js'
 export { AppBootstrapConfigService, appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
 export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from './groupKinds.js'
 export { onRealtimeReconnected, onRealtimeSignal } from './realtimeBus.js'
@@ -18,6 +28,7 @@ export * from './payloads/index.js'
 export * from './records/index.js'
 export {
   IM_ERROR_TABLES,
+  IM_NOT_READY,
   imErrorMessageFromCode,
   inferImErrorContext,
   localizeSdkErrorText,
