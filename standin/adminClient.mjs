@@ -60,6 +60,8 @@ export function createAdminClient(origin) {
       decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
       blackroom: () => call('GET', 'blackroom'),
     },
+    // What an account stored of its notification settings: { stored, setting } (the server's form).
+    notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

@@ -7,6 +7,7 @@ import { createAppSettings, createFeedbackStore } from './appSettings.mjs'
 import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { createNotificationSettingsStore } from './notificationSettings.mjs'
 import { createGrowthStore } from './profiles.mjs'
 import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
@@ -37,6 +38,7 @@ export function createState(settings) {
   const feedback = createFeedbackStore({ now })
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })
+  const notificationSettings = createNotificationSettingsStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -76,6 +78,7 @@ export function createState(settings) {
     feedback.clear()
     growth.clear()
     reports.clear()
+    notificationSettings.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -103,6 +106,7 @@ export function createState(settings) {
     feedback,
     growth,
     reports,
+    notificationSettings,
     faults,
     auth,
     captcha,
@@ -134,6 +138,7 @@ export function createState(settings) {
         smsCodes: smsCodes.count(),
         feedback: feedback.count(),
         reports: reports.count(),
+        notificationSettings: notificationSettings.count(),
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },

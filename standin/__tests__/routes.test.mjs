@@ -9,6 +9,14 @@ const form = (parts) => {
   for (const [name, value] of parts) data.append(name, value, ...(value instanceof Blob ? ['a.png'] : []))
   return data
 }
+const notificationSetting = () => ({
+  soundKey: 'sound_3',
+  callSoundKey: 'sound_8',
+  systemPushEnabled: '0',
+  inAppBannerEnabled: '1',
+  inAppSoundEnabled: '0',
+  inAppVibrateEnabled: '1',
+})
 const png = () => new Blob([new Uint8Array(8)], { type: 'image/png' })
 
 // route -> how a request is sent, and [case, input, msg] rows. `input` is the body, or
@@ -172,6 +180,25 @@ const MALFORMED = {
       ['page size 0', '/app/setting/feedback/list?pageNum=1&pageSize=0', '参数 pageSize 无效'],
       ['page size over 100', '/app/setting/feedback/list?pageSize=101', '参数 pageSize 无效'],
       ['extra query', '/app/setting/feedback/list?userId=1', '不支持的参数 userId'],
+    ],
+  },
+  'GET /app/user/notification/sounds': { send: 'path', cases: [['extra query', '/app/user/notification/sounds?platform=windows', '不支持的参数 platform']] },
+  'GET /app/user/notification/setting': { send: 'path', cases: [['another account named', '/app/user/notification/setting?userId=1', '不支持的参数 userId']] },
+  'PUT /app/user/notification/setting': {
+    send: 'json',
+    cases: [
+      ['flag as a boolean', { ...notificationSetting(), inAppSoundEnabled: true }, '参数 inAppSoundEnabled 无效'],
+      ['flag not inverted text', { ...notificationSetting(), systemPushEnabled: 'true' }, '参数 systemPushEnabled 无效'],
+      ['unlisted sound', { ...notificationSetting(), soundKey: 'sound_9' }, '参数 soundKey 无效'],
+      ['missing call sound', { ...notificationSetting(), callSoundKey: undefined }, '缺少参数 callSoundKey'],
+      ['another account named', { ...notificationSetting(), userId: '1' }, '不支持的参数 userId'],
+    ],
+  },
+  'GET /__admin/notification-settings': {
+    send: 'path',
+    cases: [
+      ['missing account', '/__admin/notification-settings', '缺少参数 username'],
+      ['extra query', '/__admin/notification-settings?username=demo&id=1', '不支持的参数 id'],
     ],
   },
   'GET /app/user/security/verifyPolicy': { send: 'path', cases: [['extra query', '/app/user/security/verifyPolicy?userId=1', '不支持的参数 userId']] },
