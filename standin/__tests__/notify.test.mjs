@@ -41,7 +41,14 @@ describe('notification sounds and settings', () => {
   it('keeps each account its own setting, read back whole, and a reset forgets it', async () => {
     const demo = (await signIn(served.origin, 'demo')).access_token
     const demo2 = (await signIn(served.origin, 'demo2')).access_token
-    const defaults = { soundKey: 'sound_8', callSoundKey: 'sound_8', systemPushEnabled: '0', inAppBannerEnabled: '0', inAppSoundEnabled: '0', inAppVibrateEnabled: '0' }
+    const defaults = {
+      soundKey: 'sound_8',
+      callSoundKey: 'sound_8',
+      systemPushEnabled: '0',
+      inAppBannerEnabled: '0',
+      inAppSoundEnabled: '0',
+      inAppVibrateEnabled: '0',
+    }
     assert.deepEqual((await getJson(served.origin, '/app/user/notification/setting', bearer(demo))).body.data, defaults)
 
     assert.deepEqual((await put(demo, setting())).body, { code: 200, msg: '设置已保存', data: null })
