@@ -50,6 +50,11 @@ export const REPORT_DIALOG_OPEN_EVENT = 'zq:open-report-dialog'
 // detail sheet.
 export const OPEN_DETAIL_SHEET_EVENT = 'zq:open-detail-sheet'
 
+// Window event and bus, { soundEnabled, soundKey, bannerEnabled }: the settings window
+// changed the notification sound choice; the main window applies it and sends it to the
+// server.
+export const NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT = 'zq:notification-sound-settings-updated'
+
 // Raises a window event in this page.
 export function raisePageEvent(event, detail) {
   window.dispatchEvent(detail === undefined ? new Event(event) : new CustomEvent(event, { detail }))
