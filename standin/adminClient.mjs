@@ -73,7 +73,7 @@ export function createAdminClient(origin) {
       setRemark: (userID, peerID, remark) => call('POST', 'chat/remark', { userID, peerID, remark }),
       // failure: { code, message? } makes every call of op fail; null switches it off.
       setSwitch: (op, failure) => call('POST', 'chat/switches', { op, failure }),
-      // rules: { nonMutualOneMessage? }
+      // rules: { nonMutualOneMessage?, userStatusUnsupported? }
       setRules: (rules) => call('POST', 'chat/rules', rules),
       drop: (userID) => call('POST', 'chat/drop', { userID }),
       state: () => call('GET', 'chat/state'),

@@ -80,7 +80,7 @@ const switchBody = body(
   },
   ['op', 'failure'],
 )
-const rulesBody = { type: 'object', minProperties: 1, properties: { nonMutualOneMessage: { type: 'boolean' } }, additionalProperties: false }
+const rulesBody = { type: 'object', minProperties: 1, properties: { nonMutualOneMessage: { type: 'boolean' }, userStatusUnsupported: { type: 'boolean' } }, additionalProperties: false }
 const dropBody = body({ userID: id }, ['userID'])
 const noQuery = { type: 'object', additionalProperties: false }
 

@@ -116,8 +116,9 @@ export function createChatService(options) {
     statusSubscribers = new Map() // watched userID -> Set(subscriber userID)
     switches = new Map() // op -> { code, message }
     // Off unless a test turns it on: between users who do not follow each other both ways,
-    // one message until the other answers.
-    rules = { nonMutualOneMessage: false }
+    // one message until the other answers; a chat plan without online status, whose status
+    // calls answer every id as a failure.
+    rules = { nonMutualOneMessage: false, userStatusUnsupported: false }
     relays = new Map() // downloadKey -> message list
     counter = 0
     for (const [userID, nick] of [
@@ -1052,7 +1053,10 @@ export function createChatService(options) {
       const group = groupOf(p.groupID)
       return { group: { ...groupSummary(group), selfInfo: group.members.has(userID) ? memberView(group, userID) : null } }
     },
-    searchGroupByID: (userID, p) => ({ group: groupSummary(groupOf(p.groupID ?? p)) }),
+    searchGroupByID: (userID, p) => {
+      const group = groupOf(p.groupID ?? p)
+      return { group: { ...groupSummary(group), selfInfo: group.members.has(userID) ? memberView(group, userID) : null } }
+    },
     getGroupsInfo: (userID, p) => ({
       groupList: idList(p.groupIDList, 'groupIDList', 100)
         .map((id) => groups.get(id))
@@ -1264,6 +1268,7 @@ export function createChatService(options) {
 
     getUserStatus(userID, p) {
       const ids = idList(p.userIDList, 'userIDList', 500)
+      if (rules.userStatusUnsupported) return { successUserList: [], failureUserList: ids.map(statusUnsupported) }
       return {
         successUserList: ids.filter(userExists).map(statusOf),
         failureUserList: ids.filter((id) => !userExists(id)).map((id) => ({ userID: id, code: CODES.PEER_NOT_FOUND, message: '账号不存在' })),
@@ -1271,6 +1276,7 @@ export function createChatService(options) {
     },
     subscribeUserStatus(userID, p) {
       const ids = idList(p.userIDList, 'userIDList', 500)
+      if (rules.userStatusUnsupported) return { failureUserList: ids.map(statusUnsupported) }
       for (const id of ids) {
         if (!statusSubscribers.has(id)) statusSubscribers.set(id, new Set())
         statusSubscribers.get(id).add(userID)
@@ -1285,6 +1291,7 @@ export function createChatService(options) {
     },
   }
 
+  const statusUnsupported = (id) => ({ userID: id, code: 72001, message: '当前套餐包不支持该接口，请升级到旗舰版 (package does not support user status)' })
   const statusOf = (userID) => ({ userID, statusType: sessions.has(userID) ? 1 : 2, customStatus: '', onlineDevices: sessions.has(userID) ? ['web'] : [] })
   const pushStatus = (userID) => {
     for (const watcher of statusSubscribers.get(userID) ?? []) push(watcher, 'USER_STATUS_UPDATED', [statusOf(userID)])
