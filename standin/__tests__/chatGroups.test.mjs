@@ -66,6 +66,16 @@ describe('chat groups and status for the client', () => {
     assert.deepEqual((await bob.call('getGroupApplicationList', {})).applicationList, [])
   })
 
+  it('pages members from the position the last page gave, as a number or as its text', async () => {
+    const alice = await as('alice')
+    const first = await alice.call('getGroupMemberList', { groupID: 'g1', count: 2, offset: 0 })
+    assert.deepEqual([first.memberList.length, first.offset], [2, 2])
+    for (const offset of [2, '2']) {
+      const next = await alice.call('getGroupMemberList', { groupID: 'g1', count: 2, offset })
+      assert.deepEqual([next.memberList.map((member) => member.userID), next.offset], [['carol'], 0])
+    }
+  })
+
   it('answers every status id as unsupported while the plan lacks online status', async () => {
     const alice = await as('alice')
     assert.equal((await alice.call('getUserStatus', { userIDList: ['bob'] })).successUserList[0].userID, 'bob')

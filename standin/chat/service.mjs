@@ -1079,7 +1079,8 @@ export function createChatService(options) {
     },
     getGroupMemberList: (userID, p) => {
       const group = memberGroup(userID, p.groupID)
-      const offset = Number.isInteger(p.offset) && p.offset >= 0 ? p.offset : 0
+      // The position of the last page's reply, given back as a number or as its text.
+      const offset = Number.isInteger(p.offset) && p.offset >= 0 ? p.offset : /^\d{1,9}$/.test(String(p.offset ?? '')) ? Number(p.offset) : 0
       const count = Number.isInteger(p.count) && p.count > 0 ? Math.min(p.count, 100) : 100
       const ids = [...group.members.keys()]
       const slice = ids.slice(offset, offset + count).map((id) => memberView(group, id))
