@@ -14,6 +14,7 @@ import { chatBootstrapConfig } from './bootstrapConfig.js'
 import { groupTipOperationType } from './displayTexts.js'
 import { groupKinds } from './groupKinds.js'
 import { reportUnusualPayload } from './imDiagnostics.js'
+import { installMessagingOperations } from './imMessaging.js'
 import {
   attributesGroupId,
   blacklistUserIds,
@@ -804,5 +805,8 @@ export class ImService {
     }
   }
 }
+
+// Sending, editing and the conversation settings live in imMessaging.js.
+installMessagingOperations(ImService)
 
 export const imService = new ImService()

@@ -35,3 +35,5 @@ export {
   legacyCallSummary,
   structuredGroupTipText,
 } from './displayTexts.js'
+export { IM_NOT_READY, messagingOperations } from './imMessaging.js'
+export * from './attachments/index.js'
