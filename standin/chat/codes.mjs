@@ -16,7 +16,8 @@ export const CODES = Object.freeze({
   REVOKE_TIME_LIMIT: 20016,
   MESSAGE_NOT_FOUND: 20022,
   NOT_MEMBER: 10007,
-  NO_PERMISSION: 10004,
+  // The SDK's "no permission" code: 10004 would read as a bad parameter on the client.
+  NO_PERMISSION: 10007,
   OWNER_CANNOT_QUIT: 10009,
   GROUP_NOT_FOUND: 10010,
   ALREADY_MEMBER: 10013,
@@ -43,7 +44,6 @@ const MESSAGES = {
   [CODES.REVOKE_TIME_LIMIT]: '消息撤回超过了时间限制（默认2分钟）',
   [CODES.MESSAGE_NOT_FOUND]: '消息不存在',
   [CODES.NOT_MEMBER]: '你不是该群成员或无权操作',
-  [CODES.NO_PERMISSION]: '没有权限',
   [CODES.OWNER_CANNOT_QUIT]: '群主不能退群',
   [CODES.GROUP_NOT_FOUND]: '群组不存在',
   [CODES.ALREADY_MEMBER]: '已经是群成员',

@@ -271,6 +271,8 @@ export function createChatService(options) {
       isRevoked: message.isRevoked,
       revoker: message.revoker,
       isModified: message.modifyCount > 0,
+      modifier: message.modifier ?? '',
+      modifierRole: message.modifierRole ?? '',
       cloudCustomData: message.cloudCustomData,
       localCustomData: '',
       atUserList: [...message.atUserList],
@@ -555,6 +557,14 @@ export function createChatService(options) {
     }
     message.cloudCustomData = cloud ?? ''
     message.modifyCount += 1
+    // Who changed it last, and as what: clients trust the admin marker only from a manager.
+    message.modifier = userID
+    message.modifierRole = message.conversationType === GROUP ? (groupRole(message.to, userID) ?? '') : ''
+    // A withdrawal by a manager is final: the sender cannot edit the marker away.
+    if (adminMarker && !hadMarker) {
+      message.isRevoked = true
+      message.revoker = userID
+    }
     broadcastUpdate(message, 'MESSAGE_MODIFIED')
     return messageView(message, userID)
   }
