@@ -259,6 +259,22 @@ describe('chat service', () => {
     await bob.waitFor('MESSAGE_MODIFIED', (list) => list[0].cloudCustomData === marker)
   })
 
+  it('makes a manager withdrawal final, and names who made it and in what role', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    await admin.chat.createGroup({ groupID: 'g9', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }] })
+    const sent = await bob.call('sendMessage', groupText('g9', 'spam'))
+    const marker = JSON.stringify({ isRevoke: true, revokeByAdmin: true })
+    const marked = await alice.call('modifyMessage', { message: { ...sent.message, cloudCustomData: marker } })
+    assert.deepEqual([marked.message.isRevoked, marked.message.revoker, marked.message.modifier, marked.message.modifierRole], [true, 'alice', 'alice', 'Owner'])
+    const [push] = await bob.waitFor('MESSAGE_MODIFIED')
+    assert.deepEqual([push.data[0].isRevoked, push.data[0].modifierRole], [true, 'Owner'])
+    // The sender can neither edit the marker away nor change the text any more.
+    for (const message of [{ ...sent.message, cloudCustomData: '{}' }, { ...sent.message, payload: { text: 'again' } }]) {
+      assert.equal((await bob.request('modifyMessage', { message })).code, 20023)
+    }
+  })
+
   it('lets only members send to a group, and holds mutes and @ALL to the managers', async () => {
     const alice = await as('alice')
     const bob = await as('bob')

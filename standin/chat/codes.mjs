@@ -15,6 +15,7 @@ export const CODES = Object.freeze({
   SENDER_MUTED: 20012,
   REVOKE_TIME_LIMIT: 20016,
   MESSAGE_NOT_FOUND: 20022,
+  MESSAGE_REVOKED: 20023,
   NOT_MEMBER: 10007,
   // The SDK's "no permission" code: 10004 would read as a bad parameter on the client.
   NO_PERMISSION: 10007,
@@ -43,6 +44,7 @@ const MESSAGES = {
   [CODES.SENDER_MUTED]: '你已被禁言',
   [CODES.REVOKE_TIME_LIMIT]: '消息撤回超过了时间限制（默认2分钟）',
   [CODES.MESSAGE_NOT_FOUND]: '消息不存在',
+  [CODES.MESSAGE_REVOKED]: '消息已撤回',
   [CODES.NOT_MEMBER]: '你不是该群成员或无权操作',
   [CODES.OWNER_CANNOT_QUIT]: '群主不能退群',
   [CODES.GROUP_NOT_FOUND]: '群组不存在',

@@ -550,7 +550,7 @@ export function createChatService(options) {
       const payloadChanged = input.payload !== undefined && JSON.stringify(input.payload) !== JSON.stringify(message.payload)
       if (!manager || !adminMarker || payloadChanged) throw new ChatError(CODES.NO_PERMISSION, '只能修改自己的消息')
     }
-    if (message.isRevoked) throw new ChatError(CODES.MESSAGE_NOT_FOUND, '消息已撤回')
+    if (message.isRevoked) throw new ChatError(CODES.MESSAGE_REVOKED)
     if (input.payload !== undefined && message.from === userID) {
       checkPayload(message.type, input.payload)
       message.payload = clone(input.payload)
