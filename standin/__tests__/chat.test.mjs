@@ -660,6 +660,24 @@ describe('chat service', () => {
     assert.equal(byteRange('bytes=0-0', 0), 'unsatisfiable')
   })
 
+  it('takes chat attachments up to their own limit, past the marketplace upload limit', async () => {
+    const small = await startStandin({ uploadLimitBytes: 1024, chatUploadLimitBytes: 4096 })
+    try {
+      await small.admin.chat.addUsers([{ userID: 'alice' }])
+      const { userSig } = await small.admin.chat.sig('alice')
+      const post = async (bytes) => {
+        const form = new FormData()
+        form.append('file', new Blob([new Uint8Array(bytes)]), 'a.bin')
+        const response = await fetch(`${small.origin}/im/upload`, { method: 'POST', headers: { 'x-im-user-id': 'alice', 'x-im-user-sig': userSig }, body: form })
+        return [response.status, (await response.json()).data?.size ?? null]
+      }
+      assert.deepEqual(await post(4096), [200, 4096])
+      assert.deepEqual(await post(4097), [413, null])
+    } finally {
+      await small.standin.close()
+    }
+  })
+
   it('answers every operation given malformed parameters with a refusal, never an internal failure', async () => {
     const alice = await as('alice')
     await admin.chat.createGroup({ groupID: 'g9', ownerID: 'alice' })
