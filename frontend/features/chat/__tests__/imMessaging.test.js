@@ -3,8 +3,11 @@
 // merged records, favourites, downloads, translation, voice to text and the
 // conversation settings.
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { save, writeFile } from '../../../app/bridge/plugins.js'
 import { ImService } from '../imService.js'
 import { TYPES } from '../sdk/constants.js'
+
+vi.mock('../../../app/bridge/plugins.js', () => ({ open: vi.fn(), readFile: vi.fn(), save: vi.fn(), writeFile: vi.fn() }))
 
 const TYPE_OF = {
   createTextMessage: TYPES.MSG_TEXT,
@@ -481,6 +484,20 @@ describe('favourites and downloads', () => {
     ]) {
       await expect(im.sendFavoriteMessage(favorite, target)).rejects.toThrow(message)
     }
+  })
+
+  it('saves a file message where the user chooses, under its own name', async () => {
+    vi.spyOn(console, 'groupCollapsed').mockImplementation(() => {})
+    vi.spyOn(console, 'log').mockImplementation(() => {})
+    vi.spyOn(console, 'groupEnd').mockImplementation(() => {})
+    const fetch = vi.fn(async () => new Response(new Blob([new Uint8Array([1, 2])]), { headers: { 'content-type': 'application/octet-stream' } }))
+    const { im } = client(fakeTim(), { fetch })
+    save.mockResolvedValueOnce('C:\\Downloads\\q3.xlsx')
+    expect(await im.saveFileMessage({ fileUrl: 'https://files/7/blob', fileName: 'q3.xlsx', fileSize: 2 })).toBe('C:\\Downloads\\q3.xlsx')
+    expect(fetch).toHaveBeenCalledWith('https://files/7/blob')
+    expect(save).toHaveBeenCalledWith({ defaultPath: 'q3.xlsx' })
+    expect(writeFile).toHaveBeenCalledWith('C:\\Downloads\\q3.xlsx', new Uint8Array([1, 2]))
+    await expect(im.saveFileMessage({ messageID: 'none' })).rejects.toThrow('下载资源失败：地址缺失')
   })
 
   it('finds where a file message downloads from, stage by stage, without printing address queries', async () => {

@@ -23,6 +23,7 @@ const {
   prepareImageMessageAsset,
   prepareVideoMessageAsset,
   releaseUnreferencedObjectUrls,
+  saveFileToDisk,
   trackObjectUrl,
   validatePickedFile,
   videoProbe,
@@ -305,5 +306,18 @@ describe('local preview URLs', () => {
     expect(releaseUnreferencedObjectUrls([shown])).toBe(1)
     expect(revoke.mock.calls.at(-1)).toEqual([young])
     expect(hasTrackedObjectUrls()).toBe(true)
+  })
+})
+
+describe('saving a downloaded file', () => {
+  it('writes the bytes where the dialog says, and nothing when it is cancelled', async () => {
+    const file = new File([new Uint8Array([7, 8, 9])], 'report.pdf')
+    plugins.save.mockResolvedValueOnce('D:\\saved\\report.pdf')
+    expect(await saveFileToDisk(file)).toBe('D:\\saved\\report.pdf')
+    expect(plugins.save).toHaveBeenCalledWith({ defaultPath: 'report.pdf' })
+    expect(plugins.writeFile).toHaveBeenCalledWith('D:\\saved\\report.pdf', new Uint8Array([7, 8, 9]))
+    plugins.save.mockResolvedValueOnce(null)
+    expect(await saveFileToDisk(file)).toBeNull()
+    expect(plugins.writeFile).toHaveBeenCalledTimes(1)
   })
 })
