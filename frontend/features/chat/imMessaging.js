@@ -70,6 +70,14 @@ function debugGroup(stage, details) {
   console.groupEnd()
 }
 
+// The SDK reads what the client measured off the file it uploads (as it reads a voice
+// file's duration): only positive numbers are set.
+function withMediaFacts(file, facts) {
+  if (!file || typeof file !== 'object') return file
+  for (const [key, value] of Object.entries(facts)) if (Number(value) > 0) file[key] = Number(value)
+  return file
+}
+
 // What a send of each kind needs and says. `input` checks the request and answers the
 // creation's payload; it throws the kind's missing-input text.
 const SEND_KINDS = {
@@ -91,7 +99,7 @@ const SEND_KINDS = {
     creation: 'createImageMessage',
     media: true,
     check: () => null,
-    payload: (request) => ({ file: request.asset?.file }),
+    payload: (request) => ({ file: withMediaFacts(request.asset?.file, { width: request.asset?.imageWidth, height: request.asset?.imageHeight }) }),
   },
   video: {
     prefix: '发送视频失败',
@@ -102,7 +110,10 @@ const SEND_KINDS = {
     check(request) {
       if (!(request.asset?.file instanceof Blob)) throw failure('视频文件缺失')
     },
-    payload: (request) => ({ file: request.asset.file }),
+    payload: (request) => {
+      const { file, durationSeconds, videoWidth, videoHeight } = request.asset
+      return { file: withMediaFacts(file, { duration: Number(durationSeconds) * 1000, width: videoWidth, height: videoHeight }) }
+    },
   },
   audio: {
     prefix: '发送语音失败',

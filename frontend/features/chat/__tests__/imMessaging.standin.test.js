@@ -109,6 +109,27 @@ describe('messaging operations against the stand-in', () => {
     expect(new Uint8Array(await file.arrayBuffer())).toEqual(bytes)
   })
 
+  it('hands the peer the size and length the sender measured', async () => {
+    const alice = await client('alice')
+    const bob = await client('bob')
+    const picture = { file: new File([new Uint8Array(64)], 'p.png', { type: 'image/png' }), imageWidth: 640, imageHeight: 480, localImageUrl: 'blob:local-p' }
+    const video = {
+      file: new File([new Uint8Array(64)], 'v.mp4', { type: 'video/mp4' }),
+      durationSeconds: 7,
+      videoWidth: 1280,
+      videoHeight: 720,
+      localVideoUrl: 'blob:local-v',
+    }
+    const sentPicture = await alice.im.sendImageMessage({ conversationID: 'C2Cbob', kind: 'c2c', asset: picture })
+    await alice.im.sendVideoMessage({ conversationID: 'C2Cbob', kind: 'c2c', asset: video })
+    // The sender keeps showing its local copy; the peer gets the service's.
+    expect(sentPicture.imageUrl).toBe('blob:local-p')
+    await expect.poll(() => bob.received.length).toBe(2)
+    const [image, clip] = bob.received
+    expect([image.imageWidth, image.imageHeight, image.imageUrl.startsWith(env.standin.origin)]).toEqual([640, 480, true])
+    expect([clip.videoSecond, clip.videoSnapshotWidth, clip.videoSnapshotHeight, clip.videoUrl.startsWith(env.standin.origin)]).toEqual([7, 1280, 720, true])
+  })
+
   it('edits, forwards, translates and revokes within the time limit only', async () => {
     const alice = await client('alice')
     const bob = await client('bob')
