@@ -19,8 +19,8 @@ import { miniProgramElement, stickerElement, typingStatusElement, userCardElemen
 import { firstText, isPlainObject, parseJsonObject, text } from './readers.js'
 import { ELEMENT_TYPES, attachVideoMessageMeta, mergedSource, normalizeMergedMessages, normalizeMessage } from './records/index.js'
 
+export const IM_INIT_FAILED = 'IM初始化失败'
 export const IM_NOT_READY = 'IM未初始化'
-const IM_INIT_FAILED = 'IM初始化失败'
 const FAILED_STATUSES = new Set(['fail', 'failed', 'error'])
 const FORWARDABLE_STATUSES = new Set(['', 'success', 'succ'])
 const MERGED_LIST_KEYS = ['messageList', 'messageListArray', 'messages']

@@ -39,7 +39,7 @@ import { loadChatSdk, loadUploadPlugin } from './sdk/load.js'
 
 export const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线'
 export const CREDENTIALS_EXPIRED_REASON = '登录凭据已过期且无法刷新，请重新登录'
-export const IM_INIT_FAILED = 'IM初始化失败'
+export { IM_INIT_FAILED } from './imMessaging.js'
 export const UPLOAD_PLUGIN_NAME = 'tim-upload-plugin'
 export const LOGIN_LOG_SCOPE = 'im-service-login'
 export const SDK_READY_WAIT_MS = 5000
