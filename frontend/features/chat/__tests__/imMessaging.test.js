@@ -7,7 +7,7 @@ import { save, writeFile } from '../../../app/bridge/plugins.js'
 import { ImService } from '../imService.js'
 import { TYPES } from '../sdk/constants.js'
 
-vi.mock('../../../app/bridge/plugins.js', () => ({ open: vi.fn(), readFile: vi.fn(), save: vi.fn(), writeFile: vi.fn() }))
+vi.mock('../../../app/bridge/plugins.js', () => ({ open: vi.fn(), readFile: vi.fn(), stat: vi.fn(), save: vi.fn(), writeFile: vi.fn() }))
 
 const TYPE_OF = {
   createTextMessage: TYPES.MSG_TEXT,

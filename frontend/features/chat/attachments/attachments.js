@@ -4,7 +4,7 @@
  * typed, and for pictures and videos measured, with a tracked local preview URL. Every
  * refusal is an Error with the text to show; a cancelled dialog answers null.
  */
-import { open as openDialog, readFile } from '../../../app/bridge/plugins.js'
+import { open as openDialog, readFile, stat } from '../../../app/bridge/plugins.js'
 import {
   ALLOWED_IMAGE_EXTENSIONS,
   ALLOWED_VIDEO_EXTENSIONS,
@@ -70,6 +70,10 @@ export async function pickFileMessageSource() {
   const path = pickedPath(await openDialog({ directory: false, multiple: false }))
   if (!path) return null
   const name = cleanFileName(baseNameOfPath(path), fallbackFileName(Date.now()))
+  // A file past the limit is refused before its bytes cross the bridge; without a size
+  // the read below decides.
+  const info = await stat(path).catch(() => null)
+  if (Number(info?.size) > MAX_FILE_SIZE_BYTES) throw new Error(FILE_TOO_LARGE)
   const file = await readPicked(path, name, fileMimeOf(name))
   validatePickedFile(file)
   return dialogSource(file, path)

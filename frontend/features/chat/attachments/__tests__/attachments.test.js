@@ -3,7 +3,7 @@
 // release of local preview URLs.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../../../../app/bridge/plugins.js', () => ({ open: vi.fn(), readFile: vi.fn(), save: vi.fn(), writeFile: vi.fn() }))
+vi.mock('../../../../app/bridge/plugins.js', () => ({ open: vi.fn(), readFile: vi.fn(), save: vi.fn(), writeFile: vi.fn(), stat: vi.fn(async () => null) }))
 
 const plugins = await import('../../../../app/bridge/plugins.js')
 const {
@@ -76,6 +76,12 @@ describe('files', () => {
     plugins.open.mockResolvedValueOnce('/tmp/empty.bin')
     plugins.readFile.mockResolvedValueOnce(new Uint8Array())
     await expect(pickFileMessageSource()).rejects.toThrow('文件为空，无法发送')
+    // Past the limit, the size alone refuses it: the bytes are never read.
+    plugins.open.mockResolvedValueOnce('/tmp/huge.iso')
+    plugins.stat.mockResolvedValueOnce({ isFile: true, size: MAX_FILE_SIZE_BYTES + 1 })
+    plugins.readFile.mockClear()
+    await expect(pickFileMessageSource()).rejects.toThrow('文件超过 100MB，暂不支持发送')
+    expect(plugins.readFile).not.toHaveBeenCalled()
   })
 
   it('prepares a file with the type of its name when it has none, wrapped again only then', () => {
