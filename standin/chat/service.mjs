@@ -967,6 +967,8 @@ export function createChatService(options) {
     setMessageRemindType(userID, p) {
       if (!REMIND_TYPES.includes(p.messageRemindType)) throw badParams('messageRemindType')
       const ids = p.groupID !== undefined ? [`GROUP${memberGroup(userID, p.groupID).groupID}`] : idList(p.userIDList, 'userIDList', 100).map((id) => `C2C${id}`)
+      // Every peer must exist before any state changes: no settings for accounts that are not there.
+      for (const id of ids) keyOfConversationId(userID, id)
       for (const id of ids) {
         const state = conversationState(userID, id)
         state.messageRemindType = p.messageRemindType

@@ -156,7 +156,10 @@ describe('messaging operations against the stand-in', () => {
     await bob.im.setConversationDraft('GROUPclub', 'half a thought')
     const conversation = await bob.im.getConversation('GROUPclub')
     expect([conversation.muted, conversation.pinned, await bob.im.getConversationDraft('GROUPclub')]).toEqual([true, true, 'half a thought'])
-    await expect(bob.im.setConversationMuted({ conversationId: 'GROUPnowhere', kind: 'group' }, true)).rejects.toThrow('设置免打扰失败')
+    for (const conversationId of ['GROUPnowhere', 'C2Cghost']) {
+      await expect(bob.im.setConversationMuted({ conversationId }, true)).rejects.toThrow('设置免打扰失败')
+    }
+    expect((await bob.im.getConversationList()).list.map((record) => record.id)).toEqual(['GROUPclub'])
     // Outside the message, group and relation contexts the service's own words are shown.
     await expect(bob.im.pinConversation('C2Cghost', true)).rejects.toThrow('对方账号不存在')
   })
