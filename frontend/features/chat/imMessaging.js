@@ -253,37 +253,37 @@ export const messagingOperations = {
   },
 
   async sendOfKind(kind, request = {}) {
-    const spec = SEND_KINDS[kind]
+    const rules = SEND_KINDS[kind]
     const conversationID = text(request.conversationID)
     if (!conversationID) throw failure('会话ID缺失')
-    const checked = spec.check(request)
+    const checked = rules.check(request)
     const tim = await this.startMessagingClient()
     const target = this.resolveSendTarget({ ...request, conversationID })
     if (!target.to) throw failure(target.isGroup ? '群ID缺失' : '用户ID缺失')
-    let creation = spec.creation
+    let creation = rules.creation
     let payload
     if (kind === 'text') {
       const mentions = target.isGroup ? this.mentionList(request) : []
       payload = mentions.length ? { text: checked, atUserList: mentions } : { text: checked }
       if (mentions.length && typeof tim.createTextAtMessage === 'function') creation = 'createTextAtMessage'
     }
-    if (typeof tim[spec.creation] !== 'function' || typeof tim.sendMessage !== 'function') throw failure(spec.capability)
-    const asset = spec.media ? request.asset : null
+    if (typeof tim[rules.creation] !== 'function' || typeof tim.sendMessage !== 'function') throw failure(rules.capability)
+    const asset = rules.media ? request.asset : null
     try {
-      if (kind !== 'text') payload = spec.payload(request)
+      if (kind !== 'text') payload = rules.payload(request)
       const options = { to: target.to, conversationType: target.conversationType, payload, needReadReceipt: request.needReadReceipt === true }
-      if (!spec.noCloudData && text(request.cloudCustomData)) options.cloudCustomData = request.cloudCustomData
-      if (spec.media) options.onProgress = noProgress
+      if (!rules.noCloudData && text(request.cloudCustomData)) options.cloudCustomData = request.cloudCustomData
+      if (rules.media) options.onProgress = noProgress
       const created = tim[creation](options)
-      if (!created) throw failure(`${spec.prefix}：${spec.creation} 返回空实例`)
+      if (!created) throw failure(`${rules.prefix}：${rules.creation} 返回空实例`)
       this.announceCreated(request.onCreated, this.normalizeSent(created, kind, asset))
       const reply = await tim.sendMessage(created)
-      if (FAILED_STATUSES.has(replyStatus(reply))) throw failure(`${spec.prefix}：消息发送失败`)
+      if (FAILED_STATUSES.has(replyStatus(reply))) throw failure(`${rules.prefix}：消息发送失败`)
       const record = this.normalizeSent(replyMessage(reply, created), kind, asset)
-      if (!record) throw failure(spec.parsed)
+      if (!record) throw failure(rules.parsed)
       return record
     } catch (error) {
-      throw convert(error, spec.prefix)
+      throw convert(error, rules.prefix)
     }
   },
 
