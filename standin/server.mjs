@@ -44,6 +44,7 @@ export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost
  *   chatAppId, chatEdition, chatServiceAdmin, chatBusinessNoticeSender   what imConfig answers
  *   chatSigTtlMs       lifetime of the signatures issued at sign-in and refresh
  *   chatFrameLimitBytes, chatRate {burst, perSecond}   bounds of each chat socket
+ *   chatUploadLimitBytes                             largest chat attachment
  */
 export function createStandin(options) {
   const settings = {
@@ -68,6 +69,8 @@ export function createStandin(options) {
     chatBusinessNoticeSender: 'quillo_notice',
     chatSigTtlMs: 7 * 24 * 3600 * 1000,
     chatFrameLimitBytes: 256 * 1024,
+    // Chat attachments go up to 100 MiB (pictures are re-encoded past 20 MiB on the client).
+    chatUploadLimitBytes: 100 * 1024 * 1024,
     chatRate: { burst: 1000, perSecond: 200 },
     ...options,
   }

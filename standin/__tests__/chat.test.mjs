@@ -226,7 +226,7 @@ describe('chat service', () => {
     const bob = await as('bob')
     const first = await alice.call('sendMessage', text('bob', 'oops'))
     const second = await alice.call('sendMessage', text('bob', 'late'))
-    assert.equal((await bob.request('revokeMessage', { message: first.message })).code, 10004)
+    assert.equal((await bob.request('revokeMessage', { message: first.message })).code, 10007)
     const revoked = await alice.call('revokeMessage', { message: first.message })
     assert.equal(revoked.message.isRevoked, true)
     const [push] = await bob.waitFor('MESSAGE_REVOKED')
@@ -249,14 +249,30 @@ describe('chat service', () => {
     })
     assert.equal(edited.message.payload.text, 'final')
     const table = [
-      ['member marks own message as admin-withdrawn', bob, { ...edited.message, cloudCustomData: marker }, 10004],
-      ['owner rewrites another member text', alice, { ...edited.message, payload: { text: 'forged' }, cloudCustomData: marker }, 10004],
-      ['owner edits without the marker', alice, { ...edited.message, cloudCustomData: '{}' }, 10004],
+      ['member marks own message as admin-withdrawn', bob, { ...edited.message, cloudCustomData: marker }, 10007],
+      ['owner rewrites another member text', alice, { ...edited.message, payload: { text: 'forged' }, cloudCustomData: marker }, 10007],
+      ['owner edits without the marker', alice, { ...edited.message, cloudCustomData: '{}' }, 10007],
     ]
     for (const [name, who, message, code] of table) assert.equal((await who.request('modifyMessage', { message })).code, code, name)
     const marked = await alice.call('modifyMessage', { message: { ...edited.message, cloudCustomData: marker } })
     assert.deepEqual([marked.message.payload.text, marked.message.cloudCustomData], ['final', marker])
     await bob.waitFor('MESSAGE_MODIFIED', (list) => list[0].cloudCustomData === marker)
+  })
+
+  it('makes a manager withdrawal final, and names who made it and in what role', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    await admin.chat.createGroup({ groupID: 'g9', ownerID: 'alice', type: 'Public', memberList: [{ userID: 'bob' }] })
+    const sent = await bob.call('sendMessage', groupText('g9', 'spam'))
+    const marker = JSON.stringify({ isRevoke: true, revokeByAdmin: true })
+    const marked = await alice.call('modifyMessage', { message: { ...sent.message, cloudCustomData: marker } })
+    assert.deepEqual([marked.message.isRevoked, marked.message.revoker, marked.message.modifier, marked.message.modifierRole], [true, 'alice', 'alice', 'Owner'])
+    const [push] = await bob.waitFor('MESSAGE_MODIFIED')
+    assert.deepEqual([push.data[0].isRevoked, push.data[0].modifierRole], [true, 'Owner'])
+    // The sender can neither edit the marker away nor change the text any more.
+    for (const message of [{ ...sent.message, cloudCustomData: '{}' }, { ...sent.message, payload: { text: 'again' } }]) {
+      assert.equal((await bob.request('modifyMessage', { message })).code, 20023)
+    }
   })
 
   it('lets only members send to a group, and holds mutes and @ALL to the managers', async () => {
@@ -267,8 +283,8 @@ describe('chat service', () => {
     assert.equal((await carol.request('sendMessage', groupText('g2', 'let me in'))).code, 10007)
     assert.equal((await carol.request('sendMessage', groupText('nope', 'x'))).code, 10010)
     assert.equal((await carol.request('getMessageList', { conversationID: 'GROUPg2' })).code, 10007)
-    assert.equal((await bob.request('sendMessage', groupText('g2', 'all', { atUserList: ['@ALL'] }))).code, 10004)
-    assert.equal((await bob.request('setGroupMemberMuteTime', { groupID: 'g2', userID: 'alice', muteTime: 60 })).code, 10004)
+    assert.equal((await bob.request('sendMessage', groupText('g2', 'all', { atUserList: ['@ALL'] }))).code, 10007)
+    assert.equal((await bob.request('setGroupMemberMuteTime', { groupID: 'g2', userID: 'alice', muteTime: 60 })).code, 10007)
     await alice.call('setGroupMemberMuteTime', { groupID: 'g2', userID: 'bob', muteTime: 60 })
     assert.equal((await bob.request('sendMessage', groupText('g2', 'muted'))).code, 20012)
     await admin.shiftClock(61_000)
@@ -292,7 +308,7 @@ describe('chat service', () => {
     const tips = bob.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED' && p.data[0].type === 'TIMGroupTipElem').map((p) => p.data[0].payload.operationType)
     assert.deepEqual(tips, [1, 7, 6])
     // Name cards: one's own, or anyone's by a manager.
-    assert.equal((await bob.request('setGroupMemberNameCard', { groupID: 'g2', userID: 'alice', nameCard: 'boss' })).code, 10004)
+    assert.equal((await bob.request('setGroupMemberNameCard', { groupID: 'g2', userID: 'alice', nameCard: 'boss' })).code, 10007)
     await bob.call('setGroupMemberNameCard', { groupID: 'g2', nameCard: 'B' })
     await alice.call('updateGroupProfile', { groupID: 'g2', muteAllMembers: false })
     assert.equal((await bob.call('sendMessage', groupText('g2', 'signed'))).message.nameCard, 'B')
@@ -319,12 +335,12 @@ describe('chat service', () => {
     await bob.waitFor('GROUP_LIST_UPDATED', (list) => list.some((g) => g.groupID === 'club'))
 
     const table = [
-      ['member invites where only managers may', bob, 'addGroupMember', { groupID: 'club', userIDList: ['carol'] }, 10004],
-      ['member kicks', bob, 'deleteGroupMember', { groupID: 'club', userIDList: ['alice'] }, 10004],
+      ['member invites where only managers may', bob, 'addGroupMember', { groupID: 'club', userIDList: ['carol'] }, 10007],
+      ['member kicks', bob, 'deleteGroupMember', { groupID: 'club', userIDList: ['alice'] }, 10007],
       ['owner quits', alice, 'quitGroup', { groupID: 'club' }, 10009],
-      ['member makes an admin', bob, 'setGroupMemberRole', { groupID: 'club', userID: 'bob', role: 'Admin' }, 10004],
-      ['member dismisses', bob, 'dismissGroup', { groupID: 'club' }, 10004],
-      ['member changes the join option', bob, 'updateGroupProfile', { groupID: 'club', joinOption: 'FreeAccess' }, 10004],
+      ['member makes an admin', bob, 'setGroupMemberRole', { groupID: 'club', userID: 'bob', role: 'Admin' }, 10007],
+      ['member dismisses', bob, 'dismissGroup', { groupID: 'club' }, 10007],
+      ['member changes the join option', bob, 'updateGroupProfile', { groupID: 'club', joinOption: 'FreeAccess' }, 10007],
       ['outsider renames', carol, 'updateGroupProfile', { groupID: 'club', name: 'mine' }, 10007],
       ['owner sets an unknown option', alice, 'updateGroupProfile', { groupID: 'club', joinOption: 'Anyone' }, 2803],
       ['owner invites nobody real', alice, 'addGroupMember', { groupID: 'club', userIDList: ['ghost'] }, 20003],
@@ -339,7 +355,7 @@ describe('chat service', () => {
 
     await alice.call('setGroupMemberRole', { groupID: 'club', userID: 'bob', role: 'Admin' })
     assert.deepEqual((await bob.call('addGroupMember', { groupID: 'club', userIDList: ['carol'] })).successUserIDList, ['carol'])
-    assert.equal((await bob.request('deleteGroupMember', { groupID: 'club', userIDList: ['alice'] })).code, 10004)
+    assert.equal((await bob.request('deleteGroupMember', { groupID: 'club', userIDList: ['alice'] })).code, 10007)
     await bob.call('deleteGroupMember', { groupID: 'club', userIDList: ['carol'] })
     await carol.waitFor('MESSAGE_RECEIVED', (list) => list[0].type === 'TIMGroupSystemNoticeElem' && list[0].payload.operationType === 4)
     assert.equal((await carol.request('sendMessage', groupText('club', 'still here?'))).code, 10007)
@@ -642,6 +658,24 @@ describe('chat service', () => {
       assert.deepEqual([response.status, response.headers.get('content-range'), body.length > 0 ? body[0] : null], [status, contentRange, first], range)
     }
     assert.equal(byteRange('bytes=0-0', 0), 'unsatisfiable')
+  })
+
+  it('takes chat attachments up to their own limit, past the marketplace upload limit', async () => {
+    const small = await startStandin({ uploadLimitBytes: 1024, chatUploadLimitBytes: 4096 })
+    try {
+      await small.admin.chat.addUsers([{ userID: 'alice' }])
+      const { userSig } = await small.admin.chat.sig('alice')
+      const post = async (bytes) => {
+        const form = new FormData()
+        form.append('file', new Blob([new Uint8Array(bytes)]), 'a.bin')
+        const response = await fetch(`${small.origin}/im/upload`, { method: 'POST', headers: { 'x-im-user-id': 'alice', 'x-im-user-sig': userSig }, body: form })
+        return [response.status, (await response.json()).data?.size ?? null]
+      }
+      assert.deepEqual(await post(4096), [200, 4096])
+      assert.deepEqual(await post(4097), [413, null])
+    } finally {
+      await small.standin.close()
+    }
   })
 
   it('answers every operation given malformed parameters with a refusal, never an internal failure', async () => {

@@ -272,6 +272,8 @@ export function createChatService(options) {
       isRevoked: message.isRevoked,
       revoker: message.revoker,
       isModified: message.modifyCount > 0,
+      modifier: message.modifier ?? '',
+      modifierRole: message.modifierRole ?? '',
       cloudCustomData: message.cloudCustomData,
       localCustomData: '',
       atUserList: [...message.atUserList],
@@ -549,13 +551,21 @@ export function createChatService(options) {
       const payloadChanged = input.payload !== undefined && JSON.stringify(input.payload) !== JSON.stringify(message.payload)
       if (!manager || !adminMarker || payloadChanged) throw new ChatError(CODES.NO_PERMISSION, '只能修改自己的消息')
     }
-    if (message.isRevoked) throw new ChatError(CODES.MESSAGE_NOT_FOUND, '消息已撤回')
+    if (message.isRevoked) throw new ChatError(CODES.MESSAGE_REVOKED)
     if (input.payload !== undefined && message.from === userID) {
       checkPayload(message.type, input.payload)
       message.payload = clone(input.payload)
     }
     message.cloudCustomData = cloud ?? ''
     message.modifyCount += 1
+    // Who changed it last, and as what: clients trust the admin marker only from a manager.
+    message.modifier = userID
+    message.modifierRole = message.conversationType === GROUP ? (groupRole(message.to, userID) ?? '') : ''
+    // A withdrawal by a manager is final: the sender cannot edit the marker away.
+    if (adminMarker && !hadMarker) {
+      message.isRevoked = true
+      message.revoker = userID
+    }
     broadcastUpdate(message, 'MESSAGE_MODIFIED')
     return messageView(message, userID)
   }
@@ -958,6 +968,8 @@ export function createChatService(options) {
     setMessageRemindType(userID, p) {
       if (!REMIND_TYPES.includes(p.messageRemindType)) throw badParams('messageRemindType')
       const ids = p.groupID !== undefined ? [`GROUP${memberGroup(userID, p.groupID).groupID}`] : idList(p.userIDList, 'userIDList', 100).map((id) => `C2C${id}`)
+      // Every peer must exist before any state changes: no settings for accounts that are not there.
+      for (const id of ids) keyOfConversationId(userID, id)
       for (const id of ids) {
         const state = conversationState(userID, id)
         state.messageRemindType = p.messageRemindType

@@ -61,7 +61,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
       if (error instanceof ChatError) throw new StandinError(401, error.message, error.code)
       throw error
     }
-    const file = await readUpload(request, settings.uploadLimitBytes)
+    const file = await readUpload(request, settings.chatUploadLimitBytes, { envelopeBytes: 64 * 1024 })
     const { ossId, name } = state.uploads.put(file)
     return ok({ url: fileUrl(origin(), ossId, name), ossId, name, size: file.data.length, type: file.type })
   })

@@ -26,10 +26,13 @@ async function fileOfForm(parts) {
 
 // The multipart reader counts only file bytes; the limit holds for the whole body, even
 // one that never declares its length or never reaches a part. Whatever is refused, the
-// rest of the body is drained unread so the client still gets its answer.
-export async function readUpload(request, limitBytes) {
+// rest of the body is drained unread so the client still gets its answer. `envelopeBytes`
+// lets the body exceed the file limit by its multipart framing, so a file of exactly the
+// limit passes.
+export async function readUpload(request, limitBytes, { envelopeBytes = 0 } = {}) {
   const raw = request.raw
-  if (Number(raw.headers['content-length']) > limitBytes) throw tooLarge()
+  const bodyLimit = limitBytes + envelopeBytes
+  if (Number(raw.headers['content-length']) > bodyLimit) throw tooLarge()
   if (!request.isMultipart()) throw badRequest(UPLOAD_FORMAT)
   let refuse
   const overflow = new Promise((_, reject) => (refuse = reject))
@@ -37,7 +40,7 @@ export async function readUpload(request, limitBytes) {
   let size = 0
   const count = (chunk) => {
     size += chunk.length
-    if (size > limitBytes) refuse(tooLarge())
+    if (size > bodyLimit) refuse(tooLarge())
   }
   raw.on('data', count)
   try {

@@ -16,6 +16,7 @@ import { IM_INIT_FAILED } from './errorTexts.js'
 import { groupKinds } from './groupKinds.js'
 import { groupOperations } from './imGroups.js'
 import { reportUnusualPayload } from './imDiagnostics.js'
+import { installMessagingOperations } from './imMessaging.js'
 import {
   attributesGroupId,
   blacklistUserIds,
@@ -809,5 +810,7 @@ export class ImService {
 
 // Groups, members, searches, online status and profiles (imGroups.js).
 Object.assign(ImService.prototype, groupOperations)
+// Sending, editing and the conversation settings live in imMessaging.js.
+installMessagingOperations(ImService)
 
 export const imService = new ImService()

@@ -46,3 +46,5 @@ export {
   legacyCallSummary,
   structuredGroupTipText,
 } from './displayTexts.js'
+export { messagingOperations } from './imMessaging.js'
+export * from './attachments/index.js'

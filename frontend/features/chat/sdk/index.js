@@ -423,11 +423,14 @@ export function createChatSdk(options = {}) {
     }
     const name = file.name ?? uploaded.name ?? 'file'
     const size = uploaded.size ?? file.size ?? 0
+    // What the caller measured before sending rides on the file (sizes in pixels, duration in ms).
+    const width = Number(uploaded.width ?? file.width) || 0
+    const height = Number(uploaded.height ?? file.height) || 0
     const forms = {
       TIMImageElem: () => ({
         uuid: uploaded.id,
         imageFormat: uploaded.type ?? '',
-        imageInfoArray: [0, 1, 2].map((kind) => ({ type: kind, url: uploaded.url, width: uploaded.width ?? 0, height: uploaded.height ?? 0, size })),
+        imageInfoArray: [0, 1, 2].map((kind) => ({ type: kind, url: uploaded.url, width, height, size })),
       }),
       TIMVideoFileElem: () => ({
         videoUrl: uploaded.url,
@@ -435,8 +438,8 @@ export function createChatSdk(options = {}) {
         videoSize: size,
         size,
         snapshotUrl: uploaded.snapshotUrl ?? '',
-        snapshotWidth: 0,
-        snapshotHeight: 0,
+        snapshotWidth: width,
+        snapshotHeight: height,
       }),
       TIMSoundElem: () => ({ url: uploaded.url, second: Math.round((file.duration ?? 0) / 1000), size }),
       TIMFileElem: () => ({ fileUrl: uploaded.url, fileName: name, fileSize: size }),

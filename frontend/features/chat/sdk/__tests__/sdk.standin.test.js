@@ -80,7 +80,7 @@ describe('chat SDK layer', () => {
     const bob = await client('bob')
     expect((await bob.sdk.getConversationProfile('GROUPg')).data.conversation.groupProfile).toMatchObject({ groupID: 'g', memberCount: 2 })
     const atAll = bob.sdk.createTextAtMessage({ to: 'g', conversationType: TYPES.CONV_GROUP, payload: { text: 'hey all', atUserList: [TYPES.MSG_AT_ALL] } })
-    await expect(bob.sdk.sendMessage(atAll)).rejects.toMatchObject({ code: 10004, data: { message: atAll } })
+    await expect(bob.sdk.sendMessage(atAll)).rejects.toMatchObject({ code: 10007, data: { message: atAll } })
 
     const ask = alice.sdk.createTextMessage({ to: 'g', conversationType: TYPES.CONV_GROUP, payload: { text: 'read?' }, needReadReceipt: true })
     await alice.sdk.sendMessage(ask)
