@@ -56,7 +56,7 @@ describe('chat groups and status for the client', () => {
       ['updateGroupProfile', { groupID: 'g1', muteAllMembers: true }],
       ['setGroupAttributes', { groupID: 'g1', groupAttributes: { k: 'v' } }],
     ]
-    for (const [op, params] of refusals) assert.equal((await bob.request(op, params)).code, 10004, op)
+    for (const [op, params] of refusals) assert.equal((await bob.request(op, params)).code, 10007, op)
     const state = await served.admin.chat.state()
     const group = state.groups.find((entry) => entry.groupID === 'g1')
     assert.deepEqual(
