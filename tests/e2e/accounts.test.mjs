@@ -93,6 +93,12 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     assert.equal(record.iterations, 600_000);
     assert.doesNotMatch(JSON.stringify(record), /lock 2024/);
     assert.equal((await page.getByTestId('lock-hint').textContent()).trim(), '生日加年份');
+    // The hidden popup drops its content, and one made while locked shows its frame only.
+    await about.getByTestId('locked-out').waitFor();
+    assert.equal(await about.getByTestId('about-pane').count(), 0);
+    await page.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
+    const settingsPopup = await shell.page('modal-settings');
+    await settingsPopup.getByTestId('locked-out').waitFor();
 
     await page.getByTestId('lock-wallpaper').click();
     await page.getByTestId('lock-password-input').fill('lock 2025');
@@ -121,6 +127,8 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     await page.getByTestId('lock-overlay').waitFor({ state: 'detached' });
     await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-about' && m.visible === true, { since, what: 'the about window to show again' });
     assert.equal(await storage('lock_screen_enabled'), '0');
+    await about.getByTestId('about-pane').waitFor();
+    await settingsPopup.getByTestId('locked-out').waitFor({ state: 'detached' });
     assert.equal(await page.getByTestId('workspace-home-name').textContent(), DEMO.nickname);
   });
 
