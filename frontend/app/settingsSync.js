@@ -2,10 +2,12 @@
  * The main window's side of the settings broadcasts: the settings pane of another
  * window announces a change on the event bus (and as a window event in its own
  * page); the main window writes the values into its storage copy, which also
- * sends them to the shell again, and applies the interface settings.
+ * sends them to the shell again, and applies the interface settings. The user record
+ * a popup refreshed (a profile save) reaches the copy the same way, so the views of
+ * the main window show the new name and avatar.
  */
 import { listen } from './bridge/index.js'
-import { PRIVACY_SETTINGS_UPDATED_EVENT, UI_SETTINGS_UPDATED_EVENT, WINDOW_BEHAVIOR_UPDATED_EVENT } from './events.js'
+import { PRIVACY_SETTINGS_UPDATED_EVENT, UI_SETTINGS_UPDATED_EVENT, USER_PROFILE_UPDATED_EVENT, WINDOW_BEHAVIOR_UPDATED_EVENT } from './events.js'
 import { StorageKeys, storage } from './storage.js'
 import { applyUiSettingsToDom, persistUiSettings } from './ui/uiSettings.js'
 
@@ -25,6 +27,10 @@ const RECEIVERS = {
     storage.set(StorageKeys.windowCloseAction, payload.closeAction === 'exit' ? 'exit' : 'minimize')
     storage.set(StorageKeys.windowCloseNoPrompt, payload.noPrompt === true ? '1' : '0')
     storage.set(StorageKeys.escCloseEnabled, flag(payload.escCloseEnabled))
+  },
+  // {} when the sender's refresh failed: the cached record stays.
+  [USER_PROFILE_UPDATED_EVENT](payload) {
+    if (isObject(payload.userInfo)) storage.set(StorageKeys.userInfoCache, JSON.stringify(payload.userInfo))
   },
 }
 

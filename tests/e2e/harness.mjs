@@ -99,6 +99,7 @@ export class Harness {
   #exited;
   #inputClosed = false;
   #allWindows = []; // closed ones too, so stop() can let their last steps finish
+  #stubs = new Map(); // command -> handler answering pages in the shell's place
 
   // `home`: a folder of the caller's that outlives this run (a restart of the same
   // installation); by default a temporary one, removed by stop().
@@ -152,6 +153,14 @@ export class Harness {
   // Resolves with the reply message: { ok: true, value } or { ok: false, error }.
   invoke(window, cmd, args = {}, origin = APP_ORIGIN) {
     return this.#request({ op: 'invoke', window, origin, cmd, args });
+  }
+
+  // Answers the pages' `cmd` with `handler(args, { window, channel })` in place of the
+  // shell, for commands whose real work cannot happen here (the updater's https feed and
+  // installer). `channel(ref, message)` delivers to the page's bridge Channel `ref`
+  // ("__CHANNEL__:<id>") as the shell would; a throw answers { ok: false, error }.
+  stubCommand(cmd, handler) {
+    this.#stubs.set(cmd, handler);
   }
 
   // Resolves with { status, mime, body: Buffer } (body empty unless 200).
@@ -327,6 +336,8 @@ export class Harness {
     // The label comes from the harness's own bookkeeping, never from the page.
     await page.exposeBinding('__quilloPost', async (source, text) => {
       const { cmd, args } = JSON.parse(text);
+      const stub = this.#stubs.get(cmd);
+      if (stub) return JSON.stringify(await this.#answerStub(stub, label, args ?? {}));
       const reply = await this.invoke(label, cmd, args ?? {}, toShellOrigin(source.frame.url()));
       return JSON.stringify(reply.ok ? { ok: true, value: reply.value } : { ok: false, error: reply.error });
     });
@@ -335,6 +346,19 @@ export class Harness {
     await page.goto(toPageUrl(url), { waitUntil: 'commit' });
     if (!visible || minimized) await setVisible(page, false);
     return page;
+  }
+
+  async #answerStub(stub, label, args) {
+    const channel = (ref, message) => {
+      const id = Number(/^__CHANNEL__:(\d+)$/.exec(String(ref))?.[1]);
+      if (!Number.isSafeInteger(id)) throw new Error(`not a channel: ${ref}`);
+      this.#deliver(label, { kind: 'channel', id, message });
+    };
+    try {
+      return { ok: true, value: (await stub(args, { window: label, channel })) ?? null };
+    } catch (err) {
+      return { ok: false, error: err instanceof Error ? err.message : String(err) };
+    }
   }
 
   #then(win, step) {

@@ -2,8 +2,11 @@
 // the configured line, a window's page once its request layer is configured, and the
 // sign-in the sign-in view does.
 import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
 import { createAdminClient } from '../../standin/adminClient.mjs';
 import { createStandin } from '../../standin/server.mjs';
+import { RESULTS_DIR } from './harness.mjs';
 
 // The stand-in on the configured line, driven through its admin API: the one the suite
 // runner started, else one started here.
@@ -53,4 +56,45 @@ export function signIn(page, { username = 'demo', password, clientId }) {
     },
     [username, password, clientId],
   );
+}
+
+// A screenshot into test-results/e2e/; transitions run to their end first, so a toast
+// shows as it settles.
+export async function screenshot(page, name) {
+  await mkdir(RESULTS_DIR, { recursive: true });
+  await page.screenshot({ path: join(RESULTS_DIR, name), animations: 'disabled' });
+}
+
+export function okValue(reply) {
+  assert.ok(reply.ok, reply.error);
+  return reply.value;
+}
+
+// Waits for the main window to settle on a root view, the splash gone.
+export function viewShown(page, view, timeout = 15_000) {
+  return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
+}
+
+// The text of the newest toast of a kind, once one shows.
+export async function toastText(page, kind) {
+  const toast = page.locator(`.toast-item.${kind} .toast-message`).last();
+  await toast.waitFor();
+  return (await toast.textContent()).trim();
+}
+
+// Ticks the sign-in view's agreement box unless it is ticked.
+export async function tickAgreement(page) {
+  const box = page.getByTestId('login-agreement');
+  if (!(await box.isChecked())) await box.check();
+}
+
+// Fills the sign-in view's password form as a user would and submits it (the captcha,
+// when shown, is the caller's).
+export async function submitPassword(page, { username, password, auto = false }) {
+  await page.getByTestId('login-tab-password').click();
+  await page.getByTestId('login-account').fill(username);
+  await page.getByTestId('login-password').fill(password);
+  if (auto) await page.getByTestId('login-auto').check();
+  await tickAgreement(page);
+  await page.getByTestId('login-submit').click();
 }

@@ -5,16 +5,15 @@
 // test. Screenshots of each screen go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, RESULTS_DIR } from './harness.mjs';
-import { standinOnLine } from './marketplace.mjs';
+import { Harness } from './harness.mjs';
+import { okValue, screenshot, standinOnLine, submitPassword as submitForm, tickAgreement, toastText, viewShown } from './marketplace.mjs';
 
-const SCREENSHOTS = RESULTS_DIR;
 const DEMO = { username: 'demo', phone: '13800000001', nickname: '演示玩家' };
 const CONSENTED = { privacy_consent_v1: 'granted' };
 const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线';
@@ -23,47 +22,11 @@ const FORGOT_LABEL = 'modal-forgot-password';
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 
-async function screenshot(page, name) {
-  await mkdir(SCREENSHOTS, { recursive: true });
-  // Transitions run to their end first, so a toast shows as it settles.
-  await page.screenshot({ path: join(SCREENSHOTS, name), animations: 'disabled' });
-}
-
-function okValue(reply) {
-  assert.ok(reply.ok, reply.error);
-  return reply.value;
-}
-
-// Waits for the main window to settle on a root view, the splash gone.
-function viewShown(page, view, timeout = 15_000) {
-  return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
-}
-
-// The text of the newest toast of a kind, once one shows.
-async function toastText(page, kind) {
-  const toast = page.locator(`.toast-item.${kind} .toast-message`).last();
-  await toast.waitFor();
-  return (await toast.textContent()).trim();
-}
+// The password form with the demo account's values unless given.
+const submitPassword = (page, { username = DEMO.username, password = settings.demoPassword, auto = false } = {}) => submitForm(page, { username, password, auto });
 
 const chatSignedIn = (page) => page.evaluate(() => window.__quilloChat.imService.isLoggedIn);
 const socketRequests = async (standin) => (await standin.stats()).requests['GET /im/socket'] ?? 0;
-
-async function tickAgreement(page) {
-  const box = page.getByTestId('login-agreement');
-  if (!(await box.isChecked())) await box.check();
-}
-
-// Fills the password form as a user would and submits it (the captcha, when shown, is
-// the caller's).
-async function submitPassword(page, { username = DEMO.username, password = settings.demoPassword, auto = false } = {}) {
-  await page.getByTestId('login-tab-password').click();
-  await page.getByTestId('login-account').fill(username);
-  await page.getByTestId('login-password').fill(password);
-  if (auto) await page.getByTestId('login-auto').check();
-  await tickAgreement(page);
-  await page.getByTestId('login-submit').click();
-}
 
 describe('sign-in screens in Chromium against the stand-in', { timeout: 170_000 }, () => {
   const line = new URL(runtime.baseUrls[0]);

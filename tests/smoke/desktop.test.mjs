@@ -1,6 +1,7 @@
 // The real gtk binary under Xvfb: window "main" loads the page from the embedded
 // asset table, the page round-trips a command, and a snapshot PNG is written; with the
-// stand-in on the configured line, the start-up gate ends on the sign-in view.
+// stand-in on the configured line, the start-up gate ends on the sign-in view, and the
+// about window opened from there shows its update pane.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -69,7 +70,9 @@ async function seedStore(env, entries) {
   await new Promise((resolve) => child.on('close', resolve));
 }
 
-test('the start-up gate shows the sign-in view in the real window', { timeout: 120_000 }, async () => {
+// Runs the binary under Xvfb against the stand-in on the configured line, the privacy
+// consent given, until it wrote `name` to test-results/smoke/; answers the PNG's size.
+async function snapshotWithStandin(name, args, { screen = '1280x800' } = {}) {
   const settings = settingsFromEnv();
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build');
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -82,7 +85,7 @@ test('the start-up gate shows the sign-in view in the real window', { timeout: 1
   });
   await standin.listen(Number(line.port), line.hostname);
   const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'));
-  const snapshot = join(root, 'test-results', 'smoke', 'sign-in.png');
+  const snapshot = join(root, 'test-results', 'smoke', name);
   mkdirSync(dirname(snapshot), { recursive: true });
   rmSync(snapshot, { force: true });
   try {
@@ -92,15 +95,26 @@ test('the start-up gate shows the sign-in view in the real window', { timeout: 1
     await seedStore(env, [['privacy_consent_v1', 'granted']]);
     const { code, output } = await run(
       'xvfb-run',
-      ['-a', '-s', '-screen 0 1280x800x24', binary, '--snapshot', snapshot, '--snapshot-view', 'login', '--exit-after-snapshot'],
+      ['-a', '-s', `-screen 0 ${screen}x24`, binary, '--snapshot', snapshot, ...args, '--exit-after-snapshot'],
       env,
       100_000,
     );
     assert.equal(code, 0, output);
-    assert.match(output, /snapshot of window "main" written to /);
-    assert.deepEqual(pngSize(readFileSync(snapshot)), { width: 320, height: 530 });
+    return { output, size: pngSize(readFileSync(snapshot)) };
   } finally {
     await standin.close();
     rmSync(home, { recursive: true, force: true });
   }
+}
+
+test('the start-up gate shows the sign-in view in the real window', { timeout: 120_000 }, async () => {
+  const { output, size } = await snapshotWithStandin('sign-in.png', ['--snapshot-view', 'login']);
+  assert.match(output, /snapshot of window "main" written to /);
+  assert.deepEqual(size, { width: 320, height: 530 });
+});
+
+test('the about window opens from the sign-in view at its size', { timeout: 120_000 }, async () => {
+  const { output, size } = await snapshotWithStandin('about.png', ['--snapshot-popup', 'about', '--snapshot-view', 'about-popup'], { screen: '1280x1024' });
+  assert.match(output, /snapshot of window "modal-about" written to /);
+  assert.deepEqual(size, { width: 840, height: 840 });
 });

@@ -53,4 +53,17 @@ describe('settings broadcasts in the main window', () => {
     expect(['window_close_action', 'window_close_no_prompt', 'esc_close_enabled'].map((k) => storage.get(k))).toEqual(['exit', '1', '0'])
     remove()
   })
+
+  it('takes the user record another window refreshed, and keeps it when the refresh failed', async () => {
+    const { storage, remove } = await load()
+    const user = { id: '7', nickname: '新昵称', avatar: 'https://cdn.example/a.png' }
+    busEvent('zq:user-profile-updated', { userInfo: user })
+    await settle()
+    expect(JSON.parse(storage.get('user_info_cache'))).toEqual(user)
+    busEvent('zq:user-profile-updated', {})
+    busEvent('zq:user-profile-updated', { userInfo: 'not a record' })
+    await settle()
+    expect(JSON.parse(storage.get('user_info_cache'))).toEqual(user)
+    remove()
+  })
 })

@@ -22,6 +22,12 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
             return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
           }))
         options.snapshot_view = view;
+    } else if (argument == "--snapshot-popup" && i + 1 < arguments.size()) {
+      const std::string& popup = arguments[++i];
+      // The name goes into a script run in the page: letters only.
+      if (!popup.empty() && std::all_of(popup.begin(), popup.end(),
+                                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+        options.snapshot_popup = popup;
     } else if (argument == "--exit-after-snapshot") {
       options.exit_after_snapshot = true;
     } else if (argument == "--report-first-reply") {

@@ -139,8 +139,11 @@ struct GtkBackend::Impl {
   // The scale of the monitor that holds a point in logical screen pixels.
   double scale_at(int x, int y) const;
 
-  // Snapshot of window "main" (--snapshot).
+  // Snapshot of window "main", or of the popup it opens (--snapshot, --snapshot-popup).
   void poll_bridge();
+  void open_snapshot_popup(WebKitWebView* main);
+  void await_snapshot_popup();
+  bool opening_snapshot_popup() const;
   void probe_answered(WebKitWebView* view, GAsyncResult* result);
   void take_snapshot();
   void snapshot_taken(WebKitWebView* view, GAsyncResult* result);
@@ -178,6 +181,9 @@ struct GtkBackend::Impl {
     bool polling = false;
     bool done = false;
     gint64 deadline = 0;
+    // The window pictured: "main", then the popup once main opened it.
+    std::string label = kSnapshotWindow;
+    bool popup_requested = false;
   } snapshot;
 
   bool first_reply_reported = false;

@@ -1,5 +1,6 @@
 // The gtk backend's diagnostic modes: a PNG snapshot of window "main" once its
-// page answered a command (--snapshot), and timed bridge round trips (--bench-ipc).
+// page answered a command (--snapshot), or of a popup main opens (--snapshot-popup),
+// and timed bridge round trips (--bench-ipc).
 #include <cstdio>
 
 #include "platform/gtk/gtk_internal.h"
@@ -15,8 +16,12 @@ constexpr std::chrono::milliseconds kSnapshotSettle{200};
 }  // namespace
 
 WebKitWebView* GtkBackend::Impl::snapshot_view() {
-  PageWindow* window = find(kSnapshotWindow);
+  PageWindow* window = find(snapshot.label);
   return window ? window->view() : nullptr;
+}
+
+bool GtkBackend::Impl::opening_snapshot_popup() const {
+  return !options.snapshot_popup.empty() && snapshot.label == kSnapshotWindow;
 }
 
 void GtkBackend::Impl::window_loaded(PageWindow& window) {
@@ -27,7 +32,7 @@ void GtkBackend::Impl::window_loaded(PageWindow& window) {
                 static_cast<Impl*>(impl)->bench_warmed(WEBKIT_WEB_VIEW(source), result);
               });
   }
-  if (!snapshot.armed || snapshot.polling || snapshot.done || window.label() != kSnapshotWindow) return;
+  if (!snapshot.armed || snapshot.polling || snapshot.done || window.label() != snapshot.label) return;
   snapshot.polling = true;
   poll_bridge();
 }
@@ -36,7 +41,9 @@ void GtkBackend::Impl::poll_bridge() {
   WebKitWebView* view = snapshot_view();
   if (!view || snapshot.done) return;
   std::string probe = kBridgeReadyProbe;
-  if (!options.snapshot_view.empty())
+  if (opening_snapshot_popup())
+    probe += " && !!window.__quilloSpine && !document.querySelector(\".splash-overlay\")";
+  else if (!options.snapshot_view.empty())
     probe += " && document.documentElement.dataset.appView === \"" + options.snapshot_view +
              "\" && !document.querySelector(\".splash-overlay\")";
   webkit_web_view_evaluate_javascript(
@@ -53,6 +60,7 @@ void GtkBackend::Impl::probe_answered(WebKitWebView* view, GAsyncResult* result)
   g_clear_error(&error);  // a page between documents simply is not ready yet
   if (view != snapshot_view() || snapshot.done) return;
   if (value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get())) {
+    if (opening_snapshot_popup()) return open_snapshot_popup(view);
     // One more frame so the answer is painted, not just in the DOM.
     loop.post_delayed(kSnapshotSettle, [this] { take_snapshot(); });
     return;
@@ -60,6 +68,29 @@ void GtkBackend::Impl::probe_answered(WebKitWebView* view, GAsyncResult* result)
   if (g_get_monotonic_time() >= snapshot.deadline)
     return snapshot_failed("snapshot: the page did not answer a command within 20 s");
   loop.post_delayed(kSnapshotPollInterval, [this] { poll_bridge(); });
+}
+
+// Main asks for the popup; the window it creates becomes the one pictured, polled once
+// its page has loaded.
+void GtkBackend::Impl::open_snapshot_popup(WebKitWebView* main) {
+  if (snapshot.popup_requested) return;
+  snapshot.popup_requested = true;
+  snapshot.polling = false;
+  const std::string script = "window.__quilloSpine.openDesktopPopup(\"" + options.snapshot_popup + "\"); true";
+  webkit_web_view_evaluate_javascript(main, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  loop.post_delayed(kSnapshotPollInterval, [this] { await_snapshot_popup(); });
+}
+
+// Until the popup's window exists (its own load then starts the polling) or the time is up.
+void GtkBackend::Impl::await_snapshot_popup() {
+  if (snapshot.done || snapshot.polling) return;
+  if (!opening_snapshot_popup() && snapshot_view()) {
+    snapshot.polling = true;
+    return poll_bridge();
+  }
+  if (g_get_monotonic_time() >= snapshot.deadline)
+    return snapshot_failed("snapshot: popup \"" + options.snapshot_popup + "\" did not open within 20 s");
+  loop.post_delayed(kSnapshotPollInterval, [this] { await_snapshot_popup(); });
 }
 
 void GtkBackend::Impl::take_snapshot() {
@@ -89,7 +120,7 @@ void GtkBackend::Impl::snapshot_taken(WebKitWebView* view, GAsyncResult* result)
       status != CAIRO_STATUS_SUCCESS)
     return snapshot_failed("snapshot: cannot write " + path.string() + ": " + cairo_status_to_string(status));
   snapshot.done = true;
-  std::fprintf(stderr, "snapshot of window \"%s\" written to %s\n", kSnapshotWindow, path.c_str());
+  std::fprintf(stderr, "snapshot of window \"%s\" written to %s\n", snapshot.label.c_str(), path.c_str());
   std::fflush(stderr);
   if (options.exit_after_snapshot) loop.exit(0);
 }

@@ -84,6 +84,15 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
   webkit_user_script_unref(script);
+  if (!backend_.options.snapshot_popup.empty() && label_ == kSnapshotWindow) {
+    // Only the diagnostic snapshot of a popup marks the page, which then exposes the
+    // test hook that opens it.
+    WebKitUserScript* marker =
+        webkit_user_script_new("window.__QUILLO_E2E__ = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), marker);
+    webkit_user_script_unref(marker);
+  }
 
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_.get(), nullptr));

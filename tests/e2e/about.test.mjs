@@ -1,0 +1,144 @@
+// The about window "modal-about" in Chromium against the stand-in: the manual update
+// check with nothing newer, the update through the shell's updater with its download
+// progress, and server HTML that carries script, rendered sanitised. The updater's two
+// commands are answered by the harness (stubCommand): their https feed and installer
+// cannot run here; everything else goes to the shell and the stand-in as usual.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness } from './harness.mjs';
+import { okValue, screenshot, standinOnLine, toastText, viewShown } from './marketplace.mjs';
+
+const CONSENTED = { privacy_consent_v1: 'granted' };
+const ABOUT = 'modal-about';
+const DOWNLOAD_URL = 'https://downloads.quillo.example/desktop/quillo-setup-1.5.0.exe';
+const NOT_SUPPORTED = 'installing updates is not supported on this system';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+describe('the about window in Chromium against the stand-in', { timeout: 120_000 }, () => {
+  const line = new URL(runtime.baseUrls[0]);
+  let standin;
+  let shell;
+  let version;
+
+  // A fresh shell on the sign-in view with the about window open on its update pane.
+  async function openAbout() {
+    shell = new Harness();
+    await shell.start();
+    await shell.ready;
+    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    version = okValue(await shell.invoke('main', 'plugin:app|version'));
+    const main = await shell.page('main');
+    await viewShown(main, 'login');
+    await main.evaluate(() => window.__quilloSpine.openDesktopPopup('about'));
+    const about = await shell.page(ABOUT);
+    await about.getByTestId('about-pane').waitFor();
+    await about.waitForFunction((v) => document.querySelector('[data-testid="about-current-version"]')?.textContent.trim() === v, version);
+    return { main, about };
+  }
+
+  async function checkNow(about) {
+    await about.getByTestId('about-check-update').click();
+    await about.waitForFunction(() => document.querySelector('[data-testid="about-check-update"]')?.textContent.trim() === '检查更新');
+  }
+
+  before(async () => {
+    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
+    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    await shell?.afterEach(t);
+    await shell?.stop();
+    shell = null;
+  });
+  after(async () => {
+    await standin?.reset();
+    await standin?.close();
+  });
+
+  it('says 已是最新版本 when the server offers nothing newer', async () => {
+    const { about } = await openAbout();
+    await standin.setAppSettings({ update: { latestVersion: version } });
+    await checkNow(about);
+    assert.equal(await toastText(about, 'info'), '已是最新版本');
+    assert.equal((await about.getByTestId('about-check-summary').textContent()).trim(), '当前已经是最新版本。');
+    assert.equal(await about.getByTestId('about-update-card').count(), 0);
+    await screenshot(about, 'about.png');
+  });
+
+  it('downloads the offered update through the shell with its percentage; a failed install opens the download page', async () => {
+    await standin.setAppSettings({ update: { latestVersion: '9.1.0', latestBuild: '910', updateUrl: DOWNLOAD_URL, changelogHtml: '<ul><li>消息搜索更快</li><li>修复锁屏后弹窗闪烁</li></ul>' } });
+    const { about } = await openAbout();
+    const checked = [];
+    let finishInstall;
+    const installing = new Promise((resolve) => (finishInstall = resolve));
+    shell.stubCommand('desktop_update_check', ({ manifestUrl }) => {
+      checked.push(manifestUrl);
+      return { version: '9.1.0', notes: '' };
+    });
+    shell.stubCommand('desktop_update_install', async ({ onEvent }, { channel }) => {
+      channel(onEvent, { event: 'started', data: { contentLength: 8_000_000 } });
+      channel(onEvent, { event: 'progress', data: { chunkLength: 2_000_000 } });
+      channel(onEvent, { event: 'progress', data: { chunkLength: 1_000_000 } });
+      await installing;
+      throw new Error(NOT_SUPPORTED);
+    });
+
+    await checkNow(about);
+    await about.getByTestId('about-update-card').waitFor();
+    assert.equal((await about.getByTestId('about-check-summary').textContent()).trim(), '检测到新版本 9.1.0(910)。');
+    const button = about.getByTestId('about-start-update');
+    await button.click();
+    await about.waitForFunction(() => document.querySelector('[data-testid="about-start-update"]')?.textContent.trim() === '正在下载 37%');
+    assert.equal(await button.isDisabled(), true);
+    assert.deepEqual(checked, ['https://downloads.quillo.example/desktop/update.json']);
+    await screenshot(about, 'about-update-progress.png');
+
+    // The update window stays while the download runs: Escape is swallowed.
+    await about.keyboard.press('Escape');
+    assert.ok(shell.windows.has(ABOUT));
+
+    const since = shell.messages.length;
+    finishInstall();
+    assert.equal(await toastText(about, 'warning'), '自动更新失败，已为你打开下载页面');
+    const spawn = await shell.waitFor((m) => m.op === 'spawn', { since, what: 'the download page to open' });
+    assert.deepEqual(spawn.args, [DOWNLOAD_URL]);
+    await about.waitForFunction(() => document.querySelector('[data-testid="about-start-update"]')?.textContent.trim() === '立即更新');
+  });
+
+  it('renders server HTML with script in it sanitised, running none of it', async () => {
+    const hostile = [
+      '<p id="kept">修复了若干问题</p>',
+      '<script>window.__hostileRan = "script"</script>',
+      '<img src="/no-such-picture.png" onerror="window.__hostileRan = \'onerror\'">',
+      '<a href="javascript:window.__hostileRan = \'link\'">查看详情</a>',
+      '<svg><script>window.__hostileRan = "svg"</script></svg>',
+    ].join('');
+    await standin.setAppSettings({ update: { latestVersion: '9.1.0', updateUrl: DOWNLOAD_URL, changelogHtml: hostile } });
+    const { about } = await openAbout();
+    await checkNow(about);
+    const changelog = about.getByTestId('about-changelog');
+    await changelog.waitFor();
+    assert.equal((await changelog.locator('#kept').textContent()).trim(), '修复了若干问题');
+    // Long enough for a broken picture's error and any script to have run.
+    await about.waitForTimeout(500);
+    const found = await about.evaluate(() => {
+      const root = document.querySelector('[data-testid="about-changelog"]');
+      return {
+        ran: window.__hostileRan ?? null,
+        scripts: root.querySelectorAll('script').length,
+        handlers: [...root.querySelectorAll('*')].filter((el) => [...el.attributes].some((a) => a.name.startsWith('on'))).length,
+        hrefs: [...root.querySelectorAll('a')].map((a) => a.getAttribute('href')),
+      };
+    });
+    assert.deepEqual(found, { ran: null, scripts: 0, handlers: 0, hrefs: [null] });
+    await changelog.locator('a', { hasText: '查看详情' }).click();
+    await about.waitForTimeout(200);
+    assert.equal(await about.evaluate(() => window.__hostileRan ?? null), null);
+  });
+});

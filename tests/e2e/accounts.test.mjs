@@ -1,0 +1,249 @@
+// The signed-in account's screens in Chromium against the stand-in: the lock screen and
+// the popups it hides, a second account added, cancelled and switched to with the chat
+// session following, the profile editor and avatar picker, and the report dialog with
+// its screenshots. The stand-in is steered only through its admin API and reset before
+// each test. Screenshots go to test-results/e2e/ (copies are kept in docs/screenshots/).
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { encodePng } from '../../standin/png.mjs';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness } from './harness.mjs';
+import { okValue, screenshot, standinOnLine, submitPassword, toastText, viewShown } from './marketplace.mjs';
+
+const DEMO = { username: 'demo', nickname: '演示玩家' };
+const DEMO2 = { username: 'demo2', nickname: '演示大神' };
+const CONSENTED = { privacy_consent_v1: 'granted' };
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+const chatUserId = (page) => page.evaluate(() => (window.__quilloChat.imService.isLoggedIn ? window.__quilloChat.imService.getLoginUserId() : null));
+const windowShown = (shell, label) => shell.windows.get(label)?.state.visible === true;
+
+// A picture of one colour with a stripe, as a screenshot a user would attach.
+function picture(width, height, [r, g, b]) {
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; i++) {
+    const stripe = Math.floor(i / width) % 24 < 6;
+    rgb.set(stripe ? [255, 255, 255] : [r, g, b], i * 3);
+  }
+  return encodePng(width, height, rgb);
+}
+
+describe('account screens in Chromium against the stand-in', { timeout: 240_000 }, () => {
+  const line = new URL(runtime.baseUrls[0]);
+  let standin;
+  let shells = [];
+
+  async function account(username) {
+    const [found] = (await standin.state()).accounts.filter((a) => a.username === username);
+    return found;
+  }
+
+  // A shell signed in through the sign-in view, on the workspace with the chat signed in.
+  async function signedInShell({ username = DEMO.username } = {}) {
+    const shell = new Harness();
+    shells.push(shell);
+    await shell.start();
+    await shell.ready;
+    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    const page = await shell.page('main');
+    await viewShown(page, 'login');
+    await submitPassword(page, { username, password: settings.demoPassword });
+    await viewShown(page, 'home');
+    await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn);
+    return { shell, page };
+  }
+
+  before(async () => {
+    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
+    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    for (const shell of shells) await shell.afterEach(t);
+    await Promise.all(shells.map((shell) => shell.stop()));
+    shells = [];
+  });
+  after(async () => {
+    await standin?.reset();
+    await standin?.close();
+  });
+
+  it('locks with a padded password: popups hide, a wrong password is refused, the padded one unlocks', async () => {
+    const PADDED = '  lock 2024  ';
+    const { shell, page } = await signedInShell();
+    await page.evaluate(() => window.__quilloSpine.openDesktopPopup('about'));
+    const about = await shell.page('modal-about');
+    await about.getByTestId('about-pane').waitFor();
+    assert.equal(windowShown(shell, 'modal-about'), true);
+
+    await page.getByTestId('workspace-home-lock').click();
+    await page.getByTestId('workspace-lock-password').fill(PADDED);
+    await page.getByTestId('workspace-lock-hint').fill('生日加年份');
+    await page.getByTestId('workspace-lock-confirm').click();
+    await page.getByTestId('lock-overlay').waitFor();
+    await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-about' && m.visible === false, { what: 'the about window to hide' });
+    // The lock is in the store where every window reads it, the password only as its digest.
+    const storage = (key) => page.evaluate((key) => window.__quilloSpine.storage.get(key), key);
+    assert.equal(await storage('lock_screen_enabled'), '1');
+    const record = JSON.parse(await storage('lock_screen_password'));
+    assert.equal(record.iterations, 600_000);
+    assert.doesNotMatch(JSON.stringify(record), /lock 2024/);
+    assert.equal((await page.getByTestId('lock-hint').textContent()).trim(), '生日加年份');
+    // The hidden popup drops its content, and one made while locked shows its frame only.
+    await about.getByTestId('locked-out').waitFor();
+    assert.equal(await about.getByTestId('about-pane').count(), 0);
+    await page.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
+    const settingsPopup = await shell.page('modal-settings');
+    await settingsPopup.getByTestId('locked-out').waitFor();
+
+    await page.getByTestId('lock-wallpaper').click();
+    await page.getByTestId('lock-password-input').fill('lock 2025');
+    await page.getByTestId('lock-password-input').press('Enter');
+    await page.waitForFunction(() => document.querySelector('[data-testid="lock-wrong"]')?.textContent.trim() === '密码错误，请重试');
+    assert.equal(await toastText(page, 'error'), '密码不对');
+    assert.equal(windowShown(shell, 'modal-about'), false);
+    // The panel has faded in.
+    await page.waitForFunction(() => {
+      const panel = document.querySelector('[data-testid="lock-panel"]');
+      return panel && !/lock-face-enter/.test(panel.className) && getComputedStyle(panel).opacity === '1';
+    });
+    await screenshot(page, 'lock-screen.png');
+
+    await page.evaluate(() => {
+      const ui = window.__quilloSpine;
+      ui.applyUiSettingsToDom({ ...ui.loadUiSettings(), themeMode: 'dark' });
+    });
+    await page.waitForFunction(() => document.documentElement.dataset.uiThemeResolved === 'dark');
+    await screenshot(page, 'lock-screen-dark.png');
+
+    // Typed as set, spaces and all.
+    const since = shell.messages.length;
+    await page.getByTestId('lock-password-input').fill(PADDED);
+    await page.getByTestId('lock-password-input').press('Enter');
+    await page.getByTestId('lock-overlay').waitFor({ state: 'detached' });
+    await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-about' && m.visible === true, { since, what: 'the about window to show again' });
+    assert.equal(await storage('lock_screen_enabled'), '0');
+    await about.getByTestId('about-pane').waitFor();
+    await settingsPopup.getByTestId('locked-out').waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('workspace-home-name').textContent(), DEMO.nickname);
+  });
+
+  it('adds a second account, cancels an add, and switches back and forth with the chat session following', async () => {
+    const { page } = await signedInShell();
+    const demo = await account(DEMO.username);
+    const demo2 = await account(DEMO2.username);
+    assert.equal(await chatUserId(page), demo.imUserId);
+
+    const startAdding = async () => {
+      await page.getByTestId('workspace-home-accounts').click();
+      await page.getByTestId('workspace-account-add').click();
+      await page.locator('.danger-confirm-ok').click();
+      await viewShown(page, 'login');
+      await page.getByTestId('login-cancel-add').waitFor();
+    };
+
+    // A cancelled add returns to the account put aside, chat included.
+    await startAdding();
+    await page.getByTestId('login-cancel-add').click();
+    await viewShown(page, 'home');
+    assert.equal(await page.getByTestId('workspace-home-name').textContent(), DEMO.nickname);
+    await page.waitForFunction((id) => window.__quilloChat.imService.getLoginUserId() === id && window.__quilloChat.imService.isLoggedIn, demo.imUserId);
+
+    await startAdding();
+    await submitPassword(page, { username: DEMO2.username, password: settings.demoPassword });
+    await viewShown(page, 'home');
+    assert.equal(await page.getByTestId('workspace-home-name').textContent(), DEMO2.nickname);
+    await page.waitForFunction((id) => window.__quilloChat.imService.isLoggedIn && window.__quilloChat.imService.getLoginUserId() === id, demo2.imUserId);
+    assert.ok((await standin.state()).chat.online.includes(demo2.imUserId));
+
+    await page.getByTestId('workspace-home-accounts').click();
+    const dialog = page.getByTestId('workspace-account-dialog');
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('.ws-account').count(), 2);
+    assert.equal((await dialog.locator('.ws-account.is-active .ws-account-name').textContent()).trim(), DEMO2.nickname);
+    await screenshot(page, 'accounts-directory.png');
+
+    await page.getByTestId(`workspace-account-${demo.id}`).click();
+    await page.locator('.danger-confirm-ok').click();
+    await page.waitForFunction((name) => document.querySelector('[data-testid="workspace-home-name"]')?.textContent === name, DEMO.nickname, { timeout: 15_000 });
+    await viewShown(page, 'home');
+    await page.waitForFunction((id) => window.__quilloChat.imService.isLoggedIn && window.__quilloChat.imService.getLoginUserId() === id, demo.imUserId);
+    assert.equal(await toastText(page, 'success'), '账号切换成功');
+    // The request layer now speaks for the account switched to.
+    const info = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/getInfo')).data.data);
+    assert.equal(String(info.id), demo.id);
+    const { online } = (await standin.state()).chat;
+    assert.ok(online.includes(demo.imUserId), `online: ${online}`);
+    assert.ok(!online.includes(demo2.imUserId), `the switched-from chat session ended: ${online}`);
+  });
+
+  it('edits the nickname and picks a default avatar; the stand-in and the main window take both', async () => {
+    const { shell, page } = await signedInShell();
+    await page.evaluate(() => window.__quilloSpine.openDesktopPopup('profileEdit'));
+    const editor = await shell.page('modal-profile-edit');
+    const nickname = editor.getByTestId('profile-edit-nickname');
+    await editor.waitForFunction(() => document.querySelector('[data-testid="profile-edit-nickname"]') && !document.querySelector('[data-testid="profile-edit-loading"]'));
+    assert.equal(await nickname.inputValue(), DEMO.nickname);
+    await nickname.fill('周末开黑王');
+    await screenshot(editor, 'profile-edit.png');
+
+    await editor.getByTestId('profile-edit-avatar').click();
+    const picker = await shell.page('modal-avatar-picker');
+    const options = picker.getByTestId('avatar-picker-option');
+    await options.nth(1).waitFor();
+    await picker.waitForFunction(() => [...document.querySelectorAll('[data-testid="avatar-picker-option"] img')].every((img) => img.complete && img.naturalWidth > 0));
+    await screenshot(picker, 'avatar-picker.png');
+    const chosen = await options.nth(1).locator('img').getAttribute('src');
+    await options.nth(1).click();
+    await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-avatar-picker' && m.closed, { what: 'the avatar picker to close' });
+    // The editor hears the new record and shows the avatar; its unsaved nickname stays.
+    await editor.waitForFunction((src) => document.querySelector('[data-testid="profile-edit-avatar"] img')?.getAttribute('src') === src, chosen);
+    assert.equal(await nickname.inputValue(), '周末开黑王');
+
+    await editor.getByTestId('profile-edit-save').click();
+    await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-profile-edit' && m.closed, { what: 'the profile editor to close' });
+    await page.waitForFunction(() => document.querySelector('[data-testid="workspace-home-name"]')?.textContent === '周末开黑王');
+    assert.equal((await account(DEMO.username)).nickname, '周末开黑王');
+    const info = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/getInfo')).data.data);
+    assert.equal(info.nickname, '周末开黑王');
+    assert.equal(info.avatar, chosen, 'the avatar saved with the nickname is the one picked');
+  });
+
+  it('files a report with two screenshots from the dialog its window event opens', async () => {
+    const { page } = await signedInShell();
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-report-dialog', { detail: { sceneType: 'CHAT', conversationId: 'C2C-e2e' } })));
+    const dialog = page.getByTestId('report-dialog');
+    await dialog.waitFor();
+    await page.getByTestId('report-target-input').fill(DEMO2.username);
+    await page.getByTestId('report-target-search').click();
+    await page.getByTestId('report-target').waitFor();
+    await dialog.locator('.report-reason', { hasText: '辱骂骚扰' }).click();
+    assert.equal(await page.getByTestId('report-reason-ABUSE').isChecked(), true);
+    await page.getByTestId('report-content').fill('连续发送辱骂消息');
+    await page.getByTestId('report-shot-file').setInputFiles([
+      { name: 'chat-1.png', mimeType: 'image/png', buffer: picture(240, 160, [59, 130, 246]) },
+      { name: 'chat-2.png', mimeType: 'image/png', buffer: picture(240, 160, [234, 88, 12]) },
+    ]);
+    const shots = page.getByTestId('report-shot');
+    await page.waitForFunction(() => {
+      const shots = [...document.querySelectorAll('[data-testid="report-shot"]')];
+      return shots.length === 2 && shots.every((shot) => shot.classList.contains('done'));
+    });
+    assert.equal(await shots.count(), 2);
+    await screenshot(page, 'report-dialog.png');
+
+    await page.getByTestId('report-submit').click();
+    await page.getByTestId('report-done').waitFor();
+    const report = await standin.reports.last();
+    assert.equal(report.reporter, DEMO.username);
+    assert.equal(report.targetUsername, DEMO2.username);
+    assert.deepEqual([report.sceneType, report.reasonCode, report.content], ['CHAT', 'ABUSE', '连续发送辱骂消息']);
+    assert.equal(report.evidenceOssIds.length, 2);
+    assert.equal(new Set(report.evidenceOssIds).size, 2);
+    assert.equal(report.source.conversationId, 'C2C-e2e');
+  });
+});

@@ -1,0 +1,36 @@
+// The process's own options: the snapshot's view and popup names go into scripts run
+// in the page, so only plain names are taken; anything else leaves the option unset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/launch.h"
+
+namespace quillo::platform {
+namespace {
+
+TEST(LaunchOptions, SnapshotNamesArePlainOrIgnored) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string view;
+    std::string popup;
+  };
+  const std::vector<Case> cases = {
+      {{"--snapshot-view", "about-popup", "--snapshot-popup", "about"}, "about-popup", "about"},
+      {{"--snapshot-popup", "profileEdit"}, "", "profileEdit"},
+      {{"--snapshot-popup", "about\"); alert(1); (\""}, "", ""},
+      {{"--snapshot-popup", "about-popup"}, "", ""},
+      {{"--snapshot-popup", ""}, "", ""},
+      {{"--snapshot-view", "Login"}, "", ""},
+      {{"--snapshot-popup"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const LaunchOptions options = parse_launch_options(c.arguments);
+    EXPECT_EQ(options.snapshot_view, c.view) << c.arguments.back();
+    EXPECT_EQ(options.snapshot_popup, c.popup) << c.arguments.back();
+  }
+}
+
+}  // namespace
+}  // namespace quillo::platform
