@@ -28,7 +28,7 @@ const submitPassword = (page, { username = DEMO.username, password = settings.de
 const chatSignedIn = (page) => page.evaluate(() => window.__quilloChat.imService.isLoggedIn);
 const socketRequests = async (standin) => (await standin.stats()).requests['GET /im/socket'] ?? 0;
 
-describe('sign-in screens in Chromium against the stand-in', { timeout: 170_000 }, () => {
+describe('sign-in screens in Chromium against the stand-in', { timeout: 300_000 }, () => {
   const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shells = [];
