@@ -75,7 +75,9 @@ describe('the about window in Chromium against the stand-in', { timeout: 120_000
     await standin.setAppSettings({ update: { latestVersion: '9.1.0', latestBuild: '910', updateUrl: DOWNLOAD_URL, changelogHtml: '<ul><li>消息搜索更快</li><li>修复锁屏后弹窗闪烁</li></ul>' } });
     const { about } = await openAbout();
     const checked = [];
+    let finishDownload;
     let finishInstall;
+    const downloaded = new Promise((resolve) => (finishDownload = resolve));
     const installing = new Promise((resolve) => (finishInstall = resolve));
     shell.stubCommand('desktop_update_check', ({ manifestUrl }) => {
       checked.push(manifestUrl);
@@ -85,6 +87,8 @@ describe('the about window in Chromium against the stand-in', { timeout: 120_000
       channel(onEvent, { event: 'started', data: { contentLength: 8_000_000 } });
       channel(onEvent, { event: 'progress', data: { chunkLength: 2_000_000 } });
       channel(onEvent, { event: 'progress', data: { chunkLength: 1_000_000 } });
+      await downloaded;
+      channel(onEvent, { event: 'finished', data: {} });
       await installing;
       throw new Error(NOT_SUPPORTED);
     });
@@ -102,6 +106,9 @@ describe('the about window in Chromium against the stand-in', { timeout: 120_000
     // The update window stays while the download runs: Escape is swallowed.
     await about.keyboard.press('Escape');
     assert.ok(shell.windows.has(ABOUT));
+
+    finishDownload();
+    await about.waitForFunction(() => document.querySelector('[data-testid="about-start-update"]')?.textContent.trim() === '正在安装，即将重启...');
 
     const since = shell.messages.length;
     finishInstall();
