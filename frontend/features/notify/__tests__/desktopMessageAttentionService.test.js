@@ -142,6 +142,11 @@ describe('the tray popup', () => {
     service.handleTrayHover({ phase: 'enter', rect: { ...TRAY, x: 1700 } })
     await flush()
     expect(shell.shown()).toBe(1)
+    flags.locked = false
+    service.handleLockChanged(false)
+    service.handleTrayHover({ phase: 'enter', rect: TRAY })
+    await flush()
+    expect(shell.shown()).toBe(2)
   })
 
   it('stays when the pointer moves from the tray onto the popup within 260 ms, and hides 260 ms after it left both', async () => {
