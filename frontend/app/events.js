@@ -55,6 +55,24 @@ export const OPEN_DETAIL_SHEET_EVENT = 'zq:open-detail-sheet'
 // server.
 export const NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT = 'zq:notification-sound-settings-updated'
 
+// From the shell to window "main", { phase: "enter" | "leave", rect: { x, y, width, height } }:
+// the pointer came onto or left the tray icon; the rectangle is in physical pixels.
+export const TRAY_HOVER_STATE_EVENT = 'zq:tray-hover-state'
+
+// The message popup beside the tray and the main window's attention service talk over
+// the bus with these five:
+// main -> popup, { items, totalCount, updatedAt }: the items to list (newest first, at most 4).
+export const NOTIFY_POPUP_STATE_EVENT = 'zq:notify-popup-state'
+// popup -> main, no payload: the popup's page listens and may be shown.
+export const NOTIFY_POPUP_READY_EVENT = 'zq:notify-popup-ready'
+// popup -> main, { hovered: boolean }: the pointer came onto or left the popup.
+export const NOTIFY_POPUP_HOVER_EVENT = 'zq:notify-popup-hover'
+// popup -> main, no payload: "忽略全部", every item goes.
+export const DISMISS_NOTIFY_POPUP_EVENT = 'zq:dismiss-notify-popup'
+// popup -> main, { conversationId, targetType, targetValue }: the user chose a row; the
+// workspace opens the target and then dismisses that conversation's item.
+export const OPEN_NOTIFY_CONVERSATION_EVENT = 'zq:open-notify-conversation'
+
 // Raises a window event in this page.
 export function raisePageEvent(event, detail) {
   window.dispatchEvent(detail === undefined ? new Event(event) : new CustomEvent(event, { detail }))

@@ -194,7 +194,9 @@ export function installWorkspaceWindowSizing({ write = (key, value) => storage.s
 // ---- every other window (the lock screen) ----
 
 // Hides every window of the client but this one and resolves to their labels. A window
-// that would not hide is listed all the same, so it is shown again with the others.
+// that would not hide is listed all the same, so it is shown again with the others; one
+// that says it is hidden already (the message popup between hovers) is left out, so
+// showing the others again does not reveal it.
 export async function hideOtherWindows() {
   if (!isDesktopShellRuntime()) return []
   let windows
@@ -205,8 +207,17 @@ export async function hideOtherWindows() {
   }
   const own = getCurrentWindow().label
   const others = windows.filter((win) => win.label !== own)
-  await Promise.all(others.map((win) => ignore(win.hide())))
-  return others.map((win) => win.label)
+  const hidden = await Promise.all(
+    others.map((win) =>
+      Promise.resolve(win.isVisible()).then(
+        (visible) => visible === false,
+        () => false,
+      ),
+    ),
+  )
+  const shown = others.filter((_, index) => !hidden[index])
+  await Promise.all(shown.map((win) => ignore(win.hide())))
+  return shown.map((win) => win.label)
 }
 
 // Shows the windows of `labels` that still exist; the others closed meanwhile.

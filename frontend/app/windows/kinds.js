@@ -106,7 +106,8 @@ export const WINDOW_KINDS = deepFreeze([
   {
     kind: 'notify-popup',
     flag: 'notifyPopup',
-    label: null,
+    // Made, sized and placed beside the tray by the message attention service.
+    label: 'message-attention-popup',
     view: 'notify-popup',
     title: '消息提醒',
     controls: null,
@@ -146,6 +147,12 @@ export const initialViewOfKind = (kind) => BY_KIND.get(kind)?.view ?? 'login'
 export const windowProfile = (kind) => BY_KIND.get(kind)?.profile ?? null
 
 export const windowLabelOfKind = (kind) => BY_KIND.get(kind)?.label ?? null
+
+// The address that opens a window of `kind`, or null for the main window's.
+export function windowUrlOfKind(kind) {
+  const flag = BY_KIND.get(kind)?.flag
+  return flag ? `/?${flag}=1` : null
+}
 
 export const escapeClosesWindow = (kind) => BY_KIND.get(kind)?.escapeCloses === true
 
@@ -188,7 +195,7 @@ export function popupDefinition(name) {
   const { width, height, minWidth, minHeight } = size
   return {
     label: record.label,
-    url: `/?${record.flag}=1`,
+    url: windowUrlOfKind(record.kind),
     width,
     height,
     minWidth,

@@ -1,20 +1,14 @@
 // The desktop's signs of unread messages, cleared when a sign-in ends: the tray's unread
-// count, its blinking icon, the message popup beside the tray and, on macOS, the Dock
-// badge. All at once and best effort: a failure leaves that sign as it was.
-import { getWindowByLabel, isDesktopShell } from '../../app/bridge/index.js'
+// count, the attention items with the blinking icon and the popup beside the tray and,
+// on macOS, the Dock badge. All at once and best effort: a failure leaves that sign as it was.
+import { isDesktopShell } from '../../app/bridge/index.js'
 import { runtimePlatform } from '../../app/platform.js'
-import { setMacosDockBadge, setMainTrayIconVisible, setMainTrayUnreadCount } from '../../app/shell.js'
+import { setMacosDockBadge } from '../../app/shell.js'
+import { desktopMessageAttentionService } from '../notify/index.js'
 
-export const MESSAGE_ATTENTION_POPUP_LABEL = 'message-attention-popup'
-
-export async function clearDesktopAttention() {
+export async function clearDesktopAttention(service = desktopMessageAttentionService) {
   if (!isDesktopShell()) return
-  const steps = [
-    () => setMainTrayUnreadCount(0),
-    // A blink may have left the icon without its image.
-    () => setMainTrayIconVisible(true),
-    async () => (await getWindowByLabel(MESSAGE_ATTENTION_POPUP_LABEL))?.hide(),
-  ]
+  const steps = [() => service.syncTopBarUnread(0), () => service.clearWindowsAttention()]
   if (runtimePlatform() === 'macos') steps.push(() => setMacosDockBadge(0))
   await Promise.allSettled(steps.map((step) => Promise.resolve().then(step)))
 }

@@ -1,6 +1,19 @@
-// Notification sounds: the sound service of this window (the choice, the switch, the
-// players), its server calls, and the event that carries a change to the other windows.
-export { NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT } from '../../app/events.js'
+// Notifications: the sound service of this window (the choice, the switch, the players),
+// its server calls and the event that carries a change to the other windows; message
+// attention (the main window's tray blinking, taskbar flash and tray popup) and the
+// popup's own view.
+import { installAttentionInMainWindow } from './mainWindowAttention.js'
+
+export const views = {
+  'notify-popup': () => import('./components/NotifyPopupView.vue'),
+}
+
+// Run once by the areas registry at start-up.
+export function install() {
+  installAttentionInMainWindow()
+}
+
+export { NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, OPEN_NOTIFY_CONVERSATION_EVENT } from '../../app/events.js'
 export {
   FALLBACK_SOUND_OPTIONS,
   MessageNotificationSoundService,
@@ -18,3 +31,21 @@ export {
   createNotificationSettingsRepository,
   notificationSettingsRepository,
 } from './notificationSettingsRepository.js'
+export {
+  DesktopMessageAttentionService,
+  MESSAGE_ATTENTION_POPUP_LABEL,
+  POPUP_HIDE_DELAY_MS,
+  TRAY_BLINK_INTERVAL_MS,
+  desktopMessageAttentionService,
+  popupWindowOptions,
+} from './desktopMessageAttentionService.js'
+export {
+  ATTENTION_TARGET_TYPES,
+  MAX_ATTENTION_ITEMS,
+  POPUP_STATE_STORAGE_KEY,
+  mergeAttentionItems,
+  normalizeAttentionItem,
+  popupHeightFor,
+  resolvePopupPosition,
+} from './messageAttention.js'
+export { installMainWindowAttention } from './mainWindowAttention.js'

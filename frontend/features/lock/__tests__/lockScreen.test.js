@@ -6,12 +6,13 @@ import { createLockPasswordRecord, verifyLockPassword } from '../lockPassword.js
 import { createLockScreen, lockIdentity } from '../lockScreen.js'
 
 // A shell with windows that can be closed meanwhile; hide and show are recorded.
-function shellWith(labels, { failHide = [] } = {}) {
+function shellWith(labels, { failHide = [], hiddenAlready = [] } = {}) {
   const open = new Set(labels)
   const shell = installFakeShell({
     label: 'main',
     handlers: {
       'plugin:window|get_all_windows': () => [...open],
+      'plugin:window|is_visible': ({ label }) => (hiddenAlready.includes(label) ? false : true),
       'plugin:window|hide': ({ label }) => {
         if (failHide.includes(label)) throw new Error('window is gone')
       },
@@ -70,6 +71,15 @@ describe('locking and unlocking', () => {
     expect(other.lock.state.locked).toBe(true)
     await other.lock.unlock()
     expect(other.lock.state.locked).toBe(false)
+  })
+
+  it('leaves a window that was hidden before the lock (the tray popup) hidden after it', async () => {
+    const windows = shellWith(['main', 'modal-settings', 'message-attention-popup'], { hiddenAlready: ['message-attention-popup'] })
+    const { lock } = lockScreen()
+    await lock.lock({ password: 'x' })
+    expect(windows.hidden()).toEqual(['modal-settings'])
+    await lock.unlock()
+    expect(windows.shown()).toEqual(['modal-settings'])
   })
 
   it('sets no lock with an empty password and drops the stored record and a blank hint', async () => {
