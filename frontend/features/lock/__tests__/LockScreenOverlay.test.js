@@ -101,6 +101,7 @@ describe('the unlock panel', () => {
     let input = await openPanel(view)
     view.$('lock-password-reveal').click()
     await type(input, '  1234')
+    const unlockedAt = Date.now()
     pressEnter(input)
     await vi.waitFor(() => expect(view.events).toEqual([['unlocked']]))
     await vi.waitFor(() => expect(view.$('lock-wallpaper')).not.toBeNull())
@@ -108,12 +109,19 @@ describe('the unlock panel', () => {
     input = await openPanel(view)
     expect([input.value, input.type]).toEqual(['', 'password'])
     await type(input, '1234')
-    view.$('lock-enter').click()
-    await new Promise((resolve) => setTimeout(resolve, 50))
-    expect(view.events).toHaveLength(1)
-    await new Promise((resolve) => setTimeout(resolve, 180))
-    view.$('lock-enter').click()
-    await vi.waitFor(() => expect(view.events).toHaveLength(2))
+    // The clock is pinned so a slow machine cannot stretch the pause's window.
+    const afterUnlock = Date.now()
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(unlockedAt + 50)
+    try {
+      view.$('lock-enter').click()
+      await new Promise((resolve) => setTimeout(resolve, 50))
+      expect(view.events).toHaveLength(1)
+      clock.mockReturnValue(afterUnlock + 181)
+      view.$('lock-enter').click()
+      await vi.waitFor(() => expect(view.events).toHaveLength(2))
+    } finally {
+      clock.mockRestore()
+    }
   })
 
   it('returns to the wallpaper clearing the entry and the wrong line; signs out on its button', async () => {
