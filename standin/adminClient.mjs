@@ -60,6 +60,12 @@ export function createAdminClient(origin) {
       decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
       blackroom: () => call('GET', 'blackroom'),
     },
+    // Bean balances in cents, and reviewed orders whose buyer may send their provider a gift.
+    gifts: {
+      balance: async (username) => (await call('GET', `gifts/balance?${new URLSearchParams({ username })}`)).balanceCents,
+      setBalance: (username, balanceCents) => call('PUT', 'gifts/balance', { username, balanceCents }),
+      addOrder: (order) => call('POST', 'gifts/orders', order),
+    },
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

@@ -7,6 +7,7 @@ import { createAppSettings, createFeedbackStore } from './appSettings.mjs'
 import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { createGiftStore } from './gifts.mjs'
 import { createGrowthStore } from './profiles.mjs'
 import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
@@ -37,6 +38,7 @@ export function createState(settings) {
   const feedback = createFeedbackStore({ now })
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })
+  const gifts = createGiftStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -76,6 +78,7 @@ export function createState(settings) {
     feedback.clear()
     growth.clear()
     reports.clear()
+    gifts.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -88,6 +91,8 @@ export function createState(settings) {
     const demo = accounts.list().find((account) => account.username === 'demo')
     if (demo) growth.seed(demo, [1, 2])
     reports.seed(demo)
+    // The demo player has 1000 beans to give gifts with.
+    if (demo) gifts.setBalance(demo, 100000)
   }
   reset()
 
@@ -103,6 +108,7 @@ export function createState(settings) {
     feedback,
     growth,
     reports,
+    gifts,
     faults,
     auth,
     captcha,
