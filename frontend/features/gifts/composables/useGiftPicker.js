@@ -2,7 +2,7 @@
 // card, and a paid gift whose message did not go out. Such a gift is only ever
 // delivered again: a retry runs `deliver` with the card the payment returned, never
 // `send`, so nothing is paid twice.
-import { reactive } from 'vue'
+import { reactive, toRaw } from 'vue'
 import { toast as appToast } from '../../../app/ui/toast.js'
 import { giftRepository } from '../giftRepository.js'
 import { playReward as queueReward } from '../rewardQueue.js'
@@ -84,7 +84,7 @@ export function createGiftPicker(request, close, { repository = giftRepository, 
       try {
         await request.deliver(gift, result)
       } catch {
-        const again = state.undelivered?.result === result
+        const again = toRaw(state.undelivered?.result) === toRaw(result)
         state.sendingGiftId = ''
         state.undelivered = { gift, result }
         if (again) toast.error(PickerText.stillNotDelivered)
