@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createOrderGiftInbox, orderGiftVisual } from '../orderGiftInbox.js'
 
-vi.mock('../../../app/runtimeConfig.js', () => ({ AppConfig: { baseUrls: [] } }))
+vi.mock('../../../app/runtimeConfig.js', async (importOriginal) => ({ ...(await importOriginal()), AppConfig: { baseUrls: [] } }))
 
 const card = (name) => JSON.stringify({ type: 'zq_gift', ver: 1, data: { giftNo: name, giftName: name } })
 const effect = (giftNo, rating = 5, senderName = '小明') => ({ giftNo, senderName, rating, customElemData: card(giftNo) })

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { clearRewardQueue, createRewardTimers, currentReward, finishReward, playReward, queuedRewardCount, rewardStageSize } from '../rewardQueue.js'
 
-vi.mock('../../../app/runtimeConfig.js', () => ({ AppConfig: { baseUrls: ['https://api.quillo.test'] } }))
+vi.mock('../../../app/runtimeConfig.js', async (importOriginal) => ({ ...(await importOriginal()), AppConfig: { baseUrls: ['https://api.quillo.test'] } }))
 
 const names = () => [currentReward.value?.visual.name ?? null, queuedRewardCount()]
 

@@ -4,7 +4,10 @@ import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../../chat/b
 import { isAllowedMediaUrl, rewardHeadline, rewardVisualFromMessage, rewardVisualFromPayload } from '../rewardVisuals.js'
 import { playReward, currentReward, clearRewardQueue } from '../rewardQueue.js'
 
-vi.mock('../../../app/runtimeConfig.js', () => ({ AppConfig: { baseUrls: ['https://api.quillo.test/prod-api', 'http://127.0.0.1:18080'] } }))
+vi.mock('../../../app/runtimeConfig.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  AppConfig: { baseUrls: ['https://api.quillo.test/prod-api', 'http://127.0.0.1:18080'] },
+}))
 
 const API = 'https://api.quillo.test'
 const CDN = 'https://cdn.quillo.test'
