@@ -1,41 +1,18 @@
 // Gifts: the catalogue, each account's bean balance (in cents), the paid gifts by
 // request id (so a repeated request is answered from the first payment, never paid
 // twice), the order gifts and the order gift effects waiting for their providers.
-// The seeded gifts are picture gifts: their pictures are committed PNGs under
-// data/gifts/, served by the gift routes.
+// The seeded gifts' pictures are committed PNGs under data/gifts/; the rocket also
+// plays an SVGA movie the stand-in writes itself (svga.mjs). The gift routes serve both.
 
 export const GIFT_CATALOGUE = Object.freeze([
-  {
-    id: '1',
-    giftCode: 'rose',
-    name: '玫瑰',
-    file: 'rose.png',
-    priceCents: 100,
-  },
-  {
-    id: '2',
-    giftCode: 'cola',
-    name: '快乐水',
-    file: 'cola.png',
-    priceCents: 600,
-  },
-  {
-    id: '3',
-    giftCode: 'rocket',
-    name: '火箭',
-    file: 'rocket.png',
-    priceCents: 52000,
-  },
-  {
-    id: '4',
-    giftCode: 'crown',
-    name: '皇冠',
-    file: 'crown.png',
-    priceCents: 131400,
-  },
+  { id: '1', giftCode: 'rose', name: '玫瑰', file: 'rose.png', movie: '', priceCents: 100 },
+  { id: '2', giftCode: 'cola', name: '快乐水', file: 'cola.png', movie: '', priceCents: 600 },
+  { id: '3', giftCode: 'rocket', name: '火箭', file: 'rocket.png', movie: 'rocket.svga', priceCents: 52000 },
+  { id: '4', giftCode: 'crown', name: '皇冠', file: 'crown.png', movie: '', priceCents: 131400 },
 ])
 
 export const GIFT_FILES = new Set(GIFT_CATALOGUE.map((gift) => gift.file))
+export const GIFT_MOVIES = new Set(GIFT_CATALOGUE.map((gift) => gift.movie).filter(Boolean))
 
 export function createGiftStore({ now }) {
   const balances = new Map() // account id (text) -> cents

@@ -60,6 +60,12 @@ describe('gifts', () => {
     assert.equal(picture.status, 200)
     assert.equal(picture.headers.get('content-type'), 'image/png')
     assert.equal((await fetch(`${served.origin}/gift-assets/nothing.png`)).status, 404)
+    const rocket = list.data.find((gift) => gift.giftCode === 'rocket')
+    assert.equal(rocket.assetKind, 'SVGA')
+    const movie = await fetch(rocket.svgaUrl)
+    assert.equal(movie.status, 200)
+    // A zlib stream: the SVGA 2.x container.
+    assert.equal(Buffer.from(await movie.arrayBuffer())[0], 0x78)
     assert.equal((await call('GET', '/app/gift/list')).code, 401)
   })
 

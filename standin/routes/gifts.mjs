@@ -6,8 +6,9 @@
 // password: nothing here logs a body.
 import { readFile } from 'node:fs/promises'
 import { fail, ok } from '../envelope.mjs'
-import { GIFT_FILES } from '../gifts.mjs'
+import { GIFT_FILES, GIFT_MOVIES } from '../gifts.mjs'
 import { loopbackOnly } from '../loopback.mjs'
+import { rocketMovie } from '../svga.mjs'
 
 const FUND_PASSWORD = /^\d{6}$/
 const noQuery = { type: 'object', additionalProperties: false }
@@ -68,10 +69,7 @@ const shownBody = {
   additionalProperties: false,
 }
 
-const assetParams = {
-  type: 'object',
-  properties: { name: { type: 'string', pattern: '^[a-z]+\\.png$' } },
-}
+const assetParams = { type: 'object', properties: { name: { type: 'string', pattern: '^[a-z]+\\.(png|svga)$' } } }
 
 export const giftAssetUrl = (origin, file) => `${origin}/gift-assets/${file}`
 
@@ -87,7 +85,7 @@ function giftCard(origin, gift, { giftNo, quantity, senderName, receiverImUserId
       senderName,
       receiverImUserId,
       pngOssId: giftAssetUrl(origin, gift.file),
-      svgaOssId: '',
+      svgaOssId: gift.movie ? giftAssetUrl(origin, gift.movie) : '',
     },
   })
 }
@@ -119,8 +117,8 @@ export default async function giftRoutes(app, { settings, state, origin }) {
     giftCode: gift.giftCode,
     name: gift.name,
     pngUrl: giftAssetUrl(origin(), gift.file),
-    svgaUrl: '',
-    assetKind: 'PNG',
+    svgaUrl: gift.movie ? giftAssetUrl(origin(), gift.movie) : '',
+    assetKind: gift.movie ? 'SVGA' : 'PNG',
     priceCents: gift.priceCents,
   })
 
@@ -130,10 +128,16 @@ export default async function giftRoutes(app, { settings, state, origin }) {
     own(async () => ok(gifts.catalogue().map(wireGift))),
   )
 
+  let movie = null
   app.get('/gift-assets/:name', { schema: { params: assetParams } }, async (request, reply) => {
-    if (!GIFT_FILES.has(request.params.name)) return reply.code(404).send(fail(404, '文件不存在'))
-    const data = await readFile(new URL(`../data/gifts/${request.params.name}`, import.meta.url))
-    return reply.header('Content-Type', 'image/png').header('Cache-Control', 'public, max-age=86400').send(data)
+    const { name } = request.params
+    reply.header('Cache-Control', 'public, max-age=86400')
+    if (GIFT_MOVIES.has(name)) {
+      movie ??= rocketMovie()
+      return reply.header('Content-Type', 'application/octet-stream').send(movie)
+    }
+    if (!GIFT_FILES.has(name)) return reply.code(404).send(fail(404, '文件不存在'))
+    return reply.header('Content-Type', 'image/png').send(await readFile(new URL(`../data/gifts/${name}`, import.meta.url)))
   })
 
   app.post(
