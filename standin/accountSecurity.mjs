@@ -1,7 +1,7 @@
 // Each account's wallet and identity state, fund password (a salted digest only) and
 // cancellation application. Accounts start with a wallet not yet opened, no identity
 // check and no application; the admin API moves them along as the operator would.
-import { randomBytes, scryptSync } from 'node:crypto'
+import { randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
 
 const initialWallet = () => ({ walletStatus: '0', kycStatus: '', realName: '', rejectReason: '', kycPhotoRequired: true })
 
@@ -22,6 +22,12 @@ export function createAccountSecurity() {
     setFundPassword(account, password) {
       const salt = randomBytes(16)
       of(account).fundPassword = { salt, hash: scryptSync(password, salt, 32) }
+    },
+    // null when no fund password is set, else whether `password` is it.
+    fundPasswordMatches(account, password) {
+      const stored = of(account).fundPassword
+      if (stored === null) return null
+      return timingSafeEqual(stored.hash, scryptSync(String(password), stored.salt, 32))
     },
     // The latest application: { status, reason, auditNote, createTime }, or null.
     cancellation: (account) => of(account).cancel,

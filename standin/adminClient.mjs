@@ -62,6 +62,12 @@ export function createAdminClient(origin) {
     },
     // What an account stored of its notification settings: { stored, setting } (the server's form).
     notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
+    // Bean balances in cents, and reviewed orders whose buyer may send their provider a gift.
+    gifts: {
+      balance: async (username) => (await call('GET', `gifts/balance?${new URLSearchParams({ username })}`)).balanceCents,
+      setBalance: (username, balanceCents) => call('PUT', 'gifts/balance', { username, balanceCents }),
+      addOrder: (order) => call('POST', 'gifts/orders', order),
+    },
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

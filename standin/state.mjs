@@ -8,6 +8,7 @@ import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './notificationSettings.mjs'
+import { createGiftStore } from './gifts.mjs'
 import { createGrowthStore } from './profiles.mjs'
 import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
@@ -39,6 +40,7 @@ export function createState(settings) {
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })
   const notificationSettings = createNotificationSettingsStore()
+  const gifts = createGiftStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -79,6 +81,7 @@ export function createState(settings) {
     growth.clear()
     reports.clear()
     notificationSettings.clear()
+    gifts.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -91,6 +94,8 @@ export function createState(settings) {
     const demo = accounts.list().find((account) => account.username === 'demo')
     if (demo) growth.seed(demo, [1, 2])
     reports.seed(demo)
+    // The demo player has 1000 beans to give gifts with.
+    if (demo) gifts.setBalance(demo, 100000)
   }
   reset()
 
@@ -107,6 +112,7 @@ export function createState(settings) {
     growth,
     reports,
     notificationSettings,
+    gifts,
     faults,
     auth,
     captcha,

@@ -425,6 +425,22 @@ const MALFORMED = {
   },
   'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
+  'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
+  'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
+  'POST /app/gift/send': {
+    send: 'json',
+    cases: [
+      ['missing fund password', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1' }, '缺少参数 fundPassword'],
+      ['unknown scene', { giftId: '1', receiverImUserId: 'u1', scene: 'all', requestId: 'r1', fundPassword: '123456' }, '参数 scene 无效'],
+      ['payer named', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1', fundPassword: '123456', senderImUserId: 'u2' }, '不支持的参数 senderImUserId'],
+    ],
+  },
+  'POST /app/gift/order/send': { send: 'json', cases: [['missing request id', { orderId: '1', giftId: '1', fundPassword: '123456' }, '缺少参数 requestId']] },
+  'GET /app/gift/order/effects/pending': { send: 'path', cases: [['extra query', '/app/gift/order/effects/pending?userId=1', '不支持的参数 userId']] },
+  'POST /app/gift/order/effects/shown': { send: 'json', cases: [['not a list', { giftNos: 'G1' }, '参数 giftNos 应为 array']] },
+  'GET /__admin/gifts/balance': { send: 'path', cases: [['missing account', '/__admin/gifts/balance', '缺少参数 username']] },
+  'PUT /__admin/gifts/balance': { send: 'json', cases: [['missing amount', { username: 'demo' }, '缺少参数 balanceCents']] },
+  'POST /__admin/gifts/orders': { send: 'json', cases: [['missing provider', { orderId: '1', buyer: 'demo' }, '缺少参数 provider']] },
 }
 
 // Routes that read neither a body nor a query nor a path parameter.

@@ -1391,6 +1391,7 @@ export function createChatService(options) {
       if (!userExists(from)) throw new ChatError(CODES.PEER_NOT_FOUND)
       return sendAs(from, message, { trusted: true })
     },
+    isGroupMember: (groupID, userID) => groups.get(groupID)?.members.has(userID) === true,
     relation(userID, kind, userIDList, isAdd) {
       const entry = relationsOf(userID)
       for (const id of userIDList) entry[kind][isAdd ? 'add' : 'delete'](id)

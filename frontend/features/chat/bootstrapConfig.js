@@ -1,5 +1,7 @@
 // The chat bootstrap configuration the chat client starts from: the chat application
-// id (0: this deployment has no chat), the edition and the service's own accounts.
+// id (0: this deployment has no chat), the edition and the service's own accounts;
+// beside it the file hosts (origins) whose media service cards may load besides the
+// API lines (`chatFileHosts`).
 // `appBootstrapConfigService.init()` loads it at start-up, cached copy first, together
 // with the feature entitlements; until an object is accepted the client stays without
 // chat.
@@ -11,6 +13,7 @@ import { isPlainObject, parseJsonObject, text } from './readers.js'
 const EMPTY = Object.freeze({ imSdkAppId: 0, imEdition: 'prod', serverAdmin: '', businessNoticeSender: '' })
 
 let current = EMPTY
+let fileHosts = Object.freeze([])
 
 function appIdOf(source) {
   const raw = ['appId', 'appid', 'sdkAppId', 'imSdkAppId'].map((key) => text(source[key])).find(Boolean) ?? '0'
@@ -31,15 +34,18 @@ export function applyChatBootstrapConfig(source) {
     serverAdmin,
     businessNoticeSender: text(source.businessNoticeSender) || text(source.business_notice_sender) || serverAdmin,
   })
+  fileHosts = Object.freeze((Array.isArray(source.fileHosts) ? source.fileHosts : []).map(text).filter(Boolean))
   configureChatAccounts(current)
   return true
 }
 
 export const chatBootstrapConfig = () => current
+export const chatFileHosts = () => fileHosts
 
 // Back to no chat (tests, and a deployment switch).
 export function resetChatBootstrapConfig() {
   current = EMPTY
+  fileHosts = Object.freeze([])
   configureChatAccounts(current)
 }
 

@@ -1,0 +1,76 @@
+// Gifts: the catalogue, each account's bean balance (in cents), the paid gifts by
+// request id (so a repeated request is answered from the first payment, never paid
+// twice), the order gifts and the order gift effects waiting for their providers.
+// The seeded gifts' pictures are committed PNGs under data/gifts/; the rocket also
+// plays an SVGA movie the stand-in writes itself (svga.mjs). The gift routes serve both.
+
+export const GIFT_CATALOGUE = Object.freeze([
+  { id: '1', giftCode: 'rose', name: '玫瑰', file: 'rose.png', movie: '', priceCents: 100 },
+  { id: '2', giftCode: 'cola', name: '快乐水', file: 'cola.png', movie: '', priceCents: 600 },
+  { id: '3', giftCode: 'rocket', name: '火箭', file: 'rocket.png', movie: 'rocket.svga', priceCents: 52000 },
+  { id: '4', giftCode: 'crown', name: '皇冠', file: 'crown.png', movie: '', priceCents: 131400 },
+])
+
+export const GIFT_FILES = new Set(GIFT_CATALOGUE.map((gift) => gift.file))
+export const GIFT_MOVIES = new Set(GIFT_CATALOGUE.map((gift) => gift.movie).filter(Boolean))
+
+export function createGiftStore({ now }) {
+  const balances = new Map() // account id (text) -> cents
+  const sends = new Map() // account id + request id -> { fingerprint, result }
+  const orders = new Map() // order id -> { orderId, buyerId, providerId, rating, giftNo }
+  const effects = new Map() // provider account id (text) -> [{ giftNo, senderName, rating, customElemData, at, shown }]
+  let nextGiftNo = 1
+
+  const key = (account) => String(account.id)
+
+  return {
+    catalogue: () => GIFT_CATALOGUE,
+    giftById: (id) => GIFT_CATALOGUE.find((gift) => gift.id === String(id)) ?? null,
+    balance: (account) => balances.get(key(account)) ?? 0,
+    setBalance(account, cents) {
+      balances.set(key(account), cents)
+    },
+    // The earlier answer to this caller's request id: { fingerprint, result } or null.
+    earlier: (account, requestId) => sends.get(`${key(account)}\n${requestId}`) ?? null,
+    // Debits once and records the answer under the request id; the caller checked the balance.
+    pay(account, requestId, fingerprint, totalCents, makeResult) {
+      balances.set(key(account), (balances.get(key(account)) ?? 0) - totalCents)
+      const giftNo = `G${String(now()).slice(-8)}${String(nextGiftNo++).padStart(4, '0')}`
+      const result = makeResult(giftNo)
+      sends.set(`${key(account)}\n${requestId}`, { fingerprint, result })
+      return result
+    },
+    order: (orderId) => orders.get(orderId) ?? null,
+    addOrder(order) {
+      orders.set(order.orderId, { ...order, giftNo: '' })
+    },
+    markOrderGifted(orderId, giftNo) {
+      orders.get(orderId).giftNo = giftNo
+    },
+    addEffect(provider, effect) {
+      const list = effects.get(key(provider)) ?? []
+      list.push({ ...effect, at: now(), shown: false })
+      effects.set(key(provider), list)
+    },
+    // Newest first, as the client expects.
+    pendingEffects: (provider) => (effects.get(key(provider)) ?? []).filter((effect) => !effect.shown).reverse(),
+    markShown(provider, giftNos) {
+      const wanted = new Set(giftNos)
+      let count = 0
+      for (const effect of effects.get(key(provider)) ?? []) {
+        if (!effect.shown && wanted.has(effect.giftNo)) {
+          effect.shown = true
+          count += 1
+        }
+      }
+      return count
+    },
+    clear() {
+      balances.clear()
+      sends.clear()
+      orders.clear()
+      effects.clear()
+      nextGiftNo = 1
+    },
+  }
+}
