@@ -7,13 +7,14 @@ namespace quillo::platform::gtk_bench {
 
 constexpr int kWarmupRounds = 200;
 
-// Waits for the page to load and come to rest (no node added, removed or
-// retexted for half a second), then warms the path up. Attribute changes do not
-// count: an animation that loops while a view waits (the splash behind the
-// first-run consent) rewrites attributes every frame for as long as it shows. The shell's page plays its start-up
-// after the load event (the splash animation, the first view); the baseline's,
-// whose handler answers every command alike, stops at its first command. Timed
-// at rest, the two compare the bridges rather than what their pages are busy with.
+// Waits for the page to load and come to rest (its document unchanged for half a
+// second), then warms the path up. The shell's page starts as a new user's would:
+// the splash animates behind the first-run consent until it is answered, and with no
+// server reachable the gate asks whether to retry; the script agrees to the consent
+// and declines the retry, as a user would, so the page settles on the sign-in view.
+// The baseline's page, whose handler answers every command alike, stops at its first
+// command. Timed at rest, the two compare the bridges rather than what their pages
+// are busy with.
 constexpr const char* kWarmupScript = R"js(
 const deadline = Date.now() + 20000;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -23,10 +24,12 @@ while (document.readyState !== 'complete') {
 }
 let changed = Date.now();
 const observer = new MutationObserver(() => { changed = Date.now(); });
-observer.observe(document, {subtree: true, childList: true, characterData: true});
+observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
 try {
   while (Date.now() - changed < 500) {
     if (Date.now() > deadline) throw new Error('the page did not come to rest within 20 s');
+    document.querySelector('[data-testid="privacy-consent-agree"]')?.click();
+    document.querySelector('[data-testid="root-confirm"] .danger-confirm-cancel')?.click();
     await pause(50);
   }
 } finally {
