@@ -10,7 +10,13 @@ export function install() {
 }
 
 export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from './imService.js'
-export { AppBootstrapConfigService, appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
+export {
+  AppBootstrapConfigService,
+  BOOTSTRAP_ENCRYPTED_REQUESTS,
+  appBootstrapConfigService,
+  applyChatBootstrapConfig,
+  chatBootstrapConfig,
+} from './bootstrapConfig.js'
 export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from './groupKinds.js'
 export { onRealtimeReconnected, onRealtimeSignal } from './realtimeBus.js'
 export { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount, isServiceAccount } from './chatAccounts.js'
