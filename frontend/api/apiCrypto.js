@@ -52,14 +52,50 @@ export function encryptAesKeyWithRsaKey(key, publicKeyBase64) {
   return wrapped
 }
 
+// At most this many keys are wrapped ahead of need.
+export const MAX_SPARE_KEYS = 4
+
 // The object the request layer uses; the public key is read when a key is wrapped, so a
 // configuration loaded later applies.
 export function createApiCrypto(publicKeyBase64) {
+  // Keys wrapped ahead of need, each with the public key that wrapped it; each goes to
+  // one request only.
+  let spares = []
+
+  const freshWrappedKey = (publicKey) => {
+    const key = generateAesKey()
+    return { key, wrapped: encryptAesKeyWithRsaKey(key, publicKey), publicKey }
+  }
+
   return {
     generateAesKey,
     encryptWithAes,
     decryptWithAes,
     encryptJsonBody,
     encryptAesKeyWithRsa: (key) => encryptAesKeyWithRsaKey(key, publicKeyBase64()),
+
+    // A new key and its wrapped form for one request: one prepared ahead when there is
+    // one under the current public key, otherwise made now.
+    takeWrappedKey() {
+      const publicKey = publicKeyBase64()
+      spares = spares.filter((spare) => spare.publicKey === publicKey)
+      const { key, wrapped } = spares.shift() ?? freshWrappedKey(publicKey)
+      return { key, wrapped }
+    },
+
+    // Wraps keys for the next `count` requests while the page waits on something else
+    // (the RSA step is the costly part of an encrypted request). A key that cannot be
+    // wrapped is left for the request, which then fails with the reason.
+    prepareWrappedKeys(count) {
+      const publicKey = publicKeyBase64()
+      spares = spares.filter((spare) => spare.publicKey === publicKey)
+      const wanted = Math.min(Math.max(0, Math.trunc(Number(count) || 0)), MAX_SPARE_KEYS)
+      try {
+        while (spares.length < wanted) spares.push(freshWrappedKey(publicKey))
+      } catch {
+        // the request that needs a key reports it
+      }
+      return spares.length
+    },
   }
 }

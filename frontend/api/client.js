@@ -97,23 +97,22 @@ export function createApiClient(deps) {
     return { ...rest, headers: AxiosHeaders.from(headers).toJSON() }
   }
 
+  // One key per request, for its answer and its body alike.
   function applyEncryption(config, headers) {
-    let key = null
-    if (String(headers.get('responseEncrypt')) === 'true') {
-      key = crypto.generateAesKey()
-      headers.set('encrypt-key', crypto.encryptAesKeyWithRsa(key))
+    const method = String(config.method ?? 'get').toLowerCase()
+    const hasBody = config.data !== undefined && config.data !== null
+    const encryptAnswer = String(headers.get('responseEncrypt')) === 'true'
+    const encryptBody = String(headers.get('isEncrypt')) === 'true' && (method === 'post' || method === 'put') && hasBody
+    if (!encryptAnswer && !encryptBody) return
+    const { key, wrapped } = crypto.takeWrappedKey()
+    headers.set('encrypt-key', wrapped)
+    if (encryptAnswer) {
       headers.set('response-encrypt', 'request-key')
       headers.delete('responseEncrypt')
       config[ANSWER_KEY] = key
     }
-    const method = String(config.method ?? 'get').toLowerCase()
-    const hasBody = config.data !== undefined && config.data !== null
-    if (String(headers.get('isEncrypt')) === 'true' && (method === 'post' || method === 'put') && hasBody) {
-      const bodyKey = key ?? crypto.generateAesKey()
-      headers.set('encrypt-key', crypto.encryptAesKeyWithRsa(bodyKey))
-      // A JSON string literal: the Base64 ciphertext between double quotes.
-      config.data = JSON.stringify(crypto.encryptJsonBody(config.data, bodyKey))
-    }
+    // A JSON string literal: the Base64 ciphertext between double quotes.
+    if (encryptBody) config.data = JSON.stringify(crypto.encryptJsonBody(config.data, key))
   }
 
   // Whether the request goes to the chosen line's origin: a caller may pass an absolute

@@ -4,6 +4,7 @@ import { generateKeyPairSync } from 'node:crypto'
 import { describe, expect, it } from 'vitest'
 import { aesDecrypt, aesEncrypt, createKeyUnwrapper } from '../../../standin/crypto.mjs'
 import {
+  MAX_SPARE_KEYS,
   RSA_FAILED,
   createApiCrypto,
   decryptWithAes,
@@ -67,5 +68,43 @@ describe('apiCrypto', () => {
     expect(() => apiCrypto.encryptAesKeyWithRsa('k'.repeat(32))).toThrow(RSA_FAILED)
     configured = PUBLIC_B64
     expect(unwrap(apiCrypto.encryptAesKeyWithRsa('k'.repeat(32))).toString()).toBe('k'.repeat(32))
+  })
+})
+
+describe('keys wrapped ahead of need', () => {
+  const other = generateKeyPairSync('rsa', { modulusLength: 2048 })
+  const OTHER_B64 = other.publicKey.export({ type: 'spki', format: 'der' }).toString('base64')
+  const unwrapOther = createKeyUnwrapper(other.privateKey.export({ type: 'pkcs8', format: 'pem' }))
+
+  it('gives each prepared key to one request only, then makes new ones', () => {
+    const apiCrypto = createApiCrypto(() => PUBLIC_B64)
+    expect(apiCrypto.prepareWrappedKeys(2)).toBe(2)
+    const taken = Array.from({ length: 3 }, () => apiCrypto.takeWrappedKey())
+    expect(new Set(taken.map((pair) => pair.key)).size).toBe(3)
+    for (const { key, wrapped } of taken) expect(unwrap(wrapped).toString('latin1')).toBe(key)
+  })
+
+  it('drops keys wrapped under a public key that has changed since', () => {
+    let configured = PUBLIC_B64
+    const apiCrypto = createApiCrypto(() => configured)
+    apiCrypto.prepareWrappedKeys(2)
+    configured = OTHER_B64
+    const { key, wrapped } = apiCrypto.takeWrappedKey()
+    expect(unwrapOther(wrapped).toString('latin1')).toBe(key)
+  })
+
+  it.each([
+    ['a bounded number', () => PUBLIC_B64, 50, MAX_SPARE_KEYS],
+    ['none for a count that is no number', () => PUBLIC_B64, 'x', 0],
+    ['none, quietly, without a usable public key', () => 'not-a-key', 2, 0],
+  ])('prepares %s', (_, publicKey, count, prepared) => {
+    const apiCrypto = createApiCrypto(publicKey)
+    expect(apiCrypto.prepareWrappedKeys(count)).toBe(prepared)
+  })
+
+  it('still fails with the fixed text when a request needs a key it cannot wrap', () => {
+    const apiCrypto = createApiCrypto(() => '')
+    apiCrypto.prepareWrappedKeys(2)
+    expect(() => apiCrypto.takeWrappedKey()).toThrow(RSA_FAILED)
   })
 })

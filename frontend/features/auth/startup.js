@@ -6,7 +6,7 @@
 import { isDesktopShell } from '../../app/bridge/index.js'
 import { SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../app/events.js'
 import { storage } from '../../app/storage.js'
-import { baseUrlManager } from '../../api/http.js'
+import { apiCrypto, baseUrlManager } from '../../api/http.js'
 import { clearAccountDirectory, recordCurrentAccount } from '../accounts/index.js'
 import * as chat from '../chat/index.js'
 import { authRepository } from './authRepository.js'
@@ -28,6 +28,8 @@ export const startupGate = createStartupGate({
   getAppInstanceProfile,
   isOnline: () => globalThis.navigator?.onLine !== false,
   sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+  // The RSA wrap of the bootstrap load's request keys, done while the probe is out.
+  prepareRequests: () => apiCrypto.prepareWrappedKeys(chat.BOOTSTRAP_ENCRYPTED_REQUESTS),
 })
 
 export const { runStartupGate, logoutAndClearSession, resumeWithLocalSession, scheduleImSessionRetry } = startupGate

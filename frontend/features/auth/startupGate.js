@@ -40,6 +40,8 @@ export const imRetryDelayMs = (attempt) => IM_RETRY_DELAYS_MS[attempt] ?? IM_RET
  *   recordCurrentAccount(info)   clearAccountDirectory()   the account directory
  *   isDesktopShell()             getAppInstanceProfile()   { id, isDefault }
  *   isOnline()                   whether the browser reports a network
+ *   prepareRequests()            readies the next steps' requests; run while the first line
+ *                                probe is on the wire, where the page would only wait
  *   sleep(ms)
  */
 export function createStartupGate(deps) {
@@ -52,7 +54,13 @@ export function createStartupGate(deps) {
     const lines = deps.baseUrlManager
     if (lines.available) return true
     setHint(GATE_HINTS.probingLines)
-    await lines.initForStartup()
+    const probing = lines.initForStartup()
+    try {
+      deps.prepareRequests?.()
+    } catch {
+      // the requests prepare themselves when they go
+    }
+    await probing
     while (!lines.available) {
       const retry = typeof askRetry === 'function' ? await askRetry() : false
       if (retry !== true) return false

@@ -2,12 +2,21 @@
 // main window's start first asks for them, so popup windows never load them.
 import { askRootConfirm } from './rootConfirm.js'
 
-const startup = () => import('./startup.js')
+// Kept once loaded: an import() of a loaded module still answers a task later, and the
+// gate's first request should not wait behind whatever the page renders meanwhile.
+let loadedStartup = null
+const startup = () => (loadedStartup ? Promise.resolve(loadedStartup) : import('./startup.js').then((module) => (loadedStartup = module)))
 const privacy = () => import('./privacyConsent.js')
 
 export const startupHooks = Object.freeze({
-  ensurePrivacyConsent: async () => (await privacy()).ensurePrivacyConsent(),
-  runStartupGate: async (setHint, askRetry) => (await startup()).runStartupGate(setHint, askRetry),
+  // The gate follows the consent step: its module is at hand by then. A load that fails
+  // here fails again, and is reported, in the gate.
+  ensurePrivacyConsent: async () => {
+    startup().catch(() => {})
+    return (await privacy()).ensurePrivacyConsent()
+  },
+  runStartupGate: (setHint, askRetry) =>
+    loadedStartup ? loadedStartup.runStartupGate(setHint, askRetry) : startup().then((module) => module.runStartupGate(setHint, askRetry)),
   prepareLoginView: async () => (await startup()).prepareLoginView(),
   confirm: askRootConfirm,
 })

@@ -49,6 +49,9 @@ export function resetChatBootstrapConfig() {
   configureChatAccounts(current)
 }
 
+// The encrypted requests of one `init()`: the imConfig and the feature switches.
+export const BOOTSTRAP_ENCRYPTED_REQUESTS = 2
+
 const TRIAL_EDITIONS = new Set(['trial', 'experience'])
 
 /**

@@ -20,7 +20,14 @@ export {
   isOnlineUserStatus,
   memberRecord,
 } from './imGroups.js'
-export { AppBootstrapConfigService, appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig, chatFileHosts } from './bootstrapConfig.js'
+export {
+  AppBootstrapConfigService,
+  BOOTSTRAP_ENCRYPTED_REQUESTS,
+  appBootstrapConfigService,
+  applyChatBootstrapConfig,
+  chatBootstrapConfig,
+  chatFileHosts,
+} from './bootstrapConfig.js'
 export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from './groupKinds.js'
 export { onRealtimeReconnected, onRealtimeSignal } from './realtimeBus.js'
 export { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount, isServiceAccount } from './chatAccounts.js'

@@ -85,6 +85,7 @@ function setup({
     getAppInstanceProfile: vi.fn(async () => profile),
     isOnline: () => online,
     sleep: vi.fn(async () => {}),
+    prepareRequests: vi.fn(),
   }
   const gate = createStartupGate(deps)
   const run = () => gate.runStartupGate((hint) => hints.push(hint), askRetry)
@@ -150,6 +151,32 @@ describe('runStartupGate', () => {
     expect(storage.get('active_user_id')).toBe('7')
     expect(imService.login).toHaveBeenCalledWith('im-7', 'sig-1')
     expect(deps.recordCurrentAccount).toHaveBeenCalledWith(USER_INFO)
+  })
+
+  // The bootstrap load's request keys are wrapped while the first probe is on the wire,
+  // not after it answered; a failure there changes nothing.
+  it.each([
+    ['the first probe answering', { lines: [true] }, 'home', null],
+    ['a retried probe', { lines: [false, true], retry: [true] }, 'home', null],
+    ['a preparation that throws', { lines: [true] }, 'home', new Error('no key')],
+  ])('readies the next requests once, during %s', async (_, options, result, failure) => {
+    const order = []
+    const { run, deps, baseUrlManager, bootstrapService } = setup(options)
+    const probe = baseUrlManager.initForStartup.getMockImplementation()
+    baseUrlManager.initForStartup.mockImplementation(async () => {
+      order.push('probe sent')
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      order.push('probe answered')
+      return probe()
+    })
+    deps.prepareRequests.mockImplementation(() => {
+      order.push('prepared')
+      if (failure) throw failure
+    })
+    bootstrapService.init.mockImplementation(async () => order.push('bootstrap') > 0)
+    expect(await run()).toBe(result)
+    expect(order.slice(0, 4)).toEqual(['probe sent', 'prepared', 'probe answered', options.retry ? 'probe sent' : 'bootstrap'])
+    expect(deps.prepareRequests).toHaveBeenCalledTimes(1)
   })
 
   it('asks again after every failed probe, and skips the probe when a line is known', async () => {
