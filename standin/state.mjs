@@ -13,6 +13,7 @@ import { createScanLoginStore } from './scanLogin.mjs'
 import { createSmsCodeStore } from './smsCodes.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './uploads.mjs'
+import { createWorkspaceStore } from './workspace.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({ registerUser: true, registerEmail: false, registerSms: true, registerInviteCode: false, inviteRequired: false })
@@ -37,6 +38,7 @@ export function createState(settings) {
   const feedback = createFeedbackStore({ now })
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })
+  const workspace = createWorkspaceStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -76,6 +78,7 @@ export function createState(settings) {
     feedback.clear()
     growth.clear()
     reports.clear()
+    workspace.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -84,6 +87,8 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     seed(SEED)
+    // Seeded staff roles and provider identities.
+    workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
     // The demo account has checked in the two days before today and filed two reports.
     const demo = accounts.list().find((account) => account.username === 'demo')
     if (demo) growth.seed(demo, [1, 2])
@@ -103,6 +108,7 @@ export function createState(settings) {
     feedback,
     growth,
     reports,
+    workspace,
     faults,
     auth,
     captcha,
