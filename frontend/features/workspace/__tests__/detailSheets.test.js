@@ -30,18 +30,57 @@ describe('the detail sheet stack', () => {
 
   // [case, steps ([operation, target]), expected ids, target of the top entry]
   it.each([
-    ['pushes new records', [['open', order(1)], ['open', quote('a')]], ['order:1#1', 'quote:a#2'], quote('a')],
+    [
+      'pushes new records',
+      [
+        ['open', order(1)],
+        ['open', quote('a')],
+      ],
+      ['order:1#1', 'quote:a#2'],
+      quote('a'),
+    ],
     [
       'cuts back to an open record, which keeps its id and takes the new target',
-      [['open', order(1)], ['open', quote('a')], ['open', order(1, { tab: 'chat' })]],
+      [
+        ['open', order(1)],
+        ['open', quote('a')],
+        ['open', order(1, { tab: 'chat' })],
+      ],
       ['order:1#1'],
       order(1, { tab: 'chat' }),
     ],
-    ['replace swaps the top', [['open', order(1)], ['open', quote('a')], ['replace', quote('b')]], ['order:1#1', 'quote:b#3'], quote('b')],
-    ['replace drops another entry of the new record', [['open', order(1)], ['open', quote('a')], ['replace', order(1)]], ['order:1#3'], order(1)],
+    [
+      'replace swaps the top',
+      [
+        ['open', order(1)],
+        ['open', quote('a')],
+        ['replace', quote('b')],
+      ],
+      ['order:1#1', 'quote:b#3'],
+      quote('b'),
+    ],
+    [
+      'replace drops another entry of the new record',
+      [
+        ['open', order(1)],
+        ['open', quote('a')],
+        ['replace', order(1)],
+      ],
+      ['order:1#3'],
+      order(1),
+    ],
     ['back pops', [['open', order(1)], ['open', quote('a')], ['back']], ['order:1#1'], order(1)],
     ['back on the last entry closes', [['open', order(1)], ['back']], [], undefined],
-    ['a target without its id changes nothing', [['open', order(1)], ['open', { kind: 'quote' }], ['replace', { kind: 'nope' }]], ['order:1#1'], order(1)],
+    [
+      'a target without its id changes nothing',
+      [
+        ['open', order(1)],
+        ['open', { kind: 'quote' }],
+        ['replace', { kind: 'nope' }],
+      ],
+      ['order:1#1'],
+      order(1),
+    ],
   ])('%s', (_, steps, expected, top) => {
     const sheets = createSheetStack()
     const stack = steps.reduce((current, [operation, target]) => sheets[operation](current, target), [])

@@ -17,18 +17,66 @@ describe('the role gate', () => {
   it.each([
     ['order staff stay on the workbench', { section: 'order-workbench', roles: ORDER }, 'order-workbench', null, NO_GRANTS],
     ['no role and no grant: to chats, quietly', { section: 'order-workbench', previous: 'masters', roles: NONE }, 'chats', null, NO_GRANTS],
-    ['a temporary grant lets a non-staff user in', { section: 'order-workbench', previous: 'masters', roles: NONE, grants: { order: true, desk: false } }, 'order-workbench', null, { order: true, desk: false }],
-    ['gaining the role ends the grant', { section: 'order-workbench', roles: ORDER, previousRoles: NONE, grants: { order: true, desk: false } }, 'order-workbench', null, NO_GRANTS],
-    ['leaving the workbench ends the grant', { section: 'chats', previous: 'order-workbench', roles: NONE, grants: { order: true, desk: false } }, 'chats', null, NO_GRANTS],
+    [
+      'a temporary grant lets a non-staff user in',
+      { section: 'order-workbench', previous: 'masters', roles: NONE, grants: { order: true, desk: false } },
+      'order-workbench',
+      null,
+      { order: true, desk: false },
+    ],
+    [
+      'gaining the role ends the grant',
+      { section: 'order-workbench', roles: ORDER, previousRoles: NONE, grants: { order: true, desk: false } },
+      'order-workbench',
+      null,
+      NO_GRANTS,
+    ],
+    [
+      'leaving the workbench ends the grant',
+      { section: 'chats', previous: 'order-workbench', roles: NONE, grants: { order: true, desk: false } },
+      'chats',
+      null,
+      NO_GRANTS,
+    ],
     ['order role lost on the workbench: warned', { section: 'order-workbench', roles: NONE, previousRoles: ORDER }, 'chats', RoleWarning.orderLost, NO_GRANTS],
-    ['order role lost during an account reset: not warned', { section: 'order-workbench', roles: NONE, previousRoles: ORDER, resetting: true }, 'chats', null, NO_GRANTS],
+    [
+      'order role lost during an account reset: not warned',
+      { section: 'order-workbench', roles: NONE, previousRoles: ORDER, resetting: true },
+      'chats',
+      null,
+      NO_GRANTS,
+    ],
     ['HR role lost on the HR workbench: warned', { section: 'hr-workbench', roles: NONE, previousRoles: HR }, 'chats', RoleWarning.hrLost, NO_GRANTS],
     ['HR role lost elsewhere: nothing moves', { section: 'masters', roles: NONE, previousRoles: HR }, 'masters', null, NO_GRANTS],
-    ['an order grant does not open the HR workbench', { section: 'hr-workbench', previous: 'masters', roles: NONE, grants: { order: true, desk: false } }, 'chats', null, { order: true, desk: false }],
+    [
+      'an order grant does not open the HR workbench',
+      { section: 'hr-workbench', previous: 'masters', roles: NONE, grants: { order: true, desk: false } },
+      'chats',
+      null,
+      { order: true, desk: false },
+    ],
     ['a non-provider on the desk goes to me', { section: 'provider-desk', previous: 'masters', roles: NONE }, 'me', null, NO_GRANTS],
-    ['a pending grant keeps the desk', { section: 'provider-desk', roles: NONE, grants: { order: false, desk: true } }, 'provider-desk', null, { order: false, desk: true }],
-    ['leaving the desk ends the pending grant', { section: 'me', previous: 'provider-desk', roles: NONE, grants: { order: false, desk: true } }, 'me', null, NO_GRANTS],
-    ['a pending desk grant does not open the hall', { section: 'provider-hall', previous: 'masters', roles: { ...NONE, hallPinned: true }, grants: { order: false, desk: true } }, 'me', null, { order: false, desk: true }],
+    [
+      'a pending grant keeps the desk',
+      { section: 'provider-desk', roles: NONE, grants: { order: false, desk: true } },
+      'provider-desk',
+      null,
+      { order: false, desk: true },
+    ],
+    [
+      'leaving the desk ends the pending grant',
+      { section: 'me', previous: 'provider-desk', roles: NONE, grants: { order: false, desk: true } },
+      'me',
+      null,
+      NO_GRANTS,
+    ],
+    [
+      'a pending desk grant does not open the hall',
+      { section: 'provider-hall', previous: 'masters', roles: { ...NONE, hallPinned: true }, grants: { order: false, desk: true } },
+      'me',
+      null,
+      { order: false, desk: true },
+    ],
     ['the pinned hall of a provider', { section: 'provider-hall', roles: PINNED }, 'provider-hall', null, NO_GRANTS],
     ['unpinning on the hall goes to the desk', { section: 'provider-hall', roles: PROVIDER, previousRoles: PINNED }, 'provider-desk', null, NO_GRANTS],
     ['identity lost on the hall goes to me', { section: 'provider-hall', roles: { ...NONE, hallPinned: true }, previousRoles: PINNED }, 'me', null, NO_GRANTS],
@@ -45,7 +93,9 @@ function setup({ staffRoles = {}, isProvider = false } = {}) {
   const raise = vi.fn()
   const openSettings = vi.fn()
   const scope = effectScope()
-  const shell = scope.run(() => useWorkspaceSections({ staff, provider, store: storage, notify, openSettings, raise, schedule: (step) => step(), now: () => 42 }))
+  const shell = scope.run(() =>
+    useWorkspaceSections({ staff, provider, store: storage, notify, openSettings, raise, schedule: (step) => step(), now: () => 42 }),
+  )
   scopes.push(scope)
   return { shell, staff, provider, notify, raise, openSettings }
 }
@@ -130,7 +180,9 @@ describe('the workspace sections', () => {
     const notify = { warning: vi.fn(), error: vi.fn() }
     const scope = effectScope()
     scopes.push(scope)
-    const shell = scope.run(() => useWorkspaceSections({ staff, provider, store: storage, notify, openSettings: () => {}, raise: () => {}, schedule: () => {} }))
+    const shell = scope.run(() =>
+      useWorkspaceSections({ staff, provider, store: storage, notify, openSettings: () => {}, raise: () => {}, schedule: () => {} }),
+    )
 
     const first = staff.refresh({ force: true })
     await vi.waitFor(() => expect(answers).toHaveLength(1))

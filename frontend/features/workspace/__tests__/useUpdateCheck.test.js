@@ -13,7 +13,14 @@ describe('the update cooldown key', () => {
   })
 })
 
-const OPTIONAL = { hasUpdate: true, forceUpdate: false, latestVersion: '2.1.0', latestBuild: '315', updateUrl: 'https://dl.example.com/setup.exe', changelogHtml: '' }
+const OPTIONAL = {
+  hasUpdate: true,
+  forceUpdate: false,
+  latestVersion: '2.1.0',
+  latestBuild: '315',
+  updateUrl: 'https://dl.example.com/setup.exe',
+  changelogHtml: '',
+}
 
 function setup(answer, { version = '2.0.0', opened = true } = {}) {
   const values = new Map()
@@ -24,7 +31,16 @@ function setup(answer, { version = '2.0.0', opened = true } = {}) {
   const controller = { busy, progressLabel: computed(() => ''), installFromDownloadUrl: vi.fn(async () => 'unavailable') }
   const openUrl = vi.fn(async () => opened)
   const clock = { now: 1_000_000 }
-  const check = createUpdateCheck({ repository, readVersion: async () => version, platform: () => 'windows', store, notify, now: () => clock.now, controller, openUrl })
+  const check = createUpdateCheck({
+    repository,
+    readVersion: async () => version,
+    platform: () => 'windows',
+    store,
+    notify,
+    now: () => clock.now,
+    controller,
+    openUrl,
+  })
   let released = false
   check.gate.then(() => (released = true))
   const gateReleased = async () => {
@@ -51,7 +67,11 @@ describe('the workspace update check', () => {
     expect(check.state.prompt).toMatchObject({ latestVersion: '2.1.0', currentVersion: '2.0.0', platform: 'windows' })
     expect(await gateReleased()).toBe(false)
     check.dismiss()
-    expect([check.state.prompt, values.get('update_prompt_cooldown_windows_2_1_0_315'), await gateReleased()]).toEqual([null, String(1_000_000 + 86_400_000), true])
+    expect([check.state.prompt, values.get('update_prompt_cooldown_windows_2_1_0_315'), await gateReleased()]).toEqual([
+      null,
+      String(1_000_000 + 86_400_000),
+      true,
+    ])
 
     clock.now += 86_399_999
     await check.run(false)
@@ -108,5 +128,27 @@ describe('the workspace update check', () => {
     await noAddress.check.update()
     expect(noAddress.notify.warning).toHaveBeenCalledWith('当前版本暂未提供更新地址')
     expect(noAddress.openUrl).not.toHaveBeenCalled()
+  })
+})
+
+describe('the update prompt', () => {
+  it('offers no way around a forced update with an address: no button, Escape, nor mask', async () => {
+    const { mount, unmountAll } = await import('../../../test/mount.js')
+    const UpdatePrompt = (await import('../components/UpdatePrompt.vue')).default
+    const { check, values } = setup({ ...OPTIONAL, forceUpdate: true, latestBuild: '' })
+    await check.run(false)
+    const { root } = mount(UpdatePrompt, { check })
+    await Promise.resolve()
+    const $ = (id) => root.querySelector(`[data-testid="${id}"]`)
+    expect([$('update-prompt-subtitle').textContent, $('update-prompt-latest').textContent, $('update-prompt-later')]).toEqual([
+      '此版本已停止提供服务',
+      '2.1.0',
+      null,
+    ])
+    expect($('update-prompt-notes').textContent).toContain('本次更新暂未提供更新说明。')
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    root.querySelector('.dialog-mask').click()
+    expect([check.state.prompt !== null, values.size]).toEqual([true, 0])
+    unmountAll()
   })
 })

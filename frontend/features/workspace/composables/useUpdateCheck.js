@@ -49,7 +49,11 @@ export function createUpdateCheck({
     state.running = true
     let prompted = false
     try {
-      const version = String((await Promise.resolve().then(readVersion).catch(() => '')) ?? '').trim()
+      const version = String(
+        (await Promise.resolve()
+          .then(readVersion)
+          .catch(() => '')) ?? '',
+      ).trim()
       const answer = await repository.checkUpdate(platform(), version || undefined, undefined, UPDATE_CHANNEL)
       if (!answer.hasUpdate) {
         if (manual) notify.info(UpdateCheckTexts.upToDate)
