@@ -33,6 +33,15 @@ function viewShown(page, view, timeout = 15_000) {
   return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
 }
 
+// Waits until a dialog has faded in completely.
+async function shown(page, testId) {
+  await page.getByTestId(testId).waitFor();
+  await page.waitForFunction((testId) => {
+    const element = document.querySelector(`[data-testid="${testId}"]`);
+    return getComputedStyle(element.closest('.dialog-mask') ?? element).opacity === '1';
+  }, testId);
+}
+
 // The right edge of the widest element inside `selector`, against that element's own.
 const overflow = (page, selector) =>
   page.evaluate((selector) => {
@@ -116,11 +125,11 @@ describe('the workspace in Chromium against the stand-in', { timeout: 170_000 },
     await standin.setAppSettings({ update: { latestVersion: '99.0.0', latestBuild: '9001', updateUrl: 'https://dl.example.test/quillo-setup.exe', changelogHtml: '<p>更流畅的消息列表</p><ul><li>新增工作台</li></ul>', forceUpdate: false } });
     await standin.workspace.setAnnouncementPopup({ id: '31', title: '平台维护通知', contentHtml: '<h3>今晚 23:00 维护</h3><p>维护期间消息可能延迟，请提前安排。</p>' });
     const { page } = await signedIn('demo');
-    await page.getByTestId('update-prompt').waitFor();
+    await shown(page, 'update-prompt');
     assert.equal(await page.getByTestId('announcement-popup').count(), 0);
     await screenshot(page, 'workspace-update-prompt.png');
     await page.getByTestId('update-prompt-later').click();
-    await page.getByTestId('announcement-popup').waitFor();
+    await shown(page, 'announcement-popup');
     await screenshot(page, 'workspace-announcement.png');
     await page.getByTestId('announcement-ok').click();
     const stored = await page.evaluate(() => {
@@ -134,7 +143,7 @@ describe('the workspace in Chromium against the stand-in', { timeout: 170_000 },
   it('asks how to close on Escape, and stacks detail sheets over the workspace', async () => {
     const { shell, page } = await signedIn('demo');
     await page.keyboard.press('Escape');
-    await page.getByTestId('close-prompt').waitFor();
+    await shown(page, 'close-prompt');
     await screenshot(page, 'workspace-close-prompt.png');
     await page.getByTestId('close-prompt-cancel').click();
 
