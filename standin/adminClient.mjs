@@ -68,6 +68,13 @@ export function createAdminClient(origin) {
       setBalance: (username, balanceCents) => call('PUT', 'gifts/balance', { username, balanceCents }),
       addOrder: (order) => call('POST', 'gifts/orders', order),
     },
+    // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
+    // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
+    workspace: {
+      setRole: (username, role, granted) => call('POST', 'workspace/roles', { username, role, granted }),
+      setProvider: (username, provider) => call('POST', 'workspace/provider', { username, provider }),
+      setAnnouncementPopup: (popup) => call('POST', 'workspace/announcement-popup', { popup }),
+    },
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

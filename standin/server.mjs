@@ -22,6 +22,7 @@ import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
 import signinAdminRoutes from './routes/signinAdmin.mjs'
 import smsRoutes from './routes/sms.mjs'
 import userRoutes from './routes/user.mjs'
+import workspaceRoutes, { workspaceAdminRoutes } from './routes/workspace.mjs'
 import { createState } from './state.mjs'
 
 export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost', 'http://localhost:5173', 'http://127.0.0.1:5173']
@@ -104,6 +105,7 @@ export function createStandin(options) {
   app.register(reportRoutes, context)
   app.register(notifyRoutes, context)
   app.register(giftRoutes, context)
+  app.register(workspaceRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
@@ -114,6 +116,7 @@ export function createStandin(options) {
     app.register(reportAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(notifyAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(giftAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

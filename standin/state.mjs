@@ -15,6 +15,7 @@ import { createScanLoginStore } from './scanLogin.mjs'
 import { createSmsCodeStore } from './smsCodes.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './uploads.mjs'
+import { createWorkspaceStore } from './workspace.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({ registerUser: true, registerEmail: false, registerSms: true, registerInviteCode: false, inviteRequired: false })
@@ -41,6 +42,7 @@ export function createState(settings) {
   const reports = createReportStore({ now })
   const notificationSettings = createNotificationSettingsStore()
   const gifts = createGiftStore({ now })
+  const workspace = createWorkspaceStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -82,6 +84,7 @@ export function createState(settings) {
     reports.clear()
     notificationSettings.clear()
     gifts.clear()
+    workspace.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -90,6 +93,8 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     seed(SEED)
+    // Seeded staff roles and provider identities.
+    workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
     // The demo account has checked in the two days before today and filed two reports.
     const demo = accounts.list().find((account) => account.username === 'demo')
     if (demo) growth.seed(demo, [1, 2])
@@ -113,6 +118,7 @@ export function createState(settings) {
     reports,
     notificationSettings,
     gifts,
+    workspace,
     faults,
     auth,
     captcha,

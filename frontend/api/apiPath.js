@@ -85,6 +85,7 @@ export const ApiPath = Object.freeze({
 
   // staff workbenches
   staffCapabilities: '/app/staff/capabilities',
+  providerIdentity: '/app/provider/identity',
   staffOrderMe: '/app/staff/order/me',
   staffOrderSummary: '/app/staff/order/summary',
   staffOrderOrders: '/app/staff/order/orders',

@@ -72,6 +72,35 @@ export const DISMISS_NOTIFY_POPUP_EVENT = 'zq:dismiss-notify-popup'
 // popup -> main, { conversationId, targetType, targetValue }: the user chose a row; the
 // workspace opens the target and then dismisses that conversation's item.
 export const OPEN_NOTIFY_CONVERSATION_EVENT = 'zq:open-notify-conversation'
+// ---- the workspace shell's requests (window events; the workspace of the main window
+// handles them) ----
+
+// { orderId }: open the order customer-service workbench on that order. A user without
+// the order role is let in for this visit only.
+export const OPEN_WORKBENCH_ORDER_EVENT = 'zq:open-workbench-order'
+
+// The HR workbench's focus target (an object the workbench reads, or nothing).
+export const OPEN_HR_WORKBENCH_EVENT = 'zq:open-hr-workbench'
+
+// { section?, tab?, contractView?, contractNo?, identityPending? }: open the provider desk;
+// `identityPending` lets in a provider whose identity the server has not confirmed yet.
+export const OPEN_PROVIDER_DESK_EVENT = 'zq:open-provider-desk'
+
+// No payload: the "me" section opens its orders tab, or the provider onboarding.
+export const OPEN_MY_ORDERS_EVENT = 'zq:open-my-orders'
+export const OPEN_PROVIDER_ONBOARDING_EVENT = 'zq:open-provider-onboarding'
+
+// The peer's chat user id (text), or { userID }: open the one-to-one chat.
+export const OPEN_C2C_EVENT = 'zq:open-c2c'
+
+// { item }: open the mini programs section on that item.
+export const OPEN_MINI_PROGRAM_EVENT = 'zq:open-mini-program'
+
+// false for the silent check after start, anything else for one the user asked for.
+export const REQUEST_UPDATE_CHECK_EVENT = 'zq:request-update-check'
+
+// Window event, { friends, blocks, groups } (booleans): the contacts views reload those lists.
+export const CONTACT_REFRESH_REQUESTED_EVENT = 'zq:contact-refresh-requested'
 
 // Raises a window event in this page.
 export function raisePageEvent(event, detail) {

@@ -36,6 +36,8 @@ export const loadRuntimeSecretPayload = () => invoke('load_runtime_secret_payloa
 // Resolves true when the shell raised and focused the window itself.
 export const bringWindowToFront = (label) => invoke('bring_window_to_front', { label })
 export const applyWindowsRoundedCorners = () => invoke('apply_windows_rounded_corners')
+// behavior: "hide" (to the tray) or "exit" (the process ends).
+export const applyMainWindowCloseBehavior = (behavior) => invoke('apply_main_window_close_behavior', { behavior })
 
 // ---- instance profile ----
 

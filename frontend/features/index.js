@@ -2,8 +2,9 @@
  * The areas' registry. Each area's index.js is its public face: `views` (view name ->
  * lazy loader of its root component), `overlays` (name -> lazy loader of a layer over
  * the main window's root view), `startupHooks` (see app/startupHooks.js),
- * `install()` (run once, for what the area joins to the page itself) and what other
- * areas may call. The entry installs them after the spine and the request
+ * `install()` (run once, for what the area joins to the page itself), `sections` and
+ * `sheetViews` (the workspace's section name or sheet kind -> lazy loader of the
+ * component that fills it, see workspace/registry.js) and what other areas may call. The entry installs them after the spine and the request
  * layer, before the root view mounts.
  */
 import { configureStartupHooks } from '../app/startupHooks.js'
@@ -25,6 +26,8 @@ export function installFeatures(areas = AREAS) {
   for (const area of areas) {
     for (const [view, load] of Object.entries(area.views ?? {})) registerView(view, load)
     for (const [name, load] of Object.entries(area.overlays ?? {})) registerOverlay(name, load)
+    for (const [name, load] of Object.entries(area.sections ?? {})) workspace.registerWorkspaceSection(name, load)
+    for (const [kind, load] of Object.entries(area.sheetViews ?? {})) workspace.registerDetailSheetView(kind, load)
     if (area.startupHooks) configureStartupHooks(area.startupHooks)
     if (typeof area.install === 'function') area.install()
   }

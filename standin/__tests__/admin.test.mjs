@@ -4,6 +4,9 @@ import { describe, it } from 'node:test'
 import { isLoopbackAddress, isLoopbackSocket } from '../loopback.mjs'
 import { DEMO_PASSWORD, bearer, encryptedPost, getJson, signIn, startStandin, useStandin } from './support.mjs'
 
+// The accounts the seed file gives every fresh stand-in.
+const SEEDED = ['demo', 'demo2', 'staff', 'hr', 'provider']
+
 describe('loopback check', () => {
   it('takes 127.0.0.0/8 and ::1 in any spelling, and nothing else', () => {
     const table = [
@@ -86,6 +89,9 @@ describe('admin API', () => {
       [
         ['1930000000000000001', 'demo'],
         ['1930000000000000002', 'demo2'],
+        ['1930000000000000201', 'staff'],
+        ['1930000000000000202', 'hr'],
+        ['1930000000000000203', 'provider'],
       ],
     )
     assert.deepEqual(state.tokens, { access: 1, refresh: 1 })
@@ -107,7 +113,7 @@ describe('admin API', () => {
     await served.admin.reset()
 
     const state = await served.admin.state()
-    assert.deepEqual(state.accounts.map((account) => account.username), ['demo', 'demo2'])
+    assert.deepEqual(state.accounts.map((account) => account.username), SEEDED)
     assert.deepEqual([state.tokens, state.uploads.count, state.clock.offsetMs, state.faults, state.auth], [{ access: 0, refresh: 0 }, 0, 0, {}, { unauthorizedStatus: 200 }])
     assert.deepEqual(Object.keys(state.stats.requests), ['GET /__admin/state'])
     assert.equal((await getJson(served.origin, '/app/user/getInfo', bearer(token))).body.code, 401)
@@ -119,13 +125,13 @@ describe('admin API', () => {
       files: [{ name: 'hello.txt', type: 'text/plain', contentBase64: Buffer.from('hello').toString('base64') }],
     })
     assert.deepEqual(added.accounts, [
-      { id: '1930000000000000003', username: 'carol' },
-      { id: '1930000000000000004', username: 'dave' },
+      { id: '1930000000000000204', username: 'carol' },
+      { id: '1930000000000000205', username: 'dave' },
     ])
     const { access_token: token } = await signIn(served.origin, '13900000003', 'carol-pw')
     const info = await fetch(`${served.origin}/app/user/getInfo`, { headers: bearer(token) })
     // Ids above 2^53 go out as bare integers, every digit kept.
-    assert.match(await info.text(), /"id":1930000000000000003,/)
+    assert.match(await info.text(), /"id":1930000000000000204,/)
     await signIn(served.origin, 'dave', DEMO_PASSWORD)
     const file = await fetch(added.files[0].url)
     assert.equal(await file.text(), 'hello')
@@ -137,7 +143,7 @@ describe('admin API', () => {
       body: JSON.stringify({ accounts: [{ username: 'erin' }, { username: 'demo' }] }),
     })
     assert.deepEqual([clash.status, await clash.json()], [400, { code: 400, msg: '账号已存在 demo', data: null }])
-    assert.deepEqual((await served.admin.state()).accounts.map((account) => account.username), ['demo', 'demo2', 'carol', 'dave'])
+    assert.deepEqual((await served.admin.state()).accounts.map((account) => account.username), [...SEEDED, 'carol', 'dave'])
   })
 
   it('shifts the service clock, and tokens expire by it', async () => {

@@ -424,6 +424,32 @@ const MALFORMED = {
     ],
   },
   'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
+  'GET /app/staff/capabilities': { send: 'path', cases: [['extra query', '/app/staff/capabilities?userId=1', '不支持的参数 userId']] },
+  'GET /app/provider/identity': { send: 'path', cases: [['extra query', '/app/provider/identity?userId=1', '不支持的参数 userId']] },
+  'GET /app/announcement/popup': {
+    send: 'path',
+    cases: [
+      ['missing platform', '/app/announcement/popup', '缺少参数 platform'],
+      ['unknown platform', '/app/announcement/popup?platform=tv', '参数 platform 无效'],
+    ],
+  },
+  'POST /__admin/workspace/roles': {
+    send: 'json',
+    cases: [
+      ['unknown role', { username: 'demo', role: 'ADMIN', granted: true }, '参数 role 无效'],
+      ['grant not a flag', { username: 'demo', role: 'HR_SERVICE', granted: 'yes' }, '参数 granted 应为 boolean'],
+      ['missing account', { role: 'HR_SERVICE', granted: true }, '缺少参数 username'],
+    ],
+  },
+  'POST /__admin/workspace/provider': { send: 'json', cases: [['missing flag', { username: 'demo' }, '缺少参数 provider']] },
+  'POST /__admin/workspace/announcement-popup': {
+    send: 'json',
+    cases: [
+      ['missing popup', {}, '缺少参数 popup'],
+      ['id not a number', { popup: { id: 'x', contentHtml: '<p>a</p>' } }, '参数 popup.id 无效'],
+      ['extra member', { popup: { id: '1', contentHtml: '<p>a</p>', script: 'x' } }, '不支持的参数 popup.script'],
+    ],
+  },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
   'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
   'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
@@ -500,7 +526,7 @@ describe('malformed input', () => {
     assert.deepEqual(state.faults, { 'auth.refresh': { status: 500 } })
     assert.deepEqual(
       state.accounts.map((account) => account.username),
-      ['demo', 'demo2'],
+      ['demo', 'demo2', 'staff', 'hr', 'provider'],
     )
   })
 

@@ -41,3 +41,18 @@ export async function openExternalUrl(address, { openWithShell = openUrl, openWi
     return false
   }
 }
+
+const WEB_SCHEMES = new Set(['http:', 'https:'])
+
+// Web pages only: for addresses inside server HTML and update addresses, where a mailto:
+// or tel: link has no business. Resolves like openExternalUrl.
+export async function openWebUrl(address, options) {
+  let url
+  try {
+    url = new URL(String(address ?? '').trim())
+  } catch {
+    return false
+  }
+  if (!WEB_SCHEMES.has(url.protocol)) return false
+  return openExternalUrl(url.href, options)
+}

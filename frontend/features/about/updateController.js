@@ -110,18 +110,19 @@ export const desktopUpdateController = createUpdateController()
 
 // The update button of the about view and of the update prompt: try the update in place,
 // then open the download page, so that a client that was not updated offers the manual
-// download.
+// download. Resolves whether the page was handed to the browser (undefined when nothing
+// was tried: no address, or an update already running).
 export async function startDesktopUpdate(updateUrl, { controller = desktopUpdateController, notify = toast, openUrl = openExternalUrl } = {}) {
   const address = String(updateUrl ?? '').trim()
   if (address === '') {
     notify.warning(UpdateTexts.noAddress)
-    return
+    return undefined
   }
-  if (controller.busy.value) return
+  if (controller.busy.value) return undefined
   try {
     await controller.installFromDownloadUrl(address)
   } catch {
     notify.warning(UpdateTexts.failed)
   }
-  await openUrl(address)
+  return (await openUrl(address)) !== false
 }

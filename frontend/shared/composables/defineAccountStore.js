@@ -7,9 +7,13 @@
  *     unless forced;
  *   - an answer is applied only while the account that asked for it is still bound;
  *   - a failure keeps the last value, is kept in `error` and rejects the load.
+ * `initial(chatUserId)` is the value of an account before its first answer ("" when none
+ * is signed in), so a store may start from that account's cached copy.
  *
  *   const wallet = defineAccountStore({ load: (chatUserId) => walletRepository.get(), maxAgeMs: 30_000 })
  *   wallet.value, wallet.loading, wallet.error; await wallet.refresh({ force })
+ *   wallet.bind() (take the signed-in account without loading), wallet.reset() (forget
+ *   everything, answers in flight included), wallet.update((value) => next) (a local change)
  */
 import { computed, shallowReactive } from 'vue'
 import { StorageKeys, storage } from '../../app/storage.js'
@@ -18,19 +22,36 @@ const boundChatUserId = () => (storage.get(StorageKeys.imUserId) ?? '').trim()
 
 export function defineAccountStore({ load, initial = () => null, maxAgeMs = 0, accountId = boundChatUserId, now = () => Date.now() }) {
   if (typeof load !== 'function') throw new TypeError('defineAccountStore: load must be a function')
-  const state = shallowReactive({ account: '', value: initial(), loadedAt: null, error: null, loadingFor: null })
+  const state = shallowReactive({ account: '', value: initial(''), loadedAt: null, error: null, loadingFor: null })
   let inFlight = null
 
   const current = () => state.account !== '' && state.account === accountId()
 
   function bindTo(account) {
     if (state.account === account) return
-    Object.assign(state, { account, value: initial(), loadedAt: null, error: null })
+    Object.assign(state, { account, value: initial(account), loadedAt: null, error: null })
+  }
+
+  function bind() {
+    const account = accountId()
+    if (account) bindTo(account)
+    return account
+  }
+
+  function reset() {
+    inFlight = null
+    Object.assign(state, { account: '', value: initial(''), loadedAt: null, error: null, loadingFor: null })
+  }
+
+  // Applied to the bound account's value only; answers the value then current.
+  function update(change) {
+    if (current()) state.value = change(state.value)
+    return value.value
   }
 
   function refresh({ force = false } = {}) {
     const account = accountId()
-    if (!account) return Promise.resolve(initial())
+    if (!account) return Promise.resolve(initial(''))
     bindTo(account)
     if (inFlight?.account === account) return inFlight.promise
     if (!force && state.loadedAt !== null && now() - state.loadedAt < maxAgeMs) return Promise.resolve(state.value)
@@ -56,7 +77,7 @@ export function defineAccountStore({ load, initial = () => null, maxAgeMs = 0, a
     return promise
   }
 
-  const value = computed(() => (current() ? state.value : initial()))
+  const value = computed(() => (current() ? state.value : initial(accountId())))
   const error = computed(() => (current() ? state.error : null))
   const loading = computed(() => state.loadingFor !== null && state.loadingFor === accountId())
 
@@ -71,5 +92,8 @@ export function defineAccountStore({ load, initial = () => null, maxAgeMs = 0, a
       return loading.value
     },
     refresh,
+    bind,
+    reset,
+    update,
   }
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
-import { openExternalUrl } from '../openExternal.js'
+import { openExternalUrl, openWebUrl } from '../openExternal.js'
 
 let openWithShell
 let openWindow
@@ -60,5 +60,20 @@ describe('openExternalUrl', () => {
     const shell = installFakeShell()
     await openExternalUrl('https://example.test/p')
     expect(shell.of('plugin:opener|open_url').map((r) => r.args)).toEqual([{ url: 'https://example.test/p' }])
+  })
+})
+
+describe('openWebUrl', () => {
+  it.each([
+    ['https://example.test/notes', true],
+    [' http://example.test ', true],
+    ['mailto:help@example.test', false],
+    ['tel:+8610000', false],
+    ['javascript:alert(1)', false],
+    ['/relative', false],
+  ])('%s: handed on %s', async (address, handed) => {
+    installFakeShell()
+    expect(await openWebUrl(address, { openWithShell, openWindow })).toBe(handed)
+    expect(openWithShell).toHaveBeenCalledTimes(handed ? 1 : 0)
   })
 })

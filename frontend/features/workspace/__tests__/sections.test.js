@@ -1,0 +1,212 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { effectScope, reactive } from 'vue'
+import { storage } from '../../../app/storage.js'
+import { useWorkspaceSections } from '../composables/useWorkspaceSections.js'
+import { RoleWarning, gateSection } from '../sections.js'
+import { createStaffCapabilitiesStore } from '../stores/roleStores.js'
+
+const NONE = { isOrderService: false, isHr: false, isProvider: false, hallPinned: false }
+const ORDER = { ...NONE, isOrderService: true }
+const HR = { ...NONE, isHr: true }
+const PROVIDER = { ...NONE, isProvider: true }
+const PINNED = { ...PROVIDER, hallPinned: true }
+const NO_GRANTS = { order: false, desk: false }
+
+describe('the role gate', () => {
+  // [case, { section, previous, roles, previousRoles, grants, resetting }, expected section, warning, grants after]
+  it.each([
+    ['order staff stay on the workbench', { section: 'order-workbench', roles: ORDER }, 'order-workbench', null, NO_GRANTS],
+    ['no role and no grant: to chats, quietly', { section: 'order-workbench', previous: 'masters', roles: NONE }, 'chats', null, NO_GRANTS],
+    [
+      'a temporary grant lets a non-staff user in',
+      { section: 'order-workbench', previous: 'masters', roles: NONE, grants: { order: true, desk: false } },
+      'order-workbench',
+      null,
+      { order: true, desk: false },
+    ],
+    [
+      'gaining the role ends the grant',
+      { section: 'order-workbench', roles: ORDER, previousRoles: NONE, grants: { order: true, desk: false } },
+      'order-workbench',
+      null,
+      NO_GRANTS,
+    ],
+    [
+      'leaving the workbench ends the grant',
+      { section: 'chats', previous: 'order-workbench', roles: NONE, grants: { order: true, desk: false } },
+      'chats',
+      null,
+      NO_GRANTS,
+    ],
+    ['order role lost on the workbench: warned', { section: 'order-workbench', roles: NONE, previousRoles: ORDER }, 'chats', RoleWarning.orderLost, NO_GRANTS],
+    [
+      'order role lost during an account reset: not warned',
+      { section: 'order-workbench', roles: NONE, previousRoles: ORDER, resetting: true },
+      'chats',
+      null,
+      NO_GRANTS,
+    ],
+    ['HR role lost on the HR workbench: warned', { section: 'hr-workbench', roles: NONE, previousRoles: HR }, 'chats', RoleWarning.hrLost, NO_GRANTS],
+    ['HR role lost elsewhere: nothing moves', { section: 'masters', roles: NONE, previousRoles: HR }, 'masters', null, NO_GRANTS],
+    [
+      'an order grant does not open the HR workbench',
+      { section: 'hr-workbench', previous: 'masters', roles: NONE, grants: { order: true, desk: false } },
+      'chats',
+      null,
+      { order: true, desk: false },
+    ],
+    ['a non-provider on the desk goes to me', { section: 'provider-desk', previous: 'masters', roles: NONE }, 'me', null, NO_GRANTS],
+    [
+      'a pending grant keeps the desk',
+      { section: 'provider-desk', roles: NONE, grants: { order: false, desk: true } },
+      'provider-desk',
+      null,
+      { order: false, desk: true },
+    ],
+    [
+      'leaving the desk ends the pending grant',
+      { section: 'me', previous: 'provider-desk', roles: NONE, grants: { order: false, desk: true } },
+      'me',
+      null,
+      NO_GRANTS,
+    ],
+    [
+      'a pending desk grant does not open the hall',
+      { section: 'provider-hall', previous: 'masters', roles: { ...NONE, hallPinned: true }, grants: { order: false, desk: true } },
+      'me',
+      null,
+      { order: false, desk: true },
+    ],
+    ['the pinned hall of a provider', { section: 'provider-hall', roles: PINNED }, 'provider-hall', null, NO_GRANTS],
+    ['unpinning on the hall goes to the desk', { section: 'provider-hall', roles: PROVIDER, previousRoles: PINNED }, 'provider-desk', null, NO_GRANTS],
+    ['identity lost on the hall goes to me', { section: 'provider-hall', roles: { ...NONE, hallPinned: true }, previousRoles: PINNED }, 'me', null, NO_GRANTS],
+  ])('%s', (_, input, section, warning, grants) => {
+    expect(gateSection({ grants: NO_GRANTS, ...input })).toEqual({ section, warning, grants })
+  })
+})
+
+// The section state over role stores the test steers.
+function setup({ staffRoles = {}, isProvider = false } = {}) {
+  const staff = reactive({ isOrderService: false, isHr: false, ...staffRoles, refresh: vi.fn(async () => {}) })
+  const provider = reactive({ isProvider, refresh: vi.fn(async () => {}) })
+  const notify = { warning: vi.fn(), error: vi.fn() }
+  const raise = vi.fn()
+  const openSettings = vi.fn()
+  const scope = effectScope()
+  const shell = scope.run(() =>
+    useWorkspaceSections({ staff, provider, store: storage, notify, openSettings, raise, schedule: (step) => step(), now: () => 42 }),
+  )
+  scopes.push(scope)
+  return { shell, staff, provider, notify, raise, openSettings }
+}
+const scopes = []
+afterEach(() => {
+  scopes.splice(0).forEach((scope) => scope.stop())
+  storage.remove('sidebar_provider_hall_pinned')
+  storage.remove('im_user_id')
+})
+
+describe('the workspace sections', () => {
+  it('opens settings without leaving the section, and asks the contacts for a refresh', () => {
+    const { shell, openSettings, raise } = setup()
+    shell.switchTab('settings')
+    expect([openSettings.mock.calls.length, shell.section.value]).toEqual([1, 'masters'])
+    const changed = vi.fn()
+    shell.switchTab('contacts', { onChange: changed })
+    shell.switchTab('contacts', { onChange: changed })
+    expect(changed).toHaveBeenCalledTimes(1)
+    expect(raise).toHaveBeenCalledWith('zq:contact-refresh-requested', { friends: true, blocks: true, groups: true })
+  })
+
+  it('grants a non-staff user the order workbench for one visit, after asking the server again', async () => {
+    const { shell, staff } = setup()
+    await shell.openWorkbenchOrder({ orderId: 9 })
+    expect(staff.refresh).toHaveBeenCalledWith({ force: true })
+    expect([shell.section.value, shell.requests['order-workbench']]).toEqual(['order-workbench', { orderId: '9', token: 42 }])
+    expect(shell.visited.has('order-workbench')).toBe(true)
+    shell.switchTab('chats')
+    expect(shell.grants.order).toBe(false)
+    // No way back without the event: the gate sends the user to chats.
+    shell.switchTab('order-workbench')
+    expect(shell.section.value).toBe('chats')
+  })
+
+  it('refuses the HR workbench and the desk with their warnings, and lets a pending provider in', async () => {
+    const { shell, notify, provider } = setup()
+    await shell.openHrWorkbench({ applicationId: 1 })
+    await shell.openProviderDesk({ tab: 'orders' })
+    expect(notify.warning.mock.calls).toEqual([['当前账号没有人事工作台权限'], ['当前账号还不是大神，暂无接单功能']])
+    expect(shell.section.value).toBe('masters')
+    await shell.openProviderDesk({ tab: 'orders', identityPending: true })
+    await shell.openProviderDesk({ tab: 'orders', identityPending: true })
+    expect(provider.refresh).toHaveBeenCalledTimes(3)
+    expect([shell.section.value, shell.requests['provider-desk']]).toEqual(['provider-desk', { tab: 'orders', identityPending: true, token: 2 }])
+  })
+
+  it('moves off the HR workbench with the 4-second warning when the role goes, and only hides the entry elsewhere', async () => {
+    const { shell, staff, notify } = setup({ staffRoles: { isHr: true } })
+    await shell.openHrWorkbench()
+    staff.isHr = false
+    expect(shell.section.value).toBe('chats')
+    expect(notify.warning).toHaveBeenCalledWith('人事权限已停用，已退出人事工作台', { durationMs: 4000 })
+    staff.isHr = true
+    staff.isOrderService = true
+    shell.switchTab('masters')
+    staff.isHr = false
+    expect([shell.section.value, notify.warning.mock.calls.length]).toEqual(['masters', 1])
+  })
+
+  it('returns to the first section on a reset without warning', async () => {
+    const { shell, staff, notify } = setup({ staffRoles: { isOrderService: true } })
+    await shell.openWorkbenchOrder({ orderId: '1' })
+    shell.reset(() => (staff.isOrderService = false))
+    expect([shell.section.value, notify.warning.mock.calls.length, Object.keys(shell.requests)]).toEqual(['masters', 0, []])
+  })
+
+  it('reports a chat it cannot open', () => {
+    const { shell, notify } = setup()
+    shell.openChat({})
+    expect(notify.error).toHaveBeenCalledWith('打开会话失败')
+    shell.openChat({ userID: 'u2' })
+    expect([shell.section.value, shell.requests.chats.userID]).toEqual(['chats', 'u2'])
+  })
+
+  it('takes a role loss from a refresh that raced a section switch, and drops the answer meant for an older account', async () => {
+    storage.set('im_user_id', 'u1')
+    const answers = []
+    const repository = { staffCapabilities: () => new Promise((resolve) => answers.push(resolve)) }
+    const staff = createStaffCapabilitiesStore({ repository, store: storage })
+    const provider = reactive({ isProvider: false, refresh: vi.fn(async () => {}) })
+    const notify = { warning: vi.fn(), error: vi.fn() }
+    const scope = effectScope()
+    scopes.push(scope)
+    const shell = scope.run(() =>
+      useWorkspaceSections({ staff, provider, store: storage, notify, openSettings: () => {}, raise: () => {}, schedule: () => {} }),
+    )
+
+    const first = staff.refresh({ force: true })
+    await vi.waitFor(() => expect(answers).toHaveLength(1))
+    answers[0]({ staff: true, roles: ['HR_SERVICE'], capabilities: [] })
+    await first
+    await shell.openHrWorkbench()
+    // A visibility refresh goes out; the user leaves and comes back before it answers.
+    const second = staff.refresh({ force: true })
+    await vi.waitFor(() => expect(answers).toHaveLength(2))
+    shell.switchTab('chats')
+    await shell.openHrWorkbench()
+    answers[1]({ staff: false, roles: [], capabilities: [] })
+    await second
+    expect(shell.section.value).toBe('chats')
+    expect(notify.warning).toHaveBeenCalledWith(RoleWarning.hrLost, { durationMs: 4000 })
+
+    // u2 signs in while u1's answer is on its way: u2 never gets u1's role.
+    const third = staff.refresh({ force: true })
+    await vi.waitFor(() => expect(answers).toHaveLength(3))
+    storage.set('im_user_id', 'u2')
+    answers[2]({ staff: true, roles: ['HR_SERVICE'], capabilities: [] })
+    await third
+    expect(staff.isHr).toBe(false)
+    expect(JSON.parse(storage.get('staff_capabilities_v1::u1')).roles).toEqual(['HR_SERVICE'])
+    storage.remove('staff_capabilities_v1::u1')
+  })
+})

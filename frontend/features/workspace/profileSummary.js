@@ -1,0 +1,57 @@
+/*
+ * The side navigation's view of the cached user record: the avatar button and the
+ * profile card. The card's cover, when the user set none, is a gradient drawn here
+ * from the name, so no name leaves the machine for a placeholder picture.
+ */
+import { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from '../profile/index.js'
+
+const textOf = (value) => (value === null || value === undefined || typeof value === 'object' ? '' : String(value).trim())
+const firstText = (record, keys) => keys.map((key) => textOf(record[key])).find((value) => value !== '') ?? ''
+const webAddress = (value) => (/^https?:\/\//i.test(value) ? value : '')
+const UNKNOWN = '未知'
+
+export function readUserRecord(raw) {
+  try {
+    const parsed = JSON.parse(raw ?? '')
+    return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? parsed : {}
+  } catch {
+    return {}
+  }
+}
+
+export function profileSummary(user) {
+  const record = user && typeof user === 'object' ? user : {}
+  const username = firstText(record, ['username', 'userName'])
+  const name = firstText(record, ['nickname', 'nickName', 'name']) || username || firstText(record, ['account', 'email'])
+  const gender = GENDER_LABELS[readGender(record)]
+  const location = [textOf(record.province), textOf(record.city)].filter((part) => part && part !== UNKNOWN).join(' ')
+  const birthday = readBirthday(record.birthday)
+  const premium = record.isPremiumId === true || textOf(record.isPremiumId) === '1' ? username : firstText(record, ['prettyId', 'premiumId'])
+  return {
+    name: name || DEFAULT_DISPLAY_NAME,
+    // The avatar button's letter: the name's first character upper-cased, else "ZQ".
+    initial: name ? [...name][0].toUpperCase() : 'ZQ',
+    avatar: webAddress(firstText(record, ['avatar', 'avatarUrl', 'avatar_url'])),
+    cover: webAddress(firstText(record, ['profileCardCover', 'profileCardCoverUrl', 'cover'])),
+    coverSeed: username || 'default',
+    gender: gender === '男' || gender === '女' ? gender : '',
+    idText: `ID: ${username || '--'}`,
+    premiumText: premium ? `靓号 ${premium}` : '',
+    location: location && location !== UNKNOWN ? location : '',
+    birthday: birthday && birthday !== UNKNOWN ? birthday : '',
+    signature: firstText(record, ['signature', 'bio', 'remark']) || '这家伙很懒，什么都没留下',
+  }
+}
+
+// A stable gradient per seed: the same name always draws the same cover.
+export function coverGradient(seed) {
+  let hash = 0x811c9dc5
+  for (const unit of String(seed || 'default')) {
+    hash ^= unit.codePointAt(0)
+    hash = Math.imul(hash, 0x01000193) >>> 0
+  }
+  const from = hash % 360
+  const to = (from + 40 + ((hash >>> 9) % 80)) % 360
+  const angle = 110 + ((hash >>> 17) % 100)
+  return `linear-gradient(${angle}deg, hsl(${from} 72% 62%), hsl(${to} 68% 46%))`
+}

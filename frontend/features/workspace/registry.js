@@ -1,0 +1,54 @@
+/*
+ * What other areas plug into the workspace: the component of a section (the
+ * conversation list fills "chats", later areas the market, the workbenches and the
+ * rest), the view of a detail sheet kind, and the counts on the side navigation's
+ * entries. Areas register through their index.js (`sections`, `sheetViews`); until one
+ * does, the workspace shows the section's frame with an empty state.
+ *
+ * A section component receives `request` (what it was last opened with, { ...,
+ * token }, or null) and `active`; a sheet view receives `target` and may emit "title"
+ * ({ title, subtitle }), "replace" (another target), "close", "open-chat" and
+ * "open-group".
+ */
+import { defineAsyncComponent, markRaw, reactive, shallowReactive } from 'vue'
+
+const sections = shallowReactive(new Map())
+const sheetViews = shallowReactive(new Map())
+
+function asyncComponent(what, name, load) {
+  if (typeof load !== 'function') throw new TypeError(`${what} ${name}: a loader is required`)
+  return markRaw(
+    defineAsyncComponent(() =>
+      Promise.resolve()
+        .then(load)
+        .catch((error) => {
+          console.error(`quillo: ${what} ${name} could not be loaded`, error)
+          return { render: () => null }
+        }),
+    ),
+  )
+}
+
+export function registerWorkspaceSection(name, load) {
+  if (sections.has(name)) throw new Error(`workspace section ${name} is registered twice`)
+  sections.set(name, asyncComponent('workspace section', name, load))
+}
+
+export function registerDetailSheetView(kind, load) {
+  if (sheetViews.has(kind)) throw new Error(`detail sheet ${kind} is registered twice`)
+  sheetViews.set(kind, asyncComponent('detail sheet', kind, load))
+}
+
+export const workspaceSectionFor = (name) => sections.get(name) ?? null
+export const detailSheetViewFor = (kind) => sheetViews.get(kind) ?? null
+
+// The side navigation's badges: unread messages on "消息", requests on "联系人".
+export const workspaceBadges = reactive({ chats: 0, contacts: 0 })
+
+export function setWorkspaceBadge(entry, count) {
+  if (!Object.hasOwn(workspaceBadges, entry)) return
+  const value = Math.trunc(Number(count))
+  workspaceBadges[entry] = Number.isFinite(value) && value > 0 ? value : 0
+}
+
+export const badgeText = (count) => (count > 99 ? '99+' : count > 0 ? String(count) : '')

@@ -1,0 +1,49 @@
+// The workspace shell's server calls: the caller's staff roles, the provider identity
+// and the announcement popup. Failures carry the server's message or the operation's
+// fixed text.
+import { ApiPath } from '../../api/apiPath.js'
+import { asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { http } from '../../api/http.js'
+
+export const WorkspaceFallback = Object.freeze({
+  staffCapabilities: '获取员工身份失败',
+  providerIdentity: '获取大神身份失败',
+  announcementPopup: '获取公告失败',
+})
+
+const upperTexts = (value) => (Array.isArray(value) ? value.map((item) => text(item).toUpperCase()).filter((item) => item !== '') : [])
+
+// { staff, roles, capabilities } with the texts upper-cased; anything else reads as not staff.
+export function capabilitiesFrom(raw) {
+  const data = asObject(raw) ?? {}
+  return { staff: data.staff === true, roles: upperTexts(data.roles), capabilities: upperTexts(data.capabilities) }
+}
+
+// true, 1 or "true" in any case; nothing else makes a provider.
+export const providerFlagFrom = (raw) => raw === true || raw === 1 || (typeof raw === 'string' && raw.trim().toLowerCase() === 'true')
+
+// null when there is none to show: no id or no HTML.
+export function announcementPopupFrom(raw) {
+  const data = asObject(raw)
+  if (!data) return null
+  const popup = { id: text(data.id), title: text(data.title), contentHtml: typeof data.contentHtml === 'string' ? data.contentHtml : '' }
+  return popup.id && popup.contentHtml.trim() ? popup : null
+}
+
+export function createWorkspaceRepository(api) {
+  async function get(fallback, path, params, decode) {
+    try {
+      return decode(decodeData((await api.get(path, params ? { params } : undefined)).data, fallback))
+    } catch (error) {
+      throw toWorkbenchError(error, fallback)
+    }
+  }
+
+  return Object.freeze({
+    staffCapabilities: () => get(WorkspaceFallback.staffCapabilities, ApiPath.staffCapabilities, null, capabilitiesFrom),
+    providerIdentity: () => get(WorkspaceFallback.providerIdentity, ApiPath.providerIdentity, null, providerFlagFrom),
+    announcementPopup: () => get(WorkspaceFallback.announcementPopup, ApiPath.announcementPopup, { platform: 'desktop' }, announcementPopupFrom),
+  })
+}
+
+export const workspaceRepository = createWorkspaceRepository(http)

@@ -1,0 +1,162 @@
+// The signed-in workspace in Chromium against the stand-in: the navigation of each role
+// (a buyer, order staff, a provider), the "更多" menu and the profile card, the update
+// prompt followed by the announcement popup, the close prompt and a detail sheet. Each
+// test starts a shell of its own; the stand-in is reset before each. Screenshots go to
+// test-results/e2e/ (copies are kept in docs/screenshots/).
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness, RESULTS_DIR } from './harness.mjs';
+import { standinOnLine } from './marketplace.mjs';
+
+const CONSENTED = { privacy_consent_v1: 'granted' };
+// The workspace's smallest size: what fits here fits everywhere.
+const SMALLEST = { ui_main_window_size_: JSON.stringify({ width: 980, height: 680 }) };
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+async function screenshot(page, name) {
+  await mkdir(RESULTS_DIR, { recursive: true });
+  await page.screenshot({ path: join(RESULTS_DIR, name), animations: 'disabled' });
+}
+
+function okValue(reply) {
+  assert.ok(reply.ok, reply.error);
+  return reply.value;
+}
+
+function viewShown(page, view, timeout = 15_000) {
+  return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
+}
+
+// Waits until a dialog has faded in completely.
+async function shown(page, testId) {
+  await page.getByTestId(testId).waitFor();
+  await page.waitForFunction((testId) => {
+    const element = document.querySelector(`[data-testid="${testId}"]`);
+    return getComputedStyle(element.closest('.dialog-mask') ?? element).opacity === '1';
+  }, testId);
+}
+
+// The right edge of the widest element inside `selector`, against that element's own.
+const overflow = (page, selector) =>
+  page.evaluate((selector) => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    const widest = Math.max(...[...document.querySelectorAll(`${selector} *`)].map((el) => el.getBoundingClientRect().right));
+    return widest - box.right;
+  }, selector);
+
+describe('the workspace in Chromium against the stand-in', { timeout: 170_000 }, () => {
+  const line = new URL(runtime.baseUrls[0]);
+  let standin;
+  let shells = [];
+
+  async function signedIn(username, store = {}) {
+    const shell = new Harness();
+    shells.push(shell);
+    await shell.start();
+    await shell.ready;
+    for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    const page = await shell.page('main');
+    await viewShown(page, 'login');
+    await page.getByTestId('login-tab-password').click();
+    await page.getByTestId('login-account').fill(username);
+    await page.getByTestId('login-password').fill(settings.demoPassword);
+    const agreement = page.getByTestId('login-agreement');
+    if (!(await agreement.isChecked())) await agreement.check();
+    await page.getByTestId('login-submit').click();
+    await viewShown(page, 'home');
+    await page.getByTestId('workspace-section-masters').waitFor();
+    return { shell, page };
+  }
+
+  // One shell at a time: each is stopped once its screens are taken.
+  async function stop({ shell }) {
+    shells = shells.filter((other) => other !== shell);
+    await shell.stop();
+  }
+
+  before(async () => {
+    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
+    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    for (const shell of shells) await shell.afterEach(t);
+    await Promise.all(shells.map((shell) => shell.stop()));
+    shells = [];
+  });
+  after(async () => {
+    await standin?.reset();
+    await standin?.close();
+  });
+
+  it('offers each role its entries: the buyer, order staff in the dark theme, a provider at font scale 1.3', async () => {
+    const demo = await signedIn('demo');
+    assert.equal(await demo.page.getByTestId('workspace-home-name').textContent(), '演示玩家');
+    assert.equal(await demo.page.getByTestId('workspace-nav-order-workbench').count(), 0);
+    await screenshot(demo.page, 'workspace-home.png');
+    await demo.page.getByTestId('workspace-nav-more').click();
+    await screenshot(demo.page, 'workspace-more-menu.png');
+    await demo.page.getByTestId('workspace-avatar').click();
+    await demo.page.getByTestId('workspace-profile-card').waitFor();
+    await screenshot(demo.page, 'workspace-profile-card.png');
+    await stop(demo);
+
+    const staff = await signedIn('staff', { ui_theme_mode: 'dark' });
+    await staff.page.getByTestId('workspace-nav-order-workbench').click();
+    await staff.page.getByTestId('workspace-section-order-workbench').waitFor();
+    await screenshot(staff.page, 'workspace-staff-dark.png');
+    await stop(staff);
+
+    const provider = await signedIn('provider', { ui_font_scale: '1.3', ...SMALLEST });
+    await provider.page.getByTestId('workspace-nav-provider-desk').click();
+    await provider.page.getByTestId('workspace-section-provider-desk').waitFor();
+    assert.ok((await overflow(provider.page, '[data-testid="workspace-side-nav"]')) <= 0.5, 'the navigation holds its entries at font scale 1.3');
+    await screenshot(provider.page, 'workspace-provider-font-1.3.png');
+  });
+
+  it('shows the update prompt first, then the announcement popup once, and remembers the postponement', async () => {
+    await standin.setAppSettings({ update: { latestVersion: '99.0.0', latestBuild: '9001', updateUrl: 'https://dl.example.test/quillo-setup.exe', changelogHtml: '<p>更流畅的消息列表</p><ul><li>新增工作台</li></ul>', forceUpdate: false } });
+    await standin.workspace.setAnnouncementPopup({ id: '31', title: '平台维护通知', contentHtml: '<h3>今晚 23:00 维护</h3><p>维护期间消息可能延迟，请提前安排。</p>' });
+    const { page } = await signedIn('demo');
+    await shown(page, 'update-prompt');
+    assert.equal(await page.getByTestId('announcement-popup').count(), 0);
+    await screenshot(page, 'workspace-update-prompt.png');
+    await page.getByTestId('update-prompt-later').click();
+    await shown(page, 'announcement-popup');
+    await screenshot(page, 'workspace-announcement.png');
+    await page.getByTestId('announcement-ok').click();
+    const stored = await page.evaluate(() => {
+      const { storage } = window.__quilloSpine;
+      return [storage.get(`announcement_popup_seen_v1::${storage.get('im_user_id')}`), storage.get('update_prompt_cooldown_windows_99_0_0_9001')];
+    });
+    assert.equal(stored[0], '["31"]');
+    assert.ok(Number(stored[1]) > Date.now() + 23 * 3600_000);
+  });
+
+  it('asks how to close on Escape, and stacks detail sheets over the workspace', async () => {
+    const { shell, page } = await signedIn('demo');
+    await page.keyboard.press('Escape');
+    await shown(page, 'close-prompt');
+    await screenshot(page, 'workspace-close-prompt.png');
+    await page.getByTestId('close-prompt-cancel').click();
+
+    await page.evaluate(() => {
+      window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail: { kind: 'order', orderId: '1' } }));
+      window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail: { kind: 'quote', quoteId: 'q1' } }));
+    });
+    await page.getByTestId('detail-sheet-back').waitFor();
+    await screenshot(page, 'workspace-detail-sheet.png');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('detail-sheet-host').waitFor({ state: 'detached' });
+    // The sheets took both presses: the window was never asked to close.
+    assert.equal(shell.requests.filter((request) => request.cmd === 'apply_main_window_close_behavior').length, 0);
+  });
+});
