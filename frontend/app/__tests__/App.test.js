@@ -191,6 +191,23 @@ describe('root view', () => {
     expect([login.seen.mounts, home.seen.mounts]).toEqual([loginMounts, homeMounts])
   })
 
+  it('loads the sign-in data once, from when the gate knew its answer, and counts the splash from there', async () => {
+    vi.useFakeTimers()
+    const login = probe('probe-login')
+    const prepareLoginView = vi.fn(async () => ({ initialCaptcha: { uuid: 'early' } }))
+    const runStartupGate = async (setHint, askRetry, onLoginCertain) => {
+      onLoginCertain()
+      await new Promise((resolve) => setTimeout(resolve, 300))
+      return 'login'
+    }
+    await mountRoot('main', '/index.html', { runStartupGate, prepareLoginView }, (views) => views.registerView('login', async () => login.component))
+    await vi.advanceTimersByTimeAsync(1200 + 140 + 50)
+    expect(document.querySelector('.splash-overlay')).toBeNull()
+    expect(appView()).toBe('login')
+    expect(prepareLoginView).toHaveBeenCalledTimes(1)
+    expect(login.seen.props.initialCaptcha).toEqual({ uuid: 'early' })
+  })
+
   it("hands the overlays the root and the sign-in view its start data, and follows the views' events", async () => {
     vi.useFakeTimers()
     const overlay = probe('probe-overlay')

@@ -147,8 +147,13 @@ export function createStartupGate(deps) {
     return values.autoLogin === '1' && grantAllowed && values.autoUser !== '' && values.autoUser === values.activeUser
   }
 
-  async function gate(setHint, askRetry) {
+  // Without the four credentials every later step answers "login", so the caller may
+  // start what the sign-in view needs while the bootstrap configuration loads.
+  const signInCertain = () => [StorageKeys.accessToken, StorageKeys.refreshToken, StorageKeys.userSig, StorageKeys.imUserId].some((key) => !read(key))
+
+  async function gate(setHint, askRetry, onLoginCertain) {
     if (!(await ensureNetworkLineReady(setHint, askRetry))) return 'login'
+    if (signInCertain()) onLoginCertain()
     if (!(await ensureBootstrapConfigReady(setHint))) return 'login'
 
     const values = {
@@ -194,9 +199,20 @@ export function createStartupGate(deps) {
 
   // Always ends with "login" or "home": a step that fails unexpectedly leaves the
   // stored sign-in for the next start and shows the sign-in view.
-  async function runStartupGate(setHint = noHint, askRetry) {
+  // `onLoginCertain` runs at most once, as soon as the answer is sure to be "login".
+  async function runStartupGate(setHint = noHint, askRetry, onLoginCertain) {
+    let certain = typeof onLoginCertain === 'function' ? onLoginCertain : null
+    const announce = () => {
+      const run = certain
+      certain = null
+      try {
+        run?.()
+      } catch (error) {
+        console.error(`quillo: preparing the sign-in view failed: ${errorText(error)}`)
+      }
+    }
     try {
-      return await gate(typeof setHint === 'function' ? setHint : noHint, askRetry)
+      return await gate(typeof setHint === 'function' ? setHint : noHint, askRetry, announce)
     } catch (error) {
       // Only the text: a request error carries its headers, the token among them.
       console.error(`quillo: the start-up gate failed: ${errorText(error)}`)

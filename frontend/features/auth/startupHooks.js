@@ -15,8 +15,10 @@ export const startupHooks = Object.freeze({
     startup().catch(() => {})
     return (await privacy()).ensurePrivacyConsent()
   },
-  runStartupGate: (setHint, askRetry) =>
-    loadedStartup ? loadedStartup.runStartupGate(setHint, askRetry) : startup().then((module) => module.runStartupGate(setHint, askRetry)),
+  runStartupGate: (setHint, askRetry, onLoginCertain) =>
+    loadedStartup
+      ? loadedStartup.runStartupGate(setHint, askRetry, onLoginCertain)
+      : startup().then((module) => module.runStartupGate(setHint, askRetry, onLoginCertain)),
   prepareLoginView: async () => (await startup()).prepareLoginView(),
   confirm: askRootConfirm,
 })

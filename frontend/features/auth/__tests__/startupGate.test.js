@@ -179,6 +179,43 @@ describe('runStartupGate', () => {
     expect(deps.prepareRequests).toHaveBeenCalledTimes(1)
   })
 
+  it.each([
+    ['a missing credential', { keys: without('user_sig') }, 'login', ['probe', 'certain', 'bootstrap']],
+    ['a missing credential and a failing bootstrap load', { keys: without('access_token'), bootstrap: [false] }, 'login', ['probe', 'certain', 'bootstrap']],
+    ['no line', { keys: without('user_sig'), lines: [false] }, 'login', ['probe']],
+    ['every credential', {}, 'home', ['probe', 'bootstrap']],
+  ])('tells the caller the sign-in view is certain before the bootstrap load, with %s', async (_, options, result, expected) => {
+    const order = []
+    const { gate, baseUrlManager, bootstrapService, askRetry } = setup(options)
+    const probe = baseUrlManager.initForStartup.getMockImplementation()
+    baseUrlManager.initForStartup.mockImplementation(async () => order.push('probe') && probe())
+    const bootstrap = bootstrapService.init.getMockImplementation()
+    bootstrapService.init.mockImplementation(async () => (order.push('bootstrap'), bootstrap()))
+    expect(
+      await gate.runStartupGate(
+        () => {},
+        askRetry,
+        () => order.push('certain'),
+      ),
+    ).toBe(result)
+    expect([...new Set(order)]).toEqual(expected)
+    expect(order.filter((step) => step === 'certain')).toHaveLength(expected.includes('certain') ? 1 : 0)
+  })
+
+  it('carries on when the caller fails on hearing the sign-in view is certain', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { gate, askRetry } = setup({ keys: without('im_user_id') })
+    expect(
+      await gate.runStartupGate(
+        () => {},
+        askRetry,
+        () => {
+          throw new Error('no view')
+        },
+      ),
+    ).toBe('login')
+  })
+
   it('asks again after every failed probe, and skips the probe when a line is known', async () => {
     const declined = setup({ lines: [false], retry: [true, true] })
     expect(await declined.run()).toBe('login')

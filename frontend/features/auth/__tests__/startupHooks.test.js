@@ -19,8 +19,9 @@ describe('auth start-up hooks', () => {
     seen.agree()
     await consent
     const setHint = () => {}
-    const result = startupHooks.runStartupGate(setHint, undefined)
-    expect(seen.gate).toHaveBeenCalledWith(setHint, undefined)
+    const onLoginCertain = () => {}
+    const result = startupHooks.runStartupGate(setHint, undefined, onLoginCertain)
+    expect(seen.gate).toHaveBeenCalledWith(setHint, undefined, onLoginCertain)
     expect(await result).toBe('login')
   })
 })
