@@ -12,12 +12,13 @@ import * as about from './about/index.js'
 import * as accounts from './accounts/index.js'
 import * as auth from './auth/index.js'
 import * as chat from './chat/index.js'
+import * as conversations from './conversations/index.js'
 import * as lock from './lock/index.js'
 import * as profile from './profile/index.js'
 import * as reports from './reports/index.js'
 import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, workspace, lock, profile, reports])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, workspace, lock, profile, reports])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {
