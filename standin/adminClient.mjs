@@ -60,6 +60,10 @@ export function createAdminClient(origin) {
       decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
       blackroom: () => call('GET', 'blackroom'),
     },
+    // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
+    setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
+    // `count` one-to-one conversations for `userID`, each peer sending one message.
+    seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

@@ -14,6 +14,7 @@ import authRoutes from './routes/auth.mjs'
 import fileRoutes from './routes/files.mjs'
 import profileRoutes from './routes/profile.mjs'
 import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
+import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
 import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
 import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
@@ -97,6 +98,7 @@ export function createStandin(options) {
   app.register(settingsRoutes, context)
   app.register(profileRoutes, context)
   app.register(reportRoutes, context)
+  app.register(conversationRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
@@ -105,6 +107,7 @@ export function createStandin(options) {
     app.register(securityAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(settingsAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(reportAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

@@ -37,6 +37,8 @@ export function createState(settings) {
   const feedback = createFeedbackStore({ now })
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })
+  // chat user id -> service types of a provider (the chips of the conversation list)
+  const serviceTags = new Map()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -76,6 +78,7 @@ export function createState(settings) {
     feedback.clear()
     growth.clear()
     reports.clear()
+    serviceTags.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -94,6 +97,7 @@ export function createState(settings) {
   return {
     now,
     accounts,
+    serviceTags,
     tokens,
     uploads,
     stats,

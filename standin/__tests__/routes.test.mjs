@@ -397,6 +397,27 @@ const MALFORMED = {
     ],
   },
   'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
+  'GET /app/providers/service-tags': {
+    send: 'path',
+    cases: [
+      ['missing ids', '/app/providers/service-tags', '缺少参数 imUserIds'],
+      ['empty id in the list', '/app/providers/service-tags?imUserIds=a,,b', '参数 imUserIds 无效'],
+    ],
+  },
+  'POST /__admin/service-tags': {
+    send: 'json',
+    cases: [
+      ['unknown type', { imUserId: 'p1', serviceTypes: ['MASSAGE'] }, '参数 serviceTypes[0] 无效'],
+      ['missing types', { imUserId: 'p1' }, '缺少参数 serviceTypes'],
+    ],
+  },
+  'POST /__admin/conversations/seed': {
+    send: 'json',
+    cases: [
+      ['count over the cap', { userID: 'u', count: 10_001 }, '参数 count 无效'],
+      ['missing user', { count: 3 }, '缺少参数 userID'],
+    ],
+  },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
 }
 
