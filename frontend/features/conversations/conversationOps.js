@@ -35,7 +35,11 @@ export function createConversationOps(chat = imService) {
     pinConversation: (id, pinned) => run('pinConversation', { conversationID: id, isPinned: pinned === true }, pinned ? '置顶失败' : '取消置顶失败'),
     setConversationMuted: (record, muted) => {
       const params = record.kind === 'group' ? { groupID: groupOf(record.id) } : { userIDList: [record.userId || peerOf(record.id)] }
-      return run('setMessageRemindType', { ...params, messageRemindType: muted ? 'AcceptNotNotify' : 'AcceptAndNotify' }, muted ? '设置免打扰失败' : '取消免打扰失败')
+      return run(
+        'setMessageRemindType',
+        { ...params, messageRemindType: muted ? 'AcceptNotNotify' : 'AcceptAndNotify' },
+        muted ? '设置免打扰失败' : '取消免打扰失败',
+      )
     },
     clearHistoryMessage: (id) => run('clearHistoryMessage', id, '清空聊天记录失败'),
     deleteConversation: (id) => run('deleteConversation', { conversationIDList: [id], clearHistoryMessage: false }, '删除会话失败'),

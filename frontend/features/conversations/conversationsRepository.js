@@ -8,7 +8,9 @@ import { http } from '../../api/http.js'
 export const SERVICE_TYPES = Object.freeze(['COMPANION', 'COACHING'])
 const SERVICE_TAGS_FALLBACK = '获取服务标签失败'
 
-const serviceTypesOf = (value) => [...new Set((Array.isArray(value) ? value : []).map((type) => text(type).toUpperCase()).filter((type) => SERVICE_TYPES.includes(type)))]
+const serviceTypesOf = (value) => [
+  ...new Set((Array.isArray(value) ? value : []).map((type) => text(type).toUpperCase()).filter((type) => SERVICE_TYPES.includes(type))),
+]
 
 // Map of chat user id -> service types, from a list of {imUserId, serviceTypes} or an object.
 export function decodeServiceTags(data) {

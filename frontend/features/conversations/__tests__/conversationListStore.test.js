@@ -306,11 +306,18 @@ describe('new messages', () => {
 
   it('hands business notices to the notice store, marks them read and makes one platform item', () => {
     const { store, hooks, ops } = ready([conv('C2Ca')])
-    const notice = msg('C2Cnotice', { from: 'notice', isPlatformNotice: true, type: 'TIMCustomElem', customData: JSON.stringify({ title: '订单', content: '已接单', targetType: 'PROVIDER_ORDER_HALL' }) })
+    const notice = msg('C2Cnotice', {
+      from: 'notice',
+      isPlatformNotice: true,
+      type: 'TIMCustomElem',
+      customData: JSON.stringify({ title: '订单', content: '已接单', targetType: 'PROVIDER_ORDER_HALL' }),
+    })
     store.onMessagesReceived([notice])
     expect(hooks.platformNoticeArrived).toHaveBeenCalledWith([notice])
     expect(ops.markConversationAsRead).toHaveBeenCalledWith('C2Cnotice')
-    expect(hooks.notify).toHaveBeenCalledWith([{ title: '奎洛通知', body: '订单：已接单', unread: 2, targetType: 'platform-notice', targetValue: 'provider-hall' }])
+    expect(hooks.notify).toHaveBeenCalledWith([
+      { title: '奎洛通知', body: '订单：已接单', unread: 2, targetType: 'platform-notice', targetValue: 'provider-hall' },
+    ])
   })
 
   it('requests a sync 80 ms after new messages', async () => {
@@ -333,7 +340,14 @@ describe('presence, actions and reset', () => {
 
     let allowed = true
     const { ops } = setup()
-    const on = createConversationListStore({ chat: fakeChat([]), ops, storage: memoryStorage(), hooks: { clearAttention() {}, updateBadge() {} }, presenceAllowed: () => allowed, deviceModelAllowed: () => true })
+    const on = createConversationListStore({
+      chat: fakeChat([]),
+      ops,
+      storage: memoryStorage(),
+      hooks: { clearAttention() {}, updateBadge() {} },
+      presenceAllowed: () => allowed,
+      deviceModelAllowed: () => true,
+    })
     on.bindAccount('me')
     on.onConversationsChanged([conv('C2Ca'), conv('GROUPg')])
     await vi.waitFor(() => expect(ops.subscribeUserStatus).toHaveBeenCalledWith(['a']))

@@ -24,12 +24,20 @@ const ids = (list) => list.map((record) => record.id)
 
 describe('merging and order', () => {
   it('puts pinned rows first, newest next, equal times by id', () => {
-    const list = mergeConversations([], [row('C2Cb', { sortTimeMs: 5 }), row('C2Ca', { sortTimeMs: 5 }), row('C2Cnew', { sortTimeMs: 9 }), row('C2Cold', { sortTimeMs: 1, pinned: true })], { now: NOW })
+    const list = mergeConversations(
+      [],
+      [row('C2Cb', { sortTimeMs: 5 }), row('C2Ca', { sortTimeMs: 5 }), row('C2Cnew', { sortTimeMs: 9 }), row('C2Cold', { sortTimeMs: 1, pinned: true })],
+      { now: NOW },
+    )
     expect(ids(list)).toEqual(['C2Cold', 'C2Cnew', 'C2Ca', 'C2Cb'])
   })
 
   it('a typing record changes nothing the row shows and never moves it', () => {
-    const before = mergeConversations([], [row('C2Ca', { sortTimeMs: 10, unread: 3, previewBody: 'hello', lastMessageSenderId: 'a' }), row('C2Cb', { sortTimeMs: 20 })], { now: NOW })
+    const before = mergeConversations(
+      [],
+      [row('C2Ca', { sortTimeMs: 10, unread: 3, previewBody: 'hello', lastMessageSenderId: 'a' }), row('C2Cb', { sortTimeMs: 20 })],
+      { now: NOW },
+    )
     const typing = row('C2Ca', { sortTimeMs: 99, unread: 0, previewBody: '', lastMessageIsWeakSignal: true, lastMessageSenderId: 'x' })
     for (const full of [true, false]) {
       const after = mergeConversations(before, full ? [typing, before[0]] : [typing], { full, now: NOW })
@@ -64,7 +72,9 @@ describe('merging and order', () => {
   })
 
   it('placing one changed row keeps the order the full sort would give', () => {
-    const list = mergeConversations([], [row('C2Ca', { sortTimeMs: 30 }), row('C2Cb', { sortTimeMs: 20, pinned: true }), row('C2Cc', { sortTimeMs: 10 })], { now: NOW })
+    const list = mergeConversations([], [row('C2Ca', { sortTimeMs: 30 }), row('C2Cb', { sortTimeMs: 20, pinned: true }), row('C2Cc', { sortTimeMs: 10 })], {
+      now: NOW,
+    })
     expect(ids(placeConversation(list, { ...list[2], sortTimeMs: 40 }))).toEqual(['C2Cb', 'C2Cc', 'C2Ca'])
     expect(ids(placeConversation(list, { ...list[0], pinned: false }))).toEqual(['C2Ca', 'C2Cb', 'C2Cc'])
   })
@@ -73,7 +83,11 @@ describe('merging and order', () => {
 describe('row texts', () => {
   it.each([
     ['group message of another member', row('GROUPg', { previewBody: 'hi', lastMessageSenderNick: 'Nick', lastMessageSenderNameCard: 'Card' }), 'Card: hi'],
-    ['friend remark before name card', row('GROUPg', { previewBody: 'hi', lastMessageFriendRemark: 'Remark', lastMessageSenderNameCard: 'Card' }), 'Remark: hi'],
+    [
+      'friend remark before name card',
+      row('GROUPg', { previewBody: 'hi', lastMessageFriendRemark: 'Remark', lastMessageSenderNameCard: 'Card' }),
+      'Remark: hi',
+    ],
     ['unknown sender', row('GROUPg', { previewBody: 'hi' }), '有人: hi'],
     ['own message', row('GROUPg', { previewBody: 'hi', lastMessageIsSelf: true, lastMessageSenderNick: 'Me' }), 'hi'],
     ['revoked', row('GROUPg', { previewBody: '对方撤回了一条消息', lastMessageIsRevoked: true, lastMessageSenderNick: 'N' }), '对方撤回了一条消息'],
@@ -86,7 +100,9 @@ describe('row texts', () => {
   })
 
   it('uses the user’s own remark of a member first', () => {
-    expect(previewText(row('GROUPg', { previewBody: 'hi', lastMessageSenderId: 'u1', lastMessageSenderNick: 'N' }), (id) => (id === 'u1' ? 'Mine' : ''))).toBe('Mine: hi')
+    expect(previewText(row('GROUPg', { previewBody: 'hi', lastMessageSenderId: 'u1', lastMessageSenderNick: 'N' }), (id) => (id === 'u1' ? 'Mine' : ''))).toBe(
+      'Mine: hi',
+    )
   })
 
   it('shows a draft only for rows other than the selected one', () => {

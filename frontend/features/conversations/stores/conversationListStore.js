@@ -7,7 +7,14 @@
 import { shallowReactive, shallowRef } from 'vue'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
 import { SESSION_INVALIDATED_EVENT } from '../../../app/events.js'
-import { appBootstrapConfigService, imService, isBusinessNoticeSender, parseBusinessNotice, parseTovelBusinessCard, readWalletPayload } from '../../chat/index.js'
+import {
+  appBootstrapConfigService,
+  imService,
+  isBusinessNoticeSender,
+  parseBusinessNotice,
+  parseTovelBusinessCard,
+  readWalletPayload,
+} from '../../chat/index.js'
 import { FeatureCode, appFeatureEntitlementService } from '../../settings/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationHooks } from '../listHooks.js'
@@ -268,7 +275,7 @@ export function createConversationListStore(deps = {}) {
   const draftsKey = () => DRAFTS_KEY_PREFIX + (store.get(StorageKeys.activeUserId) ?? '')
 
   function loadDrafts() {
-    let parsed = {}
+    let parsed
     try {
       parsed = JSON.parse(store.get(draftsKey()) || '{}')
     } catch {
@@ -537,8 +544,10 @@ export function createConversationListStore(deps = {}) {
   const actions = {
     pin: (record) => ops.pinConversation(record.id, true),
     unpin: (record) => ops.pinConversation(record.id, false),
-    mute: (record) => (hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, true) : ops.setConversationMuted(record, true)),
-    unmute: (record) => (hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, false) : ops.setConversationMuted(record, false)),
+    mute: (record) =>
+      hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, true) : ops.setConversationMuted(record, true),
+    unmute: (record) =>
+      hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, false) : ops.setConversationMuted(record, false),
     clear: async (record) => {
       await ops.clearHistoryMessage(record.id)
       loadedMessages.delete(record.id)

@@ -10,7 +10,11 @@ import { conversationsRepository } from '../conversationsRepository.js'
 export const SERVICE_TAG_COLLECT_MS = 30
 export const SERVICE_TAG_CHUNK = 200
 
-export function createServiceTagLoader({ repository = conversationsRepository, setTimeout: later = (fn, ms) => setTimeout(fn, ms), clearTimeout: cancel = (id) => clearTimeout(id) } = {}) {
+export function createServiceTagLoader({
+  repository = conversationsRepository,
+  setTimeout: later = (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: cancel = (id) => clearTimeout(id),
+} = {}) {
   const cache = shallowReactive(new Map())
   let inFlight = new Set()
   let queued = new Set()
