@@ -31,15 +31,24 @@ const blank = (value) => typeof value !== 'string' || value.trim() === ''
 
 // Today's HH:MM, "昨天", MM-DD this year, else YYYY-MM-DD; empty for no time.
 export function timeLabel(ms, now = Date.now()) {
-  if (!(Number(ms) > 0)) return ''
-  const at = new Date(ms)
+  return timeLabeler(now)(ms)
+}
+
+// The labeller of one moment: the day boundaries are worked out once for a whole list.
+export function timeLabeler(now = Date.now()) {
   const today = new Date(now)
-  const sameDay = (a, b) => a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate()
-  if (sameDay(at, today)) return `${pad(at.getHours())}:${pad(at.getMinutes())}`
-  const yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1)
-  if (sameDay(at, yesterday)) return '昨天'
-  if (at.getFullYear() === today.getFullYear()) return `${pad(at.getMonth() + 1)}-${pad(at.getDate())}`
-  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`
+  const startOfToday = new Date(today.getFullYear(), today.getMonth(), today.getDate()).getTime()
+  const startOfTomorrow = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1).getTime()
+  const startOfYesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1).getTime()
+  const year = today.getFullYear()
+  return (ms) => {
+    if (!(Number(ms) > 0)) return ''
+    const at = new Date(ms)
+    if (ms >= startOfToday && ms < startOfTomorrow) return `${pad(at.getHours())}:${pad(at.getMinutes())}`
+    if (ms >= startOfYesterday && ms < startOfToday) return '昨天'
+    if (at.getFullYear() === year) return `${pad(at.getMonth() + 1)}-${pad(at.getDate())}`
+    return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`
+  }
 }
 
 export function isSystemLastMessage(record) {
@@ -76,26 +85,37 @@ export const sortConversations = (list) => list.sort(compareConversations)
 export function mergeConversations(existing, incoming, { full = false, now = Date.now(), decorate = null } = {}) {
   const byId = new Map()
   for (const record of existing) byId.set(record.id, record)
-  const labelsByPeer = new Map()
-  if (full) for (const record of existing) if (record.kind === 'c2c' && record.userId) labelsByPeer.set(record.userId, record)
+  let labelsByPeer = null
+  if (full) {
+    labelsByPeer = new Map()
+    for (const record of existing) if (record.kind === 'c2c' && record.userId) labelsByPeer.set(record.userId, record)
+  }
   const merged = full ? new Map() : new Map(byId)
+  const label = timeLabeler(now)
   for (const fresh of incoming) {
     if (!fresh?.id) continue
     const old = byId.get(fresh.id) ?? merged.get(fresh.id)
-    const next = { ...fresh }
-    const peer = old ?? (full && next.kind === 'c2c' ? labelsByPeer.get(next.userId) : null)
-    next.online = peer ? peer.online === true : next.online === true
-    next.onlineLabel = peer ? (peer.onlineLabel ?? '') : (next.onlineLabel ?? '')
+    const peer = old ?? (labelsByPeer && fresh.kind === 'c2c' ? labelsByPeer.get(fresh.userId) : null)
+    // One literal, so that every merged record has the same shape (thousands of them).
+    const next = {
+      ...fresh,
+      online: peer ? peer.online === true : fresh.online === true,
+      onlineLabel: peer ? (peer.onlineLabel ?? '') : (fresh.onlineLabel ?? ''),
+      vipLevel: fresh.vipLevel ?? old?.vipLevel ?? null,
+      vipIconUrl: fresh.vipIconUrl ?? old?.vipIconUrl ?? null,
+      time: '',
+    }
     if (old) {
       const oldAt = old.atInfoList ?? []
       const newAt = next.atInfoList ?? []
       if (next.atInfoSynced !== true || (oldAt.length > 0 && newAt.length === 0)) for (const field of AT_FIELDS) next[field] = old[field]
       if (next.lastMessageIsWeakSignal === true) for (const field of KEPT_ON_WEAK_SIGNAL) next[field] = old[field]
-      if (old.vipLevel !== undefined && next.vipLevel === undefined) Object.assign(next, { vipLevel: old.vipLevel, vipIconUrl: old.vipIconUrl })
     } else if (next.lastMessageIsWeakSignal === true) {
-      Object.assign(next, { preview: '', previewBody: '', unread: 0 })
+      next.preview = ''
+      next.previewBody = ''
+      next.unread = 0
     }
-    next.time = timeLabel(next.sortTimeMs, now)
+    next.time = label(next.sortTimeMs)
     if (decorate) decorate(next)
     else next.preview = previewText(next)
     merged.set(next.id, next)
