@@ -196,14 +196,15 @@ export function createConversationListStore(deps = {}) {
     }
     if (!collected.length && !conversations.value.length) return loadFirstPage()
     if (reachedEnd) return apply(collected, { full: true })
-    // The sync stopped at its cap: rows older than what it covered were not asked about.
-    const incoming = hideNoticeSenders(collected)
-    const merged = mergeConversations(conversations.value, incoming, { full: true, now: now(), decorate })
-    const oldest = merged.filter((record) => !record.pinned).at(-1)
-    const covered = new Set(merged.map((record) => record.id))
-    const tail = conversations.value.filter((record) => !covered.has(record.id) && !record.pinned && oldest && compareConversations(oldest, record) < 0)
-    conversations.value = tail.length ? mergeConversations(merged, tail, { full: false, now: now(), decorate }) : merged
-    adoptServiceDrafts(incoming)
+    // The sync stopped at its cap: rows older than all it covered were not asked about
+    // and stay; one merge for both.
+    const covered = new Set(collected.map((record) => record?.id))
+    const oldest = collected
+      .filter((record) => record && !record.pinned)
+      .sort(compareConversations)
+      .at(-1)
+    const tail = oldest ? conversations.value.filter((record) => !covered.has(record.id) && !record.pinned && compareConversations(oldest, record) < 0) : []
+    apply([...collected, ...tail], { full: true })
   }
 
   async function refreshTotalUnread() {
