@@ -391,8 +391,22 @@ describe('presence, actions and reset', () => {
     release({ list: [conv('C2Cstale')], nextCursor: '', finished: true })
     await late
     expect(store.conversations.value).toEqual([])
-    expect(store.state).toMatchObject({ totalUnread: 0, drafts: {}, selectedId: '', account: 'two' })
+    expect(store.state).toMatchObject({ totalUnread: 0, selectedId: '', account: 'two' })
+    expect(store.state.drafts).toEqual({})
     expect(ops.unsubscribeAllUserStatus).toHaveBeenCalled()
     expect(hooks.clearAttention).toHaveBeenCalled()
+  })
+
+  it('follows a chat account that signed in under the running list', () => {
+    const { store, chat, storage } = setup()
+    store.bindAccount('me')
+    store.onConversationsChanged([conv('C2Cold', { unread: 4 })])
+    store.setDraft('C2Cold', 'old draft')
+    chat.getLoginUserId = () => 'other'
+    storage.set('active_user_id', '43')
+    store.onConversationsChanged([conv('C2Cnew')])
+    expect(ids(store)).toEqual(['C2Cnew'])
+    expect(store.state.account).toBe('other')
+    expect(store.state.drafts).toEqual({})
   })
 })

@@ -427,6 +427,7 @@ export function createConversationListStore(deps = {}) {
 
   function onMessagesReceived(records) {
     if (!Array.isArray(records) || !records.length) return
+    followAccount()
     const me = chat.getLoginUserId?.() ?? ''
     const silent = records.filter((record) => record.isSilentDeleted)
     if (silent.length) hooks.applyMessageUpdates(silent)
@@ -589,11 +590,18 @@ export function createConversationListStore(deps = {}) {
   // ---- chat client callbacks and lifecycle ----
 
   function onConversationsChanged(records) {
+    followAccount()
     const has = Array.isArray(records) && records.length > 0
     if (has) apply(records, { full: true })
     schedulePrefetch(has ? 220 : 120)
     requestSync(has ? 640 : 200)
     refreshPresence()
+  }
+
+  // Another chat account signed in under the running list: nothing of the last one stays.
+  function followAccount() {
+    const account = chat.getLoginUserId?.() ?? ''
+    if (account && state.account && account !== state.account) bindAccount(account)
   }
 
   function bindAccount(account) {
