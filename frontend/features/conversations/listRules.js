@@ -90,11 +90,11 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
     labelsByPeer = new Map()
     for (const record of existing) if (record.kind === 'c2c' && record.userId) labelsByPeer.set(record.userId, record)
   }
-  const merged = full ? new Map() : new Map(byId)
+  const merged = new Map()
   const label = timeLabeler(now)
   for (const fresh of incoming) {
     if (!fresh?.id) continue
-    const old = byId.get(fresh.id) ?? merged.get(fresh.id)
+    const old = merged.get(fresh.id) ?? byId.get(fresh.id)
     const peer = old ?? (labelsByPeer && fresh.kind === 'c2c' ? labelsByPeer.get(fresh.userId) : null)
     // One literal, so that every merged record has the same shape (thousands of them).
     const next = {
@@ -120,7 +120,24 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
     else next.preview = previewText(next)
     merged.set(next.id, next)
   }
-  return sortConversations([...merged.values()])
+  const changed = sortConversations([...merged.values()])
+  if (full) return changed
+  // The kept rows are in order already: one pass merges the two lists (paging stays cheap).
+  return mergeSorted(
+    existing.filter((record) => !merged.has(record.id)),
+    changed,
+  )
+}
+
+function mergeSorted(a, b) {
+  const out = new Array(a.length + b.length)
+  let i = 0
+  let j = 0
+  let k = 0
+  while (i < a.length && j < b.length) out[k++] = compareConversations(a[i], b[j]) <= 0 ? a[i++] : b[j++]
+  while (i < a.length) out[k++] = a[i++]
+  while (j < b.length) out[k++] = b[j++]
+  return out
 }
 
 // Moves one changed record to its place in an already sorted list, without sorting it all.
