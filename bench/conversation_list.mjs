@@ -156,6 +156,9 @@ try {
       await standin.chat.inject(target.replace(/^C2C/, ''), { conversationType: 'C2C', to: userId, type: 'TIMTextElem', payload: { text: `新消息 ${run}-${i}` } })
       toTop.push(await page.evaluate(() => window.__topRowWait))
     }
+    // The chat client's coalesced list updates of these messages land before the next
+    // run scrolls, not during it.
+    await page.waitForFunction(() => window.__quilloChat.imService.conversationListTimer === null, null, { timeout: 15_000 })
     await page.evaluate(() => window.__quilloConversations.unmount())
   }
 
