@@ -6,7 +6,8 @@
 //   scrolling:   the longest main-thread task (PerformanceObserver "longtask") while the
 //                list is scrolled from top to end, loading its pages on the way
 //   new message: from the chat client's message callback to the frame whose first row is
-//                that conversation (a conversation from the end of the list)
+//                that conversation (a conversation from the end of the list), and the longest
+//                task while the messages and the list pushes they cause are handled
 // Median of each over the runs. The section is mounted through the end-to-end test hook
 // of features/conversations until the workspace places it.
 // Options: --runs N (default 5), --messages N (new messages per run, default 5); other
@@ -139,6 +140,7 @@ try {
   const paint = []
   const longest = []
   const toTop = []
+  const messageTasks = []
   let longTasks = 0
   for (let run = 0; run < runs; run += 1) {
     paint.push(await page.evaluate(mountAndPaint))
@@ -149,6 +151,11 @@ try {
     }
     longest.push(scrolled.longestMs)
     longTasks += scrolled.longTasks
+    await page.evaluate(() => {
+      window.__messageTasks = []
+      window.__messageObserver = new PerformanceObserver((list) => window.__messageTasks.push(...list.getEntries().map((entry) => entry.duration)))
+      window.__messageObserver.observe({ type: 'longtask' })
+    })
     for (let i = 0; i < messagesPerRun; i += 1) {
       // The last row: the conversation furthest from the top.
       const target = await page.evaluate(() => window.__quilloConversations.store.conversations.value.at(-1).id)
@@ -159,6 +166,12 @@ try {
     // The chat client's coalesced list updates of these messages land before the next
     // run scrolls, not during it.
     await page.waitForFunction(() => window.__quilloChat.imService.conversationListTimer === null, null, { timeout: 15_000 })
+    messageTasks.push(
+      await page.evaluate(() => {
+        window.__messageObserver.disconnect()
+        return window.__messageTasks.length ? Math.max(...window.__messageTasks) : 0
+      }),
+    )
     await page.evaluate(() => window.__quilloConversations.unmount())
   }
 
@@ -171,6 +184,9 @@ try {
     `  longest task while scrolling:   median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
   )
   console.log(`  new message to its row on top:  median ${topMs.toFixed(1)} ms = ${(topMs / FRAME_MS).toFixed(1)} frames (goal: within 2 frames)`)
+  console.log(
+    `  longest task around new messages (the service's list push of all ${CONVERSATIONS}, read and merged): median ${median(messageTasks).toFixed(1)} ms (runs: ${messageTasks.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(`#summary\tconversation list first paint (ms)\t${paintMs.toFixed(0)}`)
   console.log(`#summary\tconversation list longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tconversation list new message to top (ms)\t${topMs.toFixed(0)}\t${(2 * FRAME_MS).toFixed(0)}\t${(topMs / (2 * FRAME_MS)).toFixed(2)}`)

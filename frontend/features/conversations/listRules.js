@@ -95,6 +95,12 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
   for (const fresh of incoming) {
     if (!fresh?.id) continue
     const old = merged.get(fresh.id) ?? byId.get(fresh.id)
+    // The service pushes whole lists; a row it did not change keeps its record (no new
+    // object, no re-render) unless its time label moved on. `decorate` reads only the record.
+    if (old && unchanged(fresh, old) && old.time === label(old.sortTimeMs)) {
+      merged.set(old.id, old)
+      continue
+    }
     const peer = old ?? (labelsByPeer && fresh.kind === 'c2c' ? labelsByPeer.get(fresh.userId) : null)
     // One literal, so that every merged record has the same shape (thousands of them).
     const next = {
@@ -104,6 +110,8 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
       vipLevel: fresh.vipLevel ?? old?.vipLevel ?? null,
       vipIconUrl: fresh.vipIconUrl ?? old?.vipIconUrl ?? null,
       time: '',
+      // What the service said, to tell an unchanged record in the next push.
+      source: fresh,
     }
     if (old) {
       const oldAt = old.atInfoList ?? []
@@ -127,6 +135,19 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
     existing.filter((record) => !merged.has(record.id)),
     changed,
   )
+}
+
+// Whether a fresh record says what the merged one says already (fields the merge adds aside).
+function unchanged(fresh, old) {
+  if (old.source === undefined) return false
+  for (const key in fresh) {
+    const a = fresh[key]
+    const b = old.source[key]
+    if (a === b) continue
+    if (Array.isArray(a) && Array.isArray(b) && a.length === b.length && JSON.stringify(a) === JSON.stringify(b)) continue
+    return false
+  }
+  return true
 }
 
 function mergeSorted(a, b) {

@@ -71,6 +71,22 @@ describe('merging and order', () => {
     expect(replaced.find((r) => r.id === 'GROUPg')).toMatchObject({ atMe: false, atAll: true })
   })
 
+  it('a pushed list keeps the records of rows the service did not change', () => {
+    const first = mergeConversations([], [row('C2Ca'), row('C2Cb'), row('GROUPg', { atInfoList: [{ kind: 'at-me', sequence: 1 }] })], { full: true, now: NOW })
+    const again = mergeConversations(first, [row('C2Ca'), row('C2Cb', { unread: 5 }), row('GROUPg', { atInfoList: [{ kind: 'at-me', sequence: 1 }] })], {
+      full: true,
+      now: NOW,
+    })
+    const byId = (list, id) => list.find((record) => record.id === id)
+    expect(byId(again, 'C2Ca')).toBe(byId(first, 'C2Ca'))
+    expect(byId(again, 'GROUPg')).toBe(byId(first, 'GROUPg'))
+    expect(byId(again, 'C2Cb')).not.toBe(byId(first, 'C2Cb'))
+    expect(byId(again, 'C2Cb').unread).toBe(5)
+    // The time label still moves on with the day.
+    const tomorrow = mergeConversations(first, [row('C2Ca')], { full: true, now: NOW + 24 * 3600 * 1000 })
+    expect(tomorrow[0].time).toBe('昨天')
+  })
+
   it('placing one changed row keeps the order the full sort would give', () => {
     const list = mergeConversations([], [row('C2Ca', { sortTimeMs: 30 }), row('C2Cb', { sortTimeMs: 20, pinned: true }), row('C2Cc', { sortTimeMs: 10 })], {
       now: NOW,
