@@ -91,6 +91,7 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
     for (const record of existing) if (record.kind === 'c2c' && record.userId) labelsByPeer.set(record.userId, record)
   }
   const merged = new Map()
+  const rebuilt = []
   const label = timeLabeler(now)
   for (const fresh of incoming) {
     if (!fresh?.id) continue
@@ -127,13 +128,16 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
     if (decorate) decorate(next)
     else next.preview = previewText(next)
     merged.set(next.id, next)
+    rebuilt.push(next)
   }
-  const changed = sortConversations([...merged.values()])
-  if (full) return changed
-  // The kept rows are in order already: one pass merges the two lists (paging stays cheap).
+  // A full list with exactly the rows there are is an overlay too. The kept rows are in
+  // order already: one pass merges them with the rebuilt ones (paging and pushes stay cheap).
+  const sameRows = full && merged.size === existing.length && existing.every((record) => merged.get(record.id) !== undefined)
+  if (full && !sameRows) return sortConversations([...merged.values()])
+  const changed = new Set(rebuilt.map((record) => record.id))
   return mergeSorted(
-    existing.filter((record) => !merged.has(record.id)),
-    changed,
+    existing.filter((record) => !changed.has(record.id)),
+    sortConversations(rebuilt),
   )
 }
 
