@@ -75,6 +75,10 @@ export function createAdminClient(origin) {
       setProvider: (username, provider) => call('POST', 'workspace/provider', { username, provider }),
       setAnnouncementPopup: (popup) => call('POST', 'workspace/announcement-popup', { popup }),
     },
+    // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
+    setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
+    // `count` one-to-one conversations for `userID`, each peer sending one message.
+    seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

@@ -16,6 +16,7 @@ import notifyRoutes, { notifyAdminRoutes } from './routes/notify.mjs'
 import giftRoutes, { giftAdminRoutes } from './routes/gifts.mjs'
 import profileRoutes from './routes/profile.mjs'
 import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
+import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
 import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
 import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
@@ -106,6 +107,7 @@ export function createStandin(options) {
   app.register(notifyRoutes, context)
   app.register(giftRoutes, context)
   app.register(workspaceRoutes, context)
+  app.register(conversationRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
@@ -117,6 +119,7 @@ export function createStandin(options) {
     app.register(notifyAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(giftAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

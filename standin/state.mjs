@@ -43,6 +43,8 @@ export function createState(settings) {
   const notificationSettings = createNotificationSettingsStore()
   const gifts = createGiftStore({ now })
   const workspace = createWorkspaceStore()
+  // chat user id -> service types of a provider (the chips of the conversation list)
+  const serviceTags = new Map()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -85,6 +87,7 @@ export function createState(settings) {
     notificationSettings.clear()
     gifts.clear()
     workspace.clear()
+    serviceTags.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -107,6 +110,7 @@ export function createState(settings) {
   return {
     now,
     accounts,
+    serviceTags,
     tokens,
     uploads,
     stats,

@@ -13,6 +13,7 @@ import * as about from './about/index.js'
 import * as accounts from './accounts/index.js'
 import * as auth from './auth/index.js'
 import * as chat from './chat/index.js'
+import * as conversations from './conversations/index.js'
 import * as gifts from './gifts/index.js'
 import * as lock from './lock/index.js'
 import * as notify from './notify/index.js'
@@ -20,7 +21,7 @@ import * as profile from './profile/index.js'
 import * as reports from './reports/index.js'
 import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, notify, workspace, lock, profile, reports, gifts])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {

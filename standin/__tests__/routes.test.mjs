@@ -450,6 +450,27 @@ const MALFORMED = {
       ['extra member', { popup: { id: '1', contentHtml: '<p>a</p>', script: 'x' } }, '不支持的参数 popup.script'],
     ],
   },
+  'GET /app/providers/service-tags': {
+    send: 'path',
+    cases: [
+      ['missing ids', '/app/providers/service-tags', '缺少参数 imUserIds'],
+      ['empty id in the list', '/app/providers/service-tags?imUserIds=a,,b', '参数 imUserIds 无效'],
+    ],
+  },
+  'POST /__admin/service-tags': {
+    send: 'json',
+    cases: [
+      ['unknown type', { imUserId: 'p1', serviceTypes: ['MASSAGE'] }, '参数 serviceTypes[0] 无效'],
+      ['missing types', { imUserId: 'p1' }, '缺少参数 serviceTypes'],
+    ],
+  },
+  'POST /__admin/conversations/seed': {
+    send: 'json',
+    cases: [
+      ['count over the cap', { userID: 'u', count: 10_001 }, '参数 count 无效'],
+      ['missing user', { count: 3 }, '缺少参数 userID'],
+    ],
+  },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
   'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
   'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },

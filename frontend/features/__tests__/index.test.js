@@ -30,20 +30,25 @@ describe('the areas registry', { timeout: 30_000 }, () => {
     const { installFeatures } = await import('../index.js')
     expect(() => installFeatures()).not.toThrow()
     expect(window.__quilloChat).toBeUndefined()
+    expect(window.__quilloConversations).toBeUndefined()
   })
 
-  it('exposes the chat client only to a page the end-to-end harness marked', async () => {
+  it('exposes the chat client and the conversation list only to a page the end-to-end harness marked', async () => {
     vi.resetModules()
     window.__QUILLO_E2E__ = true
     try {
       const { installFeatures } = await import('../index.js')
       const { imService } = await import('../chat/index.js')
+      const { conversationListStore } = await import('../conversations/index.js')
       installFeatures()
       expect(window.__quilloChat.imService).toBe(imService)
       expect(Object.isFrozen(window.__quilloChat)).toBe(true)
+      expect(window.__quilloConversations.store).toBe(conversationListStore)
+      expect(Object.isFrozen(window.__quilloConversations)).toBe(true)
     } finally {
       delete window.__QUILLO_E2E__
       delete window.__quilloChat
+      delete window.__quilloConversations
     }
   })
 })

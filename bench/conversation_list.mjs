@@ -1,0 +1,198 @@
+#!/usr/bin/env node
+// The conversation list with 5,000 conversations, in `quillo --headless` with its window in
+// Chromium against the stand-in on loopback (the demo account, its conversations seeded
+// through the admin API, the chat client signed in as the workspace does):
+//   first paint: from mounting the chats section to the frame that shows its first rows
+//   scrolling:   the longest main-thread task (PerformanceObserver "longtask") while the
+//                list is scrolled from top to end, loading its pages on the way
+//   new message: from the chat client's message callback to the frame whose first row is
+//                that conversation (a conversation from the end of the list), and the longest
+//                task while the messages and the list pushes they cause are handled
+// Median of each over the runs. The section is mounted through the end-to-end test hook
+// of features/conversations until the workspace places it.
+// Options: --runs N (default 5), --messages N (new messages per run, default 5); other
+// options of bench/run are ignored.
+// Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
+import { existsSync, readFileSync } from 'node:fs'
+import { mkdtemp, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { settingsFromEnv } from '../standin/settings.mjs'
+import { Harness } from '../tests/e2e/harness.mjs'
+import { apiPage, signIn, standinOnLine } from '../tests/e2e/marketplace.mjs'
+
+const CONVERSATIONS = 5000
+const LONG_TASK_GOAL_MS = 50
+const FRAME_MS = 1000 / 60
+const SCROLL_TIMEOUT_MS = 180_000
+
+function intOption(argv, name, fallback) {
+  const at = argv.indexOf(name)
+  if (at < 0) return fallback
+  const value = Number(argv[at + 1])
+  if (!Number.isInteger(value) || value < 1) throw new Error(`${name} needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
+  return value
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
+}
+
+// In the page: mounts the section and answers the time to the frame showing its first rows.
+async function mountAndPaint() {
+  const hook = window.__quilloConversations
+  const start = performance.now()
+  await hook.mount()
+  const rows = () => document.querySelectorAll('[data-testid^="conversation-row-"]').length
+  await new Promise((resolve, reject) => {
+    const deadline = start + 30_000
+    const check = () => (rows() > 0 ? resolve() : performance.now() > deadline ? reject(new Error('no rows shown')) : requestAnimationFrame(check))
+    check()
+  })
+  // The frame after the rows entered the document is the one that paints them.
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  return performance.now() - start
+}
+
+// In the page: scrolls the list from top to end, loading every page; answers the longest task.
+async function scrollToEnd(timeoutMs) {
+  const { store } = window.__quilloConversations
+  const viewport = document.querySelector('[data-testid="conversation-list-viewport"]')
+  const tasks = []
+  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
+  observer.observe({ type: 'longtask' })
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const deadline = performance.now() + timeoutMs
+  viewport.scrollTop = 0
+  await frame()
+  while (performance.now() < deadline) {
+    const atEnd = viewport.scrollTop + viewport.clientHeight >= viewport.scrollHeight - 2
+    if (atEnd && store.state.finished && !store.state.loadingMore) break
+    viewport.scrollTop += 480
+    await frame()
+  }
+  await frame()
+  observer.disconnect()
+  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, rows: store.conversations.value.length, finished: store.state.finished }
+}
+
+// In the page: scrolls to the top and waits, from the next message callback, for the frame
+// whose first row is `conversationId`.
+function watchTopRow(conversationId) {
+  const { imService } = window.__quilloChat
+  const viewport = document.querySelector('[data-testid="conversation-list-viewport"]')
+  viewport.scrollTop = 0
+  const original = imService.callbacks.messageReceived
+  window.__topRowWait = new Promise((resolve, reject) => {
+    let start = 0
+    imService.setOnMessageReceivedCallback((records) => {
+      if (!start && records.some((record) => record.conversationID === conversationId)) start = performance.now()
+      original(records)
+    })
+    const timeout = setTimeout(() => reject(new Error(`row ${conversationId} never reached the top`)), 20_000)
+    const check = () => {
+      const first = document.querySelector('[data-testid^="conversation-row-"]')
+      if (start && first?.dataset.conversationId === conversationId) {
+        clearTimeout(timeout)
+        imService.setOnMessageReceivedCallback(original)
+        return resolve(performance.now() - start)
+      }
+      requestAnimationFrame(check)
+    }
+    requestAnimationFrame(check)
+  })
+}
+
+const argv = process.argv.slice(2)
+const runs = intOption(argv, '--runs', 5)
+const messagesPerRun = intOption(argv, '--messages', 5)
+const settings = settingsFromEnv()
+if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
+  console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
+  process.exit(1)
+}
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
+const line = new URL(runtime.baseUrls[0])
+const standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword })
+
+const home = await mkdtemp(join(tmpdir(), 'quillo-bench-convlist-'))
+const shell = new Harness()
+let ok = true
+try {
+  await standin.reset()
+  await shell.start({ home })
+  await shell.ready
+  const page = await apiPage(shell, 'main')
+  await page.waitForFunction(() => window.__quilloChat && window.__quilloConversations)
+  const { login } = await signIn(page, { username: 'demo', password: settings.demoPassword, clientId: runtime.windowsClientId })
+  const userId = login.data.im_user_id
+  await standin.seedConversations(userId, CONVERSATIONS, 'bench')
+  const signedIn = await page.evaluate(async () => {
+    const answer = (await window.__quilloApi.http.get('/app/setting/imConfig')).data
+    window.__quilloChat.applyChatBootstrapConfig(answer.data)
+    const { imService } = window.__quilloChat
+    const { storage } = window.__quilloApi
+    return imService.login(storage.get('im_user_id'), storage.get('user_sig'))
+  })
+  if (!signedIn) throw new Error('the chat client did not sign in')
+
+  const paint = []
+  const longest = []
+  const toTop = []
+  const messageTasks = []
+  let longTasks = 0
+  for (let run = 0; run < runs; run += 1) {
+    paint.push(await page.evaluate(mountAndPaint))
+    const scrolled = await page.evaluate(scrollToEnd, SCROLL_TIMEOUT_MS)
+    if (!scrolled.finished || scrolled.rows < CONVERSATIONS) {
+      console.log(`run ${run + 1}: the list ended at ${scrolled.rows} rows (finished: ${scrolled.finished})`)
+      ok = false
+    }
+    longest.push(scrolled.longestMs)
+    longTasks += scrolled.longTasks
+    await page.evaluate(() => {
+      window.__messageTasks = []
+      window.__messageObserver = new PerformanceObserver((list) => window.__messageTasks.push(...list.getEntries().map((entry) => entry.duration)))
+      window.__messageObserver.observe({ type: 'longtask' })
+    })
+    for (let i = 0; i < messagesPerRun; i += 1) {
+      // The last row: the conversation furthest from the top.
+      const target = await page.evaluate(() => window.__quilloConversations.store.conversations.value.at(-1).id)
+      await page.evaluate(watchTopRow, target)
+      await standin.chat.inject(target.replace(/^C2C/, ''), { conversationType: 'C2C', to: userId, type: 'TIMTextElem', payload: { text: `新消息 ${run}-${i}` } })
+      toTop.push(await page.evaluate(() => window.__topRowWait))
+    }
+    // The chat client's coalesced list updates of these messages land before the next
+    // run scrolls, not during it.
+    await page.waitForFunction(() => window.__quilloChat.imService.conversationListTimer === null, null, { timeout: 15_000 })
+    messageTasks.push(
+      await page.evaluate(() => {
+        window.__messageObserver.disconnect()
+        return window.__messageTasks.length ? Math.max(...window.__messageTasks) : 0
+      }),
+    )
+    await page.evaluate(() => window.__quilloConversations.unmount())
+  }
+
+  const paintMs = median(paint)
+  const longestMs = median(longest)
+  const topMs = median(toTop)
+  console.log(`conversation list: ${CONVERSATIONS} conversations, ${runs} runs, ${toTop.length} new messages`)
+  console.log(`  first paint of the list:        median ${paintMs.toFixed(1)} ms (runs: ${paint.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  longest task while scrolling:   median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(`  new message to its row on top:  median ${topMs.toFixed(1)} ms = ${(topMs / FRAME_MS).toFixed(1)} frames (goal: within 2 frames)`)
+  console.log(
+    `  longest task around new messages (the service's list push of all ${CONVERSATIONS}, read and merged): median ${median(messageTasks).toFixed(1)} ms (runs: ${messageTasks.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(`#summary\tconversation list first paint (ms)\t${paintMs.toFixed(0)}`)
+  console.log(`#summary\tconversation list longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  console.log(`#summary\tconversation list new message to top (ms)\t${topMs.toFixed(0)}\t${(2 * FRAME_MS).toFixed(0)}\t${(topMs / (2 * FRAME_MS)).toFixed(2)}`)
+} finally {
+  await shell.stop()
+  await standin.close()
+  await rm(home, { recursive: true, force: true })
+}
+process.exit(ok ? 0 : 1)

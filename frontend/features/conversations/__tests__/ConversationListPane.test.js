@@ -1,0 +1,137 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { nextTick, shallowReactive, shallowRef } from 'vue'
+import { mount, unmountAll } from '../../../test/mount.js'
+import ConversationListPane from '../components/ConversationListPane.vue'
+import ListToolbar from '../components/ListToolbar.vue'
+import ServiceTagChips from '../components/ServiceTagChips.vue'
+
+afterEach(unmountAll)
+
+const record = (id, fields = {}) => ({
+  id,
+  kind: id.startsWith('GROUP') ? 'group' : 'c2c',
+  userId: id.startsWith('C2C') ? id.slice(3) : '',
+  title: `title ${id}`,
+  preview: `preview ${id}`,
+  unread: 0,
+  pinned: false,
+  muted: false,
+  time: '12:00',
+  atInfoList: [],
+  ...fields,
+})
+
+function fakeStore(list, drafts = {}) {
+  return {
+    conversations: shallowRef(list),
+    state: shallowReactive({ loadingFirst: false, loadingMore: false, prefetching: false, totalUnread: 0, drafts, presenceOn: false, selectedId: '' }),
+    select: vi.fn(),
+    loadMore: vi.fn(async () => false),
+    runAction: vi.fn(async () => ({ ok: true, message: '' })),
+  }
+}
+const loader = { ensureLoaded: () => {}, serviceTypesFor: (id) => (id === 'p' ? ['COACHING', 'COMPANION'] : undefined) }
+const rowsOf = (root) => [...root.querySelectorAll('[data-testid^="conversation-row-"]')]
+
+describe('the conversation list pane', () => {
+  it('renders a window of rows, not thousands', async () => {
+    const store = fakeStore(Array.from({ length: 5000 }, (_, i) => record(`C2Cu${i}`)))
+    const { root } = mount(ConversationListPane, { store })
+    await nextTick()
+    const rows = rowsOf(root)
+    expect(rows.length).toBeGreaterThan(5)
+    expect(rows.length).toBeLessThan(60)
+    expect(rows[0].dataset.conversationId).toBe('C2Cu0')
+  })
+
+  it('shows drafts on rows other than the selected one, muted counts and mention prefixes', async () => {
+    const store = fakeStore([record('C2Ca'), record('C2Cb'), record('GROUPg', { muted: true, unread: 120, atInfoList: [{ kind: 'at-me' }] })], {
+      C2Ca: 'draft a',
+      C2Cb: 'draft b',
+    })
+    const { root } = mount(ConversationListPane, { store, selectedId: 'C2Ca' })
+    await nextTick()
+    const foot = (id) =>
+      [...root.querySelector(`[data-testid="conversation-row-${id}"] [data-testid="conversation-foot"]`).children]
+        .map((part) => part.textContent.trim())
+        .filter(Boolean)
+        .join(' ')
+    expect(foot('C2Ca')).toBe('preview C2Ca')
+    expect(foot('C2Cb')).toBe('[草稿] draft b')
+    expect(foot('GROUPg')).toBe('[99+条] [@我] preview GROUPg')
+    expect(root.querySelector('[data-testid="conversation-row-GROUPg"] [data-testid="conversation-unread"]').textContent).toBe('99+')
+  })
+
+  it('selects on press and Enter; a care placeholder opens a new chat instead', async () => {
+    const store = fakeStore([record('C2Ca')])
+    const { root, events, state } = mount(ConversationListPane, { store, careFriendIds: ['a', 'z'], friends: [{ userId: 'z', name: 'Zed' }] })
+    await nextTick()
+    root.querySelector('[data-testid="conversation-row-C2Ca"]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+    root.querySelector('[data-testid="conversation-filter-care"]').click()
+    await nextTick()
+    expect(rowsOf(root).map((row) => row.textContent.includes('Zed') || row.dataset.conversationId)).toEqual(['C2Ca', true])
+    root.querySelector('[data-testid="conversation-row-C2Cz"]').click()
+    expect(events.filter(([name]) => ['select-conversation', 'open-c2c'].includes(name))).toEqual([
+      ['select-conversation', 'C2Ca'],
+      ['open-c2c', 'z'],
+    ])
+    expect(store.loadMore).toHaveBeenCalled()
+    state.filterKeys = ['all', 'group']
+    await nextTick()
+    expect(root.querySelector('[data-testid="conversation-filter-all"]').getAttribute('aria-selected')).toBe('true')
+  })
+
+  it('confirms a delete before running it, and runs pin at once', async () => {
+    const store = fakeStore([record('C2Ca')])
+    const { root } = mount(ConversationListPane, { store })
+    await nextTick()
+    const openMenu = async () => {
+      root.querySelector('[data-testid="conversation-row-C2Ca"]').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 5000, clientY: 5 }))
+      await nextTick()
+    }
+    await openMenu()
+    const menu = document.querySelector('[data-testid="conversation-menu"]')
+    expect(menu.style.left).toBe(`${window.innerWidth - 188 - 12}px`)
+    expect(menu.style.top).toBe('12px')
+    document.querySelector('[data-testid="conversation-menu-pin"]').click()
+    await vi.waitFor(() => expect(store.runAction).toHaveBeenCalledWith('pin', 'C2Ca'))
+    await openMenu()
+    document.querySelector('[data-testid="conversation-menu-delete"]').click()
+    await nextTick()
+    expect(store.runAction).toHaveBeenCalledTimes(1)
+    expect(document.body.textContent).toContain('确定删除这个会话吗？')
+  })
+
+  it('shows the empty card when nothing is loading', async () => {
+    const { root } = mount(ConversationListPane, { store: fakeStore([]) })
+    await nextTick()
+    expect(root.querySelector('[data-testid="conversation-list-empty"]').textContent).toContain('还没有最近会话')
+  })
+})
+
+describe('toolbar and chips', () => {
+  it('the "+" menu emits its item and closes on a press outside', async () => {
+    const { root, events } = mount(ListToolbar, { menuItems: [{ id: 'add-friend-group', label: '找人 / 找群' }] })
+    root.querySelector('[data-testid="conversation-toolbar-plus"]').click()
+    await nextTick()
+    document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))
+    await nextTick()
+    expect(root.querySelector('[data-testid="toolbar-menu-add-friend-group"]')).toBeNull()
+    root.querySelector('[data-testid="conversation-toolbar-plus"]').click()
+    await nextTick()
+    root.querySelector('[data-testid="toolbar-menu-add-friend-group"]').click()
+    root.querySelector('[data-testid="conversation-search"]').click()
+    expect(events).toEqual([['menu-action', 'add-friend-group'], ['open-search']])
+  })
+
+  it('chips show companion then coaching, and click only when clickable', async () => {
+    const { root, events, state } = mount(ServiceTagChips, { imUserId: 'p', loader })
+    await nextTick()
+    expect(root.textContent).toBe('陪练')
+    root.querySelector('[data-testid="service-tag-coaching"]').click()
+    state.clickable = true
+    await nextTick()
+    root.querySelector('[data-testid="service-tag-coaching"]').click()
+    expect(events).toEqual([['click']])
+  })
+})

@@ -1,0 +1,412 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { memoryStorage } from '../../../test/memoryStorage.js'
+import { envelopeText } from '../../chat/index.js'
+import { createConversationListStore } from '../stores/conversationListStore.js'
+
+const T0 = new Date(2026, 5, 15, 12, 0).getTime()
+const conv = (id, fields = {}) => ({
+  id,
+  kind: id.startsWith('GROUP') ? 'group' : 'c2c',
+  userId: id.startsWith('C2C') ? id.slice(3) : '',
+  title: id,
+  preview: `p ${id}`,
+  previewBody: `p ${id}`,
+  unread: 0,
+  pinned: false,
+  muted: false,
+  sortTimeMs: T0,
+  atInfoList: [],
+  atInfoSynced: true,
+  lastMessageIsWeakSignal: false,
+  draftText: '',
+  ...fields,
+})
+const msg = (conversationID, fields = {}) => ({
+  messageID: `${conversationID}:${Math.random()}`,
+  conversationID,
+  kind: conversationID.startsWith('GROUP') ? 'group' : 'c2c',
+  from: conversationID.replace(/^C2C/, ''),
+  isSelf: false,
+  type: 'TIMTextElem',
+  previewText: 'new text',
+  timestampMs: T0 + 60_000,
+  isSilentDeleted: false,
+  isTypingStatus: false,
+  isPlatformNotice: false,
+  ...fields,
+})
+const ids = (store) => store.conversations.value.map((record) => record.id)
+
+// A chat client answering pages from a list, `page` records a time.
+function fakeChat(all) {
+  const chat = {
+    all,
+    calls: [],
+    getLoginUserId: () => 'me',
+    async getConversationList({ cursor = '', count }) {
+      chat.calls.push({ cursor, count })
+      const offset = Number(cursor || 0)
+      const list = chat.all.slice(offset, offset + count)
+      const end = offset + count >= chat.all.length
+      return { list, nextCursor: end ? '' : String(offset + count), finished: end }
+    },
+    getTotalUnreadCount: async () => 7,
+    markConversationAsRead: vi.fn(async () => {}),
+    scheduleSendReadReceipts: vi.fn(),
+    setOnConversationsChangedCallback: vi.fn(),
+    setOnConversationSyncCompletedCallback: vi.fn(),
+    setOnTotalUnreadChangedCallback: vi.fn(),
+    setOnUserStatusUpdatedCallback: vi.fn(),
+    setOnMessageReceivedCallback: vi.fn(),
+  }
+  return chat
+}
+
+function fakeOps() {
+  return {
+    pinConversation: vi.fn(async () => {}),
+    setConversationMuted: vi.fn(async () => {}),
+    clearHistoryMessage: vi.fn(async () => {}),
+    deleteConversation: vi.fn(async () => {}),
+    markConversationAsRead: vi.fn(async () => {}),
+    setConversationDraft: vi.fn(async () => {}),
+    getConversationDraft: vi.fn(async () => ''),
+    getUserStatus: vi.fn(async (list) => list.map((userID) => ({ userID, statusType: 1, onlineDevices: ['web'] }))),
+    subscribeUserStatus: vi.fn(async () => {}),
+    unsubscribeUserStatus: vi.fn(async () => {}),
+    unsubscribeAllUserStatus: vi.fn(async () => {}),
+    isOnlineUserStatus: (type) => type === 1,
+  }
+}
+
+function setup({ all = [], presence = false, hooks = {}, storage = memoryStorage({ active_user_id: '42' }) } = {}) {
+  const chat = fakeChat(all)
+  const ops = fakeOps()
+  const clock = { now: T0 }
+  const allHooks = {
+    playGiftReward: vi.fn(),
+    systemAttentionAvailable: () => true,
+    suppressTransientAttention: () => false,
+    notify: vi.fn(),
+    setMuted: null,
+    clearAttention: vi.fn(),
+    updateBadge: vi.fn(),
+    playMessageSound: vi.fn(),
+    platformNoticeArrived: vi.fn(),
+    platformNoticeUnread: () => 2,
+    applyMessageUpdates: vi.fn(),
+    appendMessages: vi.fn(),
+    messagesLoaded: () => false,
+    prefetchMessages: vi.fn(async () => {}),
+    windowActive: () => true,
+    ...hooks,
+  }
+  const store = createConversationListStore({
+    chat,
+    ops,
+    storage,
+    hooks: allHooks,
+    now: () => clock.now,
+    presenceAllowed: () => presence,
+    deviceModelAllowed: () => false,
+    isHiddenPeer: (id) => id === 'notice',
+  })
+  return { store, chat, ops, hooks: allHooks, clock, storage }
+}
+
+beforeEach(() => vi.useFakeTimers({ now: T0 }))
+afterEach(() => vi.useRealTimers())
+
+describe('paging and prefetch', () => {
+  const many = (n) => Array.from({ length: n }, (_, i) => conv(`C2Cu${String(i).padStart(4, '0')}`, { sortTimeMs: T0 - i * 1000 }))
+
+  it('loads 40 first, then pages of 60 until the service is finished, one request at a time', async () => {
+    const { store, chat } = setup({ all: many(130) })
+    store.bindAccount('me')
+    await store.loadFirstPage()
+    expect(store.conversations.value).toHaveLength(40)
+    expect(store.state.totalUnread).toBe(7)
+    const [first, second] = [store.loadMore(), store.loadMore()]
+    expect(await second).toBe(false)
+    await first
+    await store.loadMore()
+    expect(await store.loadMore()).toBe(false)
+    expect(chat.calls).toEqual([
+      { cursor: '', count: 40 },
+      { cursor: '40', count: 60 },
+      { cursor: '100', count: 60 },
+    ])
+    expect(store.conversations.value).toHaveLength(130)
+    expect(store.state.finished).toBe(true)
+  })
+
+  it('prefetches the 5 newest unloaded conversations, the open one first, 2 at a time, then the rest after 80 ms', async () => {
+    let running = 0
+    let most = 0
+    const order = []
+    const phases = new Set()
+    let store
+    const prefetchMessages = vi.fn(async (id) => {
+      order.push(id)
+      phases.add(store.state.prefetchPhase)
+      most = Math.max(most, ++running)
+      await Promise.resolve()
+      running -= 1
+    })
+    ;({ store } = setup({ all: many(8), hooks: { prefetchMessages, messagesLoaded: (id) => id === 'C2Cu0001' } }))
+    store.bindAccount('me')
+    store.state.selectedId = 'C2Cu0006'
+    await store.loadFirstPage()
+    expect([...phases]).toEqual(['正在同步最近消息...'])
+    expect(order).toEqual(['C2Cu0006', 'C2Cu0000', 'C2Cu0002', 'C2Cu0003', 'C2Cu0004'])
+    expect(most).toBe(2)
+    expect(store.state.prefetching).toBe(false)
+    await vi.advanceTimersByTimeAsync(79)
+    expect(order).toHaveLength(5)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(order.slice(5)).toEqual(['C2Cu0005', 'C2Cu0007'])
+  })
+
+  it('schedules full syncs at least 3 s apart, a new request replacing the pending one', async () => {
+    const { store, chat, clock } = setup({ all: many(3) })
+    store.bindAccount('me')
+    store.requestSync(80)
+    await vi.advanceTimersByTimeAsync(80)
+    expect(chat.calls).toHaveLength(1)
+    clock.now += 1000
+    store.requestSync(80)
+    store.requestSync(500)
+    await vi.advanceTimersByTimeAsync(1999)
+    expect(chat.calls).toHaveLength(1)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(chat.calls).toHaveLength(2)
+    expect(chat.calls[1]).toEqual({ cursor: '', count: 100 })
+  })
+
+  it('a full sync that stops at 300 records keeps the older rows it did not cover', async () => {
+    const { store, chat } = setup({ all: many(450) })
+    store.bindAccount('me')
+    store.onConversationsChanged(many(450))
+    await store.fullSync()
+    expect(chat.calls.map((call) => call.count)).toEqual([100, 100, 100])
+    expect(store.conversations.value).toHaveLength(450)
+    // A record gone from the covered range leaves.
+    chat.all = many(450).filter((record) => record.id !== 'C2Cu0010')
+    await store.fullSync()
+    expect(ids(store)).not.toContain('C2Cu0010')
+    expect(store.conversations.value).toHaveLength(449)
+  })
+
+  it('hides business-notice senders and marks them read', () => {
+    const { store, ops } = setup()
+    store.bindAccount('me')
+    store.onConversationsChanged([conv('C2Cnotice', { unread: 3 }), conv('C2Ca')])
+    expect(ids(store)).toEqual(['C2Ca'])
+    expect(ops.markConversationAsRead).toHaveBeenCalledWith('C2Cnotice')
+  })
+})
+
+describe('drafts', () => {
+  it('are kept per account, adopted from the service once unless local or open, and removed when blank', () => {
+    const storage = memoryStorage({ active_user_id: '42', im_conversation_drafts_42: JSON.stringify({ C2Ca: 'mine', C2Cb: '  ', C2Cc: 5 }) })
+    const { store, ops } = setup({ storage })
+    store.bindAccount('me')
+    expect(store.state.drafts).toEqual({ C2Ca: 'mine' })
+    store.state.selectedId = 'C2Copen'
+    store.onConversationsChanged([conv('C2Ca', { draftText: 'service' }), conv('C2Cd', { draftText: 'from service' }), conv('C2Copen', { draftText: 'x' })])
+    expect(store.state.drafts).toEqual({ C2Ca: 'mine', C2Cd: 'from service' })
+    store.setDraft('C2Cd', '')
+    store.setDraft('C2Ca', '')
+    expect(ops.setConversationDraft).toHaveBeenCalledWith('C2Ca', '')
+    expect(storage.map.has('im_conversation_drafts_42')).toBe(false)
+    store.setDraft('C2Ce', 'later')
+    expect(JSON.parse(storage.get('im_conversation_drafts_42'))).toEqual({ C2Ce: 'later' })
+  })
+
+  it('asks the service once for the draft of a conversation being opened', async () => {
+    const { store, ops } = setup()
+    store.bindAccount('me')
+    ops.getConversationDraft.mockResolvedValue('remote')
+    expect(await store.draftFor('C2Cx')).toBe('remote')
+    expect(await store.draftFor('C2Cy')).toBe('remote')
+    ops.getConversationDraft.mockResolvedValue('')
+    await store.draftFor('C2Cx')
+    expect(ops.getConversationDraft).toHaveBeenCalledTimes(2)
+  })
+})
+
+describe('new messages', () => {
+  function ready(records, options) {
+    const ctx = setup(options)
+    ctx.store.bindAccount('me')
+    ctx.store.onConversationsChanged(records)
+    return ctx
+  }
+
+  it('moves the row to the top at once, counts unread and previews group senders', () => {
+    const { store } = ready([conv('C2Ca', { sortTimeMs: T0 }), conv('GROUPg', { sortTimeMs: T0 - 5000, unread: 1 })])
+    store.onMessagesReceived([msg('GROUPg', { nameCard: 'Card', nick: 'Nick', previewText: 'hello' })])
+    expect(ids(store)).toEqual(['GROUPg', 'C2Ca'])
+    expect(store.conversations.value[0]).toMatchObject({ unread: 2, preview: 'Card: hello', time: '12:01' })
+  })
+
+  it('applies silent deletes as updates and ignores typing signals', () => {
+    const { store, hooks } = ready([conv('C2Ca', { sortTimeMs: T0 }), conv('C2Cb', { sortTimeMs: T0 - 5000, unread: 1, previewBody: 'kept' })])
+    const silent = msg('C2Cb', { isSilentDeleted: true })
+    store.onMessagesReceived([silent, msg('C2Cb', { isTypingStatus: true })])
+    expect(hooks.applyMessageUpdates).toHaveBeenCalledWith([silent])
+    expect(ids(store)).toEqual(['C2Ca', 'C2Cb'])
+    expect(store.conversations.value[1]).toMatchObject({ unread: 1, preview: 'kept' })
+    expect(hooks.notify).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['visible and focused', true, true, true],
+    ['section elsewhere', false, true, false],
+    ['window in the background', true, false, false],
+  ])('marks the open conversation read only when %s', (_, chatsVisible, active, read) => {
+    const { store, ops, chat, hooks } = ready([conv('C2Ca', { unread: 0 })], { hooks: { windowActive: () => active } })
+    store.state.selectedId = 'C2Ca'
+    store.state.chatsVisible = chatsVisible
+    store.onMessagesReceived([msg('C2Ca')])
+    expect(hooks.appendMessages).toHaveBeenCalledWith('C2Ca', [expect.objectContaining({ conversationID: 'C2Ca' })])
+    expect(ops.markConversationAsRead.mock.calls.some(([id]) => id === 'C2Ca')).toBe(read)
+    expect(chat.scheduleSendReadReceipts).toHaveBeenCalledTimes(read ? 1 : 0)
+    expect(store.conversations.value[0].unread).toBe(read ? 0 : 1)
+  })
+
+  it('builds one attention item per conversation, skipping own, muted and tips; a sound without system attention', () => {
+    const records = [conv('C2Ca', { title: 'Alice' }), conv('GROUPg', { title: '' }), conv('C2Cm', { muted: true })]
+    const { store, hooks } = ready(records)
+    const gift = envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose' }))
+    store.onMessagesReceived([
+      msg('C2Ca', { previewText: 'one' }),
+      msg('C2Ca', { previewText: 'two' }),
+      msg('C2Ca', { isSelf: true }),
+      msg('GROUPg', { groupID: 'g', nick: 'Bob', previewText: 'hey' }),
+      msg('GROUPg', { type: 'TIMGroupTipElem' }),
+      msg('C2Cm', { previewText: 'muted' }),
+      msg('C2Cm', { type: 'TIMCustomElem', customData: gift, previewText: '[礼物]' }),
+    ])
+    const items = hooks.notify.mock.calls[0][0]
+    expect(items.map((item) => [item.targetValue, item.title, item.body])).toEqual([
+      ['C2Cm', 'C2Cm', '[礼物]'],
+      ['GROUPg', 'g', 'Bob：hey'],
+      ['C2Ca', 'Alice', 'two'],
+    ])
+    expect(hooks.playGiftReward).toHaveBeenCalledTimes(1)
+
+    const quiet = ready([conv('C2Ca')], { hooks: { systemAttentionAvailable: () => false } })
+    quiet.store.onMessagesReceived([msg('C2Ca')])
+    expect(quiet.hooks.playMessageSound).toHaveBeenCalledTimes(1)
+    const suppressed = ready([conv('C2Ca')], { hooks: { suppressTransientAttention: () => true } })
+    suppressed.store.onMessagesReceived([msg('C2Ca')])
+    expect(suppressed.hooks.notify).not.toHaveBeenCalled()
+  })
+
+  it('hands business notices to the notice store, marks them read and makes one platform item', () => {
+    const { store, hooks, ops } = ready([conv('C2Ca')])
+    const notice = msg('C2Cnotice', {
+      from: 'notice',
+      isPlatformNotice: true,
+      type: 'TIMCustomElem',
+      customData: JSON.stringify({ title: '订单', content: '已接单', targetType: 'PROVIDER_ORDER_HALL' }),
+    })
+    store.onMessagesReceived([notice])
+    expect(hooks.platformNoticeArrived).toHaveBeenCalledWith([notice])
+    expect(ops.markConversationAsRead).toHaveBeenCalledWith('C2Cnotice')
+    expect(hooks.notify).toHaveBeenCalledWith([
+      { title: '奎洛通知', body: '订单：已接单', unread: 2, targetType: 'platform-notice', targetValue: 'provider-hall' },
+    ])
+  })
+
+  it('requests a sync 80 ms after new messages', async () => {
+    const { store, chat } = ready([conv('C2Ca')])
+    store.onMessagesReceived([msg('C2Ca')])
+    chat.calls.length = 0
+    await vi.advanceTimersByTimeAsync(640)
+    expect(chat.calls).toEqual([{ cursor: '', count: 100 }])
+  })
+})
+
+describe('presence, actions and reset', () => {
+  it('subscribes peers only when presence is allowed, and drops everything when it is turned off', async () => {
+    const off = setup({ presence: false })
+    off.store.bindAccount('me')
+    off.store.onConversationsChanged([conv('C2Ca')])
+    await off.store.refreshPresence()
+    expect(off.ops.subscribeUserStatus).not.toHaveBeenCalled()
+    expect(off.store.conversations.value[0].online).toBe(false)
+
+    let allowed = true
+    const { ops } = setup()
+    const on = createConversationListStore({
+      chat: fakeChat([]),
+      ops,
+      storage: memoryStorage(),
+      hooks: { clearAttention() {}, updateBadge() {} },
+      presenceAllowed: () => allowed,
+      deviceModelAllowed: () => true,
+    })
+    on.bindAccount('me')
+    on.onConversationsChanged([conv('C2Ca'), conv('GROUPg')])
+    await vi.waitFor(() => expect(ops.subscribeUserStatus).toHaveBeenCalledWith(['a']))
+    expect(on.conversations.value.find((r) => r.id === 'C2Ca')).toMatchObject({ online: true, onlineLabel: 'PC在线' })
+    await on.refreshPresence()
+    expect(ops.getUserStatus).toHaveBeenCalledTimes(1)
+    allowed = false
+    await on.refreshPresence()
+    expect(ops.unsubscribeAllUserStatus).toHaveBeenCalled()
+    expect(on.conversations.value.find((r) => r.id === 'C2Ca')).toMatchObject({ online: false, onlineLabel: '' })
+  })
+
+  it('pins at once and syncs; failures answer the service text', async () => {
+    const { store, ops } = setup()
+    store.bindAccount('me')
+    store.onConversationsChanged([conv('C2Ca', { sortTimeMs: T0 }), conv('C2Cb', { sortTimeMs: T0 - 1 })])
+    expect(await store.runAction('pin', 'C2Cb')).toEqual({ ok: true, message: '' })
+    expect(ids(store)).toEqual(['C2Cb', 'C2Ca'])
+    ops.deleteConversation.mockRejectedValueOnce(new Error('删除会话失败'))
+    expect(await store.runAction('delete', 'C2Ca')).toEqual({ ok: false, message: '删除会话失败' })
+    expect(ids(store)).toContain('C2Ca')
+    store.state.selectedId = 'C2Ca'
+    expect(await store.runAction('delete', 'C2Ca')).toEqual({ ok: true, message: '' })
+    expect(store.state.selectedId).toBe('')
+    expect(await store.runAction('clear', 'C2Cb')).toEqual({ ok: true, message: '聊天记录已清空' })
+    expect(await store.runAction('explode', 'C2Cb')).toMatchObject({ ok: false })
+  })
+
+  it('an account switch empties the list, drafts, counters and subscriptions and drops late answers', async () => {
+    const storage = memoryStorage({ active_user_id: '1', im_conversation_drafts_1: JSON.stringify({ C2Ca: 'draft of one' }) })
+    const { store, chat, ops, hooks } = setup({ all: [conv('C2Ca', { unread: 2 })], presence: true, storage })
+    store.bindAccount('one')
+    await store.loadFirstPage()
+    await vi.waitFor(() => expect(ops.subscribeUserStatus).toHaveBeenCalled())
+    let release
+    chat.getConversationList = () => new Promise((resolve) => (release = resolve))
+    store.state.finished = false
+    const late = store.loadMore()
+    storage.set('active_user_id', '2')
+    expect(store.bindAccount('two')).toBe(true)
+    release({ list: [conv('C2Cstale')], nextCursor: '', finished: true })
+    await late
+    expect(store.conversations.value).toEqual([])
+    expect(store.state).toMatchObject({ totalUnread: 0, selectedId: '', account: 'two' })
+    expect(store.state.drafts).toEqual({})
+    expect(ops.unsubscribeAllUserStatus).toHaveBeenCalled()
+    expect(hooks.clearAttention).toHaveBeenCalled()
+  })
+
+  it('follows a chat account that signed in under the running list', () => {
+    const { store, chat, storage } = setup()
+    store.bindAccount('me')
+    store.onConversationsChanged([conv('C2Cold', { unread: 4 })])
+    store.setDraft('C2Cold', 'old draft')
+    chat.getLoginUserId = () => 'other'
+    storage.set('active_user_id', '43')
+    store.onConversationsChanged([conv('C2Cnew')])
+    expect(ids(store)).toEqual(['C2Cnew'])
+    expect(store.state.account).toBe('other')
+    expect(store.state.drafts).toEqual({})
+  })
+})

@@ -1,0 +1,67 @@
+/*
+ * Only the rows inside the viewport (and a few around it) are rendered: thousands of
+ * conversations cost what a screenful does. Rows have one height, measured from a
+ * rendered row so that the font scale counts; spacers keep the scroll height right.
+ */
+import { computed, onBeforeUnmount, ref, toValue } from 'vue'
+
+export const DEFAULT_ROW_HEIGHT = 68
+export const OVERSCAN_ROWS = 6
+
+// The rendered window of a list: [start, end) and the spacers around it.
+export function rowWindow({ count, rowHeight, scrollTop, viewportHeight, overscan = OVERSCAN_ROWS }) {
+  const height = rowHeight > 0 ? rowHeight : DEFAULT_ROW_HEIGHT
+  const first = Math.floor(Math.max(0, scrollTop) / height)
+  const visible = Math.ceil(Math.max(0, viewportHeight) / height) + 1
+  const start = Math.max(0, Math.min(count, first - overscan))
+  const end = Math.max(start, Math.min(count, first + visible + overscan))
+  return { start, end, padTop: start * height, padBottom: (count - end) * height }
+}
+
+export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT } = {}) {
+  const viewport = ref(null)
+  const scrollTop = ref(0)
+  const viewportHeight = ref(600)
+  const measured = ref(rowHeight)
+  let frame = 0
+
+  const range = computed(() =>
+    rowWindow({ count: toValue(rows).length, rowHeight: measured.value, scrollTop: scrollTop.value, viewportHeight: viewportHeight.value }),
+  )
+  const windowRows = computed(() => toValue(rows).slice(range.value.start, range.value.end))
+
+  // Scroll events are read once a frame.
+  function onScroll() {
+    if (frame) return
+    frame = requestAnimationFrame(() => {
+      frame = 0
+      measure()
+    })
+  }
+
+  function measure() {
+    const el = viewport.value
+    if (!el) return
+    scrollTop.value = el.scrollTop
+    viewportHeight.value = el.clientHeight || viewportHeight.value
+    const row = el.querySelector('[data-row-index]')
+    const height = row?.getBoundingClientRect?.().height
+    if (height > 0 && Math.abs(height - measured.value) > 0.5) measured.value = height
+  }
+
+  function scrollToIndex(index, behavior = 'auto') {
+    const el = viewport.value
+    if (!el) return
+    el.scrollTo?.({ top: Math.max(0, index) * measured.value, behavior })
+  }
+
+  // How far the viewport's end is from the list's end.
+  const distanceToEnd = () => {
+    const el = viewport.value
+    return el ? el.scrollHeight - el.scrollTop - el.clientHeight : Infinity
+  }
+
+  onBeforeUnmount(() => frame && cancelAnimationFrame(frame))
+
+  return { viewport, range, windowRows, onScroll, measure, scrollToIndex, distanceToEnd, rowHeight: measured }
+}

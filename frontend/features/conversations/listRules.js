@@ -1,0 +1,236 @@
+// The conversation list's pure rules: merging records into the list, its order, the
+// time label, the preview line, presence labels and the badge texts. The store and the
+// pane only call these.
+
+export const MESSAGE_PLACEHOLDER = '[消息]'
+export const DRAFT_PREFIX = '[草稿]'
+export const SOMEONE = '有人'
+const SYSTEM_SENDER = '@TIM#SYSTEM'
+const SYSTEM_TYPES = new Set(['TIMGroupTipElem', 'TIMGroupSystemNoticeElem'])
+const CREATED_OR_DISMISSED = /(群聊|群组|社群).*(创建|解散)|(创建群组|创建社群|解散群聊|解散群组|解散社群)/
+
+const LAST_MESSAGE_FIELDS = [
+  'lastMessageType',
+  'lastMessageStatus',
+  'lastMessageIsSelf',
+  'lastMessagePeerRead',
+  'lastMessageIsRevoked',
+  'lastMessageIsSilentDeleted',
+  'lastMessageSenderId',
+  'lastMessageSenderNick',
+  'lastMessageSenderNameCard',
+  'lastMessageFriendRemark',
+  'lastMessageIsWeakSignal',
+]
+// What a typing signal must never change.
+const KEPT_ON_WEAK_SIGNAL = ['preview', 'previewBody', 'unread', 'sortTimeMs', 'time', ...LAST_MESSAGE_FIELDS]
+const AT_FIELDS = ['atMe', 'atAll', 'atInfoList', 'atInfoSynced']
+
+const pad = (n) => String(n).padStart(2, '0')
+const blank = (value) => typeof value !== 'string' || value.trim() === ''
+
+// Today's HH:MM, "昨天", MM-DD this year, else YYYY-MM-DD; empty for no time.
+export function timeLabel(ms, now = Date.now()) {
+  return timeLabeler(now)(ms)
+}
+
+// The labeller of one moment: the day boundaries are worked out once for a whole list.
+export function timeLabeler(now = Date.now()) {
+  const today = new Date(now)
+  const startOfToday = new Date(today.getFullYear(), today.getMonth(), today.getDate()).getTime()
+  const startOfTomorrow = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1).getTime()
+  const startOfYesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1).getTime()
+  const year = today.getFullYear()
+  return (ms) => {
+    if (!(Number(ms) > 0)) return ''
+    const at = new Date(ms)
+    if (ms >= startOfToday && ms < startOfTomorrow) return `${pad(at.getHours())}:${pad(at.getMinutes())}`
+    if (ms >= startOfYesterday && ms < startOfToday) return '昨天'
+    if (at.getFullYear() === year) return `${pad(at.getMonth() + 1)}-${pad(at.getDate())}`
+    return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`
+  }
+}
+
+export function isSystemLastMessage(record) {
+  return SYSTEM_TYPES.has(record.lastMessageType) || record.lastMessageSenderId === SYSTEM_SENDER || CREATED_OR_DISMISSED.test(record.previewBody ?? '')
+}
+
+// The line under the title; `memberRemark(userId)` is the user's own remark of a member.
+export function previewText(record, memberRemark = () => '') {
+  const body = record.previewBody ?? ''
+  if (blank(body)) return ''
+  if (record.kind !== 'group' || record.lastMessageIsSelf || record.lastMessageIsRevoked || isSystemLastMessage(record)) return body
+  const sender =
+    [memberRemark(record.lastMessageSenderId), record.lastMessageFriendRemark, record.lastMessageSenderNameCard, record.lastMessageSenderNick].find(
+      (name) => !blank(name),
+    ) ?? SOMEONE
+  return `${sender}: ${body}`
+}
+
+// Pinned first, then newest first, ties by id.
+export function compareConversations(a, b) {
+  if (a.pinned !== b.pinned) return a.pinned ? -1 : 1
+  if (a.sortTimeMs !== b.sortTimeMs) return b.sortTimeMs - a.sortTimeMs
+  return a.id === b.id ? 0 : a.id.localeCompare(b.id)
+}
+
+export const sortConversations = (list) => list.sort(compareConversations)
+
+/**
+ * Merges records into the list. `full` replaces the list by `incoming`; otherwise every
+ * existing record stays and the incoming ones overlay theirs. Gives a new sorted array.
+ * decorate(record) finishes a merged record (titles, VIP, preview); the default only
+ * sets `time` and `preview`.
+ */
+export function mergeConversations(existing, incoming, { full = false, now = Date.now(), decorate = null } = {}) {
+  const byId = new Map()
+  for (const record of existing) byId.set(record.id, record)
+  let labelsByPeer = null
+  if (full) {
+    labelsByPeer = new Map()
+    for (const record of existing) if (record.kind === 'c2c' && record.userId) labelsByPeer.set(record.userId, record)
+  }
+  const merged = new Map()
+  const rebuilt = []
+  const label = timeLabeler(now)
+  for (const fresh of incoming) {
+    if (!fresh?.id) continue
+    const old = merged.get(fresh.id) ?? byId.get(fresh.id)
+    // The service pushes whole lists; a row it did not change keeps its record (no new
+    // object, no re-render) unless its time label moved on. `decorate` reads only the record.
+    if (old && unchanged(fresh, old) && old.time === label(old.sortTimeMs)) {
+      merged.set(old.id, old)
+      continue
+    }
+    const peer = old ?? (labelsByPeer && fresh.kind === 'c2c' ? labelsByPeer.get(fresh.userId) : null)
+    // One literal, so that every merged record has the same shape (thousands of them).
+    const next = {
+      ...fresh,
+      online: peer ? peer.online === true : fresh.online === true,
+      onlineLabel: peer ? (peer.onlineLabel ?? '') : (fresh.onlineLabel ?? ''),
+      vipLevel: fresh.vipLevel ?? old?.vipLevel ?? null,
+      vipIconUrl: fresh.vipIconUrl ?? old?.vipIconUrl ?? null,
+      time: '',
+      // What the service said, to tell an unchanged record in the next push.
+      source: fresh,
+    }
+    if (old) {
+      const oldAt = old.atInfoList ?? []
+      const newAt = next.atInfoList ?? []
+      if (next.atInfoSynced !== true || (oldAt.length > 0 && newAt.length === 0)) for (const field of AT_FIELDS) next[field] = old[field]
+      if (next.lastMessageIsWeakSignal === true) for (const field of KEPT_ON_WEAK_SIGNAL) next[field] = old[field]
+    } else if (next.lastMessageIsWeakSignal === true) {
+      next.preview = ''
+      next.previewBody = ''
+      next.unread = 0
+    }
+    next.time = label(next.sortTimeMs)
+    if (decorate) decorate(next)
+    else next.preview = previewText(next)
+    merged.set(next.id, next)
+    rebuilt.push(next)
+  }
+  // A full list with exactly the rows there are is an overlay too. The kept rows are in
+  // order already: one pass merges them with the rebuilt ones (paging and pushes stay cheap).
+  const sameRows = full && merged.size === existing.length && existing.every((record) => merged.get(record.id) !== undefined)
+  if (full && !sameRows) return sortConversations([...merged.values()])
+  const changed = new Set(rebuilt.map((record) => record.id))
+  return mergeSorted(
+    existing.filter((record) => !changed.has(record.id)),
+    sortConversations(rebuilt),
+  )
+}
+
+// Whether a fresh record says what the merged one says already (fields the merge adds aside).
+function unchanged(fresh, old) {
+  if (old.source === undefined) return false
+  for (const key in fresh) {
+    const a = fresh[key]
+    const b = old.source[key]
+    if (a === b) continue
+    if (Array.isArray(a) && Array.isArray(b) && a.length === b.length && JSON.stringify(a) === JSON.stringify(b)) continue
+    return false
+  }
+  return true
+}
+
+function mergeSorted(a, b) {
+  const out = new Array(a.length + b.length)
+  let i = 0
+  let j = 0
+  let k = 0
+  while (i < a.length && j < b.length) out[k++] = compareConversations(a[i], b[j]) <= 0 ? a[i++] : b[j++]
+  while (i < a.length) out[k++] = a[i++]
+  while (j < b.length) out[k++] = b[j++]
+  return out
+}
+
+// Moves one changed record to its place in an already sorted list, without sorting it all.
+export function placeConversation(list, record) {
+  const without = list.filter((entry) => entry.id !== record.id)
+  let low = 0
+  let high = without.length
+  while (low < high) {
+    const mid = (low + high) >> 1
+    if (compareConversations(without[mid], record) <= 0) low = mid + 1
+    else high = mid
+  }
+  without.splice(low, 0, record)
+  return without
+}
+
+// The foot line's text: a draft for rows other than the selected one, else the preview.
+export function footLine(record, { selectedId = '', drafts = {} } = {}) {
+  const draft = record.id !== selectedId ? drafts[record.id] : ''
+  if (!blank(draft)) return { draft: true, text: draft }
+  return { draft: false, text: record.preview ?? '' }
+}
+
+export const countBadge = (n) => (n > 99 ? '99+' : String(Math.max(0, Math.floor(n || 0))))
+
+// "[@所有人][@我]", "[@所有人]", "[@我]" or empty.
+export function mentionPrefix(record) {
+  if (record.kind !== 'group') return ''
+  const kinds = new Set((record.atInfoList ?? []).map((entry) => entry.kind ?? entry.type))
+  if (kinds.has('at-all-at-me') || (kinds.has('at-all') && kinds.has('at-me'))) return '[@所有人][@我]'
+  if (kinds.has('at-all') || record.atAll) return '[@所有人]'
+  if (kinds.has('at-me') || record.atMe) return '[@我]'
+  return ''
+}
+
+// The avatar: an image address, or the initial to draw.
+export function avatarOf(record) {
+  const value = record.avatar ?? ''
+  if (/^(https?:\/\/|data:image\/)/i.test(value)) return { image: value, initial: '' }
+  const source = !blank(value) ? value : !blank(record.title) ? record.title : '#'
+  return { image: '', initial: ([...source.trim()][0] ?? '#').toUpperCase() }
+}
+
+const DEVICE_RULES = [
+  ['iPad在线', (d) => d.includes('ipad')],
+  ['iPhone在线', (d) => d.includes('iphone') || /\bios\b/.test(d) || d.includes('ios')],
+  ['安卓在线', (d) => d.includes('android')],
+  ['鸿蒙在线', (d) => ['ohos', 'harmony', 'openharmony', 'open harmony'].some((k) => d.includes(k))],
+  ['PC在线', (d) => ['web', 'windows', 'win32', 'macos', 'mac', 'osx', 'pc', 'desktop'].some((k) => d.includes(k)) || /\bwin\b/.test(d)],
+]
+
+// The presence label of a status; device names count only with the device feature.
+export function presenceLabel(status, { deviceModel = false } = {}) {
+  if (Number(status?.statusType) !== 1) return '离线'
+  if (!deviceModel) return '在线'
+  const devices = (Array.isArray(status?.onlineDevices) ? status.onlineDevices : []).map((d) => String(d).toLowerCase())
+  for (const [label, matches] of DEVICE_RULES) if (devices.some(matches)) return label
+  return '在线'
+}
+
+// Ids worth a presence subscription: c2c peers and friends, no placeholders or blanks.
+export function presenceIds(conversations, friendIds = []) {
+  const ids = new Set()
+  const take = (id) => {
+    if (typeof id !== 'string' || !id || /\s/.test(id) || /^(conv-|friend-|group-)/.test(id)) return
+    ids.add(id)
+  }
+  for (const record of conversations) if (record.kind === 'c2c') take(record.userId)
+  for (const id of friendIds) take(id)
+  return [...ids]
+}

@@ -1,0 +1,705 @@
+/*
+ * The conversation list of the signed-in chat account: paging and syncing through the
+ * chat client, merging and order, drafts, presence, the handling of new messages and
+ * the conversation actions. One store per page; everything resets when the account
+ * changes or the sign-in ends.
+ */
+import { shallowReactive, shallowRef } from 'vue'
+import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
+import { SESSION_INVALIDATED_EVENT } from '../../../app/events.js'
+import {
+  appBootstrapConfigService,
+  imService,
+  isBusinessNoticeSender,
+  parseBusinessNotice,
+  parseTovelBusinessCard,
+  readWalletPayload,
+} from '../../chat/index.js'
+import { FeatureCode, appFeatureEntitlementService } from '../../settings/index.js'
+import { conversationOps } from '../conversationOps.js'
+import { conversationHooks } from '../listHooks.js'
+import { compareConversations, mergeConversations, placeConversation, presenceIds, presenceLabel, previewText, timeLabel } from '../listRules.js'
+
+export const FIRST_PAGE_SIZE = 40
+export const MORE_PAGE_SIZE = 60
+export const SYNC_PAGE_SIZE = 100
+export const SYNC_MAX_RECORDS = 300
+export const SYNC_MIN_GAP_MS = 3000
+export const SYNC_DEFAULT_DELAY_MS = 240
+export const PREFETCH_NEWEST = 5
+export const PREFETCH_PARALLEL = 2
+export const BACKGROUND_PREFETCH_DELAY_MS = 80
+export const PRESENCE_FRESH_MS = 60_000
+export const DRAFTS_KEY_PREFIX = 'im_conversation_drafts_'
+export const PHASE_TEXTS = Object.freeze({ list: '正在加载会话列表...', messages: '正在同步最近消息...' })
+const GROUP_TIP_TYPES = new Set(['TIMGroupTipElem', 'TIMGroupSystemNoticeElem'])
+const PLATFORM_NOTICE_TITLE = '奎洛通知'
+
+const defaultPresenceAllowed = (store) => () => {
+  if (appBootstrapConfigService.isImTrial) return false
+  if (!appFeatureEntitlementService.canUse(FeatureCode.onlineStatus)) return false
+  return (store.get(StorageKeys.privacyShowOnlineStatus) ?? '1') !== '0'
+}
+
+/**
+ * deps (all optional): chat (the chat client), ops (conversationOps), storage, hooks
+ * (listHooks), presenceAllowed(), deviceModelAllowed(), now(), setTimeout/clearTimeout,
+ * isHiddenPeer(userId) (business-notice senders).
+ */
+export function createConversationListStore(deps = {}) {
+  const chat = deps.chat ?? imService
+  const ops = deps.ops ?? conversationOps
+  const store = deps.storage ?? appStorage
+  const hooks = deps.hooks ?? conversationHooks
+  const now = deps.now ?? (() => Date.now())
+  const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
+  const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
+  const presenceAllowed = deps.presenceAllowed ?? defaultPresenceAllowed(store)
+  const deviceModelAllowed = deps.deviceModelAllowed ?? (() => appFeatureEntitlementService.canUse(FeatureCode.deviceModel))
+  const isHiddenPeer = deps.isHiddenPeer ?? isBusinessNoticeSender
+
+  const conversations = shallowRef([])
+  const state = shallowReactive({
+    account: '',
+    nextCursor: '',
+    finished: false,
+    loadingFirst: false,
+    loadingMore: false,
+    prefetching: false,
+    prefetchPhase: '',
+    prefetchDone: 0,
+    prefetchTotal: 0,
+    totalUnread: 0,
+    drafts: {},
+    selectedId: '',
+    // Whether the chats section shows the list (the open conversation is then visible).
+    chatsVisible: true,
+    presenceOn: false,
+    error: '',
+  })
+
+  let generation = 0
+  let timers = new Set()
+  let syncTimer = null
+  let lastSyncStartedAt = -Infinity
+  let prefetchTimer = null
+  let adoptedDrafts = new Set()
+  let loadedMessages = new Set()
+  let subscribed = new Set()
+  let presenceRefreshedAt = -Infinity
+  let presenceRun = null
+  let detach = null
+
+  const schedule = (fn, ms) => {
+    const id = later(() => {
+      timers.delete(id)
+      fn()
+    }, ms)
+    timers.add(id)
+    return id
+  }
+  const unschedule = (id) => {
+    if (id === null || id === undefined) return
+    cancel(id)
+    timers.delete(id)
+  }
+
+  // ---- merging ----
+
+  function decorate(record) {
+    record.preview = previewText(record)
+  }
+
+  function hideNoticeSenders(list) {
+    const kept = []
+    for (const record of list) {
+      if (record.kind === 'c2c' && isHiddenPeer(record.userId)) {
+        if (record.unread > 0) ops.markConversationAsRead(record.id)
+        continue
+      }
+      kept.push(record)
+    }
+    return kept
+  }
+
+  function apply(incoming, { full }) {
+    const visible = hideNoticeSenders(incoming)
+    conversations.value = mergeConversations(conversations.value, visible, { full, now: now(), decorate })
+    adoptServiceDrafts(visible)
+  }
+
+  // ---- paging ----
+
+  async function loadFirstPage() {
+    const mine = generation
+    state.loadingFirst = true
+    state.prefetchPhase = PHASE_TEXTS.list
+    try {
+      const page = await chat.getConversationList({ count: FIRST_PAGE_SIZE })
+      if (mine !== generation) return
+      apply(page.list ?? [], { full: true })
+      state.nextCursor = page.nextCursor ?? ''
+      state.finished = page.finished === true || !state.nextCursor
+    } finally {
+      if (mine === generation) state.loadingFirst = false
+    }
+    await refreshTotalUnread()
+    if (mine !== generation) return
+    refreshPresence()
+    if (conversations.value.length) await prefetchNewest()
+    else state.prefetchPhase = ''
+  }
+
+  async function loadMore() {
+    if (state.loadingFirst || state.loadingMore || state.finished) return false
+    const mine = generation
+    state.loadingMore = true
+    try {
+      const page = await chat.getConversationList({ cursor: state.nextCursor, count: MORE_PAGE_SIZE })
+      if (mine !== generation) return false
+      apply(page.list ?? [], { full: false })
+      state.nextCursor = page.nextCursor ?? ''
+      state.finished = page.finished === true || !state.nextCursor
+      return true
+    } finally {
+      if (mine === generation) state.loadingMore = false
+    }
+  }
+
+  // A new request replaces a pending one; syncs start at least 3 s apart.
+  function requestSync(delayMs = SYNC_DEFAULT_DELAY_MS) {
+    unschedule(syncTimer)
+    const wait = Math.max(60, delayMs, SYNC_MIN_GAP_MS - (now() - lastSyncStartedAt))
+    syncTimer = schedule(() => {
+      syncTimer = null
+      fullSync()
+    }, wait)
+  }
+
+  async function fullSync() {
+    const mine = generation
+    lastSyncStartedAt = now()
+    const collected = []
+    let cursor = ''
+    let reachedEnd = false
+    for (;;) {
+      const page = await chat.getConversationList({ cursor, count: SYNC_PAGE_SIZE })
+      if (mine !== generation) return
+      const list = page.list ?? []
+      collected.push(...list)
+      if (page.finished === true || !page.nextCursor || (!cursor && !list.length)) {
+        reachedEnd = true
+        break
+      }
+      if (collected.length >= SYNC_MAX_RECORDS) break
+      cursor = page.nextCursor
+    }
+    if (!collected.length && !conversations.value.length) return loadFirstPage()
+    if (reachedEnd) return apply(collected, { full: true })
+    // The sync stopped at its cap: rows older than all it covered were not asked about
+    // and stay; one merge for both.
+    const covered = new Set(collected.map((record) => record?.id))
+    const oldest = collected
+      .filter((record) => record && !record.pinned)
+      .sort(compareConversations)
+      .at(-1)
+    const tail = oldest ? conversations.value.filter((record) => !covered.has(record.id) && !record.pinned && compareConversations(oldest, record) < 0) : []
+    apply([...collected, ...tail], { full: true })
+  }
+
+  async function refreshTotalUnread() {
+    const mine = generation
+    const count = await chat.getTotalUnreadCount()
+    if (mine === generation) setTotalUnread(count)
+  }
+
+  function setTotalUnread(count) {
+    state.totalUnread = Math.max(0, Number(count) || 0)
+    hooks.updateBadge(state.totalUnread + (Number(hooks.platformNoticeUnread()) || 0))
+  }
+
+  // ---- message prefetch ----
+
+  async function prefetchNewest() {
+    const mine = generation
+    const open = state.selectedId
+    const ids = conversations.value.map((record) => record.id).filter((id) => !isLoaded(id))
+    const order = open && ids.includes(open) ? [open, ...ids.filter((id) => id !== open)] : ids
+    const first = order.slice(0, PREFETCH_NEWEST)
+    Object.assign(state, { prefetching: true, prefetchPhase: PHASE_TEXTS.messages, prefetchDone: 0, prefetchTotal: first.length })
+    const queue = [...first]
+    const worker = async () => {
+      while (queue.length && mine === generation && state.prefetching) {
+        await prefetchOne(queue.shift())
+        if (mine === generation) state.prefetchDone += 1
+      }
+    }
+    await Promise.all(Array.from({ length: PREFETCH_PARALLEL }, worker))
+    if (mine !== generation) return
+    endPrefetchOverlay()
+    unschedule(prefetchTimer)
+    prefetchTimer = schedule(() => backgroundPrefetch(mine), BACKGROUND_PREFETCH_DELAY_MS)
+  }
+
+  function endPrefetchOverlay() {
+    Object.assign(state, { prefetching: false, prefetchPhase: '' })
+  }
+
+  // One conversation at a time, for the rest of the list.
+  async function backgroundPrefetch(mine) {
+    prefetchTimer = null
+    for (const record of conversations.value) {
+      if (mine !== generation) return
+      if (!isLoaded(record.id)) await prefetchOne(record.id)
+    }
+  }
+
+  const isLoaded = (id) => loadedMessages.has(id) || hooks.messagesLoaded(id) === true
+
+  async function prefetchOne(id) {
+    try {
+      await hooks.prefetchMessages(id)
+      loadedMessages.add(id)
+    } catch {
+      // a later open loads it
+    }
+  }
+
+  function schedulePrefetch(ms) {
+    unschedule(prefetchTimer)
+    const mine = generation
+    prefetchTimer = schedule(() => backgroundPrefetch(mine), ms)
+  }
+
+  // ---- drafts ----
+
+  const draftsKey = () => DRAFTS_KEY_PREFIX + (store.get(StorageKeys.activeUserId) ?? '')
+
+  function loadDrafts() {
+    let parsed
+    try {
+      parsed = JSON.parse(store.get(draftsKey()) || '{}')
+    } catch {
+      parsed = {}
+    }
+    const drafts = {}
+    if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) {
+      for (const [id, value] of Object.entries(parsed)) if (typeof value === 'string' && value.trim()) drafts[id] = value
+    }
+    state.drafts = drafts
+  }
+
+  function saveDrafts() {
+    if (Object.keys(state.drafts).length) store.set(draftsKey(), JSON.stringify(state.drafts))
+    else store.remove(draftsKey())
+  }
+
+  function setDraft(id, draftText) {
+    if (!id) return
+    const value = typeof draftText === 'string' ? draftText : ''
+    const drafts = { ...state.drafts }
+    if (!value.trim()) delete drafts[id]
+    else drafts[id] = value
+    adoptedDrafts.add(id)
+    if (drafts[id] !== state.drafts[id]) {
+      state.drafts = drafts
+      saveDrafts()
+    }
+    ops.setConversationDraft(id, value.trim() ? value : '')
+  }
+
+  function adoptServiceDrafts(records) {
+    let changed = false
+    const drafts = { ...state.drafts }
+    for (const record of records) {
+      if (adoptedDrafts.has(record.id)) continue
+      adoptedDrafts.add(record.id)
+      if (drafts[record.id] || record.id === state.selectedId) continue
+      if (typeof record.draftText === 'string' && record.draftText.trim()) {
+        drafts[record.id] = record.draftText
+        changed = true
+      }
+    }
+    if (changed) {
+      state.drafts = drafts
+      saveDrafts()
+    }
+  }
+
+  // The draft of a conversation being opened: the local one, else the service's (once).
+  async function draftFor(id) {
+    if (state.drafts[id]) return state.drafts[id]
+    if (adoptedDrafts.has(id)) return ''
+    adoptedDrafts.add(id)
+    const mine = generation
+    const fetched = await ops.getConversationDraft(id).catch(() => '')
+    if (mine !== generation || !fetched.trim() || state.drafts[id]) return state.drafts[id] ?? ''
+    state.drafts = { ...state.drafts, [id]: fetched }
+    saveDrafts()
+    return fetched
+  }
+
+  // ---- selection ----
+
+  function select(id) {
+    state.selectedId = id || ''
+    const record = conversations.value.find((entry) => entry.id === id)
+    if (record && record.unread > 0) markRead(record.id)
+    if (id) draftFor(id)
+  }
+
+  function markRead(id) {
+    const list = conversations.value
+    const at = list.findIndex((record) => record.id === id)
+    if (at >= 0 && list[at].unread > 0) {
+      const next = list.slice()
+      next[at] = { ...list[at], unread: 0, atMe: false, atAll: false, atInfoList: [] }
+      conversations.value = next
+    }
+    return ops.markConversationAsRead(id)
+  }
+
+  // ---- presence ----
+
+  function refreshPresence({ force = false } = {}) {
+    if (presenceRun) return presenceRun
+    presenceRun = runPresence(force).finally(() => (presenceRun = null))
+    return presenceRun
+  }
+
+  async function runPresence(force) {
+    const mine = generation
+    if (!presenceAllowed()) return dropPresence()
+    state.presenceOn = true
+    const wanted = new Set(presenceIds(conversations.value, deps.friendIds?.() ?? []))
+    if (!wanted.size) {
+      if (subscribed.size) await ops.unsubscribeAllUserStatus().catch(() => {})
+      subscribed = new Set()
+      return
+    }
+    const same = wanted.size === subscribed.size && [...wanted].every((id) => subscribed.has(id))
+    if (!force && same && now() - presenceRefreshedAt < PRESENCE_FRESH_MS) return
+    try {
+      const statuses = await ops.getUserStatus([...wanted])
+      if (mine !== generation) return
+      applyStatuses(statuses)
+      const removed = [...subscribed].filter((id) => !wanted.has(id))
+      const added = [...wanted].filter((id) => !subscribed.has(id))
+      if (removed.length) await ops.unsubscribeUserStatus(removed)
+      if (added.length) await ops.subscribeUserStatus(added)
+      if (mine !== generation) return
+      subscribed = wanted
+      presenceRefreshedAt = now()
+    } catch {
+      // presence stays as it was
+    }
+  }
+
+  async function dropPresence() {
+    const had = subscribed.size > 0
+    subscribed = new Set()
+    presenceRefreshedAt = -Infinity
+    state.presenceOn = false
+    if (conversations.value.some((record) => record.online || record.onlineLabel)) {
+      conversations.value = conversations.value.map((record) => (record.online || record.onlineLabel ? { ...record, online: false, onlineLabel: '' } : record))
+    }
+    if (had) await ops.unsubscribeAllUserStatus().catch(() => {})
+  }
+
+  function applyStatuses(statuses) {
+    if (!state.presenceOn || !Array.isArray(statuses) || !statuses.length) return
+    const deviceModel = deviceModelAllowed()
+    const byUser = new Map(statuses.map((status) => [status.userID, status]))
+    let changed = false
+    const next = conversations.value.map((record) => {
+      const status = record.kind === 'c2c' ? byUser.get(record.userId) : undefined
+      if (!status) return record
+      const online = ops.isOnlineUserStatus(status.statusType)
+      const onlineLabel = presenceLabel(status, { deviceModel })
+      if (record.online === online && record.onlineLabel === onlineLabel) return record
+      changed = true
+      return { ...record, online, onlineLabel }
+    })
+    if (changed) conversations.value = next
+  }
+
+  // ---- new messages ----
+
+  function onMessagesReceived(records) {
+    if (!Array.isArray(records) || !records.length) return
+    followAccount()
+    const me = chat.getLoginUserId?.() ?? ''
+    const silent = records.filter((record) => record.isSilentDeleted)
+    if (silent.length) hooks.applyMessageUpdates(silent)
+    const messages = records.filter((record) => !record.isSilentDeleted && !record.isTypingStatus)
+    if (!messages.length) return
+    const byConversation = new Map()
+    for (const message of messages) {
+      if (!byConversation.has(message.conversationID)) byConversation.set(message.conversationID, [])
+      byConversation.get(message.conversationID).push(message)
+    }
+    const open = state.selectedId
+    const readOpen = byConversation.has(open) && state.chatsVisible && hooks.windowActive()
+    for (const [id, list] of byConversation) {
+      if (id === open || isLoaded(id)) hooks.appendMessages(id, list)
+      bumpRow(id, list, { read: id === open && readOpen })
+    }
+    if (readOpen) {
+      markRead(open)
+      chat.scheduleSendReadReceipts?.(
+        { isReadStatusEnabled: true, currentConversationId: open, loginUserId: me, getMessages: () => byConversation.get(open) ?? [] },
+        120,
+      )
+    }
+    for (const message of messages) {
+      if (message.isSelf) continue
+      const card = message.type === 'TIMCustomElem' ? parseTovelBusinessCard(message.customData) : null
+      if (card?.kind === 'gift' && (!card.receiverImUserId || card.receiverImUserId === me || message.conversationID === open)) {
+        hooks.playGiftReward({ card, message })
+      }
+    }
+    const notices = messages.filter((message) => message.isPlatformNotice)
+    if (notices.length) {
+      hooks.platformNoticeArrived(notices)
+      for (const id of new Set(notices.map((message) => message.conversationID))) ops.markConversationAsRead(id)
+    }
+    if (!hooks.suppressTransientAttention()) {
+      const system = hooks.systemAttentionAvailable() === true
+      const items = attentionItems(messages, notices, { system, open: readOpen ? open : state.chatsVisible ? open : '' })
+      if (system && items.length) hooks.notify(items)
+      else if (!system && items.length) hooks.playMessageSound()
+    }
+    requestSync(80)
+  }
+
+  // The row of a conversation that just got messages goes to the top at once; the sync
+  // that follows brings the service's own record.
+  function bumpRow(id, list, { read }) {
+    const existing = conversations.value.find((record) => record.id === id)
+    const newest = list.reduce((a, b) => ((b.timestampMs ?? 0) >= (a.timestampMs ?? 0) ? b : a))
+    if (!existing) return
+    if (existing.kind === 'c2c' && isHiddenPeer(existing.userId)) return
+    const incoming = list.filter((message) => !message.isSelf).length
+    const record = {
+      ...existing,
+      previewBody: newest.previewText ?? '',
+      sortTimeMs: Math.max(existing.sortTimeMs, newest.timestampMs ?? now()),
+      unread: read ? 0 : existing.unread + incoming,
+      lastMessageType: newest.type ?? '',
+      lastMessageStatus: newest.status ?? 'success',
+      lastMessageIsSelf: newest.isSelf === true,
+      lastMessagePeerRead: false,
+      lastMessageIsRevoked: newest.isRevoked === true,
+      lastMessageIsSilentDeleted: false,
+      lastMessageSenderId: newest.from ?? '',
+      lastMessageSenderNick: newest.nick ?? '',
+      lastMessageSenderNameCard: newest.nameCard ?? '',
+      lastMessageFriendRemark: '',
+      lastMessageIsWeakSignal: false,
+    }
+    record.time = timeLabel(record.sortTimeMs, now())
+    decorate(record)
+    conversations.value = placeConversation(conversations.value, record)
+  }
+
+  function attentionItems(messages, notices, { system, open }) {
+    const items = []
+    const newestNotice = notices.at(-1)
+    if (newestNotice) {
+      const notice = parseBusinessNotice(newestNotice.customData || newestNotice.text) ?? { title: '', content: '', targetType: '' }
+      const body = notice.title && notice.content ? `${notice.title}：${notice.content}` : notice.title || notice.content || '你收到一条平台通知'
+      items.push({
+        title: PLATFORM_NOTICE_TITLE,
+        body,
+        unread: Math.max(1, Number(hooks.platformNoticeUnread()) || 0),
+        targetType: 'platform-notice',
+        targetValue: notice.targetType === 'PROVIDER_ORDER_HALL' ? 'provider-hall' : 'platform',
+      })
+    }
+    const seen = new Set()
+    const byId = new Map(conversations.value.map((record) => [record.id, record]))
+    for (const message of [...messages].reverse()) {
+      const id = message.conversationID
+      if (seen.has(id) || message.isSelf || message.isPlatformNotice || GROUP_TIP_TYPES.has(message.type)) continue
+      const record = byId.get(id)
+      if (record?.muted && !bypassesMute(message)) continue
+      if (!system && id === open) continue
+      seen.add(id)
+      const group = message.kind === 'group'
+      const sender = message.nameCard || message.nick || message.from || ''
+      const title = record?.title || (group ? message.groupID || '群聊消息' : sender) || '新消息'
+      const preview = message.previewText || ''
+      const body = group && preview ? `${sender || '有人'}：${preview}` : preview || '你收到一条新消息'
+      items.push({ title, body, unread: Math.max(1, record?.unread ?? 1), targetType: 'conversation', targetValue: id })
+    }
+    return items
+  }
+
+  function bypassesMute(message) {
+    if (message.type !== 'TIMCustomElem') return false
+    if (readWalletPayload(message.customData)) return true
+    return parseTovelBusinessCard(message.customData)?.kind === 'gift'
+  }
+
+  // ---- conversation actions ----
+
+  const actions = {
+    pin: (record) => ops.pinConversation(record.id, true),
+    unpin: (record) => ops.pinConversation(record.id, false),
+    mute: (record) =>
+      hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, true) : ops.setConversationMuted(record, true),
+    unmute: (record) =>
+      hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, false) : ops.setConversationMuted(record, false),
+    clear: async (record) => {
+      await ops.clearHistoryMessage(record.id)
+      loadedMessages.delete(record.id)
+    },
+    delete: async (record) => {
+      await ops.deleteConversation(record.id)
+      loadedMessages.delete(record.id)
+      conversations.value = conversations.value.filter((entry) => entry.id !== record.id)
+      if (state.selectedId === record.id) state.selectedId = ''
+    },
+    'mark-read': (record) => markRead(record.id),
+  }
+  const SYNC_AFTER = { pin: 80, unpin: 80, mute: 80, unmute: 80, clear: 120, delete: 80, 'mark-read': 80 }
+  const SUCCESS_TEXTS = { clear: '聊天记录已清空' }
+
+  /**
+   * Runs an action on a listed conversation. Answers {ok, message}: the toast text of a
+   * success (or ''), or the error text of a failure.
+   */
+  async function runAction(action, conversationId) {
+    const record = conversations.value.find((entry) => entry.id === conversationId)
+    if (!Object.hasOwn(actions, action)) return { ok: false, message: '暂不支持该操作' }
+    if (!record) return { ok: false, message: '会话不存在或已删除' }
+    try {
+      await actions[action](record)
+      if (['pin', 'unpin', 'mute', 'unmute'].includes(action)) {
+        const flag = action === 'pin' || action === 'unpin' ? { pinned: action === 'pin' } : { muted: action === 'mute' }
+        const current = conversations.value.find((entry) => entry.id === record.id)
+        if (current) conversations.value = placeConversation(conversations.value, { ...current, ...flag })
+      }
+      requestSync(SYNC_AFTER[action])
+      return { ok: true, message: SUCCESS_TEXTS[action] ?? '' }
+    } catch (error) {
+      return { ok: false, message: (error instanceof Error && error.message) || '操作失败' }
+    }
+  }
+
+  // ---- chat client callbacks and lifecycle ----
+
+  function onConversationsChanged(records) {
+    followAccount()
+    const has = Array.isArray(records) && records.length > 0
+    if (has) apply(records, { full: true })
+    schedulePrefetch(has ? 220 : 120)
+    requestSync(has ? 640 : 200)
+    refreshPresence()
+  }
+
+  // Another chat account signed in under the running list: nothing of the last one stays.
+  function followAccount() {
+    const account = chat.getLoginUserId?.() ?? ''
+    if (account && state.account && account !== state.account) bindAccount(account)
+  }
+
+  function bindAccount(account) {
+    if (state.account === account) return false
+    reset()
+    state.account = account
+    loadDrafts()
+    return true
+  }
+
+  // Binds the chat client's callbacks and loads the first page; answers the unbinding.
+  function start() {
+    const account = chat.getLoginUserId?.() ?? ''
+    bindAccount(account)
+    chat.setOnConversationsChangedCallback(onConversationsChanged)
+    chat.setOnConversationSyncCompletedCallback(() => state.prefetching && endPrefetchOverlay())
+    chat.setOnTotalUnreadChangedCallback(setTotalUnread)
+    chat.setOnUserStatusUpdatedCallback(applyStatuses)
+    chat.setOnMessageReceivedCallback(onMessagesReceived)
+    const onInvalidated = () => reset()
+    if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
+    detach = () => {
+      for (const setter of [
+        'setOnConversationsChangedCallback',
+        'setOnConversationSyncCompletedCallback',
+        'setOnTotalUnreadChangedCallback',
+        'setOnUserStatusUpdatedCallback',
+        'setOnMessageReceivedCallback',
+      ])
+        chat[setter](null)
+      if (typeof window !== 'undefined') window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
+    }
+    const loading = loadFirstPage()
+    return { loading, stop }
+  }
+
+  function stop() {
+    detach?.()
+    detach = null
+    reset()
+  }
+
+  // Everything of the signed-in account goes: rows, drafts state, counters, presence.
+  function reset() {
+    generation += 1
+    for (const id of timers) cancel(id)
+    timers = new Set()
+    syncTimer = null
+    prefetchTimer = null
+    if (subscribed.size) ops.unsubscribeAllUserStatus().catch(() => {})
+    subscribed = new Set()
+    presenceRefreshedAt = -Infinity
+    presenceRun = null
+    adoptedDrafts = new Set()
+    loadedMessages = new Set()
+    lastSyncStartedAt = -Infinity
+    conversations.value = []
+    Object.assign(state, {
+      account: '',
+      nextCursor: '',
+      finished: false,
+      loadingFirst: false,
+      loadingMore: false,
+      prefetching: false,
+      prefetchPhase: '',
+      prefetchDone: 0,
+      prefetchTotal: 0,
+      totalUnread: 0,
+      drafts: {},
+      selectedId: '',
+      presenceOn: false,
+      error: '',
+    })
+    hooks.clearAttention()
+    hooks.updateBadge(0)
+  }
+
+  return {
+    conversations,
+    state,
+    start,
+    stop,
+    reset,
+    bindAccount,
+    loadFirstPage,
+    loadMore,
+    requestSync,
+    fullSync,
+    select,
+    setDraft,
+    draftFor,
+    markRead,
+    refreshPresence,
+    applyStatuses,
+    onMessagesReceived,
+    onConversationsChanged,
+    runAction,
+  }
+}
+
+export const conversationListStore = createConversationListStore()
