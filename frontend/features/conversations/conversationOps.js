@@ -27,21 +27,13 @@ export function createConversationOps(chat = imService) {
       return fail(error, fallback)
     }
   }
-  const peerOf = (id) => String(id).replace(/^C2C/, '')
-  const groupOf = (id) => String(id).replace(/^GROUP/i, '')
   const chunks = (ids, size) => Array.from({ length: Math.ceil(ids.length / size) }, (_, i) => ids.slice(i * size, i * size + size))
 
   return {
-    pinConversation: (id, pinned) => run('pinConversation', { conversationID: id, isPinned: pinned === true }, pinned ? '置顶失败' : '取消置顶失败'),
-    setConversationMuted: (record, muted) => {
-      const params = record.kind === 'group' ? { groupID: groupOf(record.id) } : { userIDList: [record.userId || peerOf(record.id)] }
-      return run(
-        'setMessageRemindType',
-        { ...params, messageRemindType: muted ? 'AcceptNotNotify' : 'AcceptAndNotify' },
-        muted ? '设置免打扰失败' : '取消免打扰失败',
-      )
-    },
-    clearHistoryMessage: (id) => run('clearHistoryMessage', id, '清空聊天记录失败'),
+    // Pinning, muting and clearing are the chat client's messaging operations.
+    pinConversation: (id, pinned) => chat.pinConversation(id, pinned),
+    setConversationMuted: (record, muted) => chat.setConversationMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, muted),
+    clearHistoryMessage: (id) => chat.clearHistoryMessage(id),
     deleteConversation: (id) => run('deleteConversation', { conversationIDList: [id], clearHistoryMessage: false }, '删除会话失败'),
     markConversationAsRead: (id) => chat.markConversationAsRead(id),
     async setConversationDraft(id, draftText) {

@@ -2,11 +2,38 @@
 // chips, the list store (paging, merging, drafts, presence, new messages, actions), the
 // hooks through which other areas take the list's attention, gifts and sounds, and the
 // frame shown for the open conversation until the conversation view exists.
+import { playReward, rewardVisualFromMessage } from '../gifts/index.js'
+import { desktopMessageAttentionService, messageNotificationSoundService } from '../notify/index.js'
+import { setWorkspaceBadge } from '../workspace/index.js'
+import { configureConversationHooks } from './listHooks.js'
 import { exposeForEndToEndTests } from './testHooks.js'
 
+// The list's new-message pipeline reaches the reward queue, the attention service, the
+// message sound and the unread signs through these.
+export function connectConversationHooks() {
+  configureConversationHooks({
+    playGiftReward: ({ message }) => {
+      const visual = rewardVisualFromMessage(message)
+      if (visual) playReward(visual)
+    },
+    systemAttentionAvailable: () => desktopMessageAttentionService.canUseSystemAttention,
+    notify: (items) => desktopMessageAttentionService.notify(items),
+    clearAttention: () => desktopMessageAttentionService.clearWindowsAttention(),
+    updateBadge: (count) => {
+      setWorkspaceBadge('chats', count)
+      desktopMessageAttentionService.syncTopBarUnread(count)
+    },
+    playMessageSound: () => messageNotificationSoundService.play(),
+  })
+}
+
 export function install() {
+  connectConversationHooks()
   exposeForEndToEndTests()
 }
+
+// The chats section of the workspace.
+export const sections = { chats: () => import('./components/ConversationsSection.vue') }
 
 export const loadConversationListPane = () => import('./components/ConversationListPane.vue')
 export const loadConversationsSection = () => import('./components/ConversationsSection.vue')
