@@ -17,7 +17,7 @@ export {
 } from './rewardQueue.js'
 export { isAllowedMediaUrl, rewardHeadline, rewardVisualFromGiftCard, rewardVisualFromMessage, rewardVisualFromPayload } from './rewardVisuals.js'
 export { ORDER_REVIEW_GIFT_BIZ_TYPE, attachOrderGiftEffectInbox, clearOrderGiftEffects, refreshOrderGiftEffects } from './orderGiftInbox.js'
-export { GiftMessageText, openChatGiftPicker, sendGiftCard } from './giftMessages.js'
+export { openChatGiftPicker, sendGiftCard } from './giftMessages.js'
 export { forgetPendingGift, pendingGiftFor } from './pendingGifts.js'
 export { MAX_MEMBERS } from './composables/useGiftReceivers.js'
 export { VIDEO_CACHE_LIMIT } from './svgaMovies.js'
