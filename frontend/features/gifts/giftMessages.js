@@ -12,7 +12,8 @@ const text = (value) => (value == null ? '' : String(value).trim())
 // Sends a gift card ({conversationType "C2C"|"GROUP", to, data, summary}) through the chat
 // client's gift send; answers the sent message's record.
 export function sendGiftCard({ conversationType, to, data, summary }, chat = imService) {
-  return chat.sendGiftMessage({ conversationID: `${conversationType === 'GROUP' ? 'GROUP' : 'C2C'}${text(to)}`, customElemData: data, summary })
+  const group = conversationType === 'GROUP'
+  return chat.sendGiftMessage({ conversationID: `${group ? 'GROUP' : 'C2C'}${text(to)}`, kind: group ? 'group' : 'c2c', customElemData: data, summary })
 }
 
 export const giftRequestId = (now = Date.now(), random = Math.random) => `${now}${Math.floor(random() * 1000)}`
