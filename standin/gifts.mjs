@@ -14,11 +14,28 @@ export const GIFT_CATALOGUE = Object.freeze([
 export const GIFT_FILES = new Set(GIFT_CATALOGUE.map((gift) => gift.file))
 export const GIFT_MOVIES = new Set(GIFT_CATALOGUE.map((gift) => gift.movie).filter(Boolean))
 
+// The data of a gift card text ({type "zq_gift", data}), or null.
+function giftCardData(raw) {
+  try {
+    const card = JSON.parse(String(raw ?? ''))
+    if (card?.type !== 'zq_gift' || !card.data || typeof card.data !== 'object') return null
+    const { giftNo = '', giftName, quantity = 1, receiverImUserId = '', pngOssId = '', svgaOssId = '' } = card.data
+    return { giftNo: String(giftNo), giftName: String(giftName ?? ''), quantity, receiverImUserId, pngOssId, svgaOssId }
+  } catch {
+    return null
+  }
+}
+
+// A card shows what was paid for: the same gift, count, receiver and media.
+const CARD_FIELDS = ['giftName', 'quantity', 'receiverImUserId', 'pngOssId', 'svgaOssId']
+const sameCard = (paid, sent) => CARD_FIELDS.every((field) => paid[field] === sent[field])
+
 export function createGiftStore({ now }) {
   const balances = new Map() // account id (text) -> cents
   const sends = new Map() // account id + request id -> { fingerprint, result }
   const orders = new Map() // order id -> { orderId, buyerId, providerId, rating, giftNo }
   const effects = new Map() // provider account id (text) -> [{ giftNo, senderName, rating, customElemData, at, shown }]
+  const chatGifts = new Map() // sender account id (text) -> [{ giftNo, conversationType, to, card, delivered }], oldest first
   let nextGiftNo = 1
 
   const key = (account) => String(account.id)
@@ -39,6 +56,27 @@ export function createGiftStore({ now }) {
       const result = makeResult(giftNo)
       sends.set(`${key(account)}\n${requestId}`, { fingerprint, result })
       return result
+    },
+    // A paid chat gift whose card the sender is to deliver into the conversation.
+    addChatGift(account, { giftNo, conversationType, to, customElemData }) {
+      const list = chatGifts.get(key(account)) ?? []
+      list.push({ giftNo, conversationType, to, card: giftCardData(customElemData), delivered: false })
+      chatGifts.set(key(account), list)
+    },
+    // Whether a custom element the sender writes ({conversationType, to, payload}) is the
+    // card of one of its paid, undelivered gifts to that conversation; claims that gift,
+    // so each payment vouches for one card. A card names its gift by number; one without
+    // a number takes the oldest undelivered gift of the same name and count.
+    claimCard(account, { conversationType, to, payload }) {
+      const card = giftCardData(payload?.data)
+      if (!card) return false
+      const candidates = (chatGifts.get(key(account)) ?? []).filter((gift) => !gift.delivered && gift.conversationType === conversationType && gift.to === to)
+      const gift = card.giftNo
+        ? candidates.find((entry) => entry.giftNo === card.giftNo)
+        : candidates.find((entry) => entry.card.giftName === card.giftName && entry.card.quantity === card.quantity)
+      if (!gift || !sameCard(gift.card, card)) return false
+      gift.delivered = true
+      return true
     },
     order: (orderId) => orders.get(orderId) ?? null,
     addOrder(order) {
@@ -70,6 +108,7 @@ export function createGiftStore({ now }) {
       sends.clear()
       orders.clear()
       effects.clear()
+      chatGifts.clear()
       nextGiftNo = 1
     },
   }

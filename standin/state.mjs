@@ -55,6 +55,10 @@ export function createState(settings) {
     now,
     knownUser: (userID) => accountOfChatUser(userID) !== null,
     profileOf: (userID) => accountOfChatUser(userID)?.nickname ?? null,
+    vouch: ({ from, ...message }) => {
+      const sender = accountOfChatUser(from)
+      return sender !== null && gifts.claimCard(sender, message)
+    },
   })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })

@@ -11,6 +11,14 @@ import { runtimeSecretConfig } from './runtimeConfig.js'
 import { applyMainWindowView, openDesktopPopup } from './windows/index.js'
 import { DESKTOP_POPUP_LABELS } from './windows/kinds.js'
 
+// Popups an area opens itself rather than as a window kind of the spine's (the message
+// attention popup), by name, for the shell's diagnostic snapshot of a popup.
+const areaPopups = new Map()
+
+export function registerTestPopup(name, open) {
+  areaPopups.set(name, open)
+}
+
 export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
   window.__quilloSpine = Object.freeze({
@@ -18,7 +26,7 @@ export function exposeForEndToEndTests() {
     toast,
     emit,
     runtimeConfig: () => runtimeSecretConfig.config,
-    openDesktopPopup,
+    openDesktopPopup: (name) => (areaPopups.get(name) ?? openDesktopPopup)(name),
     DESKTOP_POPUP_LABELS,
     applyMainWindowView,
     loadUiSettings,

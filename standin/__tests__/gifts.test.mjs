@@ -1,7 +1,8 @@
-// Gifts: one debit per request id, refusals that take nothing, the receiver's card from
-// the service account, and the order gift effects of providers.
+// Gifts: one debit per request id, refusals that take nothing, one vouched card per
+// payment, and the order gift effects of providers.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
+import { signInChat } from './chatClient.mjs'
 import { bearer, signIn, useStandin } from './support.mjs'
 
 const served = useStandin()
@@ -69,7 +70,7 @@ describe('gifts', () => {
     assert.equal((await call('GET', '/app/gift/list')).code, 401)
   })
 
-  it('debits once per request id and sends the receiver one card from the service account', async () => {
+  it('debits once per request id and leaves the card to the sender', async () => {
     const token = await withFundPassword('demo', '13800000001')
     await served.admin.gifts.setBalance('demo', 5000)
     const before = await chatMessages()
@@ -89,13 +90,13 @@ describe('gifts', () => {
       { giftNo: first.data.giftNo, quantity: 2, receiver: DEMO2_IM },
     )
     assert.equal(await served.admin.gifts.balance('demo'), 3800)
-    assert.equal(await chatMessages(), before + 1)
+    assert.equal(await chatMessages(), before)
 
-    // The same request again (a retry after a lost answer): the first result, no debit, no second card.
+    // The same request again (a retry after a lost answer): the first result, no debit.
     const again = await call('POST', '/app/gift/send', token, sendBody({ quantity: 2 }))
     assert.deepEqual(again.data, first.data)
     assert.equal(await served.admin.gifts.balance('demo'), 3800)
-    assert.equal(await chatMessages(), before + 1)
+    assert.equal(await chatMessages(), before)
 
     // The request id of another gift is refused; a new request id pays again.
     const reused = await call('POST', '/app/gift/send', token, sendBody({ giftId: '1' }))
@@ -104,6 +105,54 @@ describe('gifts', () => {
     assert.equal(second.code, 200)
     assert.notEqual(second.data.giftNo, first.data.giftNo)
     assert.equal(await served.admin.gifts.balance('demo'), 3200)
+  })
+
+  it('vouches for the card of a paid gift once, in its own conversation', async () => {
+    const token = await withFundPassword('demo', '13800000001')
+    await served.admin.chat.createGroup({ groupID: 'g-cards', name: '卡片群', type: 'Public', ownerID: DEMO_IM, memberList: [{ userID: DEMO2_IM }] })
+    const sender = await signInChat(served.origin, served.admin, DEMO_IM)
+    const receiver = await signInChat(served.origin, served.admin, DEMO2_IM)
+    try {
+      const paid = await call('POST', '/app/gift/send', token, sendBody())
+      assert.equal(paid.code, 200, paid.msg)
+      const paidInGroup = await call(
+        'POST',
+        '/app/gift/send',
+        token,
+        sendBody({ requestId: 'req-g', scene: 'group', groupId: 'g-cards', conversationId: 'group_g-cards' }),
+      )
+      const balance = await served.admin.gifts.balance('demo')
+      assert.equal(balance, 100000 - 2 * 600)
+
+      const card = (data, conversationType = 'C2C', to = DEMO2_IM) => ({
+        message: { to, conversationType, type: 'TIMCustomElem', payload: { data, description: '[礼物] 快乐水', extension: '' } },
+      })
+      const edit = (data, change) => {
+        const parsed = JSON.parse(data)
+        return JSON.stringify({ ...parsed, data: { ...parsed.data, ...change } })
+      }
+      const { giftNo: _giftNo, ...unnumbered } = JSON.parse(paidInGroup.data.customElemData).data
+      const cases = [
+        ['a card of an unpaid gift', card(edit(paid.data.customElemData, { giftNo: 'G-forged' })), ''],
+        ['the paid card with another gift in it', card(edit(paid.data.customElemData, { giftName: '皇冠' })), ''],
+        ['the paid card with a larger count', card(edit(paid.data.customElemData, { quantity: 9 })), ''],
+        ['the paid card in the group', card(paid.data.customElemData, 'GROUP', 'g-cards'), ''],
+        ['the paid card', card(paid.data.customElemData), 'administrator'],
+        ['the paid card again', card(paid.data.customElemData), ''],
+        ['a group card without its number', card(JSON.stringify({ type: 'zq_gift', ver: 1, data: unnumbered }), 'GROUP', 'g-cards'), 'administrator'],
+        ['the group card after its payment was claimed', card(paidInGroup.data.customElemData, 'GROUP', 'g-cards'), ''],
+      ]
+      for (const [label, message, modifier] of cases) {
+        const sent = await sender.call('sendMessage', message)
+        assert.equal(sent.message.modifier, modifier, label)
+        const [received] = await receiver.waitFor('MESSAGE_RECEIVED', (list) => list.some((m) => m.ID === sent.message.ID))
+        assert.equal(received.data.find((m) => m.ID === sent.message.ID).modifier, modifier, label)
+      }
+      assert.equal(await served.admin.gifts.balance('demo'), balance)
+    } finally {
+      sender.close()
+      receiver.close()
+    }
   })
 
   it('refuses payments that must not go ahead and takes nothing', async () => {

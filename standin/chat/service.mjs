@@ -68,6 +68,8 @@ const seconds = (ms) => Math.floor(ms / 1000)
  *   serviceAdmin, businessNoticeSender   the two service accounts
  *   knownUser(id)    whether a marketplace account has this chat id
  *   profileOf(id)    the marketplace's nick name for a chat id, or null
+ *   vouch(message)   whether the marketplace vouches for a user's custom element
+ *                    ({from, conversationType, to, payload}); claims it when it does
  *   revokeWindowMs   how long a sender may revoke (120 s)
  *   pushLogLimit     pushes kept per user for reconnects
  */
@@ -79,6 +81,7 @@ export function createChatService(options) {
     pageSize: 20,
     knownUser: () => false,
     profileOf: () => null,
+    vouch: () => false,
     ...options,
   }
   const { now } = settings
@@ -498,6 +501,12 @@ export function createChatService(options) {
       readers: new Set(),
       modifyCount: 0,
       messageForShow: input.messageForShow,
+    }
+    // A user's custom element the marketplace vouches for (a paid gift's card) carries the
+    // service admin as its writer, the mark clients trust server payloads by.
+    if (!trusted && type === 'TIMCustomElem' && settings.vouch({ from, conversationType, to, payload })) {
+      message.modifier = settings.serviceAdmin
+      message.modifierRole = ''
     }
     const stored = deliver(message, { onlineOnly: input.onlineUserOnly === true, echo: trusted })
     return messageView(stored, from)

@@ -1,9 +1,10 @@
 // Gifts: the catalogue, paying for a gift in a chat or after an order review, and the
 // order gift effects of providers. A payment is taken once per request id: the same
-// request again answers the first result without a second debit. The gift card of a
-// chat gift is sent to the receiver by the chat service's own admin account, so the
-// receiving client can tell it from a card a user wrote. Bodies carry the fund
-// password: nothing here logs a body.
+// request again answers the first result without a second debit. The sender's client
+// sends a chat gift's card into the conversation; the chat service marks the first card
+// matching an undelivered payment as the service's (see claimCard), so the receiving
+// client can tell it from a card a user wrote. Bodies carry the fund password: nothing
+// here logs a body.
 import { readFile } from 'node:fs/promises'
 import { fail, ok } from '../envelope.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from '../gifts.mjs'
@@ -90,7 +91,7 @@ function giftCard(origin, gift, { giftNo, quantity, senderName, receiverImUserId
   })
 }
 
-export default async function giftRoutes(app, { settings, state, origin }) {
+export default async function giftRoutes(app, { state, origin }) {
   const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
   const route = (name, schema = {}) => ({ config: { name }, schema })
   const gifts = state.gifts
@@ -180,22 +181,13 @@ export default async function giftRoutes(app, { settings, state, origin }) {
           receiverImUserId: receiverIm,
         }),
       }))
-      // The receiver's trusted copy. The payment stands when the chat service fails: the
-      // sender's client still delivers the card it got.
-      try {
-        state.chat.admin.inject(settings.chatServiceAdmin, {
-          conversationType: body.scene === 'group' ? 'GROUP' : 'C2C',
-          to: body.scene === 'group' ? body.groupId : receiverIm,
-          type: 'TIMCustomElem',
-          payload: {
-            data: result.customElemData,
-            description: `[礼物] ${gift.name}`,
-            extension: '',
-          },
-        })
-      } catch {
-        // Nothing to undo: the payment is recorded under its request id.
-      }
+      // The sender's client delivers the card; the chat service vouches for it once.
+      gifts.addChatGift(account, {
+        giftNo: result.giftNo,
+        conversationType: body.scene === 'group' ? 'GROUP' : 'C2C',
+        to: body.scene === 'group' ? body.groupId : receiverIm,
+        customElemData: result.customElemData,
+      })
       return ok(result, '礼物已送出')
     }),
   )

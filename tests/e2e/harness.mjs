@@ -163,6 +163,16 @@ export class Harness {
     this.#stubs.set(cmd, handler);
   }
 
+  // Answers the first dialog the shell reports from message index `since` on (a file
+  // dialog's path or paths, a message dialog's true or false, null to cancel) as the user
+  // would, through the shell's own dialog, so a picked path is in the fs scope as it
+  // would be. Resolves with the dialog's description.
+  async answerDialog(answer, { since = 0, timeout = 10_000 } = {}) {
+    const dialog = await this.waitFor((m) => m.op === 'dialog', { since, timeout, what: 'a dialog' });
+    await this.#request({ op: 'answer_dialog', dialog: dialog.dialog, answer });
+    return dialog;
+  }
+
   // Resolves with { status, mime, body: Buffer } (body empty unless 200).
   async asset(path) {
     const m = await this.#request({ op: 'asset', path });
@@ -286,7 +296,7 @@ export class Harness {
     }
     this.messages.push(m);
     const pending = m.id != null && this.#pending.get(m.id);
-    if (pending && (m.op === 'reply' || m.op === 'asset' || m.op === 'error')) {
+    if (pending && (m.op === 'reply' || m.op === 'asset' || m.op === 'done' || m.op === 'error')) {
       this.#pending.delete(m.id);
       if (m.op === 'error') pending.reject(new Error(m.error));
       else pending.resolve(m);

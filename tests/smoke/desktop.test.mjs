@@ -113,6 +113,15 @@ test('the start-up gate shows the sign-in view in the real window', { timeout: 1
   assert.deepEqual(size, { width: 320, height: 530 });
 });
 
+// Nothing feeds attention before the conversation list does: main's marked page opens the
+// popup through its test hook, over sample items, as a hover on the tray icon would.
+test('the message attention popup shows beside the tray at its size', { timeout: 120_000 }, async () => {
+  const { output, size } = await snapshotWithStandin('desktop-attention-popup.png', ['--snapshot-popup', 'attention', '--snapshot-view', 'notify-popup']);
+  assert.match(output, /snapshot of window "message-attention-popup" written to /);
+  // 36 + 8 + 60 n + 40 for its three items.
+  assert.deepEqual(size, { width: 300, height: 264 });
+});
+
 test('the about window opens from the sign-in view at its size', { timeout: 120_000 }, async () => {
   const { output, size } = await snapshotWithStandin('about.png', ['--snapshot-popup', 'about', '--snapshot-view', 'about-popup'], { screen: '1280x1024' });
   assert.match(output, /snapshot of window "modal-about" written to /);

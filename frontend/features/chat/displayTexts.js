@@ -167,7 +167,8 @@ export function customMessageDisplay({ payload = {}, cloudCustomData = '', messa
   if (call !== null) return call ? display(call) : excludedDisplay()
   if (isCallSignal(data, cloudCustomData)) return excludedDisplay()
 
-  const trusted = isServiceAccount(from)
+  // The service writes its payloads itself or vouches for a user's (a paid gift's card) as its modifier.
+  const trusted = isServiceAccount(from) || isServiceAccount(firstText(message, ['modifier']) || firstText(source, ['modifier']))
   const notice = trusted ? parseGroupNotice(data) : null
   if (notice) return display(notice.text)
   const card = parseTovelBusinessCard(data)

@@ -1,7 +1,7 @@
 // Chat gifts: the card the gift service returned, sent into the conversation, and the
-// picker request the chat composer opens. The card is sent as the chat client's own
-// custom message; the receiver's client plays rewards only from the copy the service
-// account sends, so this message is the chat's record of the gift, not its proof.
+// picker request the chat composer opens. The sender's client delivers the card as its
+// own custom message; the chat service vouches for the first card of each payment, and
+// the receiver's client plays rewards only from a vouched card.
 import { imService } from '../chat/index.js'
 import { openGiftPicker } from './giftDialogs.js'
 import { giftRepository } from './giftRepository.js'
@@ -9,23 +9,11 @@ import { forgetPendingGift, pendingGiftFor, rememberPendingGift } from './pendin
 
 const text = (value) => (value == null ? '' : String(value).trim())
 
-export const GiftMessageText = Object.freeze({
-  empty: '礼物消息内容不能为空',
-  unsupported: '当前IM SDK不支持发送礼物消息',
-  failed: '发送礼物失败',
-})
-
-// Sends a gift card ({conversationType "C2C"|"GROUP", to, data, summary}); answers the sent message.
-export async function sendGiftCard({ conversationType, to, data, summary }, chat = imService) {
-  if (!text(data)) throw new Error(GiftMessageText.empty)
-  const tim = chat.getTimInstance()
-  if (typeof tim?.createCustomMessage !== 'function' || typeof tim?.sendMessage !== 'function') throw new Error(GiftMessageText.unsupported)
-  const message = tim.createCustomMessage({ to: text(to), conversationType, payload: { data, description: text(summary) || '[礼物]', extension: '' } })
-  try {
-    return (await tim.sendMessage(message))?.data?.message ?? message
-  } catch (error) {
-    throw new Error(text(error?.message) ? `${GiftMessageText.failed}：${text(error.message)}` : GiftMessageText.failed, { cause: error })
-  }
+// Sends a gift card ({conversationType "C2C"|"GROUP", to, data, summary}) through the chat
+// client's gift send; answers the sent message's record.
+export function sendGiftCard({ conversationType, to, data, summary }, chat = imService) {
+  const group = conversationType === 'GROUP'
+  return chat.sendGiftMessage({ conversationID: `${group ? 'GROUP' : 'C2C'}${text(to)}`, kind: group ? 'group' : 'c2c', customElemData: data, summary })
 }
 
 export const giftRequestId = (now = Date.now(), random = Math.random) => `${now}${Math.floor(random() * 1000)}`

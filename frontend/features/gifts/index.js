@@ -1,6 +1,13 @@
 // Gifts and rewards: the gift service, the gift picker and the group member picker, the
 // reward queue with its full-window overlay, the order gift inbox of providers and the
 // bean amount display. The layers are one overlay of the main window.
+import { exposeForEndToEndTests } from './testHooks.js'
+
+// Run once by the areas registry at start-up.
+export function install() {
+  exposeForEndToEndTests()
+}
+
 export { EMPTY_PAYLOAD_MESSAGE, GiftFallback, LIST_TTL_MS, createGiftRepository, giftRepository, giftSendBody } from './giftRepository.js'
 export { closeGiftPicker, closeGiftReceiverPicker, giftPickerRequest, giftReceiverRequest, openGiftPicker, pickGiftReceiver } from './giftDialogs.js'
 export {
@@ -17,7 +24,7 @@ export {
 } from './rewardQueue.js'
 export { isAllowedMediaUrl, rewardHeadline, rewardVisualFromGiftCard, rewardVisualFromMessage, rewardVisualFromPayload } from './rewardVisuals.js'
 export { ORDER_REVIEW_GIFT_BIZ_TYPE, attachOrderGiftEffectInbox, clearOrderGiftEffects, refreshOrderGiftEffects } from './orderGiftInbox.js'
-export { GiftMessageText, openChatGiftPicker, sendGiftCard } from './giftMessages.js'
+export { openChatGiftPicker, sendGiftCard } from './giftMessages.js'
 export { forgetPendingGift, pendingGiftFor } from './pendingGifts.js'
 export { MAX_MEMBERS } from './composables/useGiftReceivers.js'
 export { VIDEO_CACHE_LIMIT } from './svgaMovies.js'

@@ -70,11 +70,12 @@ export function rewardHeadline(visual) {
   return text(visual?.senderLabel) ? `${text(visual.senderLabel)} 送出了 ${name}` : `送出了 ${name}`
 }
 
-// The reward a received chat message may play: only a gift card the service wrote.
-// Takes a message record ({from, type, customData}) or an SDK message ({from, type, payload: {data}}).
+// The reward a received chat message may play: only a gift card the service wrote or
+// vouched for (then it reports itself as the message's modifier). Takes a message record
+// ({from, type, customData, isServiceWritten}) or an SDK message ({from, modifier, type, payload: {data}}).
 export function rewardVisualFromMessage(message) {
   if (!message || text(message.type) !== CUSTOM_ELEM) return null
-  if (!isServiceAccount(message.from)) return null
+  if (message.isServiceWritten !== true && !isServiceAccount(message.from) && !isServiceAccount(message.modifier)) return null
   const data = typeof message.customData === 'string' ? message.customData : message.payload?.data
   const card = parseTovelBusinessCard(data)
   if (card?.kind !== 'gift') return null

@@ -252,6 +252,8 @@ export function normalizeMessage(message, options = {}) {
     // Beyond the SDK's fields: what the lists and bubbles need to stay safe.
     isTypingStatus,
     fromServiceAccount: isServiceAccount(from),
+    // Sent or vouched for (a paid gift's card the user delivered) by a service account.
+    isServiceWritten: markers.serverWritten,
     isPlatformNotice: isPlatformNotice({ from }),
     sdkMessage: message,
     rawMessage: source,

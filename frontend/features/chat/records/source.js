@@ -71,7 +71,7 @@ export function messageMarkers(message, source) {
   // Local data is this device's own; it is read as JSON only, since it may hold
   // translations of a peer's text.
   const isSilentDeleted = (serverWritten && cloudSilent) || silentDeleteMarked(local)
-  return { cloudText, localText, cloud, local, isEdited, isRevoked, revokedByAdmin, isSilentDeleted }
+  return { cloudText, localText, cloud, local, serverWritten, isEdited, isRevoked, revokedByAdmin, isSilentDeleted }
 }
 
 // A revoke event on its own: no element, but a revoker and a sequence.

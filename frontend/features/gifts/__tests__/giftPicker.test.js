@@ -3,7 +3,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { storage } from '../../../app/storage.js'
 import { PickerText, createGiftPicker } from '../composables/useGiftPicker.js'
-import { openChatGiftPicker } from '../giftMessages.js'
+import { openChatGiftPicker, sendGiftCard } from '../giftMessages.js'
 import { closeGiftPicker, giftPickerRequest, openGiftPicker } from '../giftDialogs.js'
 import { pendingGiftFor } from '../pendingGifts.js'
 
@@ -159,6 +159,16 @@ describe('chat gifts', () => {
     ])
     expect(pendingGiftFor('c2c_u2')).toBeNull()
     expect(repository.send).toHaveBeenCalledTimes(1)
+  })
+
+  it("sends the card through the chat client's gift send, into the group or the one-to-one chat", async () => {
+    const chat = { sendGiftMessage: vi.fn(async (request) => ({ type: 'TIMCustomElem', conversationID: request.conversationID })) }
+    await sendGiftCard({ conversationType: 'GROUP', to: 'g1', data: CARD, summary: '[礼物] 玫瑰' }, chat)
+    await sendGiftCard({ conversationType: 'C2C', to: ' u2 ', data: CARD, summary: '[礼物] 玫瑰' }, chat)
+    expect(chat.sendGiftMessage.mock.calls.map(([request]) => request)).toEqual([
+      { conversationID: 'GROUPg1', kind: 'group', customElemData: CARD, summary: '[礼物] 玫瑰' },
+      { conversationID: 'C2Cu2', kind: 'c2c', customElemData: CARD, summary: '[礼物] 玫瑰' },
+    ])
   })
 
   it('answers an open picker null when another opens', async () => {

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../../chat/bootstrapConfig.js'
 import { isAllowedMediaUrl, rewardHeadline, rewardVisualFromMessage, rewardVisualFromPayload } from '../rewardVisuals.js'
 import { playReward, currentReward, clearRewardQueue } from '../rewardQueue.js'
+import { normalizeMessage } from '../../chat/records/messageRecord.js'
 
 vi.mock('../../../app/runtimeConfig.js', async (importOriginal) => ({
   ...(await importOriginal()),
@@ -62,6 +63,30 @@ describe('rewards from received messages', () => {
     ['an unreadable payload', 'administrator', '{oops'],
   ])('no reward from %s', (label, from, data, type) => {
     expect(rewardVisualFromMessage(message(from, data, type))).toBeNull()
+  })
+
+  // A user's card counts only when the chat service vouched for it as the message's modifier.
+  it.each([
+    ['vouched for by the service', 'administrator', true],
+    ['not vouched for', '', false],
+    ['changed by its sender after the vouch', 'u1930000000000000001', false],
+    ['a look-alike modifier', 'administrator2', false],
+  ])('a peer gift card %s', (label, modifier, rewarded) => {
+    const sdkMessage = {
+      ID: 'm1',
+      conversationID: 'C2Cu1930000000000000001',
+      from: 'u1930000000000000001',
+      modifier,
+      type: 'TIMCustomElem',
+      payload: { data: card({ pngOssId: `${API}/gift-assets/rocket.png` }), description: '' },
+    }
+    const record = normalizeMessage(sdkMessage, { loginUserId: 'u1930000000000000002' })
+    expect(record.previewText).toBe(rewarded ? '[礼物] 火箭' : '[自定义消息]')
+    for (const received of [record, sdkMessage]) {
+      const visual = rewardVisualFromMessage(received)
+      if (rewarded) expect(visual).toMatchObject({ name: '火箭', imageUrl: `${API}/gift-assets/rocket.png` })
+      else expect(visual).toBeNull()
+    }
   })
 
   it('reads SDK messages as well as records', () => {

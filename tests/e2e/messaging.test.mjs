@@ -1,0 +1,318 @@
+// Messaging between two clients in Chromium against the stand-in: accounts A ("demo") and
+// B ("demo2") sign in through the sign-in view of shells of their own and reach the
+// workspace with the chat signed in. The composer and the conversation list are not
+// built yet, so the suite drives the chat client, the attachment picks and the gift
+// picker through the pages' test hooks; dialogs are the shell's own, answered as a user
+// would, and files cross the shell's fs plug-in. The service is steered only through its
+// admin API.
+import assert from 'node:assert/strict';
+import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { existsSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, afterEach, before, describe, it } from 'node:test';
+import { encodePng } from '../../standin/png.mjs';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness, REPO_ROOT, RESULTS_DIR } from './harness.mjs';
+import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
+
+const CONSENTED = { privacy_consent_v1: 'granted' };
+const FUND_PASSWORD = '246810';
+const GROUP_ID = 'g-e2e-weekend';
+const MUTED = '发送失败：你已被禁言，暂不可发言';
+const AT_ALL_REFUSED = '仅群主或管理员可 @所有人';
+const ROCKET = { id: '3', name: '火箭', priceCents: 52000 };
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+const line = new URL(runtime.baseUrls[0]);
+
+// Keeps every record the page's chat client receives, whole (a download needs its SDK
+// message), and gives the page `__attempt(run)`: {ok, value}, or {error, code, reason}
+// with the service's own words from the SDK error.
+function watchChat() {
+  window.__received = [];
+  window.__quilloChat.imService.setOnMessageReceivedCallback((records) => window.__received.push(...records));
+  window.__attempt = async (run) => {
+    try {
+      return { ok: true, value: await run() };
+    } catch (error) {
+      return { error: error.message, code: error.code ?? null, reason: error.cause?.message ?? '' };
+    }
+  };
+}
+
+// Polls `read` until `check` holds; fails with what was read last.
+async function eventually(read, check, what, timeout = 10_000) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await read();
+    if (check(last)) return last;
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
+    await sleep(100);
+  }
+}
+
+// The received records of a type, in a form that crosses into the test.
+function received(client, type) {
+  return client.page.evaluate(
+    (type) =>
+      window.__received
+        .filter((record) => record.type === type)
+        .map(({ messageID, from, type, text, previewText, fileName, fileSize, imageUrl, isServiceWritten }) => ({
+          messageID,
+          from,
+          type,
+          text,
+          previewText,
+          fileName,
+          fileSize,
+          imageUrl,
+          isServiceWritten,
+        })),
+    type,
+  );
+}
+
+describe('messaging between two clients in Chromium against the stand-in', { timeout: 240_000 }, () => {
+  const shells = [];
+  let standin;
+  let files;
+  let a;
+  let b;
+
+  // A shell signed in through the sign-in view, on the workspace with the chat signed in.
+  async function signedInClient(username) {
+    const shell = new Harness();
+    shells.push(shell);
+    await shell.start();
+    await shell.ready;
+    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    const page = await shell.page('main');
+    try {
+      await viewShown(page, 'login');
+      await submitPassword(page, { username, password: settings.demoPassword });
+      await viewShown(page, 'home', 30_000);
+      await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn && window.__quilloGifts, null, { timeout: 20_000 });
+    } catch (error) {
+      // A failed hook gets no afterEach report.
+      console.log(shell.report());
+      console.log(await shell.captureFailure(`sign-in-${username}`));
+      console.log(await page.evaluate(() => [document.documentElement.dataset.appView, document.body.innerText.slice(0, 400)]));
+      throw error;
+    }
+    await page.evaluate(watchChat);
+    const userId = await page.evaluate(() => window.__quilloChat.imService.getLoginUserId());
+    return { shell, page, userId };
+  }
+
+  before(async () => {
+    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+    standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword });
+    await standin.reset();
+    files = await mkdtemp(join(tmpdir(), 'quillo-messaging-'));
+    a = await signedInClient('demo');
+    b = await signedInClient('demo2');
+  });
+  afterEach(async (t) => {
+    for (const shell of shells) await shell.afterEach(t);
+  });
+  after(async () => {
+    await Promise.all(shells.map((shell) => shell.stop()));
+    await standin?.reset();
+    await standin?.close();
+    if (files) await rm(files, { recursive: true, force: true });
+  });
+
+  it('sends a picture and a 3 MB file picked through the dialog; the receiver saves the file to disk', async () => {
+    const rgb = Buffer.alloc(64 * 48 * 3);
+    for (let i = 0; i < rgb.length; i += 3) rgb.set([0x4f, 0x7c, (i / 3) % 256], i);
+    const picture = join(files, 'team-photo.png');
+    await writeFile(picture, encodePng(64, 48, rgb));
+    const bytes = Buffer.alloc(3 * 1024 * 1024);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 31 + (i >> 10)) & 0xff;
+    const document = join(files, 'match-notes.bin');
+    await writeFile(document, bytes);
+
+    // A picks each through the shell's open dialog; the read crosses the fs plug-in.
+    const send = async (kind, path) => {
+      const since = a.shell.messages.length;
+      const sent = a.page.evaluate(
+        ({ kind, to }) =>
+          window.__attempt(async () => {
+            const { imService, attachments } = window.__quilloChat;
+            const conversationID = `C2C${to}`;
+            if (kind === 'image') {
+              const source = await attachments.pickImageMessageSource();
+              const record = await imService.sendImageMessage({ conversationID, kind: 'c2c', asset: await attachments.prepareImageMessageAsset(source) });
+              return { type: record.type, status: record.status };
+            }
+            const source = await attachments.pickFileMessageSource();
+            const record = await imService.sendFileMessage({ conversationID, kind: 'c2c', asset: attachments.prepareFileMessageAsset(source) });
+            return { type: record.type, status: record.status, fileName: record.fileName, fileSize: record.fileSize };
+          }),
+        { kind, to: b.userId },
+      );
+      const dialog = await a.shell.answerDialog(path, { since });
+      assert.equal(dialog.type, 'open');
+      return sent;
+    };
+    assert.deepEqual(await send('image', picture), { ok: true, value: { type: 'TIMImageElem', status: 'success' } });
+    assert.deepEqual(await send('file', document), {
+      ok: true,
+      value: { type: 'TIMFileElem', status: 'success', fileName: 'match-notes.bin', fileSize: bytes.length },
+    });
+
+    const [image] = await eventually(
+      () => received(b, 'TIMImageElem'),
+      (list) => list.length === 1,
+      'the picture at B',
+    );
+    assert.equal(image.from, a.userId);
+    assert.match(image.imageUrl, /^http:\/\/127\.0\.0\.1:\d+\//);
+    const picturePixels = await b.page.evaluate(async (url) => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      return [image.naturalWidth, image.naturalHeight];
+    }, image.imageUrl);
+    assert.deepEqual(picturePixels, [64, 48]);
+    const [file] = await eventually(
+      () => received(b, 'TIMFileElem'),
+      (list) => list.length === 1,
+      'the file at B',
+    );
+    assert.deepEqual([file.fileName, file.fileSize], ['match-notes.bin', bytes.length]);
+
+    // B saves it: the shell's save dialog answers a path, the fs plug-in writes the bytes.
+    const target = join(files, 'saved-notes.bin');
+    const since = b.shell.messages.length;
+    const saved = b.page.evaluate(
+      (id) => window.__attempt(() => window.__quilloChat.imService.saveFileMessage(window.__received.find((record) => record.messageID === id))),
+      file.messageID,
+    );
+    const dialog = await b.shell.answerDialog(target, { since });
+    assert.deepEqual([dialog.type, dialog.defaultPath], ['save', 'match-notes.bin']);
+    assert.deepEqual(await saved, { ok: true, value: target });
+    assert.ok((await readFile(target)).equals(bytes), 'the saved file differs from the sent one');
+  });
+
+  it('keeps a muted member and a member mentioning everyone out of the group', async () => {
+    // Group creation is the marketplace's; A owns the group with B as a member.
+    await standin.chat.createGroup({ groupID: GROUP_ID, name: '周末上分车队', type: 'Public', ownerID: a.userId, memberList: [{ userID: b.userId }] });
+    const group = { conversationID: `GROUP${GROUP_ID}`, kind: 'group' };
+    const say = (client, request) =>
+      client.page.evaluate((request) => window.__attempt(() => window.__quilloChat.imService.sendTextMessage(request).then((record) => record.text)), request);
+
+    assert.deepEqual(await say(b, { ...group, text: '大家好' }), { ok: true, value: '大家好' });
+    const mute = (seconds) =>
+      a.page.evaluate(
+        ([id, user, seconds]) => window.__attempt(() => window.__quilloChat.imService.muteGroupMember(id, user, seconds)),
+        [GROUP_ID, b.userId, seconds],
+      );
+    assert.equal((await mute(600)).ok, true);
+    assert.equal((await say(b, { ...group, text: '让我说句话' })).error, MUTED);
+    assert.equal((await mute(0)).ok, true);
+
+    // The service refuses a member's mention of everyone in its own words; the chat client
+    // reports the refusal as a missing right. The owner's goes out.
+    const everyone = await say(b, { ...group, text: '集合了', atUserList: [], atAll: true });
+    assert.deepEqual({ code: everyone.code, reason: everyone.reason }, { code: 10007, reason: AT_ALL_REFUSED });
+    assert.equal(everyone.error, '你没有执行该操作的权限');
+    assert.deepEqual(await say(a, { ...group, text: '今晚八点集合', atUserList: [], atAll: true }), { ok: true, value: '今晚八点集合' });
+  });
+
+  it('sends a gift through the picker with the fund password: one debit, one verified card, a reward at B', async () => {
+    // A's fund password, set as the security page does.
+    const token = await a.page.evaluate(() => window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode').then((answer) => answer.data.code));
+    assert.equal(token, 200);
+    const { code } = await standin.sms.code('13800000001', 'security_fund_password');
+    const set = await a.page.evaluate(
+      ([password, smsCode]) =>
+        window.__quilloApi.http
+          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode })
+          .then((answer) => answer.data),
+      [FUND_PASSWORD, code],
+    );
+    assert.equal(set.code, 200, set.msg);
+    const balance = await standin.gifts.balance('demo');
+
+    await a.page.evaluate(
+      ([receiverImUserId]) => {
+        window.__giftAnswer = window.__quilloGifts.openChatGiftPicker({ kind: 'c2c', receiverImUserId, receiverName: '演示大神' });
+      },
+      [b.userId],
+    );
+    const cell = a.page.getByTestId(`gift-cell-${ROCKET.id}`);
+    await cell.waitFor();
+    await a.page.waitForFunction(() => [...document.querySelectorAll('.gift-cell img')].every((image) => image.complete && image.naturalWidth > 0));
+    await screenshot(a.page, 'messaging-gift-picker.png');
+
+    await cell.click();
+    const password = a.page.getByTestId('fund-password-input');
+    await password.fill(FUND_PASSWORD);
+    await screenshot(a.page, 'messaging-gift-fund-password.png');
+    await a.page.getByTestId('fund-password-submit').click();
+    const answer = await a.page.evaluate(() => window.__giftAnswer);
+    assert.equal(answer.delivered, true);
+    assert.equal(answer.result.giftName, ROCKET.name);
+    await a.page.getByTestId('gift-picker').waitFor({ state: 'detached' });
+    assert.equal(await standin.gifts.balance('demo'), balance - ROCKET.priceCents);
+
+    // B gets the card as the service vouched for it, and plays its reward.
+    const [card] = await eventually(
+      () => received(b, 'TIMCustomElem'),
+      (list) => list.length === 1,
+      'the gift card at B',
+    );
+    assert.deepEqual([card.from, card.previewText, card.isServiceWritten], [a.userId, `[礼物] ${ROCKET.name}`, true]);
+    assert.equal(
+      await b.page.evaluate((id) => window.__quilloGifts.playRewardOf(window.__received.find((record) => record.messageID === id)), card.messageID),
+      true,
+    );
+    await b.page.getByTestId('reward-overlay').waitFor();
+    await b.page.getByTestId('reward-headline').waitFor();
+    assert.equal((await b.page.getByTestId('reward-headline').textContent()).trim(), `演示玩家 送出了 ${ROCKET.name}`);
+    await sleep(600);
+    await screenshot(b.page, 'messaging-gift-reward.png');
+
+    // The same card sent again earns nothing: the payment vouched for one card, and no second debit.
+    const again = await a.page.evaluate(
+      ([to, data]) =>
+        window.__attempt(() =>
+          window.__quilloChat.imService
+            .sendGiftMessage({ conversationID: `C2C${to}`, kind: 'c2c', customElemData: data, summary: '[礼物] 火箭' })
+            .then((r) => r.type),
+        ),
+      [b.userId, answer.result.customElemData],
+    );
+    assert.deepEqual(again, { ok: true, value: 'TIMCustomElem' });
+    const [, copy] = await eventually(
+      () => received(b, 'TIMCustomElem'),
+      (list) => list.length === 2,
+      'the second card at B',
+    );
+    assert.equal(copy.isServiceWritten, false);
+    assert.equal(
+      await b.page.evaluate((id) => window.__quilloGifts.playRewardOf(window.__received.find((record) => record.messageID === id)), copy.messageID),
+      false,
+    );
+    assert.equal(await standin.gifts.balance('demo'), balance - ROCKET.priceCents);
+
+    for (const name of ['messaging-gift-picker.png', 'messaging-gift-fund-password.png', 'messaging-gift-reward.png']) {
+      await copyFile(join(RESULTS_DIR, name), join(REPO_ROOT, 'docs', 'screenshots', name));
+    }
+  });
+
+  it('ran without page errors or lost deliveries', () => {
+    for (const shell of shells) {
+      assert.deepEqual(shell.deliveryErrors, []);
+      assert.deepEqual(
+        shell.pageLog.filter((line) => / pageerror: /.test(line)),
+        [],
+      );
+    }
+  });
+});
