@@ -29,6 +29,7 @@ export function installFeatures(areas = AREAS) {
     for (const [name, load] of Object.entries(area.overlays ?? {})) registerOverlay(name, load)
     for (const [name, load] of Object.entries(area.sections ?? {})) workspace.registerWorkspaceSection(name, load)
     for (const [kind, load] of Object.entries(area.sheetViews ?? {})) workspace.registerDetailSheetView(kind, load)
+    for (const [name, start] of Object.entries(area.workspaceServices ?? {})) workspace.registerWorkspaceService(name, start)
     if (area.startupHooks) configureStartupHooks(area.startupHooks)
     if (typeof area.install === 'function') area.install()
   }

@@ -33,7 +33,14 @@ const line = new URL(runtime.baseUrls[0]);
 // with the service's own words from the SDK error.
 function watchChat() {
   window.__received = [];
-  window.__quilloChat.imService.setOnMessageReceivedCallback((records) => window.__received.push(...records));
+  // The conversation list owns the callback (its pipeline plays rewards): records are
+  // seen beside it, not in its place.
+  const { imService } = window.__quilloChat;
+  const owner = imService.callbacks.messageReceived;
+  imService.setOnMessageReceivedCallback((records) => {
+    window.__received.push(...records);
+    owner?.(records);
+  });
   window.__attempt = async (run) => {
     try {
       return { ok: true, value: await run() };
@@ -268,10 +275,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
       'the gift card at B',
     );
     assert.deepEqual([card.from, card.previewText, card.isServiceWritten], [a.userId, `[礼物] ${ROCKET.name}`, true]);
-    assert.equal(
-      await b.page.evaluate((id) => window.__quilloGifts.playRewardOf(window.__received.find((record) => record.messageID === id)), card.messageID),
-      true,
-    );
+    // B's conversation list plays the reward as the card arrives.
     await b.page.getByTestId('reward-overlay').waitFor();
     await b.page.getByTestId('reward-headline').waitFor();
     assert.equal((await b.page.getByTestId('reward-headline').textContent()).trim(), `演示玩家 送出了 ${ROCKET.name}`);

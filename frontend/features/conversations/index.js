@@ -6,6 +6,7 @@ import { playReward, rewardVisualFromMessage } from '../gifts/index.js'
 import { desktopMessageAttentionService, messageNotificationSoundService } from '../notify/index.js'
 import { setWorkspaceBadge } from '../workspace/index.js'
 import { configureConversationHooks } from './listHooks.js'
+import { conversationListStore } from './stores/conversationListStore.js'
 import { exposeForEndToEndTests } from './testHooks.js'
 
 // The list's new-message pipeline reaches the reward queue, the attention service, the
@@ -32,8 +33,15 @@ export function install() {
   exposeForEndToEndTests()
 }
 
-// The chats section of the workspace.
+// The chats section of the workspace; the list itself runs while the workspace shows,
+// so unread signs, attention and rewards follow messages whatever section is open.
 export const sections = { chats: () => import('./components/ConversationsSection.vue') }
+export const workspaceServices = {
+  conversations: () => {
+    const running = conversationListStore.start()
+    return () => running.stop()
+  },
+}
 
 export const loadConversationListPane = () => import('./components/ConversationListPane.vue')
 export const loadConversationsSection = () => import('./components/ConversationsSection.vue')

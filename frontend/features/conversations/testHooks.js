@@ -18,7 +18,7 @@ export function exposeForEndToEndTests() {
       host.setAttribute('data-testid', 'conversations-test-host')
       host.style.cssText = 'position:fixed;inset:0;z-index:9000;background:var(--theme-workspace-bg,#fff)'
       document.body.append(host)
-      const app = createApp(ConversationsSection)
+      const app = createApp(ConversationsSection, { ownsStore: true })
       app.mount(host)
       mounted = { app, host }
       return true

@@ -7,5 +7,5 @@ export const views = {
 }
 export { Section } from './sections.js'
 export { SHEET_KINDS, detailSheetKey } from './detailSheets.js'
-export { registerDetailSheetView, registerWorkspaceSection, setWorkspaceBadge, workspaceBadges } from './registry.js'
+export { registerDetailSheetView, registerWorkspaceSection, registerWorkspaceService, setWorkspaceBadge, workspaceBadges } from './registry.js'
 export { StaffRole, providerIdentityStore, staffCapabilitiesStore } from './stores/roleStores.js'

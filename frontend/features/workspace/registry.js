@@ -39,6 +39,30 @@ export function registerDetailSheetView(kind, load) {
   sheetViews.set(kind, asyncComponent('detail sheet', kind, load))
 }
 
+// What runs for as long as the workspace shows, whichever section is open (the
+// conversation list's pipeline: unread signs, attention, rewards). `start` returns its stop.
+const services = new Map()
+
+export function registerWorkspaceService(name, start) {
+  if (services.has(name)) throw new Error(`workspace service ${name} is registered twice`)
+  services.set(name, start)
+}
+
+// Starts every service; the answer stops them all. A service that fails to start is
+// reported and skipped, so the others still run.
+export function startWorkspaceServices() {
+  const stops = []
+  for (const [name, start] of services) {
+    try {
+      const stop = start()
+      if (typeof stop === 'function') stops.push(stop)
+    } catch (error) {
+      console.error(`quillo: workspace service ${name} could not start`, error)
+    }
+  }
+  return () => stops.splice(0).forEach((stop) => stop())
+}
+
 export const workspaceSectionFor = (name) => sections.get(name) ?? null
 export const detailSheetViewFor = (kind) => sheetViews.get(kind) ?? null
 
