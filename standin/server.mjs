@@ -11,6 +11,7 @@ import { installPipeline, serverOptions } from './pipeline.mjs'
 import adminRoutes from './routes/admin.mjs'
 import appRoutes from './routes/app.mjs'
 import authRoutes from './routes/auth.mjs'
+import emojiRoutes, { emojiAdminRoutes } from './routes/emoji.mjs'
 import fileRoutes from './routes/files.mjs'
 import notifyRoutes, { notifyAdminRoutes } from './routes/notify.mjs'
 import profileRoutes from './routes/profile.mjs'
@@ -102,6 +103,7 @@ export function createStandin(options) {
   app.register(profileRoutes, context)
   app.register(reportRoutes, context)
   app.register(notifyRoutes, context)
+  app.register(emojiRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
@@ -111,6 +113,7 @@ export function createStandin(options) {
     app.register(settingsAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(reportAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(notifyAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

@@ -8,6 +8,7 @@ import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './notificationSettings.mjs'
+import { createEmojiStore } from './emoji.mjs'
 import { createGrowthStore } from './profiles.mjs'
 import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
@@ -39,6 +40,7 @@ export function createState(settings) {
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })
   const notificationSettings = createNotificationSettingsStore()
+  const emoji = createEmojiStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -79,6 +81,7 @@ export function createState(settings) {
     growth.clear()
     reports.clear()
     notificationSettings.clear()
+    emoji.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -107,6 +110,7 @@ export function createState(settings) {
     growth,
     reports,
     notificationSettings,
+    emoji,
     faults,
     auth,
     captcha,
