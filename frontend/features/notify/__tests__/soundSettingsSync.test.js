@@ -3,6 +3,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
 
+// The service itself (and the chat client it imports) is not needed here.
+vi.mock('../messageNotificationSoundService.js', () => ({ messageNotificationSoundService: null }))
+
 afterEach(removeFakeShell)
 
 const fakeService = () => ({ applyExternalSettingsUpdate: vi.fn(), syncCurrentSettingsToServer: vi.fn(async () => {}) })
