@@ -78,6 +78,8 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
     for (const section of SECTIONS) {
       await page.getByTestId(`settings-nav-${section}`).click();
       await page.getByTestId(`settings-section-${section}`).waitFor();
+      // The chat switches show once the feature entitlements have loaded.
+      if (section === 'general') await page.getByTestId('settings-read-status').waitFor();
       if (section === 'storage') await page.getByTestId('settings-cache-size').waitFor();
       await screenshot(page, `settings-${section}.png`);
     }

@@ -61,11 +61,13 @@ vi.mock('../../emoji/index.js', () => ({
 vi.mock('../../../app/ui/toast.js', () => ({
   toast: { success: (m) => fakes.toasts.push(['success', m]), error: (m) => fakes.toasts.push(['error', m]), info: (m) => fakes.toasts.push(['info', m]) },
 }))
-vi.mock('../featureEntitlements.js', () => ({
-  appFeatureEntitlementService: { readReceiptEnabled: true, onlineStatusEnabled: true, messageTranslationEnabled: true },
-}))
+vi.mock('../featureEntitlements.js', async () => {
+  const { reactive } = await import('vue')
+  return { appFeatureEntitlementService: reactive({ readReceiptEnabled: true, onlineStatusEnabled: true, messageTranslationEnabled: true }) }
+})
 
 const { default: SettingsPane } = await import('../components/SettingsPane.vue')
+const { appFeatureEntitlementService: entitlements } = await import('../featureEntitlements.js')
 
 const $ = (id) => document.querySelector(`[data-testid="${id}"]`)
 const flush = async () => {
@@ -128,6 +130,16 @@ describe('SettingsPane', () => {
     expect(seen[0][1]).toEqual({ showReadStatus: true, showOnlineStatus: true, showSelfAvatarInChat: false })
     expect(seen[2][1]).toMatchObject({ blurEnabled: true, shadowEnabled: true, themeMode: 'dark', lightThemeId: 'default' })
     expect($('settings-theme-tip').textContent).toContain('当前深色模式固定使用深色主题')
+  })
+
+  it('shows the chat switches once the entitlements allow them', async () => {
+    entitlements.readReceiptEnabled = false
+    mount(SettingsPane, { webModal: true })
+    await flush()
+    expect($('settings-read-status')).toBeNull()
+    entitlements.readReceiptEnabled = true
+    await nextTick()
+    expect($('settings-read-status')).not.toBeNull()
   })
 
   it('keeps read and online status off and stored "0" in the trial edition', async () => {
