@@ -62,6 +62,12 @@ export function createAdminClient(origin) {
     },
     // What an account stored of its notification settings: { stored, setting } (the server's form).
     notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
+    // Custom emoji of an account: { favorites, owned, panel, purchases: [{ packId, priceCents, at }] };
+    // grant makes the account own a pack without buying it.
+    emoji: {
+      holdings: (username) => call('GET', `emoji?${new URLSearchParams({ username })}`),
+      grant: (username, packId) => call('POST', 'emoji/grant', { username, packId }),
+    },
     // Bean balances in cents, and reviewed orders whose buyer may send their provider a gift.
     gifts: {
       balance: async (username) => (await call('GET', `gifts/balance?${new URLSearchParams({ username })}`)).balanceCents,

@@ -11,6 +11,7 @@ import { installPipeline, serverOptions } from './pipeline.mjs'
 import adminRoutes from './routes/admin.mjs'
 import appRoutes from './routes/app.mjs'
 import authRoutes from './routes/auth.mjs'
+import emojiRoutes, { emojiAdminRoutes } from './routes/emoji.mjs'
 import fileRoutes from './routes/files.mjs'
 import notifyRoutes, { notifyAdminRoutes } from './routes/notify.mjs'
 import giftRoutes, { giftAdminRoutes } from './routes/gifts.mjs'
@@ -108,6 +109,7 @@ export function createStandin(options) {
   app.register(giftRoutes, context)
   app.register(workspaceRoutes, context)
   app.register(conversationRoutes, context)
+  app.register(emojiRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
@@ -120,6 +122,7 @@ export function createStandin(options) {
     app.register(giftAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

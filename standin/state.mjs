@@ -9,6 +9,7 @@ import { createChatService } from './chat/service.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './notificationSettings.mjs'
 import { createGiftStore } from './gifts.mjs'
+import { createEmojiStore } from './emoji.mjs'
 import { createGrowthStore } from './profiles.mjs'
 import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
@@ -45,6 +46,7 @@ export function createState(settings) {
   const workspace = createWorkspaceStore()
   // chat user id -> service types of a provider (the chips of the conversation list)
   const serviceTags = new Map()
+  const emoji = createEmojiStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -92,6 +94,7 @@ export function createState(settings) {
     gifts.clear()
     workspace.clear()
     serviceTags.clear()
+    emoji.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -127,6 +130,7 @@ export function createState(settings) {
     notificationSettings,
     gifts,
     workspace,
+    emoji,
     faults,
     auth,
     captcha,

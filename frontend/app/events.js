@@ -55,6 +55,18 @@ export const OPEN_DETAIL_SHEET_EVENT = 'zq:open-detail-sheet'
 // server.
 export const NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT = 'zq:notification-sound-settings-updated'
 
+// Window event and bus, { sendShortcut: "Enter" | "Ctrl+Enter" }: the settings pane changed
+// the send shortcut; the main window stores it and the composer follows.
+export const SHORTCUT_SETTINGS_UPDATED_EVENT = 'zq:shortcut-settings-updated'
+
+// Window event and bus, the shown filter keys of the conversation list in order ("all"
+// first): the grouping changed; a window event makes listeners read the store again.
+export const MESSAGE_GROUPING_UPDATED_EVENT = 'zq:message-grouping-updated'
+
+// Bus only, { key, value }: an authorisation store (websites, mini programs, mini-program
+// records) was written; `value` is its new JSON text.
+export const WEB_AUTHORIZATION_STORE_UPDATED_EVENT = 'zq:web-authorization-store-updated'
+
 // From the shell to window "main", { phase: "enter" | "leave", rect: { x, y, width, height } }:
 // the pointer came onto or left the tray icon; the rectangle is in physical pixels.
 export const TRAY_HOVER_STATE_EVENT = 'zq:tray-hover-state'

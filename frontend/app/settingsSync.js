@@ -7,9 +7,18 @@
  * the main window show the new name and avatar.
  */
 import { listen } from './bridge/index.js'
-import { PRIVACY_SETTINGS_UPDATED_EVENT, UI_SETTINGS_UPDATED_EVENT, USER_PROFILE_UPDATED_EVENT, WINDOW_BEHAVIOR_UPDATED_EVENT } from './events.js'
+import {
+  PRIVACY_SETTINGS_UPDATED_EVENT,
+  SHORTCUT_SETTINGS_UPDATED_EVENT,
+  UI_SETTINGS_UPDATED_EVENT,
+  USER_PROFILE_UPDATED_EVENT,
+  WINDOW_BEHAVIOR_UPDATED_EVENT,
+} from './events.js'
 import { StorageKeys, storage } from './storage.js'
 import { applyUiSettingsToDom, persistUiSettings } from './ui/uiSettings.js'
+
+// Anything but "Ctrl+Enter" sends with Enter.
+export const normalizeSendShortcut = (value) => (value === 'Ctrl+Enter' ? 'Ctrl+Enter' : 'Enter')
 
 const flag = (value) => (value === false ? '0' : '1')
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
@@ -27,6 +36,9 @@ const RECEIVERS = {
     storage.set(StorageKeys.windowCloseAction, payload.closeAction === 'exit' ? 'exit' : 'minimize')
     storage.set(StorageKeys.windowCloseNoPrompt, payload.noPrompt === true ? '1' : '0')
     storage.set(StorageKeys.escCloseEnabled, flag(payload.escCloseEnabled))
+  },
+  [SHORTCUT_SETTINGS_UPDATED_EVENT](payload) {
+    storage.set(StorageKeys.messageSendShortcut, normalizeSendShortcut(payload.sendShortcut))
   },
   // {} when the sender's refresh failed: the cached record stays.
   [USER_PROFILE_UPDATED_EVENT](payload) {

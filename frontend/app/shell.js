@@ -65,3 +65,15 @@ export const desktopUpdateCheck = (manifestUrl) => invoke('desktop_update_check'
 // { event: "started", data: { contentLength } }, { event: "progress", data: { chunkLength } }
 // and { event: "finished" }. On success the client restarts, so the call may not return.
 export const desktopUpdateInstall = (onEvent) => invoke('desktop_update_install', { onEvent })
+
+// ---- emoji file cache ----
+
+// { userId, packId (null when none), assetId, remoteUrl, hash, assetType (null when blank) }
+// -> { filePath, previewFilePath (or null) } once the file is on disk.
+export const cacheEmojiAsset = (args) => invoke('cache_emoji_asset', args)
+// { userId, packId, assetId } -> { filePath, previewFilePath } or null when not cached.
+export const resolveCachedEmojiAsset = (args) => invoke('resolve_cached_emoji_asset', args)
+// -> { rootDir, totalBytes, assetCount, packCount } of the user's cache folder.
+export const getEmojiCacheStats = (userId) => invoke('get_emoji_cache_stats', { userId })
+// Empties the user's cache folder; answers the statistics afterwards.
+export const clearEmojiCache = (userId) => invoke('clear_emoji_cache', { userId })

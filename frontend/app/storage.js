@@ -59,6 +59,7 @@ export const StorageKeys = Object.freeze({
   emojiPackCachePrefix: 'emoji_pack_cache_',
   emojiPackCacheAtPrefix: 'emoji_pack_cache_at_',
   recentDefaultEmojiPrefix: 'recent_default_emoji_',
+  emojiCacheLastClearedAt: 'emoji_cache_last_cleared_at',
   uiBlurEnabled: 'ui_blur_enabled',
   uiShadowEnabled: 'ui_shadow_enabled',
   uiMenuTextEnabled: 'ui_menu_text_enabled',

@@ -19,9 +19,10 @@ import * as lock from './lock/index.js'
 import * as notify from './notify/index.js'
 import * as profile from './profile/index.js'
 import * as reports from './reports/index.js'
+import * as settings from './settings/index.js'
 import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {

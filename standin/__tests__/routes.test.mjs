@@ -472,6 +472,78 @@ const MALFORMED = {
     ],
   },
   'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
+  'GET /app/emoji/tabs': {
+    send: 'path',
+    cases: [['extra query', '/app/emoji/tabs?all=1', '不支持的参数 all']],
+  },
+  'GET /app/emoji/favorite/list': {
+    send: 'path',
+    cases: [
+      ['extra query', '/app/emoji/favorite/list?page=1', '不支持的参数 page'],
+    ],
+  },
+  'POST /app/emoji/favorite/:id': {
+    send: 'json',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
+  'DELETE /app/emoji/favorite/:id': {
+    send: 'json',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
+  'GET /app/emoji/store/packs': {
+    send: 'path',
+    cases: [
+      ['extra query', '/app/emoji/store/packs?free=1', '不支持的参数 free'],
+    ],
+  },
+  'GET /app/emoji/store/packs/:id': {
+    send: 'path',
+    cases: [['id not a number', '/app/emoji/store/packs/abc', '参数 id 无效']],
+  },
+  'POST /app/emoji/store/packs/:id/purchase': {
+    send: 'json',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
+  'GET /app/emoji/my/packs': {
+    send: 'path',
+    cases: [['extra query', '/app/emoji/my/packs?x=1', '不支持的参数 x']],
+  },
+  'GET /app/emoji/my/panel/packs': {
+    send: 'path',
+    cases: [['extra query', '/app/emoji/my/panel/packs?x=1', '不支持的参数 x']],
+  },
+  'POST /app/emoji/my/panel/packs/:id': {
+    send: 'json',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
+  'DELETE /app/emoji/my/panel/packs/:id': {
+    send: 'json',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
+  'GET /app/emoji/asset/:id': {
+    send: 'path',
+    cases: [['id not a number', '/app/emoji/asset/0', '参数 id 无效']],
+  },
+  'GET /emoji/files/:name': {
+    send: 'path',
+    cases: [
+      ['not a sticker file', '/emoji/files/..%2Fseed.json', '参数 name 无效'],
+    ],
+  },
+  'GET /__admin/emoji': {
+    send: 'path',
+    cases: [['missing account', '/__admin/emoji', '缺少参数 username']],
+  },
+  'POST /__admin/emoji/grant': {
+    send: 'json',
+    cases: [
+      [
+        'pack id not a number',
+        { username: 'demo', packId: 'x' },
+        '参数 packId 无效',
+      ],
+    ],
+  },
   'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
   'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
   'POST /app/gift/send': {

@@ -54,6 +54,16 @@ describe('settings broadcasts in the main window', () => {
     remove()
   })
 
+  it('stores the send shortcut, reading anything unknown as Enter', async () => {
+    const { storage, remove } = await load()
+    busEvent('zq:shortcut-settings-updated', { sendShortcut: 'Ctrl+Enter' })
+    await settle()
+    expect(storage.get('message_send_shortcut')).toBe('Ctrl+Enter')
+    window.dispatchEvent(new CustomEvent('zq:shortcut-settings-updated', { detail: { sendShortcut: 'Shift+Enter' } }))
+    expect(storage.get('message_send_shortcut')).toBe('Enter')
+    remove()
+  })
+
   it('takes the user record another window refreshed, and keeps it when the refresh failed', async () => {
     const { storage, remove } = await load()
     const user = { id: '7', nickname: '新昵称', avatar: 'https://cdn.example/a.png' }

@@ -3,6 +3,7 @@
 // attention (the main window's tray blinking, taskbar flash and tray popup) and the
 // popup's own view.
 import { installAttentionInMainWindow } from './mainWindowAttention.js'
+import { installSoundSettingsReceiver } from './soundSettingsSync.js'
 
 export const views = {
   'notify-popup': () => import('./components/NotifyPopupView.vue'),
@@ -11,6 +12,7 @@ export const views = {
 // Run once by the areas registry at start-up.
 export function install() {
   installAttentionInMainWindow()
+  installSoundSettingsReceiver()
 }
 
 export { NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, OPEN_NOTIFY_CONVERSATION_EVENT } from '../../app/events.js'
