@@ -20,8 +20,9 @@ import * as notify from './notify/index.js'
 import * as profile from './profile/index.js'
 import * as reports from './reports/index.js'
 import * as workspace from './workspace/index.js'
+import * as youth from './youth/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, youth])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {
