@@ -85,8 +85,9 @@ export function createYouthModeService({
     return mine === generation ? apply(next) : next
   }
 
+  // From the timer, or at once when the page hides (the pending timer goes then).
   async function refresh() {
-    timer = null
+    stopTimer()
     if (!loaded.value || !restricted.value) return
     const mine = generation
     let request = () => repository.status()
