@@ -4,149 +4,104 @@ export function createAdminClient(origin) {
   async function call(method, path, body) {
     const response = await fetch(`${origin}/__admin/${path}`, {
       method,
-      ...(body === undefined
-        ? {}
-        : {
-            headers: { "Content-Type": "application/json" },
-            body: JSON.stringify(body),
-          }),
-    });
-    const envelope = await response.json().catch(() => null);
+      ...(body === undefined ? {} : { headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }),
+    })
+    const envelope = await response.json().catch(() => null)
     if (!response.ok || envelope?.code !== 200) {
-      throw new Error(
-        `standin admin ${path}: HTTP ${response.status} ${envelope ? `${envelope.code} ${envelope.msg}` : "(no envelope)"}`,
-      );
+      throw new Error(`standin admin ${path}: HTTP ${response.status} ${envelope ? `${envelope.code} ${envelope.msg}` : '(no envelope)'}`)
     }
-    return envelope.data;
+    return envelope.data
   }
   return {
-    reset: () => call("POST", "reset"),
-    seed: (data) => call("POST", "seed", data),
-    state: () => call("GET", "state"),
-    shiftClock: (ms) => call("POST", "clock", { ms }),
+    reset: () => call('POST', 'reset'),
+    seed: (data) => call('POST', 'seed', data),
+    state: () => call('GET', 'state'),
+    shiftClock: (ms) => call('POST', 'clock', { ms }),
     // fault: { status?, code?, msg?, delayMs? }, or null to switch the route's failure off.
-    setFault: (route, fault) => call("POST", "faults", { route, fault }),
-    setUnauthorizedStatus: (status) =>
-      call("POST", "auth", { unauthorizedStatus: status }),
-    expireAccessTokens: () => call("POST", "expire-access-tokens"),
-    revokeRefreshTokens: () => call("POST", "revoke-refresh-tokens"),
-    stats: () => call("GET", "stats"),
-    resetStats: () => call("POST", "reset-stats"),
+    setFault: (route, fault) => call('POST', 'faults', { route, fault }),
+    setUnauthorizedStatus: (status) => call('POST', 'auth', { unauthorizedStatus: status }),
+    expireAccessTokens: () => call('POST', 'expire-access-tokens'),
+    revokeRefreshTokens: () => call('POST', 'revoke-refresh-tokens'),
+    stats: () => call('GET', 'stats'),
+    resetStats: () => call('POST', 'reset-stats'),
     signin: {
-      setCaptchaEnabled: (enabled) =>
-        call("POST", "signin/captcha", { enabled }),
+      setCaptchaEnabled: (enabled) => call('POST', 'signin/captcha', { enabled }),
       // { uuid, code, expireAt, expired } of a captcha not yet used.
-      captcha: (uuid) =>
-        call("GET", `signin/captcha?uuid=${encodeURIComponent(uuid)}`),
+      captcha: (uuid) => call('GET', `signin/captcha?uuid=${encodeURIComponent(uuid)}`),
       // Any of registerUser, registerEmail, registerSms, registerInviteCode, inviteRequired.
-      setRegisterConfig: (switches) =>
-        call("POST", "signin/register-config", switches),
+      setRegisterConfig: (switches) => call('POST', 'signin/register-config', switches),
       // Newest first: { sid, status, confirmedUserId, expireAt, clientType, clientName, createdAt }.
-      scanSessions: () => call("GET", "signin/scan-sessions"),
-      confirmScan: (sid, username) =>
-        call("POST", "signin/scan-sessions/confirm", { sid, username }),
-      cancelScan: (sid) => call("POST", "signin/scan-sessions/cancel", { sid }),
-      expireScan: (sid) => call("POST", "signin/scan-sessions/expire", { sid }),
+      scanSessions: () => call('GET', 'signin/scan-sessions'),
+      confirmScan: (sid, username) => call('POST', 'signin/scan-sessions/confirm', { sid, username }),
+      cancelScan: (sid) => call('POST', 'signin/scan-sessions/cancel', { sid }),
+      expireScan: (sid) => call('POST', 'signin/scan-sessions/expire', { sid }),
     },
     // SMS codes of every purpose as the phone receives them: the live code of a number
     // ({ code, expiresAt }, or null once spent, dropped or expired), or one sent as the
     // gateway would.
     sms: {
-      code: (phonenumber, type) =>
-        call("GET", `sms-codes?${new URLSearchParams({ phonenumber, type })}`),
-      send: (phonenumber, type) =>
-        call("POST", "sms-codes", { phonenumber, type }),
+      code: (phonenumber, type) => call('GET', `sms-codes?${new URLSearchParams({ phonenumber, type })}`),
+      send: (phonenumber, type) => call('POST', 'sms-codes', { phonenumber, type }),
     },
     // groups: { features?, verifyPolicy?, contact?, update? }, each changed member by member.
-    setAppSettings: (groups) => call("POST", "app-settings", groups),
+    setAppSettings: (groups) => call('POST', 'app-settings', groups),
     // values: { wallet?: { walletStatus?, kycStatus?, realName?, rejectReason?, kycPhotoRequired? },
     //           cancel?: { status: 'approved' | 'rejected', auditNote? } }
-    setAccountSecurity: (username, values) =>
-      call("POST", "account-security", { username, ...values }),
+    setAccountSecurity: (username, values) => call('POST', 'account-security', { username, ...values }),
     // Youth mode of an account: its status with the account's clock, set up with any of
     // enabled, forced, promptEnabled, dailyMinutes, usedSeconds, curfewStart, curfewEnd,
     // resetCooldownHours; shiftClock moves only that account's youth-mode clock.
     youth: {
-      state: (username) =>
-        call("GET", `youth?${new URLSearchParams({ username })}`),
-      setup: (username, values) =>
-        call("POST", "youth", { username, ...values }),
-      shiftClock: (username, ms) =>
-        call("POST", "youth/clock", { username, ms }),
+      state: (username) => call('GET', `youth?${new URLSearchParams({ username })}`),
+      setup: (username, values) => call('POST', 'youth', { username, ...values }),
+      shiftClock: (username, ms) => call('POST', 'youth/clock', { username, ms }),
     },
     // values: { status?: 'submitted' | 'processing' | 'closed', reply? }
-    replyFeedback: (id, values) =>
-      call("POST", "feedback/reply", { id, ...values }),
+    replyFeedback: (id, values) => call('POST', 'feedback/reply', { id, ...values }),
     // Every report filed, newest first ({ id, reporter, targetUsername, sceneType,
     // reasonCode, content, evidenceOssIds, evidenceUrls, status, ... }); the operator's
     // decision { status, resultAction?, banDurationCode?, scope?, publicReply? }; the
     // published penalties as the client reads them.
     reports: {
-      list: () => call("GET", "reports"),
-      last: async () => (await call("GET", "reports"))[0] ?? null,
-      decide: (id, decision) =>
-        call("POST", "reports/decide", { id, ...decision }),
-      blackroom: () => call("GET", "blackroom"),
+      list: () => call('GET', 'reports'),
+      last: async () => (await call('GET', 'reports'))[0] ?? null,
+      decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
+      blackroom: () => call('GET', 'blackroom'),
     },
     // What an account stored of its notification settings: { stored, setting } (the server's form).
-    notificationSettings: (username) =>
-      call("GET", `notification-settings?${new URLSearchParams({ username })}`),
+    notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
     // Bean balances in cents, and reviewed orders whose buyer may send their provider a gift.
     gifts: {
-      balance: async (username) =>
-        (
-          await call(
-            "GET",
-            `gifts/balance?${new URLSearchParams({ username })}`,
-          )
-        ).balanceCents,
-      setBalance: (username, balanceCents) =>
-        call("PUT", "gifts/balance", { username, balanceCents }),
-      addOrder: (order) => call("POST", "gifts/orders", order),
+      balance: async (username) => (await call('GET', `gifts/balance?${new URLSearchParams({ username })}`)).balanceCents,
+      setBalance: (username, balanceCents) => call('PUT', 'gifts/balance', { username, balanceCents }),
+      addOrder: (order) => call('POST', 'gifts/orders', order),
     },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {
-      setRole: (username, role, granted) =>
-        call("POST", "workspace/roles", { username, role, granted }),
-      setProvider: (username, provider) =>
-        call("POST", "workspace/provider", { username, provider }),
-      setAnnouncementPopup: (popup) =>
-        call("POST", "workspace/announcement-popup", { popup }),
+      setRole: (username, role, granted) => call('POST', 'workspace/roles', { username, role, granted }),
+      setProvider: (username, provider) => call('POST', 'workspace/provider', { username, provider }),
+      setAnnouncementPopup: (popup) => call('POST', 'workspace/announcement-popup', { popup }),
     },
     // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
-    setServiceTags: (imUserId, serviceTypes) =>
-      call("POST", "service-tags", { imUserId, serviceTypes }),
+    setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
     // `count` one-to-one conversations for `userID`, each peer sending one message.
-    seedConversations: (userID, count, prefix) =>
-      call("POST", "conversations/seed", {
-        userID,
-        count,
-        ...(prefix ? { prefix } : {}),
-      }),
+    seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
     chat: {
-      addUsers: (users) => call("POST", "chat/users", { users }),
-      createGroup: (group) => call("POST", "chat/groups", group),
+      addUsers: (users) => call('POST', 'chat/users', { users }),
+      createGroup: (group) => call('POST', 'chat/groups', group),
       // Sends `message` as `from`, whoever that is, past membership and mute checks.
-      inject: (from, message) =>
-        call("POST", "chat/messages", { from, message }),
+      inject: (from, message) => call('POST', 'chat/messages', { from, message }),
       // ttlSeconds may be negative: an already expired signature.
-      sig: (userID, ttlSeconds) =>
-        call("POST", "chat/sig", {
-          userID,
-          ...(ttlSeconds === undefined ? {} : { ttlSeconds }),
-        }),
-      relation: (userID, kind, userIDList, isAdd = true) =>
-        call("POST", "chat/relations", { userID, kind, userIDList, isAdd }),
-      setRemark: (userID, peerID, remark) =>
-        call("POST", "chat/remark", { userID, peerID, remark }),
+      sig: (userID, ttlSeconds) => call('POST', 'chat/sig', { userID, ...(ttlSeconds === undefined ? {} : { ttlSeconds }) }),
+      relation: (userID, kind, userIDList, isAdd = true) => call('POST', 'chat/relations', { userID, kind, userIDList, isAdd }),
+      setRemark: (userID, peerID, remark) => call('POST', 'chat/remark', { userID, peerID, remark }),
       // failure: { code, message? } makes every call of op fail; null switches it off.
-      setSwitch: (op, failure) =>
-        call("POST", "chat/switches", { op, failure }),
+      setSwitch: (op, failure) => call('POST', 'chat/switches', { op, failure }),
       // rules: { nonMutualOneMessage?, userStatusUnsupported? }
-      setRules: (rules) => call("POST", "chat/rules", rules),
-      drop: (userID) => call("POST", "chat/drop", { userID }),
-      state: () => call("GET", "chat/state"),
+      setRules: (rules) => call('POST', 'chat/rules', rules),
+      drop: (userID) => call('POST', 'chat/drop', { userID }),
+      state: () => call('GET', 'chat/state'),
     },
-  };
+  }
 }

@@ -1,1456 +1,585 @@
 // Every route refuses malformed input with a 400 envelope that names the field, and the
 // table below covers every route the stand-in serves.
-import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import {
-  CLIENT_ID,
-  bearer,
-  encryptedPost,
-  loginBody,
-  signIn,
-  startStandin,
-} from "./support.mjs";
+import assert from 'node:assert/strict'
+import { after, before, describe, it } from 'node:test'
+import { CLIENT_ID, bearer, encryptedPost, loginBody, signIn, startStandin } from './support.mjs'
 
 const form = (parts) => {
-  const data = new FormData();
-  for (const [name, value] of parts)
-    data.append(name, value, ...(value instanceof Blob ? ["a.png"] : []));
-  return data;
-};
+  const data = new FormData()
+  for (const [name, value] of parts) data.append(name, value, ...(value instanceof Blob ? ['a.png'] : []))
+  return data
+}
 const notificationSetting = () => ({
-  soundKey: "sound_3",
-  callSoundKey: "sound_8",
-  systemPushEnabled: "0",
-  inAppBannerEnabled: "1",
-  inAppSoundEnabled: "0",
-  inAppVibrateEnabled: "1",
-});
-const png = () => new Blob([new Uint8Array(8)], { type: "image/png" });
+  soundKey: 'sound_3',
+  callSoundKey: 'sound_8',
+  systemPushEnabled: '0',
+  inAppBannerEnabled: '1',
+  inAppSoundEnabled: '0',
+  inAppVibrateEnabled: '1',
+})
+const png = () => new Blob([new Uint8Array(8)], { type: 'image/png' })
 
 // route -> how a request is sent, and [case, input, msg] rows. `input` is the body, or
 // the path for routes that read their path or query.
 const MALFORMED = {
-  "POST /auth/login": {
-    send: "encrypted",
+  'POST /auth/login': {
+    send: 'encrypted',
     cases: [
-      [
-        "wrong type",
-        { ...loginBody(), password: 12345 },
-        "参数 password 应为 string",
-      ],
-      [
-        "wrong type of a flag",
-        { ...loginBody(), rememberMe: "true" },
-        "参数 rememberMe 应为 boolean",
-      ],
-      [
-        "missing password of the password grant",
-        { ...loginBody(), password: undefined },
-        "缺少参数 password",
-      ],
-      [
-        "missing grant type",
-        { ...loginBody(), grantType: undefined },
-        "缺少参数 grantType",
-      ],
-      ["extra member", { ...loginBody(), role: "admin" }, "不支持的参数 role"],
-      ["not an object", ["demo"], "参数 body 应为 object"],
-      [
-        "missing code of the SMS grant",
-        {
-          clientId: CLIENT_ID,
-          grantType: "frontendSms",
-          phonenumber: "13800000001",
-        },
-        "缺少参数 smsCode",
-      ],
-      [
-        "missing secret of the scan grant",
-        { clientId: CLIENT_ID, grantType: "frontendScanLogin", sid: "abc" },
-        "缺少参数 secret",
-      ],
-    ],
-  },
-  "GET /auth/code": {
-    send: "path",
-    cases: [["extra query", "/auth/code?uuid=1", "不支持的参数 uuid"]],
-  },
-  "GET /auth/register/config": {
-    send: "path",
-    cases: [
-      [
-        "extra query",
-        "/auth/register/config?registerUser=1",
-        "不支持的参数 registerUser",
-      ],
-    ],
-  },
-  "GET /resource/sms/code": {
-    send: "path",
-    cases: [
-      [
-        "missing type",
-        "/resource/sms/code?phonenumber=13800000001",
-        "缺少参数 type",
-      ],
-      [
-        "unknown type",
-        "/resource/sms/code?phonenumber=13800000001&type=register",
-        "参数 type 无效",
-      ],
-      [
-        "phone not digits",
-        "/resource/sms/code?phonenumber=1380000000a&type=login",
-        "参数 phonenumber 无效",
-      ],
-      [
-        "extra query",
-        "/resource/sms/code?phonenumber=13800000001&type=login&debug=1",
-        "不支持的参数 debug",
-      ],
-    ],
-  },
-  "POST /app/scanLogin/session": {
-    send: "json",
-    cases: [
-      ["missing client name", { clientType: "desktop" }, "缺少参数 clientName"],
-      [
-        "wrong type",
-        { clientType: 1, clientName: "x" },
-        "参数 clientType 应为 string",
-      ],
-      [
-        "extra member",
-        { clientType: "desktop", clientName: "x", userId: "1" },
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "GET /app/scanLogin/status": {
-    send: "path",
-    cases: [
-      ["missing secret", "/app/scanLogin/status?sid=abc", "缺少参数 secret"],
-      [
-        "extra query",
-        "/app/scanLogin/status?sid=abc&secret=s&status=confirmed",
-        "不支持的参数 status",
-      ],
-    ],
-  },
-  "PUT /app/user/security/password/forgot": {
-    send: "json",
-    cases: [
-      [
-        "password too short",
-        { phonenumber: "13800000001", smsCode: "123456", newPassword: "12345" },
-        "参数 newPassword 无效",
-      ],
-      [
-        "password too long",
-        {
-          phonenumber: "13800000001",
-          smsCode: "123456",
-          newPassword: "x".repeat(33),
-        },
-        "参数 newPassword 无效",
-      ],
-      [
-        "not a mobile number",
-        {
-          phonenumber: "12800000001",
-          smsCode: "123456",
-          newPassword: "123456",
-        },
-        "参数 phonenumber 无效",
-      ],
-      [
-        "missing code",
-        { phonenumber: "13800000001", newPassword: "123456" },
-        "缺少参数 smsCode",
-      ],
-      [
-        "extra member",
-        {
-          phonenumber: "13800000001",
-          smsCode: "1",
-          newPassword: "123456",
-          userId: "1",
-        },
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "POST /auth/refresh": {
-    send: "encrypted",
-    cases: [
-      [
-        "wrong type",
-        { refresh_token: 7, client_id: CLIENT_ID },
-        "参数 refresh_token 应为 string",
-      ],
-      ["missing client id", { refresh_token: "r" }, "缺少参数 client_id"],
-      [
-        "extra member",
-        { refresh_token: "r", client_id: CLIENT_ID, user_id: "1" },
-        "不支持的参数 user_id",
-      ],
-    ],
-  },
-  "POST /auth/logout": {
-    send: "json",
-    cases: [
-      ["wrong type", { refresh_token: true }, "参数 refresh_token 应为 string"],
-      [
-        "extra member",
-        { refresh_token: "r", everywhere: true },
-        "不支持的参数 everywhere",
-      ],
-      ["not an object", "r", "参数 body 应为 object/null"],
-    ],
-  },
-  "POST /app/resource/oss/upload": {
-    send: "upload",
-    cases: [
-      ["no file", form([]), "缺少参数 file"],
-      [
-        "file as a plain field",
-        form([["file", "not a file"]]),
-        "参数 file 应为 文件",
-      ],
-      [
-        "extra part",
-        form([
-          ["file", png()],
-          ["folder", "x"],
-        ]),
-        "不支持的参数 folder",
-      ],
-      [
-        "two files",
-        form([
-          ["file", png()],
-          ["file", png()],
-        ]),
-        "参数 file 重复",
-      ],
-      [
-        "not multipart",
-        { file: "x" },
-        "上传内容格式错误，应为 multipart/form-data 字段 file",
-      ],
-    ],
-  },
-  "GET /files/:ossId/:name": {
-    send: "path",
-    cases: [["id not a number", "/files/abc/a.png", "参数 ossId 无效"]],
-  },
-  "POST /__admin/reset": {
-    send: "json",
-    cases: [
-      ["extra member", { keepAccounts: true }, "不支持的参数 keepAccounts"],
-    ],
-  },
-  "POST /__admin/seed": {
-    send: "json",
-    cases: [
-      [
-        "wrong type",
-        { accounts: { username: "x" } },
-        "参数 accounts 应为 array",
-      ],
-      [
-        "missing user name",
-        { accounts: [{ password: "p" }] },
-        "缺少参数 accounts[0].username",
-      ],
-      [
-        "id not digits",
-        { accounts: [{ username: "x", id: "12a" }] },
-        "参数 accounts[0].id 无效",
-      ],
-      [
-        "extra member of a file",
-        { files: [{ name: "a", contentBase64: "", owner: "x" }] },
-        "不支持的参数 files[0].owner",
-      ],
-      ["extra member", { orders: [] }, "不支持的参数 orders"],
-    ],
-  },
-  "GET /__admin/state": {
-    send: "path",
-    cases: [
-      ["extra query", "/__admin/state?secrets=1", "不支持的参数 secrets"],
-    ],
-  },
-  "POST /__admin/clock": {
-    send: "json",
-    cases: [
-      ["wrong type", { ms: "1000" }, "参数 ms 应为 integer"],
-      ["not whole", { ms: 1.5 }, "参数 ms 应为 integer"],
-      ["missing", {}, "缺少参数 ms"],
-      ["extra member", { ms: 1, days: 1 }, "不支持的参数 days"],
-    ],
-  },
-  "POST /__admin/faults": {
-    send: "json",
-    cases: [
-      [
-        "unknown route",
-        { route: "auth.nothing", fault: { status: 500 } },
-        "参数 route 无效",
-      ],
-      [
-        "status out of range",
-        { route: "auth.refresh", fault: { status: 200 } },
-        "参数 fault.status 无效",
-      ],
-      [
-        "wrong type",
-        { route: "auth.refresh", fault: { delayMs: "100" } },
-        "参数 fault.delayMs 应为 integer",
-      ],
-      ["missing fault", { route: "auth.refresh" }, "缺少参数 fault"],
-      ["empty fault", { route: "auth.refresh", fault: {} }, "参数 fault 无效"],
-      [
-        "extra member",
-        { route: "auth.refresh", fault: { status: 500, times: 1 } },
-        "不支持的参数 fault.times",
-      ],
-    ],
-  },
-  "POST /__admin/auth": {
-    send: "json",
-    cases: [
-      [
-        "not a choice",
-        { unauthorizedStatus: 403 },
-        "参数 unauthorizedStatus 无效",
-      ],
-      ["missing", {}, "缺少参数 unauthorizedStatus"],
-    ],
-  },
-  "POST /__admin/expire-access-tokens": {
-    send: "json",
-    cases: [["extra member", { userId: "1" }, "不支持的参数 userId"]],
-  },
-  "POST /__admin/revoke-refresh-tokens": {
-    send: "json",
-    cases: [["extra member", { userId: "1" }, "不支持的参数 userId"]],
-  },
-  "POST /__admin/echo": {
-    send: "json",
-    cases: [["not an object", [1, 2], "参数 body 应为 object"]],
-  },
-  "GET /__admin/stats": {
-    send: "path",
-    cases: [["extra query", "/__admin/stats?route=x", "不支持的参数 route"]],
-  },
-  "POST /__admin/reset-stats": {
-    send: "json",
-    cases: [["extra member", { route: "x" }, "不支持的参数 route"]],
-  },
-  "POST /im/upload": {
-    send: "upload",
-    cases: [["no chat user", form([["file", png()]]), "缺少参数 x-im-user-id"]],
-  },
-  "GET /app/setting/imConfig": {
-    send: "path",
-    cases: [
-      ["extra query", "/app/setting/imConfig?appId=1", "不支持的参数 appId"],
-    ],
-  },
-  "GET /app/setting/features": {
-    send: "path",
-    cases: [
-      ["extra query", "/app/setting/features?userId=1", "不支持的参数 userId"],
-    ],
-  },
-  "GET /app/setting/checkUpdate": {
-    send: "path",
-    cases: [
-      [
-        "missing platform",
-        "/app/setting/checkUpdate?version=1.0.0",
-        "缺少参数 platform",
-      ],
-      [
-        "version not a version",
-        "/app/setting/checkUpdate?platform=windows&version=latest",
-        "参数 version 无效",
-      ],
-      [
-        "build not a number",
-        "/app/setting/checkUpdate?platform=windows&build=1.2",
-        "参数 build 无效",
-      ],
-      [
-        "extra query",
-        "/app/setting/checkUpdate?platform=windows&arch=x64",
-        "不支持的参数 arch",
-      ],
-    ],
-  },
-  "GET /app/setting/page": {
-    send: "path",
-    cases: [
-      ["missing key", "/app/setting/page?platform=windows", "缺少参数 key"],
-      ["key not a page name", "/app/setting/page?key=../etc", "参数 key 无效"],
-    ],
-  },
-  "GET /app/setting/contact": {
-    send: "path",
-    cases: [["extra query", "/app/setting/contact?all=1", "不支持的参数 all"]],
-  },
-  "POST /app/setting/feedback": {
-    send: "json",
-    cases: [
-      ["missing content", { platform: "windows" }, "缺少参数 content"],
-      [
-        "content too long",
-        { platform: "windows", content: "x".repeat(2001) },
-        "参数 content 无效",
-      ],
-      [
-        "build as text",
-        { platform: "windows", content: "x", appBuild: "12" },
-        "参数 appBuild 应为 integer",
-      ],
-      [
-        "extra member",
-        { platform: "windows", content: "x", userId: "1" },
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "GET /app/setting/feedback/list": {
-    send: "path",
-    cases: [
-      [
-        "page size 0",
-        "/app/setting/feedback/list?pageNum=1&pageSize=0",
-        "参数 pageSize 无效",
-      ],
-      [
-        "page size over 100",
-        "/app/setting/feedback/list?pageSize=101",
-        "参数 pageSize 无效",
-      ],
-      [
-        "extra query",
-        "/app/setting/feedback/list?userId=1",
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "GET /app/user/notification/sounds": {
-    send: "path",
-    cases: [
-      [
-        "extra query",
-        "/app/user/notification/sounds?platform=windows",
-        "不支持的参数 platform",
-      ],
-    ],
-  },
-  "GET /app/user/notification/setting": {
-    send: "path",
-    cases: [
-      [
-        "another account named",
-        "/app/user/notification/setting?userId=1",
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "PUT /app/user/notification/setting": {
-    send: "json",
-    cases: [
-      [
-        "flag as a boolean",
-        { ...notificationSetting(), inAppSoundEnabled: true },
-        "参数 inAppSoundEnabled 无效",
-      ],
-      [
-        "flag not inverted text",
-        { ...notificationSetting(), systemPushEnabled: "true" },
-        "参数 systemPushEnabled 无效",
-      ],
-      [
-        "unlisted sound",
-        { ...notificationSetting(), soundKey: "sound_9" },
-        "参数 soundKey 无效",
-      ],
-      [
-        "missing call sound",
-        { ...notificationSetting(), callSoundKey: undefined },
-        "缺少参数 callSoundKey",
-      ],
-      [
-        "another account named",
-        { ...notificationSetting(), userId: "1" },
-        "不支持的参数 userId",
-      ],
+      ['wrong type', { ...loginBody(), password: 12345 }, '参数 password 应为 string'],
+      ['wrong type of a flag', { ...loginBody(), rememberMe: 'true' }, '参数 rememberMe 应为 boolean'],
+      ['missing password of the password grant', { ...loginBody(), password: undefined }, '缺少参数 password'],
+      ['missing grant type', { ...loginBody(), grantType: undefined }, '缺少参数 grantType'],
+      ['extra member', { ...loginBody(), role: 'admin' }, '不支持的参数 role'],
+      ['not an object', ['demo'], '参数 body 应为 object'],
+      ['missing code of the SMS grant', { clientId: CLIENT_ID, grantType: 'frontendSms', phonenumber: '13800000001' }, '缺少参数 smsCode'],
+      ['missing secret of the scan grant', { clientId: CLIENT_ID, grantType: 'frontendScanLogin', sid: 'abc' }, '缺少参数 secret'],
     ],
   },
-  "GET /__admin/notification-settings": {
-    send: "path",
+  'GET /auth/code': { send: 'path', cases: [['extra query', '/auth/code?uuid=1', '不支持的参数 uuid']] },
+  'GET /auth/register/config': { send: 'path', cases: [['extra query', '/auth/register/config?registerUser=1', '不支持的参数 registerUser']] },
+  'GET /resource/sms/code': {
+    send: 'path',
     cases: [
-      [
-        "missing account",
-        "/__admin/notification-settings",
-        "缺少参数 username",
-      ],
-      [
-        "extra query",
-        "/__admin/notification-settings?username=demo&id=1",
-        "不支持的参数 id",
-      ],
-    ],
-  },
-  "GET /app/user/security/verifyPolicy": {
-    send: "path",
-    cases: [
-      [
-        "extra query",
-        "/app/user/security/verifyPolicy?userId=1",
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "GET /app/user/security/phone/smsCode": {
-    send: "path",
-    cases: [
-      [
-        "a number named",
-        "/app/user/security/phone/smsCode?phonenumber=13900000009",
-        "不支持的参数 phonenumber",
-      ],
-    ],
-  },
-  "GET /app/user/security/password/smsCode": {
-    send: "path",
-    cases: [
-      [
-        "a number named",
-        "/app/user/security/password/smsCode?phonenumber=13900000009",
-        "不支持的参数 phonenumber",
-      ],
-    ],
-  },
-  "GET /app/user/security/fundPassword/smsCode": {
-    send: "path",
-    cases: [
-      [
-        "extra query",
-        "/app/user/security/fundPassword/smsCode?userId=1",
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "PUT /app/user/security/phone": {
-    send: "json",
-    cases: [
-      [
-        "missing new code",
-        { phonenumber: "13900000009" },
-        "缺少参数 newPhoneCode",
-      ],
-      [
-        "number as a number",
-        { phonenumber: 13900000009, newPhoneCode: "1" },
-        "参数 phonenumber 应为 string",
-      ],
-      [
-        "another account named",
-        { phonenumber: "13900000009", newPhoneCode: "1", userId: "1" },
-        "不支持的参数 userId",
-      ],
+      ['missing type', '/resource/sms/code?phonenumber=13800000001', '缺少参数 type'],
+      ['unknown type', '/resource/sms/code?phonenumber=13800000001&type=register', '参数 type 无效'],
+      ['phone not digits', '/resource/sms/code?phonenumber=1380000000a&type=login', '参数 phonenumber 无效'],
+      ['extra query', '/resource/sms/code?phonenumber=13800000001&type=login&debug=1', '不支持的参数 debug'],
     ],
   },
-  "PUT /app/user/security/password": {
-    send: "json",
+  'POST /app/scanLogin/session': {
+    send: 'json',
     cases: [
-      ["missing code", { newPassword: "abcdef" }, "缺少参数 smsCode"],
-      [
-        "password as a number",
-        { newPassword: 123456, smsCode: "1" },
-        "参数 newPassword 应为 string",
-      ],
-      [
-        "another account named",
-        { newPassword: "abcdef", smsCode: "1", username: "demo2" },
-        "不支持的参数 username",
-      ],
+      ['missing client name', { clientType: 'desktop' }, '缺少参数 clientName'],
+      ['wrong type', { clientType: 1, clientName: 'x' }, '参数 clientType 应为 string'],
+      ['extra member', { clientType: 'desktop', clientName: 'x', userId: '1' }, '不支持的参数 userId'],
     ],
   },
-  "PUT /app/user/security/fundPassword": {
-    send: "json",
+  'GET /app/scanLogin/status': {
+    send: 'path',
     cases: [
-      [
-        "missing confirmation",
-        { newPassword: "123456", smsCode: "1" },
-        "缺少参数 confirmPassword",
-      ],
-      [
-        "extra member",
-        {
-          newPassword: "123456",
-          confirmPassword: "123456",
-          smsCode: "1",
-          oldPassword: "x",
-        },
-        "不支持的参数 oldPassword",
-      ],
+      ['missing secret', '/app/scanLogin/status?sid=abc', '缺少参数 secret'],
+      ['extra query', '/app/scanLogin/status?sid=abc&secret=s&status=confirmed', '不支持的参数 status'],
     ],
   },
-  "GET /app/wallet/status": {
-    send: "path",
+  'PUT /app/user/security/password/forgot': {
+    send: 'json',
     cases: [
-      [
-        "another account named",
-        "/app/wallet/status?userId=1",
-        "不支持的参数 userId",
-      ],
+      ['password too short', { phonenumber: '13800000001', smsCode: '123456', newPassword: '12345' }, '参数 newPassword 无效'],
+      ['password too long', { phonenumber: '13800000001', smsCode: '123456', newPassword: 'x'.repeat(33) }, '参数 newPassword 无效'],
+      ['not a mobile number', { phonenumber: '12800000001', smsCode: '123456', newPassword: '123456' }, '参数 phonenumber 无效'],
+      ['missing code', { phonenumber: '13800000001', newPassword: '123456' }, '缺少参数 smsCode'],
+      ['extra member', { phonenumber: '13800000001', smsCode: '1', newPassword: '123456', userId: '1' }, '不支持的参数 userId'],
     ],
   },
-  "GET /app/setting/cancel/smsCode": {
-    send: "path",
+  'POST /auth/refresh': {
+    send: 'encrypted',
     cases: [
-      [
-        "extra query",
-        "/app/setting/cancel/smsCode?phonenumber=1",
-        "不支持的参数 phonenumber",
-      ],
+      ['wrong type', { refresh_token: 7, client_id: CLIENT_ID }, '参数 refresh_token 应为 string'],
+      ['missing client id', { refresh_token: 'r' }, '缺少参数 client_id'],
+      ['extra member', { refresh_token: 'r', client_id: CLIENT_ID, user_id: '1' }, '不支持的参数 user_id'],
     ],
   },
-  "GET /app/setting/cancel": {
-    send: "path",
+  'POST /auth/logout': {
+    send: 'json',
     cases: [
-      ["extra query", "/app/setting/cancel?userId=1", "不支持的参数 userId"],
+      ['wrong type', { refresh_token: true }, '参数 refresh_token 应为 string'],
+      ['extra member', { refresh_token: 'r', everywhere: true }, '不支持的参数 everywhere'],
+      ['not an object', 'r', '参数 body 应为 object/null'],
     ],
   },
-  "POST /app/setting/cancel": {
-    send: "json",
+  'POST /app/resource/oss/upload': {
+    send: 'upload',
     cases: [
-      ["missing code", { reason: "x" }, "缺少参数 smsCode"],
-      [
-        "reason too long",
-        { smsCode: "123456", reason: "x".repeat(501) },
-        "参数 reason 无效",
-      ],
-      ["not an object", "123456", "参数 body 应为 object"],
+      ['no file', form([]), '缺少参数 file'],
+      ['file as a plain field', form([['file', 'not a file']]), '参数 file 应为 文件'],
+      ['extra part', form([['file', png()], ['folder', 'x']]), '不支持的参数 folder'],
+      ['two files', form([['file', png()], ['file', png()]]), '参数 file 重复'],
+      ['not multipart', { file: 'x' }, '上传内容格式错误，应为 multipart/form-data 字段 file'],
     ],
   },
-  "PUT /app/setting/cancel/revoke": {
-    send: "json",
-    cases: [["extra member", { userId: "1" }, "不支持的参数 userId"]],
-  },
-  "GET /__admin/sms-codes": {
-    send: "path",
-    cases: [
-      [
-        "missing purpose",
-        "/__admin/sms-codes?phonenumber=13800000001",
-        "缺少参数 type",
-      ],
-      [
-        "unknown purpose",
-        "/__admin/sms-codes?phonenumber=13800000001&type=any",
-        "参数 type 无效",
-      ],
-      [
-        "number not digits",
-        "/__admin/sms-codes?phonenumber=abc&type=login",
-        "参数 phonenumber 无效",
-      ],
-    ],
+  'GET /files/:ossId/:name': {
+    send: 'path',
+    cases: [['id not a number', '/files/abc/a.png', '参数 ossId 无效']],
   },
-  "POST /__admin/sms-codes": {
-    send: "json",
+  'POST /__admin/reset': { send: 'json', cases: [['extra member', { keepAccounts: true }, '不支持的参数 keepAccounts']] },
+  'POST /__admin/seed': {
+    send: 'json',
     cases: [
-      ["missing purpose", { phonenumber: "13800000001" }, "缺少参数 type"],
+      ['wrong type', { accounts: { username: 'x' } }, '参数 accounts 应为 array'],
+      ['missing user name', { accounts: [{ password: 'p' }] }, '缺少参数 accounts[0].username'],
+      ['id not digits', { accounts: [{ username: 'x', id: '12a' }] }, '参数 accounts[0].id 无效'],
+      ['extra member of a file', { files: [{ name: 'a', contentBase64: '', owner: 'x' }] }, '不支持的参数 files[0].owner'],
+      ['extra member', { orders: [] }, '不支持的参数 orders'],
     ],
   },
-  "POST /__admin/app-settings": {
-    send: "json",
+  'GET /__admin/state': { send: 'path', cases: [['extra query', '/__admin/state?secrets=1', '不支持的参数 secrets']] },
+  'POST /__admin/clock': {
+    send: 'json',
     cases: [
-      ["nothing to change", {}, "参数 body 无效"],
-      ["unknown group", { wallet: { enabled: true } }, "不支持的参数 wallet"],
-      [
-        "unknown switch",
-        { features: { chatEnabled: true } },
-        "不支持的参数 features.chatEnabled",
-      ],
-      [
-        "rule without a code",
-        { features: { featureEntitlements: { rules: [{ enabled: true }] } } },
-        "缺少参数 features.featureEntitlements.rules[0].featureCode",
-      ],
-      [
-        "version not a version",
-        { update: { latestVersion: "next" } },
-        "参数 update.latestVersion 无效",
-      ],
+      ['wrong type', { ms: '1000' }, '参数 ms 应为 integer'],
+      ['not whole', { ms: 1.5 }, '参数 ms 应为 integer'],
+      ['missing', {}, '缺少参数 ms'],
+      ['extra member', { ms: 1, days: 1 }, '不支持的参数 days'],
     ],
   },
-  "POST /__admin/account-security": {
-    send: "json",
+  'POST /__admin/faults': {
+    send: 'json',
     cases: [
-      ["nothing to change", { username: "demo" }, "参数 body 无效"],
-      [
-        "unknown wallet state",
-        { username: "demo", wallet: { walletStatus: "5" } },
-        "参数 wallet.walletStatus 无效",
-      ],
-      [
-        "not a decision",
-        { username: "demo", cancel: { status: "applied" } },
-        "参数 cancel.status 无效",
-      ],
+      ['unknown route', { route: 'auth.nothing', fault: { status: 500 } }, '参数 route 无效'],
+      ['status out of range', { route: 'auth.refresh', fault: { status: 200 } }, '参数 fault.status 无效'],
+      ['wrong type', { route: 'auth.refresh', fault: { delayMs: '100' } }, '参数 fault.delayMs 应为 integer'],
+      ['missing fault', { route: 'auth.refresh' }, '缺少参数 fault'],
+      ['empty fault', { route: 'auth.refresh', fault: {} }, '参数 fault 无效'],
+      ['extra member', { route: 'auth.refresh', fault: { status: 500, times: 1 } }, '不支持的参数 fault.times'],
     ],
   },
-  "POST /__admin/feedback/reply": {
-    send: "json",
+  'POST /__admin/auth': {
+    send: 'json',
     cases: [
-      ["missing id", { reply: "x" }, "缺少参数 id"],
-      ["nothing to change", { id: "1" }, "缺少参数 status 或 reply"],
-      ["unknown status", { id: "1", status: "done" }, "参数 status 无效"],
+      ['not a choice', { unauthorizedStatus: 403 }, '参数 unauthorizedStatus 无效'],
+      ['missing', {}, '缺少参数 unauthorizedStatus'],
     ],
   },
-  "POST /__admin/chat/users": {
-    send: "json",
+  'POST /__admin/expire-access-tokens': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'POST /__admin/revoke-refresh-tokens': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'POST /__admin/echo': { send: 'json', cases: [['not an object', [1, 2], '参数 body 应为 object']] },
+  'GET /__admin/stats': { send: 'path', cases: [['extra query', '/__admin/stats?route=x', '不支持的参数 route']] },
+  'POST /__admin/reset-stats': { send: 'json', cases: [['extra member', { route: 'x' }, '不支持的参数 route']] },
+  'POST /im/upload': { send: 'upload', cases: [['no chat user', form([['file', png()]]), '缺少参数 x-im-user-id']] },
+  'GET /app/setting/imConfig': { send: 'path', cases: [['extra query', '/app/setting/imConfig?appId=1', '不支持的参数 appId']] },
+  'GET /app/setting/features': { send: 'path', cases: [['extra query', '/app/setting/features?userId=1', '不支持的参数 userId']] },
+  'GET /app/setting/checkUpdate': {
+    send: 'path',
     cases: [
-      ["empty list", { users: [] }, "参数 users 无效"],
-      ["missing id", { users: [{ nick: "x" }] }, "缺少参数 users[0].userID"],
-      [
-        "extra member",
-        { users: [{ userID: "x", role: "admin" }] },
-        "不支持的参数 users[0].role",
-      ],
+      ['missing platform', '/app/setting/checkUpdate?version=1.0.0', '缺少参数 platform'],
+      ['version not a version', '/app/setting/checkUpdate?platform=windows&version=latest', '参数 version 无效'],
+      ['build not a number', '/app/setting/checkUpdate?platform=windows&build=1.2', '参数 build 无效'],
+      ['extra query', '/app/setting/checkUpdate?platform=windows&arch=x64', '不支持的参数 arch'],
     ],
   },
-  "POST /__admin/chat/groups": {
-    send: "json",
+  'GET /app/setting/page': {
+    send: 'path',
     cases: [
-      ["missing owner", { name: "g" }, "缺少参数 ownerID"],
-      ["unknown type", { ownerID: "a", type: "Club" }, "参数 type 无效"],
-      [
-        "owner role in the list",
-        { ownerID: "a", memberList: [{ userID: "b", role: "Owner" }] },
-        "参数 memberList[0].role 无效",
-      ],
+      ['missing key', '/app/setting/page?platform=windows', '缺少参数 key'],
+      ['key not a page name', '/app/setting/page?key=../etc', '参数 key 无效'],
     ],
   },
-  "POST /__admin/chat/messages": {
-    send: "json",
+  'GET /app/setting/contact': { send: 'path', cases: [['extra query', '/app/setting/contact?all=1', '不支持的参数 all']] },
+  'POST /app/setting/feedback': {
+    send: 'json',
     cases: [
-      [
-        "missing sender",
-        {
-          message: {
-            conversationType: "C2C",
-            to: "b",
-            type: "TIMTextElem",
-            payload: { text: "" },
-          },
-        },
-        "缺少参数 from",
-      ],
-      [
-        "unknown conversation type",
-        {
-          from: "a",
-          message: {
-            conversationType: "ROOM",
-            to: "b",
-            type: "TIMTextElem",
-            payload: {},
-          },
-        },
-        "参数 message.conversationType 无效",
-      ],
-      [
-        "payload not an object",
-        {
-          from: "a",
-          message: {
-            conversationType: "C2C",
-            to: "b",
-            type: "TIMTextElem",
-            payload: "hi",
-          },
-        },
-        "参数 message.payload 应为 object",
-      ],
-      [
-        "unknown peer",
-        {
-          from: "administrator",
-          message: {
-            conversationType: "C2C",
-            to: "nobody",
-            type: "TIMTextElem",
-            payload: { text: "x" },
-          },
-        },
-        "20003 对方账号不存在",
-      ],
-      [
-        "payload without its text",
-        {
-          from: "administrator",
-          message: {
-            conversationType: "C2C",
-            to: "quillo_notice",
-            type: "TIMTextElem",
-            payload: {},
-          },
-        },
-        "2803 参数错误：payload.text",
-      ],
+      ['missing content', { platform: 'windows' }, '缺少参数 content'],
+      ['content too long', { platform: 'windows', content: 'x'.repeat(2001) }, '参数 content 无效'],
+      ['build as text', { platform: 'windows', content: 'x', appBuild: '12' }, '参数 appBuild 应为 integer'],
+      ['extra member', { platform: 'windows', content: 'x', userId: '1' }, '不支持的参数 userId'],
     ],
   },
-  "POST /__admin/chat/sig": {
-    send: "json",
+  'GET /app/setting/feedback/list': {
+    send: 'path',
     cases: [
-      ["missing user", {}, "缺少参数 userID"],
-      [
-        "lifetime not whole",
-        { userID: "a", ttlSeconds: 1.5 },
-        "参数 ttlSeconds 应为 integer",
-      ],
+      ['page size 0', '/app/setting/feedback/list?pageNum=1&pageSize=0', '参数 pageSize 无效'],
+      ['page size over 100', '/app/setting/feedback/list?pageSize=101', '参数 pageSize 无效'],
+      ['extra query', '/app/setting/feedback/list?userId=1', '不支持的参数 userId'],
     ],
   },
-  "POST /__admin/chat/relations": {
-    send: "json",
+  'GET /app/user/notification/sounds': { send: 'path', cases: [['extra query', '/app/user/notification/sounds?platform=windows', '不支持的参数 platform']] },
+  'GET /app/user/notification/setting': { send: 'path', cases: [['another account named', '/app/user/notification/setting?userId=1', '不支持的参数 userId']] },
+  'PUT /app/user/notification/setting': {
+    send: 'json',
     cases: [
-      [
-        "unknown kind",
-        { userID: "a", kind: "friends", userIDList: [], isAdd: true },
-        "参数 kind 无效",
-      ],
-      [
-        "missing flag",
-        { userID: "a", kind: "blacklist", userIDList: ["b"] },
-        "缺少参数 isAdd",
-      ],
+      ['flag as a boolean', { ...notificationSetting(), inAppSoundEnabled: true }, '参数 inAppSoundEnabled 无效'],
+      ['flag not inverted text', { ...notificationSetting(), systemPushEnabled: 'true' }, '参数 systemPushEnabled 无效'],
+      ['unlisted sound', { ...notificationSetting(), soundKey: 'sound_9' }, '参数 soundKey 无效'],
+      ['missing call sound', { ...notificationSetting(), callSoundKey: undefined }, '缺少参数 callSoundKey'],
+      ['another account named', { ...notificationSetting(), userId: '1' }, '不支持的参数 userId'],
     ],
   },
-  "POST /__admin/chat/remark": {
-    send: "json",
+  'GET /__admin/notification-settings': {
+    send: 'path',
     cases: [
-      ["missing remark", { userID: "a", peerID: "b" }, "缺少参数 remark"],
+      ['missing account', '/__admin/notification-settings', '缺少参数 username'],
+      ['extra query', '/__admin/notification-settings?username=demo&id=1', '不支持的参数 id'],
     ],
   },
-  "POST /__admin/chat/switches": {
-    send: "json",
+  'GET /app/user/security/verifyPolicy': { send: 'path', cases: [['extra query', '/app/user/security/verifyPolicy?userId=1', '不支持的参数 userId']] },
+  'GET /app/user/security/phone/smsCode': { send: 'path', cases: [['a number named', '/app/user/security/phone/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']] },
+  'GET /app/user/security/password/smsCode': { send: 'path', cases: [['a number named', '/app/user/security/password/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']] },
+  'GET /app/user/security/fundPassword/smsCode': { send: 'path', cases: [['extra query', '/app/user/security/fundPassword/smsCode?userId=1', '不支持的参数 userId']] },
+  'PUT /app/user/security/phone': {
+    send: 'json',
     cases: [
-      ["unknown op", { op: "hack", failure: { code: 1 } }, "2803 参数错误：op"],
-      [
-        "failure without a code",
-        { op: "translateText", failure: { message: "x" } },
-        "缺少参数 failure.code",
-      ],
+      ['missing new code', { phonenumber: '13900000009' }, '缺少参数 newPhoneCode'],
+      ['number as a number', { phonenumber: 13900000009, newPhoneCode: '1' }, '参数 phonenumber 应为 string'],
+      ['another account named', { phonenumber: '13900000009', newPhoneCode: '1', userId: '1' }, '不支持的参数 userId'],
     ],
   },
-  "POST /__admin/chat/rules": {
-    send: "json",
+  'PUT /app/user/security/password': {
+    send: 'json',
     cases: [
-      ["no rule", {}, "参数 body 无效"],
-      [
-        "not a flag",
-        { nonMutualOneMessage: "on" },
-        "参数 nonMutualOneMessage 应为 boolean",
-      ],
-      ["unknown rule", { friendsOnly: true }, "不支持的参数 friendsOnly"],
+      ['missing code', { newPassword: 'abcdef' }, '缺少参数 smsCode'],
+      ['password as a number', { newPassword: 123456, smsCode: '1' }, '参数 newPassword 应为 string'],
+      ['another account named', { newPassword: 'abcdef', smsCode: '1', username: 'demo2' }, '不支持的参数 username'],
     ],
-  },
-  "POST /__admin/chat/drop": {
-    send: "json",
-    cases: [["missing user", {}, "缺少参数 userID"]],
   },
-  "POST /__admin/signin/captcha": {
-    send: "json",
-    cases: [["not a flag", { enabled: "yes" }, "参数 enabled 应为 boolean"]],
-  },
-  "GET /__admin/signin/captcha": {
-    send: "path",
-    cases: [["missing uuid", "/__admin/signin/captcha", "缺少参数 uuid"]],
-  },
-  "POST /__admin/signin/register-config": {
-    send: "json",
+  'PUT /app/user/security/fundPassword': {
+    send: 'json',
     cases: [
-      ["no switch", {}, "参数 body 无效"],
-      ["not a flag", { registerUser: 1 }, "参数 registerUser 应为 boolean"],
-      ["unknown switch", { registerAll: true }, "不支持的参数 registerAll"],
+      ['missing confirmation', { newPassword: '123456', smsCode: '1' }, '缺少参数 confirmPassword'],
+      ['extra member', { newPassword: '123456', confirmPassword: '123456', smsCode: '1', oldPassword: 'x' }, '不支持的参数 oldPassword'],
     ],
   },
-  "GET /__admin/signin/scan-sessions": {
-    send: "path",
+  'GET /app/wallet/status': { send: 'path', cases: [['another account named', '/app/wallet/status?userId=1', '不支持的参数 userId']] },
+  'GET /app/setting/cancel/smsCode': { send: 'path', cases: [['extra query', '/app/setting/cancel/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
+  'GET /app/setting/cancel': { send: 'path', cases: [['extra query', '/app/setting/cancel?userId=1', '不支持的参数 userId']] },
+  'POST /app/setting/cancel': {
+    send: 'json',
     cases: [
-      [
-        "extra query",
-        "/__admin/signin/scan-sessions?secret=1",
-        "不支持的参数 secret",
-      ],
+      ['missing code', { reason: 'x' }, '缺少参数 smsCode'],
+      ['reason too long', { smsCode: '123456', reason: 'x'.repeat(501) }, '参数 reason 无效'],
+      ['not an object', '123456', '参数 body 应为 object'],
     ],
-  },
-  "POST /__admin/signin/scan-sessions/confirm": {
-    send: "json",
-    cases: [["missing account", { sid: "abc" }, "缺少参数 username"]],
   },
-  "POST /__admin/signin/scan-sessions/cancel": {
-    send: "json",
-    cases: [["missing sid", {}, "缺少参数 sid"]],
-  },
-  "POST /__admin/signin/scan-sessions/expire": {
-    send: "json",
-    cases: [["extra member", { sid: "abc", at: 1 }, "不支持的参数 at"]],
-  },
-  "PUT /app/user/profile": {
-    send: "json",
+  'PUT /app/setting/cancel/revoke': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'GET /__admin/sms-codes': {
+    send: 'path',
     cases: [
-      ["no member", {}, "参数 body 无效"],
-      ["gender not a choice", { sex: 1 }, "参数 sex 无效"],
-      [
-        "tags as text",
-        { profileTags: "王者,夜猫子" },
-        "参数 profileTags 应为 array",
-      ],
-      [
-        "another account named",
-        { nickname: "x", userId: "1" },
-        "不支持的参数 userId",
-      ],
+      ['missing purpose', '/__admin/sms-codes?phonenumber=13800000001', '缺少参数 type'],
+      ['unknown purpose', '/__admin/sms-codes?phonenumber=13800000001&type=any', '参数 type 无效'],
+      ['number not digits', '/__admin/sms-codes?phonenumber=abc&type=login', '参数 phonenumber 无效'],
     ],
   },
-  "GET /app/avatar/defaults": {
-    send: "path",
-    cases: [["extra query", "/app/avatar/defaults?all=1", "不支持的参数 all"]],
-  },
-  "GET /avatars/default/:file": {
-    send: "path",
+  'POST /__admin/sms-codes': { send: 'json', cases: [['missing purpose', { phonenumber: '13800000001' }, '缺少参数 type']] },
+  'POST /__admin/app-settings': {
+    send: 'json',
     cases: [
-      [
-        "not a picture name",
-        "/avatars/default/..%2Fseed.json",
-        "参数 file 无效",
-      ],
+      ['nothing to change', {}, '参数 body 无效'],
+      ['unknown group', { wallet: { enabled: true } }, '不支持的参数 wallet'],
+      ['unknown switch', { features: { chatEnabled: true } }, '不支持的参数 features.chatEnabled'],
+      ['rule without a code', { features: { featureEntitlements: { rules: [{ enabled: true }] } } }, '缺少参数 features.featureEntitlements.rules[0].featureCode'],
+      ['version not a version', { update: { latestVersion: 'next' } }, '参数 update.latestVersion 无效'],
     ],
   },
-  "GET /app/member/config": {
-    send: "path",
+  'POST /__admin/account-security': {
+    send: 'json',
     cases: [
-      ["missing platform", "/app/member/config", "缺少参数 platform"],
-      [
-        "extra query",
-        "/app/member/config?platform=pc&userId=1",
-        "不支持的参数 userId",
-      ],
+      ['nothing to change', { username: 'demo' }, '参数 body 无效'],
+      ['unknown wallet state', { username: 'demo', wallet: { walletStatus: '5' } }, '参数 wallet.walletStatus 无效'],
+      ['not a decision', { username: 'demo', cancel: { status: 'applied' } }, '参数 cancel.status 无效'],
     ],
   },
-  "GET /app/member/me": {
-    send: "path",
+  'POST /__admin/feedback/reply': {
+    send: 'json',
     cases: [
-      [
-        "another account named",
-        "/app/member/me?userId=1",
-        "不支持的参数 userId",
-      ],
+      ['missing id', { reply: 'x' }, '缺少参数 id'],
+      ['nothing to change', { id: '1' }, '缺少参数 status 或 reply'],
+      ['unknown status', { id: '1', status: 'done' }, '参数 status 无效'],
     ],
-  },
-  "POST /app/member/growth/check-in": {
-    send: "json",
-    cases: [["extra member", { date: "2026-01-01" }, "不支持的参数 date"]],
   },
-  "GET /app/report/reasons": {
-    send: "path",
+  'POST /__admin/chat/users': {
+    send: 'json',
     cases: [
-      ["missing scene", "/app/report/reasons", "缺少参数 sceneType"],
-      [
-        "unknown scene",
-        "/app/report/reasons?sceneType=SHOP",
-        "参数 sceneType 无效",
-      ],
+      ['empty list', { users: [] }, '参数 users 无效'],
+      ['missing id', { users: [{ nick: 'x' }] }, '缺少参数 users[0].userID'],
+      ['extra member', { users: [{ userID: 'x', role: 'admin' }] }, '不支持的参数 users[0].role'],
     ],
   },
-  "GET /app/report/target": {
-    send: "path",
+  'POST /__admin/chat/groups': {
+    send: 'json',
     cases: [
-      ["missing account", "/app/report/target", "缺少参数 account"],
-      [
-        "account too long",
-        `/app/report/target?account=${"x".repeat(101)}`,
-        "参数 account 无效",
-      ],
+      ['missing owner', { name: 'g' }, '缺少参数 ownerID'],
+      ['unknown type', { ownerID: 'a', type: 'Club' }, '参数 type 无效'],
+      ['owner role in the list', { ownerID: 'a', memberList: [{ userID: 'b', role: 'Owner' }] }, '参数 memberList[0].role 无效'],
     ],
   },
-  "POST /app/report/user": {
-    send: "json",
+  'POST /__admin/chat/messages': {
+    send: 'json',
     cases: [
-      [
-        "missing screenshots",
-        { targetPublicUserId: "1", sceneType: "CHAT", reasonCode: "ABUSE" },
-        "缺少参数 evidenceOssIds",
-      ],
-      [
-        "screenshot not an id",
-        {
-          targetPublicUserId: "1",
-          sceneType: "CHAT",
-          reasonCode: "ABUSE",
-          evidenceOssIds: ["a.png"],
-        },
-        "参数 evidenceOssIds[0] 无效",
-      ],
+      ['missing sender', { message: { conversationType: 'C2C', to: 'b', type: 'TIMTextElem', payload: { text: '' } } }, '缺少参数 from'],
       [
-        "unknown scene",
-        {
-          targetPublicUserId: "1",
-          sceneType: "SHOP",
-          reasonCode: "ABUSE",
-          evidenceOssIds: [],
-        },
-        "参数 sceneType 无效",
+        'unknown conversation type',
+        { from: 'a', message: { conversationType: 'ROOM', to: 'b', type: 'TIMTextElem', payload: {} } },
+        '参数 message.conversationType 无效',
       ],
       [
-        "reporter named",
-        {
-          targetPublicUserId: "1",
-          sceneType: "CHAT",
-          reasonCode: "ABUSE",
-          evidenceOssIds: [],
-          reporterId: "2",
-        },
-        "不支持的参数 reporterId",
+        'payload not an object',
+        { from: 'a', message: { conversationType: 'C2C', to: 'b', type: 'TIMTextElem', payload: 'hi' } },
+        '参数 message.payload 应为 object',
       ],
-    ],
-  },
-  "GET /app/report/my": {
-    send: "path",
-    cases: [
-      ["page size 0", "/app/report/my?pageSize=0", "参数 pageSize 无效"],
-      [
-        "another account named",
-        "/app/report/my?userId=1",
-        "不支持的参数 userId",
-      ],
-    ],
-  },
-  "GET /app/report/my/:id": {
-    send: "path",
-    cases: [["id not a number", "/app/report/my/abc", "参数 id 无效"]],
-  },
-  "GET /app/report/blackroom": {
-    send: "path",
-    cases: [
-      ["limit over 100", "/app/report/blackroom?limit=101", "参数 limit 无效"],
-    ],
-  },
-  "GET /app/report/blackroom/:id": {
-    send: "path",
-    cases: [["id not a number", "/app/report/blackroom/0", "参数 id 无效"]],
-  },
-  "GET /__admin/reports": {
-    send: "path",
-    cases: [
       [
-        "extra query",
-        "/__admin/reports?reporter=demo",
-        "不支持的参数 reporter",
+        'unknown peer',
+        { from: 'administrator', message: { conversationType: 'C2C', to: 'nobody', type: 'TIMTextElem', payload: { text: 'x' } } },
+        '20003 对方账号不存在',
       ],
-    ],
-  },
-  "POST /__admin/reports/decide": {
-    send: "json",
-    cases: [
-      ["missing status", { id: "1" }, "缺少参数 status"],
       [
-        "unknown duration",
-        {
-          id: "1",
-          status: "APPROVED",
-          resultAction: "BAN",
-          banDurationCode: "12h",
-        },
-        "参数 banDurationCode 无效",
+        'payload without its text',
+        { from: 'administrator', message: { conversationType: 'C2C', to: 'quillo_notice', type: 'TIMTextElem', payload: {} } },
+        '2803 参数错误：payload.text',
       ],
-    ],
-  },
-  "GET /__admin/blackroom": {
-    send: "path",
-    cases: [
-      ["extra query", "/__admin/blackroom?scope=ACCOUNT", "不支持的参数 scope"],
     ],
   },
-  "GET /app/staff/capabilities": {
-    send: "path",
+  'POST /__admin/chat/sig': {
+    send: 'json',
     cases: [
-      [
-        "extra query",
-        "/app/staff/capabilities?userId=1",
-        "不支持的参数 userId",
-      ],
+      ['missing user', {}, '缺少参数 userID'],
+      ['lifetime not whole', { userID: 'a', ttlSeconds: 1.5 }, '参数 ttlSeconds 应为 integer'],
     ],
   },
-  "GET /app/provider/identity": {
-    send: "path",
+  'POST /__admin/chat/relations': {
+    send: 'json',
     cases: [
-      ["extra query", "/app/provider/identity?userId=1", "不支持的参数 userId"],
+      ['unknown kind', { userID: 'a', kind: 'friends', userIDList: [], isAdd: true }, '参数 kind 无效'],
+      ['missing flag', { userID: 'a', kind: 'blacklist', userIDList: ['b'] }, '缺少参数 isAdd'],
     ],
   },
-  "GET /app/announcement/popup": {
-    send: "path",
+  'POST /__admin/chat/remark': { send: 'json', cases: [['missing remark', { userID: 'a', peerID: 'b' }, '缺少参数 remark']] },
+  'POST /__admin/chat/switches': {
+    send: 'json',
     cases: [
-      ["missing platform", "/app/announcement/popup", "缺少参数 platform"],
-      [
-        "unknown platform",
-        "/app/announcement/popup?platform=tv",
-        "参数 platform 无效",
-      ],
+      ['unknown op', { op: 'hack', failure: { code: 1 } }, '2803 参数错误：op'],
+      ['failure without a code', { op: 'translateText', failure: { message: 'x' } }, '缺少参数 failure.code'],
     ],
   },
-  "POST /__admin/workspace/roles": {
-    send: "json",
+  'POST /__admin/chat/rules': {
+    send: 'json',
     cases: [
-      [
-        "unknown role",
-        { username: "demo", role: "ADMIN", granted: true },
-        "参数 role 无效",
-      ],
-      [
-        "grant not a flag",
-        { username: "demo", role: "HR_SERVICE", granted: "yes" },
-        "参数 granted 应为 boolean",
-      ],
-      [
-        "missing account",
-        { role: "HR_SERVICE", granted: true },
-        "缺少参数 username",
-      ],
+      ['no rule', {}, '参数 body 无效'],
+      ['not a flag', { nonMutualOneMessage: 'on' }, '参数 nonMutualOneMessage 应为 boolean'],
+      ['unknown rule', { friendsOnly: true }, '不支持的参数 friendsOnly'],
     ],
   },
-  "POST /__admin/workspace/provider": {
-    send: "json",
-    cases: [["missing flag", { username: "demo" }, "缺少参数 provider"]],
-  },
-  "POST /__admin/workspace/announcement-popup": {
-    send: "json",
+  'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
+  'POST /__admin/signin/captcha': { send: 'json', cases: [['not a flag', { enabled: 'yes' }, '参数 enabled 应为 boolean']] },
+  'GET /__admin/signin/captcha': { send: 'path', cases: [['missing uuid', '/__admin/signin/captcha', '缺少参数 uuid']] },
+  'POST /__admin/signin/register-config': {
+    send: 'json',
     cases: [
-      ["missing popup", {}, "缺少参数 popup"],
-      [
-        "id not a number",
-        { popup: { id: "x", contentHtml: "<p>a</p>" } },
-        "参数 popup.id 无效",
-      ],
-      [
-        "extra member",
-        { popup: { id: "1", contentHtml: "<p>a</p>", script: "x" } },
-        "不支持的参数 popup.script",
-      ],
+      ['no switch', {}, '参数 body 无效'],
+      ['not a flag', { registerUser: 1 }, '参数 registerUser 应为 boolean'],
+      ['unknown switch', { registerAll: true }, '不支持的参数 registerAll'],
     ],
   },
-  "GET /app/providers/service-tags": {
-    send: "path",
+  'GET /__admin/signin/scan-sessions': { send: 'path', cases: [['extra query', '/__admin/signin/scan-sessions?secret=1', '不支持的参数 secret']] },
+  'POST /__admin/signin/scan-sessions/confirm': { send: 'json', cases: [['missing account', { sid: 'abc' }, '缺少参数 username']] },
+  'POST /__admin/signin/scan-sessions/cancel': { send: 'json', cases: [['missing sid', {}, '缺少参数 sid']] },
+  'POST /__admin/signin/scan-sessions/expire': { send: 'json', cases: [['extra member', { sid: 'abc', at: 1 }, '不支持的参数 at']] },
+  'PUT /app/user/profile': {
+    send: 'json',
     cases: [
-      ["missing ids", "/app/providers/service-tags", "缺少参数 imUserIds"],
-      [
-        "empty id in the list",
-        "/app/providers/service-tags?imUserIds=a,,b",
-        "参数 imUserIds 无效",
-      ],
+      ['no member', {}, '参数 body 无效'],
+      ['gender not a choice', { sex: 1 }, '参数 sex 无效'],
+      ['tags as text', { profileTags: '王者,夜猫子' }, '参数 profileTags 应为 array'],
+      ['another account named', { nickname: 'x', userId: '1' }, '不支持的参数 userId'],
     ],
   },
-  "POST /__admin/service-tags": {
-    send: "json",
+  'GET /app/avatar/defaults': { send: 'path', cases: [['extra query', '/app/avatar/defaults?all=1', '不支持的参数 all']] },
+  'GET /avatars/default/:file': { send: 'path', cases: [['not a picture name', '/avatars/default/..%2Fseed.json', '参数 file 无效']] },
+  'GET /app/member/config': {
+    send: 'path',
     cases: [
-      [
-        "unknown type",
-        { imUserId: "p1", serviceTypes: ["MASSAGE"] },
-        "参数 serviceTypes[0] 无效",
-      ],
-      ["missing types", { imUserId: "p1" }, "缺少参数 serviceTypes"],
+      ['missing platform', '/app/member/config', '缺少参数 platform'],
+      ['extra query', '/app/member/config?platform=pc&userId=1', '不支持的参数 userId'],
     ],
   },
-  "POST /__admin/conversations/seed": {
-    send: "json",
+  'GET /app/member/me': { send: 'path', cases: [['another account named', '/app/member/me?userId=1', '不支持的参数 userId']] },
+  'POST /app/member/growth/check-in': { send: 'json', cases: [['extra member', { date: '2026-01-01' }, '不支持的参数 date']] },
+  'GET /app/report/reasons': {
+    send: 'path',
     cases: [
-      ["count over the cap", { userID: "u", count: 10_001 }, "参数 count 无效"],
-      ["missing user", { count: 3 }, "缺少参数 userID"],
+      ['missing scene', '/app/report/reasons', '缺少参数 sceneType'],
+      ['unknown scene', '/app/report/reasons?sceneType=SHOP', '参数 sceneType 无效'],
     ],
   },
-  "GET /__admin/chat/state": {
-    send: "path",
+  'GET /app/report/target': {
+    send: 'path',
     cases: [
-      ["extra query", "/__admin/chat/state?userID=a", "不支持的参数 userID"],
+      ['missing account', '/app/report/target', '缺少参数 account'],
+      ['account too long', `/app/report/target?account=${'x'.repeat(101)}`, '参数 account 无效'],
     ],
   },
-  "GET /app/gift/list": {
-    send: "path",
-    cases: [["extra query", "/app/gift/list?all=1", "不支持的参数 all"]],
-  },
-  "GET /gift-assets/:name": {
-    send: "path",
+  'POST /app/report/user': {
+    send: 'json',
     cases: [
-      ["not a picture name", "/gift-assets/..%2Fseed.json", "参数 name 无效"],
+      ['missing screenshots', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE' }, '缺少参数 evidenceOssIds'],
+      ['screenshot not an id', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE', evidenceOssIds: ['a.png'] }, '参数 evidenceOssIds[0] 无效'],
+      ['unknown scene', { targetPublicUserId: '1', sceneType: 'SHOP', reasonCode: 'ABUSE', evidenceOssIds: [] }, '参数 sceneType 无效'],
+      ['reporter named', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE', evidenceOssIds: [], reporterId: '2' }, '不支持的参数 reporterId'],
     ],
   },
-  "POST /app/gift/send": {
-    send: "json",
+  'GET /app/report/my': {
+    send: 'path',
     cases: [
-      [
-        "missing fund password",
-        { giftId: "1", receiverImUserId: "u1", scene: "c2c", requestId: "r1" },
-        "缺少参数 fundPassword",
-      ],
-      [
-        "unknown scene",
-        {
-          giftId: "1",
-          receiverImUserId: "u1",
-          scene: "all",
-          requestId: "r1",
-          fundPassword: "123456",
-        },
-        "参数 scene 无效",
-      ],
-      [
-        "payer named",
-        {
-          giftId: "1",
-          receiverImUserId: "u1",
-          scene: "c2c",
-          requestId: "r1",
-          fundPassword: "123456",
-          senderImUserId: "u2",
-        },
-        "不支持的参数 senderImUserId",
-      ],
+      ['page size 0', '/app/report/my?pageSize=0', '参数 pageSize 无效'],
+      ['another account named', '/app/report/my?userId=1', '不支持的参数 userId'],
     ],
   },
-  "POST /app/gift/order/send": {
-    send: "json",
+  'GET /app/report/my/:id': { send: 'path', cases: [['id not a number', '/app/report/my/abc', '参数 id 无效']] },
+  'GET /app/report/blackroom': { send: 'path', cases: [['limit over 100', '/app/report/blackroom?limit=101', '参数 limit 无效']] },
+  'GET /app/report/blackroom/:id': { send: 'path', cases: [['id not a number', '/app/report/blackroom/0', '参数 id 无效']] },
+  'GET /__admin/reports': { send: 'path', cases: [['extra query', '/__admin/reports?reporter=demo', '不支持的参数 reporter']] },
+  'POST /__admin/reports/decide': {
+    send: 'json',
     cases: [
-      [
-        "missing request id",
-        { orderId: "1", giftId: "1", fundPassword: "123456" },
-        "缺少参数 requestId",
-      ],
+      ['missing status', { id: '1' }, '缺少参数 status'],
+      ['unknown duration', { id: '1', status: 'APPROVED', resultAction: 'BAN', banDurationCode: '12h' }, '参数 banDurationCode 无效'],
     ],
   },
-  "GET /app/gift/order/effects/pending": {
-    send: "path",
+  'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
+  'GET /app/staff/capabilities': { send: 'path', cases: [['extra query', '/app/staff/capabilities?userId=1', '不支持的参数 userId']] },
+  'GET /app/provider/identity': { send: 'path', cases: [['extra query', '/app/provider/identity?userId=1', '不支持的参数 userId']] },
+  'GET /app/announcement/popup': {
+    send: 'path',
     cases: [
-      [
-        "extra query",
-        "/app/gift/order/effects/pending?userId=1",
-        "不支持的参数 userId",
-      ],
+      ['missing platform', '/app/announcement/popup', '缺少参数 platform'],
+      ['unknown platform', '/app/announcement/popup?platform=tv', '参数 platform 无效'],
     ],
-  },
-  "POST /app/gift/order/effects/shown": {
-    send: "json",
-    cases: [["not a list", { giftNos: "G1" }, "参数 giftNos 应为 array"]],
-  },
-  "GET /__admin/gifts/balance": {
-    send: "path",
-    cases: [["missing account", "/__admin/gifts/balance", "缺少参数 username"]],
-  },
-  "PUT /__admin/gifts/balance": {
-    send: "json",
-    cases: [["missing amount", { username: "demo" }, "缺少参数 balanceCents"]],
   },
-  "GET /app/minor/status": {
-    send: "path",
+  'POST /__admin/workspace/roles': {
+    send: 'json',
     cases: [
-      ["extra query", "/app/minor/status?userId=1", "不支持的参数 userId"],
+      ['unknown role', { username: 'demo', role: 'ADMIN', granted: true }, '参数 role 无效'],
+      ['grant not a flag', { username: 'demo', role: 'HR_SERVICE', granted: 'yes' }, '参数 granted 应为 boolean'],
+      ['missing account', { role: 'HR_SERVICE', granted: true }, '缺少参数 username'],
     ],
   },
-  "POST /app/minor/enable": {
-    send: "encrypted",
+  'POST /__admin/workspace/provider': { send: 'json', cases: [['missing flag', { username: 'demo' }, '缺少参数 provider']] },
+  'POST /__admin/workspace/announcement-popup': {
+    send: 'json',
     cases: [
-      [
-        "missing confirmation",
-        { password: "2468" },
-        "缺少参数 confirmPassword",
-      ],
+      ['missing popup', {}, '缺少参数 popup'],
+      ['id not a number', { popup: { id: 'x', contentHtml: '<p>a</p>' } }, '参数 popup.id 无效'],
+      ['extra member', { popup: { id: '1', contentHtml: '<p>a</p>', script: 'x' } }, '不支持的参数 popup.script'],
     ],
-  },
-  "POST /app/minor/disable": {
-    send: "encrypted",
-    cases: [["missing password", {}, "缺少参数 password"]],
   },
-  "POST /app/minor/unlock": {
-    send: "encrypted",
+  'GET /app/providers/service-tags': {
+    send: 'path',
     cases: [
-      ["password as number", { password: 2468 }, "参数 password 应为 string"],
+      ['missing ids', '/app/providers/service-tags', '缺少参数 imUserIds'],
+      ['empty id in the list', '/app/providers/service-tags?imUserIds=a,,b', '参数 imUserIds 无效'],
     ],
   },
-  "POST /app/minor/heartbeat": {
-    send: "json",
+  'POST /__admin/service-tags': {
+    send: 'json',
     cases: [
-      ["over 90 seconds", { seconds: 91 }, "参数 seconds 无效"],
-      ["negative", { seconds: -1 }, "参数 seconds 无效"],
-      ["fraction", { seconds: 1.5 }, "参数 seconds 应为 integer"],
+      ['unknown type', { imUserId: 'p1', serviceTypes: ['MASSAGE'] }, '参数 serviceTypes[0] 无效'],
+      ['missing types', { imUserId: 'p1' }, '缺少参数 serviceTypes'],
     ],
   },
-  "GET /app/minor/reset/smsCode": {
-    send: "path",
+  'POST /__admin/conversations/seed': {
+    send: 'json',
     cases: [
-      [
-        "extra query",
-        "/app/minor/reset/smsCode?phonenumber=1",
-        "不支持的参数 phonenumber",
-      ],
+      ['count over the cap', { userID: 'u', count: 10_001 }, '参数 count 无效'],
+      ['missing user', { count: 3 }, '缺少参数 userID'],
     ],
-  },
-  "POST /app/minor/reset/request": {
-    send: "encrypted",
-    cases: [["missing code", {}, "缺少参数 smsCode"]],
   },
-  "GET /__admin/youth": {
-    send: "path",
-    cases: [["missing account", "/__admin/youth", "缺少参数 username"]],
-  },
-  "POST /__admin/youth": {
-    send: "json",
+  'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
+  'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
+  'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
+  'POST /app/gift/send': {
+    send: 'json',
     cases: [
-      [
-        "bad curfew",
-        { username: "demo", curfewStart: "24:00" },
-        "参数 curfewStart 无效",
-      ],
+      ['missing fund password', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1' }, '缺少参数 fundPassword'],
+      ['unknown scene', { giftId: '1', receiverImUserId: 'u1', scene: 'all', requestId: 'r1', fundPassword: '123456' }, '参数 scene 无效'],
+      ['payer named', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1', fundPassword: '123456', senderImUserId: 'u2' }, '不支持的参数 senderImUserId'],
     ],
   },
-  "POST /__admin/youth/clock": {
-    send: "json",
-    cases: [["missing shift", { username: "demo" }, "缺少参数 ms"]],
-  },
-  "POST /__admin/gifts/orders": {
-    send: "json",
+  'POST /app/gift/order/send': { send: 'json', cases: [['missing request id', { orderId: '1', giftId: '1', fundPassword: '123456' }, '缺少参数 requestId']] },
+  'GET /app/gift/order/effects/pending': { send: 'path', cases: [['extra query', '/app/gift/order/effects/pending?userId=1', '不支持的参数 userId']] },
+  'POST /app/gift/order/effects/shown': { send: 'json', cases: [['not a list', { giftNos: 'G1' }, '参数 giftNos 应为 array']] },
+  'GET /__admin/gifts/balance': { send: 'path', cases: [['missing account', '/__admin/gifts/balance', '缺少参数 username']] },
+  'PUT /__admin/gifts/balance': { send: 'json', cases: [['missing amount', { username: 'demo' }, '缺少参数 balanceCents']] },
+  'GET /app/minor/status': { send: 'path', cases: [['extra query', '/app/minor/status?userId=1', '不支持的参数 userId']] },
+  'POST /app/minor/enable': { send: 'encrypted', cases: [['missing confirmation', { password: '2468' }, '缺少参数 confirmPassword']] },
+  'POST /app/minor/disable': { send: 'encrypted', cases: [['missing password', {}, '缺少参数 password']] },
+  'POST /app/minor/unlock': { send: 'encrypted', cases: [['password as number', { password: 2468 }, '参数 password 应为 string']] },
+  'POST /app/minor/heartbeat': {
+    send: 'json',
     cases: [
-      [
-        "missing provider",
-        { orderId: "1", buyer: "demo" },
-        "缺少参数 provider",
-      ],
+      ['over 90 seconds', { seconds: 91 }, '参数 seconds 无效'],
+      ['negative', { seconds: -1 }, '参数 seconds 无效'],
+      ['fraction', { seconds: 1.5 }, '参数 seconds 应为 integer'],
     ],
   },
-};
+  'GET /app/minor/reset/smsCode': { send: 'path', cases: [['extra query', '/app/minor/reset/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
+  'POST /app/minor/reset/request': { send: 'encrypted', cases: [['missing code', {}, '缺少参数 smsCode']] },
+  'GET /__admin/youth': { send: 'path', cases: [['missing account', '/__admin/youth', '缺少参数 username']] },
+  'POST /__admin/youth': { send: 'json', cases: [['bad curfew', { username: 'demo', curfewStart: '24:00' }, '参数 curfewStart 无效']] },
+  'POST /__admin/youth/clock': { send: 'json', cases: [['missing shift', { username: 'demo' }, '缺少参数 ms']] },
+  'POST /__admin/gifts/orders': { send: 'json', cases: [['missing provider', { orderId: '1', buyer: 'demo' }, '缺少参数 provider']] },
+}
 
 // Routes that read neither a body nor a query nor a path parameter.
 // The chat socket's frames have their own table in chat.test.mjs.
-const NO_INPUT = [
-  "GET /health",
-  "GET /app/user/getInfo",
-  "GET /h5/page/user_agreement",
-  "GET /h5/page/privacy_policy",
-  "GET /im/socket",
-];
+const NO_INPUT = ['GET /health', 'GET /app/user/getInfo', 'GET /h5/page/user_agreement', 'GET /h5/page/privacy_policy', 'GET /im/socket']
 
-describe("malformed input", () => {
-  let served;
-  let origin;
-  let admin;
-  let token;
+describe('malformed input', () => {
+  let served
+  let origin
+  let admin
+  let token
   before(async () => {
-    served = await startStandin();
-    origin = served.origin;
-    admin = served.admin;
-    token = (await signIn(origin, "demo")).access_token;
-  });
-  after(() => served.standin.close());
+    served = await startStandin()
+    origin = served.origin
+    admin = served.admin
+    token = (await signIn(origin, 'demo')).access_token
+  })
+  after(() => served.standin.close())
 
-  it("has a row for every route", () => {
-    const routes = served.routes
-      .filter((route) => !route.startsWith("OPTIONS "))
-      .sort();
-    assert.deepEqual(routes, [...Object.keys(MALFORMED), ...NO_INPUT].sort());
-  });
+  it('has a row for every route', () => {
+    const routes = served.routes.filter((route) => !route.startsWith('OPTIONS ')).sort()
+    assert.deepEqual(routes, [...Object.keys(MALFORMED), ...NO_INPUT].sort())
+  })
 
   const send = {
-    encrypted: (route, input) =>
-      encryptedPost(origin, route.split(" ")[1], input),
+    encrypted: (route, input) => encryptedPost(origin, route.split(' ')[1], input),
     json: async (route, input) => {
-      const [method, path] = route.split(" ");
-      const response = await fetch(`${origin}${path}`, {
-        method,
-        headers: { "Content-Type": "application/json", ...bearer(token) },
-        body: JSON.stringify(input),
-      });
-      return { status: response.status, body: await response.json() };
+      const [method, path] = route.split(' ')
+      const response = await fetch(`${origin}${path}`, { method, headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify(input) })
+      return { status: response.status, body: await response.json() }
     },
     upload: async (route, input) => {
-      const response = await fetch(`${origin}${route.split(" ")[1]}`, {
-        method: "POST",
-        headers: bearer(token),
-        body: input instanceof FormData ? input : JSON.stringify(input),
-      });
-      return { status: response.status, body: await response.json() };
+      const response = await fetch(`${origin}${route.split(' ')[1]}`, { method: 'POST', headers: bearer(token), body: input instanceof FormData ? input : JSON.stringify(input) })
+      return { status: response.status, body: await response.json() }
     },
     path: async (route, input) => {
-      const response = await fetch(`${origin}${input}`);
-      return { status: response.status, body: await response.json() };
+      const response = await fetch(`${origin}${input}`)
+      return { status: response.status, body: await response.json() }
     },
-  };
+  }
 
   for (const [route, { send: how, cases }] of Object.entries(MALFORMED)) {
     it(`${route} answers 400 naming the field`, async () => {
       for (const [name, input, msg] of cases) {
-        const answer = await send[how](route, input);
-        assert.deepEqual(
-          { status: answer.status, body: answer.body },
-          { status: 400, body: { code: 400, msg, data: null } },
-          `${route}: ${name}`,
-        );
+        const answer = await send[how](route, input)
+        assert.deepEqual({ status: answer.status, body: answer.body }, { status: 400, body: { code: 400, msg, data: null } }, `${route}: ${name}`)
       }
-    });
+    })
   }
 
-  it("keeps what a refused request would have changed", async () => {
-    await admin.setFault("auth.refresh", { status: 500 });
-    await send.json("POST /__admin/faults", {
-      route: "auth.refresh",
-      fault: { status: 500, times: 1 },
-    });
-    await send.json("POST /__admin/seed", {
-      accounts: [{ username: "eve" }, { username: "x", id: "bad" }],
-    });
-    const state = await admin.state();
-    await admin.reset();
-    assert.deepEqual(state.faults, { "auth.refresh": { status: 500 } });
+  it('keeps what a refused request would have changed', async () => {
+    await admin.setFault('auth.refresh', { status: 500 })
+    await send.json('POST /__admin/faults', { route: 'auth.refresh', fault: { status: 500, times: 1 } })
+    await send.json('POST /__admin/seed', { accounts: [{ username: 'eve' }, { username: 'x', id: 'bad' }] })
+    const state = await admin.state()
+    await admin.reset()
+    assert.deepEqual(state.faults, { 'auth.refresh': { status: 500 } })
     assert.deepEqual(
       state.accounts.map((account) => account.username),
-      ["demo", "demo2", "staff", "hr", "provider"],
-    );
-  });
+      ['demo', 'demo2', 'staff', 'hr', 'provider'],
+    )
+  })
 
-  it("answers a JSON body over its limit 413 and closes the connection", async () => {
-    const response = await fetch(`${origin}/auth/logout`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ refresh_token: "x".repeat(2 * 1024 * 1024) }),
-    });
-    assert.equal(response.status, 413);
-    assert.equal(response.headers.get("connection"), "close");
-    assert.deepEqual(await response.json(), {
-      code: 413,
-      msg: "请求体过大",
-      data: null,
-    });
-  });
+  it('answers a JSON body over its limit 413 and closes the connection', async () => {
+    const response = await fetch(`${origin}/auth/logout`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ refresh_token: 'x'.repeat(2 * 1024 * 1024) }) })
+    assert.equal(response.status, 413)
+    assert.equal(response.headers.get('connection'), 'close')
+    assert.deepEqual(await response.json(), { code: 413, msg: '请求体过大', data: null })
+  })
 
-  it("checks the decrypted body, and answers a refusal plain", async () => {
-    const answer = await encryptedPost(origin, "/auth/login", {
-      ...loginBody(),
-      password: 1,
-    });
-    assert.equal(answer.headers.get("response-encrypt"), null);
-    assert.equal(answer.body.msg, "参数 password 应为 string");
+  it('checks the decrypted body, and answers a refusal plain', async () => {
+    const answer = await encryptedPost(origin, '/auth/login', { ...loginBody(), password: 1 })
+    assert.equal(answer.headers.get('response-encrypt'), null)
+    assert.equal(answer.body.msg, '参数 password 应为 string')
     // The same body that passes the schema reaches the route.
-    assert.equal(
-      (await encryptedPost(origin, "/auth/login", loginBody())).body.msg,
-      "登录成功",
-    );
-  });
-});
+    assert.equal((await encryptedPost(origin, '/auth/login', loginBody())).body.msg, '登录成功')
+  })
+})

@@ -20,7 +20,7 @@ beforeEach(async () => {
 
 describe('youth mode against the stand-in', () => {
   it('switches on with the password, locks at the daily limit and unlocks for an hour', async () => {
-    expect(await repository.status()).toEqual({ ...DEFAULT_YOUTH_STATUS, promptEnabled: true, remainingSeconds: 2400 })
+    expect(await repository.status()).toEqual({ ...DEFAULT_YOUTH_STATUS, remainingSeconds: 2400 })
     await expect(repository.enable('2468', '2460')).rejects.toMatchObject({ message: '两次输入不一致，请重新设置' })
     expect(await repository.enable('2468', '2468')).toMatchObject({ enabled: true, passwordSet: true, lockReason: LockReason.none })
 
