@@ -2,8 +2,8 @@
 // password lifts a lock, a reset needs the bound phone's code and waits out its cooldown,
 // and a restricted account cannot send gifts whatever its client shows.
 import assert from 'node:assert/strict'
-import { describe, it } from 'node:test'
-import { bearer, encryptedPost, signIn, useStandin } from './support.mjs'
+import { describe, it, mock } from 'node:test'
+import { bearer, encryptedPost, signIn, startStandin, useStandin } from './support.mjs'
 
 const DEMO_PHONE = '13800000001'
 const HOUR = 3600 * 1000
@@ -208,5 +208,28 @@ describe('youth mode', () => {
     await served.admin.youth.shiftClock('demo', 24 * HOUR)
     const after = await status(token)
     assert.deepEqual([after.enabled, after.passwordSet, after.resetEffectiveTime], [false, false, null])
+  })
+
+  it('writes neither the guardian password nor the reset code to its request log', async () => {
+    const logged = []
+    const spy = mock.method(console, 'log', (...args) => logged.push(args.join(' ')))
+    const own = await startStandin({ log: true })
+    try {
+      const token = (await signIn(own.origin, 'demo')).access_token
+      const post = async (path, body) => (await encryptedPost(own.origin, path, body, bearer(token))).body
+      assert.equal((await post('/app/minor/enable', { password: '8642', confirmPassword: '8642' })).code, 200)
+      await post('/app/minor/unlock', { password: '8642' })
+      await fetch(`${own.origin}/app/minor/reset/smsCode`, { headers: bearer(token) })
+      const { code } = await own.admin.sms.code(DEMO_PHONE, 'minor_reset')
+      assert.equal((await post('/app/minor/reset/request', { smsCode: code })).code, 200)
+      assert.ok(logged.some((line) => line.includes('/app/minor/reset/request')))
+      assert.deepEqual(
+        logged.filter((line) => line.includes('8642') || line.includes(code)),
+        [],
+      )
+    } finally {
+      spy.mock.restore()
+      await own.standin.close()
+    }
   })
 })
