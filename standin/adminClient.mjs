@@ -48,6 +48,14 @@ export function createAdminClient(origin) {
     // values: { wallet?: { walletStatus?, kycStatus?, realName?, rejectReason?, kycPhotoRequired? },
     //           cancel?: { status: 'approved' | 'rejected', auditNote? } }
     setAccountSecurity: (username, values) => call('POST', 'account-security', { username, ...values }),
+    // Youth mode of an account: its status with the account's clock, set up with any of
+    // enabled, forced, promptEnabled, dailyMinutes, usedSeconds, curfewStart, curfewEnd,
+    // resetCooldownHours; shiftClock moves only that account's youth-mode clock.
+    youth: {
+      state: (username) => call('GET', `youth?${new URLSearchParams({ username })}`),
+      setup: (username, values) => call('POST', 'youth', { username, ...values }),
+      shiftClock: (username, ms) => call('POST', 'youth/clock', { username, ms }),
+    },
     // values: { status?: 'submitted' | 'processing' | 'closed', reply? }
     replyFeedback: (id, values) => call('POST', 'feedback/reply', { id, ...values }),
     // Every report filed, newest first ({ id, reporter, targetUsername, sceneType,

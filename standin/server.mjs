@@ -25,6 +25,7 @@ import signinAdminRoutes from './routes/signinAdmin.mjs'
 import smsRoutes from './routes/sms.mjs'
 import userRoutes from './routes/user.mjs'
 import workspaceRoutes, { workspaceAdminRoutes } from './routes/workspace.mjs'
+import youthRoutes, { youthAdminRoutes } from './routes/youth.mjs'
 import { createState } from './state.mjs'
 
 export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost', 'http://localhost:5173', 'http://127.0.0.1:5173']
@@ -108,6 +109,7 @@ export function createStandin(options) {
   app.register(notifyRoutes, context)
   app.register(giftRoutes, context)
   app.register(workspaceRoutes, context)
+  app.register(youthRoutes, context)
   app.register(conversationRoutes, context)
   app.register(emojiRoutes, context)
   app.register(chatSocketRoutes, context)
@@ -120,6 +122,7 @@ export function createStandin(options) {
     app.register(reportAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(notifyAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(giftAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(youthAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })

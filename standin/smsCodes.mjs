@@ -14,6 +14,7 @@ export const SmsPurpose = Object.freeze({
   fundPassword: 'security_fund_password',
   cancel: 'account_cancel',
   newPhone: 'bind_phone_new',
+  minorReset: 'minor_reset',
 })
 export const SMS_PURPOSES = Object.freeze(Object.values(SmsPurpose))
 export const MAX_WRONG_TRIES = 5

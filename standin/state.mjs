@@ -17,6 +17,7 @@ import { createSmsCodeStore } from './smsCodes.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './uploads.mjs'
 import { createWorkspaceStore } from './workspace.mjs'
+import { createYouthStore } from './youth.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({ registerUser: true, registerEmail: false, registerSms: true, registerInviteCode: false, inviteRequired: false })
@@ -44,6 +45,7 @@ export function createState(settings) {
   const notificationSettings = createNotificationSettingsStore()
   const gifts = createGiftStore({ now })
   const workspace = createWorkspaceStore()
+  const youth = createYouthStore({ now })
   // chat user id -> service types of a provider (the chips of the conversation list)
   const serviceTags = new Map()
   const emoji = createEmojiStore()
@@ -93,6 +95,7 @@ export function createState(settings) {
     notificationSettings.clear()
     gifts.clear()
     workspace.clear()
+    youth.clear()
     serviceTags.clear()
     emoji.clear()
     faults.clear()
@@ -131,6 +134,7 @@ export function createState(settings) {
     gifts,
     workspace,
     emoji,
+    youth,
     faults,
     auth,
     captcha,

@@ -108,6 +108,13 @@ export const OPEN_C2C_EVENT = 'zq:open-c2c'
 // { item }: open the mini programs section on that item.
 export const OPEN_MINI_PROGRAM_EVENT = 'zq:open-mini-program'
 
+// Bus event, { enabled }: the main window's youth-mode status changed; popups, which
+// run no youth-mode service, follow it.
+export const MINOR_MODE_STATUS_EVENT = 'zq:minor-mode-status'
+
+// Bus event, {}: a popup asks the main window to show its youth-mode page.
+export const MINOR_MODE_OPEN_REQUEST_EVENT = 'zq:minor-mode-open-request'
+
 // false for the silent check after start, anything else for one the user asked for.
 export const REQUEST_UPDATE_CHECK_EVENT = 'zq:request-update-check'
 

@@ -21,8 +21,9 @@ import * as profile from './profile/index.js'
 import * as reports from './reports/index.js'
 import * as settings from './settings/index.js'
 import * as workspace from './workspace/index.js'
+import * as youth from './youth/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {

@@ -559,6 +559,23 @@ const MALFORMED = {
   'POST /app/gift/order/effects/shown': { send: 'json', cases: [['not a list', { giftNos: 'G1' }, '参数 giftNos 应为 array']] },
   'GET /__admin/gifts/balance': { send: 'path', cases: [['missing account', '/__admin/gifts/balance', '缺少参数 username']] },
   'PUT /__admin/gifts/balance': { send: 'json', cases: [['missing amount', { username: 'demo' }, '缺少参数 balanceCents']] },
+  'GET /app/minor/status': { send: 'path', cases: [['extra query', '/app/minor/status?userId=1', '不支持的参数 userId']] },
+  'POST /app/minor/enable': { send: 'encrypted', cases: [['missing confirmation', { password: '2468' }, '缺少参数 confirmPassword']] },
+  'POST /app/minor/disable': { send: 'encrypted', cases: [['missing password', {}, '缺少参数 password']] },
+  'POST /app/minor/unlock': { send: 'encrypted', cases: [['password as number', { password: 2468 }, '参数 password 应为 string']] },
+  'POST /app/minor/heartbeat': {
+    send: 'json',
+    cases: [
+      ['over 90 seconds', { seconds: 91 }, '参数 seconds 无效'],
+      ['negative', { seconds: -1 }, '参数 seconds 无效'],
+      ['fraction', { seconds: 1.5 }, '参数 seconds 应为 integer'],
+    ],
+  },
+  'GET /app/minor/reset/smsCode': { send: 'path', cases: [['extra query', '/app/minor/reset/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
+  'POST /app/minor/reset/request': { send: 'encrypted', cases: [['missing code', {}, '缺少参数 smsCode']] },
+  'GET /__admin/youth': { send: 'path', cases: [['missing account', '/__admin/youth', '缺少参数 username']] },
+  'POST /__admin/youth': { send: 'json', cases: [['bad curfew', { username: 'demo', curfewStart: '24:00' }, '参数 curfewStart 无效']] },
+  'POST /__admin/youth/clock': { send: 'json', cases: [['missing shift', { username: 'demo' }, '缺少参数 ms']] },
   'POST /__admin/gifts/orders': { send: 'json', cases: [['missing provider', { orderId: '1', buyer: 'demo' }, '缺少参数 provider']] },
 }
 

@@ -7,6 +7,7 @@
 // here logs a body.
 import { readFile } from 'node:fs/promises'
 import { fail, ok } from '../envelope.mjs'
+import { YOUTH_GIFT_REFUSAL } from './youth.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from '../gifts.mjs'
 import { loopbackOnly } from '../loopback.mjs'
 import { rocketMovie } from '../svga.mjs'
@@ -99,6 +100,8 @@ export default async function giftRoutes(app, { state, origin }) {
   // The refusal of a payment that must not go ahead, else null. Checked in this order so
   // that nothing about earlier payments is told to a caller without the password.
   function refusal(account, password) {
+    // Youth mode bars gifts whatever the client shows.
+    if (state.youth.restricted(account)) return YOUTH_GIFT_REFUSAL
     if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
     const matches = state.security.fundPasswordMatches(account, password)
     if (matches === null) return '请先设置资金密码'

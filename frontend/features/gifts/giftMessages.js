@@ -3,6 +3,7 @@
 // own custom message; the chat service vouches for the first card of each payment, and
 // the receiver's client plays rewards only from a vouched card.
 import { imService } from '../chat/index.js'
+import { YouthAction, youthModeGuard } from '../youth/index.js'
 import { openGiftPicker } from './giftDialogs.js'
 import { giftRepository } from './giftRepository.js'
 import { forgetPendingGift, pendingGiftFor, rememberPendingGift } from './pendingGifts.js'
@@ -23,7 +24,9 @@ export const giftRequestId = (now = Date.now(), random = Math.random) => `${now}
  * groupId (groups) }. A gift paid but not delivered is kept for the conversation until
  * its card goes out; the picker offers it again next time.
  */
-export function openChatGiftPicker(target, { repository = giftRepository, sendCard = sendGiftCard } = {}) {
+export function openChatGiftPicker(target, { repository = giftRepository, sendCard = sendGiftCard, guard = youthModeGuard } = {}) {
+  // The composer hides its gift button in youth mode; a picker asked for anyway stays shut.
+  if (guard.blocks(YouthAction.sendGift)) return Promise.resolve(null)
   const group = target.kind === 'group'
   const conversationId = group ? `group_${text(target.groupId)}` : `c2c_${text(target.receiverImUserId)}`
   return openGiftPicker({

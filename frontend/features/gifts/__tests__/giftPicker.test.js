@@ -171,6 +171,13 @@ describe('chat gifts', () => {
     ])
   })
 
+  it('opens no picker while youth mode blocks gifts', async () => {
+    const guard = { blocks: vi.fn(() => true) }
+    const repository = { send: vi.fn() }
+    await expect(openChatGiftPicker({ kind: 'c2c', receiverImUserId: 'u2' }, { repository, guard })).resolves.toBeNull()
+    expect([giftPickerRequest.value, guard.blocks.mock.calls]).toEqual([null, [['送礼']]])
+  })
+
   it('answers an open picker null when another opens', async () => {
     const first = openGiftPicker({ receiverName: 'a' })
     openGiftPicker({ receiverName: 'b' })

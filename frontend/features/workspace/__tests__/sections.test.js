@@ -86,7 +86,7 @@ describe('the role gate', () => {
 })
 
 // The section state over role stores the test steers.
-function setup({ staffRoles = {}, isProvider = false } = {}) {
+function setup({ staffRoles = {}, isProvider = false, blocks } = {}) {
   const staff = reactive({ isOrderService: false, isHr: false, ...staffRoles, refresh: vi.fn(async () => {}) })
   const provider = reactive({ isProvider, refresh: vi.fn(async () => {}) })
   const notify = { warning: vi.fn(), error: vi.fn() }
@@ -94,7 +94,7 @@ function setup({ staffRoles = {}, isProvider = false } = {}) {
   const openSettings = vi.fn()
   const scope = effectScope()
   const shell = scope.run(() =>
-    useWorkspaceSections({ staff, provider, store: storage, notify, openSettings, raise, schedule: (step) => step(), now: () => 42 }),
+    useWorkspaceSections({ staff, provider, store: storage, notify, openSettings, blocks, raise, schedule: (step) => step(), now: () => 42 }),
   )
   scopes.push(scope)
   return { shell, staff, provider, notify, raise, openSettings }
@@ -161,6 +161,18 @@ describe('the workspace sections', () => {
     await shell.openWorkbenchOrder({ orderId: '1' })
     shell.reset(() => (staff.isOrderService = false))
     expect([shell.section.value, notify.warning.mock.calls.length, Object.keys(shell.requests)]).toEqual(['masters', 0, []])
+  })
+
+  it('keeps the mini programs shut while youth mode blocks them, from the navigation and from a request', () => {
+    let restricted = true
+    const blocks = vi.fn(() => restricted)
+    const { shell } = setup({ blocks })
+    shell.switchTab('mini-programs')
+    shell.openMiniProgram({ item: { id: 'm1' } })
+    expect([shell.section.value, blocks.mock.calls]).toEqual(['masters', [['打开小程序'], ['打开小程序']]])
+    restricted = false
+    shell.openMiniProgram({ item: { id: 'm1' } })
+    expect([shell.section.value, shell.requests['mini-programs'].item]).toEqual(['mini-programs', { id: 'm1' }])
   })
 
   it('reports a chat it cannot open', () => {

@@ -15,6 +15,7 @@ export const WorkspaceTexts = Object.freeze({
   openChatFailed: '打开会话失败',
 })
 export const CONTACTS_REFRESH_DELAY_MS = 80
+const MINI_PROGRAM_ACTION = '打开小程序'
 
 export function useWorkspaceSections({
   staff,
@@ -22,6 +23,8 @@ export function useWorkspaceSections({
   store,
   notify,
   openSettings,
+  // Youth mode's check before an action closed to minors: true (and warned) when blocked.
+  blocks = () => false,
   raise = raisePageEvent,
   schedule = (step, ms) => setTimeout(step, ms),
   now = () => Date.now(),
@@ -67,6 +70,7 @@ export function useWorkspaceSections({
       return
     }
     if (next === section.value) return
+    if (next === Section.miniPrograms && blocks(MINI_PROGRAM_ACTION)) return
     onChange?.()
     show(next)
     if (next === Section.contacts)
@@ -104,6 +108,7 @@ export function useWorkspaceSections({
   }
 
   function openMiniProgram(detail) {
+    if (blocks(MINI_PROGRAM_ACTION)) return
     show(Section.miniPrograms, { item: detail?.item ?? null, token: now() })
   }
 

@@ -1,0 +1,137 @@
+// Youth mode in Chromium against the stand-in: the daily invitation leads to the page,
+// the guardian password switches it on, the community groups entry and the mini
+// programs close, the account's clock past its daily minutes locks the workspace and the
+// password lifts the lock. Screenshots go to test-results/e2e/ (copies are kept in
+// docs/screenshots/).
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness, RESULTS_DIR } from './harness.mjs';
+import { standinOnLine } from './marketplace.mjs';
+
+const CONSENTED = { privacy_consent_v1: 'granted' };
+const PASSWORD = '2468';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+async function screenshot(page, name) {
+  await mkdir(RESULTS_DIR, { recursive: true });
+  await page.screenshot({ path: join(RESULTS_DIR, name), animations: 'disabled' });
+}
+
+function okValue(reply) {
+  assert.ok(reply.ok, reply.error);
+  return reply.value;
+}
+
+function viewShown(page, view, timeout = 15_000) {
+  return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
+}
+
+const textOf = (page, testId) => page.getByTestId(testId).textContent();
+
+describe('youth mode in Chromium against the stand-in', { timeout: 120_000 }, () => {
+  const line = new URL(runtime.baseUrls[0]);
+  let standin;
+  let shell;
+
+  // Midday on the account's own clock, away from the curfew.
+  async function toMidday(username) {
+    const { clock } = await standin.youth.state(username);
+    const local = new Date(`${clock.replace(' ', 'T')}Z`);
+    const shift = ((12 - local.getUTCHours() + 24) % 24) * 3600_000 - (local.getUTCMinutes() * 60 + local.getUTCSeconds()) * 1000;
+    await standin.youth.shiftClock(username, shift);
+  }
+
+  async function signedIn(username) {
+    shell = new Harness();
+    await shell.start();
+    await shell.ready;
+    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    const page = await shell.page('main');
+    await viewShown(page, 'login');
+    await page.getByTestId('login-tab-password').click();
+    await page.getByTestId('login-account').fill(username);
+    await page.getByTestId('login-password').fill(settings.demoPassword);
+    const agreement = page.getByTestId('login-agreement');
+    if (!(await agreement.isChecked())) await agreement.check();
+    await page.getByTestId('login-submit').click();
+    await viewShown(page, 'home');
+    return page;
+  }
+
+  before(async () => {
+    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
+    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    if (shell) {
+      await shell.afterEach(t);
+      await shell.stop();
+    }
+    shell = null;
+  });
+  after(async () => {
+    await standin?.reset();
+    await standin?.close();
+  });
+
+  it('switches on from the invitation, closes features, locks at the daily limit and unlocks with the password', async () => {
+    await standin.youth.setup('demo', { promptEnabled: true });
+    await toMidday('demo');
+    const page = await signedIn('demo');
+
+    await page.getByTestId('minor-prompt-daily').waitFor();
+    await screenshot(page, 'youth-prompt-daily.png');
+    await page.getByTestId('minor-prompt-yes').click();
+    await page.getByTestId('minor-mode-dialog').waitFor();
+    await page.waitForFunction(() => !document.querySelector('[data-testid="minor-mode-main"]')?.disabled);
+    assert.equal(await textOf(page, 'minor-mode-hero'), '青少年模式未开启');
+    await page.getByTestId('minor-mode-main').click();
+
+    const setup = page.getByTestId('minor-password-setup');
+    await setup.waitFor();
+    await page.keyboard.type(PASSWORD);
+    await page.waitForFunction(() => document.querySelector('[data-testid="minor-password-setup-heading"]')?.textContent === '请再次输入监护密码');
+    await page.keyboard.type(PASSWORD);
+    await setup.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.querySelector('[data-testid="minor-mode-hero"]')?.textContent === '青少年模式已开启');
+    assert.equal((await textOf(page, 'minor-mode-main')).trim(), '关闭青少年模式');
+    await screenshot(page, 'youth-page.png');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('minor-mode-dialog').waitFor({ state: 'detached' });
+
+    // Closed to minors: the community groups entry and the mini programs.
+    await page.getByTestId('workspace-nav-chats').click();
+    await page.getByTestId('system-entry-announcements').waitFor();
+    assert.equal(await page.getByTestId('system-entry-groups').count(), 0);
+    await page.getByTestId('workspace-nav-mini-programs').click();
+    await page.getByText('青少年模式下暂不支持打开小程序').waitFor();
+    assert.equal(await page.getByTestId('workspace-section-mini-programs').count(), 0);
+
+    // The day's minutes run out on the server; the page sees it at its next refresh
+    // (here: the window hidden and shown again).
+    await standin.youth.setup('demo', { usedSeconds: 40 * 60 });
+    await page.evaluate(() => {
+      window.__quilloSetVisible(false);
+      window.__quilloSetVisible(true);
+    });
+    const lock = page.getByTestId('minor-lock-overlay');
+    await lock.waitFor();
+    assert.equal(await textOf(page, 'minor-lock-title'), '今日使用时长已达上限');
+    await screenshot(page, 'youth-lock.png');
+
+    await page.keyboard.type('1357');
+    await page.waitForFunction(() => document.querySelector('[data-testid="minor-pin-message"]')?.textContent === '监护密码错误');
+    await page.keyboard.type(PASSWORD);
+    await lock.waitFor({ state: 'detached' });
+    const state = await standin.youth.state('demo');
+    assert.deepEqual([state.enabled, state.lockReason, state.unlockUntil !== null], [true, 'NONE', true]);
+  });
+});
