@@ -60,9 +60,12 @@ const summary = (what, measured, baseline, ratio) => console.log(`#summary\t${wh
 async function buildPage(outDir, { minify }) {
   const require = createRequire(join(ROOT, 'frontend', 'package.json'))
   const { build } = await import(pathToFileURL(require.resolve('vite')).href)
+  // The chat client's imports reach single-file components, which need the Vue plug-in.
+  const { default: vue } = await import(pathToFileURL(require.resolve('@vitejs/plugin-vue')).href)
   await build({
     configFile: false,
     root: join(ROOT, 'frontend'),
+    plugins: [vue()],
     logLevel: 'warn',
     build: {
       outDir,
