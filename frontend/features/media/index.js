@@ -14,14 +14,7 @@ export {
   mediaPermissionMessage,
   mediaPermissions,
 } from './mediaPermissions.js'
-export {
-  UNNAMED_DEVICE_LABEL,
-  createDeviceCatalog,
-  defaultMicrophoneOf,
-  deviceCatalog,
-  emptyCatalog,
-  normalizeMicrophones,
-} from './deviceCatalog.js'
+export { UNNAMED_DEVICE_LABEL, createDeviceCatalog, defaultMicrophoneOf, deviceCatalog, emptyCatalog, normalizeMicrophones } from './deviceCatalog.js'
 export { DEVICE_CHANGE_DELAY_MS, REQUESTING_AGAIN_MESSAGE, createMainWindowMedia, isResetPending, startMainWindowMedia } from './mainWindowMedia.js'
 export {
   CATALOG_REFRESH_TIMEOUT_MS,

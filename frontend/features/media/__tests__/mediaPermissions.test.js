@@ -64,7 +64,12 @@ describe('the combined status of a kind on Windows', () => {
     const failing = windowsSetup({ system: new Error('registry gone') })
     expect(await failing.permissions.getMediaPermissionStatus('microphone')).toMatchObject({ state: 'unsupported', source: 'unknown' })
     const web = windowsSetup({ platform: 'web', desktop: false })
-    expect(await web.permissions.getMediaPermissionStatus('microphone')).toEqual({ kind: 'microphone', state: 'unsupported', platform: 'web', source: 'unknown' })
+    expect(await web.permissions.getMediaPermissionStatus('microphone')).toEqual({
+      kind: 'microphone',
+      state: 'unsupported',
+      platform: 'web',
+      source: 'unknown',
+    })
     expect(web.nav.permissions.query).not.toHaveBeenCalled()
   })
 
@@ -163,7 +168,10 @@ describe('requests', () => {
     expect(await enabled.permissions.requestMediaPermission('camera')).toEqual({ granted: true, message: '' })
     expect(enabled.nav.mediaDevices.getUserMedia).not.toHaveBeenCalled()
     const disabled = macos('disabled', true)
-    expect(await disabled.permissions.requestMediaPermission('camera')).toEqual({ granted: false, message: '需要摄像头权限，请在系统设置 > 隐私与安全性中开启后重试' })
+    expect(await disabled.permissions.requestMediaPermission('camera')).toEqual({
+      granted: false,
+      message: '需要摄像头权限，请在系统设置 > 隐私与安全性中开启后重试',
+    })
     const asked = macos('not_determined', true)
     expect(await asked.permissions.requestMediaPermission('camera')).toEqual({ granted: true, message: '' })
     expect(asked.nav.mediaDevices.getUserMedia).not.toHaveBeenCalled()
