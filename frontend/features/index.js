@@ -16,12 +16,13 @@ import * as chat from './chat/index.js'
 import * as conversations from './conversations/index.js'
 import * as gifts from './gifts/index.js'
 import * as lock from './lock/index.js'
+import * as media from './media/index.js'
 import * as notify from './notify/index.js'
 import * as profile from './profile/index.js'
 import * as reports from './reports/index.js'
 import * as workspace from './workspace/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, media])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {
