@@ -11,7 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword, toastText, viewShown } from './marketplace.mjs';
+import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
 
 const FAKE_DEVICES = ['--use-fake-device-for-media-stream'];
 const MARKER = 'desktop_media_permission_reset_pending';
@@ -93,7 +93,7 @@ describe('media permissions in Chromium against the stand-in', { timeout: 240_00
     // the microphone this time and allows the camera.
     const second = await startShell(['camera']);
     await viewShown(second.page, 'home');
-    assert.equal(await toastText(second.page, 'info'), '正在重新申请桌面端媒体权限，请根据系统弹窗完成授权');
+    await second.page.locator('.toast-item.info .toast-message', { hasText: '正在重新申请桌面端媒体权限，请根据系统弹窗完成授权' }).waitFor();
     const lines = await eventually(() => diagnostics(second.shell), (l) => l.length >= 4, 'the two requests');
     await screenshot(second.page, 'media-permission-reset-asked.png');
     assert.deepEqual(
