@@ -84,6 +84,16 @@ export const DISMISS_NOTIFY_POPUP_EVENT = 'zq:dismiss-notify-popup'
 // popup -> main, { conversationId, targetType, targetValue }: the user chose a row; the
 // workspace opens the target and then dismisses that conversation's item.
 export const OPEN_NOTIFY_CONVERSATION_EVENT = 'zq:open-notify-conversation'
+// Recording devices (window event and bus each):
+// { microphoneId }: the settings pane chose the preferred recording microphone ("" is
+// the system default); every window's copy stores it.
+export const AUDIO_RECORDING_DEVICE_SETTINGS_UPDATED_EVENT = 'zq:audio-recording-device-settings-updated'
+// The device catalog { microphones: [{ deviceId, label }], defaultMicrophoneId, refreshedAt }:
+// the main window enumerated the microphones.
+export const AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT = 'zq:audio-recording-device-catalog-updated'
+// {}: the settings pane asks the main window to enumerate again.
+export const AUDIO_RECORDING_DEVICE_CATALOG_REFRESH_REQUESTED_EVENT = 'zq:audio-recording-device-catalog-refresh-requested'
+
 // ---- the workspace shell's requests (window events; the workspace of the main window
 // handles them) ----
 

@@ -4,10 +4,12 @@
  * page); the main window writes the values into its storage copy, which also
  * sends them to the shell again, and applies the interface settings. The user record
  * a popup refreshed (a profile save) reaches the copy the same way, so the views of
- * the main window show the new name and avatar.
+ * the main window show the new name and avatar; so does the preferred recording
+ * microphone, which the main window's recorder uses.
  */
 import { listen } from './bridge/index.js'
 import {
+  AUDIO_RECORDING_DEVICE_SETTINGS_UPDATED_EVENT,
   PRIVACY_SETTINGS_UPDATED_EVENT,
   SHORTCUT_SETTINGS_UPDATED_EVENT,
   UI_SETTINGS_UPDATED_EVENT,
@@ -39,6 +41,13 @@ const RECEIVERS = {
   },
   [SHORTCUT_SETTINGS_UPDATED_EVENT](payload) {
     storage.set(StorageKeys.messageSendShortcut, normalizeSendShortcut(payload.sendShortcut))
+  },
+  // A blank id is the system default, which is the key's absence.
+  [AUDIO_RECORDING_DEVICE_SETTINGS_UPDATED_EVENT](payload) {
+    if (!Object.hasOwn(payload, 'microphoneId')) return
+    const id = typeof payload.microphoneId === 'string' ? payload.microphoneId.trim() : ''
+    if (id === '') storage.remove(StorageKeys.audioMessageRecordingPreferredMicrophoneId)
+    else storage.set(StorageKeys.audioMessageRecordingPreferredMicrophoneId, id)
   },
   // {} when the sender's refresh failed: the cached record stays.
   [USER_PROFILE_UPDATED_EVENT](payload) {

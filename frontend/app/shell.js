@@ -26,6 +26,19 @@ export const deleteRememberedAccount = (account) => invoke('delete_remembered_ac
 // One line into the shell's log (the chat sign-in steps write JSON texts here).
 export const frontendDebugLog = (message) => invoke('frontend_debug_log', { message })
 
+// One line into the shell's media log: the permission requests and their outcomes.
+export const mediaDiagnosticLog = (message) => invoke('media_diagnostic_log', { message })
+
+// ---- media permissions ----
+
+// kind: "microphone" or "camera". The system's privacy gate for desktop applications:
+// "enabled" | "disabled" | "not_determined" | "unsupported".
+export const getWindowsPrivacyPermissionStatus = (kind) => invoke('get_windows_privacy_permission_status', { kind })
+// Opens the system's privacy page of the kind; resolves whether it opened.
+export const openWindowsPrivacySettings = (kind) => invoke('open_windows_privacy_settings', { kind })
+// Forgets the web view's per-origin media decisions; in effect after a restart.
+export const resetWindowsWebviewPermissionCache = () => invoke('reset_windows_webview_permission_cache')
+
 // ---- deployment settings ----
 
 // The scrambled runtime configuration (app/runtimeSecret.js reads it).
@@ -55,6 +68,12 @@ export const setMainTrayUnreadCount = (count) => invoke('set_main_tray_unread_co
 
 // The Dock's badge; the page sends it only when it runs on macOS.
 export const setMacosDockBadge = (count) => invoke('set_macos_dock_badge', { count: Math.trunc(Number(count) || 0) })
+
+// The macOS counterparts of the media permission commands.
+export const openMacosPrivacySettings = (kind) => invoke('open_macos_privacy_settings', { kind })
+export const getMacosMediaPermissionStatus = (kind) => invoke('get_macos_media_permission_status', { kind })
+// Resolves true when the user allowed the kind.
+export const requestMacosMediaPermission = (kind) => invoke('request_macos_media_permission', { kind })
 
 // ---- desktop update ----
 

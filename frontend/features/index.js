@@ -16,6 +16,7 @@ import * as chat from './chat/index.js'
 import * as conversations from './conversations/index.js'
 import * as gifts from './gifts/index.js'
 import * as lock from './lock/index.js'
+import * as media from './media/index.js'
 import * as notify from './notify/index.js'
 import * as profile from './profile/index.js'
 import * as reports from './reports/index.js'
@@ -23,7 +24,7 @@ import * as settings from './settings/index.js'
 import * as workspace from './workspace/index.js'
 import * as youth from './youth/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media])
 
 export function installFeatures(areas = AREAS) {
   for (const area of areas) {

@@ -102,8 +102,10 @@ export class Harness {
   #stubs = new Map(); // command -> handler answering pages in the shell's place
 
   // `home`: a folder of the caller's that outlives this run (a restart of the same
-  // installation); by default a temporary one, removed by stop().
-  async start({ env = {}, args = [], home = null } = {}) {
+  // installation); by default a temporary one, removed by stop(). `permissions`: what
+  // Chromium grants the pages without asking (e.g. "microphone"); anything else a page
+  // asks for is refused. `chromiumArgs`: further switches (fake capture devices).
+  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [] } = {}) {
     if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`);
     this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')));
     this.#ownHome = !home;
@@ -113,13 +115,13 @@ export class Harness {
     this.#context = await chromium.launchPersistentContext(join(this.#home, 'chromium'), {
       executablePath: CHROMIUM,
       headless: true,
-      args: CHROMIUM_ARGS,
+      args: [...CHROMIUM_ARGS, ...chromiumArgs],
       viewport: null,
     });
     // A persistent context starts with a blank tab that is no shell window.
     await Promise.all(this.#context.pages().map((p) => p.close()));
     // Pages reach the stand-in on loopback (the server-line probe); Chromium asks first.
-    await this.#context.grantPermissions(['local-network-access'], { origin: PAGE_ORIGIN });
+    await this.#context.grantPermissions(['local-network-access', ...permissions], { origin: PAGE_ORIGIN });
     await this.#context.route((url) => url.origin === PAGE_ORIGIN, (route) => this.#serveAsset(route));
 
     const inherited = Object.fromEntries(

@@ -76,4 +76,17 @@ describe('settings broadcasts in the main window', () => {
     expect(JSON.parse(storage.get('user_info_cache'))).toEqual(user)
     remove()
   })
+
+  it('keeps the preferred recording microphone the settings window chose, blank as the system default', async () => {
+    const { storage, remove } = await load()
+    busEvent('zq:audio-recording-device-settings-updated', { microphoneId: ' usb ' })
+    await settle()
+    expect(storage.get('audio_message_recording_preferred_microphone_id')).toBe('usb')
+    busEvent('zq:audio-recording-device-settings-updated', {})
+    await settle()
+    expect(storage.get('audio_message_recording_preferred_microphone_id')).toBe('usb')
+    window.dispatchEvent(new CustomEvent('zq:audio-recording-device-settings-updated', { detail: { microphoneId: '' } }))
+    expect(storage.get('audio_message_recording_preferred_microphone_id')).toBe(null)
+    remove()
+  })
 })

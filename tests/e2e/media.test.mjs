@@ -1,0 +1,116 @@
+// Media permissions in Chromium against the stand-in: the reset of the web view's
+// decisions ends the shell with a restart, and the restarted main window asks for the
+// microphone and then the camera. Chromium's own permissions stand for the user's
+// answers; its fake capture devices stand for the hardware.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness } from './harness.mjs';
+import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
+
+const FAKE_DEVICES = ['--use-fake-device-for-media-stream'];
+const MARKER = 'desktop_media_permission_reset_pending';
+const CATALOG = 'audio_message_recording_device_catalog';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+// The media diagnostic lines a shell received, parsed.
+const diagnostics = (shell) =>
+  shell.requests.filter((r) => r.op === 'invoke' && r.cmd === 'media_diagnostic_log').map((r) => JSON.parse(r.args.message));
+
+async function storeOf(shell) {
+  const entries = okValue(await shell.invoke('main', 'list_auth_storage_entries'));
+  return new Map(entries.map(({ key, value }) => [key, value]));
+}
+
+async function eventually(read, check, what, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await read();
+    if (check(value)) return value;
+    if (Date.now() > end) assert.fail(`${what}: ${JSON.stringify(value)}`);
+    await sleep(100);
+  }
+}
+
+describe('media permissions in Chromium against the stand-in', { timeout: 240_000 }, () => {
+  const line = new URL(runtime.baseUrls[0]);
+  let standin;
+  let shells = [];
+  let home;
+
+  async function startShell(permissions) {
+    const shell = new Harness();
+    shells.push(shell);
+    await shell.start({ home, permissions, chromiumArgs: FAKE_DEVICES });
+    await shell.ready;
+    return { shell, page: await shell.page('main') };
+  }
+
+  before(async () => {
+    standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword });
+  });
+  beforeEach(async () => {
+    await standin.reset();
+    home = await mkdtemp(join(tmpdir(), 'quillo-e2e-media-'));
+  });
+  afterEach(async (t) => {
+    for (const shell of shells) await shell.afterEach(t);
+    await Promise.all(shells.map((shell) => shell.stop()));
+    await rm(home, { recursive: true, force: true });
+    shells = [];
+  });
+  after(async () => {
+    await standin?.reset();
+    await standin?.close();
+  });
+
+  it('a reset restarts the shell; the restarted main window asks for the microphone, then the camera, once each', async () => {
+    const first = await startShell(['microphone', 'camera']);
+    okValue(await first.shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }));
+    await viewShown(first.page, 'login');
+    await submitPassword(first.page, { username: 'demo', password: settings.demoPassword, auto: true });
+    await viewShown(first.page, 'home');
+    // The workspace keeps the catalog without asking at start.
+    await eventually(async () => (await storeOf(first.shell)).get(CATALOG), (v) => v !== undefined, 'the first catalog');
+    assert.deepEqual(diagnostics(first.shell), []);
+
+    const since = first.shell.messages.length;
+    // The restart ends the page with the process, so the call may never answer.
+    first.page.evaluate(() => window.__quilloMedia.settingsMedia.resetMediaPermissionsAndRestart()).catch(() => {});
+    const spawn = await first.shell.waitFor((m) => m.op === 'spawn', { since, what: 'the restart' });
+    assert.match(spawn.program, /quillo$/);
+    assert.ok(spawn.args.includes('--headless'), JSON.stringify(spawn.args));
+    assert.equal(await first.shell.stop(), 0);
+
+    // The marker the first copy wrote is what makes the second ask. The user refuses
+    // the microphone this time and allows the camera.
+    const second = await startShell(['camera']);
+    await viewShown(second.page, 'home');
+    await second.page.locator('.toast-item.info .toast-message', { hasText: '正在重新申请桌面端媒体权限，请根据系统弹窗完成授权' }).waitFor();
+    const lines = await eventually(() => diagnostics(second.shell), (l) => l.some((x) => x.kind === 'camera' && x.scope !== 'permission.request.start'), 'the camera request');
+    await screenshot(second.page, 'media-permission-reset-asked.png');
+    const scopes = (kind) => lines.filter((l) => l.kind === kind).map((l) => l.scope.replace('permission.request.', ''));
+    // The refused microphone is answered from the page's permission state (the web view
+    // shows no prompt for a denied site) or by the capture itself.
+    assert.deepEqual(scopes('microphone').slice(0, 1), ['start']);
+    assert.ok(!scopes('microphone').includes('success'), JSON.stringify(lines));
+    assert.deepEqual(scopes('camera'), ['start', 'success']);
+    assert.equal(lines[0].kind, 'microphone');
+    assert.ok(lines.every((l) => l.runtimePlatform === 'windows' && !Number.isNaN(Date.parse(l.ts))));
+
+    const store = await storeOf(second.shell);
+    assert.equal(store.has(MARKER), false);
+    const catalog = JSON.parse(store.get(CATALOG));
+    assert.ok(catalog.refreshedAt > 0);
+    // Asked once each: the catalog refresh that follows asks nothing.
+    await sleep(1000);
+    assert.equal(diagnostics(second.shell).filter((l) => l.scope === 'permission.request.start').length, 2);
+  });
+});
