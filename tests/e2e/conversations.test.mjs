@@ -95,7 +95,6 @@ describe('the conversation list in the workspace, two clients against the stand-
   it("moves B's row to the top with 3 unread and the last text while A reads another conversation", async () => {
     const bRow = `C2C${b.userId}`;
     await sendText(b, a.userId, '在吗');
-    // A second later: the service orders by the second of the last message.
     await sleep(1100);
     // Three other peers write after B: B's row starts below them.
     await standin.seedConversations(a.userId, 3, 'peer');
@@ -109,6 +108,9 @@ describe('the conversation list in the workspace, two clients against the stand-
     await row(a, other).click();
     await eventually(() => a.page.getByTestId('conversation-frame-title').textContent(), (title) => title.trim() !== '', 'the open conversation');
 
+    // Message times have whole seconds and equal times order by id: B writes a second
+    // after the peers, or their rows could stay above B's.
+    await sleep(1100);
     for (const text of ['第一条', '第二条', LAST_TEXT]) await sendText(b, a.userId, text);
     const top = () => a.page.evaluate(() => window.__quilloConversations.store.conversations.value.slice(0, 2).map(({ id, unread, preview }) => ({ id, unread, preview })));
     await eventually(top, (rows) => rows[0].id === bRow && rows[0].unread === 3, "B's row on top with 3 unread", 15_000);
