@@ -1,15 +1,16 @@
 #!/usr/bin/env node
 // The conversation list with 5,000 conversations, in `quillo --headless` with its window in
 // Chromium against the stand-in on loopback (the demo account, its conversations seeded
-// through the admin API, the chat client signed in as the workspace does):
-//   first paint: from mounting the chats section to the frame that shows its first rows
+// through the admin API, signed in through the sign-in view into the workspace):
+//   first paint: from a click on the workspace's chats entry to the frame that shows the
+//                section's first rows
 //   scrolling:   the longest main-thread task (PerformanceObserver "longtask") while the
 //                list is scrolled from top to end, loading its pages on the way
 //   new message: from the chat client's message callback to the frame whose first row is
 //                that conversation (a conversation from the end of the list), and the longest
 //                task while the messages and the list pushes they cause are handled
-// Median of each over the runs. The section is mounted through the end-to-end test hook
-// of features/conversations until the workspace places it.
+// Median of each over the runs; each run enters the chats section anew (the workspace
+// rebuilds it on each visit) and leaves it for the first section at its end.
 // Options: --runs N (default 5), --messages N (new messages per run, default 5); other
 // options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
@@ -19,7 +20,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { settingsFromEnv } from '../standin/settings.mjs'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { apiPage, signIn, standinOnLine } from '../tests/e2e/marketplace.mjs'
+import { okValue, standinOnLine, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
 
 const CONVERSATIONS = 5000
 const LONG_TASK_GOAL_MS = 50
@@ -39,11 +40,10 @@ const median = (values) => {
   return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
 }
 
-// In the page: mounts the section and answers the time to the frame showing its first rows.
-async function mountAndPaint() {
-  const hook = window.__quilloConversations
+// In the page: opens the chats section and answers the time to the frame showing its first rows.
+async function openChatsAndPaint() {
   const start = performance.now()
-  await hook.mount()
+  document.querySelector('[data-testid="workspace-nav-chats"]').click()
   const rows = () => document.querySelectorAll('[data-testid^="conversation-row-"]').length
   await new Promise((resolve, reject) => {
     const deadline = start + 30_000
@@ -121,21 +121,19 @@ const shell = new Harness()
 let ok = true
 try {
   await standin.reset()
+  // Seeded before the sign-in: the chat client starts with them rather than taking 5,000 pushes.
+  const userId = (await standin.state()).accounts.find((account) => account.username === 'demo').imUserId
+  await standin.seedConversations(userId, CONVERSATIONS, 'bench')
   await shell.start({ home })
   await shell.ready
-  const page = await apiPage(shell, 'main')
-  await page.waitForFunction(() => window.__quilloChat && window.__quilloConversations)
-  const { login } = await signIn(page, { username: 'demo', password: settings.demoPassword, clientId: runtime.windowsClientId })
-  const userId = login.data.im_user_id
-  await standin.seedConversations(userId, CONVERSATIONS, 'bench')
-  const signedIn = await page.evaluate(async () => {
-    const answer = (await window.__quilloApi.http.get('/app/setting/imConfig')).data
-    window.__quilloChat.applyChatBootstrapConfig(answer.data)
-    const { imService } = window.__quilloChat
-    const { storage } = window.__quilloApi
-    return imService.login(storage.get('im_user_id'), storage.get('user_sig'))
-  })
-  if (!signedIn) throw new Error('the chat client did not sign in')
+  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
+  const page = await shell.page('main')
+  await viewShown(page, 'login')
+  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
+  await viewShown(page, 'home')
+  // The workspace signs the chat client in on its own.
+  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  await page.getByTestId('workspace-nav-chats').waitFor()
 
   const paint = []
   const longest = []
@@ -143,7 +141,7 @@ try {
   const messageTasks = []
   let longTasks = 0
   for (let run = 0; run < runs; run += 1) {
-    paint.push(await page.evaluate(mountAndPaint))
+    paint.push(await page.evaluate(openChatsAndPaint))
     const scrolled = await page.evaluate(scrollToEnd, SCROLL_TIMEOUT_MS)
     if (!scrolled.finished || scrolled.rows < CONVERSATIONS) {
       console.log(`run ${run + 1}: the list ended at ${scrolled.rows} rows (finished: ${scrolled.finished})`)
@@ -172,7 +170,8 @@ try {
         return window.__messageTasks.length ? Math.max(...window.__messageTasks) : 0
       }),
     )
-    await page.evaluate(() => window.__quilloConversations.unmount())
+    await page.getByTestId('workspace-nav-masters').click()
+    await page.getByTestId('conversation-list-pane').waitFor({ state: 'detached' })
   }
 
   const paintMs = median(paint)

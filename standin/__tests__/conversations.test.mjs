@@ -46,6 +46,24 @@ describe('seeded conversations', () => {
     }
   })
 
+  it("shows in the admin state what the user's pins, mutes and deletions left", async () => {
+    await served.admin.seedConversations('keeper', 3, 'kept')
+    const chat = await signInChat(served.origin, served.admin, 'keeper')
+    try {
+      await chat.call('pinConversation', { conversationID: 'C2Ckept00001', isPinned: true })
+      await chat.call('setMessageRemindType', { userIDList: ['kept00002'], messageRemindType: 'AcceptNotNotify' })
+      await chat.call('deleteConversation', { conversationIDList: ['C2Ckept00003'] })
+    } finally {
+      chat.close()
+    }
+    const held = Object.fromEntries((await served.admin.chat.state()).conversations.keeper.map(({ conversationID, ...rest }) => [conversationID, rest]))
+    assert.deepEqual(held, {
+      C2Ckept00001: { isPinned: true, messageRemindType: 'AcceptAndNotify', hidden: false, unreadCount: 1 },
+      C2Ckept00002: { isPinned: false, messageRemindType: 'AcceptNotNotify', hidden: false, unreadCount: 1 },
+      C2Ckept00003: { isPinned: false, messageRemindType: 'AcceptAndNotify', hidden: true, unreadCount: 0 },
+    })
+  })
+
   it('refuses counts out of range', async () => {
     for (const count of [0, 10_001, 1.5]) await assert.rejects(served.admin.seedConversations('reader', count), /400/)
   })

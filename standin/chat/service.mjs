@@ -1443,6 +1443,19 @@ export function createChatService(options) {
         messageCount: messagesById.size,
         switches: Object.fromEntries(switches),
         rules: { ...rules },
+        // What each user's conversations hold that the list's actions change.
+        conversations: Object.fromEntries(
+          [...userConversations].map(([userID, map]) => [
+            userID,
+            [...map].map(([conversationID, { isPinned, messageRemindType, hidden, unreadCount }]) => ({
+              conversationID,
+              isPinned,
+              messageRemindType,
+              hidden,
+              unreadCount,
+            })),
+          ]),
+        ),
       }
     },
     conversationList,

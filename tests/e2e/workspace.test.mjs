@@ -1,6 +1,7 @@
 // The signed-in workspace in Chromium against the stand-in: the navigation of each role
-// (a buyer, order staff, a provider), the "更多" menu and the profile card, the update
-// prompt followed by the announcement popup, the close prompt and a detail sheet. Each
+// (a buyer, order staff, a provider), the "更多" menu and the profile card, the order
+// workbench opened by its event and left once the role is revoked, the update prompt
+// followed by the announcement popup, a forced update, the close prompt and a detail sheet. Each
 // test starts a shell of its own; the stand-in is reset before each. Screenshots go to
 // test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
@@ -138,6 +139,46 @@ describe('the workspace in Chromium against the stand-in', { timeout: 170_000 },
     });
     assert.equal(stored[0], '["31"]');
     assert.ok(Number(stored[1]) > Date.now() + 23 * 3600_000);
+  });
+
+  it('opens the order workbench by its event and leaves it for the chats, with a 4 s warning, once the role is revoked', async () => {
+    const { page } = await signedIn('staff');
+    // A clock that runs on its own, so that the roles can be made older than their minute.
+    await page.clock.install();
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-workbench-order', { detail: { orderId: '42' } })));
+    await page.getByTestId('workspace-section-order-workbench').waitFor();
+    assert.equal(await page.getByTestId('workspace-main').getAttribute('data-section'), 'order-workbench');
+
+    await standin.workspace.setRole('staff', 'ORDER_SERVICE', false);
+    await page.clock.setSystemTime(Date.now() + 61_000);
+    // The window shown again: roles older than a minute are asked for anew.
+    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    const warning = page.locator('.toast-item.warning .toast-message');
+    await warning.waitFor();
+    const shownAt = Date.now();
+    assert.equal((await warning.textContent()).trim(), '订单客服权限已停用，已退出订单工作台');
+    await page.waitForFunction(() => document.querySelector('[data-testid="workspace-main"]').dataset.section === 'chats');
+    await page.getByTestId('conversation-list-pane').waitFor();
+    assert.equal(await page.getByTestId('workspace-nav-order-workbench').count(), 0);
+    await screenshot(page, 'workspace-role-revoked.png');
+    await warning.waitFor({ state: 'detached', timeout: 8000 });
+    const shownFor = Date.now() - shownAt;
+    assert.ok(shownFor > 3000 && shownFor < 6000, `the warning stayed ${shownFor} ms`);
+  });
+
+  it('keeps a forced update on screen: no "以后再说", neither Escape nor the mask closes it', async () => {
+    await standin.setAppSettings({ update: { latestVersion: '99.0.0', latestBuild: '9002', updateUrl: 'https://dl.example.test/quillo-setup.exe', changelogHtml: '<p>安全修复</p>', forceUpdate: true } });
+    const { page } = await signedIn('demo');
+    await shown(page, 'update-prompt');
+    assert.equal((await page.locator('#ws-update-title').textContent()).trim(), '需要更新后继续');
+    assert.equal((await page.getByTestId('update-prompt-subtitle').textContent()).trim(), '此版本已停止提供服务');
+    assert.equal(await page.getByTestId('update-prompt-later').count(), 0);
+    await page.keyboard.press('Escape');
+    await page.mouse.click(5, 5);
+    await page.waitForTimeout(400);
+    assert.equal(await page.getByTestId('update-prompt').isVisible(), true);
+    assert.equal(await page.getByTestId('close-prompt').count(), 0, 'Escape went to the prompt, not to the window');
+    await screenshot(page, 'workspace-update-forced.png');
   });
 
   it('asks how to close on Escape, and stacks detail sheets over the workspace', async () => {

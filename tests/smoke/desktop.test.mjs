@@ -1,7 +1,8 @@
 // The real gtk binary under Xvfb: window "main" loads the page from the embedded
 // asset table, the page round-trips a command, and a snapshot PNG is written; with the
-// stand-in on the configured line, the start-up gate ends on the sign-in view, and the
-// about window opened from there shows its update pane.
+// stand-in on the configured line, the start-up gate ends on the sign-in view, the
+// about window opened from there shows its update pane, and after a sign-in with
+// automatic sign-in chosen the next start opens the workspace at its default size.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -13,6 +14,8 @@ import { fileURLToPath } from 'node:url';
 import { run } from './process.mjs';
 import { createStandin } from '../../standin/server.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness } from '../e2e/harness.mjs';
+import { apiPage, okValue, signIn } from '../e2e/marketplace.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const binary = join(root, 'build', 'quillo');
@@ -70,9 +73,30 @@ async function seedStore(env, entries) {
   await new Promise((resolve) => child.on('close', resolve));
 }
 
+// A password sign-in with automatic sign-in chosen, made by the page in the headless shell
+// of the end-to-end harness on the installation in `home`: what a user's earlier run leaves.
+async function signInEarlier(home, { runtime, settings }) {
+  const shell = new Harness();
+  try {
+    await shell.start({ home });
+    await shell.ready;
+    const page = await apiPage(shell, 'main');
+    const { userId } = await signIn(page, { username: 'demo', password: settings.demoPassword, clientId: runtime.windowsClientId });
+    // The page's writes reach the shell in order: the last one stored means all are.
+    const stored = async () => okValue(await shell.invoke('main', 'list_auth_storage_entries')).some((entry) => entry.key === 'auto_login_user_id' && entry.value === String(userId));
+    for (let tries = 0; !(await stored()); tries++) {
+      assert.ok(tries < 50, 'the sign-in was not stored');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  } finally {
+    await shell.stop();
+  }
+}
+
 // Runs the binary under Xvfb against the stand-in on the configured line, the privacy
-// consent given, until it wrote `name` to test-results/smoke/; answers the PNG's size.
-async function snapshotWithStandin(name, args, { screen = '1280x800' } = {}) {
+// consent given (with `store`'s further entries, and a sign-in made first when
+// `signedIn`), until it wrote `name` to test-results/smoke/; answers the PNG's size.
+async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false } = {}) {
   const settings = settingsFromEnv();
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build');
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -91,8 +115,9 @@ async function snapshotWithStandin(name, args, { screen = '1280x800' } = {}) {
   try {
     const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
     delete env.DISPLAY;
+    if (signedIn) await signInEarlier(home, { runtime, settings });
     // The privacy consent of a first run was given before.
-    await seedStore(env, [['privacy_consent_v1', 'granted']]);
+    await seedStore(env, [['privacy_consent_v1', 'granted'], ...store]);
     const { code, output } = await run(
       'xvfb-run',
       ['-a', '-s', `-screen 0 ${screen}x24`, binary, '--snapshot', snapshot, ...args, '--exit-after-snapshot'],
@@ -126,4 +151,13 @@ test('the about window opens from the sign-in view at its size', { timeout: 120_
   const { output, size } = await snapshotWithStandin('about.png', ['--snapshot-popup', 'about', '--snapshot-view', 'about-popup'], { screen: '1280x1024' });
   assert.match(output, /snapshot of window "modal-about" written to /);
   assert.deepEqual(size, { width: 840, height: 840 });
+});
+
+test('a stored automatic sign-in opens the workspace in the real window at its default size', { timeout: 150_000 }, async () => {
+  // The size the workspace stored while the user last had it open (its default); the
+  // shell restores it before the page loads.
+  const store = [['ui_main_window_size_', JSON.stringify({ width: 1440, height: 900 })]];
+  const { output, size } = await snapshotWithStandin('workspace.png', ['--snapshot-view', 'home'], { screen: '1600x1000', store, signedIn: true });
+  assert.match(output, /snapshot of window "main" written to /);
+  assert.deepEqual(size, { width: 1440, height: 900 });
 });
