@@ -31,6 +31,12 @@ function picture(width, height, [r, g, b]) {
   return encodePng(width, height, rgb);
 }
 
+// Lock and account switching sit in the side navigation's "更多" menu.
+async function fromMoreMenu(page, testId) {
+  await page.getByTestId('workspace-nav-more').click();
+  await page.getByTestId(testId).click();
+}
+
 describe('account screens in Chromium against the stand-in', { timeout: 240_000 }, () => {
   const line = new URL(runtime.baseUrls[0]);
   let standin;
@@ -80,7 +86,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     await about.getByTestId('about-pane').waitFor();
     assert.equal(windowShown(shell, 'modal-about'), true);
 
-    await page.getByTestId('workspace-home-lock').click();
+    await fromMoreMenu(page, 'workspace-home-lock');
     await page.getByTestId('workspace-lock-password').fill(PADDED);
     await page.getByTestId('workspace-lock-hint').fill('生日加年份');
     await page.getByTestId('workspace-lock-confirm').click();
@@ -139,7 +145,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     assert.equal(await chatUserId(page), demo.imUserId);
 
     const startAdding = async () => {
-      await page.getByTestId('workspace-home-accounts').click();
+      await fromMoreMenu(page, 'workspace-home-accounts');
       await page.getByTestId('workspace-account-add').click();
       await page.locator('.danger-confirm-ok').click();
       await viewShown(page, 'login');
@@ -160,7 +166,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     await page.waitForFunction((id) => window.__quilloChat.imService.isLoggedIn && window.__quilloChat.imService.getLoginUserId() === id, demo2.imUserId);
     assert.ok((await standin.state()).chat.online.includes(demo2.imUserId));
 
-    await page.getByTestId('workspace-home-accounts').click();
+    await fromMoreMenu(page, 'workspace-home-accounts');
     const dialog = page.getByTestId('workspace-account-dialog');
     await dialog.waitFor();
     assert.equal(await dialog.locator('.ws-account').count(), 2);
