@@ -4,11 +4,11 @@
 // commands are answered by the harness (stubCommand): their https feed and installer
 // cannot run here; everything else goes to the shell and the stand-in as usual.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, toastText, viewShown } from './marketplace.mjs';
+import { closeStandin, okValue, screenshot, suiteStandin, toastText, viewShown } from './marketplace.mjs';
 
 const CONSENTED = { privacy_consent_v1: 'granted' };
 const ABOUT = 'modal-about';
@@ -19,7 +19,6 @@ const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 
 describe('the about window in Chromium against the stand-in', { timeout: 120_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shell;
   let version;
@@ -46,9 +45,7 @@ describe('the about window in Chromium against the stand-in', { timeout: 120_000
   }
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
@@ -56,10 +53,7 @@ describe('the about window in Chromium against the stand-in', { timeout: 120_000
     await shell?.stop();
     shell = null;
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('says 已是最新版本 when the server offers nothing newer', async () => {
     const { about } = await openAbout();

@@ -3,13 +3,13 @@
 // marketplace and then to the chat service with the signature it issued. The service
 // is steered only through its admin API.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
-import { apiPage, signIn, standinOnLine } from './marketplace.mjs';
+import { apiPage, closeStandin, signIn, suiteStandin } from './marketplace.mjs';
 
 const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线';
 const REVOKE_TOO_LATE = { code: 20016, message: '消息撤回超过了时间限制（默认2分钟）' };
@@ -92,7 +92,6 @@ function revokeFrom(client, messageID) {
 describe('chat between two clients in Chromium against the stand-in', { timeout: 120_000 }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-  const line = new URL(runtime.baseUrls[0]);
   const shells = [];
   let standin;
   let a;
@@ -128,13 +127,11 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   }
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
     await standin.reset();
     [a, b] = await Promise.all([startClient('demo'), startClient('demo2')]);
     const baked = await a.page.evaluate(() => window.__quilloSpine.runtimeConfig().rsaPublicKeyBase64);
-    assert.equal(baked, publicKeyBase64(privateKeyPem), 'the shell carries another public key than the stand-in holds: rebuild after scripts/standin --prepare');
+    assert.equal(baked, publicKeyBase64(readFileSync(settings.privateKeyPath, 'utf8')), 'the shell carries another public key than the stand-in holds: rebuild after scripts/standin --prepare');
   });
   afterEach(async (t) => {
     for (const shell of shells) await shell.afterEach(t);
@@ -142,8 +139,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   after(async () => {
     await Promise.all(shells.map((shell) => shell.stop()));
     // The clock and the chat state go back for the suites after this one.
-    await standin?.reset();
-    await standin?.close();
+    await closeStandin(standin);
   });
 
   it('signs both accounts in with the marketplace signature, to ready', async () => {

@@ -2,11 +2,14 @@
 // the configured line, a window's page once its request layer is configured, and the
 // sign-in the sign-in view does.
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { createAdminClient } from '../../standin/adminClient.mjs';
 import { createStandin } from '../../standin/server.mjs';
-import { RESULTS_DIR } from './harness.mjs';
+import { Harness, RESULTS_DIR } from './harness.mjs';
+
+const CONSENTED = { privacy_consent_v1: 'granted' };
 
 // The stand-in on the configured line, driven through its admin API: the one the suite
 // runner started, else one started here.
@@ -26,6 +29,40 @@ export async function standinOnLine(line, { privateKeyPem, runtime, demoPassword
   });
   await own.listen(Number(line.port), line.hostname);
   return { ...admin, close: () => own.close() };
+}
+
+// A suite's stand-in: its key checked first, then the one on the configured line.
+export async function suiteStandin(settings, runtime) {
+  assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+  const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
+  return standinOnLine(new URL(runtime.baseUrls[0]), { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+}
+
+// Leaves the stand-in as it was found, for the next suite.
+export async function closeStandin(standin) {
+  await standin?.reset();
+  await standin?.close();
+}
+
+// After each test: every shell's report, then all stopped.
+export async function stopShells(shells, t) {
+  for (const shell of shells) await shell.afterEach(t);
+  await Promise.all(shells.map((shell) => shell.stop()));
+}
+
+// A shell (kept in `shells` for stopShells) whose store holds the privacy consent and
+// `store`, signed in as `username` through the sign-in view and on the workspace.
+export async function signedInShell(shells, { username, password, store = {} }) {
+  const shell = new Harness();
+  shells.push(shell);
+  await shell.start();
+  await shell.ready;
+  for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+  const page = await shell.page('main');
+  await viewShown(page, 'login');
+  await submitPassword(page, { username, password });
+  await viewShown(page, 'home');
+  return { shell, page };
 }
 
 // A shell window's page once its request layer has its configuration (the harness

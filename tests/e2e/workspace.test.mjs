@@ -5,34 +5,16 @@
 // test starts a shell of its own; the stand-in is reset before each. Screenshots go to
 // test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, RESULTS_DIR } from './harness.mjs';
-import { standinOnLine } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 // The workspace's smallest size: what fits here fits everywhere.
 const SMALLEST = { ui_main_window_size_: JSON.stringify({ width: 980, height: 680 }) };
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-
-async function screenshot(page, name) {
-  await mkdir(RESULTS_DIR, { recursive: true });
-  await page.screenshot({ path: join(RESULTS_DIR, name), animations: 'disabled' });
-}
-
-function okValue(reply) {
-  assert.ok(reply.ok, reply.error);
-  return reply.value;
-}
-
-function viewShown(page, view, timeout = 15_000) {
-  return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
-}
 
 // Waits until a dialog has faded in completely.
 async function shown(page, testId) {
@@ -52,25 +34,11 @@ const overflow = (page, selector) =>
   }, selector);
 
 describe('the workspace in Chromium against the stand-in', { timeout: 170_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shells = [];
 
   async function signedIn(username, store = {}) {
-    const shell = new Harness();
-    shells.push(shell);
-    await shell.start();
-    await shell.ready;
-    for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-    const page = await shell.page('main');
-    await viewShown(page, 'login');
-    await page.getByTestId('login-tab-password').click();
-    await page.getByTestId('login-account').fill(username);
-    await page.getByTestId('login-password').fill(settings.demoPassword);
-    const agreement = page.getByTestId('login-agreement');
-    if (!(await agreement.isChecked())) await agreement.check();
-    await page.getByTestId('login-submit').click();
-    await viewShown(page, 'home');
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword, store });
     await page.getByTestId('workspace-section-masters').waitFor();
     return { shell, page };
   }
@@ -82,20 +50,14 @@ describe('the workspace in Chromium against the stand-in', { timeout: 170_000 },
   }
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
-    for (const shell of shells) await shell.afterEach(t);
-    await Promise.all(shells.map((shell) => shell.stop()));
+    await stopShells(shells, t);
     shells = [];
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('offers each role its entries: the buyer, order staff in the dark theme, a provider at font scale 1.3', async () => {
     const demo = await signedIn('demo');

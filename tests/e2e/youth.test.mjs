@@ -4,40 +4,21 @@
 // password lifts the lock. Screenshots go to test-results/e2e/ (copies are kept in
 // docs/screenshots/).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, RESULTS_DIR } from './harness.mjs';
-import { standinOnLine } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 const PASSWORD = '2468';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 
-async function screenshot(page, name) {
-  await mkdir(RESULTS_DIR, { recursive: true });
-  await page.screenshot({ path: join(RESULTS_DIR, name), animations: 'disabled' });
-}
-
-function okValue(reply) {
-  assert.ok(reply.ok, reply.error);
-  return reply.value;
-}
-
-function viewShown(page, view, timeout = 15_000) {
-  return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
-}
-
 const textOf = (page, testId) => page.getByTestId(testId).textContent();
 
 describe('youth mode in Chromium against the stand-in', { timeout: 120_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
-  let shell;
+  let shells = [];
 
   // Midday on the account's own clock, away from the curfew.
   async function toMidday(username) {
@@ -48,39 +29,19 @@ describe('youth mode in Chromium against the stand-in', { timeout: 120_000 }, ()
   }
 
   async function signedIn(username) {
-    shell = new Harness();
-    await shell.start();
-    await shell.ready;
-    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-    const page = await shell.page('main');
-    await viewShown(page, 'login');
-    await page.getByTestId('login-tab-password').click();
-    await page.getByTestId('login-account').fill(username);
-    await page.getByTestId('login-password').fill(settings.demoPassword);
-    const agreement = page.getByTestId('login-agreement');
-    if (!(await agreement.isChecked())) await agreement.check();
-    await page.getByTestId('login-submit').click();
-    await viewShown(page, 'home');
+    const { page } = await signedInShell(shells, { username, password: settings.demoPassword });
     return page;
   }
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
-    if (shell) {
-      await shell.afterEach(t);
-      await shell.stop();
-    }
-    shell = null;
+    await stopShells(shells, t);
+    shells = [];
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('switches on from the invitation, closes features, locks at the daily limit and unlocks with the password', async () => {
     await standin.youth.setup('demo', { promptEnabled: true });

@@ -9,7 +9,8 @@ import { StorageKeys } from '../../app/storage.js'
 // How far below the workspace's top edge a press still moves the window.
 export const TOP_DRAG_BAND_PX = 36
 
-const TOP_BAND_EXCLUDED = [
+// What the user works with: a press on it never moves the window.
+const INTERACTIVE = [
   'input',
   'textarea',
   'select',
@@ -21,27 +22,11 @@ const TOP_BAND_EXCLUDED = [
   '[role="button"]',
   '[role="tab"]',
   '[role="menuitem"]',
-  '[role="dialog"]',
-  '[aria-modal="true"]',
-  '[data-esc-layer]',
-  `[${DRAG_REGION_ATTR}]`,
-].join(', ')
+]
 
-const REGION_EXCLUDED = [
-  'input',
-  'textarea',
-  'select',
-  'button',
-  'a',
-  'label',
-  'video',
-  '[contenteditable]:not([contenteditable="false"])',
-  '[role="button"]',
-  '[role="tab"]',
-  '[role="menuitem"]',
-  '[role="option"]',
-  '[role="slider"]',
-].join(', ')
+const TOP_BAND_EXCLUDED = [...INTERACTIVE, '[role="dialog"]', '[aria-modal="true"]', '[data-esc-layer]', `[${DRAG_REGION_ATTR}]`].join(', ')
+
+const REGION_EXCLUDED = [...INTERACTIVE, '[role="option"]', '[role="slider"]'].join(', ')
 
 const elementOf = (target) => (target && target.nodeType === 1 ? target : (target?.parentElement ?? null))
 

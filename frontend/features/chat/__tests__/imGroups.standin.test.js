@@ -3,19 +3,11 @@
 // stand-in: a join that waits for the owner, member pages, the owner's changes and a plain
 // member's refusals, cloud search reasons, and a plan without
 // online status turning status calls off.
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { CLIENT_ID, WebSocket, useStandin } from '../../../test/standin.js'
-import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../bootstrapConfig.js'
-import { ImService } from '../imService.js'
-import { loadChatSdk } from '../sdk/load.js'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { useChatStandin } from './chatStandin.js'
 
-const env = useStandin()
-let socketUrl
-const clients = []
+const env = useChatStandin()
 
-beforeAll(() => {
-  socketUrl = `${env.standin.origin.replace(/^http/, 'ws')}/im/socket`
-})
 beforeEach(async () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {})
   vi.spyOn(console, 'info').mockImplementation(() => {})
@@ -29,28 +21,11 @@ beforeEach(async () => {
     joinOption: 'NeedPermission',
     memberList: ['bob', ...Array.from({ length: 130 }, (_, i) => `fan${i}`)].map((userID) => ({ userID })),
   })
-  const answer = await fetch(`${env.standin.origin}/app/setting/imConfig`, { headers: { clientid: CLIENT_ID } }).then((response) => response.json())
-  expect(applyChatBootstrapConfig(answer.data)).toBe(true)
 })
-afterEach(async () => {
-  for (const im of clients.splice(0)) await im.logout()
-  resetChatBootstrapConfig()
-  vi.restoreAllMocks()
-})
+afterEach(() => vi.restoreAllMocks())
 
 async function client(userID) {
-  const im = new ImService({
-    loadSdk: async () => {
-      const module = await loadChatSdk()
-      return { ...module, create: module.createChatSdk }
-    },
-    sdkOptions: { socketUrl, WebSocket },
-    storage: { get: () => null },
-    renewSessionCredentials: async () => false,
-    debugLog: () => {},
-    raiseEvent: () => {},
-  })
-  clients.push(im)
+  const im = env.chatClient()
   const { userSig } = await env.admin.chat.sig(userID)
   expect(await im.login(userID, userSig)).toBe(true)
   return im

@@ -3,53 +3,25 @@
 // do is refused by the service and shown in the chat's texts; files go up through the
 // upload plug-in and come back through a download; edits, forwards, revokes and the
 // conversation settings reach the service.
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { CLIENT_ID, WebSocket, useStandin } from '../../../test/standin.js'
+import { beforeEach, describe, expect, it } from 'vitest'
 import { prepareFileMessageAsset } from '../attachments/index.js'
-import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../bootstrapConfig.js'
 import { normalizeSdkErrorMessage } from '../errorTexts.js'
-import { ImService } from '../imService.js'
-import { loadChatSdk } from '../sdk/load.js'
+import { useChatStandin } from './chatStandin.js'
 
-const env = useStandin()
-let socketUrl
-const clients = []
+const env = useChatStandin()
 
-beforeAll(() => {
-  socketUrl = `${env.standin.origin.replace(/^http/, 'ws')}/im/socket`
-})
-beforeEach(async () => {
-  await env.admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }, { userID: 'carol' }])
-  const answer = await fetch(`${env.standin.origin}/app/setting/imConfig`, { headers: { clientid: CLIENT_ID } }).then((response) => response.json())
-  expect(applyChatBootstrapConfig(answer.data)).toBe(true)
-})
-afterEach(async () => {
-  for (const client of clients.splice(0)) await client.im.logout()
-  resetChatBootstrapConfig()
-})
+beforeEach(() => env.admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }, { userID: 'carol' }]))
 
 // One window's chat client with an SDK instance of its own.
 async function client(userID) {
   const received = []
   const updated = []
-  const im = new ImService({
-    loadSdk: async () => {
-      const module = await loadChatSdk()
-      return { ...module, create: module.createChatSdk }
-    },
-    sdkOptions: { socketUrl, WebSocket },
-    storage: { get: () => null },
-    renewSessionCredentials: async () => false,
-    debugLog: () => {},
-    raiseEvent: () => {},
-  })
+  const im = env.chatClient()
   im.setOnMessageReceivedCallback((records) => received.push(...records))
   im.setOnMessageUpdatedCallback((records) => updated.push(...records))
   const { userSig } = await env.admin.chat.sig(userID)
   expect(await im.login(userID, userSig)).toBe(true)
-  const entry = { im, received, updated }
-  clients.push(entry)
-  return entry
+  return { im, received, updated }
 }
 
 // The text a group operation of another area would show for the service's refusal.

@@ -1,45 +1,21 @@
 // @vitest-environment node
 // Two chat clients, two accounts, against the in-process stand-in: sign-in to ready, a
 // text from A reaching B once, and a signature renewal that keeps A signed in.
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { CLIENT_ID, WebSocket, useStandin } from '../../../test/standin.js'
-import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../bootstrapConfig.js'
-import { ImService } from '../imService.js'
-import { loadChatSdk } from '../sdk/load.js'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { useChatStandin } from './chatStandin.js'
 
-const env = useStandin()
-let socketUrl
-const clients = []
+const env = useChatStandin()
 
-beforeAll(() => {
-  socketUrl = `${env.standin.origin.replace(/^http/, 'ws')}/im/socket`
-})
-beforeEach(async () => {
-  await env.admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }])
-  // The app id as the deployment's chat bootstrap configuration gives it.
-  const answer = await fetch(`${env.standin.origin}/app/setting/imConfig`, { headers: { clientid: CLIENT_ID } }).then((response) => response.json())
-  expect(applyChatBootstrapConfig(answer.data)).toBe(true)
-})
-afterEach(async () => {
-  for (const client of clients.splice(0)) await client.im.logout()
-  resetChatBootstrapConfig()
-})
+beforeEach(() => env.admin.chat.addUsers([{ userID: 'alice' }, { userID: 'bob' }]))
 
-// One window's chat client with its own SDK instance (the page's loader makes one per
-// page; two windows live in this one process) and its own stored credentials.
+// One window's chat client with its own stored credentials.
 async function client(userID, { sigTtlSeconds, renew } = {}) {
   const store = new Map()
   const received = []
   const kicked = []
-  const im = new ImService({
-    loadSdk: async () => {
-      const module = await loadChatSdk()
-      return { ...module, create: module.createChatSdk }
-    },
-    sdkOptions: { socketUrl, WebSocket },
+  const im = env.chatClient({
     storage: { get: (key) => store.get(key) ?? null },
     renewSessionCredentials: renew ? () => renew(store) : async () => false,
-    debugLog: () => {},
     raiseEvent: (name, detail) => kicked.push({ name, detail }),
   })
   im.setOnMessageReceivedCallback((records) => received.push(...records))
@@ -48,7 +24,6 @@ async function client(userID, { sigTtlSeconds, renew } = {}) {
   store.set('im_user_id', userID)
   store.set('refresh_token', 'refresh')
   const entry = { im, store, received, kicked }
-  clients.push(entry)
   entry.signedIn = await im.login(userID, userSig)
   return entry
 }

@@ -58,8 +58,8 @@ export function createConversationListStore(deps = {}) {
   const deviceModelAllowed = deps.deviceModelAllowed ?? (() => appFeatureEntitlementService.canUse(FeatureCode.deviceModel))
   const isHiddenPeer = deps.isHiddenPeer ?? isBusinessNoticeSender
 
-  const conversations = shallowRef([])
-  const state = shallowReactive({
+  // What the list holds before an account's first page and again after sign-out.
+  const emptyList = () => ({
     account: '',
     nextCursor: '',
     finished: false,
@@ -72,10 +72,15 @@ export function createConversationListStore(deps = {}) {
     totalUnread: 0,
     drafts: {},
     selectedId: '',
-    // Whether the chats section shows the list (the open conversation is then visible).
-    chatsVisible: true,
     presenceOn: false,
     error: '',
+  })
+
+  const conversations = shallowRef([])
+  const state = shallowReactive({
+    ...emptyList(),
+    // Whether the chats section shows the list (the open conversation is then visible).
+    chatsVisible: true,
   })
 
   let generation = 0
@@ -659,22 +664,7 @@ export function createConversationListStore(deps = {}) {
     loadedMessages = new Set()
     lastSyncStartedAt = -Infinity
     conversations.value = []
-    Object.assign(state, {
-      account: '',
-      nextCursor: '',
-      finished: false,
-      loadingFirst: false,
-      loadingMore: false,
-      prefetching: false,
-      prefetchPhase: '',
-      prefetchDone: 0,
-      prefetchTotal: 0,
-      totalUnread: 0,
-      drafts: {},
-      selectedId: '',
-      presenceOn: false,
-      error: '',
-    })
+    Object.assign(state, emptyList())
     hooks.clearAttention()
     hooks.updateBadge(0)
   }

@@ -98,7 +98,7 @@ describe('SettingsPane', () => {
   it('lists the sections with the NEW tag on the theme until it is chosen', async () => {
     mount(SettingsPane, { webModal: true })
     await flush()
-    const labels = [...document.querySelectorAll('.st-nav-item')].map((item) => item.textContent.trim())
+    const labels = [...document.querySelectorAll('.side-pane-nav-item')].map((item) => item.textContent.trim())
     expect(labels).toEqual(['通用设置', '消息通知', '快捷键', '个性主题NEW', '三方授权管理'])
     expect($('settings-title').textContent).toBe('通用设置')
     $('settings-nav-theme').click()
