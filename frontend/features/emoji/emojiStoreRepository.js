@@ -60,23 +60,23 @@ export function createEmojiStoreRepository({ api = http, storage = appStorage, n
 
   const scoped = (key) => `${key}_${emojiUserScope(storage)}`
 
-  function readPersisted(spec) {
-    const at = Number(storage.get(scoped(spec.at)))
-    if (!(at > 0) || now() - at > spec.ttlMs) return null
+  function readPersisted(slot) {
+    const at = Number(storage.get(scoped(slot.at)))
+    if (!(at > 0) || now() - at > slot.ttlMs) return null
     try {
-      const parsed = JSON.parse(storage.get(scoped(spec.key)) ?? '')
+      const parsed = JSON.parse(storage.get(scoped(slot.key)) ?? '')
       return Array.isArray(parsed) ? parsed : null
     } catch {
       return null
     }
   }
-  function writePersisted(spec, items) {
-    storage.set(scoped(spec.key), JSON.stringify(items))
-    storage.set(scoped(spec.at), String(now()))
+  function writePersisted(slot, items) {
+    storage.set(scoped(slot.key), JSON.stringify(items))
+    storage.set(scoped(slot.at), String(now()))
   }
-  function removePersisted(spec) {
-    storage.remove(scoped(spec.key))
-    storage.remove(scoped(spec.at))
+  function removePersisted(slot) {
+    storage.remove(scoped(slot.key))
+    storage.remove(scoped(slot.at))
   }
 
   async function call(fallback, send) {
@@ -90,11 +90,11 @@ export function createEmojiStoreRepository({ api = http, storage = appStorage, n
   // Memory, then the persisted copy (when the list has one), then the server.
   async function readList(name, path, mapper, fallback) {
     if (lists[name]) return lists[name]
-    const spec = PERSISTED_LISTS[name]
-    const persisted = spec ? readPersisted(spec) : null
+    const slot = PERSISTED_LISTS[name]
+    const persisted = slot ? readPersisted(slot) : null
     if (persisted) return (lists[name] = objectItems(persisted).map(mapper))
     const items = objectItems(await call(fallback, () => api.get(path)))
-    if (spec) writePersisted(spec, items)
+    if (slot) writePersisted(slot, items)
     return (lists[name] = items.map(mapper))
   }
 
@@ -215,7 +215,7 @@ export function createEmojiStoreRepository({ api = http, storage = appStorage, n
     // Every persisted list of the current user scope, the pack sticker lists of all packs
     // included, and every memory copy; the panels reload once.
     clearPersistentCache() {
-      for (const spec of Object.values(PERSISTED_LISTS)) removePersisted(spec)
+      for (const slot of Object.values(PERSISTED_LISTS)) removePersisted(slot)
       const suffix = `_${emojiUserScope(storage)}`
       const packKeys = (storage.keys?.() ?? []).filter((key) => key.startsWith(StorageKeys.emojiPackCachePrefix) && key.endsWith(suffix))
       for (const key of packKeys) storage.remove(key)
