@@ -570,9 +570,10 @@ Result<std::optional<Picture>> decode_image_bytes(std::string_view bytes, std::u
   struct Slot {
     Slot() { slots.acquire(); }
     ~Slot() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
       // glibc keeps what a thread frees in that thread's arena: without this, each
       // thread of the blocking pool would go on holding a large picture's buffers.
+      // Sanitizer builds bring their own allocator, and glibc's arenas are never set up.
       malloc_trim(0);
 #endif
       slots.release();
