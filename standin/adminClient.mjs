@@ -91,6 +91,17 @@ export function createAdminClient(origin) {
     },
     // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
     setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
+    // Follow relations by user name: an account's lists, care and remarks; and setting
+    // them as that account would ({ following?, blocked?, care?, remark? }).
+    relations: (username) => call('GET', `relations?${new URLSearchParams({ username })}`),
+    setRelation: (username, target, changes) => call('POST', 'relations', { username, target, ...changes }),
+    // What the conversation list's badges read.
+    listBadges: {
+      setVip: (username, vipLevel, vipActive = true) => call('POST', 'list-badges/vip', { username, vipLevel, vipActive }),
+      setNotices: (username, total, actionRequired) => call('POST', 'list-badges/notices', { username, total, actionRequired }),
+      setAwaiting: (username, buyer, quoteId) => call('POST', 'list-badges/awaiting', { username, buyer, quoteId }),
+      setAnnouncements: (announcements) => call('POST', 'list-badges/announcements', { announcements }),
+    },
     // `count` one-to-one conversations for `userID`, each peer sending one message.
     seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
     chat: {

@@ -16,6 +16,7 @@ import fileRoutes from './routes/files.mjs'
 import notifyRoutes, { notifyAdminRoutes } from './routes/notify.mjs'
 import giftRoutes, { giftAdminRoutes } from './routes/gifts.mjs'
 import profileRoutes from './routes/profile.mjs'
+import relationRoutes, { relationAdminRoutes } from './routes/relations.mjs'
 import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
 import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
@@ -111,6 +112,7 @@ export function createStandin(options) {
   app.register(workspaceRoutes, context)
   app.register(youthRoutes, context)
   app.register(conversationRoutes, context)
+  app.register(relationRoutes, context)
   app.register(emojiRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
@@ -125,6 +127,7 @@ export function createStandin(options) {
     app.register(youthAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(relationAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
   }
 

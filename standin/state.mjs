@@ -17,10 +17,18 @@ import { createSmsCodeStore } from './smsCodes.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './uploads.mjs'
 import { createWorkspaceStore } from './workspace.mjs'
+import { createListBadgeStore } from './listBadges.mjs'
+import { createRelationStore, seedRelations } from './relations.mjs'
 import { createYouthStore } from './youth.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
-export const DEFAULT_REGISTER_CONFIG = Object.freeze({ registerUser: true, registerEmail: false, registerSms: true, registerInviteCode: false, inviteRequired: false })
+export const DEFAULT_REGISTER_CONFIG = Object.freeze({
+  registerUser: true,
+  registerEmail: false,
+  registerSms: true,
+  registerInviteCode: false,
+  inviteRequired: false,
+})
 
 const SEED = JSON.parse(readFileSync(new URL('./data/seed.json', import.meta.url), 'utf8'))
 
@@ -64,6 +72,8 @@ export function createState(settings) {
       return sender !== null && gifts.claimCard(sender, message)
     },
   })
+  const relations = createRelationStore({ accounts, chat: chat.admin })
+  const listBadges = createListBadgeStore()
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
   const registerConfig = { ...DEFAULT_REGISTER_CONFIG }
@@ -77,7 +87,9 @@ export function createState(settings) {
     if (clash) throw badRequest(`账号已存在 ${clash.username}`)
     return {
       accounts: accounts.add(accountEntries).map((account) => ({ id: String(account.id), username: account.username })),
-      files: files.map((file) => uploads.put({ name: file.name, type: file.type ?? 'application/octet-stream', data: Buffer.from(file.contentBase64, 'base64') })),
+      files: files.map((file) =>
+        uploads.put({ name: file.name, type: file.type ?? 'application/octet-stream', data: Buffer.from(file.contentBase64, 'base64') }),
+      ),
     }
   }
 
@@ -112,6 +124,9 @@ export function createState(settings) {
     const demo = accounts.list().find((account) => account.username === 'demo')
     if (demo) growth.seed(demo, [1, 2])
     reports.seed(demo)
+    relations.clear()
+    listBadges.clear()
+    seedRelations({ accounts, relations, listBadges, chat: chat.admin })
     // The demo player has 1000 beans to give gifts with.
     if (demo) gifts.setBalance(demo, 100000)
   }
@@ -121,6 +136,8 @@ export function createState(settings) {
     now,
     accounts,
     serviceTags,
+    relations,
+    listBadges,
     tokens,
     uploads,
     stats,
@@ -158,7 +175,9 @@ export function createState(settings) {
     // text, so a script reading them with JSON.parse keeps every digit.
     snapshot() {
       return {
-        accounts: accounts.list().map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({ id: String(id), username, nickname, phonenumber, sex, imUserId })),
+        accounts: accounts
+          .list()
+          .map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({ id: String(id), username, nickname, phonenumber, sex, imUserId })),
         tokens: tokens.counts(),
         uploads: uploads.summary(),
         stats: stats.snapshot(),

@@ -1413,6 +1413,9 @@ export function createChatService(options) {
       push(userID, event, kind === 'blacklist' ? [...entry.blacklist] : { userInfoList: userIDList.map((id) => ({ userID: id })), isAdd })
     },
     setRemark: (userID, peerID, remark) => relationsOf(userID).remarks.set(peerID, remark),
+    // The marketplace's group calls act as that user, under the same rules.
+    dismissAs: (userID, groupID) => ops.dismissGroup(userID, { groupID }),
+    applyToGroup: (userID, groupID, applyMessage) => ops.joinGroup(userID, { groupID, applyMessage }),
     setRules(changes) {
       Object.assign(rules, changes)
       return { ...rules }

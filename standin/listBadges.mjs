@@ -1,0 +1,44 @@
+// What the conversation list shows beside its rows and entries: members' VIP levels, the
+// platform announcements, each account's business-notice unread numbers and the buyers
+// whose consultation waits for an order-service agent.
+
+// A small badge picture per level, as a data address the page may load.
+export const vipIcon = (level) =>
+  `data:image/svg+xml;base64,${Buffer.from(
+    `<svg xmlns="http://www.w3.org/2000/svg" width="30" height="14" viewBox="0 0 30 14"><rect width="30" height="14" rx="7" fill="#f59e0b"/><text x="15" y="10.5" font-family="Arial" font-size="9" font-weight="700" fill="#fff" text-anchor="middle">V${level}</text></svg>`,
+  ).toString('base64')}`
+
+export function createListBadgeStore() {
+  const vip = new Map() // account id (text) -> { vipLevel, vipActive }
+  const notices = new Map() // account id (text) -> { total, actionRequired }
+  const awaiting = new Map() // order-service account id (text) -> Map(buyer chat id -> quote id)
+  let announcements = []
+
+  const key = (account) => String(account.id)
+
+  return {
+    vipOf: (account) => vip.get(key(account)) ?? { vipLevel: 0, vipActive: false },
+    setVip: (account, vipLevel, vipActive = true) => vip.set(key(account), { vipLevel, vipActive }),
+    noticeCounts: (account) => notices.get(key(account)) ?? { total: 0, actionRequired: 0 },
+    setNoticeCounts: (account, counts) => notices.set(key(account), { total: counts.total, actionRequired: Math.min(counts.actionRequired, counts.total) }),
+    awaitingFor: (account) => [...(awaiting.get(key(account)) ?? [])].map(([buyerImUserId, quoteId]) => ({ buyerImUserId, quoteId })),
+    setAwaiting(account, buyerImUserId, quoteId) {
+      const held = awaiting.get(key(account)) ?? new Map()
+      if (quoteId) held.set(buyerImUserId, quoteId)
+      else held.delete(buyerImUserId)
+      awaiting.set(key(account), held)
+    },
+    get announcements() {
+      return announcements
+    },
+    setAnnouncements(list) {
+      announcements = list.map((entry) => ({ ...entry }))
+    },
+    clear() {
+      vip.clear()
+      notices.clear()
+      awaiting.clear()
+      announcements = []
+    },
+  }
+}
