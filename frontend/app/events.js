@@ -81,8 +81,12 @@ export const NOTIFY_POPUP_READY_EVENT = 'zq:notify-popup-ready'
 export const NOTIFY_POPUP_HOVER_EVENT = 'zq:notify-popup-hover'
 // popup -> main, no payload: "忽略全部", every item goes.
 export const DISMISS_NOTIFY_POPUP_EVENT = 'zq:dismiss-notify-popup'
-// popup -> main, { conversationId, targetType, targetValue }: the user chose a row; the
-// workspace opens the target and then dismisses that conversation's item.
+// popup -> main (bus; also a window event of main), { conversationId, targetType,
+// targetValue }: the user chose a row. targetType "platform-notice" with targetValue
+// "provider-hall" (the provider order hall) or "platform" (the chats section on its
+// "平台通知" entry), "contact-panel" with "blacklist" or "follows", else "conversation"
+// with the conversation id. The workspace opens the target and then dismisses that
+// conversation's item.
 export const OPEN_NOTIFY_CONVERSATION_EVENT = 'zq:open-notify-conversation'
 // Recording devices (window event and bus each):
 // { microphoneId }: the settings pane chose the preferred recording microphone ("" is

@@ -1,12 +1,16 @@
 // The conversation list of the chats section: its pane and toolbar, the service-type
 // chips, the list store (paging, merging, drafts, presence, new messages, actions), the
-// hooks through which other areas take the list's attention, gifts and sounds, and the
-// frame shown for the open conversation until the conversation view exists.
+// list's relations and badges (friend titles, close friends, VIP, group applications,
+// waiting consultations, business-notice numbers), the hooks through which other areas
+// take the list's attention, gifts and sounds, and the frame shown for the open
+// conversation until the conversation view exists.
+import { watch } from 'vue'
 import { playReward, rewardVisualFromMessage } from '../gifts/index.js'
 import { desktopMessageAttentionService, messageNotificationSoundService } from '../notify/index.js'
 import { setWorkspaceBadge } from '../workspace/index.js'
 import { configureConversationHooks } from './listHooks.js'
 import { conversationListStore } from './stores/conversationListStore.js'
+import { listRelations } from './stores/listRelations.js'
 import { exposeForEndToEndTests } from './testHooks.js'
 
 // The list's new-message pipeline reaches the reward queue, the attention service, the
@@ -25,11 +29,23 @@ export function connectConversationHooks() {
       desktopMessageAttentionService.syncTopBarUnread(count)
     },
     playMessageSound: () => messageNotificationSoundService.play(),
+    platformNoticeArrived: () => listRelations.refreshPlatformNotices(),
+    platformNoticeUnread: () => listRelations.state.platformUnread,
   })
 }
 
 export function install() {
   connectConversationHooks()
+  // The business-notice unread counts into the side navigation's badge; the pending
+  // group applications are the contacts badge.
+  watch(
+    () => listRelations.state.platformUnread,
+    () => conversationListStore.refreshBadge(),
+  )
+  watch(
+    () => listRelations.state.groupApplicationCount,
+    (count) => setWorkspaceBadge('contacts', count),
+  )
   exposeForEndToEndTests()
 }
 
@@ -41,6 +57,7 @@ export const workspaceServices = {
     const running = conversationListStore.start()
     return () => running.stop()
   },
+  conversationRelations: () => listRelations.start(),
 }
 
 export const loadConversationListPane = () => import('./components/ConversationListPane.vue')
@@ -50,6 +67,9 @@ export const loadServiceTagChips = () => import('./components/ServiceTagChips.vu
 export const loadConversationFrame = () => import('./components/ConversationFrame.vue')
 
 export { conversationListStore, createConversationListStore } from './stores/conversationListStore.js'
+export { createListRelations, listRelations } from './stores/listRelations.js'
+export { createConversationsRepository, conversationsRepository } from './conversationsRepository.js'
+export const loadFriendRemarkDialog = () => import('./components/FriendRemarkDialog.vue')
 export { createServiceTagLoader, serviceTagLoader } from './stores/serviceTags.js'
 export { configureConversationHooks, conversationHooks, resetConversationHooks } from './listHooks.js'
 export { conversationOps, createConversationOps } from './conversationOps.js'

@@ -1,6 +1,6 @@
-// The workspace shell's server calls: the caller's staff roles, the provider identity
-// and the announcement popup. Failures carry the server's message or the operation's
-// fixed text.
+// The workspace shell's server calls: the caller's staff roles, the provider identity,
+// the announcement popup and the announcement list. Failures carry the server's message
+// or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
 import { asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
@@ -8,7 +8,8 @@ import { http } from '../../api/http.js'
 export const WorkspaceFallback = Object.freeze({
   staffCapabilities: '获取员工身份失败',
   providerIdentity: '获取大神身份失败',
-  announcementPopup: '获取公告失败',
+  announcementPopup: '获取公告弹窗失败',
+  announcementList: '获取公告失败',
 })
 
 const upperTexts = (value) => (Array.isArray(value) ? value.map((item) => text(item).toUpperCase()).filter((item) => item !== '') : [])
@@ -30,6 +31,15 @@ export function announcementPopupFrom(raw) {
   return popup.id && popup.contentHtml.trim() ? popup : null
 }
 
+// Summaries { id, title, publishTime } with an id and a title; anything else is left out.
+export function announcementSummariesFrom(raw) {
+  return (Array.isArray(raw) ? raw : [])
+    .map((entry) => asObject(entry))
+    .filter(Boolean)
+    .map((entry) => ({ id: text(entry.id), title: text(entry.title), publishTime: text(entry.publishTime) }))
+    .filter((entry) => entry.id && entry.title)
+}
+
 export function createWorkspaceRepository(api) {
   async function get(fallback, path, params, decode) {
     try {
@@ -43,6 +53,7 @@ export function createWorkspaceRepository(api) {
     staffCapabilities: () => get(WorkspaceFallback.staffCapabilities, ApiPath.staffCapabilities, null, capabilitiesFrom),
     providerIdentity: () => get(WorkspaceFallback.providerIdentity, ApiPath.providerIdentity, null, providerFlagFrom),
     announcementPopup: () => get(WorkspaceFallback.announcementPopup, ApiPath.announcementPopup, { platform: 'desktop' }, announcementPopupFrom),
+    announcementList: () => get(WorkspaceFallback.announcementList, ApiPath.announcementList, { platform: 'desktop' }, announcementSummariesFrom),
   })
 }
 

@@ -6,7 +6,7 @@
  */
 import { shallowReactive, shallowRef } from 'vue'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
-import { SESSION_INVALIDATED_EVENT } from '../../../app/events.js'
+import { REPORT_DIALOG_OPEN_EVENT, SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../../app/events.js'
 import {
   appBootstrapConfigService,
   imService,
@@ -17,8 +17,10 @@ import {
 } from '../../chat/index.js'
 import { FeatureCode, appFeatureEntitlementService } from '../../settings/index.js'
 import { conversationOps } from '../conversationOps.js'
+import { conversationsRepository } from '../conversationsRepository.js'
 import { conversationHooks } from '../listHooks.js'
 import { compareConversations, mergeConversations, placeConversation, presenceIds, presenceLabel, previewText, timeLabel } from '../listRules.js'
+import { listRelations } from './listRelations.js'
 
 export const FIRST_PAGE_SIZE = 40
 export const MORE_PAGE_SIZE = 60
@@ -44,7 +46,8 @@ const defaultPresenceAllowed = (store) => () => {
 /**
  * deps (all optional): chat (the chat client), ops (conversationOps), storage, hooks
  * (listHooks), presenceAllowed(), deviceModelAllowed(), now(), setTimeout/clearTimeout,
- * isHiddenPeer(userId) (business-notice senders).
+ * isHiddenPeer(userId) (business-notice senders), relations (listRelations), repository
+ * (conversationsRepository), raiseEvent(name, detail) (window events).
  */
 export function createConversationListStore(deps = {}) {
   const chat = deps.chat ?? imService
@@ -57,6 +60,9 @@ export function createConversationListStore(deps = {}) {
   const presenceAllowed = deps.presenceAllowed ?? defaultPresenceAllowed(store)
   const deviceModelAllowed = deps.deviceModelAllowed ?? (() => appFeatureEntitlementService.canUse(FeatureCode.deviceModel))
   const isHiddenPeer = deps.isHiddenPeer ?? isBusinessNoticeSender
+  const relations = deps.relations ?? listRelations
+  const repository = deps.repository ?? conversationsRepository
+  const raiseEvent = deps.raiseEvent ?? raisePageEvent
 
   // What the list holds before an account's first page and again after sign-out.
   const emptyList = () => ({
@@ -220,7 +226,12 @@ export function createConversationListStore(deps = {}) {
 
   function setTotalUnread(count) {
     state.totalUnread = Math.max(0, Number(count) || 0)
-    hooks.updateBadge(state.totalUnread + (Number(hooks.platformNoticeUnread()) || 0))
+    refreshBadge()
+  }
+
+  // The side navigation's badge: chat unread plus the business notices' unread.
+  function refreshBadge() {
+    hooks.updateBadge(state.totalUnread + Math.max(0, Number(hooks.platformNoticeUnread()) || 0))
   }
 
   // ---- message prefetch ----
@@ -548,47 +559,130 @@ export function createConversationListStore(deps = {}) {
 
   // ---- conversation actions ----
 
+  class ActionError extends Error {}
+  const peerOf = (record) => {
+    if (record.kind !== 'c2c' || !record.userId) throw new ActionError('暂不支持该操作')
+    return record.userId
+  }
+  const groupOf = (record) => {
+    if (record.kind !== 'group') throw new ActionError('暂不支持该操作')
+    return record.groupId || record.id.replace(/^GROUP/, '')
+  }
+  // The peer's relation record, fetched when missing or stale.
+  async function relationFor(record) {
+    const found = await relations.relationOf(peerOf(record))
+    if (!found) throw new ActionError('用户信息缺失，请稍后重试')
+    return found
+  }
+  // A relation call on the peer, then that user's relation and the friends list again.
+  const relationAction = (run) => async (record, options) => {
+    const relation = await relationFor(record)
+    await run(relation, options, record)
+    await relations.reloadRelation(relation.imUserId)
+  }
+  // The row leaves the list: the service's conversation, the cached messages, the selection.
+  async function dropConversation(record, { strict }) {
+    try {
+      await ops.deleteConversation(record.id)
+    } catch (error) {
+      if (strict) throw error
+      console.warn('[conversations] deleting the conversation failed', error)
+    }
+    loadedMessages.delete(record.id)
+    conversations.value = conversations.value.filter((entry) => entry.id !== record.id)
+    if (state.selectedId === record.id) state.selectedId = ''
+  }
+  const setMuted = (record, muted) =>
+    hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, muted) : ops.setConversationMuted(record, muted)
+  const leaveGroup = (leave) => async (record) => {
+    await leave(groupOf(record))
+    await dropConversation(record, { strict: false })
+    schedule(() => relations.refreshGroups(), 80)
+  }
+
   const actions = {
     pin: (record) => ops.pinConversation(record.id, true),
     unpin: (record) => ops.pinConversation(record.id, false),
-    mute: (record) =>
-      hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, true) : ops.setConversationMuted(record, true),
-    unmute: (record) =>
-      hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, false) : ops.setConversationMuted(record, false),
+    mute: (record) => setMuted(record, true),
+    unmute: (record) => setMuted(record, false),
     clear: async (record) => {
       await ops.clearHistoryMessage(record.id)
       loadedMessages.delete(record.id)
     },
-    delete: async (record) => {
-      await ops.deleteConversation(record.id)
-      loadedMessages.delete(record.id)
-      conversations.value = conversations.value.filter((entry) => entry.id !== record.id)
-      if (state.selectedId === record.id) state.selectedId = ''
-    },
+    delete: (record) => dropConversation(record, { strict: true }),
     'mark-read': (record) => markRead(record.id),
+    follow: relationAction((relation) => repository.follow(relation.userId)),
+    unfollow: relationAction((relation) => repository.unfollow(relation.userId)),
+    'set-care': relationAction((relation) => repository.setCare(relation.userId, true)),
+    'unset-care': relationAction((relation) => repository.setCare(relation.userId, false)),
+    // From the close-friends filter: only on a relation already known.
+    uncare: async (record) => {
+      const relation = relations.cached(peerOf(record))
+      if (!relation) throw new ActionError('密友资料尚未同步，请稍后重试')
+      await repository.setCare(relation.userId, false)
+      await relations.reloadRelation(relation.imUserId)
+    },
+    'set-remark': relationAction((relation, options) => {
+      if (typeof options?.remark !== 'string') throw new ActionError('请填写备注')
+      return repository.updateRemark(relation.userId, options.remark)
+    }),
+    block: relationAction(async (relation, options, record) => {
+      await Promise.resolve()
+        .then(() => setMuted(record, false))
+        .catch(() => {})
+      await repository.block(relation.userId)
+      await dropConversation(record, { strict: false })
+    }),
+    unblock: relationAction((relation) => repository.unblock(relation.userId)),
+    report: async (record) => {
+      const userId = peerOf(record)
+      const relation = relations.cached(userId)
+      raiseEvent(REPORT_DIALOG_OPEN_EVENT, {
+        sceneType: 'CHAT',
+        targetPublicUserId: relation?.userId || userId,
+        targetDisplayName: record.title || relation?.nickname || userId,
+        conversationId: `c2c_${userId}`,
+      })
+    },
+    'quit-group': leaveGroup((groupId) => chat.quitGroup(groupId)),
+    'dismiss-group': leaveGroup((groupId) => repository.dissolveGroup(groupId)),
   }
-  const SYNC_AFTER = { pin: 80, unpin: 80, mute: 80, unmute: 80, clear: 120, delete: 80, 'mark-read': 80 }
-  const SUCCESS_TEXTS = { clear: '聊天记录已清空' }
+  const SYNC_AFTER = { pin: 80, unpin: 80, mute: 80, unmute: 80, clear: 120, delete: 80, 'mark-read': 80, block: 80, 'quit-group': 80, 'dismiss-group': 80 }
+  const SUCCESS_TEXTS = {
+    clear: '聊天记录已清空',
+    follow: '已关注',
+    unfollow: '已取消关注',
+    'set-care': '已添加密友',
+    'unset-care': '已取消密友',
+    uncare: '已取消密友',
+    block: '操作成功',
+    unblock: '操作成功',
+    'set-remark': '备注已更新',
+    'quit-group': '操作成功',
+    'dismiss-group': '操作成功',
+  }
+  const FAILURE_TEXTS = { unfollow: '取消关注失败', block: '拉黑失败', unblock: '取消拉黑失败', 'set-remark': '设置备注失败' }
 
   /**
-   * Runs an action on a listed conversation. Answers {ok, message}: the toast text of a
-   * success (or ''), or the error text of a failure.
+   * Runs an action on a listed conversation; `options` carries what the action needs
+   * beyond the row ({ remark } of "set-remark"). Answers {ok, message}: the toast text of
+   * a success (or ''), or the error text of a failure. A failed action keeps the row.
    */
-  async function runAction(action, conversationId) {
+  async function runAction(action, conversationId, options = {}) {
     const record = conversations.value.find((entry) => entry.id === conversationId)
     if (!Object.hasOwn(actions, action)) return { ok: false, message: '暂不支持该操作' }
     if (!record) return { ok: false, message: '会话不存在或已删除' }
     try {
-      await actions[action](record)
+      await actions[action](record, options)
       if (['pin', 'unpin', 'mute', 'unmute'].includes(action)) {
         const flag = action === 'pin' || action === 'unpin' ? { pinned: action === 'pin' } : { muted: action === 'mute' }
         const current = conversations.value.find((entry) => entry.id === record.id)
         if (current) conversations.value = placeConversation(conversations.value, { ...current, ...flag })
       }
-      requestSync(SYNC_AFTER[action])
+      if (SYNC_AFTER[action]) requestSync(SYNC_AFTER[action])
       return { ok: true, message: SUCCESS_TEXTS[action] ?? '' }
     } catch (error) {
-      return { ok: false, message: (error instanceof Error && error.message) || '操作失败' }
+      return { ok: false, message: (error instanceof Error && error.message) || FAILURE_TEXTS[action] || '操作失败' }
     }
   }
 
@@ -689,6 +783,7 @@ export function createConversationListStore(deps = {}) {
     onMessagesReceived,
     onConversationsChanged,
     runAction,
+    refreshBadge,
   }
 }
 

@@ -126,6 +126,25 @@ export function useWorkspaceSections({
     show(Section.chats, { userID, token: now() })
   }
 
+  // A row of the message popup: a platform notice opens the provider order hall or the
+  // chats section on the "平台通知" entry, a contact panel the contacts section on that
+  // panel, anything else the conversation itself.
+  function openNotifyTarget(detail) {
+    const target = detail && typeof detail === 'object' ? detail : {}
+    const token = now()
+    if (target.targetType === 'platform-notice') {
+      if (target.targetValue === 'provider-hall') show(Section.providerHall, { token })
+      else show(Section.chats, { systemEntry: 'platform', token })
+      return
+    }
+    if (target.targetType === 'contact-panel') {
+      show(Section.contacts, { panel: target.targetValue === 'blacklist' ? 'blacklist' : 'follows', token })
+      return
+    }
+    const conversationId = String(target.conversationId ?? '').trim()
+    if (conversationId) show(Section.chats, { conversationId, token })
+  }
+
   // An account switch or sign-out: back to the first section, grants and requests gone.
   // The roles are cleared by the caller meanwhile; that clearing warns of nothing.
   function reset(clearRoles = () => {}) {
@@ -156,6 +175,7 @@ export function useWorkspaceSections({
     openMiniProgram,
     openMe,
     openChat,
+    openNotifyTarget,
     reset,
   }
 }

@@ -1,0 +1,272 @@
+/*
+ * What the conversation list knows besides the conversations themselves, for the signed-in
+ * chat account: the follow relations of its peers (friend titles, close friends, official
+ * accounts, what the row menu offers), members' VIP badges, the user's role in each group,
+ * the pending group applications, the consultations waiting for reception and the
+ * business-notice unread numbers. Background loads fail silently and keep what was there;
+ * everything goes when the account changes.
+ */
+import { shallowReactive } from 'vue'
+import { imService } from '../../chat/index.js'
+import { staffCapabilitiesStore } from '../../workspace/index.js'
+import { conversationsRepository } from '../conversationsRepository.js'
+
+export const RELATION_FRESH_MS = 12 * 60 * 60 * 1000
+export const VIP_BATCH = 80
+export const GROUP_APPLICATION_DELAY_MS = 300
+export const AWAITING_REFRESH_DELAY_MS = 800
+
+/**
+ * deps (all optional): repository (conversationsRepository), chat (imService),
+ * isOrderService() (the account serves consultations), now(), setTimeout/clearTimeout.
+ */
+export function createListRelations(deps = {}) {
+  const repository = deps.repository ?? conversationsRepository
+  const chat = deps.chat ?? imService
+  const isOrderService = deps.isOrderService ?? (() => staffCapabilitiesStore.isOrderService === true)
+  const now = deps.now ?? (() => Date.now())
+  const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
+  const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
+
+  const empty = () => ({
+    account: '',
+    // chat user id -> { record, at }
+    relations: new Map(),
+    friends: [],
+    // chat user id -> { vipLevel, vipIconUrl }
+    vip: new Map(),
+    // group id -> the user's role ("Owner", "Admin", "Member")
+    groupRoles: new Map(),
+    groupApplicationCount: 0,
+    // buyer chat id -> quote id
+    awaiting: new Map(),
+    platformUnread: 0,
+    platformActionRequired: 0,
+  })
+  const state = shallowReactive(empty())
+  let generation = 0
+  let vipAsked = new Set()
+  const timers = new Set()
+  let stopApplications = null
+  let awaitingRun = null
+  let awaitingAgain = false
+  let platformRun = null
+
+  const schedule = (fn, ms) => {
+    const id = later(() => {
+      timers.delete(id)
+      fn()
+    }, ms)
+    timers.add(id)
+  }
+  // Runs `load` for the bound account and applies its answer only while it is still bound.
+  const quietly = async (load, apply) => {
+    const mine = generation
+    try {
+      const value = await load()
+      if (mine === generation) apply(value)
+    } catch {
+      // background loads keep what was there
+    }
+  }
+
+  function remember(records) {
+    if (!records.length) return
+    const next = new Map(state.relations)
+    for (const record of records) next.set(record.imUserId, { record, at: now() })
+    state.relations = next
+  }
+
+  // ---- relations ----
+
+  const cached = (imUserId) => state.relations.get(imUserId)?.record ?? null
+
+  // The relation of a peer, fetched when missing or stale; null when the server has none.
+  async function relationOf(imUserId, { force = false } = {}) {
+    const entry = state.relations.get(imUserId)
+    if (!force && entry && now() - entry.at < RELATION_FRESH_MS) return entry.record
+    const mine = generation
+    const [record] = await repository.overlay([imUserId])
+    if (mine === generation && record) remember([record])
+    return record ?? null
+  }
+
+  // After a relation action: that user's relation and the friends list again.
+  async function reloadRelation(imUserId) {
+    const mine = generation
+    await Promise.all([relationOf(imUserId, { force: true }).catch(() => null), loadFriends()])
+    return mine === generation ? cached(imUserId) : null
+  }
+
+  function loadFriends() {
+    return quietly(
+      () => repository.listAll('mutual'),
+      (friends) => {
+        state.friends = friends
+        remember(friends)
+      },
+    )
+  }
+
+  // Relations of peers not yet known (rows coming into view).
+  function ensureRelations(imUserIds) {
+    const missing = [...new Set(imUserIds)].filter((id) => id && !state.relations.has(id))
+    if (!missing.length) return Promise.resolve()
+    return quietly(() => repository.overlay(missing), remember)
+  }
+
+  // A friend's remark, else the friend's name; '' when the peer is no friend.
+  function titleOf(imUserId) {
+    const record = cached(imUserId)
+    if (!record) return ''
+    if (record.remark) return record.remark
+    return record.mutual ? record.nickname : ''
+  }
+
+  const careIds = () => state.friends.filter((friend) => friend.care).map((friend) => friend.imUserId)
+  const officialIds = () => [...state.relations.values()].filter(({ record }) => record.official).map(({ record }) => record.imUserId)
+
+  // ---- VIP badges: once per user, at most 80 a time ----
+
+  async function ensureVip(imUserIds) {
+    const wanted = [...new Set(imUserIds)].filter((id) => id && !vipAsked.has(id)).slice(0, VIP_BATCH)
+    if (!wanted.length) return
+    for (const id of wanted) vipAsked.add(id)
+    const mine = generation
+    const found = await Promise.all(
+      wanted.map((id) =>
+        repository.userVip(id).then(
+          (vip) => [id, vip],
+          () => null,
+        ),
+      ),
+    )
+    if (mine !== generation) return
+    const next = new Map(state.vip)
+    for (const entry of found) if (entry) next.set(entry[0], entry[1])
+    state.vip = next
+  }
+
+  const vipOf = (imUserId) => state.vip.get(imUserId) ?? null
+
+  // ---- groups ----
+
+  function refreshGroups() {
+    return quietly(
+      () => chat.getGroupList(),
+      (groups) => (state.groupRoles = new Map((groups ?? []).map((group) => [group.groupID, group.role ?? '']))),
+    )
+  }
+
+  const isGroupOwner = (groupId) => /owner/i.test(state.groupRoles.get(groupId) ?? '')
+
+  function refreshGroupApplications() {
+    return quietly(
+      () => chat.getGroupApplications(),
+      (list) => {
+        state.groupApplicationCount = Array.isArray(list) ? list.length : 0
+      },
+    )
+  }
+
+  // ---- consultations waiting for reception (order-service staff only) ----
+
+  function refreshAwaiting() {
+    if (!isOrderService()) {
+      if (state.awaiting.size) state.awaiting = new Map()
+      return Promise.resolve()
+    }
+    if (awaitingRun) {
+      awaitingAgain = true
+      return awaitingRun
+    }
+    awaitingRun = quietly(
+      () => repository.awaitingConsults(),
+      (map) => (state.awaiting = map),
+    ).finally(() => {
+      awaitingRun = null
+      if (awaitingAgain) {
+        awaitingAgain = false
+        refreshAwaiting()
+      }
+    })
+    return awaitingRun
+  }
+
+  const refreshAwaitingSoon = () => schedule(refreshAwaiting, AWAITING_REFRESH_DELAY_MS)
+  const isAwaiting = (imUserId) => state.awaiting.has(imUserId)
+
+  // ---- business notices ----
+
+  function refreshPlatformNotices() {
+    if (platformRun) return platformRun
+    platformRun = quietly(
+      () => repository.noticeUnread(),
+      ({ unreadTotal, actionRequired }) => {
+        state.platformUnread = unreadTotal
+        state.platformActionRequired = actionRequired
+      },
+    ).finally(() => (platformRun = null))
+    return platformRun
+  }
+
+  // ---- lifecycle ----
+
+  function bind(account) {
+    if (state.account === account) return
+    reset()
+    state.account = account
+  }
+
+  // Loads what the list shows for the signed-in account; answers the stop.
+  function start() {
+    bind(chat.getLoginUserId?.() ?? '')
+    loadFriends()
+    refreshGroups()
+    refreshGroupApplications()
+    refreshPlatformNotices()
+    refreshAwaiting()
+    stopApplications?.()
+    stopApplications = chat.onGroupApplicationChanged?.(() => schedule(refreshGroupApplications, GROUP_APPLICATION_DELAY_MS)) ?? null
+    return () => {
+      stopApplications?.()
+      stopApplications = null
+      reset()
+    }
+  }
+
+  function reset() {
+    generation += 1
+    for (const id of timers) cancel(id)
+    timers.clear()
+    vipAsked = new Set()
+    awaitingAgain = false
+    Object.assign(state, empty())
+  }
+
+  return {
+    state,
+    start,
+    reset,
+    bind,
+    relationOf,
+    reloadRelation,
+    loadFriends,
+    ensureRelations,
+    cached,
+    titleOf,
+    careIds,
+    officialIds,
+    ensureVip,
+    vipOf,
+    refreshGroups,
+    isGroupOwner,
+    refreshGroupApplications,
+    refreshAwaiting,
+    refreshAwaitingSoon,
+    isAwaiting,
+    refreshPlatformNotices,
+  }
+}
+
+export const listRelations = createListRelations()
