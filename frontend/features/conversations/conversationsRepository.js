@@ -92,7 +92,7 @@ export function createConversationsRepository(api) {
     if (!TARGET_USER_ID.test(value)) throw new StaffWorkbenchError(RelationFallback.missingUser)
     return value
   }
-  const relationCall = (fallback, path, body, method = 'post') => {
+  const relationCall = async (fallback, path, body, method = 'post') => {
     const targetUserId = target(body.targetUserId)
     return call(
       fallback,

@@ -183,6 +183,28 @@ describe('the workspace sections', () => {
     expect([shell.section.value, shell.requests.chats.userID]).toEqual(['chats', 'u2'])
   })
 
+  it.each([
+    [{ conversationId: 'GROUPg1', targetType: 'conversation', targetValue: 'GROUPg1' }, 'chats', { conversationId: 'GROUPg1' }],
+    [{ conversationId: 'platform', targetType: 'platform-notice', targetValue: 'platform' }, 'chats', { systemEntry: 'platform' }],
+    [{ conversationId: 'x', targetType: 'contact-panel', targetValue: 'blacklist' }, 'contacts', { panel: 'blacklist' }],
+    [{ conversationId: 'x', targetType: 'contact-panel', targetValue: 'anything' }, 'contacts', { panel: 'follows' }],
+  ])('opens the target of a message popup row %j', (detail, section, request) => {
+    const { shell } = setup()
+    shell.openNotifyTarget(detail)
+    expect(shell.section.value).toBe(section)
+    expect(shell.requests[section]).toEqual({ ...request, token: 42 })
+  })
+
+  it('opens the provider order hall for a hall notice, and nothing for a row without a conversation', () => {
+    const { shell } = setup({ isProvider: true })
+    shell.openNotifyTarget({ conversationId: 'p', targetType: 'platform-notice', targetValue: 'provider-hall' })
+    expect(shell.requests['provider-hall']).toEqual({ token: 42 })
+    const other = setup()
+    other.shell.openNotifyTarget({ targetType: 'conversation' })
+    other.shell.openNotifyTarget(null)
+    expect(other.shell.section.value).toBe('masters')
+  })
+
   it('takes a role loss from a refresh that raced a section switch, and drops the answer meant for an older account', async () => {
     storage.set('im_user_id', 'u1')
     const answers = []

@@ -1,0 +1,114 @@
+// The list's relations and badges: friend titles and close friends from the mutual list,
+// VIP badges asked once per user, the group role, the pending group applications, the
+// waiting consultations (order-service staff only) and the account boundary.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createListRelations } from '../stores/listRelations.js'
+
+const relation = (imUserId, fields = {}) => ({
+  userId: '1',
+  imUserId,
+  nickname: `nick ${imUserId}`,
+  remark: '',
+  mutual: true,
+  care: false,
+  official: false,
+  ...fields,
+})
+
+function setup({ orderService = true } = {}) {
+  let applicationListener = null
+  const chat = {
+    login: 'me',
+    getLoginUserId: () => chat.login,
+    getGroupList: vi.fn(async () => [
+      { groupID: 'g1', role: 'Owner' },
+      { groupID: 'g2', role: 'Member' },
+    ]),
+    getGroupApplications: vi.fn(async () => [{}, {}]),
+    onGroupApplicationChanged: vi.fn((listener) => {
+      applicationListener = listener
+      return () => (applicationListener = null)
+    }),
+  }
+  const repository = {
+    listAll: vi.fn(async () => [relation('a', { remark: '阿A', care: true }), relation('b')]),
+    overlay: vi.fn(async (ids) => ids.map((id) => relation(id, { mutual: false, official: id === 'svc' }))),
+    userVip: vi.fn(async (id) => (id === 'a' ? { vipLevel: 3, vipIconUrl: 'https://x/v3.png' } : { vipLevel: null, vipIconUrl: null })),
+    noticeUnread: vi.fn(async () => ({ unreadTotal: 4, actionRequired: 1 })),
+    awaitingConsults: vi.fn(async () => new Map([['buyer', '7001']])),
+  }
+  const relations = createListRelations({ chat, repository, isOrderService: () => orderService })
+  return { relations, chat, repository, changeApplications: () => applicationListener?.() }
+}
+
+beforeEach(() => vi.useFakeTimers())
+afterEach(() => vi.useRealTimers())
+
+describe('the list relations', () => {
+  it('gives friend titles, close friends, official accounts and group roles once started', async () => {
+    const { relations } = setup()
+    relations.start()
+    await vi.runAllTimersAsync()
+    await relations.ensureRelations(['a', 'stranger', 'svc'])
+    expect([relations.titleOf('a'), relations.titleOf('b'), relations.titleOf('stranger'), relations.titleOf('nobody')]).toEqual(['阿A', 'nick b', '', ''])
+    expect(relations.careIds()).toEqual(['a'])
+    expect(relations.officialIds()).toEqual(['svc'])
+    expect([relations.isGroupOwner('g1'), relations.isGroupOwner('g2')]).toEqual([true, false])
+    expect([relations.state.platformUnread, relations.state.platformActionRequired]).toEqual([4, 1])
+  })
+
+  it('asks each VIP once, at most 80 at a time', async () => {
+    const { relations, repository } = setup()
+    relations.bind('me')
+    const many = ['a', ...Array.from({ length: 100 }, (_, i) => `u${i}`)]
+    await relations.ensureVip(many)
+    await relations.ensureVip(['a', 'u0'])
+    expect(repository.userVip).toHaveBeenCalledTimes(80)
+    expect(relations.vipOf('a')).toEqual({ vipLevel: 3, vipIconUrl: 'https://x/v3.png' })
+  })
+
+  it('counts group applications at start and 300 ms after each change notice', async () => {
+    const { relations, chat, changeApplications } = setup()
+    relations.start()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(relations.state.groupApplicationCount).toBe(2)
+    chat.getGroupApplications.mockResolvedValueOnce([{}, {}, {}])
+    changeApplications()
+    await vi.advanceTimersByTimeAsync(299)
+    expect(relations.state.groupApplicationCount).toBe(2)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(relations.state.groupApplicationCount).toBe(3)
+  })
+
+  it('knows waiting consultations only for order-service staff, one load at a time with one more after', async () => {
+    const staff = setup()
+    staff.relations.bind('me')
+    await Promise.all([staff.relations.refreshAwaiting(), staff.relations.refreshAwaiting(), staff.relations.refreshAwaiting()])
+    await vi.runAllTimersAsync()
+    expect(staff.repository.awaitingConsults).toHaveBeenCalledTimes(2)
+    expect(staff.relations.isAwaiting('buyer')).toBe(true)
+    const player = setup({ orderService: false })
+    await player.relations.refreshAwaiting()
+    expect(player.repository.awaitingConsults).not.toHaveBeenCalled()
+    expect(player.relations.isAwaiting('buyer')).toBe(false)
+  })
+
+  it("drops the last account's data and its late answers; a failed load keeps what was there", async () => {
+    const { relations, repository } = setup()
+    relations.start()
+    await vi.runAllTimersAsync()
+    let answer
+    repository.listAll.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)))
+    const pending = relations.loadFriends()
+    relations.bind('someone-else')
+    answer([relation('late', { care: true })])
+    await pending
+    expect([relations.careIds(), relations.titleOf('a'), relations.state.groupApplicationCount]).toEqual([[], '', 0])
+
+    relations.bind('me-again')
+    await relations.loadFriends()
+    repository.listAll.mockRejectedValueOnce(new Error('down'))
+    await relations.loadFriends()
+    expect(relations.careIds()).toEqual(['a'])
+  })
+})
