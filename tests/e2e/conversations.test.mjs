@@ -2,16 +2,17 @@
 // two clients, A ("demo") and B ("demo2", dark theme), each in a shell of its own and
 // signed in through the sign-in view. B writes to A while A looks at another
 // conversation; A pins, mutes and deletes conversations through the row menu and the
-// stand-in's chat service holds each change (read through its admin API only).
+// stand-in's chat service holds each change (read through its admin API only). Both
+// serve consultations here, each waiting for the other, so every row badge shows; A
+// follows a stranger, sets B's remark and quits a group through the row menu, and the
+// stand-in's relations and groups hold each change.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin, toastText, viewShown } from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 const LAST_TEXT = '今晚八点开黑吗？';
 
 // Polls `read` until `check` holds; fails with what was read last.
@@ -29,25 +30,14 @@ async function eventually(read, check, what, timeout = 8000) {
 describe('the conversation list in the workspace, two clients against the stand-in', { timeout: 180_000 }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-  const line = new URL(runtime.baseUrls[0]);
   const shells = [];
   let standin;
   let a;
   let b;
 
   async function signedIn(username, store = {}) {
-    const shell = new Harness();
-    shells.push(shell);
-    await shell.start();
-    await shell.ready;
-    for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-    const page = await shell.page('main');
-    await viewShown(page, 'login');
-    await submitPassword(page, { username, password: settings.demoPassword });
-    await viewShown(page, 'home', 30_000).catch(async (error) => {
-      await screenshot(page, `conversations-signin-${username}-failed.png`);
-      throw error;
-    });
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword, store });
+    await viewShown(page, 'home', 30_000);
     // The workspace signs the chat client in on its own.
     await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
     const userId = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
@@ -76,10 +66,18 @@ describe('the conversation list in the workspace, two clients against the stand-
   const held = async (userId, id) => (await standin.chat.state()).conversations[userId]?.find((entry) => entry.conversationID === id);
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
     await standin.reset();
+    // Each serves consultations and has one of the other's waiting; A is a VIP too.
+    for (const [agent, buyer, quoteId] of [
+      ['demo', 'demo2', '7101'],
+      ['demo2', 'demo', '7102'],
+    ]) {
+      await standin.workspace.setRole(agent, 'ORDER_SERVICE', true);
+      await standin.listBadges.setAwaiting(agent, buyer, quoteId);
+    }
+    await standin.listBadges.setVip('demo', 2);
+    await standin.listBadges.setNotices('demo2', 12, 2);
     a = await signedIn('demo');
     b = await signedIn('demo2', { ui_theme_mode: 'dark' });
   });
@@ -88,8 +86,7 @@ describe('the conversation list in the workspace, two clients against the stand-
   });
   after(async () => {
     await Promise.all(shells.map((shell) => shell.stop()));
-    await standin?.reset();
-    await standin?.close();
+    await closeStandin(standin);
   });
 
   it("moves B's row to the top with 3 unread and the last text while A reads another conversation", async () => {
@@ -174,5 +171,97 @@ describe('the conversation list in the workspace, two clients against the stand-
     const fresh = await eventually(() => listOf(a), (list) => list.length >= 3, 'the list built anew');
     assert.equal(fresh[0], pinned);
     assert.ok(!fresh.includes(deleted));
+  });
+
+  it('shows friend titles, VIP and waiting-consultation badges and the notice entries, and follows, remarks and quits a group through the row menu', async () => {
+    const state = await standin.state();
+    const chatIdOf = (username) => state.accounts.find((account) => account.username === username).imUserId;
+    const [hr, provider] = [chatIdOf('hr'), chatIdOf('provider')];
+    const bRow = `C2C${b.userId}`;
+    for (const [from, text] of [
+      [hr, '你好，想约一局'],
+      [provider, '今晚带你上分'],
+    ])
+      await standin.chat.inject(from, { conversationType: 'C2C', to: a.userId, type: 'TIMTextElem', payload: { text } });
+    await openChats(a);
+    const title = (id) => row(a, id).getByTestId('conversation-title');
+    // The seeded remark names provider's row; B is a VIP friend whose consultation waits.
+    await eventually(
+      () => title(`C2C${provider}`).textContent(),
+      (text) => text.trim() === '阿杰教练',
+      "provider's remark as the title",
+    );
+    await row(a, bRow).getByTestId('conversation-vip').waitFor();
+    await row(a, bRow).getByTestId('conversation-awaiting').waitFor();
+    await eventually(
+      () => a.page.getByTestId('system-entry-announcements').textContent(),
+      (text) => text.includes('春季赛事活动开启'),
+      'the newest announcement',
+    );
+    assert.match(await a.page.getByTestId('system-entry-platform').textContent(), /待办 1/);
+    await screenshot(a.page, 'conversation-badges.png');
+
+    const menuAction = async (id, action) => {
+      await row(a, id).click({ button: 'right' });
+      await a.page.getByTestId(`conversation-menu-${action}`).click();
+    };
+
+    // Follow a stranger.
+    await menuAction(`C2C${hr}`, 'follow');
+    assert.equal(await toastText(a.page, 'success'), '已关注');
+    await eventually(
+      () => standin.relations('demo'),
+      (held) => held.following.includes('hr'),
+      'the follow at the stand-in',
+    );
+
+    // B's remark, set in its dialog, names B's row.
+    await menuAction(bRow, 'set-remark');
+    const input = a.page.getByTestId('friend-remark-input');
+    await input.fill('  周末搭子 ');
+    await input.press('Enter');
+    await a.page.getByTestId('friend-remark-dialog').waitFor({ state: 'detached' });
+    await eventually(
+      () => standin.relations('demo'),
+      (held) => held.remarks.demo2 === '周末搭子',
+      'the remark at the stand-in',
+    );
+    await eventually(
+      () => title(bRow).textContent(),
+      (text) => text.trim() === '周末搭子',
+      "the remark as B's title",
+    );
+
+    // A group A joined, left after the confirmation.
+    const group = await standin.chat.createGroup({
+      groupID: '@TGS#e2equit',
+      name: '周末开黑群',
+      type: 'Public',
+      ownerID: provider,
+      memberList: [{ userID: a.userId }],
+    });
+    const groupRow = `GROUP${group.groupID}`;
+    await row(a, groupRow).waitFor({ timeout: 15_000 });
+    await menuAction(groupRow, 'quit-group');
+    const confirm = a.page.locator('.danger-confirm-card');
+    assert.equal((await confirm.locator('.danger-confirm-message').textContent()).trim(), '退出后将不再接收群消息。');
+    await confirm.locator('.danger-confirm-ok').click();
+    await row(a, groupRow).waitFor({ state: 'detached' });
+    const left = (await standin.chat.state()).groups.find((entry) => entry.groupID === group.groupID);
+    assert.deepEqual(
+      left.members.map((member) => member.userID),
+      [provider],
+    );
+
+    // B, in the dark theme: A's VIP badge and waiting consultation, B's own notices.
+    await openChats(b);
+    await row(b, `C2C${a.userId}`).getByTestId('conversation-vip').waitFor();
+    await row(b, `C2C${a.userId}`).getByTestId('conversation-awaiting').waitFor();
+    await eventually(
+      () => b.page.getByTestId('system-entry-platform').textContent(),
+      (text) => /待办 2/.test(text) && text.includes('12'),
+      "B's notice numbers",
+    );
+    await screenshot(b.page, 'conversation-badges-dark.png');
   });
 });
