@@ -46,6 +46,7 @@ export function createListRelations(deps = {}) {
   const state = shallowReactive(empty())
   let generation = 0
   let vipAsked = new Set()
+  let relationsAsked = new Set()
   const timers = new Set()
   let stopApplications = null
   let awaitingRun = null
@@ -108,11 +109,12 @@ export function createListRelations(deps = {}) {
     )
   }
 
-  // Relations of peers not yet known (rows coming into view).
+  // Relations of peers not yet known nor asked for (rows coming into view).
   function ensureRelations(imUserIds) {
-    const missing = [...new Set(imUserIds)].filter((id) => id && !state.relations.has(id))
+    const missing = [...new Set(imUserIds)].filter((id) => id && !state.relations.has(id) && !relationsAsked.has(id))
     if (!missing.length) return Promise.resolve()
-    return quietly(() => repository.overlay(missing), remember)
+    for (const id of missing) relationsAsked.add(id)
+    return quietly(() => repository.overlay(missing), remember).finally(() => missing.forEach((id) => relationsAsked.delete(id)))
   }
 
   // A friend's remark, else the friend's name; '' when the peer is no friend.
@@ -240,6 +242,7 @@ export function createListRelations(deps = {}) {
     for (const id of timers) cancel(id)
     timers.clear()
     vipAsked = new Set()
+    relationsAsked = new Set()
     awaitingAgain = false
     Object.assign(state, empty())
   }
