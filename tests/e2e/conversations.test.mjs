@@ -216,9 +216,13 @@ describe('the conversation list in the workspace, two clients against the stand-
     );
 
     // B's remark, set in its dialog, names B's row.
-    await menuAction(bRow, 'set-remark');
+    await row(a, bRow).click({ button: 'right' });
+    await a.page.getByTestId('conversation-menu-unset-care').waitFor();
+    await screenshot(a.page, 'conversation-relation-menu.png');
+    await a.page.getByTestId('conversation-menu-set-remark').click();
     const input = a.page.getByTestId('friend-remark-input');
     await input.fill('  周末搭子 ');
+    await screenshot(a.page, 'friend-remark-dialog.png');
     await input.press('Enter');
     await a.page.getByTestId('friend-remark-dialog').waitFor({ state: 'detached' });
     await eventually(
