@@ -1,9 +1,11 @@
 // The pane's relation and group actions and its badges: what the row menu offers for
 // each relation, the remark dialog, the confirmations, the row badges and the entries.
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { nextTick, ref, shallowReactive, shallowRef } from 'vue'
+import { markRaw, nextTick, ref, shallowReactive, shallowRef } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
+import { messageGrouping } from '../../settings/index.js'
 import ConversationListPane from '../components/ConversationListPane.vue'
+import ConversationsSection from '../components/ConversationsSection.vue'
 
 afterEach(unmountAll)
 
@@ -158,5 +160,24 @@ describe('badges and entries', () => {
     window.removeEventListener('zq:open-detail-sheet', opened)
     expect(opened.mock.calls[0][0].detail).toEqual({ kind: 'announcements' })
     expect(events).toContainEqual(['open-system-entry', 'announcements'])
+  })
+})
+
+describe('the chats section', () => {
+  it('shows the filters the message grouping setting keeps, in its order, and falls back to "all"', async () => {
+    const relations = markRaw({ ...fakeRelations(), state: shallowReactive({ friends: [], platformUnread: 0, platformActionRequired: 0 }), careIds: () => [] })
+    const { root } = mount(ConversationsSection, { store: markRaw(fakeStore([record('GROUPg1')])), relations })
+    await nextTick()
+    const filters = () =>
+      [...root.querySelectorAll('[data-testid^="conversation-filter-"]')].map((tab) => tab.dataset.testid.replace('conversation-filter-', ''))
+    messageGrouping.value = ['all', 'care', 'group']
+    await nextTick()
+    expect(filters()).toEqual(['all', 'care', 'group'])
+    root.querySelector('[data-testid="conversation-filter-group"]').click()
+    messageGrouping.value = ['all', 'pinned']
+    await nextTick()
+    expect(filters()).toEqual(['all', 'pinned'])
+    expect(root.querySelector('[data-testid="conversation-filter-all"]').getAttribute('aria-selected')).toBe('true')
+    messageGrouping.value = ['all', 'pinned', 'group', 'care']
   })
 })
