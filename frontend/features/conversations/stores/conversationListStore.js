@@ -559,19 +559,18 @@ export function createConversationListStore(deps = {}) {
 
   // ---- conversation actions ----
 
-  class ActionError extends Error {}
   const peerOf = (record) => {
-    if (record.kind !== 'c2c' || !record.userId) throw new ActionError('暂不支持该操作')
+    if (record.kind !== 'c2c' || !record.userId) throw new Error('暂不支持该操作')
     return record.userId
   }
   const groupOf = (record) => {
-    if (record.kind !== 'group') throw new ActionError('暂不支持该操作')
+    if (record.kind !== 'group') throw new Error('暂不支持该操作')
     return record.groupId || record.id.replace(/^GROUP/, '')
   }
   // The peer's relation record, fetched when missing or stale.
   async function relationFor(record) {
     const found = await relations.relationOf(peerOf(record))
-    if (!found) throw new ActionError('用户信息缺失，请稍后重试')
+    if (!found) throw new Error('用户信息缺失，请稍后重试')
     return found
   }
   // A relation call on the peer, then that user's relation and the friends list again.
@@ -618,12 +617,12 @@ export function createConversationListStore(deps = {}) {
     // From the close-friends filter: only on a relation already known.
     uncare: async (record) => {
       const relation = relations.cached(peerOf(record))
-      if (!relation) throw new ActionError('密友资料尚未同步，请稍后重试')
+      if (!relation) throw new Error('密友资料尚未同步，请稍后重试')
       await repository.setCare(relation.userId, false)
       await relations.reloadRelation(relation.imUserId)
     },
     'set-remark': relationAction((relation, options) => {
-      if (typeof options?.remark !== 'string') throw new ActionError('请填写备注')
+      if (typeof options?.remark !== 'string') throw new Error('请填写备注')
       return repository.updateRemark(relation.userId, options.remark)
     }),
     block: relationAction(async (relation, options, record) => {
