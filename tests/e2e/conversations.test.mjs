@@ -4,14 +4,12 @@
 // conversation; A pins, mutes and deletes conversations through the row menu and the
 // stand-in's chat service holds each change (read through its admin API only).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin } from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 const LAST_TEXT = '今晚八点开黑吗？';
 
 // Polls `read` until `check` holds; fails with what was read last.
@@ -29,23 +27,15 @@ async function eventually(read, check, what, timeout = 8000) {
 describe('the conversation list in the workspace, two clients against the stand-in', { timeout: 180_000 }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-  const line = new URL(runtime.baseUrls[0]);
   const shells = [];
   let standin;
   let a;
   let b;
 
   async function signedIn(username, store = {}) {
-    const shell = new Harness();
-    shells.push(shell);
-    await shell.start();
-    await shell.ready;
-    for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-    const page = await shell.page('main');
-    await viewShown(page, 'login');
-    await submitPassword(page, { username, password: settings.demoPassword });
-    await viewShown(page, 'home', 30_000).catch(async (error) => {
-      await screenshot(page, `conversations-signin-${username}-failed.png`);
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword, store }).catch(async (error) => {
+      // A failed hook gets no afterEach report.
+      await shells.at(-1)?.captureFailure(`conversations-signin-${username}`);
       throw error;
     });
     // The workspace signs the chat client in on its own.
@@ -76,9 +66,7 @@ describe('the conversation list in the workspace, two clients against the stand-
   const held = async (userId, id) => (await standin.chat.state()).conversations[userId]?.find((entry) => entry.conversationID === id);
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
     await standin.reset();
     a = await signedIn('demo');
     b = await signedIn('demo2', { ui_theme_mode: 'dark' });
@@ -88,8 +76,7 @@ describe('the conversation list in the workspace, two clients against the stand-
   });
   after(async () => {
     await Promise.all(shells.map((shell) => shell.stop()));
-    await standin?.reset();
-    await standin?.close();
+    await closeStandin(standin);
   });
 
   it("moves B's row to the top with 3 unread and the last text while A reads another conversation", async () => {

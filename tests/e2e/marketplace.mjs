@@ -53,8 +53,8 @@ export async function stopShells(shells, t) {
 // A shell (kept in `shells` for stopShells) whose store holds the privacy consent and
 // `store`, signed in as `username` through the sign-in view and on the workspace.
 // `start`: the harness's start options (home, permissions, chromiumArgs); `auto` ticks
-// the automatic sign-in.
-export async function signedInShell(shells, { username, password, store = {}, start = {}, auto = false }) {
+// the automatic sign-in; `chat` waits for the workspace to sign the chat client in too.
+export async function signedInShell(shells, { username, password, store = {}, start = {}, auto = false, chat = false }) {
   const shell = new Harness();
   shells.push(shell);
   await shell.start(start);
@@ -63,7 +63,9 @@ export async function signedInShell(shells, { username, password, store = {}, st
   const page = await shell.page('main');
   await viewShown(page, 'login');
   await submitPassword(page, { username, password, auto });
-  await viewShown(page, 'home');
+  // Two shells signing in at once on a busy machine take their time.
+  await viewShown(page, 'home', 30_000);
+  if (chat) await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn, null, { timeout: 20_000 });
   return { shell, page };
 }
 

@@ -4,7 +4,7 @@
 // the shell's own statistics and clearing empties the cache. Screenshots of each section
 // go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,9 +12,18 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { formatBytes } from '../../frontend/shared/format/sizes.js';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
-import { okValue, screenshot, screenshotThemes, signedInShell, standinOnLine, submitPassword, toastText, viewShown } from './marketplace.mjs';
+import {
+  closeStandin,
+  okValue,
+  screenshot,
+  screenshotThemes,
+  signedInShell,
+  stopShells,
+  suiteStandin,
+  toastText,
+  viewShown,
+} from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 const SETTINGS = 'modal-settings';
 const SECTIONS = ['general', 'notification', 'shortcut', 'storage', 'theme', 'authorization'];
 
@@ -27,19 +36,21 @@ const waitForAttr = (page, name, value) =>
   page.waitForFunction(([name, value]) => document.documentElement.getAttribute(name) === value, [name, value], { timeout: 10_000 });
 
 describe('the settings window in Chromium against the stand-in', { timeout: 300_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shells = [];
   let homes = [];
 
-  async function startShell(home, store = CONSENTED) {
+  // The installation in `home` again, already signed in.
+  async function restartShell(home) {
     const shell = new Harness();
     shells.push(shell);
     await shell.start({ home });
     await shell.ready;
-    for (const [key, value] of Object.entries(store)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
     return { shell, main: await shell.page('main') };
   }
+
+  // Signed in as demo; `start`: the harness's start options.
+  const signedIn = ({ auto = false, ...start } = {}) => signedInShell(shells, { username: 'demo', password: settings.demoPassword, auto, start });
 
   async function openSettings(main, shell) {
     await main.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
@@ -49,30 +60,22 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
   }
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
-    for (const shell of shells) await shell.afterEach(t);
-    await Promise.all(shells.map((shell) => shell.stop()));
+    await stopShells(shells, t);
     await Promise.all(homes.map((home) => rm(home, { recursive: true, force: true })));
     shells = [];
     homes = [];
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('applies theme, font scale and send shortcut in "main" at once and after a restart', async () => {
     const home = await mkdtemp(join(tmpdir(), 'quillo-e2e-settings-'));
     homes.push(home);
-    const first = await startShell(home);
-    await viewShown(first.main, 'login');
-    await submitPassword(first.main, { username: 'demo', password: settings.demoPassword, auto: true });
-    await viewShown(first.main, 'home');
+    const { shell, page: main } = await signedIn({ home, auto: true });
+    const first = { shell, main };
     const page = await openSettings(first.main, first.shell);
 
     for (const section of SECTIONS) {
@@ -101,7 +104,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
     await first.main.waitForFunction(() => window.__quilloSpine.storage.get('message_send_shortcut') === 'Ctrl+Enter', null, { timeout: 10_000 });
     assert.equal(await first.shell.stop(), 0);
 
-    const second = await startShell(home, {});
+    const second = await restartShell(home);
     await viewShown(second.main, 'home');
     assert.equal(await rootAttr(second.main, 'data-ui-theme-resolved'), 'dark');
     assert.equal(await rootAttr(second.main, 'data-ui-light-theme-id'), 'green');
@@ -115,11 +118,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
   it('shows the microphone and camera permissions, sends each to its place, keeps the microphone choice and resets with a restart', async () => {
     // Chromium grants the microphone and refuses the camera; its fake devices stand for
     // the hardware. The system's privacy switches are answered in the shell's place.
-    const { shell, page: main } = await signedInShell(shells, {
-      username: 'demo',
-      password: settings.demoPassword,
-      start: { permissions: ['microphone'], chromiumArgs: ['--use-fake-device-for-media-stream'] },
-    });
+    const { shell, page: main } = await signedIn({ permissions: ['microphone'], chromiumArgs: ['--use-fake-device-for-media-stream'] });
     const system = { microphone: 'enabled', camera: 'disabled' };
     const opened = [];
     shell.stubCommand('get_windows_privacy_permission_status', ({ kind }) => system[kind]);
@@ -180,10 +179,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
   });
 
   it('shows the shell\'s emoji cache size and empties the cache when cleared', async () => {
-    const { shell, main } = await startShell(null);
-    await viewShown(main, 'login');
-    await submitPassword(main, { username: 'demo', password: settings.demoPassword });
-    await viewShown(main, 'home');
+    const { shell, page: main } = await signedIn();
     const userId = await stored(main, 'active_user_id');
 
     // Two stickers of the free pack downloaded into the cache as the chat views would.
