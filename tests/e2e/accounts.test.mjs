@@ -4,16 +4,24 @@
 // its screenshots. The stand-in is steered only through its admin API and reset before
 // each test. Screenshots go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword, toastText, viewShown } from './marketplace.mjs';
+import {
+  closeStandin,
+  darkTheme,
+  screenshot,
+  signedInShell,
+  stopShells,
+  submitPassword,
+  suiteStandin,
+  toastText,
+  viewShown,
+} from './marketplace.mjs';
 
 const DEMO = { username: 'demo', nickname: '演示玩家' };
 const DEMO2 = { username: 'demo2', nickname: '演示大神' };
-const CONSENTED = { privacy_consent_v1: 'granted' };
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -38,7 +46,6 @@ async function fromMoreMenu(page, testId) {
 }
 
 describe('account screens in Chromium against the stand-in', { timeout: 240_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shells = [];
 
@@ -47,40 +54,23 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     return found;
   }
 
-  // A shell signed in through the sign-in view, on the workspace with the chat signed in.
-  async function signedInShell({ username = DEMO.username } = {}) {
-    const shell = new Harness();
-    shells.push(shell);
-    await shell.start();
-    await shell.ready;
-    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-    const page = await shell.page('main');
-    await viewShown(page, 'login');
-    await submitPassword(page, { username, password: settings.demoPassword });
-    await viewShown(page, 'home');
-    await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn);
-    return { shell, page };
-  }
+  // A shell signed in as demo through the sign-in view, on the workspace with the chat
+  // signed in.
+  const signedIn = () => signedInShell(shells, { username: DEMO.username, password: settings.demoPassword, chat: true });
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
-    for (const shell of shells) await shell.afterEach(t);
-    await Promise.all(shells.map((shell) => shell.stop()));
+    await stopShells(shells, t);
     shells = [];
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('locks with a padded password: popups hide, a wrong password is refused, the padded one unlocks', async () => {
     const PADDED = '  lock 2024  ';
-    const { shell, page } = await signedInShell();
+    const { shell, page } = await signedIn();
     await page.evaluate(() => window.__quilloSpine.openDesktopPopup('about'));
     const about = await shell.page('modal-about');
     await about.getByTestId('about-pane').waitFor();
@@ -119,11 +109,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     });
     await screenshot(page, 'lock-screen.png');
 
-    await page.evaluate(() => {
-      const ui = window.__quilloSpine;
-      ui.applyUiSettingsToDom({ ...ui.loadUiSettings(), themeMode: 'dark' });
-    });
-    await page.waitForFunction(() => document.documentElement.dataset.uiThemeResolved === 'dark');
+    await darkTheme(page);
     await screenshot(page, 'lock-screen-dark.png');
 
     // Typed as set, spaces and all.
@@ -139,7 +125,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
   });
 
   it('adds a second account, cancels an add, and switches back and forth with the chat session following', async () => {
-    const { page } = await signedInShell();
+    const { page } = await signedIn();
     const demo = await account(DEMO.username);
     const demo2 = await account(DEMO2.username);
     assert.equal(await chatUserId(page), demo.imUserId);
@@ -188,7 +174,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
   });
 
   it('edits the nickname and picks a default avatar; the stand-in and the main window take both', async () => {
-    const { shell, page } = await signedInShell();
+    const { shell, page } = await signedIn();
     await page.evaluate(() => window.__quilloSpine.openDesktopPopup('profileEdit'));
     const editor = await shell.page('modal-profile-edit');
     const nickname = editor.getByTestId('profile-edit-nickname');
@@ -220,7 +206,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
   });
 
   it('files a report with two screenshots from the dialog its window event opens', async () => {
-    const { page } = await signedInShell();
+    const { page } = await signedIn();
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-report-dialog', { detail: { sceneType: 'CHAT', conversationId: 'C2C-e2e' } })));
     const dialog = page.getByTestId('report-dialog');
     await dialog.waitFor();

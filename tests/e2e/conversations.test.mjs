@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshot, signedInShell, suiteStandin, toastText, viewShown } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
 
 const LAST_TEXT = '今晚八点开黑吗？';
 
@@ -36,8 +36,11 @@ describe('the conversation list in the workspace, two clients against the stand-
   let b;
 
   async function signedIn(username, store = {}) {
-    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword, store });
-    await viewShown(page, 'home', 30_000);
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword, store }).catch(async (error) => {
+      // A failed hook gets no afterEach report.
+      await shells.at(-1)?.captureFailure(`conversations-signin-${username}`);
+      throw error;
+    });
     // The workspace signs the chat client in on its own.
     await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
     const userId = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));

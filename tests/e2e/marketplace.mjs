@@ -52,16 +52,20 @@ export async function stopShells(shells, t) {
 
 // A shell (kept in `shells` for stopShells) whose store holds the privacy consent and
 // `store`, signed in as `username` through the sign-in view and on the workspace.
-export async function signedInShell(shells, { username, password, store = {} }) {
+// `start`: the harness's start options (home, permissions, chromiumArgs); `auto` ticks
+// the automatic sign-in; `chat` waits for the workspace to sign the chat client in too.
+export async function signedInShell(shells, { username, password, store = {}, start = {}, auto = false, chat = false }) {
   const shell = new Harness();
   shells.push(shell);
-  await shell.start();
+  await shell.start(start);
   await shell.ready;
   for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
   const page = await shell.page('main');
   await viewShown(page, 'login');
-  await submitPassword(page, { username, password });
-  await viewShown(page, 'home');
+  await submitPassword(page, { username, password, auto });
+  // Two shells signing in at once on a busy machine take their time.
+  await viewShown(page, 'home', 30_000);
+  if (chat) await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn, null, { timeout: 20_000 });
   return { shell, page };
 }
 
@@ -100,6 +104,25 @@ export function signIn(page, { username = 'demo', password, clientId }) {
 export async function screenshot(page, name) {
   await mkdir(RESULTS_DIR, { recursive: true });
   await page.screenshot({ path: join(RESULTS_DIR, name), animations: 'disabled' });
+}
+
+// Shows the page in the dark theme, this window only and nothing stored; `dark` false
+// goes back to the stored theme.
+export async function darkTheme(page, dark = true) {
+  await page.evaluate((dark) => {
+    const ui = window.__quilloSpine;
+    const stored = ui.loadUiSettings();
+    ui.applyUiSettingsToDom(dark ? { ...stored, themeMode: 'dark' } : stored);
+  }, dark);
+  await page.waitForFunction((dark) => (document.documentElement.dataset.uiThemeResolved === 'dark') === dark, dark);
+}
+
+// `name`.png in the stored theme, then `name`-dark.png; the page is left as it was.
+export async function screenshotThemes(page, name) {
+  await screenshot(page, `${name}.png`);
+  await darkTheme(page);
+  await screenshot(page, `${name}-dark.png`);
+  await darkTheme(page, false);
 }
 
 export function okValue(reply) {

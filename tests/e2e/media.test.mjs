@@ -11,7 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
+import { closeStandin, okValue, screenshot, signedInShell, stopShells, suiteStandin, viewShown } from './marketplace.mjs';
 
 const FAKE_DEVICES = ['--use-fake-device-for-media-stream'];
 const MARKER = 'desktop_media_permission_reset_pending';
@@ -40,12 +40,12 @@ async function eventually(read, check, what, timeout = 15_000) {
 }
 
 describe('media permissions in Chromium against the stand-in', { timeout: 240_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shells = [];
   let home;
 
-  async function startShell(permissions) {
+  // The installation in `home` again, already signed in.
+  async function restartShell(permissions) {
     const shell = new Harness();
     shells.push(shell);
     await shell.start({ home, permissions, chromiumArgs: FAKE_DEVICES });
@@ -54,29 +54,26 @@ describe('media permissions in Chromium against the stand-in', { timeout: 240_00
   }
 
   before(async () => {
-    standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(async () => {
     await standin.reset();
     home = await mkdtemp(join(tmpdir(), 'quillo-e2e-media-'));
   });
   afterEach(async (t) => {
-    for (const shell of shells) await shell.afterEach(t);
-    await Promise.all(shells.map((shell) => shell.stop()));
+    await stopShells(shells, t);
     await rm(home, { recursive: true, force: true });
     shells = [];
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('a reset restarts the shell; the restarted main window asks for the microphone, then the camera, once each', async () => {
-    const first = await startShell(['microphone', 'camera']);
-    okValue(await first.shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }));
-    await viewShown(first.page, 'login');
-    await submitPassword(first.page, { username: 'demo', password: settings.demoPassword, auto: true });
-    await viewShown(first.page, 'home');
+    const first = await signedInShell(shells, {
+      username: 'demo',
+      password: settings.demoPassword,
+      auto: true,
+      start: { home, permissions: ['microphone', 'camera'], chromiumArgs: FAKE_DEVICES },
+    });
     // The workspace keeps the catalog without asking at start.
     await eventually(async () => (await storeOf(first.shell)).get(CATALOG), (v) => v !== undefined, 'the first catalog');
     assert.deepEqual(diagnostics(first.shell), []);
@@ -91,7 +88,7 @@ describe('media permissions in Chromium against the stand-in', { timeout: 240_00
 
     // The marker the first copy wrote is what makes the second ask. The user refuses
     // the microphone this time and allows the camera.
-    const second = await startShell(['camera']);
+    const second = await restartShell(['camera']);
     await viewShown(second.page, 'home');
     await second.page.locator('.toast-item.info .toast-message', { hasText: '正在重新申请桌面端媒体权限，请根据系统弹窗完成授权' }).waitFor();
     const lines = await eventually(() => diagnostics(second.shell), (l) => l.some((x) => x.kind === 'camera' && x.scope !== 'permission.request.start'), 'the camera request');

@@ -7,17 +7,16 @@
 // admin API.
 import assert from 'node:assert/strict';
 import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, REPO_ROOT, RESULTS_DIR } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
+import { REPO_ROOT, RESULTS_DIR } from './harness.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin } from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 const FUND_PASSWORD = '246810';
 const GROUP_ID = 'g-e2e-weekend';
 const MUTED = '发送失败：你已被禁言，暂不可发言';
@@ -26,7 +25,6 @@ const ROCKET = { id: '3', name: '火箭', priceCents: 52000 };
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-const line = new URL(runtime.baseUrls[0]);
 
 // Keeps every record the page's chat client receives, whole (a download needs its SDK
 // message), and gives the page `__attempt(run)`: {ok, value}, or {error, code, reason}
@@ -92,32 +90,25 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
 
   // A shell signed in through the sign-in view, on the workspace with the chat signed in.
   async function signedInClient(username) {
-    const shell = new Harness();
-    shells.push(shell);
-    await shell.start();
-    await shell.ready;
-    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-    const page = await shell.page('main');
+    let signedIn;
     try {
-      await viewShown(page, 'login');
-      await submitPassword(page, { username, password: settings.demoPassword });
-      await viewShown(page, 'home', 30_000);
-      await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn && window.__quilloGifts, null, { timeout: 20_000 });
+      signedIn = await signedInShell(shells, { username, password: settings.demoPassword, chat: true });
+      await signedIn.page.waitForFunction(() => window.__quilloGifts, null, { timeout: 20_000 });
     } catch (error) {
       // A failed hook gets no afterEach report.
-      console.log(shell.report());
-      console.log(await shell.captureFailure(`sign-in-${username}`));
-      console.log(await page.evaluate(() => [document.documentElement.dataset.appView, document.body.innerText.slice(0, 400)]));
+      const shell = shells.at(-1);
+      console.log(shell?.report());
+      console.log(await shell?.captureFailure(`sign-in-${username}`));
       throw error;
     }
+    const { shell, page } = signedIn;
     await page.evaluate(watchChat);
     const userId = await page.evaluate(() => window.__quilloChat.imService.getLoginUserId());
     return { shell, page, userId };
   }
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
     await standin.reset();
     files = await mkdtemp(join(tmpdir(), 'quillo-messaging-'));
     a = await signedInClient('demo');
@@ -128,8 +119,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
   });
   after(async () => {
     await Promise.all(shells.map((shell) => shell.stop()));
-    await standin?.reset();
-    await standin?.close();
+    await closeStandin(standin);
     if (files) await rm(files, { recursive: true, force: true });
   });
 

@@ -4,7 +4,7 @@
 // the shell's own statistics and clearing empties the cache. Screenshots of each section
 // go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,9 +12,18 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { formatBytes } from '../../frontend/shared/format/sizes.js';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword, toastText, viewShown } from './marketplace.mjs';
+import {
+  closeStandin,
+  okValue,
+  screenshot,
+  screenshotThemes,
+  signedInShell,
+  stopShells,
+  suiteStandin,
+  toastText,
+  viewShown,
+} from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 const SETTINGS = 'modal-settings';
 const SECTIONS = ['general', 'notification', 'shortcut', 'storage', 'theme', 'authorization'];
 
@@ -27,19 +36,21 @@ const waitForAttr = (page, name, value) =>
   page.waitForFunction(([name, value]) => document.documentElement.getAttribute(name) === value, [name, value], { timeout: 10_000 });
 
 describe('the settings window in Chromium against the stand-in', { timeout: 300_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shells = [];
   let homes = [];
 
-  async function startShell(home, store = CONSENTED) {
+  // The installation in `home` again, already signed in.
+  async function restartShell(home) {
     const shell = new Harness();
     shells.push(shell);
     await shell.start({ home });
     await shell.ready;
-    for (const [key, value] of Object.entries(store)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
     return { shell, main: await shell.page('main') };
   }
+
+  // Signed in as demo; `start`: the harness's start options.
+  const signedIn = ({ auto = false, ...start } = {}) => signedInShell(shells, { username: 'demo', password: settings.demoPassword, auto, start });
 
   async function openSettings(main, shell) {
     await main.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
@@ -49,30 +60,22 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
   }
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
-    for (const shell of shells) await shell.afterEach(t);
-    await Promise.all(shells.map((shell) => shell.stop()));
+    await stopShells(shells, t);
     await Promise.all(homes.map((home) => rm(home, { recursive: true, force: true })));
     shells = [];
     homes = [];
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('applies theme, font scale and send shortcut in "main" at once and after a restart', async () => {
     const home = await mkdtemp(join(tmpdir(), 'quillo-e2e-settings-'));
     homes.push(home);
-    const first = await startShell(home);
-    await viewShown(first.main, 'login');
-    await submitPassword(first.main, { username: 'demo', password: settings.demoPassword, auto: true });
-    await viewShown(first.main, 'home');
+    const { shell, page: main } = await signedIn({ home, auto: true });
+    const first = { shell, main };
     const page = await openSettings(first.main, first.shell);
 
     for (const section of SECTIONS) {
@@ -101,7 +104,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
     await first.main.waitForFunction(() => window.__quilloSpine.storage.get('message_send_shortcut') === 'Ctrl+Enter', null, { timeout: 10_000 });
     assert.equal(await first.shell.stop(), 0);
 
-    const second = await startShell(home, {});
+    const second = await restartShell(home);
     await viewShown(second.main, 'home');
     assert.equal(await rootAttr(second.main, 'data-ui-theme-resolved'), 'dark');
     assert.equal(await rootAttr(second.main, 'data-ui-light-theme-id'), 'green');
@@ -112,11 +115,71 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
     assert.equal(await reopened.getByTestId('settings-shortcut-Ctrl+Enter').getAttribute('aria-checked'), 'true');
   });
 
+  it('shows the microphone and camera permissions, sends each to its place, keeps the microphone choice and resets with a restart', async () => {
+    // Chromium grants the microphone and refuses the camera; its fake devices stand for
+    // the hardware. The system's privacy switches are answered in the shell's place.
+    const { shell, page: main } = await signedIn({ permissions: ['microphone'], chromiumArgs: ['--use-fake-device-for-media-stream'] });
+    const system = { microphone: 'enabled', camera: 'disabled' };
+    const opened = [];
+    shell.stubCommand('get_windows_privacy_permission_status', ({ kind }) => system[kind]);
+    shell.stubCommand('open_windows_privacy_settings', ({ kind }) => (opened.push(kind), false));
+    // The workspace keeps the catalog with the devices' names.
+    await main.waitForFunction(() => JSON.parse(window.__quilloSpine.storage.get('audio_message_recording_device_catalog') ?? '{"microphones":[]}').microphones.length > 0);
+
+    const page = await openSettings(main, shell);
+    await page.getByTestId('settings-nav-notification').click();
+    const badge = (kind) => page.getByTestId(`settings-permission-badge-${kind}`);
+    const hint = (kind) => page.getByTestId(`settings-permission-hint-${kind}`);
+    const action = (kind) => page.getByTestId(`settings-permission-action-${kind}`);
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-permission-badge-camera"]')?.textContent.trim() === '未开启');
+    assert.equal((await badge('microphone').textContent()).trim(), '已开启');
+    assert.equal((await hint('microphone').textContent()).trim(), '当前已允许桌面应用访问麦克风权限，相关功能可正常调用。');
+    assert.equal(await action('microphone').isDisabled(), true);
+    assert.equal((await hint('camera').textContent()).trim(), '摄像头权限已被 Windows 隐私设置拦截。点击右侧可直接打开“设置 > 隐私和安全性”重新开启。');
+    await page.getByTestId('settings-devices-hint').filter({ hasText: '这里只影响聊天输入框的语音消息录制。' }).waitFor();
+    await page.evaluate(() => document.querySelector('[data-testid="settings-permissions"]').scrollIntoView({ block: 'start' }));
+    await screenshotThemes(page, 'settings-permissions');
+
+    // Refused by the system: its privacy page, which here does not open.
+    await action('camera').click();
+    assert.equal(await toastText(page, 'info'), '请前往“设置 - 隐私和安全性”中调整对应权限。');
+    assert.deepEqual(opened, ['camera']);
+
+    // The user allowed desktop apps; back in the window, the web view's own refusal
+    // (Chromium refuses what it was not granted) is what still blocks the camera.
+    system.camera = 'enabled';
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await page.waitForFunction(() => document.querySelector('[data-testid="settings-permission-action-camera"]')?.textContent.trim() === '查看说明');
+    assert.equal((await badge('camera').textContent()).trim(), '未开启');
+    assert.equal((await hint('camera').textContent()).trim(), '摄像头权限已被应用内授权提示拦截。请重启应用后重新允许；若仍无效，再检查“设置 > 隐私和安全性”。');
+    await action('camera').click();
+    assert.equal(await toastText(page, 'info'), '当前是应用内权限提示被拒绝。请重启应用后重新允许；若仍失败，再检查 Windows 隐私设置。');
+    assert.deepEqual(opened, ['camera']);
+
+    // The main window enumerates again for the refresh; the choice is stored in "main".
+    await page.getByTestId('settings-devices-refresh').click();
+    await page.getByTestId('settings-devices-refresh').filter({ hasText: '刷新设备' }).waitFor();
+    await page.getByTestId('settings-dropdown-microphone').click();
+    const options = page.locator('[data-testid^="settings-option-microphone-"]');
+    assert.match((await options.first().textContent()).trim(), /^系统默认：\S/);
+    const chosen = options.nth(2);
+    const chosenId = (await chosen.getAttribute('data-testid')).replace('settings-option-microphone-', '');
+    const chosenLabel = (await chosen.textContent()).trim();
+    await chosen.click();
+    assert.equal((await page.getByTestId('settings-dropdown-microphone').textContent()).trim(), chosenLabel);
+    await main.waitForFunction((id) => window.__quilloSpine.storage.get('audio_message_recording_preferred_microphone_id') === id, chosenId);
+
+    // The reset writes the marker and restarts the process (the page ends with it).
+    const since = shell.messages.length;
+    await page.getByTestId('settings-permission-reset-button').click();
+    const spawn = await shell.waitFor((m) => m.op === 'spawn', { since, what: 'the restart' });
+    assert.ok(spawn.args.includes('--headless'), JSON.stringify(spawn.args));
+    assert.ok(shell.requests.some((r) => r.cmd === 'set_auth_storage_value' && r.args.key === 'desktop_media_permission_reset_pending' && r.args.value === '1'));
+    assert.equal(await shell.stop(), 0);
+  });
+
   it('shows the shell\'s emoji cache size and empties the cache when cleared', async () => {
-    const { shell, main } = await startShell(null);
-    await viewShown(main, 'login');
-    await submitPassword(main, { username: 'demo', password: settings.demoPassword });
-    await viewShown(main, 'home');
+    const { shell, page: main } = await signedIn();
     const userId = await stored(main, 'active_user_id');
 
     // Two stickers of the free pack downloaded into the cache as the chat views would.

@@ -4,7 +4,7 @@
 // session. The stand-in is steered only through its admin API and reset before each
 // test. Screenshots of each screen go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,7 +12,18 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness } from './harness.mjs';
-import { okValue, screenshot, standinOnLine, submitPassword as submitForm, tickAgreement, toastText, viewShown } from './marketplace.mjs';
+import {
+  closeStandin,
+  okValue,
+  screenshot,
+  signedInShell,
+  stopShells,
+  submitPassword as submitForm,
+  suiteStandin,
+  tickAgreement,
+  toastText,
+  viewShown,
+} from './marketplace.mjs';
 
 const DEMO = { username: 'demo', phone: '13800000001', nickname: '演示玩家' };
 const CONSENTED = { privacy_consent_v1: 'granted' };
@@ -29,7 +40,6 @@ const chatSignedIn = (page) => page.evaluate(() => window.__quilloChat.imService
 const socketRequests = async (standin) => (await standin.stats()).requests['GET /im/socket'] ?? 0;
 
 describe('sign-in screens in Chromium against the stand-in', { timeout: 300_000 }, () => {
-  const line = new URL(runtime.baseUrls[0]);
   let standin;
   let shells = [];
   let homes = [];
@@ -52,32 +62,21 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: 300_000 
     return { shell, page };
   }
 
-  async function signedInShell(options) {
-    const { shell, page } = await startShell(options);
-    await viewShown(page, 'login');
-    await submitPassword(page, options);
-    await viewShown(page, 'home');
-    await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn);
-    return { shell, page };
-  }
+  // Signed in as demo through the sign-in view, on the workspace with the chat signed in.
+  const signedIn = ({ home = null, auto = false } = {}) =>
+    signedInShell(shells, { username: DEMO.username, password: settings.demoPassword, start: { home }, auto, chat: true });
 
   before(async () => {
-    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    standin = await suiteStandin(settings, runtime);
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
-    for (const shell of shells) await shell.afterEach(t);
-    await Promise.all(shells.map((shell) => shell.stop()));
+    await stopShells(shells, t);
     await Promise.all(homes.map((home) => rm(home, { recursive: true, force: true })));
     shells = [];
     homes = [];
   });
-  after(async () => {
-    await standin?.reset();
-    await standin?.close();
-  });
+  after(() => closeStandin(standin));
 
   it('asks for the privacy consent at the first start; refusing twice ends the shell with 0', async () => {
     const { shell, page } = await startShell({ store: {} });
@@ -247,8 +246,8 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: 300_000 
   });
 
   it('masks the workspace when the account signs in on another device; 重新登录 returns to sign-in', async () => {
-    const first = await signedInShell();
-    const second = await signedInShell();
+    const first = await signedIn();
+    const second = await signedIn();
     const mask = first.page.getByTestId('lost-sign-in');
     await mask.waitFor();
     assert.equal((await mask.locator('.im-kicked-title').textContent()).trim(), '需要重新登录');
@@ -270,7 +269,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: 300_000 
   it('resumes the workspace on the cached user record when the server cannot confirm the session, and retries the chat', async () => {
     const home = await mkdtemp(join(tmpdir(), 'quillo-e2e-signin-'));
     homes.push(home);
-    const first = await signedInShell({ home, auto: true });
+    const first = await signedIn({ home, auto: true });
     assert.equal(await first.page.evaluate(() => window.__quilloApi.storage.get('auto_login_enabled')), '1');
     assert.equal(await first.shell.stop(), 0);
 

@@ -1,13 +1,13 @@
 // Youth mode in Chromium against the stand-in: the daily invitation leads to the page,
 // the guardian password switches it on, the community groups entry and the mini
 // programs close, the account's clock past its daily minutes locks the workspace and the
-// password lifts the lock. Screenshots go to test-results/e2e/ (copies are kept in
-// docs/screenshots/).
+// password lifts the lock. Screenshots, each also in the dark theme, go to
+// test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const PASSWORD = '2468';
 
@@ -49,7 +49,7 @@ describe('youth mode in Chromium against the stand-in', { timeout: 120_000 }, ()
     const page = await signedIn('demo');
 
     await page.getByTestId('minor-prompt-daily').waitFor();
-    await screenshot(page, 'youth-prompt-daily.png');
+    await screenshotThemes(page, 'youth-prompt-daily');
     await page.getByTestId('minor-prompt-yes').click();
     await page.getByTestId('minor-mode-dialog').waitFor();
     await page.waitForFunction(() => !document.querySelector('[data-testid="minor-mode-main"]')?.disabled);
@@ -64,7 +64,7 @@ describe('youth mode in Chromium against the stand-in', { timeout: 120_000 }, ()
     await setup.waitFor({ state: 'detached' });
     await page.waitForFunction(() => document.querySelector('[data-testid="minor-mode-hero"]')?.textContent === '青少年模式已开启');
     assert.equal((await textOf(page, 'minor-mode-main')).trim(), '关闭青少年模式');
-    await screenshot(page, 'youth-page.png');
+    await screenshotThemes(page, 'youth-page');
     await page.keyboard.press('Escape');
     await page.getByTestId('minor-mode-dialog').waitFor({ state: 'detached' });
 
@@ -86,7 +86,7 @@ describe('youth mode in Chromium against the stand-in', { timeout: 120_000 }, ()
     const lock = page.getByTestId('minor-lock-overlay');
     await lock.waitFor();
     assert.equal(await textOf(page, 'minor-lock-title'), '今日使用时长已达上限');
-    await screenshot(page, 'youth-lock.png');
+    await screenshotThemes(page, 'youth-lock');
 
     await page.keyboard.type('1357');
     await page.waitForFunction(() => document.querySelector('[data-testid="minor-pin-message"]')?.textContent === '监护密码错误');

@@ -74,9 +74,37 @@ export function createSettingsMedia(deps = {}) {
     return { catalog, preferred: d.catalog.readPreferredMicrophone() }
   }
 
+  // Hears the main window's catalog (window event, and the bus in the shell): each one
+  // is stored in this window's copy and handed to `onCatalog`. Returns the remover and,
+  // as `ready`, when the bus listener is in place.
+  function listenCatalogUpdates(onCatalog) {
+    const onUpdated = (payload) => {
+      if (!payload || typeof payload !== 'object') return
+      const catalog = d.catalog.saveDeviceCatalog(payload)
+      dropMissingPreference(catalog)
+      onCatalog(catalog)
+    }
+    const onWindowEvent = (event) => onUpdated(event.detail)
+    d.target?.addEventListener(AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT, onWindowEvent)
+    const unlisten = Promise.resolve()
+      .then(() => (d.desktop() ? d.listenBus(AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT, (event) => onUpdated(event?.payload)) : null))
+      .catch(() => null)
+    const remove = () => {
+      d.target?.removeEventListener(AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT, onWindowEvent)
+      unlisten.then((stop) => stop?.())
+    }
+    remove.ready = unlisten.then(() => {})
+    return remove
+  }
+
+  // The pane's own listener for as long as it is mounted: resolves { catalog, preferred }
+  // for each catalog the main window announces.
+  const subscribeDeviceCatalog = (onSection) => listenCatalogUpdates((catalog) => onSection({ catalog, preferred: d.catalog.readPreferredMicrophone() }))
+
   // The refresh button: resolves { updated, catalog } once the main window answered,
-  // or after the timeout with `updated` false (the caller keeps its list).
-  function requestCatalogRefresh() {
+  // or after the timeout (or `signal` aborting it: the pane closed) with `updated`
+  // false (the caller keeps its list).
+  function requestCatalogRefresh({ signal } = {}) {
     return new Promise((resolve) => {
       let done = false
       const stops = []
@@ -86,23 +114,16 @@ export function createSettingsMedia(deps = {}) {
         stops.splice(0).forEach((stop) => stop())
         resolve(result)
       }
-      const onUpdated = (payload) => {
-        if (!payload || typeof payload !== 'object') return
-        const catalog = d.catalog.saveDeviceCatalog(payload)
-        dropMissingPreference(catalog)
-        finish({ updated: true, catalog })
-      }
-      const onWindowEvent = (event) => onUpdated(event.detail)
-      d.target?.addEventListener(AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT, onWindowEvent)
-      stops.push(() => d.target?.removeEventListener(AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT, onWindowEvent))
-      const unlisten = Promise.resolve()
-        .then(() => d.listenBus(AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT, (event) => onUpdated(event?.payload)))
-        .catch(() => null)
-      stops.push(() => unlisten.then((stop) => stop?.()))
+      const stopListening = listenCatalogUpdates((catalog) => finish({ updated: true, catalog }))
+      stops.push(stopListening)
       const timer = setTimeout(() => finish({ updated: false, catalog: null }), d.timeoutMs)
       stops.push(() => clearTimeout(timer))
+      const onAbort = () => finish({ updated: false, catalog: null })
+      if (signal?.aborted) return onAbort()
+      signal?.addEventListener('abort', onAbort)
+      stops.push(() => signal?.removeEventListener('abort', onAbort))
       // Listening before asking: the answer may come back at once.
-      unlisten.then(() => {
+      stopListening.ready.then(() => {
         if (!done) d.broadcast(AUDIO_RECORDING_DEVICE_CATALOG_REFRESH_REQUESTED_EVENT, {})
       })
     })
@@ -126,7 +147,7 @@ export function createSettingsMedia(deps = {}) {
     }
   }
 
-  return { loadDeviceSection, requestCatalogRefresh, choosePreferredMicrophone, resetMediaPermissionsAndRestart }
+  return { loadDeviceSection, subscribeDeviceCatalog, requestCatalogRefresh, choosePreferredMicrophone, resetMediaPermissionsAndRestart }
 }
 
 export const settingsMedia = createSettingsMedia()

@@ -237,6 +237,18 @@ describe('the settings pane side', () => {
     expect(t.bus.sent.map(([event]) => event)).toEqual([REFRESH])
   })
 
+  it('ends the refresh wait when the pane closes, and hears no later catalog', async () => {
+    const t = setup()
+    const { settings } = settingsFor(t)
+    const closing = new AbortController()
+    const pending = settings.requestCatalogRefresh({ signal: closing.signal })
+    await settle()
+    closing.abort()
+    expect(await pending).toEqual({ updated: false, catalog: null })
+    t.bus.raise(UPDATED, { microphones: [{ deviceId: 'usb', label: 'USB' }] })
+    expect(t.catalog.readDeviceCatalog().microphones).toEqual([])
+  })
+
   it('shows the stored catalog and clears and announces a preference it lacks', async () => {
     const t = setup({ entries: { [PREFERRED]: 'hdmi' } })
     t.catalog.saveDeviceCatalog({ microphones: [{ deviceId: 'usb', label: 'USB' }] })
