@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { envelopeText } from '../../chat/index.js'
+import { mergeAttentionItems } from '../../notify/index.js'
 import { createConversationListStore } from '../stores/conversationListStore.js'
 
 const T0 = new Date(2026, 5, 15, 12, 0).getTime()
@@ -289,10 +290,17 @@ describe('new messages', () => {
       msg('C2Cm', { type: 'TIMCustomElem', customData: gift, previewText: '[礼物]' }),
     ])
     const items = hooks.notify.mock.calls[0][0]
-    expect(items.map((item) => [item.targetValue, item.title, item.body])).toEqual([
-      ['C2Cm', 'C2Cm', '[礼物]'],
-      ['GROUPg', 'g', 'Bob：hey'],
-      ['C2Ca', 'Alice', 'two'],
+    expect(items.map((item) => [item.conversationId, item.targetValue, item.title, item.body])).toEqual([
+      ['C2Cm', 'C2Cm', 'C2Cm', '[礼物]'],
+      ['GROUPg', 'GROUPg', 'g', 'Bob：hey'],
+      ['C2Ca', 'C2Ca', 'Alice', 'two'],
+    ])
+    // The attention service keys its items by conversation and orders them by time: none
+    // may be dropped on the way in.
+    expect(mergeAttentionItems([], items).map((item) => [item.conversationId, item.timestamp])).toEqual([
+      ['C2Cm', T0 + 60_000],
+      ['GROUPg', T0 + 60_000],
+      ['C2Ca', T0 + 60_000],
     ])
     expect(hooks.playGiftReward).toHaveBeenCalledTimes(1)
 
@@ -316,7 +324,15 @@ describe('new messages', () => {
     expect(hooks.platformNoticeArrived).toHaveBeenCalledWith([notice])
     expect(ops.markConversationAsRead).toHaveBeenCalledWith('C2Cnotice')
     expect(hooks.notify).toHaveBeenCalledWith([
-      { title: '奎洛通知', body: '订单：已接单', unread: 2, targetType: 'platform-notice', targetValue: 'provider-hall' },
+      {
+        conversationId: 'C2Cnotice',
+        title: '奎洛通知',
+        body: '订单：已接单',
+        timestamp: T0 + 60_000,
+        unread: 2,
+        targetType: 'platform-notice',
+        targetValue: 'provider-hall',
+      },
     ])
   })
 

@@ -183,6 +183,25 @@ describe('the workspace sections', () => {
     expect([shell.section.value, shell.requests.chats.userID]).toEqual(['chats', 'u2'])
   })
 
+  it.each([
+    ['a conversation', { conversationId: 'GROUPg1', targetType: 'conversation', targetValue: 'GROUPg1' }, 'chats', { conversationId: 'GROUPg1' }],
+    ['a conversation without target fields', { conversationId: 'C2Cu2' }, 'chats', { conversationId: 'C2Cu2' }],
+    // Unpinned, the hall is a tab of the desk: the gate moves there.
+    ['the provider order hall', { conversationId: 'C2Cnotice', targetType: 'platform-notice', targetValue: 'provider-hall' }, 'provider-desk', undefined],
+    ['the platform notices', { conversationId: 'C2Cnotice', targetType: 'platform-notice', targetValue: 'platform' }, 'chats', { platformNotices: true }],
+    ['the contacts panel', { conversationId: 'C2Cu3', targetType: 'contact-panel', targetValue: 'blacklist' }, 'contacts', { panel: 'blacklist' }],
+  ])('opens the attention popup row of %s and answers its conversation', (_, detail, section, request) => {
+    const { shell } = setup({ isProvider: true })
+    expect(shell.openAttentionTarget(detail)).toBe(detail.conversationId)
+    expect([shell.section.value, shell.requests[section]]).toEqual([section, request && { ...request, token: 42 }])
+  })
+
+  it('opens nothing for an attention row without a conversation', () => {
+    const { shell } = setup()
+    for (const detail of [null, {}, { conversationId: '  ', targetValue: 'C2Cu2' }, { conversationId: 7 }]) expect(shell.openAttentionTarget(detail)).toBe('')
+    expect([shell.section.value, shell.requests.chats]).toEqual(['masters', undefined])
+  })
+
   it('takes a role loss from a refresh that raced a section switch, and drops the answer meant for an older account', async () => {
     storage.set('im_user_id', 'u1')
     const answers = []

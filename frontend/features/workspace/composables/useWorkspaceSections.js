@@ -126,6 +126,24 @@ export function useWorkspaceSections({
     show(Section.chats, { userID, token: now() })
   }
 
+  // A row of the message attention popup ({ conversationId, targetType, targetValue }):
+  // the provider order hall, the contacts panel, or the chats section on the conversation
+  // (platform notices have their entry there). Answers the conversation id whose item
+  // goes, '' when there is nothing to open.
+  function openAttentionTarget(detail) {
+    const field = (name) => (typeof detail?.[name] === 'string' ? detail[name].trim() : '')
+    const conversationId = field('conversationId')
+    if (!conversationId) return ''
+    const target = field('targetValue') || conversationId
+    const token = now()
+    if (field('targetType') === 'contact-panel') show(Section.contacts, { panel: target, token })
+    else if (field('targetType') === 'platform-notice') {
+      if (target === 'provider-hall') show(Section.providerHall, { token })
+      else show(Section.chats, { platformNotices: true, token })
+    } else show(Section.chats, { conversationId: target, token })
+    return conversationId
+  }
+
   // An account switch or sign-out: back to the first section, grants and requests gone.
   // The roles are cleared by the caller meanwhile; that clearing warns of nothing.
   function reset(clearRoles = () => {}) {
@@ -156,6 +174,7 @@ export function useWorkspaceSections({
     openMiniProgram,
     openMe,
     openChat,
+    openAttentionTarget,
     reset,
   }
 }
