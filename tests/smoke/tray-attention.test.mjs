@@ -7,7 +7,7 @@
 // "main" again, focused, on A's conversation, which B has then read.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -33,7 +33,6 @@ import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const screenshotPath = join(root, 'test-results', 'smoke', 'tray-attention.png');
-const docsCopy = join(root, 'docs', 'screenshots', 'tray-attention.png');
 const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
 // The popup: 300 logical pixels wide, 36 + 8 + 60 + 40 high for one row (scale 1 here);
 // its first row's centre is below the header and the list's margin.
@@ -134,8 +133,6 @@ test('a message to B while B is away blinks the tray, and its popup row opens th
     await sleep(300);
     const region = { x: placed.x - 24, y: 0, width: x.width - placed.x + 24, height: placed.y + placed.height + 24 };
     writeFileSync(screenshotPath, encodePng(cropScreen(x.readScreen(), region)));
-    mkdirSync(dirname(docsCopy), { recursive: true });
-    copyFileSync(screenshotPath, docsCopy);
 
     // 4. The pointer moves from the icon onto the popup's row (it stays shown) and clicks it.
     await xdotool('mousemove', String(placed.x + firstRowCentre.x), String(placed.y + firstRowCentre.y));

@@ -91,6 +91,7 @@ function setup({ all = [], presence = false, hooks = {}, storage = memoryStorage
     notify: vi.fn(),
     setMuted: null,
     clearAttention: vi.fn(),
+    conversationRead: vi.fn(),
     updateBadge: vi.fn(),
     playMessageSound: vi.fn(),
     platformNoticeArrived: vi.fn(),
@@ -334,6 +335,17 @@ describe('new messages', () => {
         targetValue: 'provider-hall',
       },
     ])
+  })
+
+  it('tells the attention service of a conversation read here, by opening it or by the action', async () => {
+    const { store, hooks } = ready([conv('C2Ca', { unread: 2 }), conv('C2Cb', { unread: 1 }), conv('C2Cc')])
+    store.select('C2Ca')
+    await store.runAction('mark-read', 'C2Cb')
+    // Nothing unread, nothing to tell: a row opened again, or read while it is open.
+    store.select('C2Cc')
+    store.select('C2Ca')
+    store.onMessagesReceived([msg('C2Ca')])
+    expect(hooks.conversationRead.mock.calls).toEqual([['C2Ca'], ['C2Cb']])
   })
 
   it('requests a sync 80 ms after new messages', async () => {

@@ -360,6 +360,7 @@ export function createConversationListStore(deps = {}) {
       const next = list.slice()
       next[at] = { ...list[at], unread: 0, atMe: false, atAll: false, atInfoList: [] }
       conversations.value = next
+      hooks.conversationRead(id)
     }
     return ops.markConversationAsRead(id)
   }
