@@ -5,17 +5,14 @@
 // automatic sign-in chosen the next start opens the workspace at its default size.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
 import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { run } from './process.mjs';
+import { installationEnv, seedStore, signInEarlier } from './installation.mjs';
 import { createStandin } from '../../standin/server.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from '../e2e/harness.mjs';
-import { apiPage, okValue, signIn } from '../e2e/marketplace.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const binary = join(root, 'build', 'quillo');
@@ -48,51 +45,6 @@ test('window "main" shows the page and answers a command', { timeout: 90_000 }, 
   }
 });
 
-// Writes key/value pairs into an installation's shell store through the headless driver,
-// as a page of that installation would.
-async function seedStore(env, entries) {
-  const child = spawn(binary, ['--headless'], { env, stdio: ['pipe', 'pipe', 'inherit'] });
-  const replies = new Map();
-  let ready;
-  const readyOnce = new Promise((resolve) => (ready = resolve));
-  createInterface({ input: child.stdout }).on('line', (line) => {
-    const message = JSON.parse(line);
-    if (message.op === 'ready') ready();
-    if (message.op === 'reply') replies.get(message.id)?.(message);
-  });
-  await readyOnce;
-  let id = 0;
-  for (const [key, value] of entries) {
-    id += 1;
-    const answered = new Promise((resolve) => replies.set(id, resolve));
-    child.stdin.write(JSON.stringify({ op: 'invoke', id, window: 'main', origin: 'app://localhost', cmd: 'set_auth_storage_value', args: { key, value } }) + '\n');
-    const reply = await answered;
-    assert.equal(reply.ok, true, JSON.stringify(reply));
-  }
-  child.stdin.end();
-  await new Promise((resolve) => child.on('close', resolve));
-}
-
-// A password sign-in with automatic sign-in chosen, made by the page in the headless shell
-// of the end-to-end harness on the installation in `home`: what a user's earlier run leaves.
-async function signInEarlier(home, { runtime, settings }) {
-  const shell = new Harness();
-  try {
-    await shell.start({ home });
-    await shell.ready;
-    const page = await apiPage(shell, 'main');
-    const { userId } = await signIn(page, { username: 'demo', password: settings.demoPassword, clientId: runtime.windowsClientId });
-    // The page's writes reach the shell in order: the last one stored means all are.
-    const stored = async () => okValue(await shell.invoke('main', 'list_auth_storage_entries')).some((entry) => entry.key === 'auto_login_user_id' && entry.value === String(userId));
-    for (let tries = 0; !(await stored()); tries++) {
-      assert.ok(tries < 50, 'the sign-in was not stored');
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  } finally {
-    await shell.stop();
-  }
-}
-
 // Runs the binary under Xvfb against the stand-in on the configured line, the privacy
 // consent given (with `store`'s further entries, and a sign-in made first when
 // `signedIn`), until it wrote `name` to test-results/smoke/; answers the PNG's size.
@@ -113,7 +65,7 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
   mkdirSync(dirname(snapshot), { recursive: true });
   rmSync(snapshot, { force: true });
   try {
-    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
+    const env = installationEnv(home);
     delete env.DISPLAY;
     if (signedIn) await signInEarlier(home, { runtime, settings });
     // The privacy consent of a first run was given before.

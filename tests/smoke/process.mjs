@@ -1,6 +1,10 @@
-// Runs a program to its end for the smoke suites: its exit code, its two streams and both
-// interleaved in arrival order. With a time limit the program is killed when it runs over.
+// Processes for the smoke suites: a program run to its end (its exit code, its two streams
+// and both interleaved in arrival order; with a time limit it is killed when it runs over),
+// long-running ones in their own process group, and polling for a condition.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { accessSync, constants } from 'node:fs';
+import { delimiter, join } from 'node:path';
 
 export function run(command, args, env, timeoutMs) {
   return new Promise((resolve) => {
@@ -18,4 +22,60 @@ export function run(command, args, env, timeoutMs) {
     child.on('error', (error) => done(-1, error.message));
     child.on('close', (code) => done(code));
   });
+}
+
+export function onPath(name) {
+  return (process.env.PATH ?? '').split(delimiter).some((dir) => {
+    try {
+      accessSync(join(dir, name), constants.X_OK);
+      return true;
+    } catch {
+      return false;
+    }
+  });
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` every 50 ms until it returns a value other than undefined/false.
+export async function waitFor(what, probe, timeoutMs, details = () => '') {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined && value !== false) return value;
+    if (Date.now() > deadline) assert.fail(`timed out after ${timeoutMs} ms waiting for ${what}\n${details()}`);
+    await sleep(50);
+  }
+}
+
+// A long-running process in its own process group, so that its helpers end with it.
+export function start(command, args, env, extraStdio = []) {
+  const child = spawn(command, args, { env, detached: true, stdio: ['ignore', 'pipe', 'pipe', ...extraStdio] });
+  child.output = '';
+  child.stdout.on('data', (d) => (child.output += d));
+  child.stderr.on('data', (d) => (child.output += d));
+  child.exited = new Promise((resolve) => {
+    child.on('error', (error) => {
+      child.output += `\n${error.message}`;
+      resolve();
+    });
+    child.on('exit', () => resolve());
+  });
+  return child;
+}
+
+export async function stopGroup(child) {
+  if (!child?.pid || child.exitCode !== null || child.signalCode !== null) return;
+  try {
+    process.kill(-child.pid, 'SIGTERM');
+  } catch {
+    return;
+  }
+  const timer = setTimeout(() => {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {}
+  }, 3000);
+  await child.exited;
+  clearTimeout(timer);
 }

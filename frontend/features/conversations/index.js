@@ -24,6 +24,7 @@ export function connectConversationHooks() {
     systemAttentionAvailable: () => desktopMessageAttentionService.canUseSystemAttention,
     notify: (items) => desktopMessageAttentionService.notify(items),
     clearAttention: () => desktopMessageAttentionService.clearWindowsAttention(),
+    conversationRead: (id) => desktopMessageAttentionService.dismissMessageAttention(id),
     updateBadge: (count) => {
       setWorkspaceBadge('chats', count)
       desktopMessageAttentionService.syncTopBarUnread(count)

@@ -17,6 +17,8 @@ const DEFAULT_HOOKS = Object.freeze({
   notify: noop,
   setMuted: null,
   clearAttention: noop,
+  // A conversation was read here: its attention item has nothing left to show.
+  conversationRead: noop,
   updateBadge: noop,
   // In-app message sound when the system attention is unavailable.
   playMessageSound: noop,

@@ -149,8 +149,8 @@ const clamp = (value, min, max) => Math.round(Math.min(max, Math.max(min, value)
 /**
  * Where the popup goes, in physical pixels of `monitor` ({ position, size, workArea:
  * { position, size }, scaleFactor }): beside the tray icon `rect` (physical pixels),
- * on the side the taskbar is, or without a rectangle in the work area's bottom-right
- * corner. `height` is the popup's logical height. Null without a monitor.
+ * on the side the taskbar is (above or below an icon inside the work area), or without
+ * a rectangle in the work area's bottom-right corner. `height` is the popup's logical height. Null without a monitor.
  */
 export function resolvePopupPosition({ monitor, rect, height }) {
   if (!monitor || typeof monitor !== 'object') return null
@@ -176,5 +176,9 @@ export function resolvePopupPosition({ monitor, rect, height }) {
   if (cy <= T) return { x: X, y: T + g }
   if (cx <= L) return { x: L + g, y: Y }
   if (cx >= R) return { x: R - w - g, y: Y }
-  return { x: X, y: clamp(tray.y - h - g, T + g, B - h - g) }
+  // The icon inside the work area: above it, or below it where there is no room above
+  // (a panel at the top whose space the work area does not leave out, as under X
+  // without a window manager).
+  const above = tray.y - h - g
+  return { x: X, y: clamp(above >= T + g ? above : tray.y + tray.height + g, T + g, B - h - g) }
 }

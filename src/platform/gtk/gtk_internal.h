@@ -254,6 +254,10 @@ class PageWindow final : public Window {
   std::string url_;
   std::optional<Size> min_size_;
   std::optional<Size> max_size_;
+  // A window the user may not resize keeps the size the app last gave it through the
+  // geometry hints, with GTK's own resizable flag left on (see apply_size_limits).
+  bool resizable_;
+  Size fixed_size_;
   bool shadow_;
   bool always_on_top_;
   bool minimizable_;

@@ -29,6 +29,7 @@ class GtkTray final : public Tray {
     set_image(options_.image);
     gtk_status_icon_set_tooltip_text(icon_, options_.tooltip.c_str());
     gtk_status_icon_set_has_tooltip(icon_, TRUE);
+    apply_title();
     gtk_status_icon_set_visible(icon_, TRUE);
     build_menu();
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
@@ -67,14 +68,22 @@ class GtkTray final : public Tray {
   void set_tooltip(const std::string& tooltip) override {
     state_.tooltip = tooltip;
     gtk_status_icon_set_tooltip_text(icon_, tooltip.c_str());
+    apply_title();
   }
 
   void set_title(const std::optional<std::string>& title) override {
     state_.title = title;
-    gtk_status_icon_set_title(icon_, title ? title->c_str() : "");
+    apply_title();
   }
 
  private:
+  // The status icon's title is the name the tray host and screen readers give the icon
+  // (the icon window's _NET_WM_NAME); without a title of its own it is named by its
+  // tooltip, so the unread count reaches them too.
+  void apply_title() {
+    gtk_status_icon_set_title(icon_, state_.title ? state_.title->c_str() : state_.tooltip.c_str());
+  }
+
   void build_menu() {
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);

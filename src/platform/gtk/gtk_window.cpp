@@ -69,6 +69,8 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
       url_(options.url),
       min_size_(options.min_size),
       max_size_(options.max_size),
+      resizable_(options.resizable),
+      fixed_size_(options.inner_size),
       shadow_(options.shadow),
       always_on_top_(options.always_on_top),
       minimizable_(options.minimizable),
@@ -105,7 +107,6 @@ PageWindow::PageWindow(GtkBackend::Impl& backend, const WindowOptions& options, 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_window_set_title(window_, options.title.c_str());
   gtk_window_set_default_size(window_, to_pixels(options.inner_size.width), to_pixels(options.inner_size.height));
-  gtk_window_set_resizable(window_, options.resizable);
   gtk_window_set_decorated(window_, options.decorations);
   gtk_window_set_keep_above(window_, options.always_on_top);
   gtk_window_set_deletable(window_, options.closable);
@@ -177,7 +178,7 @@ WindowState PageWindow::state() const {
   gtk_window_get_position(window_, &x, &y);
   state.x = x;
   state.y = y;
-  state.resizable = gtk_window_get_resizable(window_);
+  state.resizable = resizable_;
   state.closable = gtk_window_get_deletable(window_);
   state.skip_taskbar = gtk_window_get_skip_taskbar_hint(window_);
   state.decorations = gtk_window_get_decorated(window_);
@@ -201,7 +202,9 @@ void PageWindow::hide() {
 }
 
 void PageWindow::set_size(Size size) {
+  fixed_size_ = size;
   if (!window_) return;
+  if (!resizable_) apply_size_limits();
   gtk_window_set_default_size(window_, to_pixels(size.width), to_pixels(size.height));
   gtk_window_resize(window_, to_pixels(size.width), to_pixels(size.height));
 }
@@ -221,7 +224,16 @@ void PageWindow::set_position(Point position) {
 }
 
 void PageWindow::set_resizable(bool resizable) {
-  if (window_) gtk_window_set_resizable(window_, resizable);
+  if (resizable_ == resizable) return;
+  resizable_ = resizable;
+  if (!window_) return;
+  if (!resizable) {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    fixed_size_ = {static_cast<double>(width), static_cast<double>(height)};
+  }
+  apply_size_limits();
 }
 
 void PageWindow::set_enabled(bool enabled) {
@@ -315,15 +327,22 @@ void PageWindow::evaluate(const std::string& script) {
                                       nullptr, nullptr, nullptr);
 }
 
+// GTK sizes a window it holds unresizable to the size it already has (200 x 200 for one
+// realized while hidden) and refuses to shrink it; fixed limits at the size the app gave
+// keep it unresizable for the user and resizable for the app.
 void PageWindow::apply_size_limits() {
   GdkGeometry geometry{};
   int hints = 0;
-  if (min_size_) {
+  if (!resizable_) {
+    geometry.min_width = geometry.max_width = to_pixels(fixed_size_.width);
+    geometry.min_height = geometry.max_height = to_pixels(fixed_size_.height);
+    hints = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  } else if (min_size_) {
     geometry.min_width = to_pixels(min_size_->width);
     geometry.min_height = to_pixels(min_size_->height);
     hints |= GDK_HINT_MIN_SIZE;
   }
-  if (max_size_) {
+  if (resizable_ && max_size_) {
     geometry.max_width = to_pixels(max_size_->width);
     geometry.max_height = to_pixels(max_size_->height);
     hints |= GDK_HINT_MAX_SIZE;

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { nextTick, shallowReactive, shallowRef } from 'vue'
+import { markRaw, nextTick, shallowReactive, shallowRef } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
 import ConversationListPane from '../components/ConversationListPane.vue'
+import ConversationsSection from '../components/ConversationsSection.vue'
 import ListToolbar from '../components/ListToolbar.vue'
 import ServiceTagChips from '../components/ServiceTagChips.vue'
 
@@ -133,5 +134,19 @@ describe('toolbar and chips', () => {
     await nextTick()
     root.querySelector('[data-testid="service-tag-coaching"]').click()
     expect(events).toEqual([['click']])
+  })
+})
+
+describe('the chats section', () => {
+  it('opens the conversation the workspace asks for, by conversation or by one-to-one peer', async () => {
+    const store = markRaw(fakeStore([record('C2Ca'), record('GROUPg')]))
+    const { root, state } = mount(ConversationsSection, { store, request: { conversationId: ' GROUPg ', token: 1 } })
+    await nextTick()
+    expect(store.select).toHaveBeenLastCalledWith('GROUPg')
+    expect(root.querySelector('[data-testid="conversation-frame-title"]').textContent).toBe('title GROUPg')
+    state.request = { userID: 'a', token: 2 }
+    await nextTick()
+    await nextTick()
+    expect(store.select).toHaveBeenLastCalledWith('C2Ca')
   })
 })

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { envelopeText } from '../../chat/index.js'
+import { mergeAttentionItems } from '../../notify/index.js'
 import { createConversationListStore } from '../stores/conversationListStore.js'
 
 const T0 = new Date(2026, 5, 15, 12, 0).getTime()
@@ -90,6 +91,7 @@ function setup({ all = [], presence = false, hooks = {}, storage = memoryStorage
     notify: vi.fn(),
     setMuted: null,
     clearAttention: vi.fn(),
+    conversationRead: vi.fn(),
     updateBadge: vi.fn(),
     playMessageSound: vi.fn(),
     platformNoticeArrived: vi.fn(),
@@ -289,10 +291,17 @@ describe('new messages', () => {
       msg('C2Cm', { type: 'TIMCustomElem', customData: gift, previewText: '[礼物]' }),
     ])
     const items = hooks.notify.mock.calls[0][0]
-    expect(items.map((item) => [item.targetValue, item.title, item.body])).toEqual([
-      ['C2Cm', 'C2Cm', '[礼物]'],
-      ['GROUPg', 'g', 'Bob：hey'],
-      ['C2Ca', 'Alice', 'two'],
+    expect(items.map((item) => [item.conversationId, item.targetValue, item.title, item.body])).toEqual([
+      ['C2Cm', 'C2Cm', 'C2Cm', '[礼物]'],
+      ['GROUPg', 'GROUPg', 'g', 'Bob：hey'],
+      ['C2Ca', 'C2Ca', 'Alice', 'two'],
+    ])
+    // The attention service keys its items by conversation and orders them by time: none
+    // may be dropped on the way in.
+    expect(mergeAttentionItems([], items).map((item) => [item.conversationId, item.timestamp])).toEqual([
+      ['C2Cm', T0 + 60_000],
+      ['GROUPg', T0 + 60_000],
+      ['C2Ca', T0 + 60_000],
     ])
     expect(hooks.playGiftReward).toHaveBeenCalledTimes(1)
 
@@ -316,8 +325,27 @@ describe('new messages', () => {
     expect(hooks.platformNoticeArrived).toHaveBeenCalledWith([notice])
     expect(ops.markConversationAsRead).toHaveBeenCalledWith('C2Cnotice')
     expect(hooks.notify).toHaveBeenCalledWith([
-      { title: '奎洛通知', body: '订单：已接单', unread: 2, targetType: 'platform-notice', targetValue: 'provider-hall' },
+      {
+        conversationId: 'C2Cnotice',
+        title: '奎洛通知',
+        body: '订单：已接单',
+        timestamp: T0 + 60_000,
+        unread: 2,
+        targetType: 'platform-notice',
+        targetValue: 'provider-hall',
+      },
     ])
+  })
+
+  it('tells the attention service of a conversation read here, by opening it or by the action', async () => {
+    const { store, hooks } = ready([conv('C2Ca', { unread: 2 }), conv('C2Cb', { unread: 1 }), conv('C2Cc')])
+    store.select('C2Ca')
+    await store.runAction('mark-read', 'C2Cb')
+    // Nothing unread, nothing to tell: a row opened again, or read while it is open.
+    store.select('C2Cc')
+    store.select('C2Ca')
+    store.onMessagesReceived([msg('C2Ca')])
+    expect(hooks.conversationRead.mock.calls).toEqual([['C2Ca'], ['C2Cb']])
   })
 
   it('requests a sync 80 ms after new messages', async () => {

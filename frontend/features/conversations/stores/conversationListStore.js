@@ -371,6 +371,7 @@ export function createConversationListStore(deps = {}) {
       const next = list.slice()
       next[at] = { ...list[at], unread: 0, atMe: false, atAll: false, atInfoList: [] }
       conversations.value = next
+      hooks.conversationRead(id)
     }
     return ops.markConversationAsRead(id)
   }
@@ -525,8 +526,10 @@ export function createConversationListStore(deps = {}) {
       const notice = parseBusinessNotice(newestNotice.customData || newestNotice.text) ?? { title: '', content: '', targetType: '' }
       const body = notice.title && notice.content ? `${notice.title}：${notice.content}` : notice.title || notice.content || '你收到一条平台通知'
       items.push({
+        conversationId: newestNotice.conversationID,
         title: PLATFORM_NOTICE_TITLE,
         body,
+        timestamp: newestNotice.timestampMs ?? now(),
         unread: Math.max(1, Number(hooks.platformNoticeUnread()) || 0),
         targetType: 'platform-notice',
         targetValue: notice.targetType === 'PROVIDER_ORDER_HALL' ? 'provider-hall' : 'platform',
@@ -546,7 +549,15 @@ export function createConversationListStore(deps = {}) {
       const title = record?.title || (group ? message.groupID || '群聊消息' : sender) || '新消息'
       const preview = message.previewText || ''
       const body = group && preview ? `${sender || '有人'}：${preview}` : preview || '你收到一条新消息'
-      items.push({ title, body, unread: Math.max(1, record?.unread ?? 1), targetType: 'conversation', targetValue: id })
+      items.push({
+        conversationId: id,
+        title,
+        body,
+        unread: Math.max(1, record?.unread ?? 1),
+        timestamp: message.timestampMs ?? now(),
+        targetType: 'conversation',
+        targetValue: id,
+      })
     }
     return items
   }

@@ -77,6 +77,9 @@ describe('the popup position', () => {
       { x: 1564, y: 440 },
     ],
     ['icon inside the work area (overflow area): above the icon', fullHd, { x: 1600, y: 900, width: 24, height: 24 }, 1, { x: 1462, y: 748 }],
+    // A top panel the work area does not leave out: no room above, so below the icon.
+    ['icon inside the work area at its top: below the icon', fullHd, { x: 1000, y: 4, width: 24, height: 24 }, 3, { x: 862, y: 36 }],
+    ['icon inside the work area near its top at 200 %', monitor(0, 0, 2048, 1536, 2), { x: 1990, y: 100, width: 48, height: 48 }, 1, { x: 1432, y: 164 }],
     [
       'no rectangle: 12 px from the bottom-right corner',
       monitor(0, 0, 1920, 1080, 1.5, { position: { x: 0, y: 0 }, size: { width: 1920, height: 1040 } }),

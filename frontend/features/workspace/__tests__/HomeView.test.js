@@ -5,6 +5,7 @@ import { toast } from '../../../app/ui/toast.js'
 import { settle } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import { imService } from '../../chat/index.js'
+import { desktopMessageAttentionService } from '../../notify/index.js'
 import HomeView from '../components/HomeView.vue'
 import { providerIdentityStore, staffCapabilitiesStore } from '../stores/roleStores.js'
 
@@ -18,6 +19,16 @@ vi.mock('../workspaceRepository.js', async (original) => ({
     staffCapabilities: async () => server.capabilities,
     providerIdentity: async () => server.provider,
     announcementPopup: async () => server.popup,
+  },
+}))
+
+// The shell events the view listens to, by name, so a test can raise one as the shell would.
+const shellEvents = vi.hoisted(() => new Map())
+vi.mock('../../../app/bridge/index.js', async (original) => ({
+  ...(await original()),
+  listen: async (event, handler) => {
+    shellEvents.set(event, handler)
+    return () => shellEvents.delete(event)
   },
 }))
 
@@ -181,6 +192,21 @@ describe('the workspace sections and navigation', () => {
     window.dispatchEvent(new CustomEvent('zq:open-c2c', { detail: 'u2' }))
     await nextTick()
     expect($(root, 'workspace-main').dataset.section).toBe('chats')
+  })
+
+  it('opens the conversation of a row chosen in the attention popup and dismisses its item', async () => {
+    const dismissed = vi.spyOn(desktopMessageAttentionService, 'dismissMessageAttention').mockImplementation(() => {})
+    const { root } = mount(HomeView, { view: 'home' })
+    await settle()
+    const raise = (payload) => shellEvents.get('zq:open-notify-conversation')({ event: 'zq:open-notify-conversation', payload })
+    raise({ conversationId: '', targetType: 'conversation' })
+    await nextTick()
+    expect([$(root, 'workspace-main').dataset.section, dismissed.mock.calls]).toEqual(['masters', []])
+    raise({ conversationId: 'C2Cu1', targetType: 'conversation', targetValue: 'C2Cu1' })
+    await nextTick()
+    expect([$(root, 'workspace-main').dataset.section, dismissed.mock.calls]).toEqual(['chats', [['C2Cu1']]])
+    unmountAll()
+    expect(shellEvents.has('zq:open-notify-conversation')).toBe(false)
   })
 
   it('draws the profile card cover from the name, and no outside address', async () => {

@@ -185,6 +185,7 @@ describe('the workspace sections', () => {
 
   it.each([
     [{ conversationId: 'GROUPg1', targetType: 'conversation', targetValue: 'GROUPg1' }, 'chats', { conversationId: 'GROUPg1' }],
+    [{ conversationId: 'C2Cu2' }, 'chats', { conversationId: 'C2Cu2' }],
     [{ conversationId: 'platform', targetType: 'platform-notice', targetValue: 'platform' }, 'chats', { systemEntry: 'platform' }],
     [{ conversationId: 'x', targetType: 'contact-panel', targetValue: 'blacklist' }, 'contacts', { panel: 'blacklist' }],
     [{ conversationId: 'x', targetType: 'contact-panel', targetValue: 'anything' }, 'contacts', { panel: 'follows' }],
