@@ -21,8 +21,8 @@ export function exposeForEndToEndTests() {
   })
 }
 
-// Draws message records with the bubble renderer in a column over the whole window,
-// with the preview overlay beside them. options: conversationKind, showReadStatus,
+// Draws message records with the bubble renderer in a column over the whole window
+// (below the chat's own overlays), with the preview overlay beside them. options: conversationKind, showReadStatus,
 // showSenderName, searchKeyword.
 function bubblesHook() {
   let mounted = null
@@ -36,7 +36,7 @@ function bubblesHook() {
       ])
       const host = document.createElement('div')
       host.setAttribute('data-testid', 'bubbles-test-host')
-      host.style.cssText = 'position:fixed;inset:0;z-index:9000;overflow-y:auto;padding:16px 24px;background:var(--theme-workspace-bg,#fff)'
+      host.style.cssText = 'position:fixed;inset:0;z-index:2000;overflow-y:auto;padding:16px 24px;background:var(--theme-workspace-bg,#fff)'
       document.body.append(host)
       const app = createApp({
         render: () =>

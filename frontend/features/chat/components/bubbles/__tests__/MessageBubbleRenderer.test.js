@@ -3,13 +3,24 @@ import { nextTick } from 'vue'
 import { mount, unmountAll } from '../../../../../test/mount.js'
 import MessageBubbleRenderer from '../MessageBubbleRenderer.vue'
 
-const base = { messageID: 'm1', conversationID: 'C2Cpeer', isSelf: false, status: 'success', timestampMs: Date.UTC(2026, 0, 1, 1, 5), previewText: '', customData: '' }
+const base = {
+  messageID: 'm1',
+  conversationID: 'C2Cpeer',
+  isSelf: false,
+  status: 'success',
+  timestampMs: Date.UTC(2026, 0, 1, 1, 5),
+  previewText: '',
+  customData: '',
+}
 
 afterEach(unmountAll)
 
 describe('MessageBubbleRenderer', () => {
   it('shows markup and script in a message as typed, with the keyword highlighted as text', async () => {
-    const { root } = mount(MessageBubbleRenderer, { message: { ...base, type: 'TIMTextElem', text: '<b>x</b><script>alert(1)</script> hi' }, searchKeyword: 'HI' })
+    const { root } = mount(MessageBubbleRenderer, {
+      message: { ...base, type: 'TIMTextElem', text: '<b>x</b><script>alert(1)</script> hi' },
+      searchKeyword: 'HI',
+    })
     await nextTick()
     const bubble = root.querySelector('[data-testid="bubble-text"]')
     expect(bubble.querySelector('b, script')).toBeNull()
