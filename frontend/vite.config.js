@@ -1,9 +1,15 @@
+import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 
 export default defineConfig({
   base: '/',
   plugins: [vue()],
+  resolve: {
+    // Plyr's icon sprite, which its package does not export: the video controls load it
+    // from the app's own origin.
+    alias: [{ find: /^plyr-sprite\.svg/, replacement: fileURLToPath(new URL('./node_modules/plyr/dist/plyr.svg', import.meta.url)) }],
+  },
   // The shell's dev build loads this fixed address.
   server: { port: 5173, strictPort: true },
   build: {

@@ -5,6 +5,7 @@ import fastifyWebsocket from '@fastify/websocket'
 import Fastify from 'fastify'
 import { randomBytes } from 'node:crypto'
 import chatAdminRoutes from './chat/admin.mjs'
+import chatMediaRoutes from './routes/chatMedia.mjs'
 import chatSocketRoutes from './chat/socket.mjs'
 import { createKeyUnwrapper } from './crypto.mjs'
 import { installPipeline, serverOptions } from './pipeline.mjs'
@@ -115,6 +116,7 @@ export function createStandin(options) {
   app.register(relationRoutes, context)
   app.register(emojiRoutes, context)
   app.register(chatSocketRoutes, context)
+  app.register(chatMediaRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
     app.register(chatAdminRoutes, { ...context, prefix: '/__admin/chat' })

@@ -85,6 +85,11 @@ export const desktopUpdateCheck = (manifestUrl) => invoke('desktop_update_check'
 // and { event: "finished" }. On success the client restarts, so the call may not return.
 export const desktopUpdateInstall = (onEvent) => invoke('desktop_update_install', { onEvent })
 
+// ---- link preview ----
+
+// { url } -> { href, title, description, iconUrl (or null) } of the page the address names.
+export const fetchUrlPreviewMeta = (url) => invoke('fetch_url_preview_meta', { url })
+
 // ---- emoji file cache ----
 
 // { userId, packId (null when none), assetId, remoteUrl, hash, assetType (null when blank) }

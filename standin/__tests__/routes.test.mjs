@@ -551,6 +551,17 @@ const MALFORMED = {
     send: 'path',
     cases: [['not a sticker file', '/emoji/files/..%2Fseed.json', '参数 name 无效']],
   },
+  'GET /media/:name': {
+    send: 'path',
+    cases: [['not a committed clip', '/media/..%2Fseed.json', '参数 name 无效']],
+  },
+  'GET /link-pages/:name': {
+    send: 'path',
+    cases: [
+      ['an unknown page', '/link-pages/none', '参数 name 无效'],
+      ['extra query', '/link-pages/weekend-cup?x=1', '不支持的参数 x'],
+    ],
+  },
   'GET /__admin/emoji': {
     send: 'path',
     cases: [['missing account', '/__admin/emoji', '缺少参数 username']],

@@ -73,6 +73,18 @@ export function byteRange(header, size) {
   return [start, end]
 }
 
+// The whole of `data`, or the one range the request asks for (206), or 416 past its end.
+export function sendByteRange(request, reply, data) {
+  const range = byteRange(request.headers.range, data.length)
+  if (range === 'unsatisfiable') return reply.code(416).header('Content-Range', `bytes */${data.length}`).send()
+  if (!range) return reply.header('Content-Length', data.length).send(data)
+  const [start, end] = range
+  return reply
+    .code(206)
+    .headers({ 'Content-Range': `bytes ${start}-${end}/${data.length}`, 'Content-Length': end - start + 1 })
+    .send(data.subarray(start, end + 1))
+}
+
 // Uploaded content is foreign: nothing in it may run on this origin.
 const sandbox = async (request, reply) => {
   reply.header('Content-Security-Policy', "default-src 'none'; sandbox")
@@ -99,13 +111,6 @@ export default async function fileRoutes(app, { settings, state, origin }) {
       'X-Content-Type-Options': 'nosniff',
       'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename*=UTF-8''${encodeURIComponent(file.name)}`,
     })
-    const range = byteRange(request.headers.range, file.data.length)
-    if (range === 'unsatisfiable') return reply.code(416).header('Content-Range', `bytes */${file.data.length}`).send()
-    if (!range) return reply.header('Content-Length', file.data.length).send(file.data)
-    const [start, end] = range
-    return reply
-      .code(206)
-      .headers({ 'Content-Range': `bytes ${start}-${end}/${file.data.length}`, 'Content-Length': end - start + 1 })
-      .send(file.data.subarray(start, end + 1))
+    return sendByteRange(request, reply, file.data)
   })
 }

@@ -5,6 +5,11 @@
 // from here.
 import { exposeForEndToEndTests } from './testHooks.js'
 
+// The window's one file download popover, over the main window.
+export const overlays = {
+  'chat-file-download': () => import('./components/media/FileDownloadPopover.vue'),
+}
+
 // Run once by the areas registry at start-up.
 export function install() {
   exposeForEndToEndTests()

@@ -1,0 +1,101 @@
+import { describe, expect, it, vi } from 'vitest'
+import { createReplyResolver, isGenericSummary, normalizeReplyAbstract, parseReplyReference, summaryOfMessage } from '../replyReference.js'
+
+const reply = (fields) => JSON.stringify({ messageReply: { messageID: 'm1', ...fields } })
+
+describe('normalizeReplyAbstract', () => {
+  it.each([
+    ['', 'text', '原消息'],
+    ['[自定义消息]', 'other', '消息'],
+    ['名片：小明', 'other', '名片：小明'],
+    ['[表情]', 'other', '表情'],
+    ['[名片] 小红', 'other', '名片：小红'],
+    ['[小程序]·天气', 'other', '小程序：天气'],
+    ['合并转发消息', 'relay', '聊天记录'],
+    ['[图片消息] 海边', 'image', '图片：海边'],
+    ['[自定义消息] x', 'other', '消息：x'],
+    ['[语音消息]', 'voice', '语音'],
+    ['[视频]', 'video', '视频'],
+    ['位置', 'location', '位置'],
+    ['第一行\n第二行', 'text', '第一行'],
+  ])('%j reads as %s %j', (abstract, kind, text) => {
+    expect(normalizeReplyAbstract(abstract)).toEqual({ kind, text })
+  })
+})
+
+describe('parseReplyReference', () => {
+  it.each([
+    ['no cloud data', '', null],
+    ['no message id', reply({ messageID: '' }), null],
+    [
+      'a plain abstract',
+      reply({ messageAbstract: '[图片]', messageSender: '小明', timestamp: 5 }),
+      { messageId: 'm1', sender: '小明', abstract: '图片', kind: 'image', timestamp: 5, seq: 0 },
+    ],
+    [
+      'a structured abstract',
+      reply({ messageAbstract: JSON.stringify({ summary: 'a.pdf', elemType: 6, seq: 9 }), messageTime: 7 }),
+      { messageId: 'm1', sender: '对方', abstract: 'a.pdf', kind: 'file', timestamp: 7, seq: 9 },
+    ],
+    [
+      'the older form',
+      JSON.stringify({ korvanReply: { messageId: 'k1', preview: '你好', timestamp: 3 } }),
+      { messageId: 'k1', sender: '对方', abstract: '你好', kind: 'text', timestamp: 3, seq: 0 },
+    ],
+  ])('%s', (_, cloud, expected) => {
+    expect(parseReplyReference(cloud)).toEqual(expected)
+  })
+
+  it.each([
+    [{ kind: 'text', abstract: '图片' }, false],
+    [{ kind: 'image', abstract: '图片' }, true],
+    [{ kind: 'other', abstract: '名片：小明' }, true],
+    [{ kind: 'file', abstract: 'report.pdf' }, false],
+  ])('generic summary of %j is %s', (reference, generic) => {
+    expect(isGenericSummary(reference)).toBe(generic)
+  })
+})
+
+describe('summaryOfMessage', () => {
+  it.each([
+    [{ type: 'TIMTextElem', text: '第一行\n第二行' }, 'text', '第一行'],
+    [{ type: 'TIMVideoFileElem', videoUrl: 'v', videoSecond: 4.6 }, 'video', '视频：5s'],
+    [{ type: 'TIMSoundElem', soundUrl: 's', soundSecond: 3 }, 'voice', '语音：3″'],
+    [{ type: 'TIMFileElem', fileName: 'a.pdf' }, 'file', '文件：a.pdf'],
+    [{ type: 'TIMCustomElem', userCard: { nickname: '小明' } }, 'user-card', '名片：小明'],
+    [{ type: 'TIMTextElem', text: '长'.repeat(41) }, 'text', `${'长'.repeat(40)}…`],
+  ])('%j', (message, kind, abstract) => {
+    expect(summaryOfMessage(message)).toEqual({ kind, abstract })
+  })
+})
+
+describe('the reply resolver', () => {
+  const quoting = { messageID: 'r1', cloudCustomData: reply({ messageAbstract: '[图片]', messageSender: '小明' }) }
+  const target = { messageID: 'm1', type: 'TIMFileElem', fileName: 'plan.pdf' }
+
+  it('keeps the stored summary while the quoted message is not loaded, and finds it once', async () => {
+    const lookup = { findMessage: vi.fn(), findMessageInConversation: vi.fn(async () => target) }
+    const resolver = createReplyResolver(lookup)
+    expect(resolver.resolveNow(quoting, []).reference.abstract).toBe('图片')
+    const [first, second] = await Promise.all([resolver.resolveLater(quoting, 'C2Cu'), resolver.resolveLater(quoting, 'C2Cu')])
+    expect(first).toBe(second)
+    expect(first.reference).toMatchObject({ abstract: '文件：plan.pdf', kind: 'file', sender: '小明' })
+    expect(lookup.findMessageInConversation).toHaveBeenCalledTimes(1)
+    expect(resolver.resolveNow(quoting, []).target).toBe(target)
+  })
+
+  it('rebuilds from a loaded message, and never looks up a specific summary', async () => {
+    const lookup = { findMessage: vi.fn(), findMessageInConversation: vi.fn() }
+    const resolver = createReplyResolver(lookup)
+    expect(resolver.resolveNow(quoting, [target]).reference.abstract).toBe('文件：plan.pdf')
+    const specific = { cloudCustomData: reply({ messageAbstract: '今晚见' }) }
+    expect(await resolver.resolveLater(specific)).toBeNull()
+    expect(lookup.findMessage).not.toHaveBeenCalled()
+  })
+
+  it('keeps what it shows when the lookup fails', async () => {
+    const resolver = createReplyResolver({ findMessage: vi.fn(async () => Promise.reject(new Error('offline'))) })
+    expect(await resolver.resolveLater(quoting)).toBeNull()
+    expect(resolver.resolveNow(quoting, []).reference.abstract).toBe('图片')
+  })
+})

@@ -1,0 +1,100 @@
+// File names and sizes as the bubbles and the download flow show and save them.
+import { text } from '../readers.js'
+
+const FORBIDDEN = /[\\/:*?"<>|]/g
+const NAMED_EXTENSION = /\.([A-Za-z0-9]{2,6})$/
+const GENERIC_TITLES = new Set(['', '视频', '图片', '视频预览'])
+
+// The name a download is saved under: trimmed, "file" when blank, no path characters.
+export function sanitizeDownloadFileName(name) {
+  return (text(name) || 'file').replace(FORBIDDEN, '_')
+}
+
+// The save dialog's filter of a name's extension (1 to 8 letters or digits), else null.
+export function saveDialogFilter(name) {
+  const match = /\.([A-Za-z0-9]{1,8})$/.exec(text(name))
+  return match ? { name: match[1].toUpperCase(), extensions: [match[1]] } : null
+}
+
+function pathOf(address) {
+  try {
+    return new URL(address).pathname
+  } catch {
+    return ''
+  }
+}
+
+const isHttp = (address) => /^https?:\/\//i.test(text(address))
+
+function lastSegment(address) {
+  const path = pathOf(address)
+  const segment = path.slice(path.lastIndexOf('/') + 1)
+  try {
+    return decodeURIComponent(segment)
+  } catch {
+    return segment
+  }
+}
+
+const pad = (value) => String(value).padStart(2, '0')
+const stamp = (date) =>
+  `${date.getFullYear()}${pad(date.getMonth() + 1)}${pad(date.getDate())}_${pad(date.getHours())}${pad(date.getMinutes())}${pad(date.getSeconds())}`
+
+/**
+ * The name "另存为" offers for a previewed picture or video: the title when it names a
+ * file, else the title with the address's extension, else the address's own file name,
+ * else "图片_<date>_<time>.jpg" / "视频_<date>_<time>.mp4".
+ */
+export function previewSaveFileName({ title, src, kind = 'image', now = new Date() }) {
+  const name = text(title)
+  if (NAMED_EXTENSION.test(name)) return name
+  const segment = lastSegment(src)
+  const fallbackExtension = kind === 'video' ? '.mp4' : '.jpg'
+  const extension = NAMED_EXTENSION.exec(segment)?.[0] ?? fallbackExtension
+  if (!GENERIC_TITLES.has(name)) return `${name}${extension}`
+  if (isHttp(src) && NAMED_EXTENSION.test(segment)) return segment
+  return `${kind === 'video' ? '视频' : '图片'}_${stamp(now)}${extension}`
+}
+
+// Built-in provider covers are the app's own pictures, not the user's to save.
+export const isBuiltInCover = (src) => /^\/provider_covers\/[^/]+\.svg$/.test(pathOf(text(src)) || text(src))
+
+const UNITS = [
+  [1024 ** 3, 'GB'],
+  [1024 ** 2, 'MB'],
+  [1024, 'KB'],
+]
+
+// "", "<n> B", "<x> KB", "<x> MB" (no decimals from 10 up) or "<x.y> GB".
+export function formatFileSize(bytes) {
+  const size = Number(bytes)
+  if (!Number.isFinite(size) || size <= 0) return ''
+  if (size < 1024) return `${Math.round(size)} B`
+  const [unit, label] = UNITS.find(([limit]) => size >= limit)
+  const value = size / unit
+  if (label === 'GB') return `${value.toFixed(1)} GB`
+  return `${value >= 10 ? Math.round(value) : value.toFixed(1)} ${label}`
+}
+
+const ICON_COLOURS = [
+  [['pdf'], '#f87171'],
+  [['doc', 'docx'], '#2563EB'],
+  [['ppt', 'pptx'], '#EA580C'],
+  [['xls', 'xlsx', 'csv'], '#16A34A'],
+  [['zip', 'rar', '7z', 'tar', 'gz'], '#F59E0B'],
+  [['psd', 'ai', 'sketch'], '#A855F7'],
+  [['mp3', 'aac', 'wav', 'm4a'], '#0EA5E9'],
+  [['mp4', 'mov', 'mkv'], '#8B5CF6'],
+  [['png', 'jpg', 'jpeg', 'gif', 'webp'], '#14B8A6'],
+  [['json', 'xml', 'yaml', 'yml'], '#64748B'],
+]
+
+export function fileExtension(name) {
+  const match = /\.([^.\\/]+)$/.exec(text(name))
+  return match ? match[1].toLowerCase() : ''
+}
+
+export function fileIconColour(name) {
+  const extension = fileExtension(name)
+  return ICON_COLOURS.find(([extensions]) => extensions.includes(extension))?.[1] ?? '#9CA3AF'
+}

@@ -1,0 +1,8 @@
+// The window's shared bubble services that need the chat client.
+import { imService } from '../imService.js'
+import { createReplyResolver } from './replyReference.js'
+
+export const replyResolver = createReplyResolver({
+  findMessage: (id) => imService.findMessage(id),
+  findMessageInConversation: (id, conversationId) => imService.findMessageInConversation(id, conversationId),
+})
