@@ -18,6 +18,7 @@ import giftRoutes, { giftAdminRoutes } from './routes/gifts.mjs'
 import profileRoutes from './routes/profile.mjs'
 import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
 import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
+import chatViewRoutes, { chatViewAdminRoutes } from './routes/chatView.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
 import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
 import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
@@ -111,6 +112,7 @@ export function createStandin(options) {
   app.register(workspaceRoutes, context)
   app.register(youthRoutes, context)
   app.register(conversationRoutes, context)
+  app.register(chatViewRoutes, context)
   app.register(emojiRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
@@ -125,6 +127,7 @@ export function createStandin(options) {
     app.register(youthAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(chatViewAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
