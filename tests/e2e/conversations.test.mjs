@@ -3,22 +3,16 @@
 // signed in through the sign-in view. B writes to A while A looks at another
 // conversation; A pins, mutes and deletes conversations through the row menu and the
 // stand-in's chat service holds each change (read through its admin API only).
-import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
-import { setTimeout as sleep } from "node:timers/promises";
-import { after, afterEach, before, describe, it } from "node:test";
-import { settingsFromEnv } from "../../standin/settings.mjs";
-import { Harness } from "./harness.mjs";
-import {
-  okValue,
-  screenshot,
-  standinOnLine,
-  submitPassword,
-  viewShown,
-} from "./marketplace.mjs";
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, afterEach, before, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness } from './harness.mjs';
+import { okValue, screenshot, standinOnLine, submitPassword, viewShown } from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: "granted" };
-const LAST_TEXT = "今晚八点开黑吗？";
+const CONSENTED = { privacy_consent_v1: 'granted' };
+const LAST_TEXT = '今晚八点开黑吗？';
 
 // Polls `read` until `check` holds; fails with what was read last.
 async function eventually(read, check, what, timeout = 8000) {
@@ -27,275 +21,158 @@ async function eventually(read, check, what, timeout = 8000) {
   for (;;) {
     last = await read();
     if (check(last)) return last;
-    if (Date.now() > deadline)
-      assert.fail(
-        `timed out waiting for ${what}; last: ${JSON.stringify(last)}`,
-      );
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
     await sleep(100);
   }
 }
 
-describe(
-  "the conversation list in the workspace, two clients against the stand-in",
-  { timeout: 180_000 },
-  () => {
-    const settings = settingsFromEnv();
-    const runtime = JSON.parse(
-      readFileSync(settings.localRuntimeConfigPath, "utf8"),
+describe('the conversation list in the workspace, two clients against the stand-in', { timeout: 180_000 }, () => {
+  const settings = settingsFromEnv();
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+  const line = new URL(runtime.baseUrls[0]);
+  const shells = [];
+  let standin;
+  let a;
+  let b;
+
+  async function signedIn(username, store = {}) {
+    const shell = new Harness();
+    shells.push(shell);
+    await shell.start();
+    await shell.ready;
+    for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    const page = await shell.page('main');
+    await viewShown(page, 'login');
+    await submitPassword(page, { username, password: settings.demoPassword });
+    await viewShown(page, 'home', 30_000).catch(async (error) => {
+      await screenshot(page, `conversations-signin-${username}-failed.png`);
+      throw error;
+    });
+    // The workspace signs the chat client in on its own.
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
+    const userId = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
+    return { shell, page, userId };
+  }
+
+  const sendText = (client, to, text) =>
+    client.page.evaluate(
+      async ([to, text]) => {
+        const tim = window.__quilloChat.imService.getTimInstance();
+        await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
+      },
+      [to, text],
     );
-    const line = new URL(runtime.baseUrls[0]);
-    const shells = [];
-    let standin;
-    let a;
-    let b;
 
-    async function signedIn(username, store = {}) {
-      const shell = new Harness();
-      shells.push(shell);
-      await shell.start();
-      await shell.ready;
-      for (const [key, value] of Object.entries({ ...CONSENTED, ...store }))
-        okValue(
-          await shell.invoke("main", "set_auth_storage_value", { key, value }),
-        );
-      const page = await shell.page("main");
-      await viewShown(page, "login");
-      await submitPassword(page, { username, password: settings.demoPassword });
-      await viewShown(page, "home", 30_000).catch(async (error) => {
-        await screenshot(page, `conversations-signin-${username}-failed.png`);
-        throw error;
-      });
-      // The workspace signs the chat client in on its own.
-      await page.waitForFunction(
-        () =>
-          window.__quilloChat?.imService.isLoggedIn &&
-          window.__quilloChat.imService.sdkReady,
-        null,
-        { timeout: 15_000 },
-      );
-      const userId = await page.evaluate(() =>
-        window.__quilloSpine.storage.get("im_user_id"),
-      );
-      return { shell, page, userId };
-    }
+  const openChats = async (client) => {
+    await client.page.getByTestId('workspace-nav-chats').click();
+    await client.page.getByTestId('conversation-list-pane').waitFor();
+  };
 
-    const sendText = (client, to, text) =>
-      client.page.evaluate(
-        async ([to, text]) => {
-          const tim = window.__quilloChat.imService.getTimInstance();
-          await tim.sendMessage(
-            tim.createTextMessage({
-              to,
-              conversationType: "C2C",
-              payload: { text },
-            }),
-          );
-        },
-        [to, text],
-      );
+  // The list's order as the store holds it, and what A's row for `id` shows.
+  const listOf = (client) => client.page.evaluate(() => window.__quilloConversations.store.conversations.value.map((record) => record.id));
+  const row = (client, id) => client.page.getByTestId(`conversation-row-${id}`);
 
-    const openChats = async (client) => {
-      await client.page.getByTestId("workspace-nav-chats").click();
-      await client.page.getByTestId("conversation-list-pane").waitFor();
+  // What the chat service holds for A's conversation `id`.
+  const held = async (userId, id) => (await standin.chat.state()).conversations[userId]?.find((entry) => entry.conversationID === id);
+
+  before(async () => {
+    assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
+    const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
+    standin = await standinOnLine(line, { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+    await standin.reset();
+    a = await signedIn('demo');
+    b = await signedIn('demo2', { ui_theme_mode: 'dark' });
+  });
+  afterEach(async (t) => {
+    for (const shell of shells) await shell.afterEach(t);
+  });
+  after(async () => {
+    await Promise.all(shells.map((shell) => shell.stop()));
+    await standin?.reset();
+    await standin?.close();
+  });
+
+  it("moves B's row to the top with 3 unread and the last text while A reads another conversation", async () => {
+    const bRow = `C2C${b.userId}`;
+    await sendText(b, a.userId, '在吗');
+    await sleep(1100);
+    // Three other peers write after B: B's row starts below them.
+    await standin.seedConversations(a.userId, 3, 'peer');
+    await openChats(a);
+    const before = await eventually(() => listOf(a), (ids) => ids.length >= 4 && ids.includes(bRow), 'the first page');
+    assert.notEqual(before[0], bRow);
+    const other = before.find((id) => id !== bRow);
+    // A reads B's first message, then turns to another conversation.
+    await row(a, bRow).click();
+    await row(a, bRow).getByTestId('conversation-unread').waitFor({ state: 'detached' });
+    await row(a, other).click();
+    await eventually(() => a.page.getByTestId('chat-session-title').textContent(), (title) => title.trim() !== '', 'the open conversation');
+
+    // Message times have whole seconds and equal times order by id: B writes a second
+    // after the peers, or their rows could stay above B's.
+    await sleep(1100);
+    for (const text of ['第一条', '第二条', LAST_TEXT]) await sendText(b, a.userId, text);
+    const top = () => a.page.evaluate(() => window.__quilloConversations.store.conversations.value.slice(0, 2).map(({ id, unread, preview }) => ({ id, unread, preview })));
+    await eventually(top, (rows) => rows[0].id === bRow && rows[0].unread === 3, "B's row on top with 3 unread", 15_000);
+    const shown = row(a, bRow);
+    await eventually(() => shown.getByTestId('conversation-unread').textContent(), (text) => text.trim() === '3', 'unread 3');
+    // A one-to-one row's preview is the message itself, without the sender's name.
+    assert.equal((await shown.locator('.conv-preview').textContent()).trim(), LAST_TEXT);
+    const tops = await a.page.evaluate(
+      ([first, second]) => [first, second].map((id) => document.querySelector(`[data-testid="conversation-row-${id}"]`).getBoundingClientRect().top),
+      [bRow, other],
+    );
+    assert.ok(tops[0] < tops[1], 'drawn above the conversation A reads');
+    // The conversation A reads stays open and counts nothing.
+    assert.equal(await row(a, other).getByTestId('conversation-unread').count(), 0);
+    await screenshot(a.page, 'workspace-conversations.png');
+
+    await openChats(b);
+    await eventually(() => listOf(b), (ids) => ids[0] === `C2C${a.userId}`, "A's row at B");
+    await screenshot(b.page, 'workspace-conversations-dark.png');
+  });
+
+  it('pins, mutes and deletes through the row menu, and the chat service holds each change', async () => {
+    const ids = await listOf(a);
+    const [pinned, muted, deleted] = ids.filter((id) => id.startsWith('C2Cpeer')).slice(-3).reverse();
+
+    const menuOn = async (id) => {
+      await row(a, id).click({ button: 'right' });
+      await a.page.getByTestId('conversation-menu').waitFor();
     };
 
-    // The list's order as the store holds it, and what A's row for `id` shows.
-    const listOf = (client) =>
-      client.page.evaluate(() =>
-        window.__quilloConversations.store.conversations.value.map(
-          (record) => record.id,
-        ),
-      );
-    const row = (client, id) =>
-      client.page.getByTestId(`conversation-row-${id}`);
+    await menuOn(pinned);
+    await screenshot(a.page, 'conversation-context-menu.png');
+    await a.page.getByTestId('conversation-menu-pin').click();
+    await eventually(() => held(a.userId, pinned), (entry) => entry?.isPinned === true, 'the pin at the service');
+    await eventually(() => listOf(a), (list) => list[0] === pinned, 'the pinned row on top');
+    await menuOn(pinned);
+    assert.equal(await a.page.getByTestId('conversation-menu-unpin').count(), 1);
+    await a.page.keyboard.press('Escape');
+    await a.page.getByTestId('conversation-menu').waitFor({ state: 'detached' });
 
-    // What the chat service holds for A's conversation `id`.
-    const held = async (userId, id) =>
-      (await standin.chat.state()).conversations[userId]?.find(
-        (entry) => entry.conversationID === id,
-      );
+    await menuOn(muted);
+    await a.page.getByTestId('conversation-menu-mute').click();
+    await eventually(() => held(a.userId, muted), (entry) => entry && entry.messageRemindType !== 'AcceptAndNotify', 'the mute at the service');
+    await menuOn(muted);
+    assert.equal(await a.page.getByTestId('conversation-menu-unmute').count(), 1);
+    await a.page.keyboard.press('Escape');
 
-    before(async () => {
-      assert.ok(
-        existsSync(settings.privateKeyPath),
-        `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`,
-      );
-      const privateKeyPem = readFileSync(settings.privateKeyPath, "utf8");
-      standin = await standinOnLine(line, {
-        privateKeyPem,
-        runtime,
-        demoPassword: settings.demoPassword,
-      });
-      await standin.reset();
-      a = await signedIn("demo");
-      b = await signedIn("demo2", { ui_theme_mode: "dark" });
-    });
-    afterEach(async (t) => {
-      for (const shell of shells) await shell.afterEach(t);
-    });
-    after(async () => {
-      await Promise.all(shells.map((shell) => shell.stop()));
-      await standin?.reset();
-      await standin?.close();
-    });
+    await menuOn(deleted);
+    await a.page.getByTestId('conversation-menu-delete').click();
+    const confirm = a.page.locator('.danger-confirm-card');
+    await confirm.waitFor();
+    assert.equal((await confirm.locator('.danger-confirm-message').textContent()).trim(), '确定删除这个会话吗？');
+    await confirm.locator('.danger-confirm-ok').click();
+    await eventually(() => held(a.userId, deleted), (entry) => entry?.hidden === true, 'the deletion at the service');
+    await row(a, deleted).waitFor({ state: 'detached' });
+    assert.ok(!(await listOf(a)).includes(deleted));
 
-    it("moves B's row to the top with 3 unread and the last text while A reads another conversation", async () => {
-      const bRow = `C2C${b.userId}`;
-      await sendText(b, a.userId, "在吗");
-      await sleep(1100);
-      // Three other peers write after B: B's row starts below them.
-      await standin.seedConversations(a.userId, 3, "peer");
-      await openChats(a);
-      const before = await eventually(
-        () => listOf(a),
-        (ids) => ids.length >= 4 && ids.includes(bRow),
-        "the first page",
-      );
-      assert.notEqual(before[0], bRow);
-      const other = before.find((id) => id !== bRow);
-      // A reads B's first message, then turns to another conversation.
-      await row(a, bRow).click();
-      await row(a, bRow)
-        .getByTestId("conversation-unread")
-        .waitFor({ state: "detached" });
-      await row(a, other).click();
-      await eventually(
-        () => a.page.getByTestId("chat-session-title").textContent(),
-        (title) => title.trim() !== "",
-        "the open conversation",
-      );
-
-      // Message times have whole seconds and equal times order by id: B writes a second
-      // after the peers, or their rows could stay above B's.
-      await sleep(1100);
-      for (const text of ["第一条", "第二条", LAST_TEXT])
-        await sendText(b, a.userId, text);
-      const top = () =>
-        a.page.evaluate(() =>
-          window.__quilloConversations.store.conversations.value
-            .slice(0, 2)
-            .map(({ id, unread, preview }) => ({ id, unread, preview })),
-        );
-      await eventually(
-        top,
-        (rows) => rows[0].id === bRow && rows[0].unread === 3,
-        "B's row on top with 3 unread",
-        15_000,
-      );
-      const shown = row(a, bRow);
-      await eventually(
-        () => shown.getByTestId("conversation-unread").textContent(),
-        (text) => text.trim() === "3",
-        "unread 3",
-      );
-      // A one-to-one row's preview is the message itself, without the sender's name.
-      assert.equal(
-        (await shown.locator(".conv-preview").textContent()).trim(),
-        LAST_TEXT,
-      );
-      const tops = await a.page.evaluate(
-        ([first, second]) =>
-          [first, second].map(
-            (id) =>
-              document
-                .querySelector(`[data-testid="conversation-row-${id}"]`)
-                .getBoundingClientRect().top,
-          ),
-        [bRow, other],
-      );
-      assert.ok(tops[0] < tops[1], "drawn above the conversation A reads");
-      // The conversation A reads stays open and counts nothing.
-      assert.equal(
-        await row(a, other).getByTestId("conversation-unread").count(),
-        0,
-      );
-      await screenshot(a.page, "workspace-conversations.png");
-
-      await openChats(b);
-      await eventually(
-        () => listOf(b),
-        (ids) => ids[0] === `C2C${a.userId}`,
-        "A's row at B",
-      );
-      await screenshot(b.page, "workspace-conversations-dark.png");
-    });
-
-    it("pins, mutes and deletes through the row menu, and the chat service holds each change", async () => {
-      const ids = await listOf(a);
-      const [pinned, muted, deleted] = ids
-        .filter((id) => id.startsWith("C2Cpeer"))
-        .slice(-3)
-        .reverse();
-
-      const menuOn = async (id) => {
-        await row(a, id).click({ button: "right" });
-        await a.page.getByTestId("conversation-menu").waitFor();
-      };
-
-      await menuOn(pinned);
-      await screenshot(a.page, "conversation-context-menu.png");
-      await a.page.getByTestId("conversation-menu-pin").click();
-      await eventually(
-        () => held(a.userId, pinned),
-        (entry) => entry?.isPinned === true,
-        "the pin at the service",
-      );
-      await eventually(
-        () => listOf(a),
-        (list) => list[0] === pinned,
-        "the pinned row on top",
-      );
-      await menuOn(pinned);
-      assert.equal(
-        await a.page.getByTestId("conversation-menu-unpin").count(),
-        1,
-      );
-      await a.page.keyboard.press("Escape");
-      await a.page
-        .getByTestId("conversation-menu")
-        .waitFor({ state: "detached" });
-
-      await menuOn(muted);
-      await a.page.getByTestId("conversation-menu-mute").click();
-      await eventually(
-        () => held(a.userId, muted),
-        (entry) => entry && entry.messageRemindType !== "AcceptAndNotify",
-        "the mute at the service",
-      );
-      await menuOn(muted);
-      assert.equal(
-        await a.page.getByTestId("conversation-menu-unmute").count(),
-        1,
-      );
-      await a.page.keyboard.press("Escape");
-
-      await menuOn(deleted);
-      await a.page.getByTestId("conversation-menu-delete").click();
-      const confirm = a.page.locator(".danger-confirm-card");
-      await confirm.waitFor();
-      assert.equal(
-        (await confirm.locator(".danger-confirm-message").textContent()).trim(),
-        "确定删除这个会话吗？",
-      );
-      await confirm.locator(".danger-confirm-ok").click();
-      await eventually(
-        () => held(a.userId, deleted),
-        (entry) => entry?.hidden === true,
-        "the deletion at the service",
-      );
-      await row(a, deleted).waitFor({ state: "detached" });
-      assert.ok(!(await listOf(a)).includes(deleted));
-
-      // What the service holds is what a fresh list shows: the chats section built anew.
-      await a.page.getByTestId("workspace-nav-masters").click();
-      await openChats(a);
-      const fresh = await eventually(
-        () => listOf(a),
-        (list) => list.length >= 3,
-        "the list built anew",
-      );
-      assert.equal(fresh[0], pinned);
-      assert.ok(!fresh.includes(deleted));
-    });
-  },
-);
+    // What the service holds is what a fresh list shows: the chats section built anew.
+    await a.page.getByTestId('workspace-nav-masters').click();
+    await openChats(a);
+    const fresh = await eventually(() => listOf(a), (list) => list.length >= 3, 'the list built anew');
+    assert.equal(fresh[0], pinned);
+    assert.ok(!fresh.includes(deleted));
+  });
+});

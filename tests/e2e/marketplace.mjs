@@ -52,10 +52,11 @@ export async function stopShells(shells, t) {
 
 // A shell (kept in `shells` for stopShells) whose store holds the privacy consent and
 // `store`, signed in as `username` through the sign-in view and on the workspace.
-export async function signedInShell(shells, { username, password, store = {} }) {
+// `permissions`: what Chromium grants its pages beyond loopback access.
+export async function signedInShell(shells, { username, password, store = {}, permissions = [] }) {
   const shell = new Harness();
   shells.push(shell);
-  await shell.start();
+  await shell.start({ permissions });
   await shell.ready;
   for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
   const page = await shell.page('main');

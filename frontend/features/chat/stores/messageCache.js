@@ -193,6 +193,7 @@ export function createMessageCache(deps = {}) {
   }
 
   function loadOlder(id) {
+    if (inFlight.has(`older:${id}`)) return inFlight.get(`older:${id}`)
     if (!canLoadOlder(id)) return Promise.resolve({ ok: true, added: 0 })
     return shared(id, 'older', async () => {
       const mine = generation
