@@ -58,6 +58,19 @@ describe('the conversation view against the stand-in', { timeout: 180_000 }, () 
       const row = viewport.querySelector(`[data-message-id="${CSS.escape(id)}"]`);
       return row.getBoundingClientRect().top - viewport.getBoundingClientRect().top;
     }, id);
+  // Any scroll closes the menu: wait until the list came to rest at its end.
+  const atRestAtEnd = (page) =>
+    page.waitForFunction(
+      () => {
+        const viewport = document.querySelector('[data-testid="message-list-viewport"]');
+        const distance = viewport.scrollHeight - viewport.clientHeight - viewport.scrollTop;
+        const rest = viewport.dataset.lastTop === String(viewport.scrollTop);
+        viewport.dataset.lastTop = String(viewport.scrollTop);
+        return distance < 2 && rest;
+      },
+      null,
+      { polling: 150 },
+    );
   const scrollTo = (page, top) =>
     page.evaluate((top) => {
       const viewport = document.querySelector('[data-testid="message-list-viewport"]');
@@ -127,6 +140,7 @@ describe('the conversation view against the stand-in', { timeout: 180_000 }, () 
       (id) => !!id && !id.startsWith('local'),
       'the sent message',
     );
+    await atRestAtEnd(page);
     await bubble(page, '撤回这条').click({ button: 'right' });
     await page.getByTestId('message-menu').waitFor();
     await page.getByTestId('message-menu-revoke').click();
@@ -138,6 +152,7 @@ describe('the conversation view against the stand-in', { timeout: 180_000 }, () 
     await composer.fill('');
 
     // Copy, quote and delete through the menu.
+    await atRestAtEnd(page);
     await bubble(page, '你在吗？').click({ button: 'right' });
     await page.getByTestId('message-menu-copy').click();
     await eventually(
