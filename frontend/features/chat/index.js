@@ -4,12 +4,15 @@
 // their own. The chat SDK layer (sdk/) is loaded by the chat client on first use, not
 // from here.
 import { SESSION_INVALIDATED_EVENT } from '../../app/events.js'
+import { releaseUnreferencedObjectUrls } from './attachments/objectUrls.js'
 import { revokedTexts } from './composables/revokedTexts.js'
 import { imService } from './imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
 import { readReceipts } from './stores/readReceipts.js'
 import { exposeForEndToEndTests } from './testHooks.js'
+
+const OBJECT_URL_SWEEP_MS = 60_000
 
 // Everything the conversation view remembers of the signed-in account.
 export function clearConversationViewState() {
@@ -26,6 +29,8 @@ export function install() {
   imService.setOnMessageUpdatedCallback((records) => messageCache.applyUpdates(records))
   imService.onGroupReadReceipt((receipts) => readReceipts.onReceipts(receipts))
   if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, clearConversationViewState)
+  // Local pictures and videos no cached message refers to any more.
+  setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
 
 // The conversation view and the stores behind it.
