@@ -104,6 +104,12 @@ export function createAdminClient(origin) {
     },
     // `count` one-to-one conversations for `userID`, each peer sending one message.
     seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
+    chatView: {
+      // The forbidden-word list (its version goes up by one) and, optionally, its tip.
+      setForbiddenWords: (words, tip) => call('POST', 'chat-view/forbidden-words', { words, ...(tip ? { tip } : {}) }),
+      // `count` messages into one conversation: {userID, peerID} or {userID, groupID}.
+      seedHistory: (history) => call('POST', 'chat-view/history', history),
+    },
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

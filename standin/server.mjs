@@ -20,6 +20,7 @@ import profileRoutes from './routes/profile.mjs'
 import relationRoutes, { relationAdminRoutes } from './routes/relations.mjs'
 import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
 import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
+import chatViewRoutes, { chatViewAdminRoutes } from './routes/chatView.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
 import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
 import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
@@ -114,6 +115,7 @@ export function createStandin(options) {
   app.register(youthRoutes, context)
   app.register(conversationRoutes, context)
   app.register(relationRoutes, context)
+  app.register(chatViewRoutes, context)
   app.register(emojiRoutes, context)
   app.register(chatSocketRoutes, context)
   app.register(chatMediaRoutes, context)
@@ -130,6 +132,7 @@ export function createStandin(options) {
     app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(relationAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(chatViewAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
   }
 

@@ -6,6 +6,7 @@ import { createAccounts, createTokenStore } from './accounts.mjs'
 import { createAppSettings, createFeedbackStore } from './appSettings.mjs'
 import { createCaptchaStore } from './captcha.mjs'
 import { createChatService } from './chat/service.mjs'
+import { createChatViewStore } from './chatView.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './notificationSettings.mjs'
 import { createGiftStore } from './gifts.mjs'
@@ -57,6 +58,7 @@ export function createState(settings) {
   // chat user id -> service types of a provider (the chips of the conversation list)
   const serviceTags = new Map()
   const emoji = createEmojiStore()
+  const chatView = createChatViewStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -110,6 +112,7 @@ export function createState(settings) {
     youth.clear()
     serviceTags.clear()
     emoji.clear()
+    chatView.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -158,6 +161,7 @@ export function createState(settings) {
     scanLogin,
     registerConfig,
     chat,
+    chatView,
     seed,
     reset,
     shiftClock(ms) {

@@ -654,6 +654,37 @@ const MALFORMED = {
     send: 'json',
     cases: [['announcement without content', { announcements: [{ id: '1', title: 'a' }] }, '缺少参数 announcements[0].contentHtml']],
   },
+  'GET /app/im/forbiddenWords': { send: 'path', cases: [['extra query', '/app/im/forbiddenWords?version=1&all=1', '不支持的参数 all']] },
+  'POST /app/favorite': {
+    send: 'json',
+    cases: [
+      ['unknown element type', { conversationId: 'c2c_u1', msgKey: 'k', elemType: 2, fromUserId: 'u1', msgTime: 1, summary: 's' }, '参数 elemType 无效'],
+      [
+        'conversation without its kind',
+        { conversationId: 'u1', msgKey: 'k', elemType: 1, fromUserId: 'u1', msgTime: 1, summary: 's' },
+        '参数 conversationId 无效',
+      ],
+      ['missing key', { conversationId: 'c2c_u1', elemType: 1, fromUserId: 'u1', msgTime: 1, summary: 's' }, '缺少参数 msgKey'],
+    ],
+  },
+  'GET /app/group/resolveByImGroupId': { send: 'path', cases: [['missing group', '/app/group/resolveByImGroupId', '缺少参数 imGroupId']] },
+  'GET /app/group/detail': { send: 'path', cases: [['bad group id', '/app/group/detail?imGroupId=a%20b', '参数 imGroupId 无效']] },
+  'PUT /app/group/profile': {
+    send: 'json',
+    cases: [
+      ['name too long', { imGroupId: 'g1', groupName: 'x'.repeat(33) }, '参数 groupName 无效'],
+      ['missing name', { imGroupId: 'g1' }, '缺少参数 groupName'],
+    ],
+  },
+  'POST /app/group/nameCard/clear': { send: 'json', cases: [['extra member', { imGroupId: 'g1', userId: 'u1' }, '不支持的参数 userId']] },
+  'POST /__admin/chat-view/forbidden-words': { send: 'json', cases: [['blank word', { words: [''] }, '参数 words[0] 无效']] },
+  'POST /__admin/chat-view/history': {
+    send: 'json',
+    cases: [
+      ['count over the cap', { userID: 'u', peerID: 'p', count: 2001 }, '参数 count 无效'],
+      ['neither peer nor group', { userID: 'u', count: 3 }, '需要 peerID 或 groupID 之一'],
+    ],
+  },
   'POST /__admin/gifts/orders': { send: 'json', cases: [['missing provider', { orderId: '1', buyer: 'demo' }, '缺少参数 provider']] },
 }
 

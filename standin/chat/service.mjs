@@ -1401,6 +1401,18 @@ export function createChatService(options) {
       return sendAs(from, message, { trusted: true })
     },
     isGroupMember: (groupID, userID) => groups.get(groupID)?.members.has(userID) === true,
+    // What the marketplace's group routes read and change of a group (null: no such group).
+    groupView(groupID) {
+      const group = groups.get(groupID)
+      if (!group) return null
+      return {
+        name: group.name,
+        notification: group.notification,
+        createTime: group.createTime,
+        roleOf: (userID) => group.members.get(userID)?.role ?? null,
+        clearNameCard: (userID) => group.members.has(userID) && (group.members.get(userID).nameCard = ''),
+      }
+    },
     relation(userID, kind, userIDList, isAdd) {
       const entry = relationsOf(userID)
       for (const id of userIDList) entry[kind][isAdd ? 'add' : 'delete'](id)

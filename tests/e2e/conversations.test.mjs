@@ -106,7 +106,7 @@ describe('the conversation list in the workspace, two clients against the stand-
     await row(a, bRow).click();
     await row(a, bRow).getByTestId('conversation-unread').waitFor({ state: 'detached' });
     await row(a, other).click();
-    await eventually(() => a.page.getByTestId('conversation-frame-title').textContent(), (title) => title.trim() !== '', 'the open conversation');
+    await eventually(() => a.page.getByTestId('chat-session-title').textContent(), (title) => title.trim() !== '', 'the open conversation');
 
     // Message times have whole seconds and equal times order by id: B writes a second
     // after the peers, or their rows could stay above B's.

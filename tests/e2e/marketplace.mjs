@@ -1,30 +1,41 @@
 // What the suites whose pages talk to the stand-in marketplace share: the stand-in on
 // the configured line, a window's page once its request layer is configured, and the
 // sign-in the sign-in view does.
-import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
-import { createAdminClient } from '../../standin/adminClient.mjs';
-import { createStandin } from '../../standin/server.mjs';
-import { Harness, RESULTS_DIR } from './harness.mjs';
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import { createAdminClient } from "../../standin/adminClient.mjs";
+import { createStandin } from "../../standin/server.mjs";
+import { Harness, RESULTS_DIR } from "./harness.mjs";
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
+const CONSENTED = { privacy_consent_v1: "granted" };
 
 // The stand-in on the configured line, driven through its admin API: the one the suite
 // runner started, else one started here.
-export async function standinOnLine(line, { privateKeyPem, runtime, demoPassword }) {
+export async function standinOnLine(
+  line,
+  { privateKeyPem, runtime, demoPassword },
+) {
   const admin = createAdminClient(line.origin);
   const running = await fetch(`${line.origin}/__admin/stats`).catch(() => null);
   if (running) {
-    assert.equal(running.status, 200, `the stand-in on ${line.origin} serves no admin API (QUILLO_STANDIN_ADMIN=1)`);
+    assert.equal(
+      running.status,
+      200,
+      `the stand-in on ${line.origin} serves no admin API (QUILLO_STANDIN_ADMIN=1)`,
+    );
     return { ...admin, close: async () => {} };
   }
   const own = createStandin({
     privateKeyPem,
     demoPassword,
     probePath: runtime.baseUrlProbePath,
-    clientIds: [runtime.windowsClientId, runtime.webClientId, runtime.macosClientId].filter(Boolean),
+    clientIds: [
+      runtime.windowsClientId,
+      runtime.webClientId,
+      runtime.macosClientId,
+    ].filter(Boolean),
     admin: true,
   });
   await own.listen(Number(line.port), line.hostname);
@@ -33,9 +44,16 @@ export async function standinOnLine(line, { privateKeyPem, runtime, demoPassword
 
 // A suite's stand-in: its key checked first, then the one on the configured line.
 export async function suiteStandin(settings, runtime) {
-  assert.ok(existsSync(settings.privateKeyPath), `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`);
-  const privateKeyPem = readFileSync(settings.privateKeyPath, 'utf8');
-  return standinOnLine(new URL(runtime.baseUrls[0]), { privateKeyPem, runtime, demoPassword: settings.demoPassword });
+  assert.ok(
+    existsSync(settings.privateKeyPath),
+    `no stand-in key at ${settings.privateKeyPath}: run scripts/standin --prepare, then scripts/build`,
+  );
+  const privateKeyPem = readFileSync(settings.privateKeyPath, "utf8");
+  return standinOnLine(new URL(runtime.baseUrls[0]), {
+    privateKeyPem,
+    runtime,
+    demoPassword: settings.demoPassword,
+  });
 }
 
 // Leaves the stand-in as it was found, for the next suite.
@@ -54,18 +72,29 @@ export async function stopShells(shells, t) {
 // `store`, signed in as `username` through the sign-in view and on the workspace.
 // `start`: the harness's start options (home, permissions, chromiumArgs); `auto` ticks
 // the automatic sign-in; `chat` waits for the workspace to sign the chat client in too.
-export async function signedInShell(shells, { username, password, store = {}, start = {}, auto = false, chat = false }) {
+export async function signedInShell(
+  shells,
+  { username, password, store = {}, start = {}, auto = false, chat = false },
+) {
   const shell = new Harness();
   shells.push(shell);
   await shell.start(start);
   await shell.ready;
-  for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-  const page = await shell.page('main');
-  await viewShown(page, 'login');
+  for (const [key, value] of Object.entries({ ...CONSENTED, ...store }))
+    okValue(
+      await shell.invoke("main", "set_auth_storage_value", { key, value }),
+    );
+  const page = await shell.page("main");
+  await viewShown(page, "login");
   await submitPassword(page, { username, password, auto });
   // Two shells signing in at once on a busy machine take their time.
-  await viewShown(page, 'home', 30_000);
-  if (chat) await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn, null, { timeout: 20_000 });
+  await viewShown(page, "home", 30_000);
+  if (chat)
+    await page.waitForFunction(
+      () => window.__quilloChat.imService.isLoggedIn,
+      null,
+      { timeout: 20_000 },
+    );
   return { shell, page };
 }
 
@@ -73,26 +102,46 @@ export async function signedInShell(shells, { username, password, store = {}, st
 // marks its pages for the test hooks).
 export async function apiPage(shell, label) {
   const page = await shell.page(label);
-  await page.waitForFunction(() => window.__quilloApi && window.__quilloSpine?.runtimeConfig().baseUrls.length > 0);
+  await page.waitForFunction(
+    () =>
+      window.__quilloApi &&
+      window.__quilloSpine?.runtimeConfig().baseUrls.length > 0,
+  );
   return page;
 }
 
 // Signs in from the page as the sign-in view does: encrypted body, encrypted answer,
 // the sign-in keys stored. Answers the login envelope and the account's id.
-export function signIn(page, { username = 'demo', password, clientId }) {
+export function signIn(page, { username = "demo", password, clientId }) {
   return page.evaluate(
     async ([username, password, clientId]) => {
       const { http, storage } = window.__quilloApi;
-      const body = { username, password, rememberMe: false, code: '', uuid: '', clientId, grantType: 'frontendPassword' };
-      const login = await http.post('/auth/login', body, { headers: { isEncrypt: 'true', responseEncrypt: 'true' } });
+      const body = {
+        username,
+        password,
+        rememberMe: false,
+        code: "",
+        uuid: "",
+        clientId,
+        grantType: "frontendPassword",
+      };
+      const login = await http.post("/auth/login", body, {
+        headers: { isEncrypt: "true", responseEncrypt: "true" },
+      });
       const data = login.data.data;
-      storage.set('access_token', data.access_token);
-      storage.set('refresh_token', data.refresh_token);
-      storage.set('user_sig', data.user_sig);
-      storage.set('im_user_id', data.im_user_id);
-      const info = (await http.get('/app/user/getInfo')).data.data;
-      storage.set('user_info_cache', JSON.stringify(info));
-      for (const [key, value] of [['active_user_id', info.id], ['last_grant_type', 'frontendPassword'], ['auto_login_enabled', '1'], ['auto_login_user_id', info.id]]) storage.set(key, value);
+      storage.set("access_token", data.access_token);
+      storage.set("refresh_token", data.refresh_token);
+      storage.set("user_sig", data.user_sig);
+      storage.set("im_user_id", data.im_user_id);
+      const info = (await http.get("/app/user/getInfo")).data.data;
+      storage.set("user_info_cache", JSON.stringify(info));
+      for (const [key, value] of [
+        ["active_user_id", info.id],
+        ["last_grant_type", "frontendPassword"],
+        ["auto_login_enabled", "1"],
+        ["auto_login_user_id", info.id],
+      ])
+        storage.set(key, value);
       return { login: login.data, userId: info.id };
     },
     [username, password, clientId],
@@ -103,7 +152,10 @@ export function signIn(page, { username = 'demo', password, clientId }) {
 // shows as it settles.
 export async function screenshot(page, name) {
   await mkdir(RESULTS_DIR, { recursive: true });
-  await page.screenshot({ path: join(RESULTS_DIR, name), animations: 'disabled' });
+  await page.screenshot({
+    path: join(RESULTS_DIR, name),
+    animations: "disabled",
+  });
 }
 
 // Shows the page in the dark theme, this window only and nothing stored; `dark` false
@@ -112,9 +164,13 @@ export async function darkTheme(page, dark = true) {
   await page.evaluate((dark) => {
     const ui = window.__quilloSpine;
     const stored = ui.loadUiSettings();
-    ui.applyUiSettingsToDom(dark ? { ...stored, themeMode: 'dark' } : stored);
+    ui.applyUiSettingsToDom(dark ? { ...stored, themeMode: "dark" } : stored);
   }, dark);
-  await page.waitForFunction((dark) => (document.documentElement.dataset.uiThemeResolved === 'dark') === dark, dark);
+  await page.waitForFunction(
+    (dark) =>
+      (document.documentElement.dataset.uiThemeResolved === "dark") === dark,
+    dark,
+  );
 }
 
 // `name`.png in the stored theme, then `name`-dark.png; the page is left as it was.
@@ -132,7 +188,13 @@ export function okValue(reply) {
 
 // Waits for the main window to settle on a root view, the splash gone.
 export function viewShown(page, view, timeout = 15_000) {
-  return page.waitForFunction((view) => document.documentElement.dataset.appView === view && !document.querySelector('.splash-overlay'), view, { timeout });
+  return page.waitForFunction(
+    (view) =>
+      document.documentElement.dataset.appView === view &&
+      !document.querySelector(".splash-overlay"),
+    view,
+    { timeout },
+  );
 }
 
 // The text of the newest toast of a kind, once one shows.
@@ -144,17 +206,20 @@ export async function toastText(page, kind) {
 
 // Ticks the sign-in view's agreement box unless it is ticked.
 export async function tickAgreement(page) {
-  const box = page.getByTestId('login-agreement');
+  const box = page.getByTestId("login-agreement");
   if (!(await box.isChecked())) await box.check();
 }
 
 // Fills the sign-in view's password form as a user would and submits it (the captcha,
 // when shown, is the caller's).
-export async function submitPassword(page, { username, password, auto = false }) {
-  await page.getByTestId('login-tab-password').click();
-  await page.getByTestId('login-account').fill(username);
-  await page.getByTestId('login-password').fill(password);
-  if (auto) await page.getByTestId('login-auto').check();
+export async function submitPassword(
+  page,
+  { username, password, auto = false },
+) {
+  await page.getByTestId("login-tab-password").click();
+  await page.getByTestId("login-account").fill(username);
+  await page.getByTestId("login-password").fill(password);
+  if (auto) await page.getByTestId("login-auto").check();
   await tickAgreement(page);
-  await page.getByTestId('login-submit').click();
+  await page.getByTestId("login-submit").click();
 }

@@ -3,6 +3,13 @@
 // message and conversation records, and the texts of errors and of messages without
 // their own. The chat SDK layer (sdk/) is loaded by the chat client on first use, not
 // from here.
+import { SESSION_INVALIDATED_EVENT } from '../../app/events.js'
+import { releaseUnreferencedObjectUrls } from './attachments/objectUrls.js'
+import { revokedTexts } from './composables/revokedTexts.js'
+import { imService } from './imService.js'
+import { forbiddenWordList } from './stores/forbiddenWordList.js'
+import { messageCache } from './stores/messageCache.js'
+import { readReceipts } from './stores/readReceipts.js'
 import { exposeForEndToEndTests } from './testHooks.js'
 
 // The window's one file download popover, over the main window.
@@ -10,10 +17,33 @@ export const overlays = {
   'chat-file-download': () => import('./components/media/FileDownloadPopover.vue'),
 }
 
+const OBJECT_URL_SWEEP_MS = 60_000
+
+// Everything the conversation view remembers of the signed-in account.
+export function clearConversationViewState() {
+  messageCache.clear()
+  revokedTexts.clearMemory()
+  readReceipts.clear()
+  forbiddenWordList.reset()
+}
+
 // Run once by the areas registry at start-up.
 export function install() {
   exposeForEndToEndTests()
+  // Revokes, edits and read marks reach the caches; receipts the read counts.
+  imService.setOnMessageUpdatedCallback((records) => messageCache.applyUpdates(records))
+  imService.onGroupReadReceipt((receipts) => readReceipts.onReceipts(receipts))
+  // Members' new names and faces on the cached messages, the user's own on own ones.
+  imService.setOnProfilesUpdatedCallback((profiles) => messageCache.applyProfiles(profiles, imService.getLoginUserId()))
+  if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, clearConversationViewState)
+  // Local pictures and videos no cached message refers to any more.
+  setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
+
+// The conversation view and the stores behind it.
+export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
+export { messageCache, createMessageCache } from './stores/messageCache.js'
+export { chatViewRepository, createChatViewRepository } from './chatViewRepository.js'
 
 export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from './imService.js'
 export {

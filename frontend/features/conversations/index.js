@@ -1,10 +1,10 @@
 // The conversation list of the chats section: its pane and toolbar, the service-type
 // chips, the list store (paging, merging, drafts, presence, new messages, actions), the
 // list's relations and badges (friend titles, close friends, VIP, group applications,
-// waiting consultations, business-notice numbers), the hooks through which other areas
-// take the list's attention, gifts and sounds, and the frame shown for the open
-// conversation until the conversation view exists.
+// waiting consultations, business-notice numbers), and the hooks through which other
+// areas take the list's attention, gifts, sounds and the conversation view's message caches.
 import { watch } from 'vue'
+import { messageCache } from '../chat/index.js'
 import { playReward, rewardVisualFromMessage } from '../gifts/index.js'
 import { desktopMessageAttentionService, messageNotificationSoundService } from '../notify/index.js'
 import { setWorkspaceBadge } from '../workspace/index.js'
@@ -32,6 +32,13 @@ export function connectConversationHooks() {
     playMessageSound: () => messageNotificationSoundService.play(),
     platformNoticeArrived: () => listRelations.refreshPlatformNotices(),
     platformNoticeUnread: () => listRelations.state.platformUnread,
+    // The conversation view's message caches.
+    appendMessages: (id, list) => messageCache.appendMessages(id, list),
+    applyMessageUpdates: (list) => messageCache.applyUpdates(list),
+    messagesLoaded: (id) => messageCache.isSynced(id),
+    prefetchMessages: async (id) => {
+      if (!(await messageCache.loadFirstPage(id)).ok) throw new Error('消息加载失败')
+    },
   })
 }
 
@@ -65,7 +72,6 @@ export const loadConversationListPane = () => import('./components/ConversationL
 export const loadConversationsSection = () => import('./components/ConversationsSection.vue')
 export const loadListToolbar = () => import('./components/ListToolbar.vue')
 export const loadServiceTagChips = () => import('./components/ServiceTagChips.vue')
-export const loadConversationFrame = () => import('./components/ConversationFrame.vue')
 
 export { conversationListStore, createConversationListStore } from './stores/conversationListStore.js'
 export { createListRelations, listRelations } from './stores/listRelations.js'

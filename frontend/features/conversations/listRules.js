@@ -234,3 +234,13 @@ export function presenceIds(conversations, friendIds = []) {
   for (const id of friendIds) take(id)
   return [...ids]
 }
+
+// The conversation actions that ask first, wherever they are started (the row menu, the
+// open conversation's header).
+export const ACTION_CONFIRMS = Object.freeze({
+  clear: { title: '清空聊天记录', message: '确定清空这个会话的聊天记录吗？', confirmText: '清空' },
+  delete: { title: '删除会话', message: '确定删除这个会话吗？', confirmText: '删除' },
+  unfollow: { title: '取消关注', message: '取消后将不再是互相关注，可随时重新关注。', confirmText: '取消关注' },
+  'quit-group': { title: '退出群聊', message: '退出后将不再接收群消息。', confirmText: '退出' },
+  'dismiss-group': { title: '解散群聊', message: '解散后将同步清理业务端群登记。', confirmText: '解散' },
+})

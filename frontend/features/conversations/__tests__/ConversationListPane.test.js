@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { markRaw, nextTick, shallowReactive, shallowRef } from 'vue'
+import { h, markRaw, nextTick, shallowReactive, shallowRef } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
 import ConversationListPane from '../components/ConversationListPane.vue'
 import ConversationsSection from '../components/ConversationsSection.vue'
@@ -7,6 +7,17 @@ import ListToolbar from '../components/ListToolbar.vue'
 import ServiceTagChips from '../components/ServiceTagChips.vue'
 
 afterEach(unmountAll)
+
+// The open conversation's view, reduced to its title: the section only chooses what it shows.
+vi.mock('../../chat/index.js', async (original) => ({
+  ...(await original()),
+  loadChatCenterPane: async () => ({
+    props: { conversation: { type: Object, default: null } },
+    render() {
+      return h('div', { 'data-testid': 'chat-session-title' }, this.conversation?.title ?? '')
+    },
+  }),
+}))
 
 const record = (id, fields = {}) => ({
   id,
@@ -143,7 +154,7 @@ describe('the chats section', () => {
     const { root, state } = mount(ConversationsSection, { store, request: { conversationId: ' GROUPg ', token: 1 } })
     await nextTick()
     expect(store.select).toHaveBeenLastCalledWith('GROUPg')
-    expect(root.querySelector('[data-testid="conversation-frame-title"]').textContent).toBe('title GROUPg')
+    await vi.waitFor(() => expect(root.querySelector('[data-testid="chat-session-title"]')?.textContent).toBe('title GROUPg'))
     state.request = { userID: 'a', token: 2 }
     await nextTick()
     await nextTick()

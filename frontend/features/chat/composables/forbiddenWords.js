@@ -1,0 +1,75 @@
+/*
+ * Forbidden-word matching: a text and the words are compared in one normal form, so that
+ * blanks, punctuation, full-width letters and case cannot hide a word.
+ */
+import { ref } from 'vue'
+
+export const DEFAULT_FORBIDDEN_TIP = '请保持平台内沟通，谨防受骗，如有违规请'
+export const FORBIDDEN_REFRESH_MS = 10 * 60 * 1000
+export const OWN_FORBIDDEN_WARNING = '警告：请勿引导站外联系或交易，违规将被处罚'
+export const ANONYMOUS_FORBIDDEN_TIP = '请保持平台内沟通，谨防受骗'
+
+const FULL_WIDTH = /[\uFF01-\uFF5E]/g
+const NOT_LETTER_OR_DIGIT = /[^\p{L}\p{N}]/gu
+
+// Ideographic space dropped, full-width ASCII folded, lower-cased, only letters and digits kept.
+export function normalizeForbiddenText(value) {
+  return String(value ?? '')
+    .replace(/\u3000/g, '')
+    .replace(FULL_WIDTH, (ch) => String.fromCharCode(ch.charCodeAt(0) - 0xfee0))
+    .toLowerCase()
+    .replace(NOT_LETTER_OR_DIGIT, '')
+}
+
+// The words in normal form, blanks dropped.
+export function normalizedWords(words) {
+  return [...new Set((words ?? []).map(normalizeForbiddenText).filter(Boolean))]
+}
+
+export function matchesForbidden(textValue, words) {
+  const normal = normalizeForbiddenText(textValue)
+  return normal !== '' && words.some((word) => normal.includes(word))
+}
+
+/**
+ * The word list with its version and tip: refreshed at most once every 10 minutes, one
+ * fetch at a time; a failure keeps what was there.
+ */
+export function createForbiddenWordStore({ fetchWords, now = () => Date.now() }) {
+  const words = ref([])
+  const tip = ref(DEFAULT_FORBIDDEN_TIP)
+  let version = ''
+  let fetchedAt = -Infinity
+  let running = null
+
+  function refresh() {
+    if (running) return running
+    if (now() - fetchedAt < FORBIDDEN_REFRESH_MS) return Promise.resolve(false)
+    running = (async () => {
+      try {
+        const answer = await fetchWords(version)
+        if (answer.tip.trim()) tip.value = answer.tip
+        if (answer.changed) {
+          words.value = normalizedWords(answer.words.map((word) => word.trim()))
+          version = answer.version
+        }
+        fetchedAt = now()
+        return true
+      } catch {
+        return false
+      } finally {
+        running = null
+      }
+    })()
+    return running
+  }
+
+  function reset() {
+    words.value = []
+    tip.value = DEFAULT_FORBIDDEN_TIP
+    version = ''
+    fetchedAt = -Infinity
+  }
+
+  return { words, tip, refresh, reset, matches: (value) => matchesForbidden(value, words.value), version: () => version }
+}

@@ -1,0 +1,64 @@
+/*
+ * Forwarding messages to chosen conversations: target by target, message by message in
+ * the order chosen, each shown in the target's cache at once and replaced by the sent
+ * one (marked failed when it fails), with the result texts.
+ */
+import { ELEMENT_TYPES as E } from '../records/messageRecord.js'
+import { isSent, isSystemMessage, isVoteMessage } from './messageMenu.js'
+
+export const NOTHING_TO_FORWARD = '请先选择可转发的消息'
+
+export function forwardable(message) {
+  if (!message || isSystemMessage(message) || !message.messageID || !isSent(message)) return false
+  if (message.type === E.groupTip || message.type === E.groupSystemNotice) return false
+  return !isVoteMessage(message)
+}
+
+// Recent conversations of the list as targets.
+export function recentTargets(conversations) {
+  return (conversations ?? []).map((record) => ({
+    id: record.id,
+    kind: record.kind,
+    title: record.title || (record.kind === 'group' ? '群聊' : '联系人'),
+    avatar: record.avatar ?? '',
+    subtitle: record.kind === 'group' ? '最近聊天 · 群聊' : '最近聊天 · 联系人',
+    userId: record.userId ?? '',
+  }))
+}
+
+/**
+ * Sends each forwardable message to each target. Answers {level, text}: success
+ * "已转发到 <titles>", warning when some failed, error "转发失败" when none went, info
+ * when nothing could be forwarded.
+ */
+export async function forwardMessages({ chat, cache, messages, targets }) {
+  const chosen = (messages ?? []).filter(forwardable)
+  if (!chosen.length) return { level: 'info', text: NOTHING_TO_FORWARD }
+  let sent = 0
+  let failed = 0
+  for (const target of targets) {
+    for (const message of chosen) {
+      let localId = ''
+      try {
+        const forwarded = await chat.forwardChatMessage(
+          message,
+          { conversationID: target.id, kind: target.kind, userID: target.userId },
+          {
+            onCreated: (record) => {
+              localId = record.messageID
+              cache.adaptor.insertLocal(target.id, record)
+            },
+          },
+        )
+        cache.adaptor.replaceLocal(target.id, localId, forwarded)
+        sent += 1
+      } catch {
+        if (localId) cache.adaptor.updateLocal(target.id, localId, { status: 'fail' })
+        failed += 1
+      }
+    }
+  }
+  if (!failed) return { level: 'success', text: `已转发到 ${targets.map((target) => target.title).join('、')}` }
+  if (sent) return { level: 'warning', text: `已转发 ${sent} 条，其余失败，请单独重试失败内容` }
+  return { level: 'error', text: '转发失败' }
+}

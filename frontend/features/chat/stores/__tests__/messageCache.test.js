@@ -1,0 +1,198 @@
+import { describe, expect, it, vi } from 'vitest'
+import { KEPT_CONVERSATIONS, KEPT_MESSAGES, TRIM_DELAY_MS, applyUpdate, createMessageCache, mergeMessages } from '../messageCache.js'
+
+const msg = (id, extra = {}) => ({ messageID: id, conversationID: 'C2Cpeer', kind: 'c2c', text: `t${id}`, previewText: `t${id}`, ...extra })
+const ids = (list) => list.map((message) => message.messageID)
+
+// A chat client over one conversation's history (oldest first), pages of `size` from the end.
+function fakeChat(history, { size = 3, failFirst = 0 } = {}) {
+  let failures = failFirst
+  const getMessageList = vi.fn(async (id, cursor) => {
+    if (failures > 0) {
+      failures -= 1
+      return { ok: false, list: [], nextCursor: '', finished: true }
+    }
+    const end = cursor ? history.findIndex((message) => message.messageID === cursor) : history.length
+    const start = Math.max(0, end - size)
+    return { ok: true, list: history.slice(start, end), nextCursor: start > 0 ? history[start].messageID : '', finished: start === 0 }
+  })
+  return { getMessageList }
+}
+
+function setup(history, options) {
+  vi.useFakeTimers()
+  const chat = fakeChat(history, options)
+  let clock = 1000
+  const cache = createMessageCache({ chat, now: () => clock++ })
+  return { cache, chat }
+}
+
+describe('mergeMessages', () => {
+  it.each([
+    [
+      'keeps the first position and the last content',
+      [
+        [msg('a'), msg('b')],
+        [msg('b', { text: 'new' }), msg('c')],
+      ],
+      ['a', 'b', 'c'],
+      'new',
+    ],
+    ['drops messages without an id', [[msg('a'), { text: 'x' }, msg('')], [msg('b')]], ['a', 'b'], 'tb'],
+    [
+      'older page in front of cached ones',
+      [
+        [msg('1'), msg('2')],
+        [msg('2'), msg('3')],
+      ],
+      ['1', '2', '3'],
+      't2',
+    ],
+  ])('%s', (_, lists, order, secondText) => {
+    const merged = mergeMessages(...lists)
+    expect(ids(merged)).toEqual(order)
+    expect(merged[1].text).toBe(secondText)
+  })
+})
+
+describe('paging', () => {
+  const history = Array.from({ length: 8 }, (_, i) => msg(String(i + 1)))
+
+  it('shares one first-page request, then pages older ones in front until finished', async () => {
+    const { cache, chat } = setup(history)
+    const [a, b] = await Promise.all([cache.loadFirstPage('C2Cpeer'), cache.loadFirstPage('C2Cpeer')])
+    expect(a).toEqual({ ok: true })
+    expect(b).toEqual({ ok: true })
+    expect(chat.getMessageList).toHaveBeenCalledTimes(1)
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['6', '7', '8'])
+    expect(cache.read('C2Cpeer')).toMatchObject({ initialized: true, sdkSynced: true, finished: false, nextCursor: '6', hydratedFromDisk: false })
+
+    const [older, again] = await Promise.all([cache.loadOlder('C2Cpeer'), cache.loadOlder('C2Cpeer')])
+    expect(older).toEqual({ ok: true, added: 3 })
+    expect(again).toEqual({ ok: true, added: 3 })
+    expect(chat.getMessageList).toHaveBeenCalledTimes(2)
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['3', '4', '5', '6', '7', '8'])
+    await cache.loadOlder('C2Cpeer')
+    expect(cache.read('C2Cpeer').finished).toBe(true)
+    await cache.loadOlder('C2Cpeer')
+    expect(chat.getMessageList).toHaveBeenCalledTimes(3)
+  })
+
+  it('retries a failed first page once after 180 ms, and reports a second failure', async () => {
+    const { cache, chat } = setup(history, { failFirst: 1 })
+    const loading = cache.loadFirstPage('C2Cpeer')
+    await vi.advanceTimersByTimeAsync(180)
+    expect(await loading).toEqual({ ok: true })
+    expect(chat.getMessageList).toHaveBeenCalledTimes(2)
+
+    const failing = setup(history, { failFirst: 2 })
+    const second = failing.cache.loadFirstPage('C2Cpeer')
+    await vi.advanceTimersByTimeAsync(180)
+    expect(await second).toEqual({ ok: false })
+    expect(failing.cache.read('C2Cpeer')).toMatchObject({ initialized: false, messages: [] })
+  })
+
+  it('reads an absent cache as empty, finished and not initialized', () => {
+    const { cache } = setup([])
+    expect(cache.read('nope')).toEqual({ messages: [], nextCursor: '', finished: true, initialized: false, sdkSynced: false, hydratedFromDisk: false })
+  })
+
+  it('keeps a local echo sent while the first page was on its way', async () => {
+    const { cache } = setup(history)
+    cache.setOpen('C2Cpeer')
+    const loading = cache.loadFirstPage('C2Cpeer')
+    cache.adaptor.insertLocal('C2Cpeer', msg('local-1', { status: 'unSend' }))
+    await loading
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['6', '7', '8', 'local-1'])
+    cache.adaptor.replaceLocal('C2Cpeer', 'local-1', msg('9'))
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['6', '7', '8', '9'])
+  })
+})
+
+describe('limits', () => {
+  it('keeps 12 caches besides none, the open one counting, and cuts the others to their newest 150', async () => {
+    const { cache } = setup([])
+    const many = Array.from({ length: 200 }, (_, i) => msg(`m${i}`))
+    for (let i = 0; i < 14; i++) {
+      cache.adaptor.insertLocal(`C${i}`, msg('x'))
+      if (i === 0) for (const message of many) cache.adaptor.insertLocal('C0', message)
+    }
+    cache.setOpen('C1')
+    for (const message of many) cache.adaptor.insertLocal('C1', message)
+    await vi.advanceTimersByTimeAsync(TRIM_DELAY_MS)
+    const kept = Array.from({ length: 14 }, (_, i) => `C${i}`).filter((id) => cache.read(id).messages.length)
+    expect(kept).toHaveLength(KEPT_CONVERSATIONS)
+    // The open one stays whole; the least recently touched ones went.
+    expect(cache.read('C1').messages).toHaveLength(201)
+    expect(kept).not.toContain('C0')
+    expect(kept).not.toContain('C2')
+  })
+
+  it('cuts a closed conversation to its newest 150 with the cursor at the oldest kept one', async () => {
+    const { cache } = setup([])
+    for (let i = 0; i < 160; i++) cache.adaptor.insertLocal('C2Cpeer', msg(String(i)))
+    await vi.advanceTimersByTimeAsync(TRIM_DELAY_MS)
+    const record = cache.read('C2Cpeer')
+    expect(record.messages).toHaveLength(KEPT_MESSAGES)
+    expect(record).toMatchObject({ nextCursor: '10', finished: false })
+  })
+})
+
+describe('updates', () => {
+  const revoked = (extra = {}) => ({
+    messageID: 'a',
+    conversationID: 'GROUPg',
+    kind: 'group',
+    isRevoked: true,
+    from: 'admin',
+    isSelf: false,
+    nick: '',
+    ...extra,
+  })
+
+  it.each([
+    ['c2c own', { kind: 'c2c', isSelf: true }, {}, '您撤回了一条消息'],
+    ['c2c peer', { kind: 'c2c', isSelf: false }, {}, '对方撤回了一条消息'],
+    ['group own', { kind: 'group', isSelf: true }, {}, '您撤回了一条消息'],
+    ['group by admin (marker)', { kind: 'group', isSelf: false }, { cloudCustomData: '{"revokeByAdmin":"true"}' }, '管理员撤回了一条消息'],
+    ['group member by name card', { kind: 'group', isSelf: false, nameCard: '小明' }, {}, '小明撤回了一条消息'],
+    ['group member without names', { kind: 'group', isSelf: false, from: '' }, {}, '有人撤回了一条消息'],
+  ])('revoke line: %s', (_, old, update, line) => {
+    const next = applyUpdate({ messageID: 'a', from: 'u1', text: 'hello', ...old }, revoked({ kind: old.kind, ...update }))
+    expect(next.text).toBe(line)
+    expect(next.previewText).toBe(line)
+    expect(next.from).toBe(old.from ?? 'u1')
+    expect(next.isSelf).toBe(old.isSelf)
+  })
+
+  it('matches by id or by sequence and random, removes silent deletes, appends only live ones', async () => {
+    const { cache } = setup([])
+    cache.adaptor.insertLocal('GROUPg', { ...msg('a'), conversationID: 'GROUPg', rawMessage: { sequence: 5, random: 7 }, nick: 'old' })
+    cache.adaptor.insertLocal('GROUPg', { ...msg('b'), conversationID: 'GROUPg' })
+    cache.applyUpdates([
+      { messageID: 'other-id', conversationID: 'GROUPg', rawMessage: { sequence: 5, random: 7 }, text: 'edited', isEdited: true, nick: '' },
+      { messageID: 'b', conversationID: 'GROUPg', isSilentDeleted: true },
+      { messageID: 'c', conversationID: 'GROUPg', isRevoked: true },
+      { messageID: 'd', conversationID: 'GROUPg', text: 'late' },
+    ])
+    const list = cache.read('GROUPg').messages
+    expect(list.map((message) => [message.text, message.nick ?? ''])).toEqual([
+      ['edited', 'old'],
+      ['late', ''],
+    ])
+  })
+
+  it('keeps a peer read mark once set and clears the receipt request', () => {
+    const read = applyUpdate({ messageID: 'a', isPeerRead: true, needReadReceipt: true }, { messageID: 'a', isPeerRead: false })
+    expect(read).toMatchObject({ isPeerRead: true, needReadReceipt: false })
+  })
+
+  it('appends new messages only to initialized or open caches', () => {
+    const { cache } = setup([])
+    cache.appendMessages('C2Cx', [msg('1')])
+    expect(cache.read('C2Cx').messages).toEqual([])
+    cache.setOpen('C2Cx')
+    cache.appendMessages('C2Cx', [msg('1')])
+    expect(ids(cache.read('C2Cx').messages)).toEqual(['1'])
+  })
+})

@@ -1,0 +1,388 @@
+/*
+ * The per-conversation message caches of the signed-in chat account: pages from the chat
+ * client, messages received and sent, updates (revokes, edits, read marks, silent
+ * deletes), and the trim that bounds memory. One store per page; `clear` on sign-out.
+ */
+import { ref } from 'vue'
+import { imService } from '../imService.js'
+import { revokeNotice } from '../records/messageRecord.js'
+import { isPlainObject, text } from '../readers.js'
+
+export const PAGE_SIZE = 20
+export const KEPT_CONVERSATIONS = 12
+export const KEPT_MESSAGES = 150
+export const TRIM_DELAY_MS = 1000
+export const FIRST_PAGE_RETRY_MS = 180
+export const PREFETCH_PARALLEL = 2
+export const PREFETCH_MIN_WAIT_MS = 80
+export const PREFETCH_DEFAULT_WAIT_MS = 220
+
+// What an absent cache reads as.
+export const emptyCache = () => ({ messages: [], nextCursor: '', finished: true, initialized: false, sdkSynced: false, hydratedFromDisk: false })
+
+// Keeps the first position of each id and the last version of its content; messages
+// without an id are dropped.
+export function mergeMessages(...lists) {
+  const order = []
+  const byId = new Map()
+  for (const list of lists) {
+    for (const message of list ?? []) {
+      const id = text(message?.messageID)
+      if (!id) continue
+      if (!byId.has(id)) order.push(id)
+      byId.set(id, message)
+    }
+  }
+  return order.map((id) => byId.get(id))
+}
+
+// "<conversationID>:<sequence>:<random>" of the raw message, when it has both.
+export function updateKeyOf(message) {
+  const raw = isPlainObject(message?.rawMessage) ? message.rawMessage : {}
+  const sequence = raw.sequence ?? raw.seq ?? message?.sequence
+  const random = raw.random
+  if (!message?.conversationID || sequence === undefined || sequence === null || random === undefined || random === null) return ''
+  return `${message.conversationID}:${sequence}:${random}`
+}
+
+const truthyMarker = (value) => value === true || value === 1 || value === 'true'
+
+function revokedByAdmin(update) {
+  if (update.revokedByAdmin === true || update.isRevokedByAdmin === true) return true
+  try {
+    const cloud = typeof update.cloudCustomData === 'string' && update.cloudCustomData ? JSON.parse(update.cloudCustomData) : update.cloudCustomData
+    return isPlainObject(cloud) && truthyMarker(cloud.revokeByAdmin)
+  } catch {
+    return false
+  }
+}
+
+/**
+ * The cached message after an update: the new fields, the old sender side when revoked,
+ * the old names where the update has none, raw and SDK records merged, and the revoke
+ * line as its text.
+ */
+export function applyUpdate(old, update) {
+  const next = { ...old, ...update }
+  for (const key of ['nick', 'nameCard', 'avatar']) if (!text(update[key])) next[key] = old[key]
+  if (isPlainObject(old.rawMessage) && isPlainObject(update.rawMessage)) next.rawMessage = { ...old.rawMessage, ...update.rawMessage }
+  if (update.sdkMessage === undefined) next.sdkMessage = old.sdkMessage
+  if (old.isPeerRead === true) next.isPeerRead = true
+  if (next.isPeerRead) next.needReadReceipt = false
+  if (update.isRevoked) {
+    for (const key of ['from', 'to', 'userID', 'flow', 'isSelf']) next[key] = old[key]
+    const line = revokeLineOf(next, update)
+    next.text = line
+    next.previewText = line
+  }
+  return next
+}
+
+export function revokeLineOf(message, update = message) {
+  return revokeNotice({ kind: message.kind, isSelf: message.isSelf === true, revokedByAdmin: revokedByAdmin(update), message, source: {} })
+}
+
+/**
+ * deps (all optional): chat (getMessageList), now(), setTimeout/clearTimeout,
+ * releaseObjectUrls(inUse) (called every 60 s with the blob: addresses still referred to).
+ */
+export function createMessageCache(deps = {}) {
+  const chat = deps.chat ?? imService
+  const now = deps.now ?? (() => Date.now())
+  const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
+  const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
+
+  // Bumped on every change: views read the caches through `read`, which depends on it.
+  const revision = ref(0)
+  let caches = new Map()
+  let touched = new Map()
+  let inFlight = new Map()
+  let openId = ''
+  let trimTimer = null
+  let generation = 0
+  let prefetch = { running: false, again: false, timer: null }
+
+  const touch = (id) => touched.set(id, now())
+  function changed(id) {
+    if (id) touch(id)
+    revision.value += 1
+    if (trimTimer === null) {
+      trimTimer = later(() => {
+        trimTimer = null
+        trim()
+      }, TRIM_DELAY_MS)
+    }
+  }
+  function write(id, patch) {
+    caches.set(id, { ...(caches.get(id) ?? emptyCache()), ...patch })
+    changed(id)
+  }
+
+  function read(id) {
+    void revision.value
+    return caches.get(id) ?? emptyCache()
+  }
+
+  // Apart from the open one, at most 12 caches (the most recently touched) with their
+  // newest 150 messages each.
+  function trim() {
+    const others = [...caches.keys()].filter((id) => id !== openId).sort((a, b) => (touched.get(b) ?? 0) - (touched.get(a) ?? 0))
+    const room = KEPT_CONVERSATIONS - (caches.has(openId) ? 1 : 0)
+    for (const id of others.slice(Math.max(0, room))) {
+      caches.delete(id)
+      touched.delete(id)
+    }
+    let cut = false
+    for (const id of others.slice(0, Math.max(0, room))) {
+      const cache = caches.get(id)
+      if (cache.messages.length <= KEPT_MESSAGES) continue
+      const kept = cache.messages.slice(-KEPT_MESSAGES)
+      caches.set(id, { ...cache, messages: kept, nextCursor: kept[0].messageID, finished: false })
+      cut = true
+    }
+    if (cut || others.length > room) revision.value += 1
+  }
+
+  function setOpen(id) {
+    openId = id || ''
+    if (openId) touch(openId)
+  }
+
+  // ---- paging ----
+
+  // One request per conversation at a time; later callers share it.
+  function shared(id, key, run) {
+    const slot = `${key}:${id}`
+    if (inFlight.has(slot)) return inFlight.get(slot)
+    const running = run().finally(() => inFlight.delete(slot))
+    inFlight.set(slot, running)
+    return running
+  }
+  const pending = (id) => inFlight.has(`first:${id}`) || inFlight.has(`older:${id}`)
+
+  function loadFirstPage(id) {
+    return shared(id, 'first', async () => {
+      const mine = generation
+      let page = await chat.getMessageList(id, '', PAGE_SIZE)
+      if (mine !== generation) return { ok: false }
+      if (!page.ok && !read(id).sdkSynced) {
+        await new Promise((resolve) => later(resolve, FIRST_PAGE_RETRY_MS))
+        if (mine !== generation) return { ok: false }
+        if (read(id).sdkSynced) return { ok: true }
+        page = await chat.getMessageList(id, '', PAGE_SIZE)
+        if (mine !== generation) return { ok: false }
+      }
+      if (!page.ok) return { ok: false }
+      // Messages that arrived or were sent while the page was on its way stay after it.
+      const current = read(id)
+      const newer = current.initialized ? [] : current.messages.filter((message) => !page.list.some((entry) => entry.messageID === message.messageID))
+      write(id, {
+        messages: mergeMessages(page.list, newer),
+        nextCursor: page.nextCursor ?? '',
+        finished: page.finished === true || !page.nextCursor,
+        initialized: true,
+        sdkSynced: true,
+      })
+      return { ok: true }
+    })
+  }
+
+  function canLoadOlder(id) {
+    const cache = read(id)
+    return cache.initialized && !cache.finished && !pending(id)
+  }
+
+  function loadOlder(id) {
+    if (inFlight.has(`older:${id}`)) return inFlight.get(`older:${id}`)
+    if (!canLoadOlder(id)) return Promise.resolve({ ok: true, added: 0 })
+    return shared(id, 'older', async () => {
+      const mine = generation
+      const cursor = read(id).nextCursor
+      const page = await chat.getMessageList(id, cursor, PAGE_SIZE)
+      if (mine !== generation) return { ok: false, added: 0 }
+      if (!page.ok) return { ok: false, added: 0 }
+      const current = read(id)
+      const before = current.messages.length
+      const messages = mergeMessages(page.list, current.messages)
+      write(id, { messages, nextCursor: page.nextCursor ?? '', finished: page.finished === true || !page.nextCursor })
+      return { ok: true, added: messages.length - before }
+    })
+  }
+
+  // ---- background prefetch ----
+
+  // Not initialized or not synced: the open one first, then in list order, two at a time.
+  function requestPrefetch(ids, waitMs = PREFETCH_DEFAULT_WAIT_MS) {
+    if (prefetch.running) {
+      prefetch.again = ids
+      return
+    }
+    if (prefetch.timer !== null) cancel(prefetch.timer)
+    prefetch.timer = later(() => runPrefetch(ids), Math.max(PREFETCH_MIN_WAIT_MS, waitMs))
+  }
+  async function runPrefetch(ids) {
+    prefetch.timer = null
+    prefetch.running = true
+    const mine = generation
+    const order = [...new Set([openId, ...ids].filter(Boolean))].filter((id) => !isSynced(id))
+    const worker = async () => {
+      while (order.length && mine === generation) await loadFirstPage(order.shift()).catch(() => {})
+    }
+    await Promise.all(Array.from({ length: PREFETCH_PARALLEL }, worker))
+    prefetch.running = false
+    if (mine !== generation) return
+    const again = prefetch.again
+    prefetch.again = false
+    if (again) runPrefetch(again)
+  }
+  const isSynced = (id) => read(id).initialized && read(id).sdkSynced
+
+  // ---- incoming messages and updates ----
+
+  function appendMessages(id, list) {
+    const cache = caches.get(id)
+    if (!cache?.initialized && id !== openId) return
+    write(id, { messages: mergeMessages(cache?.messages ?? [], list) })
+  }
+
+  function applyUpdates(list) {
+    const byConversation = new Map()
+    for (const update of list ?? []) {
+      if (!update?.conversationID) continue
+      if (!byConversation.has(update.conversationID)) byConversation.set(update.conversationID, [])
+      byConversation.get(update.conversationID).push(update)
+    }
+    for (const [id, updates] of byConversation) {
+      const cache = caches.get(id)
+      if (!cache) continue
+      let messages = cache.messages.slice()
+      for (const update of updates) {
+        const key = updateKeyOf(update)
+        const at = messages.findIndex((message) => message.messageID === update.messageID || (key && updateKeyOf(message) === key))
+        if (update.isSilentDeleted) {
+          if (at >= 0) messages.splice(at, 1)
+          continue
+        }
+        if (at >= 0) messages[at] = applyUpdate(messages[at], update)
+        else if (!update.isRevoked) messages.push(update)
+      }
+      write(id, { messages })
+    }
+  }
+
+  // Members' new names and avatars on every cached message of theirs.
+  function applyProfiles(profiles, selfId = '') {
+    const byUser = new Map((profiles ?? []).filter((profile) => profile?.userID).map((profile) => [profile.userID, profile]))
+    if (!byUser.size) return
+    for (const [id, cache] of caches) {
+      let hit = false
+      const messages = cache.messages.map((message) => {
+        const owner = message.isSelf ? selfId || message.from : message.from
+        const profile = byUser.get(owner)
+        if (!profile) return message
+        hit = true
+        return { ...message, nick: text(profile.nick) || message.nick, avatar: text(profile.avatar) || message.avatar }
+      })
+      if (hit) write(id, { messages })
+    }
+  }
+
+  function findMessage(id, messageID) {
+    return read(id).messages.find((message) => message.messageID === messageID) ?? null
+  }
+
+  function updateMessage(id, messageID, patch) {
+    const cache = caches.get(id)
+    const at = cache?.messages.findIndex((message) => message.messageID === messageID) ?? -1
+    if (at < 0) return false
+    const messages = cache.messages.slice()
+    messages[at] = typeof patch === 'function' ? patch(messages[at]) : { ...messages[at], ...patch }
+    write(id, { messages })
+    return true
+  }
+
+  function replaceMessage(id, messageID, message) {
+    const cache = caches.get(id)
+    if (!cache || !message?.messageID) return false
+    const at = cache.messages.findIndex((entry) => entry.messageID === messageID)
+    if (at < 0) return false
+    // The sent message may have come in already through the received messages.
+    const messages = cache.messages
+      .map((entry, index) => (index === at ? message : entry))
+      .filter((entry, index) => index === at || entry.messageID !== message.messageID)
+    write(id, { messages })
+    return true
+  }
+
+  function removeMessages(id, messageIDs) {
+    const cache = caches.get(id)
+    if (!cache) return
+    const gone = new Set(messageIDs)
+    write(id, { messages: cache.messages.filter((message) => !gone.has(message.messageID)) })
+  }
+
+  // The composer's hold on the caches: a local echo, then the sent message in its place.
+  const adaptor = Object.freeze({
+    insertLocal(id, message) {
+      if (!id || !message?.messageID) return
+      write(id, { messages: mergeMessages(caches.get(id)?.messages ?? [], [message]) })
+    },
+    replaceLocal(id, localMessageId, message) {
+      if (!replaceMessage(id, localMessageId, message)) adaptor.insertLocal(id, message)
+    },
+    updateLocal(id, localMessageId, patch) {
+      updateMessage(id, localMessageId, patch)
+    },
+  })
+
+  // ---- object URLs ----
+
+  function objectUrlsInUse() {
+    const urls = new Set()
+    for (const cache of caches.values()) {
+      for (const message of cache.messages) {
+        for (const value of Object.values(message)) if (typeof value === 'string' && value.startsWith('blob:')) urls.add(value)
+      }
+    }
+    return urls
+  }
+
+  function clear() {
+    generation += 1
+    caches = new Map()
+    touched = new Map()
+    inFlight = new Map()
+    openId = ''
+    if (trimTimer !== null) cancel(trimTimer)
+    trimTimer = null
+    if (prefetch.timer !== null) cancel(prefetch.timer)
+    prefetch = { running: false, again: false, timer: null }
+    revision.value += 1
+  }
+
+  return {
+    revision,
+    read,
+    setOpen,
+    openId: () => openId,
+    trim,
+    loadFirstPage,
+    loadOlder,
+    canLoadOlder,
+    isPending: pending,
+    isSynced,
+    requestPrefetch,
+    appendMessages,
+    applyUpdates,
+    applyProfiles,
+    findMessage,
+    updateMessage,
+    replaceMessage,
+    removeMessages,
+    adaptor,
+    objectUrlsInUse,
+    clear,
+  }
+}
+
+export const messageCache = createMessageCache()
