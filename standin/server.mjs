@@ -16,6 +16,7 @@ import fileRoutes from './routes/files.mjs'
 import notifyRoutes, { notifyAdminRoutes } from './routes/notify.mjs'
 import giftRoutes, { giftAdminRoutes } from './routes/gifts.mjs'
 import profileRoutes from './routes/profile.mjs'
+import quickPhraseRoutes, { quickPhraseAdminRoutes } from './routes/quickPhrases.mjs'
 import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
 import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
 import scanLoginRoutes from './routes/scanLogin.mjs'
@@ -112,6 +113,7 @@ export function createStandin(options) {
   app.register(youthRoutes, context)
   app.register(conversationRoutes, context)
   app.register(emojiRoutes, context)
+  app.register(quickPhraseRoutes, context)
   app.register(chatSocketRoutes, context)
   if (settings.admin) {
     app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
@@ -126,6 +128,7 @@ export function createStandin(options) {
     app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(quickPhraseAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

@@ -10,6 +10,7 @@ import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './notificationSettings.mjs'
 import { createGiftStore } from './gifts.mjs'
 import { createEmojiStore } from './emoji.mjs'
+import { createQuickPhraseStore } from './quickPhrases.mjs'
 import { createGrowthStore } from './profiles.mjs'
 import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
@@ -20,7 +21,13 @@ import { createWorkspaceStore } from './workspace.mjs'
 import { createYouthStore } from './youth.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
-export const DEFAULT_REGISTER_CONFIG = Object.freeze({ registerUser: true, registerEmail: false, registerSms: true, registerInviteCode: false, inviteRequired: false })
+export const DEFAULT_REGISTER_CONFIG = Object.freeze({
+  registerUser: true,
+  registerEmail: false,
+  registerSms: true,
+  registerInviteCode: false,
+  inviteRequired: false,
+})
 
 const SEED = JSON.parse(readFileSync(new URL('./data/seed.json', import.meta.url), 'utf8'))
 
@@ -49,6 +56,7 @@ export function createState(settings) {
   // chat user id -> service types of a provider (the chips of the conversation list)
   const serviceTags = new Map()
   const emoji = createEmojiStore()
+  const quickPhrases = createQuickPhraseStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -77,7 +85,9 @@ export function createState(settings) {
     if (clash) throw badRequest(`账号已存在 ${clash.username}`)
     return {
       accounts: accounts.add(accountEntries).map((account) => ({ id: String(account.id), username: account.username })),
-      files: files.map((file) => uploads.put({ name: file.name, type: file.type ?? 'application/octet-stream', data: Buffer.from(file.contentBase64, 'base64') })),
+      files: files.map((file) =>
+        uploads.put({ name: file.name, type: file.type ?? 'application/octet-stream', data: Buffer.from(file.contentBase64, 'base64') }),
+      ),
     }
   }
 
@@ -98,6 +108,7 @@ export function createState(settings) {
     youth.clear()
     serviceTags.clear()
     emoji.clear()
+    quickPhrases.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -134,6 +145,7 @@ export function createState(settings) {
     gifts,
     workspace,
     emoji,
+    quickPhrases,
     youth,
     faults,
     auth,
@@ -158,7 +170,9 @@ export function createState(settings) {
     // text, so a script reading them with JSON.parse keeps every digit.
     snapshot() {
       return {
-        accounts: accounts.list().map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({ id: String(id), username, nickname, phonenumber, sex, imUserId })),
+        accounts: accounts
+          .list()
+          .map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({ id: String(id), username, nickname, phonenumber, sex, imUserId })),
         tokens: tokens.counts(),
         uploads: uploads.summary(),
         stats: stats.snapshot(),

@@ -1401,6 +1401,12 @@ export function createChatService(options) {
       return sendAs(from, message, { trusted: true })
     },
     isGroupMember: (groupID, userID) => groups.get(groupID)?.members.has(userID) === true,
+    // Every message of a conversation as the user sees it, oldest first.
+    history(userID, conversationID) {
+      const key = keyOfConversationId(userID, idText(conversationID, 'conversationID'))
+      const state = userConversations.get(userID)?.get(conversationID)
+      return (conversations.get(key)?.messages ?? []).filter((m) => visibleTo(userID, m, state)).map((m) => messageView(m, userID))
+    },
     relation(userID, kind, userIDList, isAdd) {
       const entry = relationsOf(userID)
       for (const id of userIDList) entry[kind][isAdd ? 'add' : 'delete'](id)
