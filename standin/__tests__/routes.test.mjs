@@ -92,8 +92,22 @@ const MALFORMED = {
     cases: [
       ['no file', form([]), '缺少参数 file'],
       ['file as a plain field', form([['file', 'not a file']]), '参数 file 应为 文件'],
-      ['extra part', form([['file', png()], ['folder', 'x']]), '不支持的参数 folder'],
-      ['two files', form([['file', png()], ['file', png()]]), '参数 file 重复'],
+      [
+        'extra part',
+        form([
+          ['file', png()],
+          ['folder', 'x'],
+        ]),
+        '不支持的参数 folder',
+      ],
+      [
+        'two files',
+        form([
+          ['file', png()],
+          ['file', png()],
+        ]),
+        '参数 file 重复',
+      ],
       ['not multipart', { file: 'x' }, '上传内容格式错误，应为 multipart/form-data 字段 file'],
     ],
   },
@@ -202,9 +216,18 @@ const MALFORMED = {
     ],
   },
   'GET /app/user/security/verifyPolicy': { send: 'path', cases: [['extra query', '/app/user/security/verifyPolicy?userId=1', '不支持的参数 userId']] },
-  'GET /app/user/security/phone/smsCode': { send: 'path', cases: [['a number named', '/app/user/security/phone/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']] },
-  'GET /app/user/security/password/smsCode': { send: 'path', cases: [['a number named', '/app/user/security/password/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']] },
-  'GET /app/user/security/fundPassword/smsCode': { send: 'path', cases: [['extra query', '/app/user/security/fundPassword/smsCode?userId=1', '不支持的参数 userId']] },
+  'GET /app/user/security/phone/smsCode': {
+    send: 'path',
+    cases: [['a number named', '/app/user/security/phone/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']],
+  },
+  'GET /app/user/security/password/smsCode': {
+    send: 'path',
+    cases: [['a number named', '/app/user/security/password/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']],
+  },
+  'GET /app/user/security/fundPassword/smsCode': {
+    send: 'path',
+    cases: [['extra query', '/app/user/security/fundPassword/smsCode?userId=1', '不支持的参数 userId']],
+  },
   'PUT /app/user/security/phone': {
     send: 'json',
     cases: [
@@ -255,7 +278,11 @@ const MALFORMED = {
       ['nothing to change', {}, '参数 body 无效'],
       ['unknown group', { wallet: { enabled: true } }, '不支持的参数 wallet'],
       ['unknown switch', { features: { chatEnabled: true } }, '不支持的参数 features.chatEnabled'],
-      ['rule without a code', { features: { featureEntitlements: { rules: [{ enabled: true }] } } }, '缺少参数 features.featureEntitlements.rules[0].featureCode'],
+      [
+        'rule without a code',
+        { features: { featureEntitlements: { rules: [{ enabled: true }] } } },
+        '缺少参数 features.featureEntitlements.rules[0].featureCode',
+      ],
       ['version not a version', { update: { latestVersion: 'next' } }, '参数 update.latestVersion 无效'],
     ],
   },
@@ -478,9 +505,7 @@ const MALFORMED = {
   },
   'GET /app/emoji/favorite/list': {
     send: 'path',
-    cases: [
-      ['extra query', '/app/emoji/favorite/list?page=1', '不支持的参数 page'],
-    ],
+    cases: [['extra query', '/app/emoji/favorite/list?page=1', '不支持的参数 page']],
   },
   'POST /app/emoji/favorite/:id': {
     send: 'json',
@@ -492,9 +517,7 @@ const MALFORMED = {
   },
   'GET /app/emoji/store/packs': {
     send: 'path',
-    cases: [
-      ['extra query', '/app/emoji/store/packs?free=1', '不支持的参数 free'],
-    ],
+    cases: [['extra query', '/app/emoji/store/packs?free=1', '不支持的参数 free']],
   },
   'GET /app/emoji/store/packs/:id': {
     send: 'path',
@@ -526,9 +549,41 @@ const MALFORMED = {
   },
   'GET /emoji/files/:name': {
     send: 'path',
+    cases: [['not a sticker file', '/emoji/files/..%2Fseed.json', '参数 name 无效']],
+  },
+  'GET /app/quick-phrase/panel': {
+    send: 'path',
     cases: [
-      ['not a sticker file', '/emoji/files/..%2Fseed.json', '参数 name 无效'],
+      ['missing peer', '/app/quick-phrase/panel?conversationType=C2C', '缺少参数 peerId'],
+      ['unknown conversation type', '/app/quick-phrase/panel?conversationType=X&peerId=a', '参数 conversationType 无效'],
     ],
+  },
+  'POST /app/quick-phrase/personal': {
+    send: 'json',
+    cases: [
+      ['unknown role', { roleType: 'ADMIN', content: 'a' }, '参数 roleType 无效'],
+      ['too many pictures', { roleType: 'USER', content: 'a', imageOssIds: ['1', '2', '3', '4'] }, '参数 imageOssIds 无效'],
+    ],
+  },
+  'PUT /app/quick-phrase/personal/:id': {
+    send: 'json',
+    cases: [['id not a number', { version: 0, content: 'a' }, '参数 id 无效']],
+  },
+  'DELETE /app/quick-phrase/personal/:id': {
+    send: 'json',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
+  'PUT /app/quick-phrase/personal/sort': {
+    send: 'json',
+    cases: [['ids not a list', { roleType: 'USER', ids: '1' }, '参数 ids 应为 array']],
+  },
+  'GET /__admin/quick-phrases': {
+    send: 'path',
+    cases: [['missing account', '/__admin/quick-phrases', '缺少参数 username']],
+  },
+  'GET /__admin/chat/messages': {
+    send: 'path',
+    cases: [['missing conversation', '/__admin/chat/messages?userID=a', '缺少参数 conversationID']],
   },
   'GET /__admin/emoji': {
     send: 'path',
@@ -536,13 +591,7 @@ const MALFORMED = {
   },
   'POST /__admin/emoji/grant': {
     send: 'json',
-    cases: [
-      [
-        'pack id not a number',
-        { username: 'demo', packId: 'x' },
-        '参数 packId 无效',
-      ],
-    ],
+    cases: [['pack id not a number', { username: 'demo', packId: 'x' }, '参数 packId 无效']],
   },
   'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
   'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
@@ -551,7 +600,11 @@ const MALFORMED = {
     cases: [
       ['missing fund password', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1' }, '缺少参数 fundPassword'],
       ['unknown scene', { giftId: '1', receiverImUserId: 'u1', scene: 'all', requestId: 'r1', fundPassword: '123456' }, '参数 scene 无效'],
-      ['payer named', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1', fundPassword: '123456', senderImUserId: 'u2' }, '不支持的参数 senderImUserId'],
+      [
+        'payer named',
+        { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1', fundPassword: '123456', senderImUserId: 'u2' },
+        '不支持的参数 senderImUserId',
+      ],
     ],
   },
   'POST /app/gift/order/send': { send: 'json', cases: [['missing request id', { orderId: '1', giftId: '1', fundPassword: '123456' }, '缺少参数 requestId']] },
@@ -605,11 +658,19 @@ describe('malformed input', () => {
     encrypted: (route, input) => encryptedPost(origin, route.split(' ')[1], input),
     json: async (route, input) => {
       const [method, path] = route.split(' ')
-      const response = await fetch(`${origin}${path}`, { method, headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify(input) })
+      const response = await fetch(`${origin}${path}`, {
+        method,
+        headers: { 'Content-Type': 'application/json', ...bearer(token) },
+        body: JSON.stringify(input),
+      })
       return { status: response.status, body: await response.json() }
     },
     upload: async (route, input) => {
-      const response = await fetch(`${origin}${route.split(' ')[1]}`, { method: 'POST', headers: bearer(token), body: input instanceof FormData ? input : JSON.stringify(input) })
+      const response = await fetch(`${origin}${route.split(' ')[1]}`, {
+        method: 'POST',
+        headers: bearer(token),
+        body: input instanceof FormData ? input : JSON.stringify(input),
+      })
       return { status: response.status, body: await response.json() }
     },
     path: async (route, input) => {
@@ -641,7 +702,11 @@ describe('malformed input', () => {
   })
 
   it('answers a JSON body over its limit 413 and closes the connection', async () => {
-    const response = await fetch(`${origin}/auth/logout`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ refresh_token: 'x'.repeat(2 * 1024 * 1024) }) })
+    const response = await fetch(`${origin}/auth/logout`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ refresh_token: 'x'.repeat(2 * 1024 * 1024) }),
+    })
     assert.equal(response.status, 413)
     assert.equal(response.headers.get('connection'), 'close')
     assert.deepEqual(await response.json(), { code: 413, msg: '请求体过大', data: null })
