@@ -26,7 +26,12 @@ export function formatAttachmentSize(bytes) {
  * deps (optional): validate(file) throwing the refusal, createUrl(file), releaseUrl(url),
  * now(). `items` is a shallow ref of [{ id, kind, file, previewUrl }].
  */
-export function createAttachmentTray({ validate = validatePickedFile, createUrl = createTrackedObjectUrl, releaseUrl = releaseObjectUrl, now = Date.now } = {}) {
+export function createAttachmentTray({
+  validate = validatePickedFile,
+  createUrl = createTrackedObjectUrl,
+  releaseUrl = releaseObjectUrl,
+  now = Date.now,
+} = {}) {
   const items = shallowRef([])
   let counter = 0
 

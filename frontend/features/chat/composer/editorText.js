@@ -133,11 +133,13 @@ export function atomBesideCaret(root, range, backward) {
       if (offset < length) return null
     }
     let sibling = backward ? node.previousSibling : node.nextSibling
-    while (sibling && sibling.nodeType === 3 && sibling.nodeValue.replace(/\u200b/g, '') === '') sibling = backward ? sibling.previousSibling : sibling.nextSibling
+    while (sibling && sibling.nodeType === 3 && sibling.nodeValue.replace(/\u200b/g, '') === '')
+      sibling = backward ? sibling.previousSibling : sibling.nextSibling
     return isAtom(sibling) ? sibling : null
   }
   let sibling = backward ? node.childNodes[offset - 1] : node.childNodes[offset]
-  while (sibling && sibling.nodeType === 3 && sibling.nodeValue.replace(/\u200b/g, '') === '') sibling = backward ? sibling.previousSibling : sibling.nextSibling
+  while (sibling && sibling.nodeType === 3 && sibling.nodeValue.replace(/\u200b/g, '') === '')
+    sibling = backward ? sibling.previousSibling : sibling.nextSibling
   return isAtom(sibling) ? sibling : null
 }
 

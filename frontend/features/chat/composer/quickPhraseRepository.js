@@ -40,12 +40,17 @@ export function mapPanel(raw) {
       roleType: text(role?.roleType),
       label: text(role?.label) || text(role?.roleType),
       categories: list(role?.categories).map(text).filter(Boolean),
-      platform: list(role?.platform).map(mapPhrase).filter((phrase) => phrase.id),
-      personal: list(role?.personal).map(mapPhrase).filter((phrase) => phrase.id),
+      platform: list(role?.platform)
+        .map(mapPhrase)
+        .filter((phrase) => phrase.id),
+      personal: list(role?.personal)
+        .map(mapPhrase)
+        .filter((phrase) => phrase.id),
     }))
     .filter((role) => role.roleType)
   const variables = {}
-  if (raw?.variables && typeof raw.variables === 'object') for (const [name, value] of Object.entries(raw.variables)) if (text(value)) variables[name] = text(value)
+  if (raw?.variables && typeof raw.variables === 'object')
+    for (const [name, value] of Object.entries(raw.variables)) if (text(value)) variables[name] = text(value)
   const names = list(raw?.variableNames).map(text).filter(Boolean)
   return {
     roles,

@@ -36,7 +36,11 @@ export function createTypingSignal({ send, now = Date.now, setTimer = setTimeout
     idle = setTimer(end, TYPING_IDLE_MS)
   }
 
-  return { change, end, get typing() {
-    return typing
-  } }
+  return {
+    change,
+    end,
+    get typing() {
+      return typing
+    },
+  }
 }

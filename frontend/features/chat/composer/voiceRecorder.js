@@ -24,7 +24,10 @@ export function recorderTypeOf(isTypeSupported) {
 }
 
 export function extensionOfRecording(type) {
-  const base = String(type ?? '').split(';')[0].trim().toLowerCase()
+  const base = String(type ?? '')
+    .split(';')[0]
+    .trim()
+    .toLowerCase()
   if (base === 'audio/mp4' || base === 'audio/aac') return 'm4a'
   if (base === 'audio/mpeg') return 'mp3'
   if (base === 'audio/wav') return 'wav'
@@ -95,7 +98,7 @@ export function createVoiceRecorder(deps = {}) {
     try {
       stream = await mediaDevices.getUserMedia({ audio: microphoneId ? { deviceId: { exact: microphoneId } } : true, video: false })
     } catch (error) {
-      throw new Error(recordingErrorText(error))
+      throw new Error(recordingErrorText(error), { cause: error })
     }
     const current = { stream, startedAt: now(), type: type || 'audio/wav', chunks: [], samples: [], sampleRate: 44100 }
     if (type) {
@@ -150,7 +153,7 @@ export function createVoiceRecorder(deps = {}) {
       }
     } catch (error) {
       release()
-      throw new Error(error?.message || VoiceErrors.stopFailed)
+      throw new Error(error?.message || VoiceErrors.stopFailed, { cause: error })
     }
     release()
     if (!(blob.size > (current.recorder ? 0 : 44))) throw new Error(VoiceErrors.empty)
