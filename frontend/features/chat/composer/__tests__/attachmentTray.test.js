@@ -7,7 +7,12 @@ const image = (name = 'a.png') => new File(['png'], name, { type: 'image/png' })
 function tray(validate) {
   let url = 0
   const released = []
-  const created = createAttachmentTray({ createUrl: () => `blob:${++url}`, releaseUrl: (value) => released.push(value), now: () => 5, ...(validate ? { validate } : {}) })
+  const created = createAttachmentTray({
+    createUrl: () => `blob:${++url}`,
+    releaseUrl: (value) => released.push(value),
+    now: () => 5,
+    ...(validate ? { validate } : {}),
+  })
   return { tray: created, released }
 }
 

@@ -108,7 +108,11 @@ describe('quick phrases', () => {
 
   it('fills instead of sending when a variable has no value, and says why', () => {
     const choice = phraseChoice({ content: '{对方昵称}你好{订单号}', imageUrls: ['http://x/a.png'] }, { variables: {} })
-    expect(choice).toEqual({ action: 'fill', text: '{对方昵称}你好{订单号}', notice: '对方昵称、订单号无法自动填写，请修改后发送；图片未发送，直接点这条快捷语可连同图片一起发' })
+    expect(choice).toEqual({
+      action: 'fill',
+      text: '{对方昵称}你好{订单号}',
+      notice: '对方昵称、订单号无法自动填写，请修改后发送；图片未发送，直接点这条快捷语可连同图片一起发',
+    })
     expect(phraseChoice({ content: '{对方昵称}你好', imageUrls: [] }, context)).toEqual({ action: 'send', text: '小红你好', images: [] })
     expect(phraseChoice({ content: '', imageUrls: ['u'] }, context)).toEqual({ action: 'send', text: '', images: ['u'] })
     expect(phraseChoice({ content: 'ok' }, context, { fill: true })).toEqual({ action: 'fill', text: 'ok', notice: null })
@@ -165,7 +169,16 @@ describe('what blocks writing', () => {
 
 describe('the reply reference', () => {
   it('writes the quoted message as the bubbles read it back', () => {
-    const message = { type: 'TIMTextElem', text: `\n${'长'.repeat(130)}\n第二行`, isSelf: false, kind: 'c2c', from: 'u2', messageID: 'm1', sdkMessage: { ID: 'sdk-1' }, timestampMs: 1_700_000_000_999 }
+    const message = {
+      type: 'TIMTextElem',
+      text: `\n${'长'.repeat(130)}\n第二行`,
+      isSelf: false,
+      kind: 'c2c',
+      from: 'u2',
+      messageID: 'm1',
+      sdkMessage: { ID: 'sdk-1' },
+      timestampMs: 1_700_000_000_999,
+    }
     const reply = JSON.parse(replyCloudData(message, { peerTitle: '小红' })).messageReply
     expect(reply).toMatchObject({ messageID: 'sdk-1', messageSender: '小红', messageType: 1, version: 1 })
     expect(JSON.parse(reply.messageAbstract)).toEqual({ summary: '长'.repeat(120), elemType: 1, timestamp: 1_700_000_000 })

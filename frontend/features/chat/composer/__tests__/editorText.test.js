@@ -1,7 +1,16 @@
 // The composer field's text: what each kind of node serialises to, drafts rebuilt into
 // nodes, and Backspace/Delete taking whole atoms.
 import { beforeEach, describe, expect, it } from 'vitest'
-import { atomBesideCaret, collectMentions, createEmojiNode, createMentionNode, renderDraft, serializeEditor, textBeforeCaret, textMentionsAll } from '../editorText.js'
+import {
+  atomBesideCaret,
+  collectMentions,
+  createEmojiNode,
+  createMentionNode,
+  renderDraft,
+  serializeEditor,
+  textBeforeCaret,
+  textMentionsAll,
+} from '../editorText.js'
 
 let root
 beforeEach(() => {
@@ -58,7 +67,13 @@ describe('serializing the field', () => {
 
 describe('mentions', () => {
   it('collects distinct user ids and the all mark', () => {
-    build({ mention: { userId: 'u1', label: 'A' } }, ' ', { mention: { userId: 'all', label: '所有人' } }, { mention: { userId: 'u1', label: 'A' } }, { mention: { userId: 'u2', label: 'B' } })
+    build(
+      { mention: { userId: 'u1', label: 'A' } },
+      ' ',
+      { mention: { userId: 'all', label: '所有人' } },
+      { mention: { userId: 'u1', label: 'A' } },
+      { mention: { userId: 'u2', label: 'B' } },
+    )
     expect(collectMentions(root)).toEqual({ atUserList: ['u1', 'u2'], atAll: true })
   })
 

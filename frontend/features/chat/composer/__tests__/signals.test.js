@@ -88,12 +88,12 @@ describe('the voice recorder', () => {
   it('picks the first type phones play and its file extension', () => {
     expect(recorderTypeOf((type) => type === 'audio/aac' || type === 'audio/mpeg')).toBe('audio/aac')
     expect(recorderTypeOf(() => false)).toBe('')
-    expect([extensionOfRecording('audio/mp4;codecs=mp4a.40.2'), extensionOfRecording('audio/aac'), extensionOfRecording('audio/mpeg'), extensionOfRecording('audio/wav')]).toEqual([
-      'm4a',
-      'm4a',
-      'mp3',
-      'wav',
-    ])
+    expect([
+      extensionOfRecording('audio/mp4;codecs=mp4a.40.2'),
+      extensionOfRecording('audio/aac'),
+      extensionOfRecording('audio/mpeg'),
+      extensionOfRecording('audio/wav'),
+    ]).toEqual(['m4a', 'm4a', 'mp3', 'wav'])
   })
 
   it('writes 16-bit mono PCM with the 44-byte header and a floor of 8000 Hz', async () => {
