@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -59,7 +59,7 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
     for (const shell of shells) await shell.afterEach(t);
   });
   after(async () => {
-    await stopShells(shells, { name: 'after' }).catch(() => {});
+    await Promise.all(shells.map((shell) => shell.stop()));
     await closeStandin(standin);
   });
 
@@ -73,10 +73,10 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
     const emoji = page.locator('[data-testid^="emoji-default-"]').first();
     const emojiId = (await emoji.getAttribute('data-testid')).replace('emoji-default-', '');
     await emoji.click();
+    await screenshot(page, 'composer.png');
     await page.keyboard.press('Escape');
     await page.getByTestId('emoji-panel').waitFor({ state: 'detached' });
     await page.keyboard.type(' 冲');
-    await screenshot(page, 'composer.png');
 
     await page.evaluate(() => {
       const ui = window.__quilloSpine;
