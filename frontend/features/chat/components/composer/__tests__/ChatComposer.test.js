@@ -19,6 +19,7 @@ function fakeChat({ role = 'Member' } = {}) {
     getGroupProfile: vi.fn(async () => ({ role, muteAllMembers: false, selfMuteTime: 0 })),
     getGroupMemberList: vi.fn(async () => ({ list: [] })),
     sendTypingStatusMessage: vi.fn(),
+    modifyTextMessage: vi.fn(async (message, text) => ({ ...message, text, isEdited: true })),
     sendTextMessage: vi.fn(async (request) => {
       n += 1
       request.onCreated({ messageID: `tmp-${n}`, status: 'unSend', text: request.text })
@@ -161,5 +162,54 @@ describe('the composer field', () => {
     expect(drafts.setDraft).toHaveBeenLastCalledWith('C2Cpeer', 'hi[e:smile]')
     expect(press(editor, 'Backspace').defaultPrevented).toBe(true)
     expect(drafts.setDraft).toHaveBeenLastCalledWith('C2Cpeer', 'hi')
+  })
+
+  it('edits a message in place and replies with the reference, clearing each bar', async () => {
+    const target = {
+      messageID: 'm9',
+      type: 'TIMTextElem',
+      text: '原来的话',
+      isSelf: true,
+      kind: 'c2c',
+      sdkMessage: { ID: 'sdk-9' },
+      timestampMs: 1_700_000_000_000,
+    }
+    const { editor, chat, messageCache, state, events, root } = await setup()
+    state.editTarget = target
+    await flush()
+    expect(root.querySelector('[data-testid="composer-edit-bar"]').textContent).toContain('编辑消息')
+    expect(editor.textContent).toBe('原来的话')
+    type(editor, '，改过了')
+    press(editor, 'Enter')
+    await flush()
+    expect(chat.modifyTextMessage).toHaveBeenCalledWith(target, '原来的话，改过了')
+    expect(messageCache.replaceLocal).toHaveBeenCalledWith('C2Cpeer', 'm9', expect.objectContaining({ text: '原来的话，改过了' }))
+    expect(events).toContainEqual(['clear-edit'])
+    expect(chat.sendTextMessage).not.toHaveBeenCalled()
+
+    state.editTarget = null
+    state.replyTarget = { ...target, isSelf: false, from: 'peer' }
+    await flush()
+    expect(root.querySelector('[data-testid="composer-reply-bar"]').textContent).toContain('回复 小红')
+    type(editor, '收到')
+    press(editor, 'Enter')
+    await flush()
+    const reply = JSON.parse(chat.sendTextMessage.mock.calls[0][0].cloudCustomData).messageReply
+    expect([reply.messageID, reply.messageSender]).toEqual(['sdk-9', '小红'])
+    expect(events).toContainEqual(['clear-reply'])
+  })
+
+  it('keeps each conversation its own draft across a switch', async () => {
+    const { editor, drafts, state } = await setup()
+    type(editor, '给小红的')
+    state.conversation = { id: 'C2Cother', kind: 'c2c', userId: 'other', title: '小刚' }
+    await flush()
+    expect(drafts.state.drafts.C2Cpeer).toBe('给小红的')
+    expect(editor.textContent).toBe('')
+    drafts.state.drafts.C2Cpeer = '给小红的[e:smile]\n第二行'
+    state.conversation = c2c
+    await flush()
+    expect(editor.querySelector('[data-emoji-id="smile"]')).not.toBeNull()
+    expect(editor.querySelectorAll('br')).toHaveLength(1)
   })
 })
