@@ -135,6 +135,30 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
     assert.equal((await editor().textContent()).trim(), '');
   });
 
+  it('adds a personal phrase in 我的快捷语; the panel lists it filled in and the service keeps it', async () => {
+    await mount(c2c());
+    await page.getByTestId('composer-quick-phrases').click();
+    await page.getByTestId('qp-manage').click();
+    await page.getByTestId('quick-phrase-manage').waitFor();
+    await page.getByTestId('qpm-add').click();
+    await page.getByTestId('qpm-content').fill('{对方昵称}，马上上号');
+    await screenshot(page, 'quick-phrase-manage.png');
+    await page.getByTestId('qpm-save').click();
+    assert.equal(await toastText(page, 'success'), '已保存');
+    const [row] = await page.locator('[data-testid^="qpm-row-"]').all();
+    assert.equal((await row.textContent()).trim(), '{对方昵称}，马上上号');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('quick-phrase-manage').waitFor({ state: 'detached' });
+    assert.deepEqual(
+      (await standin.quickPhrases('demo')).USER.map((phrase) => phrase.content),
+      ['{对方昵称}，马上上号'],
+    );
+    await page.getByTestId('composer-quick-phrases').click();
+    // "我的" comes first in the panel.
+    const personal = page.locator('[data-testid^="qp-item-"]').first();
+    assert.equal((await personal.textContent()).trim(), `${peer.nickname}，马上上号`);
+  });
+
   it('attaches two dropped pictures and sends them as two image messages', async () => {
     await mount(c2c());
     await page.evaluate((base64) => {
