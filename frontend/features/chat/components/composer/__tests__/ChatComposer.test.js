@@ -212,4 +212,15 @@ describe('the composer field', () => {
     expect(editor.querySelector('[data-emoji-id="smile"]')).not.toBeNull()
     expect(editor.querySelectorAll('br')).toHaveLength(1)
   })
+
+  it('ends the typing signal in the conversation it started in when the user switches', async () => {
+    const { editor, chat, state } = await setup()
+    editor.dispatchEvent(new Event('focus'))
+    type(editor, '在打字')
+    expect(chat.sendTypingStatusMessage).toHaveBeenLastCalledWith({ conversationID: 'C2Cpeer', userID: 'peer', isTyping: true })
+    state.conversation = { id: 'C2Cother', kind: 'c2c', userId: 'other', title: '小刚' }
+    await flush()
+    expect(chat.sendTypingStatusMessage).toHaveBeenLastCalledWith({ conversationID: 'C2Cpeer', userID: 'peer', isTyping: false })
+    expect(chat.sendTypingStatusMessage).toHaveBeenCalledTimes(2)
+  })
 })
