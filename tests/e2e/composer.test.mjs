@@ -171,6 +171,9 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
       target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }, PNG_1X1);
     await eventually(() => page.getByTestId('composer-attachment-image').count(), (count) => count === 2, 'two pictures in the tray');
+    await page.getByTestId('composer-editor').click();
+    await page.keyboard.type('刚打完的两局');
+    await screenshot(page, 'composer-attachments.png');
     await page.getByTestId('composer-send').click();
     await eventually(
       async () => (await held(c2c().id)).filter((m) => m.type === 'TIMImageElem').length,
@@ -178,6 +181,8 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
       'two image messages at the service',
       20_000,
     );
+    // The caption goes first, as a text of its own.
+    assert.ok((await texts(c2c().id)).includes('刚打完的两局'));
     assert.equal(await page.getByTestId('composer-attachment-image').count(), 0);
   });
 });
