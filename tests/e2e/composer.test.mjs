@@ -48,7 +48,11 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
   before(async () => {
     standin = await suiteStandin(settings, runtime);
     await standin.reset();
-    ({ page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword }));
+    ({ page } = await signedInShell(shells, {
+      username: 'demo',
+      password: settings.demoPassword,
+      start: { permissions: ['microphone'], chromiumArgs: ['--use-fake-device-for-media-stream'] },
+    }));
     await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
     me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
     peer = (await standin.state()).accounts.find((account) => account.username === 'demo2');
@@ -184,5 +188,25 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
     // The caption goes first, as a text of its own.
     assert.ok((await texts(c2c().id)).includes('刚打完的两局'));
     assert.equal(await page.getByTestId('composer-attachment-image').count(), 0);
+  });
+
+  it('records a voice message from the fake microphone and sends it', async () => {
+    await mount(c2c());
+    await page.getByTestId('composer-voice').click();
+    await page.getByTestId('voice-panel').waitFor();
+    await page.getByTestId('voice-toggle').click();
+    await page.getByTestId('voice-time').waitFor();
+    await sleep(1600);
+    await page.getByTestId('voice-toggle').click();
+    await eventually(() => page.getByTestId('voice-send').isEnabled(), (enabled) => enabled, 'the clip ready');
+    assert.match((await page.getByTestId('voice-time').textContent()).trim(), /^录音时长 \d+"$/);
+    await screenshot(page, 'composer-voice.png');
+    await page.getByTestId('voice-send').click();
+    await eventually(
+      async () => (await held(c2c().id)).filter((m) => m.type === 'TIMSoundElem').length,
+      (count) => count === 1,
+      'the voice message at the service',
+      20_000,
+    );
   });
 });

@@ -52,10 +52,11 @@ export async function stopShells(shells, t) {
 
 // A shell (kept in `shells` for stopShells) whose store holds the privacy consent and
 // `store`, signed in as `username` through the sign-in view and on the workspace.
-export async function signedInShell(shells, { username, password, store = {} }) {
+// `start`: the harness's start options (permissions, fake capture devices).
+export async function signedInShell(shells, { username, password, store = {}, start = {} }) {
   const shell = new Harness();
   shells.push(shell);
-  await shell.start();
+  await shell.start(start);
   await shell.ready;
   for (const [key, value] of Object.entries({ ...CONSENTED, ...store })) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
   const page = await shell.page('main');
