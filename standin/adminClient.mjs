@@ -72,6 +72,8 @@ export function createAdminClient(origin) {
     notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
     // Custom emoji of an account: { favorites, owned, panel, purchases: [{ packId, priceCents, at }] };
     // grant makes the account own a pack without buying it.
+    // An account's own quick phrases by role.
+    quickPhrases: (username) => call('GET', `quick-phrases?${new URLSearchParams({ username })}`),
     emoji: {
       holdings: (username) => call('GET', `emoji?${new URLSearchParams({ username })}`),
       grant: (username, packId) => call('POST', 'emoji/grant', { username, packId }),
@@ -125,6 +127,8 @@ export function createAdminClient(origin) {
       setRules: (rules) => call('POST', 'chat/rules', rules),
       drop: (userID) => call('POST', 'chat/drop', { userID }),
       state: () => call('GET', 'chat/state'),
+      // The messages of `conversationID` as `userID` sees them, oldest first.
+      messages: (userID, conversationID) => call('GET', `chat/messages?${new URLSearchParams({ userID, conversationID })}`),
     },
   }
 }

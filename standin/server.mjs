@@ -18,6 +18,7 @@ import notifyRoutes, { notifyAdminRoutes } from './routes/notify.mjs'
 import giftRoutes, { giftAdminRoutes } from './routes/gifts.mjs'
 import profileRoutes from './routes/profile.mjs'
 import relationRoutes, { relationAdminRoutes } from './routes/relations.mjs'
+import quickPhraseRoutes, { quickPhraseAdminRoutes } from './routes/quickPhrases.mjs'
 import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
 import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
 import chatViewRoutes, { chatViewAdminRoutes } from './routes/chatView.mjs'
@@ -117,6 +118,7 @@ export function createStandin(options) {
   app.register(relationRoutes, context)
   app.register(chatViewRoutes, context)
   app.register(emojiRoutes, context)
+  app.register(quickPhraseRoutes, context)
   app.register(chatSocketRoutes, context)
   app.register(chatMediaRoutes, context)
   if (settings.admin) {
@@ -134,6 +136,7 @@ export function createStandin(options) {
     app.register(relationAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(chatViewAdminRoutes, { ...context, prefix: '/__admin' })
     app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
+    app.register(quickPhraseAdminRoutes, { ...context, prefix: '/__admin' })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

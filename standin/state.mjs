@@ -11,6 +11,7 @@ import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './notificationSettings.mjs'
 import { createGiftStore } from './gifts.mjs'
 import { createEmojiStore } from './emoji.mjs'
+import { createQuickPhraseStore } from './quickPhrases.mjs'
 import { createGrowthStore } from './profiles.mjs'
 import { createReportStore } from './reports.mjs'
 import { createScanLoginStore } from './scanLogin.mjs'
@@ -59,6 +60,7 @@ export function createState(settings) {
   const serviceTags = new Map()
   const emoji = createEmojiStore()
   const chatView = createChatViewStore()
+  const quickPhrases = createQuickPhraseStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -113,6 +115,7 @@ export function createState(settings) {
     serviceTags.clear()
     emoji.clear()
     chatView.clear()
+    quickPhrases.clear()
     faults.clear()
     clockOffsetMs = 0
     auth.unauthorizedStatus = 200
@@ -154,6 +157,7 @@ export function createState(settings) {
     gifts,
     workspace,
     emoji,
+    quickPhrases,
     youth,
     faults,
     auth,

@@ -562,6 +562,40 @@ const MALFORMED = {
       ['extra query', '/link-pages/weekend-cup?x=1', '不支持的参数 x'],
     ],
   },
+  'GET /app/quick-phrase/panel': {
+    send: 'path',
+    cases: [
+      ['missing peer', '/app/quick-phrase/panel?conversationType=C2C', '缺少参数 peerId'],
+      ['unknown conversation type', '/app/quick-phrase/panel?conversationType=X&peerId=a', '参数 conversationType 无效'],
+    ],
+  },
+  'POST /app/quick-phrase/personal': {
+    send: 'json',
+    cases: [
+      ['unknown role', { roleType: 'ADMIN', content: 'a' }, '参数 roleType 无效'],
+      ['too many pictures', { roleType: 'USER', content: 'a', imageOssIds: ['1', '2', '3', '4'] }, '参数 imageOssIds 无效'],
+    ],
+  },
+  'PUT /app/quick-phrase/personal/:id': {
+    send: 'json',
+    cases: [['id not a number', { version: 0, content: 'a' }, '参数 id 无效']],
+  },
+  'DELETE /app/quick-phrase/personal/:id': {
+    send: 'json',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
+  'PUT /app/quick-phrase/personal/sort': {
+    send: 'json',
+    cases: [['ids not a list', { roleType: 'USER', ids: '1' }, '参数 ids 应为 array']],
+  },
+  'GET /__admin/quick-phrases': {
+    send: 'path',
+    cases: [['missing account', '/__admin/quick-phrases', '缺少参数 username']],
+  },
+  'GET /__admin/chat/messages': {
+    send: 'path',
+    cases: [['missing conversation', '/__admin/chat/messages?userID=a', '缺少参数 conversationID']],
+  },
   'GET /__admin/emoji': {
     send: 'path',
     cases: [['missing account', '/__admin/emoji', '缺少参数 username']],

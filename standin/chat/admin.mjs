@@ -80,7 +80,12 @@ const switchBody = body(
   },
   ['op', 'failure'],
 )
-const rulesBody = { type: 'object', minProperties: 1, properties: { nonMutualOneMessage: { type: 'boolean' }, userStatusUnsupported: { type: 'boolean' } }, additionalProperties: false }
+const rulesBody = {
+  type: 'object',
+  minProperties: 1,
+  properties: { nonMutualOneMessage: { type: 'boolean' }, userStatusUnsupported: { type: 'boolean' } },
+  additionalProperties: false,
+}
 const dropBody = body({ userID: id }, ['userID'])
 const noQuery = { type: 'object', additionalProperties: false }
 
@@ -93,6 +98,8 @@ const refused = (action) => {
     throw error
   }
 }
+
+const historyQuery = body({ userID: id, conversationID: id }, ['userID', 'conversationID'])
 
 export default async function chatAdminRoutes(app, { state }) {
   const chat = state.chat.admin
@@ -121,4 +128,7 @@ export default async function chatAdminRoutes(app, { state }) {
   app.post('/rules', { schema: { body: rulesBody } }, async (request) => ok(chat.setRules(request.body)))
   app.post('/drop', { schema: { body: dropBody } }, async (request) => ok({ dropped: chat.drop(request.body.userID) }))
   app.get('/state', { schema: { querystring: noQuery } }, async () => ok(chat.snapshot()))
+  app.get('/messages', { schema: { querystring: historyQuery } }, async (request) =>
+    ok(refused(() => chat.history(request.query.userID, request.query.conversationID))),
+  )
 }

@@ -1413,6 +1413,12 @@ export function createChatService(options) {
         clearNameCard: (userID) => group.members.has(userID) && (group.members.get(userID).nameCard = ''),
       }
     },
+    // Every message of a conversation as the user sees it, oldest first.
+    history(userID, conversationID) {
+      const key = keyOfConversationId(userID, idText(conversationID, 'conversationID'))
+      const state = userConversations.get(userID)?.get(conversationID)
+      return (conversations.get(key)?.messages ?? []).filter((m) => visibleTo(userID, m, state)).map((m) => messageView(m, userID))
+    },
     relation(userID, kind, userIDList, isAdd) {
       const entry = relationsOf(userID)
       for (const id of userIDList) entry[kind][isAdd ? 'add' : 'delete'](id)

@@ -90,3 +90,8 @@ export {
 } from './displayTexts.js'
 export { messagingOperations } from './imMessaging.js'
 export * from './attachments/index.js'
+export { LocalStatus, createSendPipeline } from './composer/sendPipeline.js'
+export { createQuickPhraseRepository, quickPhraseRepository } from './composer/quickPhraseRepository.js'
+
+// The composer under the open conversation (it owns sending; see ChatComposer's props).
+export const loadChatComposer = () => import('./components/composer/ChatComposer.vue')
