@@ -1,3 +1,4 @@
+/* eslint-disable vue/one-component-per-file -- each test mount is its own throwaway app root */
 /*
  * A page the end-to-end harness marked before any script ran can reach this window's
  * chat client, its bootstrap configuration, the attachment picks and preparations, and
