@@ -8,7 +8,8 @@
 //                list is scrolled from top to end, loading its pages on the way
 //   new message: from the chat client's message callback to the frame whose first row is
 //                that conversation (a conversation from the end of the list), and the longest
-//                task while the messages and the list pushes they cause are handled
+//                task while the messages and the list updates they cause (the changed
+//                conversations the chat client passes on, the list's syncs) are handled
 // Median of each over the runs; each run enters the chats section anew (the workspace
 // rebuilds it on each visit) and leaves it for the first section at its end.
 // Options: --runs N (default 5), --messages N (new messages per run, default 5); other
@@ -184,7 +185,7 @@ try {
   )
   console.log(`  new message to its row on top:  median ${topMs.toFixed(1)} ms = ${(topMs / FRAME_MS).toFixed(1)} frames (goal: within 2 frames)`)
   console.log(
-    `  longest task around new messages (the service's list push of all ${CONVERSATIONS}, read and merged): median ${median(messageTasks).toFixed(1)} ms (runs: ${messageTasks.map((v) => v.toFixed(0)).join(', ')})`,
+    `  longest task around new messages (the list updates they cause, read and merged): median ${median(messageTasks).toFixed(1)} ms (runs: ${messageTasks.map((v) => v.toFixed(0)).join(', ')})`,
   )
   console.log(`#summary\tconversation list first paint (ms)\t${paintMs.toFixed(0)}`)
   console.log(`#summary\tconversation list longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)

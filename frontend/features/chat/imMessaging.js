@@ -701,13 +701,18 @@ export const messagingOperations = {
     }
   },
 
+  // The messages stay on the service; only the conversation leaves the list. A delete that
+  // could not be made fails: the list must not drop a row the service still has.
   async deleteConversation(conversationId) {
+    const fallback = '删除会话失败'
     const id = text(conversationId)
-    if (!id || !(await this.tryStartMessagingClient()) || typeof this.tim.deleteConversation !== 'function') return
+    if (!id) throw failure(fallback)
+    const tim = await this.startMessagingClient()
+    if (typeof tim.deleteConversation !== 'function') throw failure(fallback)
     try {
-      await this.tim.deleteConversation({ conversationIDList: [id], clearHistoryMessage: false })
+      await tim.deleteConversation({ conversationIDList: [id], clearHistoryMessage: false })
     } catch (error) {
-      console.warn('[imService] deleteConversation failed', error)
+      throw convert(error, fallback)
     }
   },
 }

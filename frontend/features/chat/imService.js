@@ -47,7 +47,7 @@ export const LOGIN_LOG_SCOPE = 'im-service-login'
 export const SDK_READY_WAIT_MS = 5000
 export const CONVERSATION_PAGE_SIZE = 40
 export const READ_RECEIPT_DELAY_MS = 200
-// Conversation list updates past the first go out at most once per window, the newest only;
+// Conversation list updates past the first go out at most once per window, gathered;
 // the window stretches to this many times what the last delivery took, so long lists on a
 // slow machine keep the thread mostly free for messages.
 export const CONVERSATION_LIST_WINDOW_MS = 250
@@ -80,6 +80,11 @@ const CALLBACKS = {
   messageUpdated: 'setOnMessageUpdatedCallback',
 }
 
+// The conversations a pushed update changed, when the update names them.
+const changesIn = (event) => {
+  const changed = event?.changedConversationList ?? event?.data?.changedConversationList
+  return Array.isArray(changed) ? changed : null
+}
 const errorText = (error) => (error instanceof Error ? error.message : text(error?.message) || String(error))
 const isOffline = () => typeof navigator !== 'undefined' && navigator.onLine === false
 const messageIdOf = (message) => text(message?.ID) || text(message?.msgID)
@@ -488,23 +493,41 @@ export class ImService {
     return records
   }
 
-  // Every update carries the whole list (the SDK layer merges the service's changes into
-  // it), and normalizing hundreds of conversations per
-  // message would hold the page during a burst: the first update after a quiet window goes
-  // out at once, later ones only as the newest at the window's end.
+  // Every update carries the whole list; after a push it also names the conversations that
+  // changed, and only those go on (normalizing thousands per message would hold the page).
+  // A completed sync, or an update without its changes, goes on whole. The first update
+  // after a quiet window goes out at once; later ones wait for the window's end, their
+  // changes gathered by conversation (a whole list waiting makes them moot).
   #onConversationListUpdated(event) {
     const synced = event?.isSyncCompleted === true || event?.data?.isSyncCompleted === true
+    const changed = synced ? null : changesIn(event)
+    const waiting = this.pendingConversationList
+    let next
+    if (!changed) next = { event, synced: synced || waiting?.synced === true, changes: null }
+    else if (waiting && !waiting.changes) next = { event, synced: waiting.synced, changes: null }
+    else {
+      const changes = waiting?.changes ?? new Map()
+      for (const entry of changed) if (isPlainObject(entry) && text(entry.conversationID)) changes.set(text(entry.conversationID), entry)
+      next = { event, synced: false, changes }
+    }
     if (this.conversationListTimer !== null) {
-      this.pendingConversationList = { event, synced: synced || this.pendingConversationList?.synced === true }
+      this.pendingConversationList = next
       return
     }
-    this.#publishConversationList(event, synced)
+    this.#publishConversationList(next)
   }
 
-  #publishConversationList(event, synced) {
+  #publishConversationList({ event, synced, changes }) {
     const started = performance.now()
-    const list = listIn(event?.data, ['conversationList', 'list'])
-    this.#call(this.callbacks.conversationsChanged, this.#normalizeConversationList(list))
+    if (changes) {
+      const entries = [...changes.values()]
+      const removedIds = entries.filter((entry) => entry.isDeleted === true).map((entry) => text(entry.conversationID))
+      const records = this.#normalizeConversationList(entries.filter((entry) => entry.isDeleted !== true))
+      this.#call(this.callbacks.conversationsChanged, records, { incremental: true, removedIds })
+    } else {
+      const list = listIn(event?.data, ['conversationList', 'list'])
+      this.#call(this.callbacks.conversationsChanged, this.#normalizeConversationList(list))
+    }
     if (synced) this.#call(this.callbacks.conversationSyncCompleted)
     const spent = performance.now() - started
     this.conversationListTimer = setTimeout(
@@ -512,7 +535,7 @@ export class ImService {
         this.conversationListTimer = null
         const pending = this.pendingConversationList
         this.pendingConversationList = null
-        if (pending) this.#publishConversationList(pending.event, pending.synced)
+        if (pending) this.#publishConversationList(pending)
       },
       Math.max(CONVERSATION_LIST_WINDOW_MS, spent * CONVERSATION_LIST_WINDOW_FACTOR),
     )

@@ -1,8 +1,7 @@
 /*
- * The conversation settings and presence calls the list makes, in one place: pin, mute,
- * clear, delete, drafts and user status. They go to the chat client's SDK instance
- * directly; when the chat client offers these operations itself, only this module
- * changes.
+ * The conversation calls the list makes, in one place. Pin, mute, clear, delete, read
+ * marks and drafts are the chat client's messaging operations; the user status calls go
+ * to the SDK instance directly.
  */
 import { imService, normalizeSdkErrorMessage } from '../chat/index.js'
 
@@ -30,20 +29,14 @@ export function createConversationOps(chat = imService) {
   const chunks = (ids, size) => Array.from({ length: Math.ceil(ids.length / size) }, (_, i) => ids.slice(i * size, i * size + size))
 
   return {
-    // Pinning, muting and clearing are the chat client's messaging operations.
     pinConversation: (id, pinned) => chat.pinConversation(id, pinned),
     setConversationMuted: (record, muted) => chat.setConversationMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, muted),
     clearHistoryMessage: (id) => chat.clearHistoryMessage(id),
-    deleteConversation: (id) => run('deleteConversation', { conversationIDList: [id], clearHistoryMessage: false }, '删除会话失败'),
+    deleteConversation: (id) => chat.deleteConversation(id),
     markConversationAsRead: (id) => chat.markConversationAsRead(id),
-    async setConversationDraft(id, draftText) {
-      if (!chat.isInitialized) return
-      await run('setConversationDraft', { conversationID: id, draftText: draftText ?? '' }, '保存草稿失败').catch(() => {})
-    },
-    async getConversationDraft(id) {
-      const conversation = await chat.getConversation(id).catch(() => null)
-      return typeof conversation?.draftText === 'string' ? conversation.draftText : ''
-    },
+    // Saved on a started client only; a failure is logged there, the local draft stays.
+    setConversationDraft: (id, draftText) => chat.setConversationDraft(id, draftText ?? ''),
+    getConversationDraft: (id) => chat.getConversationDraft(id),
     async getUserStatus(ids) {
       const found = []
       for (const batch of chunks(ids, 500)) {

@@ -63,9 +63,25 @@ export const sections = { chats: () => import('./components/ConversationsSection
 export const workspaceServices = {
   conversations: () => {
     const running = conversationListStore.start()
-    return () => running.stop()
+    const preload = preloadWhenIdle(sections.chats)
+    return () => {
+      preload.cancel()
+      running.stop()
+    }
   },
   conversationRelations: () => listRelations.start(),
+}
+
+// The chats section is the one the workspace opens most: its code loads once the page is
+// idle, so its first visit paints without waiting for it.
+function preloadWhenIdle(load) {
+  const run = () => load().catch(() => {})
+  if (typeof requestIdleCallback === 'function') {
+    const id = requestIdleCallback(run, { timeout: 2000 })
+    return { cancel: () => cancelIdleCallback(id) }
+  }
+  const id = setTimeout(run, 200)
+  return { cancel: () => clearTimeout(id) }
 }
 
 export const loadConversationListPane = () => import('./components/ConversationListPane.vue')

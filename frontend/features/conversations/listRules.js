@@ -96,9 +96,10 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
   for (const fresh of incoming) {
     if (!fresh?.id) continue
     const old = merged.get(fresh.id) ?? byId.get(fresh.id)
-    // The service pushes whole lists; a row it did not change keeps its record (no new
-    // object, no re-render) unless its time label moved on. `decorate` reads only the record.
-    if (old && unchanged(fresh, old) && old.time === label(old.sortTimeMs)) {
+    // A row the service did not change (or a kept row handed back, as a capped sync's
+    // tail) keeps its record (no new object, no re-render) unless its time label moved on.
+    // `decorate` reads only the record.
+    if (old && (fresh === old || unchanged(fresh, old)) && old.time === label(old.sortTimeMs)) {
       merged.set(old.id, old)
       continue
     }

@@ -598,7 +598,7 @@ describe('conversation settings', () => {
     await expect(client(fakeTim(), { appId: 0 }).im.setConversationMuted({ conversationId: 'C2Cbob' }, true)).rejects.toThrow('IM初始化失败')
   })
 
-  it('pins, keeps drafts only on a started client, deletes without clearing, and clears with its own text', async () => {
+  it('pins, keeps drafts only on a started client, deletes without clearing (a failed delete fails), and clears with its own text', async () => {
     const tim = fakeTim({
       pinConversation: vi.fn().mockResolvedValueOnce({ code: 0 }).mockRejectedValueOnce(sdkError(6014)),
       setConversationDraft: vi.fn(async () => ({ code: 0 })),
@@ -606,7 +606,7 @@ describe('conversation settings', () => {
         .fn()
         .mockResolvedValueOnce({ code: 0, data: { conversation: { draftText: 'draft' } } })
         .mockRejectedValueOnce(sdkError(1)),
-      deleteConversation: vi.fn().mockRejectedValueOnce(sdkError(1)),
+      deleteConversation: vi.fn().mockRejectedValueOnce(sdkError(1)).mockResolvedValueOnce({ code: 0 }),
       clearHistoryMessage: vi.fn().mockRejectedValueOnce({ code: 99999, message: 'Internal error' }),
     })
     const { im } = client(tim)
@@ -619,8 +619,13 @@ describe('conversation settings', () => {
     await im.setConversationDraft('C2Cbob', 'later')
     expect(tim.setConversationDraft).toHaveBeenCalledWith({ conversationID: 'C2Cbob', draftText: 'later' })
     expect([await im.getConversationDraft('C2Cbob'), await im.getConversationDraft('C2Cbob')]).toEqual(['draft', ''])
+    await expect(im.deleteConversation('C2Cbob')).rejects.toThrow('refused')
     await expect(im.deleteConversation('C2Cbob')).resolves.toBeUndefined()
     expect(tim.deleteConversation).toHaveBeenCalledWith({ conversationIDList: ['C2Cbob'], clearHistoryMessage: false })
+    await expect(im.deleteConversation(' ')).rejects.toThrow('删除会话失败')
+    expect(tim.deleteConversation).toHaveBeenCalledTimes(2)
+    await expect(client(fakeTim()).im.deleteConversation('C2Cbob')).rejects.toThrow('删除会话失败')
+    await expect(client(fakeTim(), { appId: 0 }).im.deleteConversation('C2Cbob')).rejects.toThrow('IM初始化失败')
     await expect(im.clearHistoryMessage('C2Cbob')).rejects.toThrow('清空聊天记录失败，请稍后重试（99999）')
     await expect(im.clearHistoryMessage('')).resolves.toBeUndefined()
   })

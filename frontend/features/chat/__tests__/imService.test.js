@@ -434,6 +434,33 @@ describe('events', () => {
       expect(ids(conversations.mock.calls).at(-1)).toEqual(['C2Ce'])
     })
 
+    it('passes only the conversations a push changed, gathering them over the window; a whole list waiting wins', async () => {
+      const { im, sdk } = await signedIn()
+      const conversations = vi.fn()
+      const synced = vi.fn()
+      im.setOnConversationsChangedCallback(conversations)
+      im.setOnConversationSyncCompletedCallback(synced)
+      const whole = list('a', 'b', 'c', 'd')
+      const push = (...changed) => sdk.emit('CONVERSATION_LIST_UPDATED', whole, { isSyncCompleted: false, changedConversationList: changed })
+      const calls = () => conversations.mock.calls.map(([records, update]) => [records.map((record) => record.id), update])
+
+      push(...list('a'))
+      push(...list('b'))
+      push({ conversationID: 'C2Ca', isDeleted: true }, ...list('c'))
+      expect(calls()).toEqual([[['C2Ca'], { incremental: true, removedIds: [] }]])
+      await vi.advanceTimersByTimeAsync(CONVERSATION_LIST_WINDOW_MS)
+      expect(calls().at(-1)).toEqual([['C2Cb', 'C2Cc'], { incremental: true, removedIds: ['C2Ca'] }])
+      expect(synced).not.toHaveBeenCalled()
+
+      // Inside the window a whole list makes the changes before and after it moot.
+      push(...list('d'))
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('x', 'y'), { isSyncCompleted: true })
+      sdk.emit('CONVERSATION_LIST_UPDATED', list('y', 'x'), { isSyncCompleted: false, changedConversationList: list('y') })
+      await vi.advanceTimersByTimeAsync(CONVERSATION_LIST_WINDOW_MS)
+      expect(calls().at(-1)).toEqual([['C2Cy', 'C2Cx'], undefined])
+      expect(synced).toHaveBeenCalledTimes(1)
+    })
+
     it('drops what waits when the user signs out', async () => {
       const { im, sdk } = await signedIn()
       const conversations = vi.fn()

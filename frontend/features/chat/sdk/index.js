@@ -248,7 +248,7 @@ export function createChatSdk(options = {}) {
     let unread = null
     for (const frame of reply?.missed ?? []) {
       if (frame.event === EVENT.CONVERSATION_LIST_UPDATED) {
-        if (acceptSeq(frame)) listChanged = mergeConversations(frame.data) || listChanged
+        if (acceptSeq(frame)) listChanged = mergeConversations(frame.data) !== null || listChanged
       } else if (frame.event === EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED) {
         if (acceptSeq(frame)) unread = frame
       } else onPush(frame)
@@ -303,17 +303,20 @@ export function createChatSdk(options = {}) {
   // ---- conversations --------------------------------------------------------------------
 
   // Puts each changed conversation in its place (by conversationID, in list order); one
-  // marked isDeleted leaves. Gives whether the push could be read at all.
+  // marked isDeleted leaves. Gives the entries applied, or null when the push could not be
+  // read at all.
   function mergeConversations(changed) {
     if (!Array.isArray(changed)) {
       if (logLevel < 4) console.warn('[chat sdk] conversation update is not a list', changed)
-      return false
+      return null
     }
+    const applied = []
     for (const entry of changed) {
       if (!plainObject(entry) || !isText(entry.conversationID)) {
         if (logLevel < 4) console.warn('[chat sdk] conversation update without conversationID', entry)
         continue
       }
+      applied.push(entry)
       const at = conversations.findIndex((c) => c.conversationID === entry.conversationID)
       if (at >= 0) conversations.splice(at, 1)
       if (entry.isDeleted === true) continue
@@ -321,10 +324,18 @@ export function createChatSdk(options = {}) {
       while (to < conversations.length && conversationOrder(conversations[to], entry) <= 0) to += 1
       conversations.splice(to, 0, entry)
     }
-    return true
+    return applied
   }
 
-  const emitConversations = () => emit(EVENT.CONVERSATION_LIST_UPDATED, [...conversations], { isSyncCompleted: true })
+  // The whole list each time; after a push also the entries it changed (deleted ones
+  // marked isDeleted), so a listener can take only those. Without them the list is a
+  // completed sync: sign-in, a resync, a reconnect's catch-up.
+  const emitConversations = (changed = null) =>
+    emit(
+      EVENT.CONVERSATION_LIST_UPDATED,
+      [...conversations],
+      changed ? { isSyncCompleted: false, changedConversationList: changed } : { isSyncCompleted: true },
+    )
 
   function applyPush({ event, data }) {
     switch (event) {
@@ -339,9 +350,11 @@ export function createChatSdk(options = {}) {
       case EVENT.MESSAGE_MODIFIED:
       case EVENT.MESSAGE_READ_BY_PEER:
         return emit(event, adoptList(data))
-      case EVENT.CONVERSATION_LIST_UPDATED:
-        if (mergeConversations(data)) emitConversations()
+      case EVENT.CONVERSATION_LIST_UPDATED: {
+        const applied = mergeConversations(data)
+        if (applied) emitConversations(applied)
         return
+      }
       case EVENT.KICKED_OUT:
         session = null
         ready = false

@@ -5,6 +5,7 @@ import ConversationListPane from '../components/ConversationListPane.vue'
 import ConversationsSection from '../components/ConversationsSection.vue'
 import ListToolbar from '../components/ListToolbar.vue'
 import ServiceTagChips from '../components/ServiceTagChips.vue'
+import { serviceTagLoader } from '../stores/serviceTags.js'
 
 afterEach(unmountAll)
 
@@ -54,6 +55,31 @@ describe('the conversation list pane', () => {
     expect(rows.length).toBeGreaterThan(5)
     expect(rows.length).toBeLessThan(60)
     expect(rows[0].dataset.conversationId).toBe('C2Cu0')
+  })
+
+  it('asks for service types 200 rows ahead in one batch, and again only past them', async () => {
+    const ensureLoaded = vi.spyOn(serviceTagLoader, 'ensureLoaded').mockImplementation(() => {})
+    try {
+      const store = fakeStore(Array.from({ length: 1000 }, (_, i) => record(`C2Cu${i}`)))
+      const { root } = mount(ConversationListPane, { store })
+      await nextTick()
+      const batches = () => ensureLoaded.mock.calls.map(([ids]) => ids).filter((ids) => ids.length > 1)
+      const peers = (from, to) => Array.from({ length: to - from }, (_, i) => `u${from + i}`)
+      expect(batches()).toEqual([peers(0, 200)])
+      const viewport = root.querySelector('[data-testid="conversation-list-viewport"]')
+      const scrollTo = async (row) => {
+        viewport.scrollTop = row * 68
+        viewport.dispatchEvent(new Event('scroll'))
+        await new Promise((resolve) => requestAnimationFrame(resolve))
+        await nextTick()
+      }
+      await scrollTo(150)
+      expect(batches()).toHaveLength(1)
+      await scrollTo(400)
+      expect(batches().at(-1)).toEqual(peers(394, 594))
+    } finally {
+      ensureLoaded.mockRestore()
+    }
   })
 
   it('shows drafts on rows other than the selected one, muted counts and mention prefixes', async () => {

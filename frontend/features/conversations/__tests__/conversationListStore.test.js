@@ -192,11 +192,45 @@ describe('paging and prefetch', () => {
     await store.fullSync()
     expect(chat.calls.map((call) => call.count)).toEqual([100, 100, 100])
     expect(store.conversations.value).toHaveLength(450)
+    // The rows past the covered range are handed back as they are: kept, not rebuilt.
+    const oldest = store.conversations.value.at(-1)
+    await store.fullSync()
+    expect(store.conversations.value.at(-1)).toBe(oldest)
     // A record gone from the covered range leaves.
     chat.all = many(450).filter((record) => record.id !== 'C2Cu0010')
     await store.fullSync()
     expect(ids(store)).not.toContain('C2Cu0010')
     expect(store.conversations.value).toHaveLength(449)
+  })
+
+  it('merges a pushed change into the list, leaving the others as they are; a whole list still replaces it', () => {
+    const { store } = setup()
+    store.bindAccount('me')
+    store.onConversationsChanged([conv('C2Ca', { sortTimeMs: T0 - 1000 }), conv('C2Cb', { sortTimeMs: T0 - 2000 }), conv('C2Cc', { sortTimeMs: T0 - 3000 })])
+    const [a, b] = store.conversations.value
+    const cases = [
+      ['a changed one moves to its place', [conv('C2Cc', { sortTimeMs: T0, previewBody: 'hi', unread: 1 })], [], ['C2Cc', 'C2Ca', 'C2Cb']],
+      ['a new one joins', [conv('C2Cd', { sortTimeMs: T0 - 1500 })], [], ['C2Cc', 'C2Ca', 'C2Cd', 'C2Cb']],
+      ['a deleted one leaves', [], ['C2Cd'], ['C2Cc', 'C2Ca', 'C2Cb']],
+      ['a hidden sender stays out', [conv('C2Cnotice', { sortTimeMs: T0 + 1 })], [], ['C2Cc', 'C2Ca', 'C2Cb']],
+    ]
+    for (const [what, records, removedIds, order] of cases) {
+      store.onConversationsChanged(records, { incremental: true, removedIds })
+      expect(ids(store), what).toEqual(order)
+      expect(
+        store.conversations.value.filter((record) => record.id === 'C2Ca' || record.id === 'C2Cb'),
+        what,
+      ).toEqual([a, b])
+      expect(store.conversations.value[1], what).toBe(a)
+    }
+    expect(store.conversations.value[0]).toMatchObject({ preview: 'hi', unread: 1 })
+    const before = store.conversations.value
+    store.onConversationsChanged([], { incremental: true, removedIds: ['C2Cgone'] })
+    expect(store.conversations.value).toBe(before)
+
+    store.onConversationsChanged([conv('C2Cb', { sortTimeMs: T0 - 2000 })])
+    expect(ids(store)).toEqual(['C2Cb'])
+    expect(store.conversations.value[0]).toBe(b)
   })
 
   it('hides business-notice senders and marks them read', () => {

@@ -18,7 +18,13 @@ export function rowWindow({ count, rowHeight, scrollTop, viewportHeight, oversca
   return { start, end, padTop: start * height, padBottom: (count - end) * height }
 }
 
-export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT } = {}) {
+/*
+ * onFrame(reading): called once a frame after scrolling (or `refresh()`), with the
+ * viewport's geometry { scrollTop, clientHeight, scrollHeight } read before the window
+ * moves: every read of a frame comes before the rows are patched, so the frame lays
+ * the list out once instead of once more for a read after the patch.
+ */
+export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT, onFrame = null } = {}) {
   const viewport = ref(null)
   const scrollTop = ref(0)
   const viewportHeight = ref(600)
@@ -30,23 +36,27 @@ export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT } = {}) {
   )
   const windowRows = computed(() => toValue(rows).slice(range.value.start, range.value.end))
 
-  // Scroll events are read once a frame.
+  // Scroll events, and changes of the list, are read once a frame.
   function onScroll() {
     if (frame) return
     frame = requestAnimationFrame(() => {
       frame = 0
-      measure()
+      const reading = measure()
+      if (reading) onFrame?.(reading)
     })
   }
 
+  // Reads the geometry, then moves the window (the rows are patched after this task).
   function measure() {
     const el = viewport.value
-    if (!el) return
-    scrollTop.value = el.scrollTop
-    viewportHeight.value = el.clientHeight || viewportHeight.value
+    if (!el) return null
+    const reading = { scrollTop: el.scrollTop, clientHeight: el.clientHeight, scrollHeight: el.scrollHeight }
     const row = el.querySelector('[data-row-index]')
     const height = row?.getBoundingClientRect?.().height
+    scrollTop.value = reading.scrollTop
+    viewportHeight.value = reading.clientHeight || viewportHeight.value
     if (height > 0 && Math.abs(height - measured.value) > 0.5) measured.value = height
+    return reading
   }
 
   function scrollToIndex(index, behavior = 'auto') {
@@ -56,12 +66,9 @@ export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT } = {}) {
   }
 
   // How far the viewport's end is from the list's end.
-  const distanceToEnd = () => {
-    const el = viewport.value
-    return el ? el.scrollHeight - el.scrollTop - el.clientHeight : Infinity
-  }
+  const distanceToEnd = (reading = viewport.value) => (reading ? reading.scrollHeight - reading.scrollTop - reading.clientHeight : Infinity)
 
   onBeforeUnmount(() => frame && cancelAnimationFrame(frame))
 
-  return { viewport, range, windowRows, onScroll, measure, scrollToIndex, distanceToEnd, rowHeight: measured }
+  return { viewport, range, windowRows, onScroll, refresh: onScroll, measure, scrollToIndex, distanceToEnd, rowHeight: measured }
 }

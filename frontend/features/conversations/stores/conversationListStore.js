@@ -133,9 +133,15 @@ export function createConversationListStore(deps = {}) {
     return kept
   }
 
-  function apply(incoming, { full }) {
+  // `removedIds`: conversations an incremental update says are gone.
+  function apply(incoming, { full, removedIds = [] }) {
     const visible = hideNoticeSenders(incoming)
-    conversations.value = mergeConversations(conversations.value, visible, { full, now: now(), decorate })
+    let list = conversations.value
+    if (removedIds.length) {
+      const gone = new Set(removedIds)
+      if (list.some((record) => gone.has(record.id))) list = list.filter((record) => !gone.has(record.id))
+    }
+    if (full || visible.length || list !== conversations.value) conversations.value = mergeConversations(list, visible, { full, now: now(), decorate })
     adoptServiceDrafts(visible)
   }
 
@@ -698,10 +704,16 @@ export function createConversationListStore(deps = {}) {
 
   // ---- chat client callbacks and lifecycle ----
 
-  function onConversationsChanged(records) {
+  // `update.incremental`: the records are only the conversations that changed (and
+  // `update.removedIds` those deleted); otherwise they are the service's whole list.
+  function onConversationsChanged(records, update = {}) {
     followAccount()
-    const has = Array.isArray(records) && records.length > 0
-    if (has) apply(records, { full: true })
+    const list = Array.isArray(records) ? records : []
+    const removedIds = Array.isArray(update?.removedIds) ? update.removedIds : []
+    const has = list.length > 0 || removedIds.length > 0
+    if (update?.incremental === true) {
+      if (has) apply(list, { full: false, removedIds })
+    } else if (has) apply(list, { full: true })
     schedulePrefetch(has ? 220 : 120)
     requestSync(has ? 640 : 200)
     refreshPresence()

@@ -49,6 +49,9 @@ describe('conversation list', () => {
     for (const [what, changed, order] of steps) {
       network.made[0].push({ event: EVENT.CONVERSATION_LIST_UPDATED, data: changed, seq: ++seq })
       expect(ids(lists.at(-1)), what).toEqual(order)
+      // A push names what it changed and is no completed sync.
+      expect(lists.at(-1).changedConversationList, what).toEqual(changed.filter((entry) => entry?.conversationID))
+      expect(lists.at(-1).isSyncCompleted, what).toBe(false)
     }
     expect(lists.at(-1).data.find((c) => c.conversationID === 'C').orderKey).toBe(400)
     expect(warn).toHaveBeenCalledTimes(2)
@@ -82,6 +85,9 @@ describe('conversation list', () => {
     network.made[0].lose()
     await vi.advanceTimersByTimeAsync(200)
     expect(lists.slice(1).map(ids)).toEqual([['B', 'C']])
+    // A catch-up hands the whole list on as a completed sync.
+    expect(lists.at(-1)).toMatchObject({ isSyncCompleted: true })
+    expect(lists.at(-1).changedConversationList).toBeUndefined()
     expect(lists.at(-1).data.map((c) => c.unreadCount)).toEqual([1, 1])
     expect(counts.slice(1)).toEqual([2])
     // Replayed changes are not applied twice when they arrive live as well.
