@@ -75,6 +75,7 @@ test('the HEVC clip plays natively in the gtk web view from a pressed video bubb
     // clip's pictures came through at its size while its time ran on.
     assert.ok(state, `the page logged no playback state:\n${output()}`);
     t.diagnostic(`playback in the preview: ${JSON.stringify(state)}`);
+    assert.equal(state.nativeHevc, true, `WebKitGTK reports no HEVC decoding (GStreamer's avdec_h265: apt-get install gstreamer1.0-libav): ${JSON.stringify(state)}`);
     const { currentTime, paused, ...seen } = state;
     assert.deepEqual(seen, { nativeHevc: true, mode: 'native', controls: true, videoWidth: 320, videoHeight: 180, error: null }, output());
     assert.ok(currentTime >= 0.6 && !paused, `the clip did not play: ${JSON.stringify(state)}`);
