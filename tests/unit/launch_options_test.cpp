@@ -1,5 +1,6 @@
-// The process's own options: the snapshot's view and popup names go into scripts run
-// in the page, so only plain names are taken; anything else leaves the option unset.
+// The process's own options: the snapshot's view name goes into a script run in the page
+// and its popup name to the page's openers, so only plain names are taken; anything else
+// leaves the option unset.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,7 @@ TEST(LaunchOptions, SnapshotNamesArePlainOrIgnored) {
   const std::vector<Case> cases = {
       {{"--snapshot-view", "about-popup", "--snapshot-popup", "about"}, "about-popup", "about"},
       {{"--snapshot-popup", "profileEdit"}, "", "profileEdit"},
+      {{"--snapshot-popup", "hevc"}, "", "hevc"},
       {{"--snapshot-popup", "about\"); alert(1); (\""}, "", ""},
       {{"--snapshot-popup", "about-popup"}, "", ""},
       {{"--snapshot-popup", ""}, "", ""},

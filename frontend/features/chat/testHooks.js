@@ -4,11 +4,17 @@
  * chat client, its bootstrap configuration, the attachment picks and preparations, and
  * mounts over the page of the message bubbles and of the composer for a conversation
  * record (with a message cache that shows the local messages); the suites have no other
- * way into the bundled modules. A normal page exposes nothing.
+ * way into the bundled modules. The shell's diagnostic snapshot of popup "hevc" shows the
+ * stand-in's HEVC clip in a video bubble over main. A normal page exposes nothing.
  */
+import { registerTestPopup } from '../../app/testHooks.js'
+import { AppConfig } from '../../app/runtimeConfig.js'
+import { frontendDebugLog } from '../../app/shell.js'
 import { pickFileMessageSource, pickImageMessageSource, prepareFileMessageAsset, prepareImageMessageAsset } from './attachments/index.js'
 import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
+import { hevcDecision } from './bubbles/hevcDecision.js'
 import { imService } from './imService.js'
+import { normalizeMessage } from './records/index.js'
 
 // The composer in a frame of the conversation view's size, over the whole window.
 async function mountComposer(conversation) {
@@ -80,6 +86,7 @@ function unmountComposer() {
 
 export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
+  const bubbles = bubblesHook()
   window.__quilloChat = Object.freeze({
     imService,
     applyChatBootstrapConfig,
@@ -92,8 +99,59 @@ export function exposeForEndToEndTests() {
       messages: () =>
         (window.__quilloComposerHost?.messages ?? []).map(({ messageID, status, text, previewText, type }) => ({ messageID, status, text, previewText, type })),
     }),
-    bubbles: bubblesHook(),
+    bubbles,
   })
+  registerTestPopup('hevc', () => showHevcClip(bubbles))
+}
+
+const HEVC_PLAYED_SECONDS = 0.6
+const HEVC_WAIT_MS = 15_000
+
+async function until(probe, timeoutMs) {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const value = probe()
+    if (value || Date.now() > deadline) return value
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+
+// The committed HEVC clip of the stand-in on the first line, in a peer's video bubble.
+// A video with sound starts only on a real press, so the shell's log says where to press
+// (the desktop smoke test's pointer does); then, once the preview played the clip a while
+// (or gave up), how it played. Answers "main": this popup is drawn in window main.
+async function showHevcClip(bubbles) {
+  const media = (name) => `${new URL(AppConfig.baseUrls[0]).origin}/media/${name}`
+  const record = normalizeMessage({
+    ID: 'hevc-clip',
+    conversationID: 'C2Chevc_peer',
+    from: 'hevc_peer',
+    nick: '阿九',
+    flow: 'in',
+    status: 'success',
+    time: Math.floor(Date.now() / 1000),
+    type: 'TIMVideoFileElem',
+    payload: { videoUrl: media('clip-hevc.mp4'), videoSecond: 2, snapshotUrl: media('clip-poster.jpg'), snapshotWidth: 320, snapshotHeight: 180 },
+  })
+  await bubbles.mount([record])
+  const bubble = await until(() => document.querySelector('[data-testid="bubble-video"]'), HEVC_WAIT_MS)
+  const box = bubble?.getBoundingClientRect()
+  await frontendDebugLog(`hevc clip: press at ${box ? `${Math.round(box.left + box.width / 2)},${Math.round(box.top + box.height / 2)}` : 'none'}`)
+  const videoOf = () => document.querySelector('[data-testid="media-preview-video"] video')
+  await until(() => videoOf()?.currentTime >= HEVC_PLAYED_SECONDS, HEVC_WAIT_MS)
+  const video = videoOf()
+  const state = {
+    nativeHevc: hevcDecision.hasNativeHevc(),
+    mode: document.querySelector('[data-testid="media-preview-video"]')?.dataset.mode ?? '',
+    currentTime: video?.currentTime ?? 0,
+    videoWidth: video?.videoWidth ?? 0,
+    videoHeight: video?.videoHeight ?? 0,
+    paused: video?.paused ?? true,
+    error: video?.error?.code ?? null,
+    controls: Boolean(document.querySelector('[data-testid="media-preview-video"] .plyr')),
+  }
+  await frontendDebugLog(`hevc clip: ${JSON.stringify(state)}`)
+  return 'main'
 }
 
 // Draws message records with the bubble renderer in a column over the whole window

@@ -24,7 +24,7 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
         options.snapshot_view = view;
     } else if (argument == "--snapshot-popup" && i + 1 < arguments.size()) {
       const std::string& popup = arguments[++i];
-      // The name goes into a script run in the page: letters only.
+      // The name is handed to the page's popup openers: plain names only.
       if (!popup.empty() && std::all_of(popup.begin(), popup.end(),
                                         [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
         options.snapshot_popup = popup;

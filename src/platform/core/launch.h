@@ -19,8 +19,9 @@ struct LaunchOptions {
   std::string snapshot_view;
   // gtk: with --snapshot, the popup (a page's openDesktopPopup name, letters only) that
   // window "main" opens once it is ready; the snapshot is of that popup's window, and
-  // --snapshot-view then names the popup's view. Main's page gets the end-to-end marker
-  // so that its test hooks can open it. Empty: the snapshot is of "main".
+  // --snapshot-view then names the popup's view. An area's popup that main draws itself
+  // answers "main" once ready, and main is pictured then. Main's page gets the end-to-end
+  // marker so that its test hooks can open it. Empty: the snapshot is of "main".
   std::string snapshot_popup;
   // gtk: print "first reply" on stderr once the first answer reaches a page
   // (start-up benchmark); the exit variant then ends the process with code 0.

@@ -9,9 +9,6 @@
 #include "platform/gtk/gtk_tray.h"
 
 namespace quillo::platform::gtk {
-namespace {
-constexpr gint64 kSnapshotTimeoutUs = 20 * G_USEC_PER_SEC;
-}  // namespace
 
 // ---- GtkBackend ---------------------------------------------------------------
 
@@ -29,7 +26,8 @@ Result<Window*> GtkBackend::create_window(const WindowOptions& options) {
   if (options.label == kSnapshotWindow && !impl_->options.snapshot_path.empty() && !impl_->snapshot.armed) {
     impl_->snapshot.armed = true;
     impl_->snapshot.deadline = g_get_monotonic_time() + kSnapshotTimeoutUs;
-  } else if (impl_->snapshot.popup_requested && impl_->snapshot.label == kSnapshotWindow) {
+  } else if (impl_->snapshot.popup_requested && !impl_->snapshot.popup_in_main &&
+             impl_->snapshot.label == kSnapshotWindow) {
     // The first window after main's request is the popup it opened; it has its own time.
     impl_->snapshot.label = options.label;
     impl_->snapshot.deadline = g_get_monotonic_time() + kSnapshotTimeoutUs;

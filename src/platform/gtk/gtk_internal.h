@@ -119,6 +119,8 @@ class GtkLoop final : public EventLoop {
 inline constexpr const char* kScheme = "app";
 inline constexpr const char* kMessageHandler = "quillo";
 inline constexpr const char* kSnapshotWindow = "main";
+// How long a snapshot waits for its window's page (and a popup for its window) to be ready.
+inline constexpr gint64 kSnapshotTimeoutUs = 20 * G_USEC_PER_SEC;
 // --bench-ipc: once the page has loaded, the path is warmed up, then the timed
 // round trips run.
 inline constexpr const char* kBenchWindow = "main";
@@ -142,6 +144,7 @@ struct GtkBackend::Impl {
   // Snapshot of window "main", or of the popup it opens (--snapshot, --snapshot-popup).
   void poll_bridge();
   void open_snapshot_popup(WebKitWebView* main);
+  void snapshot_popup_opened(WebKitWebView* main, GAsyncResult* result);
   void await_snapshot_popup();
   bool opening_snapshot_popup() const;
   void probe_answered(WebKitWebView* view, GAsyncResult* result);
@@ -184,6 +187,8 @@ struct GtkBackend::Impl {
     // The window pictured: "main", then the popup once main opened it.
     std::string label = kSnapshotWindow;
     bool popup_requested = false;
+    // Main answered that it draws the popup itself (an area's overlay): main is pictured.
+    bool popup_in_main = false;
   } snapshot;
 
   bool first_reply_reported = false;

@@ -1,5 +1,5 @@
 // The gtk backend's diagnostic modes: a PNG snapshot of window "main" once its
-// page answered a command (--snapshot), or of a popup main opens (--snapshot-popup),
+// page answered a command (--snapshot), or of a popup main opens or draws itself (--snapshot-popup),
 // and timed bridge round trips (--bench-ipc).
 #include <cstdio>
 
@@ -70,20 +70,43 @@ void GtkBackend::Impl::probe_answered(WebKitWebView* view, GAsyncResult* result)
   loop.post_delayed(kSnapshotPollInterval, [this] { poll_bridge(); });
 }
 
-// Main asks for the popup; the window it creates becomes the one pictured, polled once
-// its page has loaded.
+// Main asks for the popup, by name as an argument of the call; the window it creates
+// becomes the one pictured, polled once its page has loaded. An area's popup drawn inside
+// main answers "main" once it is ready, and main is pictured then.
 void GtkBackend::Impl::open_snapshot_popup(WebKitWebView* main) {
   if (snapshot.popup_requested) return;
   snapshot.popup_requested = true;
   snapshot.polling = false;
-  const std::string script = "window.__quilloSpine.openDesktopPopup(\"" + options.snapshot_popup + "\"); true";
-  webkit_web_view_evaluate_javascript(main, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // The popup has its own time, counted from the request.
+  snapshot.deadline = g_get_monotonic_time() + kSnapshotTimeoutUs;
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "name", "s", options.snapshot_popup.c_str());
+  webkit_web_view_call_async_javascript_function(
+      main, "return await window.__quilloSpine.openDesktopPopup(name);", -1, g_variant_dict_end(&arguments), nullptr,
+      nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer impl) {
+        static_cast<Impl*>(impl)->snapshot_popup_opened(WEBKIT_WEB_VIEW(source), result);
+      },
+      this);
   loop.post_delayed(kSnapshotPollInterval, [this] { await_snapshot_popup(); });
 }
 
-// Until the popup's window exists (its own load then starts the polling) or the time is up.
+void GtkBackend::Impl::snapshot_popup_opened(WebKitWebView* main, GAsyncResult* result) {
+  GError* error = nullptr;
+  const Ref<JSCValue> value = adopt(webkit_web_view_call_async_javascript_function_finish(main, result, &error));
+  g_clear_error(&error);  // an opener that fails leaves no window: the wait for it reports that
+  if (snapshot.done || !opening_snapshot_popup() || !value || !jsc_value_is_string(value.get())) return;
+  const std::unique_ptr<char, decltype(&g_free)> answer(jsc_value_to_string(value.get()), g_free);
+  if (std::string_view(answer.get()) != kSnapshotWindow) return;
+  snapshot.popup_in_main = true;
+  loop.post_delayed(kSnapshotSettle, [this] { take_snapshot(); });
+}
+
+// Until the popup's window exists (its own load then starts the polling), main answered
+// that it draws the popup itself, or the time is up.
 void GtkBackend::Impl::await_snapshot_popup() {
-  if (snapshot.done || snapshot.polling) return;
+  if (snapshot.done || snapshot.polling || snapshot.popup_in_main) return;
   if (!opening_snapshot_popup() && snapshot_view()) {
     snapshot.polling = true;
     return poll_bridge();
