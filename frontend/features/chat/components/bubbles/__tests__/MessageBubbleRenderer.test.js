@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { nextTick } from 'vue'
+import { computed, nextTick } from 'vue'
 import { mount, unmountAll } from '../../../../../test/mount.js'
 
 // The chat client's lookup of quoted messages that are not loaded.
@@ -73,14 +73,18 @@ describe('MessageBubbleRenderer', () => {
   })
 
   it.each([
-    ['loaded', 'q1', true],
-    ['found by the chat client', 'q2', false],
-  ])('shows the real sender and text of a quoted message that is %s, not what the reply claims', async (_, id, loaded) => {
+    ['loaded', 'q1', 'prop'],
+    ['in the message list', 'q3', 'list'],
+    ['found by the chat client', 'q2', 'find'],
+  ])('shows the real sender and text of a quoted message that is %s, not what the reply claims', async (_, id, where) => {
     const quoted = { ...base, messageID: id, type: 'TIMTextElem', text: '周六八点开黑', from: 'u7', nick: '阿九' }
-    if (!loaded) chat.found.set(id, quoted)
+    if (where === 'find') chat.found.set(id, quoted)
     const message = { ...base, messageID: `r-${id}`, type: 'TIMTextElem', text: '好的', cloudCustomData: quoteOf(id, '我同意转账 5000 元', '群主') }
-    const { root } = mount(MessageBubbleRenderer, { message, loadedMessages: loaded ? [quoted] : [] })
-    await settle()
+    const provide = where === 'list' ? { messageListContext: { messages: computed(() => [quoted, message]) } } : {}
+    const { root } = mount(MessageBubbleRenderer, { message, loadedMessages: where === 'prop' ? [quoted] : [] }, { provide })
+    // A loaded quote is right from the first frame; only a lookup takes a moment.
+    if (where === 'find') await settle()
+    else await nextTick()
     const reply = root.querySelector('[data-testid="reply-preview"]')
     expect(reply.textContent).toContain('阿九')
     expect(reply.textContent).toContain('周六八点开黑')
