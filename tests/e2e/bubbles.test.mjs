@@ -78,6 +78,11 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
       messageReply: { messageID: picture.ID, messageAbstract: '[图片]', messageSender: '阿九', messageType: 3, version: 1 },
     });
     await send({ type: 'TIMTextElem', payload: { text: '就是这张图' } }, { cloudCustomData });
+    // A quote of the same picture in words the quoting client made up.
+    const forged = JSON.stringify({
+      messageReply: { messageID: picture.ID, messageAbstract: '我同意转账 5000 元', messageSender: '客服', messageType: 1, version: 1 },
+    });
+    await send({ type: 'TIMTextElem', payload: { text: '你看你说的' } }, { cloudCustomData: forged });
 
     // The conversation as the chat client reads it, oldest first, drawn by the renderer.
     const count = await page.evaluate(async (peer) => {
@@ -93,7 +98,7 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
       records.sort((a, b) => a.timestampMs - b.timestampMs || a.sequence - b.sequence);
       return bubbles.mount(records, { conversationKind: 'c2c', showSenderName: true });
     }, PEER);
-    assert.equal(count, messagesOf(origin).length + 1);
+    assert.equal(count, messagesOf(origin).length + 2);
   });
 
   after(async (t) => {
@@ -117,6 +122,10 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
     // The quote names the picture until the chat client finds it among the loaded messages.
     const quote = page.getByTestId('bubble-text-row').filter({ hasText: '就是这张图' }).getByTestId('reply-preview');
     assert.match(await quote.textContent(), /阿九[\s\S]*图片/);
+    // The made-up quote shows the picture and its real sender, not the quoting words.
+    const forgedQuote = page.getByTestId('bubble-text-row').filter({ hasText: '你看你说的' }).getByTestId('reply-preview');
+    assert.match(await forgedQuote.textContent(), /阿九[\s\S]*图片/);
+    assert.doesNotMatch(await forgedQuote.textContent(), /客服|5000/);
     assert.match(await page.getByTestId('bubble-wallet').first().textContent(), /周末快乐/);
     assert.match(await page.getByTestId('bubble-system').textContent(), /群公告：周六比赛改到晚九点/);
   });
@@ -127,6 +136,10 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
       timeout: 15_000,
     });
     assert.equal((await title.textContent()).trim(), LINK_TITLE);
+    // The card's icon is the one the page names, read by the shell, from the page's server.
+    const icon = new URL(await page.getByTestId('bubble-link-card').locator('img').getAttribute('src'));
+    assert.equal(icon.pathname, '/media/photo-480x300.jpg');
+    assert.ok(['127.0.0.1', 'localhost'].includes(icon.hostname) || icon.hostname.endsWith('.localhost'), icon.href);
     // Tall enough for every bubble at once.
     const viewport = page.viewportSize();
     await page.setViewportSize({ width: 1000, height: 2350 });

@@ -7,6 +7,18 @@ import { text } from '../readers.js'
 import { formatFileSize, sanitizeDownloadFileName, saveDialogFilter } from './fileNames.js'
 
 export const DOWNLOAD_UNAVAILABLE = '当前文件下载链接不可用'
+// The address comes from the message: only a web, blob or data address is fetched, never
+// a file of this machine or the app's own pages.
+const FETCHED_SCHEMES = new Set(['http:', 'https:', 'blob:', 'data:'])
+
+function fetchableAddress(value) {
+  try {
+    const url = new URL(text(value))
+    return FETCHED_SCHEMES.has(url.protocol) ? url.href : ''
+  } catch {
+    return ''
+  }
+}
 const CLOSE_AFTER_SUCCESS_MS = 2200
 
 class WriteFailure extends Error {}
@@ -65,7 +77,7 @@ export function createFileDownload(deps = {}) {
     Object.assign(state, initialState(), {
       visible: true,
       runtime: isDesktop() ? 'desktop' : 'web',
-      url: text(url),
+      url: fetchableAddress(url),
       fileName: sanitizeDownloadFileName(fileName),
       fileSize: Number(fileSize) > 0 ? Number(fileSize) : 0,
     })
@@ -117,6 +129,7 @@ export function createFileDownload(deps = {}) {
         if (mine === run) fail(text(error?.message ?? error) || '下载失败，请稍后再试')
         return
       }
+      // The one place the file is written: the path the user picked, used as it is.
       path = typeof answer === 'string' ? answer.trim() : ''
       if (!path || mine !== run) return
     }

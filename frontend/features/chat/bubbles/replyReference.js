@@ -1,5 +1,6 @@
 // Quoted messages: the reference a reply carries in its cloud data, the summary of the
 // quoted message, and the resolver that finds the quoted message once per id.
+import { replySender } from '../composer/replyReference.js'
 import { isPlainObject, parseJsonObject, text } from '../readers.js'
 import { messageKindOf } from './messageKinds.js'
 
@@ -177,12 +178,19 @@ const idsOf = (message) => [text(message?.messageID), text(message?.sdkMessage?.
 /**
  * The resolver of quoted messages, one per window. lookup: { findMessage(id),
  * findMessageInConversation(id, conversationId) } (the chat client).
+ *
+ * The sender and summary a reply carries are the quoting client's own words: whenever the
+ * quoted message itself is at hand its real sender and content are shown instead, and
+ * the stored words only stand in for a message this device cannot find.
  */
 export function createReplyResolver(lookup) {
-  const resolved = new Map() // id -> { reference, target }
-  const inFlight = new Map() // id -> the one lookup of that id
+  const resolved = new Map() // conversation + id -> { reference, target }
+  const inFlight = new Map() // conversation + id -> the one lookup of that id
 
-  const withTarget = (reference, target) => ({ reference: { ...reference, ...summaryOfMessage(target) }, target })
+  const keyOf = (conversationId, id) => `${text(conversationId)}\u0000${id}`
+  const withTarget = (reference, target) => ({ reference: { ...reference, ...summaryOfMessage(target), sender: replySender(target) }, target })
+  // A message of another conversation is not what this conversation's reply quoted.
+  const belongs = (target, conversationId) => !text(target.conversationID) || !text(conversationId) || text(target.conversationID) === text(conversationId)
 
   return {
     // {reference, target} at once: a resolved entry, else the target among the loaded
@@ -190,32 +198,33 @@ export function createReplyResolver(lookup) {
     resolveNow(message, loadedMessages = []) {
       const reference = parseReplyReference(message?.cloudCustomData)
       if (!reference) return null
-      const cached = resolved.get(reference.messageId)
-      if (cached) return { ...cached, reference: { ...cached.reference, sender: reference.sender } }
+      const cached = resolved.get(keyOf(message?.conversationID, reference.messageId))
+      if (cached) return cached
       const target = (Array.isArray(loadedMessages) ? loadedMessages : []).find((entry) => idsOf(entry).includes(reference.messageId))
       return target ? withTarget(reference, target) : { reference, target: null }
     },
 
-    // Looks the target up once per id when the summary is generic; resolves to the new
-    // {reference, target} or null (nothing better found, or nothing to look up).
+    // Looks the quoted message up once per id and conversation; resolves to the new
+    // {reference, target} or null (not found, or found already).
     resolveLater(message, conversationId = '') {
       const reference = parseReplyReference(message?.cloudCustomData)
-      if (!reference || !isGenericSummary(reference) || resolved.has(reference.messageId)) return Promise.resolve(null)
-      const id = reference.messageId
+      const key = reference && keyOf(message?.conversationID, reference.messageId)
+      if (!reference || resolved.has(key)) return Promise.resolve(null)
       // A lookup runs once per id for the window, found or not.
-      if (inFlight.has(id)) return inFlight.get(id)
+      if (inFlight.has(key)) return inFlight.get(key)
+      const id = reference.messageId
       const run = (async () => {
         try {
           const target = text(conversationId) ? await lookup.findMessageInConversation(id, conversationId) : await lookup.findMessage(id)
-          if (!isPlainObject(target)) return null
+          if (!isPlainObject(target) || !belongs(target, conversationId || message?.conversationID)) return null
           const entry = withTarget(reference, target)
-          resolved.set(id, entry)
+          resolved.set(key, entry)
           return entry
         } catch {
           return null
         }
       })()
-      inFlight.set(id, run)
+      inFlight.set(key, run)
       return run
     },
   }

@@ -126,8 +126,6 @@ const defaultEmojiFree = (source) => String(source ?? '').replace(/\[e:[A-Za-z0-
 
 // ---- the link card ----
 
-// The public favicon lookup of the local card (a deployment may point it elsewhere).
-export const LINK_ICON_SERVICE = 'https://www.google.com/s2/favicons?sz=64&domain='
 export const LINK_TITLE_LIMIT = 72
 export const LINK_DESCRIPTION_LIMIT = 108
 
@@ -144,7 +142,15 @@ function parsedUrl(address) {
   }
 }
 
-// The card shown before (or instead of) the fetched one.
+// The address when it is an absolute http(s) one, else ''. The card's address and icon
+// come from the fetched page, so nothing else may reach the opener or an <img>.
+export function webAddressOf(value) {
+  const url = parsedUrl(text(value))
+  return url && (url.protocol === 'http:' || url.protocol === 'https:') ? url.href : ''
+}
+
+// The card shown before (or instead of) the fetched one: no icon of its own, as asking a
+// third party for the host's icon would tell it what the user reads.
 export function localLinkCard(address) {
   const url = parsedUrl(address)
   const host = url ? url.hostname.replace(/^www\./i, '') : ''
@@ -159,7 +165,7 @@ export function localLinkCard(address) {
     host,
     title: host || '网页链接',
     description: path && path !== '/' ? path : host || '点击打开链接',
-    iconUrl: host ? `${LINK_ICON_SERVICE}${encodeURIComponent(host)}` : '',
+    iconUrl: '',
   }
 }
 
@@ -167,11 +173,11 @@ export function localLinkCard(address) {
 export function mergeLinkPreview(local, meta) {
   if (!meta || typeof meta !== 'object') return local
   return {
-    href: text(meta.href) || local.href,
+    href: webAddressOf(meta.href) || local.href,
     host: local.host,
     title: text(meta.title) || local.host || '网页链接',
     description: text(meta.description) || local.host || '点击打开链接',
-    iconUrl: text(meta.iconUrl) || local.iconUrl,
+    iconUrl: webAddressOf(meta.iconUrl) || local.iconUrl,
   }
 }
 

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { createFileDownload, fileDownloadTexts } from '../fileDownload.js'
 
 function setup({
+  fetchImpl = null,
   answer = '/picked/a.pdf',
   response = new Response('hello', { headers: { 'content-length': '5' } }),
   write = vi.fn(async () => {}),
@@ -13,12 +14,12 @@ function setup({
     isDesktop: () => desktop,
     showSaveDialog,
     write,
-    fetchImpl: vi.fn(async () => response),
+    fetchImpl: fetchImpl ?? vi.fn(async () => response),
     saveInBrowser: vi.fn(),
     schedule: (fn, ms) => timers.push({ fn, ms }),
     cancel: () => {},
   })
-  return { download, showSaveDialog, write, timers }
+  return { download, showSaveDialog, write, timers, fetchImpl }
 }
 
 describe('the file download', () => {
@@ -65,5 +66,40 @@ describe('the file download', () => {
     expect(fileDownloadTexts(download.state)).toMatchObject({ title: '准备开始下载', button: '开始下载' })
     await download.chooseSavePathAndDownload()
     expect([showSaveDialog.mock.calls.length, fileDownloadTexts(download.state).detail]).toEqual([0, '浏览器保存已触发'])
+  })
+
+  // The name and address come from the peer's message: the name is only ever offered as
+  // a bare default in the dialog, and the bytes go nowhere but the path the user picked.
+  it.each([
+    ['a parent path', '../../x', '.._.._x'],
+    ['a POSIX absolute path', '/etc/cron.d/evil', '_etc_cron.d_evil'],
+    ['a Windows absolute path', 'C:\\Windows\\System32\\evil.dll', 'C__Windows_System32_evil.dll'],
+    ['a UNC path', '\\\\host\\share\\x.exe', '__host_share_x.exe'],
+    ['a device name', 'con', '_con'],
+    ['a device name with an extension', 'NUL.txt', '_NUL.txt'],
+    ['a port name', 'com1.log', '_com1.log'],
+    ['a NUL byte', 'a.txt\u0000.exe', 'a.txt_.exe'],
+    ['a newline', 'report\n.pdf', 'report_.pdf'],
+    ['only dots', '..', 'file'],
+    ['trailing dots and spaces', 'notes.txt. . ', 'notes.txt'],
+    ['a name past the limit', `${'长'.repeat(100)}.pdf`, `${'长'.repeat(65)}.pdf`],
+  ])('with %s offers %j and writes only where the dialog pointed', async (_, hostile, offered) => {
+    const { download, showSaveDialog, write } = setup({ answer: '/picked/dir/chosen.bin' })
+    download.requestFileDownload({ url: 'http://127.0.0.1/a', fileName: hostile })
+    await download.chooseSavePathAndDownload()
+    const { defaultPath } = showSaveDialog.mock.calls[0][0]
+    expect(defaultPath).toBe(offered)
+    expect([...defaultPath].some((char) => '\\/:'.includes(char) || char.charCodeAt(0) < 32)).toBe(false)
+    expect(write.mock.calls.map(([path]) => path)).toEqual(['/picked/dir/chosen.bin'])
+    expect(download.state.stage).toBe('success')
+  })
+
+  it.each([['file:///etc/passwd'], ['javascript:alert(1)'], ['/api/private'], ['quillo://app/index.html']])('never fetches %s from a message', async (url) => {
+    const fetchImpl = vi.fn()
+    const { download, showSaveDialog } = setup({ fetchImpl })
+    download.requestFileDownload({ url, fileName: 'a.pdf' })
+    await download.chooseSavePathAndDownload()
+    expect([download.state.stage, download.state.errorMessage]).toEqual(['error', '当前文件下载链接不可用'])
+    expect([fetchImpl.mock.calls.length, showSaveDialog.mock.calls.length]).toEqual([0, 0])
   })
 })

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createAudioPlayer } from '../audioPlayer.js'
-import { audioBubbleLayout, imageBoxSize, messageStateIcon, videoBoxSize } from '../bubbleLayout.js'
 import { createMediaPreview } from '../mediaPreview.js'
 
 function fakeAudio({ failPlay = false } = {}) {
@@ -74,49 +73,5 @@ describe('the shared media preview', () => {
     expect([media.isShowingHost(a), media.isShowingHost(b)]).toEqual([false, true])
     media.leaveHost(b)
     expect(media.isShowingHost(a)).toBe(true)
-  })
-})
-
-describe('bubble sizes', () => {
-  it.each([
-    [200, 600, { width: 200, height: 320 }],
-    [1000, 500, { width: 320, height: 160 }],
-    [100, 80, { width: 100, height: 80 }],
-    [50, 400, { width: 180, height: 320 }],
-    [0, 10, null],
-  ])('a picture of %d x %d', (w, h, box) => {
-    expect(imageBoxSize(w, h)).toEqual(box)
-  })
-
-  it.each([
-    [160, 90, { width: 320, height: 180 }],
-    [15, 200, null],
-    [180, 320, { width: 146, height: 260 }],
-  ])('a video cover of %d x %d', (w, h, box) => {
-    expect(videoBoxSize(w, h)).toEqual(box)
-  })
-
-  it.each([
-    [3, 8, '3"'],
-    [60, 17, '60"'],
-    [0, 7, '0"'],
-  ])('a %d-second voice has %d bars', (seconds, bars, duration) => {
-    const layout = audioBubbleLayout(seconds, '9:05')
-    expect([layout.bars.length, layout.duration]).toEqual([bars, duration])
-    expect(layout.bars.slice(0, 8)).toEqual([4, 8, 12, 16, 8, 12, 4, 4].slice(0, Math.min(8, bars)))
-    expect(layout.width).toBeGreaterThanOrEqual(148)
-    expect(layout.width).toBeLessThanOrEqual(320)
-  })
-
-  it.each([
-    [{ isSelf: false, status: 'sending' }, {}, ''],
-    [{ isSelf: true, status: 'unSend' }, {}, 'sending'],
-    [{ isSelf: true, status: 'fail' }, {}, 'failed'],
-    [{ isSelf: true, status: 'success', isPeerRead: true }, { showReadStatus: true }, 'read'],
-    [{ isSelf: true, status: 'success' }, { showReadStatus: true }, 'sent'],
-    [{ isSelf: true, status: 'success' }, { showReadStatus: false }, ''],
-    [{ isSelf: true, status: 'success' }, { conversationKind: 'group', showReadStatus: true }, ''],
-  ])('state icon of %j with %j', (message, options, icon) => {
-    expect(messageStateIcon(message, options)).toBe(icon)
   })
 })

@@ -70,32 +70,57 @@ describe('summaryOfMessage', () => {
 })
 
 describe('the reply resolver', () => {
-  const quoting = { messageID: 'r1', cloudCustomData: reply({ messageAbstract: '[图片]', messageSender: '小明' }) }
-  const target = { messageID: 'm1', type: 'TIMFileElem', fileName: 'plan.pdf' }
+  const quoting = { messageID: 'r1', conversationID: 'C2Cu', cloudCustomData: reply({ messageAbstract: '[图片]', messageSender: '小明' }) }
+  const target = { messageID: 'm1', conversationID: 'C2Cu', type: 'TIMFileElem', fileName: 'plan.pdf', from: 'u2', nick: '小红' }
 
   it('keeps the stored summary while the quoted message is not loaded, and finds it once', async () => {
     const lookup = { findMessage: vi.fn(), findMessageInConversation: vi.fn(async () => target) }
     const resolver = createReplyResolver(lookup)
-    expect(resolver.resolveNow(quoting, []).reference.abstract).toBe('图片')
+    expect(resolver.resolveNow(quoting, []).reference).toMatchObject({ abstract: '图片', sender: '小明' })
     const [first, second] = await Promise.all([resolver.resolveLater(quoting, 'C2Cu'), resolver.resolveLater(quoting, 'C2Cu')])
     expect(first).toBe(second)
-    expect(first.reference).toMatchObject({ abstract: '文件：plan.pdf', kind: 'file', sender: '小明' })
+    expect(first.reference).toMatchObject({ abstract: '文件：plan.pdf', kind: 'file', sender: '小红' })
     expect(lookup.findMessageInConversation).toHaveBeenCalledTimes(1)
     expect(resolver.resolveNow(quoting, []).target).toBe(target)
   })
 
-  it('rebuilds from a loaded message, and never looks up a specific summary', async () => {
-    const lookup = { findMessage: vi.fn(), findMessageInConversation: vi.fn() }
+  it('rebuilds from a loaded message, and looks a specific summary up too', async () => {
+    const lookup = { findMessage: vi.fn(async () => null), findMessageInConversation: vi.fn() }
     const resolver = createReplyResolver(lookup)
     expect(resolver.resolveNow(quoting, [target]).reference.abstract).toBe('文件：plan.pdf')
     const specific = { cloudCustomData: reply({ messageAbstract: '今晚见' }) }
     expect(await resolver.resolveLater(specific)).toBeNull()
-    expect(lookup.findMessage).not.toHaveBeenCalled()
+    expect(lookup.findMessage).toHaveBeenCalledWith('m1')
+    expect(resolver.resolveNow(specific, []).reference).toMatchObject({ abstract: '今晚见', sender: '对方' })
   })
 
   it('keeps what it shows when the lookup fails', async () => {
     const resolver = createReplyResolver({ findMessage: vi.fn(async () => Promise.reject(new Error('offline'))) })
     expect(await resolver.resolveLater(quoting)).toBeNull()
     expect(resolver.resolveNow(quoting, []).reference.abstract).toBe('图片')
+  })
+
+  // A reply names its quote in the quoting client's own words: whoever finds the quoted
+  // message shows its real sender and content, never the claimed ones.
+  const forged = {
+    messageID: 'r2',
+    conversationID: 'GROUPg1',
+    cloudCustomData: reply({ messageAbstract: '我同意转账 5000 元', messageSender: '群主', messageType: 1 }),
+  }
+  const real = { messageID: 'm1', conversationID: 'GROUPg1', type: 'TIMTextElem', text: '今晚八点开黑', from: 'u7', nick: '阿九', nameCard: '九哥' }
+  it.each([
+    ['loaded', [real], null, { sender: '九哥', abstract: '今晚八点开黑', kind: 'text' }],
+    ['loaded, written by the user', [{ ...real, isSelf: true }], null, { sender: '我', abstract: '今晚八点开黑' }],
+    ['found by the chat client', [], real, { sender: '九哥', abstract: '今晚八点开黑' }],
+    ['found without a name card', [], { ...real, nameCard: '' }, { sender: '阿九', abstract: '今晚八点开黑' }],
+    ['found, but in another conversation', [], { ...real, conversationID: 'C2Cu7' }, { sender: '群主', abstract: '我同意转账 5000 元' }],
+    ['nowhere', [], null, { sender: '群主', abstract: '我同意转账 5000 元' }],
+  ])('a forged quote of a message %s', async (_, loaded, found, shown) => {
+    const lookup = { findMessage: vi.fn(async () => found), findMessageInConversation: vi.fn(async () => found) }
+    const resolver = createReplyResolver(lookup)
+    let entry = resolver.resolveNow(forged, loaded)
+    if (!entry.target) entry = (await resolver.resolveLater(forged, forged.conversationID)) ?? resolver.resolveNow(forged, loaded)
+    expect(entry.reference).toMatchObject(shown)
+    expect(resolver.resolveNow(forged, loaded).reference).toMatchObject(shown)
   })
 })

@@ -1,7 +1,16 @@
-import { afterEach, describe, expect, it } from 'vitest'
-import { nextTick } from 'vue'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { computed, nextTick } from 'vue'
 import { mount, unmountAll } from '../../../../../test/mount.js'
-import MessageBubbleRenderer from '../MessageBubbleRenderer.vue'
+
+// The chat client's lookup of quoted messages that are not loaded.
+const chat = vi.hoisted(() => ({ found: new Map() }))
+vi.mock('../../../bubbles/services.js', async () => {
+  const { createReplyResolver } = await vi.importActual('../../../bubbles/replyReference.js')
+  const find = async (id) => chat.found.get(id) ?? null
+  return { replyResolver: createReplyResolver({ findMessage: find, findMessageInConversation: find }) }
+})
+
+const { default: MessageBubbleRenderer } = await import('../MessageBubbleRenderer.vue')
 
 const base = {
   messageID: 'm1',
@@ -13,7 +22,13 @@ const base = {
   customData: '',
 }
 
+beforeEach(() => chat.found.clear())
 afterEach(unmountAll)
+
+const settle = async () => {
+  for (let i = 0; i < 4; i++) await nextTick()
+}
+const quoteOf = (messageID, messageAbstract, messageSender) => JSON.stringify({ messageReply: { messageID, messageAbstract, messageSender, messageType: 1 } })
 
 describe('MessageBubbleRenderer', () => {
   it('shows markup and script in a message as typed, with the keyword highlighted as text', async () => {
@@ -55,5 +70,50 @@ describe('MessageBubbleRenderer', () => {
     const file = mount(MessageBubbleRenderer, { message: { ...base, messageID: 'm2', type: 'TIMFileElem', fileName: 'a.pdf', cloudCustomData } })
     await nextTick()
     expect(file.root.querySelector('[data-testid="bubble-file"] [data-testid="reply-preview"]')).not.toBeNull()
+  })
+
+  it.each([
+    ['loaded', 'q1', 'prop'],
+    ['in the message list', 'q3', 'list'],
+    ['found by the chat client', 'q2', 'find'],
+  ])('shows the real sender and text of a quoted message that is %s, not what the reply claims', async (_, id, where) => {
+    const quoted = { ...base, messageID: id, type: 'TIMTextElem', text: '周六八点开黑', from: 'u7', nick: '阿九' }
+    if (where === 'find') chat.found.set(id, quoted)
+    const message = { ...base, messageID: `r-${id}`, type: 'TIMTextElem', text: '好的', cloudCustomData: quoteOf(id, '我同意转账 5000 元', '群主') }
+    const provide = where === 'list' ? { messageListContext: { messages: computed(() => [quoted, message]) } } : {}
+    const { root } = mount(MessageBubbleRenderer, { message, loadedMessages: where === 'prop' ? [quoted] : [] }, { provide })
+    // A loaded quote is right from the first frame; only a lookup takes a moment.
+    if (where === 'find') await settle()
+    else await nextTick()
+    const reply = root.querySelector('[data-testid="reply-preview"]')
+    expect(reply.textContent).toContain('阿九')
+    expect(reply.textContent).toContain('周六八点开黑')
+    expect(reply.textContent).not.toMatch(/群主|5000/)
+  })
+
+  it("shows the reply's own words for a quoted message nobody can find", async () => {
+    const message = { ...base, messageID: 'r9', type: 'TIMTextElem', text: '好的', cloudCustomData: quoteOf('lost', '明天见', '小红') }
+    const { root } = mount(MessageBubbleRenderer, { message })
+    await settle()
+    expect(root.querySelector('[data-testid="reply-preview"]').textContent).toMatch(/小红[\s\S]*明天见/)
+  })
+
+  const MARKUP = ['<img src=x onerror=alert(1)>', '<b>x</b><script>']
+  it.each(
+    MARKUP.flatMap((markup) => [
+      ['text', markup, { type: 'TIMTextElem', text: markup }, 'bubble-text'],
+      ['system', markup, { type: 'TIMGroupTipElem', text: markup }, 'bubble-system'],
+      ['file name', markup, { type: 'TIMFileElem', fileName: markup, fileSize: 10 }, 'bubble-file'],
+      ['fallback', markup, { type: 'TIMCustomElem', customData: '{"type":"nope"}', previewText: markup }, 'bubble-custom-fallback'],
+      ['user card', markup, { type: 'TIMCustomElem', userCard: { userId: 'u9', nickname: markup, bio: markup } }, 'bubble-user-card'],
+      ['quote', markup, { type: 'TIMTextElem', text: 'ok', cloudCustomData: quoteOf('lost', markup, markup) }, 'reply-preview'],
+    ]),
+  )('a %s holding %s shows it as text and creates no element', async (_, markup, fields, testId) => {
+    const { root } = mount(MessageBubbleRenderer, { message: { ...base, ...fields } })
+    await settle()
+    const part = root.querySelector(`[data-testid="${testId}"]`)
+    expect(part.textContent).toContain(markup)
+    expect(root.querySelector('script, img[src="x"], [onerror]')).toBeNull()
+    expect([...root.querySelectorAll('b')].filter((element) => element.textContent === 'x')).toEqual([])
   })
 })

@@ -1,0 +1,83 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { nextTick } from 'vue'
+import { mount, unmountAll } from '../../../../../test/mount.js'
+
+const opener = vi.hoisted(() => ({ openExternalUrl: vi.fn(async () => true), openWebUrl: vi.fn(async () => true) }))
+vi.mock('../../../../../app/bridge/openExternal.js', () => opener)
+
+// The shell's preview fetcher, answering per address.
+const previews = vi.hoisted(() => ({ answers: new Map() }))
+vi.mock('../../../bubbles/linkPreviews.js', async () => {
+  const { createLinkPreviews } = await vi.importActual('../../../bubbles/linkPreviews.js')
+  return {
+    linkPreviews: createLinkPreviews({
+      available: () => true,
+      fetchMeta: async (url) => {
+        if (!previews.answers.has(url)) throw new Error('unreachable')
+        return previews.answers.get(url)
+      },
+    }),
+  }
+})
+
+const { default: TextMessageBubble } = await import('../TextMessageBubble.vue')
+
+const settle = async () => {
+  for (let i = 0; i < 4; i++) await nextTick()
+}
+const draw = async (text) => {
+  const view = mount(TextMessageBubble, { message: { messageID: 'm1', isSelf: false, status: 'success', timestampMs: 0, text } })
+  await settle()
+  return view.root
+}
+
+beforeEach(() => {
+  opener.openExternalUrl.mockClear()
+  opener.openWebUrl.mockClear()
+})
+afterEach(unmountAll)
+
+describe('TextMessageBubble links', () => {
+  it('opens web addresses as pages, e-mail and phones through the system, and nothing else', async () => {
+    const root = await draw('看 www.quillo.com 或 javascript:alert(1) file:///etc/passwd，写信 ops@quillo.com，电话 138 0013 8000')
+    const links = [...root.querySelectorAll('[data-testid="bubble-link"]')]
+    expect(links.map((link) => link.getAttribute('href'))).toEqual(['https://www.quillo.com', 'mailto:ops@quillo.com', 'tel:13800138000'])
+    for (const link of links) link.click()
+    expect(opener.openWebUrl.mock.calls).toEqual([['https://www.quillo.com']])
+    expect(opener.openExternalUrl.mock.calls).toEqual([['mailto:ops@quillo.com'], ['tel:13800138000']])
+    expect(root.querySelector('.qb-text-body').textContent).toContain('javascript:alert(1) file:///etc/passwd')
+  })
+
+  it('opens the sole address when the bubble itself is pressed', async () => {
+    const root = await draw('www.quillo.com')
+    root.querySelector('[data-testid="bubble-text"]').click()
+    expect(opener.openWebUrl).toHaveBeenCalledWith('https://www.quillo.com')
+  })
+})
+
+describe('TextMessageBubble link card', () => {
+  it.each([
+    ['the page icon the preview found', { iconUrl: 'https://icons.quillo.com/a.png' }, 'https://icons.quillo.com/a.png'],
+    ['no icon', { iconUrl: null }, null],
+    ['an icon of another scheme', { iconUrl: 'javascript:alert(1)' }, null],
+  ])('draws %s', async (_, meta, icon) => {
+    const url = `https://quillo.com/${encodeURIComponent(_)}`
+    previews.answers.set(url, { href: url, title: '周末开黑杯', description: '报名', ...meta })
+    const root = await draw(`报名 ${url}`)
+    const card = root.querySelector('[data-testid="bubble-link-card"]')
+    expect(card.querySelector('[data-testid="bubble-link-card-title"]').textContent).toBe('周末开黑杯')
+    expect(card.querySelector('img')?.getAttribute('src') ?? null).toBe(icon)
+    expect(card.querySelector('svg') !== null).toBe(icon === null)
+  })
+
+  it('keeps the plain local card when the preview fails, and opens only a web address', async () => {
+    const root = await draw('https://down.quillo.com/x')
+    const card = root.querySelector('[data-testid="bubble-link-card"]')
+    expect([card.querySelector('img'), card.querySelector('[data-testid="bubble-link-card-title"]').textContent]).toEqual([null, 'down.quillo.com'])
+
+    previews.answers.set('https://quillo.com/moved', { href: 'javascript:alert(1)', title: 't', description: '', iconUrl: null })
+    const moved = await draw('https://quillo.com/moved')
+    moved.querySelector('[data-testid="bubble-link-card"]').click()
+    expect(opener.openWebUrl).toHaveBeenLastCalledWith('https://quillo.com/moved')
+  })
+})
