@@ -87,36 +87,6 @@ export function parseReplyReference(cloudCustomData) {
   return null
 }
 
-const GENERIC = new Set([
-  '',
-  '原消息',
-  '文件',
-  '位置',
-  '语音',
-  '图片',
-  '视频',
-  '表情',
-  '[表情]',
-  '名片',
-  '小程序',
-  '聊天记录',
-  '[聊天记录]',
-  '合并',
-  '合并转发',
-  '合并转发消息',
-  '消息',
-  '[消息]',
-  '自定义',
-  '[自定义消息]',
-])
-
-// Whether a stored summary says only what kind the quoted message was.
-export function isGenericSummary(reference) {
-  if (!reference || reference.kind === 'text') return false
-  const summary = text(reference.abstract)
-  return GENERIC.has(summary) || summary.startsWith('名片：') || summary.startsWith('小程序：')
-}
-
 export function cutSummary(value) {
   const chars = [...text(value)]
   return chars.length > SUMMARY_LIMIT ? `${chars.slice(0, SUMMARY_LIMIT).join('')}…` : chars.join('')

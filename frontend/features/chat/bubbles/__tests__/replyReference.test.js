@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { createReplyResolver, isGenericSummary, normalizeReplyAbstract, parseReplyReference, summaryOfMessage } from '../replyReference.js'
+import { createReplyResolver, normalizeReplyAbstract, parseReplyReference, summaryOfMessage } from '../replyReference.js'
 
 const reply = (fields) => JSON.stringify({ messageReply: { messageID: 'm1', ...fields } })
 
@@ -44,15 +44,6 @@ describe('parseReplyReference', () => {
     ],
   ])('%s', (_, cloud, expected) => {
     expect(parseReplyReference(cloud)).toEqual(expected)
-  })
-
-  it.each([
-    [{ kind: 'text', abstract: '图片' }, false],
-    [{ kind: 'image', abstract: '图片' }, true],
-    [{ kind: 'other', abstract: '名片：小明' }, true],
-    [{ kind: 'file', abstract: 'report.pdf' }, false],
-  ])('generic summary of %j is %s', (reference, generic) => {
-    expect(isGenericSummary(reference)).toBe(generic)
   })
 })
 
