@@ -12,6 +12,8 @@ import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } fro
 
 const PEER = 'kinds_peer';
 const GROUP = 'kinds_group';
+const SERVICE_ADMIN = 'administrator';
+const NOTICE = '群公告：本周六晚九点集合';
 const WINDOW = { ui_main_window_size_: JSON.stringify({ width: 1180, height: 860 }) };
 
 describe('every bubble kind in the conversation view', { timeout: 180_000 }, () => {
@@ -38,6 +40,8 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
       // One message of the user's own, so both sides of the list show.
       await standin.chat.inject(me, { conversationType, to: conversationType === 'C2C' ? PEER : GROUP, type: 'TIMTextElem', payload: { text: '收到，周六见 [e:003]' } });
     }
+    // The group's notice as the service writes it.
+    await standin.chat.inject(SERVICE_ADMIN, { conversationType: 'GROUP', to: GROUP, type: 'TIMCustomElem', payload: { data: JSON.stringify({ type: 'zq_group_notice', ver: 1, data: { text: NOTICE, event: 'notice' } }), description: '群公告', extension: '' } });
   });
 
   after(async (t) => {
@@ -65,7 +69,10 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
   }
 
   async function checkEveryKind() {
-    for (const kind of KINDS) assert.ok((await page.getByTestId(`bubble-${kind}-row`).count()) >= 1, `no ${kind} bubble`);
+    // The view draws group notices as centred system lines, not as bubbles.
+    for (const kind of KINDS.filter((kind) => kind !== 'system')) assert.ok((await page.getByTestId(`bubble-${kind}-row`).count()) >= 1, `no ${kind} bubble`);
+    // A notice only the service may write: from a member it shows as the plain "群公告".
+    assert.ok((await page.getByTestId('message-system').filter({ hasText: '群公告' }).count()) >= 1, 'no notice line');
     assert.ok((await page.getByTestId('bubble-wallet').count()) >= 2, 'the red packet and the transfer');
     const typed = page.getByTestId('bubble-text').filter({ hasText: '<script>' });
     assert.equal((await typed.locator('.qb-text-body').textContent()).trim(), MARKUP);
@@ -123,6 +130,7 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
     await open(`GROUP${GROUP}`);
     await checkEveryKind();
     assert.ok((await page.getByTestId('message-sender').filter({ hasText: '阿九' }).count()) > 0);
+    for (const line of [NOTICE, '加入了群聊']) assert.equal(await page.getByTestId('message-system').filter({ hasText: line }).count(), 1, line);
     await scrollList('top');
     await settled();
     await screenshot(page, 'conversation-kinds-group.png');
