@@ -14,7 +14,7 @@ const PEER = 'kinds_peer';
 const GROUP = 'kinds_group';
 const SERVICE_ADMIN = 'administrator';
 const NOTICE = '群公告：本周六晚九点集合';
-const WINDOW = { ui_main_window_size_: JSON.stringify({ width: 1180, height: 860 }) };
+const WINDOW = { ui_main_window_size_: JSON.stringify({ width: 1180, height: 1200 }) };
 
 describe('every bubble kind in the conversation view', { timeout: 180_000 }, () => {
   const settings = settingsFromEnv();
