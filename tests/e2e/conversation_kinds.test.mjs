@@ -144,7 +144,8 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
       const spine = window.__quilloSpine;
       spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), themeMode: 'dark', fontScale: 1.3 });
     });
-    await scrollList('top');
+    // The end of the group: the cards, whose own surfaces are likeliest to clash with the dark theme.
+    await scrollList('bottom');
     await settled();
     await screenshot(page, 'conversation-kinds-dark.png');
     await page.evaluate(() => {
