@@ -59,21 +59,26 @@ describe('message menu items', () => {
   })
 })
 
-describe('message menu items by the viewer\'s role in a group', () => {
+describe("message menu items by the viewer's role in a group", () => {
   // The view asks for the admin items when the user's own group role is owner or admin.
   const groupText = (extra) => text({ kind: 'group', from: 'u2', ...extra })
   const members = { u2: { role: 'Member', muteTime: 0 }, boss: { role: 'Owner' }, deputy: { role: 'Admin' } }
   it.each([
-    ['owner', 'a member\'s message', groupText(), ['copy', 'forward', 'reply', 'favorite', 'mute', 'delete']],
-    ['owner', 'an admin\'s message', groupText({ from: 'deputy' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['owner', "a member's message", groupText(), ['copy', 'forward', 'reply', 'favorite', 'mute', 'delete']],
+    ['owner', "an admin's message", groupText({ from: 'deputy' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
     ['owner', 'own message', groupText({ isSelf: true, from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'revoke', 'delete']],
-    ['admin', 'a member\'s message', groupText(), ['copy', 'forward', 'reply', 'favorite', 'mute', 'delete']],
-    ['admin', 'the owner\'s message', groupText({ from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['admin', "a member's message", groupText(), ['copy', 'forward', 'reply', 'favorite', 'mute', 'delete']],
+    ['admin', "the owner's message", groupText({ from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
     ['admin', 'own message', groupText({ isSelf: true, from: 'deputy' }), ['copy', 'forward', 'reply', 'favorite', 'revoke', 'delete']],
-    ['member', 'another member\'s message', groupText(), ['copy', 'forward', 'reply', 'favorite', 'delete']],
-    ['member', 'the owner\'s message', groupText({ from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['member', "another member's message", groupText(), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['member', "the owner's message", groupText({ from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
     ['member', 'own message', groupText({ isSelf: true, from: 'me' }), ['copy', 'forward', 'reply', 'favorite', 'revoke', 'delete']],
-    ['member', 'own message past the revoke window', groupText({ isSelf: true, from: 'me', timestampMs: NOW - 120_000 }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    [
+      'member',
+      'own message past the revoke window',
+      groupText({ isSelf: true, from: 'me', timestampMs: NOW - 120_000 }),
+      ['copy', 'forward', 'reply', 'favorite', 'delete'],
+    ],
   ])('%s on %s', (role, _, message, expected) => {
     expect(itemIds(message, { isGroupAdmin: isManagerRole(role), memberStates: members })).toEqual(expected)
   })

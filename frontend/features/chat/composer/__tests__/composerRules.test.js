@@ -147,7 +147,9 @@ describe('quick phrases', () => {
     ['the variable as written', '对方昵称', []],
     ['no phrase', '没有', []],
   ])('the slash list for %s', (_, query, ids) => {
-    const panel = { roles: [{ roleType: 'A', label: '玩家', personal: [], platform: [listed('p1', '{对方昵称}好'), listed('p2', 'Hello 你好'), listed('p3', '在吗')] }] }
+    const panel = {
+      roles: [{ roleType: 'A', label: '玩家', personal: [], platform: [listed('p1', '{对方昵称}好'), listed('p2', 'Hello 你好'), listed('p3', '在吗')] }],
+    }
     const items = slashItems(panel, query, context)
     expect(items.map((item) => item.phrase.id)).toEqual(ids)
     expect(items.every((item) => item.tag === '')).toBe(true)
