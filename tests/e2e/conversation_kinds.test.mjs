@@ -12,7 +12,6 @@ import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } fro
 
 const PEER = 'kinds_peer';
 const GROUP = 'kinds_group';
-const SERVICE_ADMIN = 'administrator';
 const NOTICE = '群公告：本周六晚九点集合';
 const WINDOW = { ui_main_window_size_: JSON.stringify({ width: 1180, height: 1200 }) };
 
@@ -29,6 +28,9 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
     ({ page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword, store: WINDOW }));
     await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
     const me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
+    // The account the chat configuration names as the service's: only its notices count.
+    const serviceAdmin = await page.evaluate(() => window.__quilloChat.chatBootstrapConfig().serverAdmin);
+    assert.ok(serviceAdmin, 'no service account in the chat configuration');
     const origin = new URL(runtime.baseUrls[0]).origin;
     await standin.chat.addUsers([{ userID: PEER, nick: '阿九' }]);
     await standin.chat.createGroup({ groupID: GROUP, name: '周末上分车队', type: 'Public', ownerID: PEER, memberList: [{ userID: me }] });
@@ -41,7 +43,7 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
       await standin.chat.inject(me, { conversationType, to: conversationType === 'C2C' ? PEER : GROUP, type: 'TIMTextElem', payload: { text: '收到，周六见 [e:003]' } });
     }
     // The group's notice as the service writes it.
-    await standin.chat.inject(SERVICE_ADMIN, { conversationType: 'GROUP', to: GROUP, type: 'TIMCustomElem', payload: { data: JSON.stringify({ type: 'zq_group_notice', ver: 1, data: { text: NOTICE, event: 'notice' } }), description: '群公告', extension: '' } });
+    await standin.chat.inject(serviceAdmin, { conversationType: 'GROUP', to: GROUP, type: 'TIMCustomElem', payload: { data: JSON.stringify({ type: 'zq_group_notice', ver: 1, data: { text: NOTICE, event: 'notice' } }), description: '群公告', extension: '' } });
   });
 
   after(async (t) => {
