@@ -12,42 +12,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
+import { KINDS, LINK_TITLE, MARKUP, FORGED_REPLY_TEXT, REPLY_TEXT, seedEveryKind } from './bubbleKinds.mjs';
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const PEER = 'bubble_peer';
-const LINK_TITLE = '周末开黑杯 · 报名开启';
-const MARKUP = '<b>x</b><script>alert(1)</script>';
-const KINDS = ['text', 'image', 'video', 'audio', 'file', 'sticker', 'user-card', 'mini-program', 'business-card', 'wallet-app-guide', 'relay', 'system', 'custom-fallback'];
-
-const envelope = (type, data) => JSON.stringify({ type, ver: 1, data });
-const custom = (data, description = '') => ({ type: 'TIMCustomElem', payload: { data, description, extension: '' } });
-
-// Every kind of message the peer sends, in order; `reply` quotes the picture.
-function messagesOf(origin) {
-  const media = (name) => `${origin}/media/${name}`;
-  // The link's host is a loopback name the shell's fetch resolves (curl maps *.localhost).
-  const link = `http://links.localhost:${new URL(origin).port}/link-pages/weekend-cup`;
-  return [
-    { type: 'TIMTextElem', payload: { text: `周六开黑 [e:001] 报名：${link} 有事打 138-0013-8000` } },
-    { type: 'TIMTextElem', payload: { text: MARKUP } },
-    { type: 'TIMImageElem', payload: { imageFormat: 2, imageInfoArray: [{ type: 1, url: media('photo-480x300.jpg'), width: 480, height: 300 }] } },
-    {
-      type: 'TIMVideoFileElem',
-      payload: { videoUrl: media('clip-hevc.mp4'), videoSecond: 2, snapshotUrl: media('clip-poster.jpg'), snapshotWidth: 320, snapshotHeight: 180 },
-    },
-    { type: 'TIMSoundElem', payload: { url: media('voice-3s.m4a'), second: 3 } },
-    { type: 'TIMFileElem', payload: { fileUrl: media('clip-poster.jpg'), fileName: '战绩截图.jpg', fileSize: 6365 } },
-    custom(envelope('zq_sticker', { source: 'store', packId: 1001, assetId: '', url: `${origin}/emoji/files/s10011.png`, hash: '' }), '[表情]'),
-    custom(envelope('zq_card', { userId: '20001', nickname: '阿九', avatar: '', bio: '王者段位，陪练两年' }), '[名片] 阿九'),
-    custom(envelope('zq_mini_program', { title: '赛事日历', icon: '', description: '本周全部比赛一览', entryType: 'web', url: 'https://quillo.com/cal' }), '[小程序] 赛事日历'),
-    custom(envelope('zq_order_progress', { orderId: '9001', orderNo: 'QL20260101889123', status: 'IN_SERVICE', title: '王者荣耀 · 上分陪练', content: '大神已开始服务' })),
-    custom(JSON.stringify({ type: 'zq_red_packet', data: { greeting: '周末快乐', sealType: 'text', sealText: '奎' } }), '[红包] 周末快乐'),
-    custom(JSON.stringify({ type: 'zq_transfer', data: { amountCents: 5200, remark: '陪练费', status: 'accepted' } }), '[转账]'),
-    { type: 'TIMRelayElem', payload: { title: '阿九和小明的聊天记录', abstractList: ['阿九: 今晚几点', '小明: 八点 [e:002]', '阿九: 好'], messageList: [] } },
-    custom(envelope('zq_group_notice', { text: '群公告：周六比赛改到晚九点', event: 'notice' }), '群公告'),
-    custom(JSON.stringify({ type: 'zq_future_card', data: {} }), '[新玩法消息]'),
-  ];
-}
 
 describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
   const settings = settingsFromEnv();
@@ -68,21 +36,7 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
     const me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
     const origin = new URL(runtime.baseUrls[0]).origin;
     await standin.chat.addUsers([{ userID: PEER, nick: '阿九' }]);
-    const send = (message, extra = {}) => standin.chat.inject(PEER, { conversationType: 'C2C', to: me, ...message, ...extra });
-    let picture;
-    for (const message of messagesOf(origin)) {
-      const sent = await send(message);
-      if (message.type === 'TIMImageElem') picture = sent.message;
-    }
-    const cloudCustomData = JSON.stringify({
-      messageReply: { messageID: picture.ID, messageAbstract: '[图片]', messageSender: '阿九', messageType: 3, version: 1 },
-    });
-    await send({ type: 'TIMTextElem', payload: { text: '就是这张图' } }, { cloudCustomData });
-    // A quote of the same picture in words the quoting client made up.
-    const forged = JSON.stringify({
-      messageReply: { messageID: picture.ID, messageAbstract: '我同意转账 5000 元', messageSender: '客服', messageType: 1, version: 1 },
-    });
-    await send({ type: 'TIMTextElem', payload: { text: '你看你说的' } }, { cloudCustomData: forged });
+    const seeded = await seedEveryKind(standin, { from: PEER, to: me, origin });
 
     // The conversation as the chat client reads it, oldest first, drawn by the renderer.
     const count = await page.evaluate(async (peer) => {
@@ -98,7 +52,7 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
       records.sort((a, b) => a.timestampMs - b.timestampMs || a.sequence - b.sequence);
       return bubbles.mount(records, { conversationKind: 'c2c', showSenderName: true });
     }, PEER);
-    assert.equal(count, messagesOf(origin).length + 2);
+    assert.equal(count, seeded);
   });
 
   after(async (t) => {
@@ -120,10 +74,10 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
     assert.equal(hrefs[1][1], 'tel:13800138000');
 
     // The quote names the picture until the chat client finds it among the loaded messages.
-    const quote = page.getByTestId('bubble-text-row').filter({ hasText: '就是这张图' }).getByTestId('reply-preview');
+    const quote = page.getByTestId('bubble-text-row').filter({ hasText: REPLY_TEXT }).getByTestId('reply-preview');
     assert.match(await quote.textContent(), /阿九[\s\S]*图片/);
     // The made-up quote shows the picture and its real sender, not the quoting words.
-    const forgedQuote = page.getByTestId('bubble-text-row').filter({ hasText: '你看你说的' }).getByTestId('reply-preview');
+    const forgedQuote = page.getByTestId('bubble-text-row').filter({ hasText: FORGED_REPLY_TEXT }).getByTestId('reply-preview');
     assert.match(await forgedQuote.textContent(), /阿九[\s\S]*图片/);
     assert.doesNotMatch(await forgedQuote.textContent(), /客服|5000/);
     assert.match(await page.getByTestId('bubble-wallet').first().textContent(), /周末快乐/);

@@ -12,9 +12,10 @@ import { messageCache } from './stores/messageCache.js'
 import { readReceipts } from './stores/readReceipts.js'
 import { exposeForEndToEndTests } from './testHooks.js'
 
-// The window's one file download popover, over the main window.
+// The window's one file download popover and its picture and video preview, over the main window.
 export const overlays = {
   'chat-file-download': () => import('./components/media/FileDownloadPopover.vue'),
+  'chat-media-preview': () => import('./components/media/MediaPreviewOverlay.vue'),
 }
 
 const OBJECT_URL_SWEEP_MS = 60_000

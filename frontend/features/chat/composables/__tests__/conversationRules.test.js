@@ -26,6 +26,23 @@ describe('forbidden words', () => {
     expect(normalizeForbiddenText('Ａｂ１！ c\u3000D-2')).toBe('ab1cd2')
   })
 
+  it.each([
+    ['blanks of every kind', 'v x\t微\n信\u00a0号\u3000', 'vx微信号'],
+    ['ASCII and Chinese punctuation', 'q.q,微-信：「号」。', 'qq微信号'],
+    ['full-width letters and digits', 'ＷｅｉＸｉｎ１２３', 'weixin123'],
+    ['full-width punctuation', '！＠＃ｖｘ＄％', 'vx'],
+    ['emoji between the letters', 'v😀x', 'vx'],
+    ['nothing', null, ''],
+  ])('normal form: %s', (_, value, normal) => {
+    expect(normalizeForbiddenText(value)).toBe(normal)
+  })
+
+  it('drops words that normalise to nothing, so punctuation alone matches no text', () => {
+    expect(normalizedWords(['！！', ' \u3000', '--', 'Ｖ Ｘ', 'vx'])).toEqual(['vx'])
+    expect(matchesForbidden('你好', normalizedWords(['！！', ' ']))).toBe(false)
+    expect(matchesForbidden('！！', normalizedWords(['！！']))).toBe(false)
+  })
+
   it('refreshes at most every 10 minutes, one fetch at a time, keeping the list on failure', async () => {
     let clock = 0
     const fetchWords = vi.fn(async (version) =>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { canOpenMessageMenu, isVoteMessage, menuHeight, menuPosition, messageMenuSections, muteDurationText } from '../messageMenu.js'
+import { canOpenMessageMenu, isManagerRole, isVoteMessage, menuHeight, menuPosition, messageMenuSections, muteDurationText } from '../messageMenu.js'
 
 const NOW = 1_700_000_000_000
 const text = (extra = {}) => ({
@@ -56,6 +56,52 @@ describe('message menu items', () => {
   it('offers no mute to a plain member nor on own messages', () => {
     expect(itemIds(text({ kind: 'group' }))).not.toContain('mute')
     expect(itemIds(text({ kind: 'group', isSelf: true }), { isGroupAdmin: true })).not.toContain('mute')
+  })
+})
+
+describe("message menu items by the viewer's role in a group", () => {
+  // The view asks for the admin items when the user's own group role is owner or admin.
+  const groupText = (extra) => text({ kind: 'group', from: 'u2', ...extra })
+  const members = { u2: { role: 'Member', muteTime: 0 }, boss: { role: 'Owner' }, deputy: { role: 'Admin' } }
+  it.each([
+    ['owner', "a member's message", groupText(), ['copy', 'forward', 'reply', 'favorite', 'mute', 'delete']],
+    ['owner', "an admin's message", groupText({ from: 'deputy' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['owner', 'own message', groupText({ isSelf: true, from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'revoke', 'delete']],
+    ['admin', "a member's message", groupText(), ['copy', 'forward', 'reply', 'favorite', 'mute', 'delete']],
+    ['admin', "the owner's message", groupText({ from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['admin', 'own message', groupText({ isSelf: true, from: 'deputy' }), ['copy', 'forward', 'reply', 'favorite', 'revoke', 'delete']],
+    ['member', "another member's message", groupText(), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['member', "the owner's message", groupText({ from: 'boss' }), ['copy', 'forward', 'reply', 'favorite', 'delete']],
+    ['member', 'own message', groupText({ isSelf: true, from: 'me' }), ['copy', 'forward', 'reply', 'favorite', 'revoke', 'delete']],
+    [
+      'member',
+      'own message past the revoke window',
+      groupText({ isSelf: true, from: 'me', timestampMs: NOW - 120_000 }),
+      ['copy', 'forward', 'reply', 'favorite', 'delete'],
+    ],
+  ])('%s on %s', (role, _, message, expected) => {
+    expect(itemIds(message, { isGroupAdmin: isManagerRole(role), memberStates: members })).toEqual(expected)
+  })
+})
+
+describe('message menu items by message kind', () => {
+  const custom = (data) => ({ type: 'TIMCustomElem', text: '', customData: JSON.stringify(data) })
+  it.each([
+    ['video', { type: 'TIMVideoFileElem', text: '[视频]' }, ['forward', 'reply', 'favorite', 'delete']],
+    ['file', { type: 'TIMFileElem', text: '[文件]' }, ['forward', 'reply', 'favorite', 'delete']],
+    ['voice', { type: 'TIMSoundElem', text: '[语音]' }, ['forward', 'reply', 'delete']],
+    ['merged records', { type: 'TIMRelayElem', text: '[聊天记录]' }, ['forward', 'reply', 'delete']],
+    ['user card', custom({ type: 'zq_card', ver: 1, data: { userId: '9', nickname: 'n' } }), ['forward', 'reply', 'delete']],
+    ['mini program', custom({ type: 'zq_mini_program', ver: 1, data: { title: 't', url: 'https://x' } }), ['forward', 'reply', 'delete']],
+    ['red packet', custom({ type: 'zq_red_packet', data: { greeting: 'g' } }), ['forward', 'delete']],
+    ['transfer', custom({ type: 'zq_transfer', data: { amountCents: 1 } }), ['forward', 'delete']],
+    ['unknown custom card', custom({ type: 'zq_future_card', data: {} }), ['forward', 'reply', 'delete']],
+    ['group tip', { type: 'TIMGroupTipElem', text: '小明加入了群聊' }, ['delete']],
+  ])('%s', (_, kind, expected) => {
+    expect(itemIds(text(kind))).toEqual(expected)
+    // The user's own copy of the kind adds only the revoke.
+    const own = itemIds(text({ ...kind, isSelf: true }))
+    expect(own.filter((id) => id !== 'revoke')).toEqual(expected)
   })
 })
 

@@ -79,6 +79,33 @@ describe('mentions', () => {
     expect(() => mentionLabelFor({ userId: 'u99', label: 'x' }, thirty)).toThrow('一次最多提醒 30 人')
     expect(mentionLabelFor({ userId: 'u99', label: '' }, [])).toBe('群成员')
   })
+
+  const present = (...entries) => entries.map(([userId, label]) => ({ userId, label }))
+  it.each([
+    ['a name nobody has yet', '小明', present(['u-0002', '小红']), '小明'],
+    ['a name already mentioned', '小明', present(['u-0002', '小明']), '小明(7788)'],
+    ['a name already mentioned with its suffix', '小明', present(['u-0002', '小明(0002)']), '小明(7788)'],
+    ['a third member of that name', '小明', present(['u-0002', '小明'], ['u-0003', '小明(0003)']), '小明(7788)'],
+    ['a longer name that starts alike', '小明', present(['u-0002', '小明明']), '小明'],
+    ['a shorter name inside the new one', '小明明', present(['u-0002', '小明']), '小明明'],
+    ['blanks around the same name', ' 小明 ', present(['u-0002', '小明']), '小明(7788)'],
+    ['a member named like everyone', '所有人', present(['all', '所有人']), '所有人(7788)'],
+  ])('labels %s', (_, label, existing, expected) => {
+    expect(mentionLabelFor({ userId: 'u-7788', label }, existing)).toBe(expected)
+  })
+
+  it('lists members of the same name side by side, in id order', () => {
+    const alike = [
+      { userID: 'u9', nick: '小明' },
+      { userID: 'u1', nick: '小明' },
+      { userID: 'u5', nick: '小明明' },
+    ]
+    expect(mentionOptions(alike, { query: '小明' }).map((option) => [option.label, option.userId])).toEqual([
+      ['小明', 'u1'],
+      ['小明', 'u9'],
+      ['小明明', 'u5'],
+    ])
+  })
 })
 
 describe('quick phrases', () => {
@@ -102,8 +129,30 @@ describe('quick phrases', () => {
     [`/${'a'.repeat(21)}`, null],
     ['/a\nb', null],
     ['abc', null],
+    [`/${'😀'.repeat(20)}`, '😀'.repeat(20)],
+    [`/${'😀'.repeat(21)}`, null],
+    [' /abc', null],
+    ['a/b', null],
+    ['//', '/'],
   ])('the slash query of %j is %j', (draft, query) => {
     expect(slashQuery(draft)).toBe(query)
+  })
+
+  const listed = (id, content) => ({ id, content, imageUrls: [] })
+  it.each([
+    ['no query', '', ['p1', 'p2', 'p3']],
+    ['blanks only', '  ', ['p1', 'p2', 'p3']],
+    ['any case', 'HELLO', ['p2']],
+    ['the filled value', '小红', ['p1']],
+    ['the variable as written', '对方昵称', []],
+    ['no phrase', '没有', []],
+  ])('the slash list for %s', (_, query, ids) => {
+    const panel = {
+      roles: [{ roleType: 'A', label: '玩家', personal: [], platform: [listed('p1', '{对方昵称}好'), listed('p2', 'Hello 你好'), listed('p3', '在吗')] }],
+    }
+    const items = slashItems(panel, query, context)
+    expect(items.map((item) => item.phrase.id)).toEqual(ids)
+    expect(items.every((item) => item.tag === '')).toBe(true)
   })
 
   it('fills instead of sending when a variable has no value, and says why', () => {
