@@ -43,7 +43,11 @@ async function open(page, conversationId) {
 
 const composer = (page) => page.getByTestId('composer-editor')
 const bubble = (page, text) => page.getByTestId('bubble-text').filter({ hasText: text }).last()
-const menuItems = (page) => page.getByTestId('message-menu').locator('[data-testid^="message-menu-"]').evaluateAll((items) => items.map((item) => item.dataset.testid))
+const menuItems = (page) =>
+  page
+    .getByTestId('message-menu')
+    .locator('[data-testid^="message-menu-"]')
+    .evaluateAll((items) => items.map((item) => item.dataset.testid))
 
 // The id the service gave the message once the local one was replaced.
 const sentId = (page, text) =>
@@ -109,7 +113,11 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
     ;({ page: b } = await signedInShell(shells, { username: 'demo2', password: settings.demoPassword, store: WINDOW }))
     await Promise.all([chatReady(a), chatReady(b)])
     // The local link card's icon names a public favicon service: nothing leaves loopback.
-    for (const page of [a, b]) await page.context().route((url) => !LOOPBACK.test(url.hostname), (route) => route.abort('blockedbyclient'))
+    for (const page of [a, b])
+      await page.context().route(
+        (url) => !LOOPBACK.test(url.hostname),
+        (route) => route.abort('blockedbyclient'),
+      )
     await open(a, `C2C${B}`)
     await open(b, `C2C${A}`)
   })
@@ -159,17 +167,20 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
     assert.ok(items.includes('message-menu-delete'))
     await closeMenu(a)
 
-    const refusal = await a.evaluate(async ([conversationId, id]) => {
-      const { imService } = window.__quilloChat
-      const { list } = await imService.getMessageList(conversationId, '')
-      const record = list.find((message) => message.messageID === id)
-      try {
-        await imService.revokeChatMessage(record)
-        return 'revoked'
-      } catch (error) {
-        return error?.message ?? String(error)
-      }
-    }, [`C2C${B}`, id])
+    const refusal = await a.evaluate(
+      async ([conversationId, id]) => {
+        const { imService } = window.__quilloChat
+        const { list } = await imService.getMessageList(conversationId, '')
+        const record = list.find((message) => message.messageID === id)
+        try {
+          await imService.revokeChatMessage(record)
+          return 'revoked'
+        } catch (error) {
+          return error?.message ?? String(error)
+        }
+      },
+      [`C2C${B}`, id],
+    )
     assert.match(refusal, /时间限制/)
     const held = (await standin.chat.messages(B, `C2C${A}`)).find((message) => message.payload?.text === '两分钟内可撤回')
     assert.ok(held && !held.isRevoked, 'the message stays with the service')
@@ -180,7 +191,11 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
     await send(b, BOLD)
     for (const text of [SCRIPTED, BOLD]) {
       const body = bubble(a, text).locator('.qb-text-body')
-      await eventually(() => body.textContent(), (shown) => shown === text, `"${text}" as text`)
+      await eventually(
+        () => body.textContent(),
+        (shown) => shown === text,
+        `"${text}" as text`,
+      )
       assert.equal(await bubble(a, text).locator('img, b, script').count(), 0)
     }
     assert.equal(await a.evaluate(() => window.__pwned), undefined)
@@ -232,7 +247,11 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
     await a.getByTestId('voice-time').waitFor()
     await sleep(1600)
     await a.getByTestId('voice-toggle').click()
-    await eventually(() => a.getByTestId('voice-send').isEnabled(), (enabled) => enabled, 'the clip ready')
+    await eventually(
+      () => a.getByTestId('voice-send').isEnabled(),
+      (enabled) => enabled,
+      'the clip ready',
+    )
     await a.getByTestId('voice-send').click()
     await a.getByTestId('voice-close').click()
     await a.getByTestId('voice-panel').waitFor({ state: 'detached' })
@@ -241,7 +260,11 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
     await voice.waitFor({ timeout: 20_000 })
     await atRestAtEnd(b)
     await voice.click()
-    await eventually(() => voice.getAttribute('aria-pressed'), (pressed) => pressed === 'true', 'the voice playing at B')
+    await eventually(
+      () => voice.getAttribute('aria-pressed'),
+      (pressed) => pressed === 'true',
+      'the voice playing at B',
+    )
     await b.mouse.move(5, 5)
     await screenshot(b, 'conversation-flows-voice.png')
   })
@@ -252,7 +275,12 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
     await send(a, `看看这个 ${link}`)
     for (const page of [b, a]) {
       const card = page.getByTestId('message-row').filter({ hasText: '看看这个' }).last().getByTestId('bubble-link-card-title')
-      await eventually(() => card.textContent().catch(() => ''), (title) => title.trim() === '新手陪练指南', 'the link card', 20_000)
+      await eventually(
+        () => card.textContent().catch(() => ''),
+        (title) => title.trim() === '新手陪练指南',
+        'the link card',
+        20_000,
+      )
     }
     await atRestAtEnd(b)
     await b.mouse.move(5, 5)

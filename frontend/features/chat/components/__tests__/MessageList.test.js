@@ -5,7 +5,17 @@ import { ELEMENT_TYPES as E } from '../../records/messageRecord.js'
 import MessageList from '../MessageList.vue'
 
 const SENT_AT = Date.UTC(2026, 0, 5, 12, 0, 0)
-const own = { messageID: 'm1', conversationID: 'C2Cu2', kind: 'c2c', type: E.text, isSelf: true, from: 'u1', status: 'success', timestampMs: SENT_AT, text: '撤回我' }
+const own = {
+  messageID: 'm1',
+  conversationID: 'C2Cu2',
+  kind: 'c2c',
+  type: E.text,
+  isSelf: true,
+  from: 'u1',
+  status: 'success',
+  timestampMs: SENT_AT,
+  text: '撤回我',
+}
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] })
@@ -27,7 +37,11 @@ async function menuItems(root) {
 describe('the message menu of a list left open', () => {
   it('drops the revoke item once two minutes passed, whatever context the pane computed earlier', async () => {
     // The context a parent computed when the conversation opened, then kept.
-    const { root } = mount(MessageList, { conversation: { id: 'C2Cu2', kind: 'c2c', title: '阿杰', userId: 'u2' }, messages: [own], menuContext: { now: Date.now() } })
+    const { root } = mount(MessageList, {
+      conversation: { id: 'C2Cu2', kind: 'c2c', title: '阿杰', userId: 'u2' },
+      messages: [own],
+      menuContext: { now: Date.now() },
+    })
     await nextTick()
     expect(await menuItems(root)).toContain('revoke')
     vi.setSystemTime(SENT_AT + 121_000)
@@ -39,13 +53,29 @@ describe('the message menu of a list left open', () => {
 })
 
 describe('messages arriving while the list scrolls smoothly to its end', () => {
-  const peer = (n) => ({ messageID: `p${n}`, conversationID: 'C2Cu2', kind: 'c2c', type: E.text, isSelf: false, from: 'u2', status: 'success', timestampMs: SENT_AT + n, text: `第 ${n} 条` })
+  const peer = (n) => ({
+    messageID: `p${n}`,
+    conversationID: 'C2Cu2',
+    kind: 'c2c',
+    type: E.text,
+    isSelf: false,
+    from: 'u2',
+    status: 'success',
+    timestampMs: SENT_AT + n,
+    text: `第 ${n} 条`,
+  })
 
   // The viewport's numbers as the test sets them; a smooth scroll only records its call.
   function fakeViewport(root) {
     const el = root.querySelector('[data-testid="message-list-viewport"]')
     const box = { top: 0, height: 2000 }
-    Object.defineProperty(el, 'scrollTop', { configurable: true, get: () => box.top, set: (value) => (box.top = Math.min(value, box.height - 500)) })
+    Object.defineProperty(el, 'scrollTop', {
+      configurable: true,
+      get: () => box.top,
+      set: (value) => {
+        box.top = Math.min(value, box.height - 500)
+      },
+    })
     Object.defineProperty(el, 'scrollHeight', { configurable: true, get: () => box.height })
     Object.defineProperty(el, 'clientHeight', { configurable: true, get: () => 500 })
     el.scrollTo = vi.fn()
