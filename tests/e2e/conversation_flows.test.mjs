@@ -198,6 +198,13 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
       )
       assert.equal(await bubble(a, text).locator('img, b, script').count(), 0)
     }
+    // A short text keeps to one line in the peer's bubble.
+    assert.equal(
+      await bubble(a, BOLD)
+        .locator('.qb-text-body')
+        .evaluate((body) => body.getClientRects().length),
+      1,
+    )
     assert.equal(await a.evaluate(() => window.__pwned), undefined)
     await a.mouse.move(5, 5)
     await screenshot(a, 'conversation-flows-markup.png')
