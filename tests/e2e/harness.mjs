@@ -105,7 +105,9 @@ export class Harness {
   // installation); by default a temporary one, removed by stop(). `permissions`: what
   // Chromium grants the pages without asking (e.g. "microphone"); anything else a page
   // asks for is refused. `chromiumArgs`: further switches (fake capture devices).
-  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [] } = {}) {
+  // `clock`: the pages run on Playwright's clock from their first script, so a test can
+  // move their time on (page.clock.fastForward) along with the stand-in's.
+  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [], clock = false } = {}) {
     if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`);
     this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')));
     this.#ownHome = !home;
@@ -120,6 +122,7 @@ export class Harness {
     });
     // A persistent context starts with a blank tab that is no shell window.
     await Promise.all(this.#context.pages().map((p) => p.close()));
+    if (clock) await this.#context.clock.install();
     // Pages reach the stand-in on loopback (the server-line probe); Chromium asks first.
     await this.#context.grantPermissions(['local-network-access', ...permissions], { origin: PAGE_ORIGIN });
     await this.#context.route((url) => url.origin === PAGE_ORIGIN, (route) => this.#serveAsset(route));
