@@ -3,12 +3,14 @@
  * A page the end-to-end harness marked before any script ran can reach this window's
  * chat client, its bootstrap configuration, the attachment picks and preparations, and
  * mounts over the page of the message bubbles and of the composer for a conversation
- * record (with a message cache that shows the local messages); the suites have no other
+ * record (with a message cache that shows the local messages), and the page's message
+ * caches (benchmarks read and drop them); the suites have no other
  * way into the bundled modules. A normal page exposes nothing.
  */
 import { pickFileMessageSource, pickImageMessageSource, prepareFileMessageAsset, prepareImageMessageAsset } from './attachments/index.js'
 import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
 import { imService } from './imService.js'
+import { messageCache } from './stores/messageCache.js'
 
 // The composer in a frame of the conversation view's size, over the whole window.
 async function mountComposer(conversation) {
@@ -82,6 +84,7 @@ export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
   window.__quilloChat = Object.freeze({
     imService,
+    messageCache,
     applyChatBootstrapConfig,
     chatBootstrapConfig,
     appBootstrapConfigService,
