@@ -13,11 +13,12 @@
 //                conversation against the same page holding only its newest page (the
 //                baseline, measured in the same run just before the scrolling)
 // Median of each over the runs; each run opens another conversation first.
-// Options: --runs N (default 5), --back N (messages to scroll back through, default 1000);
+// Options: --runs N (default 5), --back N (messages to scroll back through, default 1000),
+// --trace FILE (a Chrome trace of the last run's scrolling, for the Performance panel);
 // other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
 import { existsSync, readFileSync } from 'node:fs'
-import { mkdtemp, rm } from 'node:fs/promises'
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { settingsFromEnv } from '../standin/settings.mjs'
@@ -68,9 +69,19 @@ function historyMessage(i, origin, lastPicture) {
     () => custom(envelope('zq_card', { userId: '20001', nickname: '阿九', avatar: '', bio: '王者段位，陪练两年' }), '[名片] 阿九'),
     () =>
       custom(
-        envelope('zq_order_progress', { orderId: '9001', orderNo: 'QL20260101889123', status: 'IN_SERVICE', title: '王者荣耀 · 上分陪练', content: '大神已开始服务' }),
+        envelope('zq_order_progress', {
+          orderId: '9001',
+          orderNo: 'QL20260101889123',
+          status: 'IN_SERVICE',
+          title: '王者荣耀 · 上分陪练',
+          content: '大神已开始服务',
+        }),
       ),
-    () => custom(envelope('zq_mini_program', { title: '赛事日历', icon: '', description: '本周全部比赛一览', entryType: 'web', url: 'https://quillo.com/cal' }), '[小程序] 赛事日历'),
+    () =>
+      custom(
+        envelope('zq_mini_program', { title: '赛事日历', icon: '', description: '本周全部比赛一览', entryType: 'web', url: 'https://quillo.com/cal' }),
+        '[小程序] 赛事日历',
+      ),
     () =>
       lastPicture
         ? {
@@ -95,7 +106,8 @@ async function selectAndPaint({ conversationId, newestId }) {
   const shown = () => document.querySelector(`[data-testid="message-list-viewport"] [data-message-id="${CSS.escape(newestId)}"]`)
   await new Promise((resolve, reject) => {
     const deadline = start + 30_000
-    const check = () => (shown() ? resolve() : performance.now() > deadline ? reject(new Error('the newest message never showed')) : requestAnimationFrame(check))
+    const check = () =>
+      shown() ? resolve() : performance.now() > deadline ? reject(new Error('the newest message never showed')) : requestAnimationFrame(check)
     check()
   })
   // The frame after the rows entered the document is the one that paints them.
@@ -123,12 +135,20 @@ async function scrollBack({ conversationId, target, timeoutMs }) {
   await frame()
   await frame()
   observer.disconnect()
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, held: held(), rows: viewport.querySelectorAll('[data-message-id]').length }
+  return {
+    longestMs: tasks.length ? Math.max(...tasks) : 0,
+    longTasks: tasks.length,
+    held: held(),
+    rows: viewport.querySelectorAll('[data-testid="message-row"]').length,
+  }
 }
 
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const back = intOption(argv, '--back', 1000)
+const traceAt = argv.indexOf('--trace')
+const traceFile = traceAt < 0 ? '' : argv[traceAt + 1]
+if (traceAt >= 0 && !traceFile) throw new Error('--trace needs a file name')
 if (back + PAGE > MESSAGES) throw new Error(`--back takes at most ${MESSAGES - PAGE}`)
 const settings = settingsFromEnv()
 if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
@@ -198,7 +218,25 @@ try {
     // The initial scroll and the reads it starts come to rest.
     await page.waitForTimeout(800)
     newestHeap.push(await heapAfterGc())
+    const tracing = traceFile && run === runs - 1
+    const traceEvents = []
+    if (tracing) {
+      cdp.on('Tracing.dataCollected', ({ value }) => traceEvents.push(...value))
+      await cdp.send('Tracing.start', {
+        transferMode: 'ReportEvents',
+        traceConfig: {
+          includedCategories: ['devtools.timeline', 'v8.execute', 'disabled-by-default-devtools.timeline', 'disabled-by-default-v8.cpu_profiler'],
+        },
+      })
+    }
     const scrolled = await page.evaluate(scrollBack, { conversationId, target: back + PAGE, timeoutMs: SCROLL_TIMEOUT_MS })
+    if (tracing) {
+      const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
+      await cdp.send('Tracing.end')
+      await complete
+      await writeFile(traceFile, JSON.stringify({ traceEvents }))
+      console.log(`run ${run + 1}: trace of the scrolling in ${traceFile} (${traceEvents.length} events)`)
+    }
     if (scrolled.held < back + PAGE) {
       console.log(`run ${run + 1}: the conversation stopped at ${scrolled.held} messages`)
       ok = false
@@ -209,7 +247,7 @@ try {
     backHeap.push(await heapAfterGc())
     console.log(
       `run ${run + 1}: paint ${paint.at(-1).toFixed(0)} ms, longest task ${scrolled.longestMs.toFixed(0)} ms (${scrolled.longTasks} long), ` +
-        `${scrolled.held} messages held, ${scrolled.rows} rows in the document, heap ${(newestHeap.at(-1) / 2 ** 20).toFixed(1)} -> ${(backHeap.at(-1) / 2 ** 20).toFixed(1)} MiB`,
+        `${scrolled.held} messages held, ${scrolled.rows} rows drawn, heap ${(newestHeap.at(-1) / 2 ** 20).toFixed(1)} -> ${(backHeap.at(-1) / 2 ** 20).toFixed(1)} MiB`,
     )
   }
 
@@ -219,7 +257,9 @@ try {
   const longestMs = median(longest)
   const ratio = median(ratios)
   console.log(`conversation view: ${MESSAGES} messages of mixed kinds, ${runs} runs, scrolled back through ${back}`)
-  console.log(`  first paint of the newest page:  median ${paintMs.toFixed(1)} ms (goal: under ${PAINT_GOAL_MS} ms; runs: ${paint.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  first paint of the newest page:  median ${paintMs.toFixed(1)} ms (goal: under ${PAINT_GOAL_MS} ms; runs: ${paint.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(
     `  longest task scrolling back:     median ${longestMs.toFixed(1)} ms (goal: none over ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
   )
@@ -227,7 +267,9 @@ try {
     `  JS heap scrolled back / newest page: median ${ratio.toFixed(2)}x (goal: under ${MEMORY_GOAL}x; ${mib(median(backHeap))} MiB against ${mib(median(newestHeap))} MiB; runs: ${ratios.map((v) => v.toFixed(2)).join(', ')})`,
   )
   console.log(`#summary\tconversation view first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
-  console.log(`#summary\tconversation view longest task scrolling back (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  console.log(
+    `#summary\tconversation view longest task scrolling back (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`,
+  )
   console.log(`#summary\tconversation view JS heap scrolled back (MiB)\t${mib(median(backHeap))}\t${mib(median(newestHeap))}\t${ratio.toFixed(2)}`)
 } finally {
   await shell.stop()
