@@ -12,7 +12,8 @@
 //   memory:      the page's used JS heap after garbage collection holding the scrolled-back
 //                conversation against the same page holding only its newest page (the
 //                baseline, measured in the same run just before the scrolling)
-// Median of each over the runs; each run opens another conversation first.
+// Median of each over the runs; each run opens another conversation first. Long-task
+// entries exist only for tasks over 50 ms: a run without any reads "none".
 // Options: --runs N (default 5), --back N (messages to scroll back through, default 1000),
 // --trace FILE (a Chrome trace of the last run's scrolling, for the Performance panel);
 // other options of bench/run are ignored.
@@ -41,6 +42,9 @@ function intOption(argv, name, fallback) {
   if (!Number.isInteger(value) || value < 1) throw new Error(`${name} needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
   return value
 }
+
+// A longest task of 0 is a run without long-task entries.
+const taskText = (ms, digits = 0) => (ms > 0 ? `${ms.toFixed(digits)} ms` : `none over ${LONG_TASK_GOAL_MS} ms`)
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b)
@@ -246,7 +250,7 @@ try {
     await page.waitForTimeout(800)
     backHeap.push(await heapAfterGc())
     console.log(
-      `run ${run + 1}: paint ${paint.at(-1).toFixed(0)} ms, longest task ${scrolled.longestMs.toFixed(0)} ms (${scrolled.longTasks} long), ` +
+      `run ${run + 1}: paint ${paint.at(-1).toFixed(0)} ms, longest task ${taskText(scrolled.longestMs)} (${scrolled.longTasks} long), ` +
         `${scrolled.held} messages held, ${scrolled.rows} rows drawn, heap ${(newestHeap.at(-1) / 2 ** 20).toFixed(1)} -> ${(backHeap.at(-1) / 2 ** 20).toFixed(1)} MiB`,
     )
   }
@@ -261,14 +265,16 @@ try {
     `  first paint of the newest page:  median ${paintMs.toFixed(1)} ms (goal: under ${PAINT_GOAL_MS} ms; runs: ${paint.map((v) => v.toFixed(0)).join(', ')})`,
   )
   console.log(
-    `  longest task scrolling back:     median ${longestMs.toFixed(1)} ms (goal: none over ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
+    `  longest task scrolling back:     median ${taskText(longestMs, 1)} (goal: none over ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => (v > 0 ? v.toFixed(0) : '-')).join(', ')})`,
   )
   console.log(
     `  JS heap scrolled back / newest page: median ${ratio.toFixed(2)}x (goal: under ${MEMORY_GOAL}x; ${mib(median(backHeap))} MiB against ${mib(median(newestHeap))} MiB; runs: ${ratios.map((v) => v.toFixed(2)).join(', ')})`,
   )
   console.log(`#summary\tconversation view first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
   console.log(
-    `#summary\tconversation view longest task scrolling back (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`,
+    longestMs > 0
+      ? `#summary\tconversation view longest task scrolling back (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`
+      : `#summary\tconversation view longest task scrolling back (ms)\t<${LONG_TASK_GOAL_MS}\t${LONG_TASK_GOAL_MS}\t<1`,
   )
   console.log(`#summary\tconversation view JS heap scrolled back (MiB)\t${mib(median(backHeap))}\t${mib(median(newestHeap))}\t${ratio.toFixed(2)}`)
 } finally {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { nextTick } from 'vue'
+import { createApp, h, nextTick, ref } from 'vue'
 import { mount, unmountAll } from '../../../../test/mount.js'
 import MessageList from '../MessageList.vue'
 
@@ -91,5 +91,43 @@ describe('rows far from the viewport', () => {
     await nextTick()
     await nextTick()
     expect(rowIds(root)).toEqual(['m1', 'm2'])
+  })
+})
+
+describe('a jump to a far row', () => {
+  it('places the row that takes over from the placeholder', async () => {
+    const rect = (top, height) => ({ top, height, bottom: top + height, left: 0, right: 0, width: 0, x: 0, y: top })
+    let viewportEl = null
+    // The target lies 1,000 px down the content; a node taken out of the document has no box.
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function () {
+      if (!this.isConnected) return rect(0, 0)
+      if (this === viewportEl) return rect(0, 400)
+      if (this.dataset.messageId === 'm1') return rect(1000 - viewportEl.scrollTop, 50)
+      return rect(0, 0)
+    })
+    const list = ref(null)
+    const root = document.createElement('div')
+    document.body.append(root)
+    const app = createApp({ render: () => h(MessageList, { ref: list, conversation: c2c, messages: [1, 2].map(textMessage) }) })
+    app.mount(root)
+    try {
+      await nextTick()
+      viewportEl = root.querySelector('[data-testid="message-list-viewport"]')
+      report('m1', false, 50)
+      await nextTick()
+      expect(placeholder(root, 'm1')).not.toBeNull()
+
+      const focusing = list.value.focusMessage('m1')
+      // Scrolled to the placeholder, the row is near and drawn in its place.
+      report('m1', true)
+      expect(await focusing).toBe(true)
+      expect(rowIds(root)).toContain('m1')
+      // (viewport height - row height) / 2 above the row.
+      expect(viewportEl.scrollTop).toBe(1000 - 175)
+    } finally {
+      app.unmount()
+      root.remove()
+      vi.restoreAllMocks()
+    }
   })
 })
