@@ -3,9 +3,10 @@
  * A page the end-to-end harness marked before any script ran can reach this window's
  * chat client, its bootstrap configuration, the attachment picks and preparations, and
  * mounts over the page of the message bubbles and of the composer for a conversation
- * record (with a message cache that shows the local messages); the suites have no other
- * way into the bundled modules. The shell's diagnostic snapshot of popup "hevc" shows the
- * stand-in's HEVC clip in a video bubble over main. A normal page exposes nothing.
+ * record (with a message cache that shows the local messages), and the page's message
+ * caches (benchmarks read and drop them); the suites have no other way into the bundled
+ * modules. The shell's diagnostic snapshot of popup "hevc" shows the stand-in's HEVC clip
+ * in a video bubble over main. A normal page exposes nothing.
  */
 import { registerTestPopup } from '../../app/testHooks.js'
 import { AppConfig } from '../../app/runtimeConfig.js'
@@ -15,6 +16,7 @@ import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfi
 import { hevcDecision } from './bubbles/hevcDecision.js'
 import { imService } from './imService.js'
 import { normalizeMessage } from './records/index.js'
+import { messageCache } from './stores/messageCache.js'
 
 // The composer in a frame of the conversation view's size, over the whole window.
 async function mountComposer(conversation) {
@@ -89,6 +91,7 @@ export function exposeForEndToEndTests() {
   const bubbles = bubblesHook()
   window.__quilloChat = Object.freeze({
     imService,
+    messageCache,
     applyChatBootstrapConfig,
     chatBootstrapConfig,
     appBootstrapConfigService,

@@ -1,0 +1,285 @@
+#!/usr/bin/env node
+// The conversation view with a 2,000-message one-to-one chat of mixed kinds (text, text
+// with emoji and a link, picture, video, voice, file, sticker, cards, quotes, system
+// lines), in `quillo --headless` with its window in Chromium against the stand-in on
+// loopback (the demo account, its history seeded through the admin API, signed in
+// through the sign-in view into the chats section):
+//   first paint: from a click on the conversation's row to the frame that shows its
+//                newest message (the message caches dropped first, so the newest page
+//                comes from the chat service)
+//   scrolling:   the longest main-thread task (PerformanceObserver "longtask") while the
+//                list is scrolled back through 1,000 messages, loading older pages on the way
+//   memory:      the page's used JS heap after garbage collection holding the scrolled-back
+//                conversation against the same page holding only its newest page (the
+//                baseline, measured in the same run just before the scrolling)
+// Median of each over the runs; each run opens another conversation first. Long-task
+// entries exist only for tasks over 50 ms: a run without any reads "none".
+// Options: --runs N (default 5), --back N (messages to scroll back through, default 1000),
+// --trace FILE (a Chrome trace of the last run's scrolling, for the Performance panel);
+// other options of bench/run are ignored.
+// Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
+import { existsSync, readFileSync } from 'node:fs'
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { settingsFromEnv } from '../standin/settings.mjs'
+import { Harness } from '../tests/e2e/harness.mjs'
+import { okValue, standinOnLine, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+
+const MESSAGES = 2000
+const PAGE = 20
+const PAINT_GOAL_MS = 100
+const LONG_TASK_GOAL_MS = 50
+const MEMORY_GOAL = 1.5
+const SCROLL_TIMEOUT_MS = 240_000
+const PEER = 'bench_view_peer'
+const OTHER = 'bench_view_other'
+
+function intOption(argv, name, fallback) {
+  const at = argv.indexOf(name)
+  if (at < 0) return fallback
+  const value = Number(argv[at + 1])
+  if (!Number.isInteger(value) || value < 1) throw new Error(`${name} needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
+  return value
+}
+
+// A longest task of 0 is a run without long-task entries.
+const taskText = (ms, digits = 0) => (ms > 0 ? `${ms.toFixed(digits)} ms` : `none over ${LONG_TASK_GOAL_MS} ms`)
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
+}
+
+const envelope = (type, data) => JSON.stringify({ type, ver: 1, data })
+const custom = (data, description = '') => ({ type: 'TIMCustomElem', payload: { data, description, extension: '' } })
+
+// The i-th message of the history: its sender (the peer or the user) and its content.
+function historyMessage(i, origin, lastPicture) {
+  const media = (name) => `${origin}/media/${name}`
+  // A loopback name the shell's link preview resolves (curl maps *.localhost).
+  const link = `http://links.localhost:${new URL(origin).port}/link-pages/weekend-cup`
+  const kinds = [
+    () => ({ type: 'TIMTextElem', payload: { text: `第 ${i + 1} 条：今晚八点开黑，老位置见` } }),
+    () => ({ type: 'TIMTextElem', payload: { text: `报名 [e:001] 看这里 ${link} 😀👍 第 ${i + 1} 条` } }),
+    () => ({ type: 'TIMImageElem', payload: { imageFormat: 2, imageInfoArray: [{ type: 1, url: media('photo-480x300.jpg'), width: 480, height: 300 }] } }),
+    () => ({
+      type: 'TIMVideoFileElem',
+      payload: { videoUrl: media('clip-hevc.mp4'), videoSecond: 2, snapshotUrl: media('clip-poster.jpg'), snapshotWidth: 320, snapshotHeight: 180 },
+    }),
+    () => ({ type: 'TIMSoundElem', payload: { url: media('voice-3s.m4a'), second: 3 } }),
+    () => ({ type: 'TIMFileElem', payload: { fileUrl: media('clip-poster.jpg'), fileName: `战绩截图-${i + 1}.jpg`, fileSize: 6365 } }),
+    () => custom(envelope('zq_sticker', { source: 'store', packId: 1001, assetId: '', url: `${origin}/emoji/files/s10011.png`, hash: '' }), '[表情]'),
+    () => custom(envelope('zq_card', { userId: '20001', nickname: '阿九', avatar: '', bio: '王者段位，陪练两年' }), '[名片] 阿九'),
+    () =>
+      custom(
+        envelope('zq_order_progress', {
+          orderId: '9001',
+          orderNo: 'QL20260101889123',
+          status: 'IN_SERVICE',
+          title: '王者荣耀 · 上分陪练',
+          content: '大神已开始服务',
+        }),
+      ),
+    () =>
+      custom(
+        envelope('zq_mini_program', { title: '赛事日历', icon: '', description: '本周全部比赛一览', entryType: 'web', url: 'https://quillo.com/cal' }),
+        '[小程序] 赛事日历',
+      ),
+    () =>
+      lastPicture
+        ? {
+            type: 'TIMTextElem',
+            payload: { text: `就是这张图 ${i + 1}` },
+            cloudCustomData: JSON.stringify({
+              messageReply: { messageID: lastPicture, messageAbstract: '[图片]', messageSender: '阿九', messageType: 3, version: 1 },
+            }),
+          }
+        : { type: 'TIMTextElem', payload: { text: `第 ${i + 1} 条` } },
+    () => custom(envelope('zq_group_notice', { text: `系统提示：第 ${i + 1} 条`, event: 'notice' }), '系统提示'),
+  ]
+  const kind = i % kinds.length
+  // The user sends every third message; system lines always come from the peer.
+  return { self: i % 3 === 1 && kind !== kinds.length - 1, message: kinds[kind]() }
+}
+
+// In the page: opens the conversation and answers the time to the frame showing `newestId`.
+async function selectAndPaint({ conversationId, newestId }) {
+  const start = performance.now()
+  document.querySelector(`[data-testid="conversation-row-${CSS.escape(conversationId)}"]`).click()
+  const shown = () => document.querySelector(`[data-testid="message-list-viewport"] [data-message-id="${CSS.escape(newestId)}"]`)
+  await new Promise((resolve, reject) => {
+    const deadline = start + 30_000
+    const check = () =>
+      shown() ? resolve() : performance.now() > deadline ? reject(new Error('the newest message never showed')) : requestAnimationFrame(check)
+    check()
+  })
+  // The frame after the rows entered the document is the one that paints them.
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  return performance.now() - start
+}
+
+// In the page: scrolls up until the cache holds `target` messages; answers the longest task.
+async function scrollBack({ conversationId, target, timeoutMs }) {
+  const { messageCache } = window.__quilloChat
+  const viewport = document.querySelector('[data-testid="message-list-viewport"]')
+  const tasks = []
+  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
+  observer.observe({ type: 'longtask' })
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const deadline = performance.now() + timeoutMs
+  const held = () => messageCache.read(conversationId).messages.length
+  while (performance.now() < deadline && held() < target) {
+    // At the top already, setting it fires no scroll: the list still has to hear of it.
+    if (viewport.scrollTop === 0) viewport.dispatchEvent(new Event('scroll'))
+    else viewport.scrollTop = Math.max(0, viewport.scrollTop - 480)
+    await frame()
+  }
+  // The last page's rows and the position kept after them.
+  await frame()
+  await frame()
+  observer.disconnect()
+  return {
+    longestMs: tasks.length ? Math.max(...tasks) : 0,
+    longTasks: tasks.length,
+    held: held(),
+    rows: viewport.querySelectorAll('[data-testid="message-row"]').length,
+  }
+}
+
+const argv = process.argv.slice(2)
+const runs = intOption(argv, '--runs', 5)
+const back = intOption(argv, '--back', 1000)
+const traceAt = argv.indexOf('--trace')
+const traceFile = traceAt < 0 ? '' : argv[traceAt + 1]
+if (traceAt >= 0 && !traceFile) throw new Error('--trace needs a file name')
+if (back + PAGE > MESSAGES) throw new Error(`--back takes at most ${MESSAGES - PAGE}`)
+const settings = settingsFromEnv()
+if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
+  console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
+  process.exit(1)
+}
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
+const line = new URL(runtime.baseUrls[0])
+const standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword })
+
+const home = await mkdtemp(join(tmpdir(), 'quillo-bench-convview-'))
+const shell = new Harness()
+let ok = true
+try {
+  await standin.reset()
+  // Seeded before the sign-in: the chat client starts with the conversations.
+  const userId = (await standin.state()).accounts.find((account) => account.username === 'demo').imUserId
+  await standin.chat.addUsers([
+    { userID: PEER, nick: '阿九' },
+    { userID: OTHER, nick: '小明' },
+  ])
+  let lastPicture = ''
+  let newestId = ''
+  for (let i = 0; i < MESSAGES; i += 1) {
+    const { self, message } = historyMessage(i, line.origin, lastPicture)
+    const sent = await standin.chat.inject(self ? userId : PEER, { conversationType: 'C2C', to: self ? PEER : userId, ...message })
+    if (message.type === 'TIMImageElem') lastPicture = sent.message.ID
+    newestId = sent.message.ID
+  }
+  await standin.chat.inject(OTHER, { conversationType: 'C2C', to: userId, type: 'TIMTextElem', payload: { text: '在吗' } })
+  const conversationId = `C2C${PEER}`
+  const otherId = `C2C${OTHER}`
+
+  await shell.start({ home })
+  await shell.ready
+  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
+  const page = await shell.page('main')
+  await viewShown(page, 'login')
+  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
+  await viewShown(page, 'home')
+  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  await page.getByTestId('workspace-nav-chats').click()
+  await page.getByTestId(`conversation-row-${conversationId}`).waitFor()
+
+  const cdp = await page.context().newCDPSession(page)
+  await cdp.send('Performance.enable')
+  const heapAfterGc = async () => {
+    // Twice: the first pass can leave what finalizers free for the second.
+    await cdp.send('HeapProfiler.collectGarbage')
+    await cdp.send('HeapProfiler.collectGarbage')
+    const { metrics } = await cdp.send('Performance.getMetrics')
+    return metrics.find((metric) => metric.name === 'JSHeapUsedSize').value
+  }
+
+  const paint = []
+  const longest = []
+  const newestHeap = []
+  const backHeap = []
+  let longTasks = 0
+  for (let run = 0; run < runs; run += 1) {
+    // Another conversation open and no cached pages: the next open reads its newest page anew.
+    await page.getByTestId(`conversation-row-${otherId}`).click()
+    await page.locator('[data-testid="message-list-viewport"] [data-testid="message-row"]').first().waitFor()
+    await page.evaluate(() => window.__quilloChat.messageCache.clear())
+    await page.waitForTimeout(500)
+    paint.push(await page.evaluate(selectAndPaint, { conversationId, newestId }))
+    // The initial scroll and the reads it starts come to rest.
+    await page.waitForTimeout(800)
+    newestHeap.push(await heapAfterGc())
+    const tracing = traceFile && run === runs - 1
+    const traceEvents = []
+    if (tracing) {
+      cdp.on('Tracing.dataCollected', ({ value }) => traceEvents.push(...value))
+      await cdp.send('Tracing.start', {
+        transferMode: 'ReportEvents',
+        traceConfig: {
+          includedCategories: ['devtools.timeline', 'v8.execute', 'disabled-by-default-devtools.timeline', 'disabled-by-default-v8.cpu_profiler'],
+        },
+      })
+    }
+    const scrolled = await page.evaluate(scrollBack, { conversationId, target: back + PAGE, timeoutMs: SCROLL_TIMEOUT_MS })
+    if (tracing) {
+      const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
+      await cdp.send('Tracing.end')
+      await complete
+      await writeFile(traceFile, JSON.stringify({ traceEvents }))
+      console.log(`run ${run + 1}: trace of the scrolling in ${traceFile} (${traceEvents.length} events)`)
+    }
+    if (scrolled.held < back + PAGE) {
+      console.log(`run ${run + 1}: the conversation stopped at ${scrolled.held} messages`)
+      ok = false
+    }
+    longest.push(scrolled.longestMs)
+    longTasks += scrolled.longTasks
+    await page.waitForTimeout(800)
+    backHeap.push(await heapAfterGc())
+    console.log(
+      `run ${run + 1}: paint ${paint.at(-1).toFixed(0)} ms, longest task ${taskText(scrolled.longestMs)} (${scrolled.longTasks} long), ` +
+        `${scrolled.held} messages held, ${scrolled.rows} rows drawn, heap ${(newestHeap.at(-1) / 2 ** 20).toFixed(1)} -> ${(backHeap.at(-1) / 2 ** 20).toFixed(1)} MiB`,
+    )
+  }
+
+  const mib = (bytes) => (bytes / 2 ** 20).toFixed(1)
+  const ratios = backHeap.map((value, i) => value / newestHeap[i])
+  const paintMs = median(paint)
+  const longestMs = median(longest)
+  const ratio = median(ratios)
+  console.log(`conversation view: ${MESSAGES} messages of mixed kinds, ${runs} runs, scrolled back through ${back}`)
+  console.log(
+    `  first paint of the newest page:  median ${paintMs.toFixed(1)} ms (goal: under ${PAINT_GOAL_MS} ms; runs: ${paint.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(
+    `  longest task scrolling back:     median ${taskText(longestMs, 1)} (goal: none over ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => (v > 0 ? v.toFixed(0) : '-')).join(', ')})`,
+  )
+  console.log(
+    `  JS heap scrolled back / newest page: median ${ratio.toFixed(2)}x (goal: under ${MEMORY_GOAL}x; ${mib(median(backHeap))} MiB against ${mib(median(newestHeap))} MiB; runs: ${ratios.map((v) => v.toFixed(2)).join(', ')})`,
+  )
+  console.log(`#summary\tconversation view first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
+  console.log(
+    longestMs > 0
+      ? `#summary\tconversation view longest task scrolling back (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`
+      : `#summary\tconversation view longest task scrolling back (ms)\t<${LONG_TASK_GOAL_MS}\t${LONG_TASK_GOAL_MS}\t<1`,
+  )
+  console.log(`#summary\tconversation view JS heap scrolled back (MiB)\t${mib(median(backHeap))}\t${mib(median(newestHeap))}\t${ratio.toFixed(2)}`)
+} finally {
+  await shell.stop()
+  await standin.close()
+  await rm(home, { recursive: true, force: true })
+}
+process.exit(ok ? 0 : 1)

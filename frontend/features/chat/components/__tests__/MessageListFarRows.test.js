@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createApp, h, nextTick, ref } from 'vue'
+import { mount, unmountAll } from '../../../../test/mount.js'
+import MessageList from '../MessageList.vue'
+
+// An IntersectionObserver the test drives: `report(id, near, height)` tells the list's
+// observer that the row `id` came within (or went beyond) its margin.
+let observers = []
+class FakeObserver {
+  constructor(callback, options) {
+    this.callback = callback
+    this.options = options
+    this.targets = new Set()
+    observers.push(this)
+  }
+  observe(el) {
+    this.targets.add(el)
+  }
+  unobserve(el) {
+    this.targets.delete(el)
+  }
+  disconnect() {
+    this.targets.clear()
+  }
+}
+function report(id, near, height = 0) {
+  for (const observer of observers) {
+    const target = [...observer.targets].find((el) => el.dataset.slotId === id)
+    if (target) observer.callback([{ target, isIntersecting: near, boundingClientRect: { height } }])
+  }
+}
+
+const c2c = { id: 'C2Cu2', kind: 'c2c', title: '阿杰' }
+const textMessage = (n) => ({
+  messageID: `m${n}`,
+  conversationID: 'C2Cu2',
+  kind: 'text',
+  type: 'TIMTextElem',
+  from: 'u2',
+  isSelf: false,
+  status: 'success',
+  text: `消息 ${n}`,
+  timestampMs: 1_700_000_000_000 + n,
+})
+const rowIds = (root) => [...root.querySelectorAll('[data-testid="message-row"]')].map((el) => el.dataset.messageId)
+const placeholder = (root, id) => root.querySelector(`[data-testid="message-row-placeholder"][data-message-id="${id}"]`)
+
+beforeEach(() => {
+  observers = []
+  vi.stubGlobal('IntersectionObserver', FakeObserver)
+})
+afterEach(() => {
+  unmountAll()
+  vi.unstubAllGlobals()
+})
+
+describe('rows far from the viewport', () => {
+  it('stand in at their last height and come back in full when near again', async () => {
+    const { root, state } = mount(MessageList, { conversation: c2c, messages: [1, 2, 3].map(textMessage) })
+    await nextTick()
+    expect(rowIds(root)).toEqual(['m1', 'm2', 'm3'])
+    expect(observers[0].options.rootMargin).toBe('2400px 0px')
+
+    report('m1', false, 73)
+    await nextTick()
+    expect(rowIds(root)).toEqual(['m2', 'm3'])
+    expect(placeholder(root, 'm1').style.height).toBe('73px')
+
+    // A near report for a row drawn in full changes nothing; new messages come in full.
+    report('m2', true)
+    state.messages = [...state.messages, textMessage(4)]
+    await nextTick()
+    expect(rowIds(root)).toEqual(['m2', 'm3', 'm4'])
+    expect(observers[0].targets.size).toBe(4)
+
+    report('m1', true)
+    await nextTick()
+    expect(rowIds(root)).toEqual(['m1', 'm2', 'm3', 'm4'])
+    expect(placeholder(root, 'm1')).toBeNull()
+  })
+
+  it('are drawn in full again in the next conversation', async () => {
+    const { root, state } = mount(MessageList, { conversation: c2c, messages: [1, 2].map(textMessage) })
+    await nextTick()
+    report('m1', false, 50)
+    await nextTick()
+    expect(rowIds(root)).toEqual(['m2'])
+    // Ids alike in the next conversation: nothing of the last one's placeholders carries over.
+    state.conversation = { id: 'C2Cu3', kind: 'c2c', title: '小明' }
+    state.messages = [1, 2].map(textMessage)
+    await nextTick()
+    await nextTick()
+    expect(rowIds(root)).toEqual(['m1', 'm2'])
+  })
+})
+
+describe('a jump to a far row', () => {
+  it('places the row that takes over from the placeholder', async () => {
+    const rect = (top, height) => ({ top, height, bottom: top + height, left: 0, right: 0, width: 0, x: 0, y: top })
+    let viewportEl = null
+    // The target lies 1,000 px down the content; a node taken out of the document has no box.
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function () {
+      if (!this.isConnected) return rect(0, 0)
+      if (this === viewportEl) return rect(0, 400)
+      if (this.dataset.messageId === 'm1') return rect(1000 - viewportEl.scrollTop, 50)
+      return rect(0, 0)
+    })
+    const list = ref(null)
+    const root = document.createElement('div')
+    document.body.append(root)
+    const app = createApp({ render: () => h(MessageList, { ref: list, conversation: c2c, messages: [1, 2].map(textMessage) }) })
+    app.mount(root)
+    try {
+      await nextTick()
+      viewportEl = root.querySelector('[data-testid="message-list-viewport"]')
+      report('m1', false, 50)
+      await nextTick()
+      expect(placeholder(root, 'm1')).not.toBeNull()
+
+      const focusing = list.value.focusMessage('m1')
+      // Scrolled to the placeholder, the row is near and drawn in its place.
+      report('m1', true)
+      expect(await focusing).toBe(true)
+      expect(rowIds(root)).toContain('m1')
+      // (viewport height - row height) / 2 above the row.
+      expect(viewportEl.scrollTop).toBe(1000 - 175)
+    } finally {
+      app.unmount()
+      root.remove()
+      vi.restoreAllMocks()
+    }
+  })
+})
