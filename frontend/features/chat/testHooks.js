@@ -5,17 +5,16 @@
  * mounts over the page of the message bubbles and of the composer for a conversation
  * record (with a message cache that shows the local messages), and the page's message
  * caches (benchmarks read and drop them); the suites have no other way into the bundled
- * modules. The shell's diagnostic snapshot of popup "hevc" shows the stand-in's HEVC clip
- * in a video bubble over main. A normal page exposes nothing.
+ * modules. The shell's diagnostic snapshot of popup "chatvideos" opens the conversation
+ * view on a conversation's videos. A normal page exposes nothing.
  */
 import { registerTestPopup } from '../../app/testHooks.js'
-import { AppConfig } from '../../app/runtimeConfig.js'
+import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
 import { pickFileMessageSource, pickImageMessageSource, prepareFileMessageAsset, prepareImageMessageAsset } from './attachments/index.js'
 import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
 import { hevcDecision } from './bubbles/hevcDecision.js'
 import { imService } from './imService.js'
-import { normalizeMessage } from './records/index.js'
 import { messageCache } from './stores/messageCache.js'
 
 // The composer in a frame of the conversation view's size, over the whole window.
@@ -104,56 +103,84 @@ export function exposeForEndToEndTests() {
     }),
     bubbles,
   })
-  registerTestPopup('hevc', () => showHevcClip(bubbles))
+  registerTestPopup('chatvideos', showChatVideos)
 }
 
-const HEVC_PLAYED_SECONDS = 0.6
-const HEVC_WAIT_MS = 15_000
+const PLAYED_SECONDS = 0.6
+const WAIT_MS = 8_000
+const STEADY_MS = 300
 
 async function until(probe, timeoutMs) {
   const deadline = Date.now() + timeoutMs
   for (;;) {
-    const value = probe()
+    const value = await probe()
     if (value || Date.now() > deadline) return value
     await new Promise((resolve) => setTimeout(resolve, 100))
   }
 }
 
-// The committed HEVC clip of the stand-in on the first line, in a peer's video bubble.
-// A video with sound starts only on a real press, so the shell's log says where to press
-// (the desktop smoke test's pointer does); then, once the preview played the clip a while
-// (or gave up), how it played. Answers "main": this popup is drawn in window main.
-async function showHevcClip(bubbles) {
-  const media = (name) => `${new URL(AppConfig.baseUrls[0]).origin}/media/${name}`
-  const record = normalizeMessage({
-    ID: 'hevc-clip',
-    conversationID: 'C2Chevc_peer',
-    from: 'hevc_peer',
-    nick: '阿九',
-    flow: 'in',
-    status: 'success',
-    time: Math.floor(Date.now() / 1000),
-    type: 'TIMVideoFileElem',
-    payload: { videoUrl: media('clip-hevc.mp4'), videoSecond: 2, snapshotUrl: media('clip-poster.jpg'), snapshotWidth: 320, snapshotHeight: 180 },
-  })
-  await bubbles.mount([record])
-  const bubble = await until(() => document.querySelector('[data-testid="bubble-video"]'), HEVC_WAIT_MS)
-  const box = bubble?.getBoundingClientRect()
-  await frontendDebugLog(`hevc clip: press at ${box ? `${Math.round(box.left + box.width / 2)},${Math.round(box.top + box.height / 2)}` : 'none'}`)
-  const videoOf = () => document.querySelector('[data-testid="media-preview-video"] video')
-  await until(() => videoOf()?.currentTime >= HEVC_PLAYED_SECONDS, HEVC_WAIT_MS)
+const centreOf = (box) => `${Math.round(box.left + box.width / 2)},${Math.round(box.top + box.height / 2)}`
+const inside = (box, area) => box.top >= area.top && box.bottom <= area.bottom && box.left >= area.left && box.right <= area.right
+
+// Where each video bubble of the open conversation is, once the list stopped moving:
+// [{ id, box }] with box null for a bubble outside the list's viewport.
+async function videoBubblesAtRest(timeoutMs) {
+  let last = ''
+  let since = 0
+  return until(() => {
+    const viewport = document.querySelector('[data-testid="chat-center-pane"] [data-testid="message-list-viewport"]')
+    const bubbles = [...(viewport?.querySelectorAll('[data-testid="bubble-video"]') ?? [])]
+    if (!bubbles.length) return null
+    const area = viewport.getBoundingClientRect()
+    const found = bubbles.map((bubble) => {
+      const box = bubble.getBoundingClientRect()
+      return { id: bubble.closest('[data-message-id]')?.dataset.messageId ?? '', box: inside(box, area) ? box : null }
+    })
+    const key = JSON.stringify(found)
+    if (key !== last) [last, since] = [key, Date.now()]
+    return Date.now() - since >= STEADY_MS ? found : null
+  }, timeoutMs)
+}
+
+// The conversation view's videos played in the gtk shell (the desktop smoke test): the
+// chats section opens on the newest one-to-one conversation whose last message is a
+// video, and the shell's log says where each video bubble is. A video with sound starts
+// only on a real press, so the test's pointer presses one; once its preview played a
+// while (or gave up), the log says how it played. Answers "main": drawn in window main.
+async function showChatVideos() {
+  const log = (line) => frontendDebugLog(`chat videos: ${line}`)
+  const home = await until(() => document.querySelector('[data-testid="workspace-home"]') && imService.isLoggedIn && imService.sdkReady, WAIT_MS)
+  if (!home) {
+    await log('failed: the workspace did not sign the chat client in')
+    throw new Error('the workspace did not sign the chat client in')
+  }
+  const { list } = await imService.getConversationList()
+  const newest = list.filter((record) => record.kind === 'c2c' && record.lastMessageType === 'TIMVideoFileElem').sort((a, b) => b.sortTimeMs - a.sortTimeMs)[0]
+  if (!newest) {
+    await log('failed: no one-to-one conversation ends with a video')
+    throw new Error('no one-to-one conversation ends with a video')
+  }
+  raisePageEvent(OPEN_C2C_EVENT, { userID: newest.userId })
+  const bubbles = (await videoBubblesAtRest(WAIT_MS)) ?? []
+  await log(`${newest.id} open`)
+  for (const { id, box } of bubbles) await log(`${id} ${box ? `press at ${centreOf(box)}` : 'out of view'}`)
+  await log('bubbles listed')
+  const preview = () => document.querySelector('[data-testid="media-preview-video"]')
+  const videoOf = () => preview()?.querySelector('video')
+  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS, WAIT_MS)
   const video = videoOf()
   const state = {
+    clip: video ? new URL(video.currentSrc || video.src, location.href).pathname.split('/').pop() : '',
     nativeHevc: hevcDecision.hasNativeHevc(),
-    mode: document.querySelector('[data-testid="media-preview-video"]')?.dataset.mode ?? '',
+    mode: preview()?.dataset.mode ?? '',
     currentTime: video?.currentTime ?? 0,
     videoWidth: video?.videoWidth ?? 0,
     videoHeight: video?.videoHeight ?? 0,
     paused: video?.paused ?? true,
     error: video?.error?.code ?? null,
-    controls: Boolean(document.querySelector('[data-testid="media-preview-video"] .plyr')),
+    controls: Boolean(preview()?.querySelector('.plyr')),
   }
-  await frontendDebugLog(`hevc clip: ${JSON.stringify(state)}`)
+  await log(JSON.stringify(state))
   return 'main'
 }
 
