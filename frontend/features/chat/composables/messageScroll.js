@@ -11,6 +11,8 @@ export const LOAD_OLDER_TOP_PX = 48
 export const FRAME_WAIT_MS = 120
 export const FOCUS_MIN_TOP_PX = 24
 export const FOCUS_TOLERANCE_PX = 4
+// Rows of an older page drawn per frame.
+export const STAGED_ROWS_PER_FRAME = 5
 
 export const distanceToEnd = ({ scrollTop, scrollHeight, clientHeight }) => Math.max(0, scrollHeight - clientHeight - scrollTop)
 export const isAtBottom = (metrics) => distanceToEnd(metrics) <= AT_BOTTOM_PX

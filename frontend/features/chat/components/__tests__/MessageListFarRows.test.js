@@ -131,3 +131,77 @@ describe('a jump to a far row', () => {
     }
   })
 })
+
+describe('an older page', () => {
+  // Frames run when the test says; every row drawn in full is 50 px high.
+  let frames = []
+  const runFrame = async () => {
+    for (const frame of frames.splice(0)) frame(0)
+    for (let i = 0; i < 3; i++) await nextTick()
+  }
+  beforeEach(() => {
+    frames = []
+    vi.stubGlobal('requestAnimationFrame', (fn) => frames.push(fn))
+    vi.stubGlobal('cancelAnimationFrame', () => {})
+  })
+
+  async function openAtTop(ids) {
+    const view = mount(MessageList, { conversation: c2c, messages: ids.map(textMessage) })
+    const el = view.root.querySelector('[data-testid="message-list-viewport"]')
+    let top = 0
+    Object.defineProperty(el, 'scrollTop', {
+      configurable: true,
+      get: () => top,
+      set: (value) => {
+        top = value
+      },
+    })
+    Object.defineProperty(el, 'scrollHeight', { configurable: true, get: () => rowIds(view.root).length * 50 })
+    Object.defineProperty(el, 'clientHeight', { configurable: true, get: () => 500 })
+    // The opening scrolls to the end (its last step after two frames or 90 ms); the reader
+    // then goes back to the top.
+    for (let i = 0; i < 3; i++) await runFrame()
+    await new Promise((resolve) => setTimeout(resolve, 150))
+    await runFrame()
+    top = 0
+    return { ...view, el, top: () => top }
+  }
+  const range = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => from + i)
+  const loadsAsked = (events) => events.filter(([name]) => name === 'load-more-messages').length
+
+  it('is drawn a few rows a frame, nearest first, keeping the reading position and the next page back', async () => {
+    const { root, state, el, events, top } = await openAtTop(range(21, 40))
+    state.messages = range(1, 40).map(textMessage)
+    await nextTick()
+    await nextTick()
+    expect(rowIds(root)).toEqual(range(21, 40).map((n) => `m${n}`))
+    // Rows still to draw lie above: no further page yet.
+    el.dispatchEvent(new Event('scroll'))
+    expect(loadsAsked(events)).toBe(0)
+
+    await runFrame()
+    expect(rowIds(root)).toEqual(range(16, 40).map((n) => `m${n}`))
+    expect(top()).toBe(250)
+    for (let i = 0; i < 3; i++) await runFrame()
+    expect(rowIds(root)).toEqual(range(1, 40).map((n) => `m${n}`))
+    expect(top()).toBe(1000)
+
+    el.scrollTop = 0
+    el.dispatchEvent(new Event('scroll'))
+    expect(loadsAsked(events)).toBe(1)
+  })
+
+  it('of a few rows, or of another conversation, is drawn at once', async () => {
+    const { root, state } = await openAtTop(range(6, 10))
+    state.messages = range(1, 10).map(textMessage)
+    await nextTick()
+    await nextTick()
+    expect(rowIds(root)).toEqual(range(1, 10).map((n) => `m${n}`))
+
+    state.messages = range(11, 40).map(textMessage)
+    state.conversation = { id: 'C2Cu3', kind: 'c2c', title: '小明' }
+    await nextTick()
+    await nextTick()
+    expect(rowIds(root)).toHaveLength(30)
+  })
+})
