@@ -6,10 +6,13 @@ import { localLinkCard, mergeLinkPreview } from './textTokens.js'
 
 export function createLinkPreviews({ fetchMeta = fetchUrlPreviewMeta, available = isDesktopShell } = {}) {
   const answers = new Map() // url -> Promise of the card
+  const settled = new Map() // url -> the card, once its fetch is over
 
   return {
     available: () => available(),
     localCard: localLinkCard,
+    // The card when its fetch is over already (a bubble then draws it at once), else null.
+    known: (url) => settled.get(url) ?? null,
     // The fetched card (the local one when the fetch fails).
     cardOf(url) {
       if (!answers.has(url)) {
@@ -21,7 +24,11 @@ export function createLinkPreviews({ fetchMeta = fetchUrlPreviewMeta, available 
             .then(
               (meta) => mergeLinkPreview(local, meta),
               () => local,
-            ),
+            )
+            .then((card) => {
+              settled.set(url, card)
+              return card
+            }),
         )
       }
       return answers.get(url)

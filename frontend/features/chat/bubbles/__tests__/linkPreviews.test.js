@@ -14,4 +14,17 @@ describe('link previews', () => {
     expect(await previews.cardOf('https://down.quillo.com/x')).toEqual(previews.localCard('https://down.quillo.com/x'))
     expect(fetchMeta).toHaveBeenCalledTimes(2)
   })
+
+  it('knows a card only once its fetch is over, the local card after a failure', async () => {
+    const previews = createLinkPreviews({ fetchMeta: async () => ({ title: '周末开黑杯', description: '', iconUrl: null }), available: () => true })
+    const fetching = previews.cardOf('https://quillo.com/a')
+    expect(previews.known('https://quillo.com/a')).toBeNull()
+    const card = await fetching
+    expect(card.title).toBe('周末开黑杯')
+    expect(previews.known('https://quillo.com/a')).toBe(card)
+
+    const failing = createLinkPreviews({ fetchMeta: async () => Promise.reject(new Error('timed out')), available: () => true })
+    await failing.cardOf('https://down.quillo.com/x')
+    expect(failing.known('https://down.quillo.com/x')).toEqual(failing.localCard('https://down.quillo.com/x'))
+  })
 })

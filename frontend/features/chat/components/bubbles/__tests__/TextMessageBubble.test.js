@@ -81,3 +81,12 @@ describe('TextMessageBubble link card', () => {
     expect(opener.openWebUrl).toHaveBeenLastCalledWith('https://quillo.com/moved')
   })
 })
+
+describe('TextMessageBubble link card', () => {
+  it('draws a card fetched before at once, in its fetched form', async () => {
+    previews.answers.set('https://quillo.com/cup', { href: 'https://quillo.com/cup', title: '周末开黑杯', description: '', iconUrl: null })
+    await draw('https://quillo.com/cup')
+    const view = mount(TextMessageBubble, { message: { messageID: 'm2', isSelf: false, status: 'success', timestampMs: 0, text: '看 https://quillo.com/cup' } })
+    expect(view.root.querySelector('[data-testid="bubble-link-card-title"]').textContent).toBe('周末开黑杯')
+  })
+})
