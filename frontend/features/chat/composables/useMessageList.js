@@ -7,7 +7,17 @@
 import { computed, nextTick, onScopeDispose, ref, watch } from 'vue'
 import { canOpenMessageMenu, menuHeight, menuPosition, messageMenuSections } from './messageMenu.js'
 import { FOCUS_ATTEMPTS } from './messageJumps.js'
-import { FOCUS_TOLERANCE_PX, SIDEBAR_STICK_PX, arrivalAction, distanceToEnd, focusScrollTop, frameWait, isStuck, restoredScrollTop, shouldLoadOlder } from './messageScroll.js'
+import {
+  FOCUS_TOLERANCE_PX,
+  SIDEBAR_STICK_PX,
+  arrivalAction,
+  distanceToEnd,
+  focusScrollTop,
+  frameWait,
+  isStuck,
+  restoredScrollTop,
+  shouldLoadOlder,
+} from './messageScroll.js'
 import { useMessageRows } from './useMessageRows.js'
 
 export function useMessageList(props, emit) {

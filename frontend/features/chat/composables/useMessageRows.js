@@ -80,7 +80,8 @@ export function useMessageRows({ viewport, isDisposed }) {
     const m = el ? { scrollTop: el.scrollTop, scrollHeight: el.scrollHeight } : null
     staged.value = new Set(stageQueue)
     await nextTick()
-    if (m && viewport.value) viewport.value.scrollTop = restoredScrollTop({ oldHeight: m.scrollHeight, oldTop: m.scrollTop, newHeight: viewport.value.scrollHeight })
+    if (m && viewport.value)
+      viewport.value.scrollTop = restoredScrollTop({ oldHeight: m.scrollHeight, oldTop: m.scrollTop, newHeight: viewport.value.scrollHeight })
     if (stageQueue.length && !isDisposed()) stageFrame = requestFrame(drawStaged)
   }
 
