@@ -7,7 +7,7 @@
 import { computed, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import { REPORT_DIALOG_OPEN_EVENT, raisePageEvent } from '../../../app/events.js'
 import { toast } from '../../../app/ui/toast.js'
-import { ELEMENT_TYPES as E } from '../records/messageRecord.js'
+import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { forbiddenWordList } from '../stores/forbiddenWordList.js'
 import { forwardMessages, recentTargets } from './forwardMessages.js'
 import { createMessageActions } from './messageActions.js'

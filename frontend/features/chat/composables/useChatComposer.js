@@ -13,8 +13,8 @@ import { toast } from '../../../app/ui/toast.js'
 import { useStorageValue } from '../../../shared/composables/useStorageValue.js'
 import { openChatGiftPicker, pickGiftReceiver } from '../../gifts/index.js'
 import { youthModeGuard } from '../../youth/index.js'
-import { isOfficialAccount } from '../chatAccounts.js'
-import { pickFileMessageSource, pickImageMessageSource, pickVideoMessageSource } from '../attachments/index.js'
+import { isOfficialAccount } from '../../../session/chat/chatAccounts.js'
+import { pickFileMessageSource, pickImageMessageSource, pickVideoMessageSource } from '../../../session/chat/attachments/index.js'
 import { createAttachmentTray } from '../composer/attachmentTray.js'
 import {
   atomBesideCaret,
