@@ -61,6 +61,9 @@ export function useChatComposer(props, emit) {
   const shortcut = computed(() => normalizeShortcut(shortcutStored.value))
   const tray = createAttachmentTray()
   let savedRange = null
+  // The field shows an edited message's text: no draft. Kept apart from the prop, which
+  // the view clears in the same update as it opens another conversation.
+  let showsEdit = false
 
   const conversationId = computed(() => props.conversation?.id ?? '')
   const isGroup = computed(() => props.conversation?.kind === 'group')
@@ -510,7 +513,7 @@ export function useChatComposer(props, emit) {
     tray.clear()
     if (voiceMode.value) closeVoice()
     slashDismissedFor.value = null
-    if (previousId && !props.editTarget) props.draftStore.setDraft?.(previousId, serializeEditor(editor.value))
+    if (previousId && !showsEdit) props.draftStore.setDraft?.(previousId, serializeEditor(editor.value))
   }
 
   watch(conversationId, async (id, previousId) => {
@@ -526,6 +529,7 @@ export function useChatComposer(props, emit) {
   watch(
     () => props.editTarget,
     (target, previous) => {
+      showsEdit = Boolean(target)
       if (target) {
         tray.clear()
         setEditorText(target.text ?? '')
