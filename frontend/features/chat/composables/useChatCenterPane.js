@@ -85,6 +85,8 @@ export function useChatCenterPane(props, emit, { list, composer }) {
       searchJumpActive.value = false
       highlightedId.value = ''
       unreadDividerId.value = ''
+      // A first page still loading belongs to the conversation left; its answer is dropped.
+      loading.value = false
       olderFailed.value = false
       loadingOlder.value = false
       group.reset()

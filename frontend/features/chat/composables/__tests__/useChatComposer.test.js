@@ -123,7 +123,7 @@ describe('sending allowed', () => {
 
   it('with only an attachment waiting, and not once the voice panel replaces the field', async () => {
     vi.spyOn(mediaPermissions, 'requestMediaPermission').mockResolvedValue({ granted: true })
-    const { composer, editor } = await setup()
+    const { composer } = await setup()
     composer.onDrop({ preventDefault() {}, dataTransfer: { types: ['Files'], files: [image()] } })
     expect([composer.tray.items.value.length, composer.canSend.value]).toEqual([1, true])
     await composer.toggleVoicePanel()

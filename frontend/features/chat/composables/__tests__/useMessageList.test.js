@@ -13,7 +13,12 @@ const message = (n, fields = {}) => ({ messageID: `m${n}`, type: 'TIMTextElem', 
 function fakeViewport() {
   const el = document.createElement('div')
   const box = { top: 0, height: 2000 }
-  Object.defineProperty(el, 'scrollTop', { get: () => box.top, set: (value) => (box.top = Math.max(0, Math.min(value, box.height - 500))) })
+  Object.defineProperty(el, 'scrollTop', {
+    get: () => box.top,
+    set: (value) => {
+      box.top = Math.max(0, Math.min(value, box.height - 500))
+    },
+  })
   Object.defineProperty(el, 'scrollHeight', { get: () => box.height })
   Object.defineProperty(el, 'clientHeight', { get: () => 500 })
   el.scrollTo = vi.fn()
