@@ -77,8 +77,7 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
     const profile = await props.chat.getGroupProfile(group)
     if (profile && group === groupId.value) groupProfile.value = profile
   }
-  props.chat.addOnGroupListUpdatedListener?.(onGroupList)
-  props.chat.addOnGroupTipChangedListener?.(onGroupTip)
+  const stopGroupEvents = [props.chat.on?.('groupListUpdated', onGroupList), props.chat.on?.('groupTipChanged', onGroupTip)]
 
   // The group profile again whenever the newest message is a system one.
   watch(
@@ -151,8 +150,7 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
   }
 
   onScopeDispose(() => {
-    props.chat.removeOnGroupListUpdatedListener?.(onGroupList)
-    props.chat.removeOnGroupTipChangedListener?.(onGroupTip)
+    for (const stop of stopGroupEvents) stop?.()
     clearInterval(onlineTimer)
     clearTimeout(memberTimer)
   })
