@@ -1,0 +1,49 @@
+/*
+ * Every z-index of the front end, lowest first. A dialog frame takes its number from
+ * here by name; a stylesheet reads the same number as `var(--layer-<name>)`, which
+ * applyLayerScale puts on the document's root. Pane tiers stack inside a view; the
+ * window tiers lie over the whole window. Layers that may be open together keep the
+ * order they need: the later one higher.
+ */
+export const LAYERS = Object.freeze({
+  // Inside one component.
+  behind: -1,
+  raised: 2,
+  // Inside a pane or view: sticky bars and their menus, sheets, the side navigation,
+  // context menus, the pane's own dialogs.
+  paneBar: 20,
+  paneSheet: 30,
+  paneNav: 40,
+  paneMenu: 60,
+  paneDialog: 70,
+  // Over the window.
+  dialog: 1100,
+  dialogRaised: 1150,
+  giftDialog: 1190,
+  sharedDialog: 1200,
+  payDialog: 1250,
+  youthDialog: 1270,
+  youthLock: 1290,
+  confirmDialog: 1300,
+  reward: 1400,
+  testMount: 2000,
+  viewer: 2100,
+  viewerPopover: 2150,
+  mediaViewer: 2200,
+  splash: 3000,
+  rootOverlays: 3100,
+  toast: 4000,
+  testHarness: 9000,
+  blocker: 9998,
+})
+
+export const layerVariable = (name) => `--layer-${name.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`)}`
+
+export function layerIndex(name) {
+  if (!Object.hasOwn(LAYERS, name)) throw new Error(`unknown layer "${name}"`)
+  return LAYERS[name]
+}
+
+export function applyLayerScale(root = document.documentElement) {
+  for (const [name, value] of Object.entries(LAYERS)) root.style.setProperty(layerVariable(name), String(value))
+}
