@@ -16,20 +16,23 @@ export const LAYERS = Object.freeze({
   paneNav: 40,
   paneMenu: 60,
   paneDialog: 70,
-  // Over the window.
-  dialog: 1100,
-  dialogRaised: 1150,
-  giftDialog: 1190,
-  sharedDialog: 1200,
-  payDialog: 1250,
-  youthDialog: 1270,
-  youthLock: 1290,
+  // Over the window: dialogs, those opened over another dialog, the lock screens.
+  composerDialog: 1000,
+  taskDialog: 1100,
+  taskDialogAbove: 1150,
+  dialog: 1200,
+  dialogAbove: 1250,
+  dialogTop: 1270,
+  lockOverlay: 1290,
   confirmDialog: 1300,
   reward: 1400,
+  // A test page's mount of one piece; the viewers of a message's content and the
+  // download over them.
   testMount: 2000,
   viewer: 2100,
   viewerPopover: 2150,
   mediaViewer: 2200,
+  // The root view's own layers, and the test harness over everything.
   splash: 3000,
   rootOverlays: 3100,
   toast: 4000,
