@@ -9,12 +9,13 @@ export const LAYERS = Object.freeze({
   // Inside one component.
   behind: -1,
   raised: 2,
-  // Inside a pane or view: sticky bars and their menus, sheets, the side navigation,
-  // context menus, the pane's own dialogs.
-  paneBar: 20,
-  paneSheet: 30,
-  paneNav: 40,
-  paneMenu: 60,
+  // Inside a pane or view: dropdowns and popovers, a layer over one pane (sheets, busy
+  // and drop layers), the navigation's and header's menus, context menus, the pane's
+  // own dialogs.
+  popover: 20,
+  paneOverlay: 30,
+  menu: 40,
+  contextMenu: 60,
   paneDialog: 70,
   // Over the window: dialogs, those opened over another dialog, the lock screens.
   composerDialog: 1000,

@@ -107,10 +107,7 @@ describe('DialogFrame', () => {
   })
 
   it('keeps focus a dialog gives itself while opening', async () => {
-    const Focusing = defineComponent({
-      setup: () => () => h(DialogFrame, { layer: 'dialog' }, () => h('input', { id: 'field', onVnodeMounted: ({ el }) => el.focus() })),
-    })
-    mount(Focusing)
+    mount({ render: () => h(DialogFrame, { layer: 'dialog' }, () => h('input', { id: 'field', onVnodeMounted: ({ el }) => el.focus() })) })
     await settle()
     expect(document.activeElement).toBe($('#field'))
   })
@@ -169,7 +166,7 @@ describe('layer scale', () => {
   it('feeds every layer to the stylesheets as a custom property, in rising order', () => {
     const root = document.createElement('div')
     applyLayerScale(root)
-    expect(layerVariable('paneMenu')).toBe('--layer-pane-menu')
+    expect(layerVariable('contextMenu')).toBe('--layer-context-menu')
     const values = Object.keys(LAYERS).map((name) => Number(root.style.getPropertyValue(layerVariable(name))))
     expect(values).toEqual(Object.values(LAYERS))
     expect(values).toEqual([...values].sort((a, b) => a - b))
