@@ -3,7 +3,6 @@
 export const views = {
   'about-popup': () => import('./components/AboutView.vue'),
 }
-export { OFFICIAL_SITE_URL } from './aboutMenu.js'
 export const loadAboutPane = () => import('./components/AboutPane.vue')
 export {
   UNAVAILABLE,

@@ -11,7 +11,6 @@ export const { refreshCachedUserInfo, emitUserProfileUpdated, refreshUserInfoCac
 export { startupHooks, overlays, endSignIn, logoutAndClearSession, resumeWithLocalSession, scheduleImSessionRetry } from './startupHooks.js'
 export { getAppInstanceProfile, isDefaultAppInstance } from './instanceProfile.js'
 export { askRootConfirm } from './rootConfirm.js'
-export { clearDesktopAttention } from './desktopAttention.js'
 
 export const views = {
   login: () => import('./components/LoginView.vue'),

@@ -15,6 +15,7 @@ export function install() {
   installSoundSettingsReceiver()
 }
 
+export { clearDesktopAttention } from './desktopAttention.js'
 export { NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, OPEN_NOTIFY_CONVERSATION_EVENT } from '../../app/events.js'
 export {
   FALLBACK_SOUND_OPTIONS,

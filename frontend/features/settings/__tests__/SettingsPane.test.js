@@ -49,7 +49,6 @@ const fakes = vi.hoisted(() => ({
 
 vi.mock('../../chat/index.js', () => ({ appBootstrapConfigService: fakes.bootstrap }))
 vi.mock('../../notify/index.js', () => ({ messageNotificationSoundService: fakes.sound }))
-vi.mock('../../about/index.js', () => ({ OFFICIAL_SITE_URL: 'https://www.quillo.cn' }))
 vi.mock('../../emoji/index.js', () => ({
   desktopEmojiFileCache: {
     getEmojiCacheStats: async () => ({ ...fakes.cache.stats }),
