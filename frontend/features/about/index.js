@@ -3,13 +3,4 @@
 export const views = {
   'about-popup': () => import('./components/AboutView.vue'),
 }
-export const loadAboutPane = () => import('./components/AboutPane.vue')
-export {
-  UNAVAILABLE,
-  UpdatePhase,
-  UpdateTexts,
-  createUpdateController,
-  desktopUpdateController,
-  manifestUrlFrom,
-  startDesktopUpdate,
-} from './updateController.js'
+export { desktopUpdateController, startDesktopUpdate } from './updateController.js'

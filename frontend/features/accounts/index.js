@@ -2,28 +2,9 @@
 import { setActiveAccountDiscarder } from '../../api/deps.js'
 import { accountDirectory } from './accountDirectory.js'
 
-export {
-  ACCOUNT_DIRECTORY_KEY,
-  ACCOUNT_MISSING,
-  ACTIVE_SIGN_IN_KEYS,
-  createAccountDirectory,
-  parseAccountDirectory,
-  storedAccountDisplayName,
-  storedAccountSubtitle,
-} from './accountDirectory.js'
+export { storedAccountDisplayName, storedAccountSubtitle } from './accountDirectory.js'
 
-export const {
-  readAccountDirectory,
-  activeAccountId,
-  syncActiveCredentials,
-  recordCurrentAccount,
-  discardActiveAccountRecord,
-  clearAccountDirectory,
-  listStoredAccounts,
-  activateStoredAccount,
-  removeStoredAccount,
-  detachActiveForAdditionalLogin,
-} = accountDirectory
+export const { activeAccountId, recordCurrentAccount, clearAccountDirectory, listStoredAccounts, removeStoredAccount } = accountDirectory
 
 // The switch needs the sign-in and chat services; they load with its first use.
 const switching = () => import('./switching.js')
@@ -38,5 +19,5 @@ export const overlays = {
 
 // Run once by the areas registry: a sign-out of the request layer drops the active entry.
 export function install() {
-  setActiveAccountDiscarder(discardActiveAccountRecord)
+  setActiveAccountDiscarder(accountDirectory.discardActiveAccountRecord)
 }
