@@ -6,9 +6,10 @@
 // with the feature entitlements; until an object is accepted the client stays without
 // chat.
 import { StorageKeys, storage } from '../../app/storage.js'
-import { appFeatureEntitlementService, appSettingRepository } from '../settings/index.js'
+import { appSettingRepository } from '../appSettingRepository.js'
+import { appFeatureEntitlementService } from '../featureEntitlements.js'
 import { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount } from './chatAccounts.js'
-import { isPlainObject, parseJsonObject, text } from './readers.js'
+import { isPlainObject, parseJsonObject, text } from '../readers.js'
 
 const EMPTY = Object.freeze({ imSdkAppId: 0, imEdition: 'prod', serverAdmin: '', businessNoticeSender: '' })
 

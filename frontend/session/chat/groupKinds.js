@@ -1,7 +1,7 @@
 // Which type each known group has, so that views can tell communities (no read
 // receipts) from ordinary groups without asking the service again.
 import { reactive } from 'vue'
-import { text } from './readers.js'
+import { text } from '../readers.js'
 
 export const COMMUNITY_GROUP_TYPE = 'Community'
 

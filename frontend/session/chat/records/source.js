@@ -1,7 +1,7 @@
 // Reading the SDK's message shapes: the merged source of a message, its markers, the
 // image variants and the local video metadata kept while a video is sent.
 import { isServiceAccount } from '../chatAccounts.js'
-import { decodeText, firstPositive, firstText, firstTextOf, isPlainObject, parseJsonObject, storedBool, text } from '../readers.js'
+import { decodeText, firstPositive, firstText, firstTextOf, isPlainObject, parseJsonObject, storedBool, text } from '../../readers.js'
 
 const objectOr = (value) => (isPlainObject(value) ? value : {})
 

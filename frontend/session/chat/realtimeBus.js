@@ -1,6 +1,6 @@
 // Realtime signals of the channel groups and reconnects of the chat service, for
 // every part of the page that follows them (the provider order hall, for one).
-import { text } from './readers.js'
+import { text } from '../readers.js'
 
 const signalListeners = new Set()
 const reconnectListeners = new Set()

@@ -3,7 +3,7 @@
 // one. Views read the getters and follow every change.
 import { ref, shallowReactive, shallowRef } from 'vue'
 import { appSettingRepository, DEFAULT_DISPUTE_CONTACT_HOURS } from './appSettingRepository.js'
-import { isPlainObject } from '../../api/payload.js'
+import { isPlainObject } from '../api/payload.js'
 
 export const FeatureCode = Object.freeze({
   onlineStatus: 'online_status',

@@ -36,7 +36,7 @@ import { realtimeSignalOfMessage } from './payloads/signals.js'
 import { emitRealtimeReconnected, emitRealtimeSignal } from './realtimeBus.js'
 import { ELEMENT_TYPES, normalizeConversations, normalizeMessage, normalizeMessages } from './records/index.js'
 import { mergedSource, payloadOf } from './records/source.js'
-import { isPlainObject, text } from './readers.js'
+import { isPlainObject, text } from '../readers.js'
 import { loadChatSdk, loadUploadPlugin } from './sdk/load.js'
 
 export { IM_INIT_FAILED }

@@ -3,7 +3,7 @@
 import { isPlatformNotice, isTypingStatusCustomData } from '../payloads/signals.js'
 import { isServiceAccount } from '../chatAccounts.js'
 import { customMessageDisplay, groupTipText, isHiddenGroupTip } from '../displayTexts.js'
-import { cleanPreviewText, decodeText, firstPositive, firstText, firstTextOf, isPlainObject, nullableNumber, storedBool, text } from '../readers.js'
+import { cleanPreviewText, decodeText, firstPositive, firstText, firstTextOf, isPlainObject, nullableNumber, storedBool, text } from '../../readers.js'
 import { imageChoice, isStandaloneRevoke, mergedSource, messageMarkers, payloadOf, readVideoMessageMeta, senderOf } from './source.js'
 import { stableMessageId } from './stableId.js'
 

@@ -2,10 +2,10 @@
 // pages, contact data, the chat bootstrap configuration, and the user's feedback. Answers
 // pass the settings check (a numeric code of 200 or 0); a failure is an Error with the
 // server's message or the operation's fixed text, never a blank one.
-import { ApiPath } from '../../api/apiPath.js'
-import { checkSettingsEnvelope, decodePage, text, toWorkbenchError } from '../../api/envelope.js'
-import { http } from '../../api/http.js'
-import { isPlainObject } from '../../api/payload.js'
+import { ApiPath } from '../api/apiPath.js'
+import { checkSettingsEnvelope, decodePage, text, toWorkbenchError } from '../api/envelope.js'
+import { http } from '../api/http.js'
+import { isPlainObject } from '../api/payload.js'
 
 export const SettingsFallback = Object.freeze({
   getFeatures: '获取功能开关失败',

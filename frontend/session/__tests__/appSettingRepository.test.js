@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { StaffWorkbenchError } from '../../api/envelope.js'
 import { SettingsFallback, createAppSettingRepository, feedbackStatusLabel, settingsBool } from '../appSettingRepository.js'
 
 function fakeHttp(answers = {}) {

@@ -1,6 +1,6 @@
 // Wallet payloads the server writes: red packets, transfers and wallet notes. Their
 // fields sit in a `data` object or, without one, at the top level.
-import { isPlainObject, parseJsonObject, strictInt, text } from '../readers.js'
+import { isPlainObject, parseJsonObject, strictInt, text } from '../../readers.js'
 import { readStickerFields } from './clientCards.js'
 
 export const WALLET_TYPES = Object.freeze({ redPacket: 'zq_red_packet', transfer: 'zq_transfer', walletTip: 'zq_wallet_tip' })

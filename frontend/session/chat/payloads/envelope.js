@@ -1,6 +1,6 @@
 // The versioned payload envelope {type, ver, data} that server cards and the client's
 // own cards share, and the readers of a custom element's payload text.
-import { decodeText, isPlainObject, parseJsonObject, strictInt, text } from '../readers.js'
+import { decodeText, isPlainObject, parseJsonObject, strictInt, text } from '../../readers.js'
 
 export const PAYLOAD_VERSION = 1
 

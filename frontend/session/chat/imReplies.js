@@ -1,6 +1,6 @@
 // Reading what the chat SDK hands over: call replies ({code, data} or the bare value),
 // event payloads, and the small records the chat client passes on to the workspace.
-import { finite, firstText, isPlainObject, text } from './readers.js'
+import { finite, firstText, isPlainObject, text } from '../readers.js'
 
 // The reply's data when it has the {code, data} shape, else the reply itself.
 export function replyData(reply) {

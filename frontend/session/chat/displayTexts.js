@@ -6,7 +6,7 @@
 // sent them; from anybody else they fall through to the ordinary rules (summary text).
 import { formatCents } from '../../shared/format/money.js'
 import { isServiceAccount } from './chatAccounts.js'
-import { cleanPreviewText, decodeText, firstText, isPlainObject, parseJsonObject, strictInt, text } from './readers.js'
+import { cleanPreviewText, decodeText, firstText, isPlainObject, parseJsonObject, strictInt, text } from '../readers.js'
 import { businessCardSummary, parseGroupNotice, parseTovelBusinessCard } from './payloads/businessCards.js'
 import { parseTovelMiniProgramData, parseTovelStickerData, parseTovelUserCardData } from './payloads/clientCards.js'
 import { WALLET_TYPES, readWalletPayload, transferAmountCents } from './payloads/wallet.js'

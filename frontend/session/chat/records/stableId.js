@@ -1,6 +1,6 @@
 // Ids for messages that come without one, the same on every load of the same data so
 // that a reloaded page does not show a message twice.
-import { decodeText, firstPositive, firstText, firstTextOf, isPlainObject, parseJsonObject, strictInt, text } from '../readers.js'
+import { decodeText, firstPositive, firstText, firstTextOf, isPlainObject, parseJsonObject, strictInt, text } from '../../readers.js'
 
 // 32-bit FNV-1a over UTF-16 code units, as "h" and lower-case hex.
 export function fingerprint(value) {

@@ -2,7 +2,7 @@
 // admin (writes business cards, wallet notes, group notices and cloud markers) and
 // the business notice sender. Payloads that claim to come from the server are only
 // believed when one of these accounts sent them; anybody can write a custom element.
-import { text } from './readers.js'
+import { text } from '../readers.js'
 
 const accounts = { serverAdmin: '', businessNoticeSender: '' }
 

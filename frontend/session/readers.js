@@ -1,6 +1,6 @@
 // Value readers shared by the chat payloads and records. Chat objects come in several
 // shapes (SDK instances, snapshots, server bodies), so every field is read defensively.
-import { quoteLargeIntFields, isPlainObject } from '../../api/payload.js'
+import { quoteLargeIntFields, isPlainObject } from '../api/payload.js'
 
 export { isPlainObject }
 

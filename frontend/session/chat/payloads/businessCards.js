@@ -1,7 +1,7 @@
 // Cards the server writes into chats: order progress, quotes, order splits, community
 // moments, gifts and provider cards, plus group notices. Required fields missing make
 // the payload no card at all, so a broken card never shows half-filled.
-import { cutText, storedBool, text } from '../readers.js'
+import { cutText, storedBool, text } from '../../readers.js'
 import { intField, readEnvelope } from './envelope.js'
 
 export const BUSINESS_CARD_TYPES = Object.freeze({

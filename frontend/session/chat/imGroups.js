@@ -7,7 +7,7 @@
 import { IM_INIT_FAILED, IM_NOT_READY, normalizeSdkErrorMessage } from './errorTexts.js'
 import { groupKinds } from './groupKinds.js'
 import { listIn, normalizeGroups, profileRecord, replyData, statusRecord } from './imReplies.js'
-import { finite, firstText, isPlainObject, nullableNumber, storedBool, text } from './readers.js'
+import { finite, firstText, isPlainObject, nullableNumber, storedBool, text } from '../readers.js'
 import { normalizeMessages } from './records/index.js'
 
 export const GROUP_MEMBER_SEARCH_CACHE_MS = 30000

@@ -1,7 +1,7 @@
 // Cards this client writes: user cards, stickers and mini programs. Each builder gives
 // the custom element's `data`; the *Element helpers add the summary (`description`)
 // and type name (`extension`) that other clients and pushes show.
-import { isPlainObject, parseJsonObject, storedBool, strictInt, text } from '../readers.js'
+import { isPlainObject, parseJsonObject, storedBool, strictInt, text } from '../../readers.js'
 import { PAYLOAD_VERSION, envelopeText } from './envelope.js'
 
 export const CLIENT_CARD_TYPES = Object.freeze({ userCard: 'zq_card', sticker: 'zq_sticker', miniProgram: 'zq_mini_program' })

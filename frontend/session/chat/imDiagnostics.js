@@ -1,7 +1,7 @@
 // Console reports about payloads the chat client did not expect (edits, revokes, tips it
 // cannot place), capped per page so that a busy service cannot flood the console, and
 // cut down so that one report stays readable.
-import { isPlainObject } from './readers.js'
+import { isPlainObject } from '../readers.js'
 
 export const REPORT_CAPS = Object.freeze({ modified: 20, revoked: 20, revokeLike: 20, unresolvedGroupTip: 12, lastMessageSnapshot: 12 })
 const LIST_LIMIT = 6

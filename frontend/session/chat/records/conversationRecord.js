@@ -1,7 +1,7 @@
 // The conversation record: one shape for the SDK's conversations and their
 // last-message snapshots.
 import { isTypingStatusCustomData } from '../payloads/signals.js'
-import { decodeText, firstPositive, firstText, firstTextOf, isPlainObject, text } from '../readers.js'
+import { decodeText, firstPositive, firstText, firstTextOf, isPlainObject, text } from '../../readers.js'
 import { ELEMENT_TYPES, normalizeMessage } from './messageRecord.js'
 import { mergedSource, messageMarkers, payloadOf } from './source.js'
 

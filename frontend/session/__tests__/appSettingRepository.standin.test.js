@@ -3,8 +3,8 @@
 // configuration against the in-process stand-in: encrypted answers decrypted, switches
 // set through the admin API, the configuration cached for a start without the server.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
-import { AppBootstrapConfigService, resetChatBootstrapConfig } from '../../chat/bootstrapConfig.js'
+import { createShellStore, openWindow, signIn, useStandin } from '../../test/standin.js'
+import { AppBootstrapConfigService, resetChatBootstrapConfig } from '../chat/bootstrapConfig.js'
 import { createAppSettingRepository } from '../appSettingRepository.js'
 import { AppFeatureEntitlementService, FeatureCode } from '../featureEntitlements.js'
 

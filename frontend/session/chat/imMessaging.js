@@ -16,7 +16,7 @@ import {
 import { IM_INIT_FAILED, IM_NOT_READY, normalizeSdkErrorMessage, valueAddedErrorMessage, valueAddedFeatureUnavailableMessage } from './errorTexts.js'
 import { listIn, replyData } from './imReplies.js'
 import { miniProgramElement, stickerElement, typingStatusElement, userCardElement } from './payloads/index.js'
-import { firstText, isPlainObject, parseJsonObject, text } from './readers.js'
+import { firstText, isPlainObject, parseJsonObject, text } from '../readers.js'
 import { ELEMENT_TYPES, attachVideoMessageMeta, mergedSource, normalizeMergedMessages, normalizeMessage } from './records/index.js'
 
 export { IM_INIT_FAILED, IM_NOT_READY }

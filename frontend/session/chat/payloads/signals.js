@@ -1,7 +1,7 @@
 // Payloads that are not chat messages: typing state, realtime signals of the channel
 // groups, and platform business notices.
 import { isBusinessNoticeSender } from '../chatAccounts.js'
-import { decodeText, isPlainObject, parseJsonObject, text } from '../readers.js'
+import { decodeText, isPlainObject, parseJsonObject, text } from '../../readers.js'
 import { customElementData } from './envelope.js'
 
 // ---- typing state ----
