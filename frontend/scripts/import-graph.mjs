@@ -72,13 +72,17 @@ const known = new Set(files)
 const fileEdges = new Map()
 const areaEdges = new Map()
 const upward = []
+const areaArrows = []
 const servedByPure = []
 for (const file of files) {
   const targets = importsOf(file).filter((t) => known.has(t))
   fileEdges.set(file, new Set(targets))
   for (const target of targets) {
     const [from, to] = [areaOf(file), areaOf(target)]
-    if (from && to && from !== to) areaEdges.set(from, (areaEdges.get(from) ?? new Set()).add(to))
+    if (from && to && from !== to) {
+      areaEdges.set(from, (areaEdges.get(from) ?? new Set()).add(to))
+      areaArrows.push({ from, to, file })
+    }
     const [lf, lt] = [layerOf(file), layerOf(target)]
     if (lf >= 0 && lt > lf) (isPure(target) ? servedByPure : upward).push(`${file} -> ${target}`)
   }
@@ -89,7 +93,10 @@ const areaLoops = loops(areas, areaEdges)
 const fileLoops = loops(files, fileEdges)
 console.log(`imports counted: ${staticOnly ? 'static only' : 'static and lazy import()'}`)
 console.log(`areas in a loop: ${areaLoops.flat().length} of ${areas.length}`)
-for (const loop of areaLoops) console.log(`  ${loop.join(', ')}`)
+for (const loop of areaLoops) {
+  console.log(`  ${loop.join(', ')}`)
+  for (const { from, to, file } of areaArrows) if (loop.includes(from) && loop.includes(to)) console.log(`    ${from} -> ${to}  (${file})`)
+}
 console.log(`file circles: ${fileLoops.length}`)
 for (const loop of fileLoops) console.log(`  (${loop.length}) ${loop.join(', ')}`)
 console.log(`upward imports: ${upward.length}`)
