@@ -3,7 +3,7 @@
 import { endAuthSession, renewSessionCredentials } from '../../api/http.js'
 import { storage } from '../../app/storage.js'
 import { authRepository } from '../auth/index.js'
-import { imService } from '../chat/index.js'
+import { imService } from '../../session/chat/imService.js'
 import { accountDirectory } from './accountDirectory.js'
 import { createAccountSwitch } from './accountSwitch.js'
 

@@ -4,7 +4,7 @@
  */
 import QRCode from 'qrcode'
 import { recordCurrentAccount } from '../accounts/index.js'
-import { imService } from '../chat/index.js'
+import { imService } from '../../session/chat/imService.js'
 import { accountSecurityRepository } from '../security/index.js'
 import { authRepository } from './authRepository.js'
 import { isDefaultAppInstance } from './instanceProfile.js'

@@ -47,7 +47,7 @@ const fakes = vi.hoisted(() => ({
   toasts: [],
 }))
 
-vi.mock('../../chat/index.js', () => ({ appBootstrapConfigService: fakes.bootstrap }))
+vi.mock('../../../session/chat/bootstrapConfig.js', () => ({ appBootstrapConfigService: fakes.bootstrap }))
 vi.mock('../../notify/index.js', () => ({ messageNotificationSoundService: fakes.sound }))
 vi.mock('../../emoji/index.js', () => ({
   desktopEmojiFileCache: {
