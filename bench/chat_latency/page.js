@@ -28,7 +28,7 @@ window.benchStart = async ({ socketUrl, appId, userID, userSig }) => {
     debugLog: () => {},
     raiseEvent: () => {},
   })
-  im.setOnMessageReceivedCallback((records) => {
+  im.on('messageReceived', (records) => {
     const at = now()
     for (const record of records) arrivals.push([String(record.rawMessage?.payload?.text ?? ''), at])
   })

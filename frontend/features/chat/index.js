@@ -32,10 +32,10 @@ export function clearConversationViewState() {
 export function install() {
   exposeForEndToEndTests()
   // Revokes, edits and read marks reach the caches; receipts the read counts.
-  imService.setOnMessageUpdatedCallback((records) => messageCache.applyUpdates(records))
-  imService.onGroupReadReceipt((receipts) => readReceipts.onReceipts(receipts))
+  imService.on('messageUpdated', (records) => messageCache.applyUpdates(records))
+  imService.on('groupReadReceipt', (receipts) => readReceipts.onReceipts(receipts))
   // Members' new names and faces on the cached messages, the user's own on own ones.
-  imService.setOnProfilesUpdatedCallback((profiles) => messageCache.applyProfiles(profiles, imService.getLoginUserId()))
+  imService.on('profilesUpdated', (profiles) => messageCache.applyProfiles(profiles, imService.getLoginUserId()))
   if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, clearConversationViewState)
   // Local pictures and videos no cached message refers to any more.
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)

@@ -878,13 +878,7 @@ export const groupOperations = {
         run: (tim) => tim.handleGroupApplication(request),
       })
     } finally {
-      for (const listener of [...this.listeners.groupApplication]) {
-        try {
-          listener()
-        } catch (error) {
-          console.warn('[imService] callback failed', error)
-        }
-      }
+      this.events.emit('groupApplicationChanged')
     }
   },
 

@@ -732,9 +732,3 @@ function translationIn(reply, source) {
   }
   return firstText(reply, TRANSLATION_TEXT_KEYS)
 }
-
-export function installMessagingOperations(ServiceClass) {
-  for (const [name, operation] of Object.entries(messagingOperations)) {
-    Object.defineProperty(ServiceClass.prototype, name, { value: operation, writable: true, configurable: true })
-  }
-}

@@ -2,7 +2,7 @@
  * The chat client of this window: the one object through which the page talks to the
  * chat service. It loads the SDK layer on first use (only when the deployment has a
  * chat application id), signs in and out, keeps the sign-in alive when the signature
- * expires, turns the SDK's events into callbacks for the workspace, takes realtime
+ * expires, turns the SDK's events into its own (on(event, fn)), takes realtime
  * signals out of the message stream, batches read receipts and lists conversations and
  * messages page by page. Reading and listing never throw; they answer empty results.
  */
@@ -16,7 +16,7 @@ import { IM_INIT_FAILED } from './errorTexts.js'
 import { groupKinds } from './groupKinds.js'
 import { groupOperations } from './imGroups.js'
 import { reportUnusualPayload } from './imDiagnostics.js'
-import { installMessagingOperations } from './imMessaging.js'
+import { messagingOperations } from './imMessaging.js'
 import {
   attributesGroupId,
   blacklistUserIds,
@@ -36,6 +36,7 @@ import { realtimeSignalOfMessage } from './payloads/signals.js'
 import { emitRealtimeReconnected, emitRealtimeSignal } from './realtimeBus.js'
 import { ELEMENT_TYPES, normalizeConversations, normalizeMessage, normalizeMessages } from './records/index.js'
 import { mergedSource, payloadOf } from './records/source.js'
+import { createEmitter } from '../emitter.js'
 import { isPlainObject, text } from '../readers.js'
 import { loadChatSdk, loadUploadPlugin } from './sdk/load.js'
 
@@ -66,19 +67,23 @@ const SIG_ERROR_CODES = new Set([70001, 70002])
 const GROUP_TIP_NOTICE_TYPES = new Set([4, 5, 6, 7, 10, 11])
 const FOLLOW_EVENTS = { MY_FOLLOWERS_LIST_UPDATED: 'followers', MY_FOLLOWING_LIST_UPDATED: 'following', MUTUAL_FOLLOWERS_LIST_UPDATED: 'mutual' }
 
-const CALLBACKS = {
-  conversationsChanged: 'setOnConversationsChangedCallback',
-  conversationSyncCompleted: 'setOnConversationSyncCompletedCallback',
-  selfProfileUpdated: 'setOnSelfProfileUpdatedCallback',
-  profilesUpdated: 'setOnProfilesUpdatedCallback',
-  userStatusUpdated: 'setOnUserStatusUpdatedCallback',
-  groupListUpdated: 'setOnGroupListUpdatedCallback',
-  followListUpdated: 'setOnFollowListUpdatedCallback',
-  blacklistUpdated: 'setOnBlacklistUpdatedCallback',
-  totalUnreadChanged: 'setOnTotalUnreadChangedCallback',
-  messageReceived: 'setOnMessageReceivedCallback',
-  messageUpdated: 'setOnMessageUpdatedCallback',
-}
+// Everything the chat client tells its listeners, through on(event, fn):
+export const IM_EVENTS = Object.freeze([
+  'conversationsChanged', // (records, {incremental, removedIds}?)
+  'conversationSyncCompleted', // ()
+  'selfProfileUpdated', // ()
+  'profilesUpdated', // (profiles)
+  'userStatusUpdated', // (statuses)
+  'groupListUpdated', // (groups)
+  'groupTipChanged', // (groupId, operationType)
+  'groupReadReceipt', // (receipts)
+  'groupApplicationChanged', // ()
+  'followListUpdated', // ({kind, userIDs, isAdd})
+  'blacklistUpdated', // ({userIDs})
+  'totalUnreadChanged', // (count)
+  'messageReceived', // (records)
+  'messageUpdated', // (records)
+])
 
 // The conversations a pushed update changed, when the update names them.
 const changesIn = (event) => {
@@ -149,66 +154,12 @@ export class ImService {
     this.sessionGeneration = 0
     this.uploadPluginLoading = null
 
-    this.callbacks = Object.fromEntries(Object.keys(CALLBACKS).map((slot) => [slot, null]))
-    for (const [slot, setter] of Object.entries(CALLBACKS)) {
-      this[setter] = (callback) => {
-        this.callbacks[slot] = typeof callback === 'function' ? callback : null
-      }
-    }
-    this.listeners = {
-      selfProfile: new Set(),
-      groupList: new Set(),
-      groupTip: new Set(),
-      groupReadReceipt: new Set(),
-      groupApplication: new Set(),
-    }
+    this.events = createEmitter({ name: 'imService', events: IM_EVENTS })
   }
 
-  // ---- listener sets ----
-
-  addOnSelfProfileUpdatedListener(listener) {
-    if (typeof listener === 'function') this.listeners.selfProfile.add(listener)
-  }
-  removeOnSelfProfileUpdatedListener(listener) {
-    this.listeners.selfProfile.delete(listener)
-  }
-  addOnGroupListUpdatedListener(listener) {
-    if (typeof listener === 'function') this.listeners.groupList.add(listener)
-  }
-  removeOnGroupListUpdatedListener(listener) {
-    this.listeners.groupList.delete(listener)
-  }
-  addOnGroupTipChangedListener(listener) {
-    if (typeof listener === 'function') this.listeners.groupTip.add(listener)
-  }
-  removeOnGroupTipChangedListener(listener) {
-    this.listeners.groupTip.delete(listener)
-  }
-  onGroupReadReceipt(listener) {
-    return this.#subscribe(this.listeners.groupReadReceipt, listener)
-  }
-  onGroupApplicationChanged(listener) {
-    return this.#subscribe(this.listeners.groupApplication, listener)
-  }
-
-  #subscribe(set, listener) {
-    if (typeof listener !== 'function') return () => {}
-    set.add(listener)
-    return () => set.delete(listener)
-  }
-
-  // A failing callback must not stop the others, nor the SDK's event dispatch.
-  #call(fn, ...args) {
-    if (typeof fn !== 'function') return
-    try {
-      fn(...args)
-    } catch (error) {
-      console.warn('[imService] callback failed', error)
-    }
-  }
-
-  #each(set, ...args) {
-    for (const listener of [...set]) this.#call(listener, ...args)
+  // on(event, fn) for any of IM_EVENTS; answers the unsubscribe.
+  on(event, listener) {
+    return this.events.on(event, listener)
   }
 
   // ---- getters ----
@@ -285,28 +236,28 @@ export class ImService {
       PROFILE_UPDATED: (event) => this.#onProfilesUpdated(event?.data),
       USER_STATUS_UPDATED: (event) => {
         const statuses = normalizeStatuses(event?.data)
-        if (statuses.length) this.#call(this.callbacks.userStatusUpdated, statuses)
+        if (statuses.length) this.events.emit('userStatusUpdated', statuses)
       },
       GROUP_LIST_UPDATED: (event) => this.#onGroupListUpdated(event?.data),
       GROUP_ATTRIBUTES_UPDATED: (event) => this.#onGroupAttributesUpdated(event?.data),
-      GROUP_APPLICATION_LIST_UPDATED: () => this.#each(this.listeners.groupApplication),
-      BLACKLIST_UPDATED: (event) => this.#call(this.callbacks.blacklistUpdated, { userIDs: blacklistUserIds(event?.data) }),
+      GROUP_APPLICATION_LIST_UPDATED: () => this.events.emit('groupApplicationChanged'),
+      BLACKLIST_UPDATED: (event) => this.events.emit('blacklistUpdated', { userIDs: blacklistUserIds(event?.data) }),
       MESSAGE_RECEIVED: (event) => this.#onMessagesReceived(eventMessages(event?.data)),
       MESSAGE_MODIFIED: (event) => {
         const messages = eventMessages(event?.data)
         for (const message of messages) reportUnusualPayload('modified', 'message modified', message, 2)
         this.#notifyGroupTips(messages)
-        this.#call(this.callbacks.messageUpdated, this.#normalizeEventMessages(messages))
+        this.events.emit('messageUpdated', this.#normalizeEventMessages(messages))
       },
       MESSAGE_REVOKED: (event) => {
         const messages = eventMessages(event?.data)
         for (const message of messages) reportUnusualPayload('revoked', 'message revoked', message, 2)
-        this.#call(this.callbacks.messageUpdated, this.#normalizeEventMessages(messages))
+        this.events.emit('messageUpdated', this.#normalizeEventMessages(messages))
       },
-      MESSAGE_READ_BY_PEER: (event) => this.#call(this.callbacks.messageUpdated, this.#normalizeEventMessages(eventMessages(event?.data))),
+      MESSAGE_READ_BY_PEER: (event) => this.events.emit('messageUpdated', this.#normalizeEventMessages(eventMessages(event?.data))),
       MESSAGE_READ_RECEIPT_RECEIVED: (event) => {
         const receipts = groupReadReceipts(event?.data)
-        if (receipts.length) this.#each(this.listeners.groupReadReceipt, receipts)
+        if (receipts.length) this.events.emit('groupReadReceipt', receipts)
       },
       KICKED_OUT: () => this.#invalidate(KICKED_REASON),
       SIG_EXPIRED: () => this.onUserSigExpired(),
@@ -317,7 +268,7 @@ export class ImService {
     for (const [kind, name] of Object.entries(FOLLOW_EVENTS)) {
       handlers[kind] = (event) => {
         const userIDs = followUserIds(event?.data)
-        if (userIDs.length) this.#call(this.callbacks.followListUpdated, { kind: name, userIDs, isAdd: event?.data?.isAdd === true })
+        if (userIDs.length) this.events.emit('followListUpdated', { kind: name, userIDs, isAdd: event?.data?.isAdd === true })
       }
     }
     for (const [key, handler] of Object.entries(handlers)) {
@@ -523,12 +474,12 @@ export class ImService {
       const entries = [...changes.values()]
       const removedIds = entries.filter((entry) => entry.isDeleted === true).map((entry) => text(entry.conversationID))
       const records = this.#normalizeConversationList(entries.filter((entry) => entry.isDeleted !== true))
-      this.#call(this.callbacks.conversationsChanged, records, { incremental: true, removedIds })
+      this.events.emit('conversationsChanged', records, { incremental: true, removedIds })
     } else {
       const list = listIn(event?.data, ['conversationList', 'list'])
-      this.#call(this.callbacks.conversationsChanged, this.#normalizeConversationList(list))
+      this.events.emit('conversationsChanged', this.#normalizeConversationList(list))
     }
-    if (synced) this.#call(this.callbacks.conversationSyncCompleted)
+    if (synced) this.events.emit('conversationSyncCompleted')
     const spent = performance.now() - started
     this.conversationListTimer = setTimeout(
       () => {
@@ -551,30 +502,28 @@ export class ImService {
   // two under data); without one the SDK is asked.
   async #onTotalUnread(event) {
     const count = unreadCountIn(event) ?? (await this.getTotalUnreadCount())
-    this.#call(this.callbacks.totalUnreadChanged, count)
+    this.events.emit('totalUnreadChanged', count)
   }
 
   #onProfilesUpdated(data) {
     const profiles = normalizeProfiles(data)
-    if (profiles.length) this.#call(this.callbacks.profilesUpdated, profiles)
+    if (profiles.length) this.events.emit('profilesUpdated', profiles)
     if (!profiles.length || profiles.some((profile) => profile.userID === this.loginUserId)) {
-      this.#call(this.callbacks.selfProfileUpdated)
-      this.#each(this.listeners.selfProfile)
+      this.events.emit('selfProfileUpdated')
     }
   }
 
   #onGroupListUpdated(data) {
     const groups = normalizeGroups(data)
     for (const group of groups) groupKinds.remember(group.groupID, group.groupType)
-    this.#call(this.callbacks.groupListUpdated, groups)
-    this.#each(this.listeners.groupList, groups)
+    this.events.emit('groupListUpdated', groups)
   }
 
   #onGroupAttributesUpdated(data) {
     const groupID = attributesGroupId(data)
     if (!groupID) return
-    this.#each(this.listeners.groupTip, groupID, 0)
-    this.#each(this.listeners.groupList, [{ groupID, name: '', avatar: '', memberCount: 0, groupType: '' }])
+    this.events.emit('groupTipChanged', groupID, 0)
+    this.events.emit('groupListUpdated', [{ groupID, name: '', avatar: '', memberCount: 0, groupType: '' }])
   }
 
   #notifyGroupTips(messages) {
@@ -584,7 +533,7 @@ export class ImService {
       const operationType = groupTipOperationType({ ...source, ...payloadOf(source) })
       const groupId = groupIdOfMessage(message)
       if (operationType < 0 || !groupId) reportUnusualPayload('unresolvedGroupTip', 'group tip without type or group', message)
-      if (GROUP_TIP_NOTICE_TYPES.has(operationType) && groupId) this.#each(this.listeners.groupTip, groupId, operationType)
+      if (GROUP_TIP_NOTICE_TYPES.has(operationType) && groupId) this.events.emit('groupTipChanged', groupId, operationType)
     }
   }
 
@@ -611,10 +560,10 @@ export class ImService {
     }
     if (!remaining.length) return
     this.#notifyGroupTips(remaining)
-    if (remaining.some((message) => text(mergedSource(message).type) === ELEMENT_TYPES.groupSystemNotice)) this.#each(this.listeners.groupApplication)
+    if (remaining.some((message) => text(mergedSource(message).type) === ELEMENT_TYPES.groupSystemNotice)) this.events.emit('groupApplicationChanged')
     const records = this.#normalizeEventMessages(remaining)
     for (const record of records) if (record.isRevoked) reportUnusualPayload('revokeLike', 'received message marked revoked', record.rawMessage, 2)
-    this.#call(this.callbacks.messageReceived, records)
+    this.events.emit('messageReceived', records)
   }
 
   // ---- realtime channels ----
@@ -831,9 +780,12 @@ export class ImService {
   }
 }
 
-// Groups, members, searches, online status and profiles (imGroups.js).
-Object.assign(ImService.prototype, groupOperations)
-// Sending, editing and the conversation settings live in imMessaging.js.
-installMessagingOperations(ImService)
+// Groups, members, searches, online status and profiles (imGroups.js); sending, editing
+// and the conversation settings (imMessaging.js).
+for (const operations of [groupOperations, messagingOperations]) {
+  for (const [name, operation] of Object.entries(operations)) {
+    Object.defineProperty(ImService.prototype, name, { value: operation, writable: true, configurable: true })
+  }
+}
 
 export const imService = new ImService()

@@ -366,7 +366,7 @@ describe('changing operations', () => {
     const handleGroupApplication = vi.fn().mockResolvedValueOnce(ok({})).mockRejectedValueOnce({ code: 99999, message: 'x' })
     const { im } = setup({ handleGroupApplication })
     const heard = vi.fn()
-    im.onGroupApplicationChanged(heard)
+    im.on('groupApplicationChanged', heard)
     const raw = { groupID: 'g', applicant: 'a' }
     await im.handleGroupApplication({ rawApplication: raw }, 'agree', ' welcome ')
     expect(handleGroupApplication).toHaveBeenCalledWith({ handleAction: 'Agree', handleMessage: 'welcome', application: raw })

@@ -17,8 +17,8 @@ async function client(userID) {
   const received = []
   const updated = []
   const im = env.chatClient()
-  im.setOnMessageReceivedCallback((records) => received.push(...records))
-  im.setOnMessageUpdatedCallback((records) => updated.push(...records))
+  im.on('messageReceived', (records) => received.push(...records))
+  im.on('messageUpdated', (records) => updated.push(...records))
   const { userSig } = await env.admin.chat.sig(userID)
   expect(await im.login(userID, userSig)).toBe(true)
   return { im, received, updated }

@@ -18,7 +18,7 @@ async function client(userID, { sigTtlSeconds, renew } = {}) {
     renewSessionCredentials: renew ? () => renew(store) : async () => false,
     raiseEvent: (name, detail) => kicked.push({ name, detail }),
   })
-  im.setOnMessageReceivedCallback((records) => received.push(...records))
+  im.on('messageReceived', (records) => received.push(...records))
   const { userSig } = await env.admin.chat.sig(userID, sigTtlSeconds)
   store.set('user_sig', userSig)
   store.set('im_user_id', userID)

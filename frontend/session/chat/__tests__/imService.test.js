@@ -274,13 +274,43 @@ describe('session invalidation and signature renewal', () => {
 })
 
 describe('received messages', () => {
+  it('hands each message to every subscriber, not to one that unsubscribed, and keeps going past one that throws', async () => {
+    const { im, sdk } = await signedIn()
+    const first = vi.fn()
+    const second = vi.fn()
+    const gone = vi.fn()
+    const failing = vi.fn(() => {
+      throw new Error('listener bug')
+    })
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    im.on('messageReceived', first)
+    im.on('messageReceived', failing)
+    const stop = im.on('messageReceived', gone)
+    im.on('messageReceived', second)
+    stop()
+    sdk.emit('MESSAGE_RECEIVED', [textMessage('m1')])
+    for (const listener of [first, second]) {
+      expect(listener).toHaveBeenCalledTimes(1)
+      expect(listener.mock.calls[0][0].map((record) => record.messageID)).toEqual(['m1'])
+    }
+    expect(failing).toHaveBeenCalledTimes(1)
+    expect(gone).not.toHaveBeenCalled()
+    warn.mockRestore()
+  })
+
+  it('refuses a subscription to an event it never sends, or without a function', () => {
+    const im = new ImService()
+    expect(() => im.on('messageRecieved', () => {})).toThrow(/unknown event "messageRecieved"/)
+    expect(() => im.on('messageReceived', null)).toThrow(TypeError)
+  })
+
   it('hands signals of joined channels to their listeners and only ordinary messages, in order, to the callback', async () => {
     const { im, sdk } = await signedIn()
     expect(await im.joinRealtimeChannel('hall-1')).toBe(true)
     const signals = []
     const stop = onRealtimeSignal('sarvon.hall.signal.v1', (signal) => signals.push(signal.orderId))
     const received = vi.fn()
-    im.setOnMessageReceivedCallback(received)
+    im.on('messageReceived', received)
     const signal = (id, orderId) => custom({ ID: id, conversationID: 'GROUPhall-1', conversationType: 'GROUP' }, { ...HALL_SIGNAL, orderId })
 
     sdk.emit('MESSAGE_RECEIVED', [signal('s1', 'o1'), signal('s2', 'o2')])
@@ -297,7 +327,7 @@ describe('received messages', () => {
     const signals = []
     const stop = onRealtimeSignal('sarvon.hall.signal.v1', (signal) => signals.push(signal))
     const received = vi.fn()
-    im.setOnMessageReceivedCallback(received)
+    im.on('messageReceived', received)
     sdk.emit('MESSAGE_RECEIVED', [
       custom({ ID: 'c2c', conversationID: 'C2Cbob', from: 'bob' }, HALL_SIGNAL),
       custom({ ID: 'grp', conversationID: 'GROUPfriends', conversationType: 'GROUP', from: 'bob' }, HALL_SIGNAL),
@@ -310,7 +340,7 @@ describe('received messages', () => {
   it('drops channel traffic: system tips, room payloads and messages of joined channels', async () => {
     const { im, sdk } = await signedIn()
     const received = vi.fn()
-    im.setOnMessageReceivedCallback(received)
+    im.on('messageReceived', received)
     sdk.emit('MESSAGE_RECEIVED', [
       { ID: 't', type: 'TIMGroupTipElem', conversationID: '@TIM#SYSTEM', payload: { operationType: 1 } },
       textMessage('room', { conversationID: 'GROUPlive', payload: { text: 'x', groupProfile: { type: 'AVChatRoom', groupID: 'live' } } }),
@@ -325,9 +355,9 @@ describe('received messages', () => {
   it('tells group-tip listeners of admin, profile and mute tips, and application listeners of system notices', async () => {
     const { im, sdk } = await signedIn()
     const tips = []
-    im.addOnGroupTipChangedListener((groupId, type) => tips.push([groupId, type]))
+    im.on('groupTipChanged', (groupId, type) => tips.push([groupId, type]))
     const applications = vi.fn()
-    const stop = im.onGroupApplicationChanged(applications)
+    const stop = im.on('groupApplicationChanged', applications)
     const tip = (id, operationType) => ({ ID: id, type: 'TIMGroupTipElem', conversationID: 'GROUPg1', payload: { operationType, groupChangeInfoList: [] } })
     sdk.emit('MESSAGE_RECEIVED', [tip('a', 1), tip('b', 6), tip('c', 4)])
     expect(tips).toEqual([
@@ -344,7 +374,7 @@ describe('received messages', () => {
     try {
       const { im, sdk } = await signedIn()
       const received = vi.fn()
-      im.setOnMessageReceivedCallback(received)
+      im.on('messageReceived', received)
       const notice = { schema: 'sarvon.biz.notice.v1', title: '审核通过', content: '', targetType: 'PROVIDER_ORDER_HALL' }
       sdk.emit('MESSAGE_RECEIVED', [
         custom({ ID: 'real', conversationID: 'C2Cquillo_notice', from: 'quillo_notice' }, notice),
@@ -369,7 +399,7 @@ describe('events', () => {
   ])('takes the unread count from %j', async (extra, count) => {
     const { im, sdk, tim } = await signedIn()
     const unread = vi.fn()
-    im.setOnTotalUnreadChangedCallback(unread)
+    im.on('totalUnreadChanged', unread)
     sdk.handlers.get('TOTAL_UNREAD_MESSAGE_COUNT_UPDATED')({ name: 'x', ...extra })
     await vi.waitFor(() => expect(unread).toHaveBeenCalledWith(count))
     expect(tim.getTotalUnreadCount).not.toHaveBeenCalled()
@@ -379,7 +409,7 @@ describe('events', () => {
     const { im, sdk, tim } = await signedIn()
     tim.getTotalUnreadCount.mockResolvedValue({ code: 0, data: { totalUnreadCount: 9 } })
     const unread = vi.fn()
-    im.setOnTotalUnreadChangedCallback(unread)
+    im.on('totalUnreadChanged', unread)
     sdk.emit('TOTAL_UNREAD_MESSAGE_COUNT_UPDATED', { other: 1 })
     await vi.waitFor(() => expect(unread).toHaveBeenCalledWith(9))
   })
@@ -389,8 +419,8 @@ describe('events', () => {
     await im.joinRealtimeChannel('hall-1')
     const conversations = vi.fn()
     const synced = vi.fn()
-    im.setOnConversationsChangedCallback(conversations)
-    im.setOnConversationSyncCompletedCallback(synced)
+    im.on('conversationsChanged', conversations)
+    im.on('conversationSyncCompleted', synced)
     sdk.emit(
       'CONVERSATION_LIST_UPDATED',
       [
@@ -413,8 +443,8 @@ describe('events', () => {
       const { im, sdk } = await signedIn()
       const conversations = vi.fn()
       const synced = vi.fn()
-      im.setOnConversationsChangedCallback(conversations)
-      im.setOnConversationSyncCompletedCallback(synced)
+      im.on('conversationsChanged', conversations)
+      im.on('conversationSyncCompleted', synced)
       sdk.emit('CONVERSATION_LIST_UPDATED', list('a'))
       sdk.emit('CONVERSATION_LIST_UPDATED', list('a', 'b'), { isSyncCompleted: true })
       sdk.emit('CONVERSATION_LIST_UPDATED', list('a', 'b', 'c'))
@@ -438,8 +468,8 @@ describe('events', () => {
       const { im, sdk } = await signedIn()
       const conversations = vi.fn()
       const synced = vi.fn()
-      im.setOnConversationsChangedCallback(conversations)
-      im.setOnConversationSyncCompletedCallback(synced)
+      im.on('conversationsChanged', conversations)
+      im.on('conversationSyncCompleted', synced)
       const whole = list('a', 'b', 'c', 'd')
       const push = (...changed) => sdk.emit('CONVERSATION_LIST_UPDATED', whole, { isSyncCompleted: false, changedConversationList: changed })
       const calls = () => conversations.mock.calls.map(([records, update]) => [records.map((record) => record.id), update])
@@ -464,7 +494,7 @@ describe('events', () => {
     it('drops what waits when the user signs out', async () => {
       const { im, sdk } = await signedIn()
       const conversations = vi.fn()
-      im.setOnConversationsChangedCallback(conversations)
+      im.on('conversationsChanged', conversations)
       sdk.emit('CONVERSATION_LIST_UPDATED', list('a'))
       sdk.emit('CONVERSATION_LIST_UPDATED', list('b'))
       await im.logout()
@@ -476,13 +506,13 @@ describe('events', () => {
   it('turns follow, block, status, attribute, receipt and update events into their records', async () => {
     const { im, sdk } = await signedIn()
     const seen = { follow: vi.fn(), blocks: vi.fn(), statuses: vi.fn(), receipts: vi.fn(), updated: vi.fn(), tips: [], groups: [] }
-    im.setOnFollowListUpdatedCallback(seen.follow)
-    im.setOnBlacklistUpdatedCallback(seen.blocks)
-    im.setOnUserStatusUpdatedCallback(seen.statuses)
-    im.setOnMessageUpdatedCallback(seen.updated)
-    im.onGroupReadReceipt(seen.receipts)
-    im.addOnGroupTipChangedListener((groupId, type) => seen.tips.push([groupId, type]))
-    im.addOnGroupListUpdatedListener((groups) => seen.groups.push(groups))
+    im.on('followListUpdated', seen.follow)
+    im.on('blacklistUpdated', seen.blocks)
+    im.on('userStatusUpdated', seen.statuses)
+    im.on('messageUpdated', seen.updated)
+    im.on('groupReadReceipt', seen.receipts)
+    im.on('groupTipChanged', (groupId, type) => seen.tips.push([groupId, type]))
+    im.on('groupListUpdated', (groups) => seen.groups.push(groups))
 
     sdk.emit('MY_FOLLOWERS_LIST_UPDATED', { userInfoList: [{ userID: ' bob ' }, { userID: '' }], isAdd: true })
     sdk.emit('MY_FOLLOWERS_LIST_UPDATED', { userInfoList: [{ userID: ' ' }], isAdd: true })
@@ -509,8 +539,8 @@ describe('events', () => {
     const { im, sdk } = await signedIn()
     const self = vi.fn()
     const profiles = vi.fn()
-    im.addOnSelfProfileUpdatedListener(self)
-    im.setOnProfilesUpdatedCallback(profiles)
+    im.on('selfProfileUpdated', self)
+    im.on('profilesUpdated', profiles)
     sdk.emit('PROFILE_UPDATED', [{ userID: 'bob', nick: 'Bob', selfSignature: 'hi' }])
     expect(self).not.toHaveBeenCalled()
     expect(profiles).toHaveBeenCalledWith([{ userID: 'bob', nick: 'Bob', avatar: '', signature: 'hi', gender: '', location: '' }])
