@@ -4,7 +4,7 @@ import { endAuthSession, renewSessionCredentials } from '../../api/http.js'
 import { storage } from '../../app/storage.js'
 import { authRepository } from '../auth/index.js'
 import { imService } from '../../session/chat/imService.js'
-import { accountDirectory } from './accountDirectory.js'
+import { accountDirectory } from '../../session/accountDirectory.js'
 import { createAccountSwitch } from './accountSwitch.js'
 
 export const { establishStoredSession, switchToStoredAccount, prepareAdditionalLogin } = createAccountSwitch({

@@ -7,9 +7,9 @@ import { isDesktopShell } from '../../app/bridge/index.js'
 import { SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../app/events.js'
 import { storage } from '../../app/storage.js'
 import { apiCrypto, baseUrlManager } from '../../api/http.js'
+import { accountDirectory } from '../../session/accountDirectory.js'
 import { BOOTSTRAP_ENCRYPTED_REQUESTS, appBootstrapConfigService } from '../../session/chat/bootstrapConfig.js'
 import { imService } from '../../session/chat/imService.js'
-import { clearAccountDirectory, recordCurrentAccount } from '../accounts/index.js'
 import { clearDesktopAttention } from '../notify/index.js'
 import { authRepository } from './authRepository.js'
 import { getAppInstanceProfile } from './instanceProfile.js'
@@ -23,8 +23,8 @@ export const startupGate = createStartupGate({
   imService,
   authRepository,
   ensureImSession,
-  recordCurrentAccount,
-  clearAccountDirectory,
+  recordCurrentAccount: accountDirectory.recordCurrentAccount,
+  clearAccountDirectory: accountDirectory.clearAccountDirectory,
   isDesktopShell,
   getAppInstanceProfile,
   isOnline: () => globalThis.navigator?.onLine !== false,

@@ -7,7 +7,7 @@
  * Entry: { id, accessToken, refreshToken, userSig, imUserId, grantType,
  *          profile: { nickname, username, phone, avatar } }, all trimmed texts.
  */
-import { StorageKeys, storage as pageStorage } from '../../app/storage.js'
+import { StorageKeys, storage as pageStorage } from '../app/storage.js'
 
 export const ACCOUNT_DIRECTORY_KEY = 'account_directory_v1'
 
