@@ -6,6 +6,7 @@ import { ApiPath } from '../api/apiPath.js'
 import { checkSettingsEnvelope, decodePage, text, toWorkbenchError } from '../api/envelope.js'
 import { http } from '../api/http.js'
 import { isPlainObject } from '../api/payload.js'
+import { firstText } from './readers.js'
 
 export const SettingsFallback = Object.freeze({
   getFeatures: '获取功能开关失败',
@@ -33,17 +34,6 @@ const snakeCase = (name) => name.replace(/[A-Z]/g, (letter) => `_${letter.toLowe
 function member(source, name) {
   const value = source[name]
   return value === undefined || value === null ? source[snakeCase(name)] : value
-}
-
-// The first listed member that holds non-blank text, trimmed; empty when none.
-function firstText(source, names) {
-  for (const name of names) {
-    const value = source[name]
-    if (value === null || value === undefined || typeof value === 'object') continue
-    const found = String(value).trim()
-    if (found) return found
-  }
-  return ''
 }
 
 function positiveHours(value) {

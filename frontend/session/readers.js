@@ -1,8 +1,17 @@
-// Value readers shared by the chat payloads and records. Chat objects come in several
-// shapes (SDK instances, snapshots, server bodies), so every field is read defensively.
+// The small value readers every layer above the request layer shares. Server and chat
+// objects come in several shapes (SDK instances, snapshots, server bodies), so every
+// field is read defensively.
 import { quoteLargeIntFields, isPlainObject } from '../api/payload.js'
 
 export { isPlainObject }
+
+// Ids and tokens come as text or as numbers; anything else counts as absent.
+export function textOf(value) {
+  if (typeof value === 'string') return value.trim()
+  if (typeof value === 'number' && Number.isFinite(value)) return String(value)
+  if (typeof value === 'bigint') return value.toString()
+  return ''
+}
 
 export function text(value) {
   if (value === null || value === undefined) return ''
