@@ -1,21 +1,68 @@
 // Lint rules of the front end. Formatting is Prettier's (npm run lint runs both).
+import { dirname } from 'node:path'
+import { fileURLToPath } from 'node:url'
 import js from '@eslint/js'
 import prettier from 'eslint-config-prettier'
 import vue from 'eslint-plugin-vue'
 import globals from 'globals'
+import boundaries from 'eslint-plugin-boundaries'
+import importX, { createNodeResolver } from 'eslint-plugin-import-x'
+import vueParser from 'vue-eslint-parser'
+import { LAYERS, PURE_HELPERS } from './scripts/layers.mjs'
 
-// Folders a folder's modules must not import, so that the layers stay one-directional:
-// the spine knows neither the request layer nor the areas, and only an area's own
-// index.js is reachable from elsewhere.
-const forbidden = (folders, why) => ({
-  regex: `^\\.\\.?/(.*/)?(${folders.join('|')})(/|$)`,
-  message: why,
-})
-
-const restrictImports = (...patterns) => ({ 'no-restricted-imports': ['error', { patterns }] })
+// Layers and areas: a module imports from its own layer or those below it (LAYERS, lowest
+// first), pure helpers from everywhere; an area reaches another area only through its
+// index.js. Tests and scripts are outside the layers.
+const layerBelow = (layer) => LAYERS.slice(0, LAYERS.indexOf(layer))
+const sourceFiles = ['**/*.js', '**/*.vue']
+const outsideLayers = ['**/__tests__/**', 'test/**', 'scripts/**', 'lint-fixtures/**', '*.config.js']
+const layerRules = {
+  files: sourceFiles,
+  ignores: outsideLayers,
+  plugins: { boundaries, 'import-x': importX },
+  settings: {
+    'import-x/resolver-next': [createNodeResolver()],
+    'import-x/parsers-next': [{ parser: vueParser, extensions: ['.vue'] }],
+    'boundaries/root-path': dirname(fileURLToPath(import.meta.url)),
+    'boundaries/elements': [
+      { type: 'area', pattern: 'features/*', partialMatch: false, capture: ['area'] },
+      ...LAYERS.filter((l) => l !== 'features').map((layer) => ({ type: layer, pattern: layer, partialMatch: false })),
+    ],
+    'boundaries/files': [
+      { category: 'pure', pattern: PURE_HELPERS },
+      { category: 'registry', pattern: 'features/index.js' },
+      { category: 'entry', pattern: 'main.js' },
+    ],
+  },
+  rules: {
+    // A lazy import() closes a loop too: the areas would still lean on each other.
+    'import-x/no-cycle': ['error', { ignoreExternal: true }],
+    'boundaries/dependencies': [
+      'error',
+      {
+        default: 'disallow',
+        policies: [
+          { allow: { to: { module: { origin: ['external', 'core'] } } } },
+          { allow: { to: { file: { categories: 'pure' } } } },
+          ...LAYERS.filter((l) => l !== 'features').map((layer) => ({
+            from: { element: { type: layer } },
+            allow: { to: { element: { types: [layer, ...layerBelow(layer)] } } },
+          })),
+          { from: { element: { type: 'area' } }, allow: { to: { element: { types: layerBelow('features') } } } },
+          { from: { element: { type: 'area' } }, allow: { to: { element: { type: 'area', captured: { area: '{{ from.element.captured.area }}' } } } } },
+          { from: { element: { type: 'area' } }, allow: { to: { element: { type: 'area', fileInternalPath: 'index.js' } } } },
+          // The registry and the entry wire the layers together.
+          { from: { file: { categories: ['registry', 'entry'] } }, allow: { to: { file: { path: '**' } } } },
+          // What every layer may import must import nothing itself.
+          { from: { file: { categories: 'pure' } }, disallow: { to: { module: { origin: 'local' } } } },
+        ],
+      },
+    ],
+  },
+}
 
 export default [
-  { ignores: ['dist/', 'public/'] },
+  { ignores: ['dist/', 'public/', 'lint-fixtures/'] },
   js.configs.recommended,
   ...vue.configs['flat/recommended'],
   prettier,
@@ -41,18 +88,5 @@ export default [
     files: ['scripts/**', 'vite.config.js', 'eslint.config.js', '**/__tests__/**', 'test/**'],
     languageOptions: { globals: { ...globals.node } },
   },
-  {
-    files: ['app/**'],
-    rules: restrictImports(
-      forbidden(['api', 'features', 'shared'], 'the spine (app/) imports nothing from api/, shared/ or features/; the entry wires them together'),
-    ),
-  },
-  {
-    files: ['api/**'],
-    rules: restrictImports(forbidden(['features', 'components', 'composables'], 'the request layer (api/) imports neither areas nor components')),
-  },
-  {
-    files: ['shared/**'],
-    rules: restrictImports(forbidden(['features'], 'shared/ is used by the areas and imports none of them')),
-  },
+  layerRules,
 ]

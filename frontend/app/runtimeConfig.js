@@ -8,6 +8,8 @@ import { decodeRuntimeSecret } from './runtimeSecret.js'
 import { loadRuntimeSecretPayload } from './shell.js'
 
 export const APP_SLOGAN = '陪练开黑游戏服务平台'
+// The operator's website, linked from the about and settings views.
+export const OFFICIAL_SITE_URL = 'https://www.quillo.cn'
 
 const text = (value) => (value == null ? '' : String(value).trim())
 

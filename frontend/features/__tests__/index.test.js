@@ -38,7 +38,7 @@ describe('the areas registry', { timeout: 30_000 }, () => {
     window.__QUILLO_E2E__ = true
     try {
       const { installFeatures } = await import('../index.js')
-      const { imService } = await import('../chat/index.js')
+      const { imService } = await import('../../session/chat/imService.js')
       const { conversationListStore } = await import('../conversations/index.js')
       installFeatures()
       expect(window.__quilloChat.imService).toBe(imService)

@@ -15,8 +15,6 @@ export const ABOUT_MENU = Object.freeze([
 
 export const PAGE_KEYS = Object.freeze(ABOUT_MENU.filter((item) => item.page).map((item) => item.key))
 export const ABOUT_TITLE = '关于我们'
-// The operator's website in the menu's footer.
-export const OFFICIAL_SITE_URL = 'https://www.quillo.cn'
 
 export const aboutMenuItems = ({ inShell, feedbackDisabled }) =>
   ABOUT_MENU.filter((item) => (!item.shellOnly || inShell) && (!item.feedback || !feedbackDisabled))

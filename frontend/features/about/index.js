@@ -3,14 +3,4 @@
 export const views = {
   'about-popup': () => import('./components/AboutView.vue'),
 }
-export { OFFICIAL_SITE_URL } from './aboutMenu.js'
-export const loadAboutPane = () => import('./components/AboutPane.vue')
-export {
-  UNAVAILABLE,
-  UpdatePhase,
-  UpdateTexts,
-  createUpdateController,
-  desktopUpdateController,
-  manifestUrlFrom,
-  startDesktopUpdate,
-} from './updateController.js'
+export { desktopUpdateController, startDesktopUpdate } from './updateController.js'

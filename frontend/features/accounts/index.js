@@ -1,35 +1,7 @@
-// The account directory and the switch between its accounts: what other areas may call.
+// The switch between the accounts of the directory (session/accountDirectory.js), and the
+// root's flows that run it.
 import { setActiveAccountDiscarder } from '../../api/deps.js'
-import { accountDirectory } from './accountDirectory.js'
-
-export {
-  ACCOUNT_DIRECTORY_KEY,
-  ACCOUNT_MISSING,
-  ACTIVE_SIGN_IN_KEYS,
-  createAccountDirectory,
-  parseAccountDirectory,
-  storedAccountDisplayName,
-  storedAccountSubtitle,
-} from './accountDirectory.js'
-
-export const {
-  readAccountDirectory,
-  activeAccountId,
-  syncActiveCredentials,
-  recordCurrentAccount,
-  discardActiveAccountRecord,
-  clearAccountDirectory,
-  listStoredAccounts,
-  activateStoredAccount,
-  removeStoredAccount,
-  detachActiveForAdditionalLogin,
-} = accountDirectory
-
-// The switch needs the sign-in and chat services; they load with its first use.
-const switching = () => import('./switching.js')
-// switchToStoredAccount(targetId, previousId = the active account)
-export const switchToStoredAccount = async (...args) => (await switching()).switchToStoredAccount(...args)
-export const prepareAdditionalLogin = async () => (await switching()).prepareAdditionalLogin()
+import { accountDirectory } from '../../session/accountDirectory.js'
 
 // The root's switch, add and cancel-add flows, joined to the views' events.
 export const overlays = {
@@ -38,5 +10,5 @@ export const overlays = {
 
 // Run once by the areas registry: a sign-out of the request layer drops the active entry.
 export function install() {
-  setActiveAccountDiscarder(discardActiveAccountRecord)
+  setActiveAccountDiscarder(accountDirectory.discardActiveAccountRecord)
 }

@@ -3,8 +3,8 @@
 import { endAuthSession, renewSessionCredentials } from '../../api/http.js'
 import { storage } from '../../app/storage.js'
 import { authRepository } from '../auth/index.js'
-import { imService } from '../chat/index.js'
-import { accountDirectory } from './accountDirectory.js'
+import { imService } from '../../session/chat/imService.js'
+import { accountDirectory } from '../../session/accountDirectory.js'
 import { createAccountSwitch } from './accountSwitch.js'
 
 export const { establishStoredSession, switchToStoredAccount, prepareAdditionalLogin } = createAccountSwitch({

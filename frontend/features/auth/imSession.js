@@ -2,7 +2,8 @@
 // gate's retries of the chat sign-in). Never fails: every problem answers false.
 import { baseUrlManager } from '../../api/http.js'
 import { StorageKeys, reloadStorage, storage } from '../../app/storage.js'
-import * as chat from '../chat/index.js'
+import { appBootstrapConfigService, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
+import { imService } from '../../session/chat/imService.js'
 import { resolveImUserIdFromUserInfo } from './authRepository.js'
 
 function storedUserInfo(value) {
@@ -28,10 +29,10 @@ export function createImSessionCheck(deps = {}) {
   const d = {
     reloadStorage,
     storage,
-    chatAppId: () => chat.chatBootstrapConfig().imSdkAppId,
+    chatAppId: () => chatBootstrapConfig().imSdkAppId,
     selectLine: () => baseUrlManager.initForStartup(),
-    loadBootstrapConfig: () => chat.appBootstrapConfigService?.init() ?? false,
-    imService: chat.imService,
+    loadBootstrapConfig: () => appBootstrapConfigService?.init() ?? false,
+    imService,
     ...deps,
   }
   const hasChatApp = () => Number(d.chatAppId()) > 0

@@ -3,8 +3,8 @@
  * tests hand the views fakes (provide LOGIN_DEPS) instead of the real services.
  */
 import QRCode from 'qrcode'
-import { recordCurrentAccount } from '../accounts/index.js'
-import { imService } from '../chat/index.js'
+import { accountDirectory } from '../../session/accountDirectory.js'
+import { imService } from '../../session/chat/imService.js'
 import { accountSecurityRepository } from '../security/index.js'
 import { authRepository } from './authRepository.js'
 import { isDefaultAppInstance } from './instanceProfile.js'
@@ -19,7 +19,7 @@ export function createLoginDeps() {
     loadCaptcha: () => accountSecurityRepository.loadCaptcha(),
     chatLogin: (imUserId, userSig) => imService.login(imUserId, userSig),
     chatLogout: () => imService.logout(),
-    recordCurrentAccount,
+    recordCurrentAccount: accountDirectory.recordCurrentAccount,
     isDefaultAppInstance,
     renderQrCode: (text) => QRCode.toDataURL(text, QR_OPTIONS),
   }

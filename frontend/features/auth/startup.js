@@ -7,10 +7,11 @@ import { isDesktopShell } from '../../app/bridge/index.js'
 import { SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../app/events.js'
 import { storage } from '../../app/storage.js'
 import { apiCrypto, baseUrlManager } from '../../api/http.js'
-import { clearAccountDirectory, recordCurrentAccount } from '../accounts/index.js'
-import * as chat from '../chat/index.js'
+import { accountDirectory } from '../../session/accountDirectory.js'
+import { BOOTSTRAP_ENCRYPTED_REQUESTS, appBootstrapConfigService } from '../../session/chat/bootstrapConfig.js'
+import { imService } from '../../session/chat/imService.js'
+import { clearDesktopAttention } from '../notify/index.js'
 import { authRepository } from './authRepository.js'
-import { clearDesktopAttention } from './desktopAttention.js'
 import { getAppInstanceProfile } from './instanceProfile.js'
 import { ensureImSession } from './imSession.js'
 import { createStartupGate } from './startupGate.js'
@@ -18,18 +19,18 @@ import { createStartupGate } from './startupGate.js'
 export const startupGate = createStartupGate({
   storage,
   baseUrlManager,
-  bootstrapConfig: () => chat.appBootstrapConfigService,
-  imService: chat.imService,
+  bootstrapConfig: () => appBootstrapConfigService,
+  imService,
   authRepository,
   ensureImSession,
-  recordCurrentAccount,
-  clearAccountDirectory,
+  recordCurrentAccount: accountDirectory.recordCurrentAccount,
+  clearAccountDirectory: accountDirectory.clearAccountDirectory,
   isDesktopShell,
   getAppInstanceProfile,
   isOnline: () => globalThis.navigator?.onLine !== false,
   sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
   // The RSA wrap of the bootstrap load's request keys, done while the probe is out.
-  prepareRequests: () => apiCrypto.prepareWrappedKeys(chat.BOOTSTRAP_ENCRYPTED_REQUESTS),
+  prepareRequests: () => apiCrypto.prepareWrappedKeys(BOOTSTRAP_ENCRYPTED_REQUESTS),
 })
 
 export const { runStartupGate, logoutAndClearSession, resumeWithLocalSession, scheduleImSessionRetry } = startupGate
@@ -53,7 +54,7 @@ export async function endSignIn() {
   try {
     await authRepository.logout()
   } finally {
-    await chat.imService.logout()
+    await imService.logout()
     await attention
   }
 }

@@ -1,8 +1,6 @@
-// The chat area's public face: the chat client (with its group, member, search, status
-// and profile operations), the payloads of custom messages, the
-// message and conversation records, and the texts of errors and of messages without
-// their own. The chat SDK layer (sdk/) is loaded by the chat client on first use, not
-// from here.
+// The chat area's public face: the conversation view and its message cache, and the
+// overlays of the main window it opens. The chat client itself is the session layer's
+// (session/chat/).
 import { SESSION_INVALIDATED_EVENT } from '../../app/events.js'
 import { releaseUnreferencedObjectUrls } from '../../session/chat/attachments/objectUrls.js'
 import { revokedTexts } from './composables/revokedTexts.js'
@@ -21,7 +19,7 @@ export const overlays = {
 const OBJECT_URL_SWEEP_MS = 60_000
 
 // Everything the conversation view remembers of the signed-in account.
-export function clearConversationViewState() {
+function clearConversationViewState() {
   messageCache.clear()
   revokedTexts.clearMemory()
   readReceipts.clear()
@@ -41,58 +39,6 @@ export function install() {
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
 
-// The conversation view and the stores behind it.
+// The conversation view and the message cache behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
-export { messageCache, createMessageCache } from './stores/messageCache.js'
-export { chatViewRepository, createChatViewRepository } from './chatViewRepository.js'
-
-export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from '../../session/chat/imService.js'
-export {
-  GROUP_MEMBER_SEARCH_CACHE_MS,
-  GROUP_MEMBER_NAME_CACHE_MS,
-  ONLINE_STATUS_TYPE,
-  cloudSearchFailure,
-  groupProfileRecord,
-  isOnlineUserStatus,
-  memberRecord,
-} from '../../session/chat/imGroups.js'
-export {
-  AppBootstrapConfigService,
-  BOOTSTRAP_ENCRYPTED_REQUESTS,
-  appBootstrapConfigService,
-  applyChatBootstrapConfig,
-  chatBootstrapConfig,
-  chatFileHosts,
-} from '../../session/chat/bootstrapConfig.js'
-export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from '../../session/chat/groupKinds.js'
-export { onRealtimeReconnected, onRealtimeSignal } from '../../session/chat/realtimeBus.js'
-export { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount, isServiceAccount } from '../../session/chat/chatAccounts.js'
-export * from '../../session/chat/payloads/index.js'
-export * from '../../session/chat/records/index.js'
-export {
-  IM_ERROR_TABLES,
-  IM_NOT_READY,
-  imErrorMessageFromCode,
-  inferImErrorContext,
-  localizeSdkErrorText,
-  normalizeSdkErrorMessage,
-  valueAddedErrorMessage,
-  valueAddedFeatureUnavailableMessage,
-} from '../../session/chat/errorTexts.js'
-export {
-  CUSTOM_MESSAGE_FALLBACK,
-  GROUP_TIP_TYPES,
-  customMessageDisplay,
-  groupTipOperationType,
-  groupTipText,
-  isHiddenGroupTip,
-  legacyCallSummary,
-  structuredGroupTipText,
-} from '../../session/chat/displayTexts.js'
-export { messagingOperations } from '../../session/chat/imMessaging.js'
-export * from '../../session/chat/attachments/index.js'
-export { LocalStatus, createSendPipeline } from './composer/sendPipeline.js'
-export { createQuickPhraseRepository, quickPhraseRepository } from './composer/quickPhraseRepository.js'
-
-// The composer under the open conversation (it owns sending; see ChatComposer's props).
-export const loadChatComposer = () => import('./components/composer/ChatComposer.vue')
+export { messageCache }

@@ -3,7 +3,8 @@
  * marks and drafts are the chat client's messaging operations; the user status calls go
  * to the SDK instance directly.
  */
-import { imService, normalizeSdkErrorMessage } from '../chat/index.js'
+import { normalizeSdkErrorMessage } from '../../session/chat/errorTexts.js'
+import { imService } from '../../session/chat/imService.js'
 
 const STATUS_BATCH = 100
 

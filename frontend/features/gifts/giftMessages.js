@@ -2,7 +2,7 @@
 // picker request the chat composer opens. The sender's client delivers the card as its
 // own custom message; the chat service vouches for the first card of each payment, and
 // the receiver's client plays rewards only from a vouched card.
-import { imService } from '../chat/index.js'
+import { imService } from '../../session/chat/imService.js'
 import { YouthAction, youthModeGuard } from '../youth/index.js'
 import { openGiftPicker } from './giftDialogs.js'
 import { giftRepository } from './giftRepository.js'

@@ -8,31 +8,11 @@ export function install() {
   exposeForEndToEndTests()
 }
 
-export { EMPTY_PAYLOAD_MESSAGE, GiftFallback, LIST_TTL_MS, createGiftRepository, giftRepository, giftSendBody } from './giftRepository.js'
-export { closeGiftPicker, closeGiftReceiverPicker, giftPickerRequest, giftReceiverRequest, openGiftPicker, pickGiftReceiver } from './giftDialogs.js'
-export {
-  MAX_HEIGHT_FACTOR,
-  MAX_QUEUED,
-  MAX_WIDTH,
-  REWARD_ANIMATION_GRACE_MS,
-  REWARD_ANIMATION_TIMEOUT_MS,
-  REWARD_IMAGE_DURATION_MS,
-  clearRewardQueue,
-  currentReward,
-  finishReward,
-  playReward,
-} from './rewardQueue.js'
-export { isAllowedMediaUrl, rewardHeadline, rewardVisualFromGiftCard, rewardVisualFromMessage, rewardVisualFromPayload } from './rewardVisuals.js'
-export { ORDER_REVIEW_GIFT_BIZ_TYPE, attachOrderGiftEffectInbox, clearOrderGiftEffects, refreshOrderGiftEffects } from './orderGiftInbox.js'
-export { openChatGiftPicker, sendGiftCard } from './giftMessages.js'
-export { forgetPendingGift, pendingGiftFor } from './pendingGifts.js'
-export { MAX_MEMBERS } from './composables/useGiftReceivers.js'
-export { VIDEO_CACHE_LIMIT } from './svgaMovies.js'
-export { COMPACT_FROM } from './beanAmount.js'
-
-// Small and used by lists everywhere: not lazy.
-export { default as BeanIcon } from './components/BeanIcon.vue'
-export { default as BeanAmount } from './components/BeanAmount.vue'
+export { createGiftRepository } from './giftRepository.js'
+export { pickGiftReceiver } from './giftDialogs.js'
+export { playReward } from './rewardQueue.js'
+export { rewardVisualFromMessage } from './rewardVisuals.js'
+export { openChatGiftPicker } from './giftMessages.js'
 
 export const overlays = {
   gifts: () => import('./components/GiftOverlays.vue'),

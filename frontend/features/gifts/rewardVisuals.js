@@ -4,7 +4,9 @@
 // the configured file hosts: the API lines and the chat configuration's `fileHosts`.
 // A visual failing the host rule keeps its words and loses its media.
 import { AppConfig } from '../../app/runtimeConfig.js'
-import { chatFileHosts, isServiceAccount, parseTovelBusinessCard } from '../chat/index.js'
+import { chatFileHosts } from '../../session/chat/bootstrapConfig.js'
+import { isServiceAccount } from '../../session/chat/chatAccounts.js'
+import { parseTovelBusinessCard } from '../../session/chat/payloads/businessCards.js'
 
 const text = (value) => (value == null ? '' : String(value).trim())
 const CUSTOM_ELEM = 'TIMCustomElem'

@@ -8,32 +8,7 @@ import { mediaPermissions } from './mediaPermissions.js'
 import { settingsMedia } from './settingsMedia.js'
 import { startMainWindowMedia } from './mainWindowMedia.js'
 
-export {
-  MEDIA_KIND_NAMES,
-  MediaKind,
-  PermissionSource,
-  PermissionState,
-  UNSUPPORTED_REQUEST_MESSAGE,
-  combineWindowsStatus,
-  createMediaPermissions,
-  mediaPermissionMessage,
-  mediaPermissions,
-} from './mediaPermissions.js'
-export { UNNAMED_DEVICE_LABEL, createDeviceCatalog, defaultMicrophoneOf, deviceCatalog, emptyCatalog, normalizeMicrophones } from './deviceCatalog.js'
-export { DEVICE_CHANGE_DELAY_MS, REQUESTING_AGAIN_MESSAGE, createMainWindowMedia, isResetPending, startMainWindowMedia } from './mainWindowMedia.js'
-export {
-  CATALOG_REFRESH_TIMEOUT_MS,
-  ENUMERATE_FAILED_MESSAGE,
-  RESET_FAILED_MESSAGE,
-  RESTART_FAILED_MESSAGE,
-  createSettingsMedia,
-  settingsMedia,
-} from './settingsMedia.js'
-export {
-  AUDIO_RECORDING_DEVICE_CATALOG_REFRESH_REQUESTED_EVENT,
-  AUDIO_RECORDING_DEVICE_CATALOG_UPDATED_EVENT,
-  AUDIO_RECORDING_DEVICE_SETTINGS_UPDATED_EVENT,
-} from '../../app/events.js'
+export { deviceCatalog, mediaPermissions, settingsMedia }
 
 // A page the end-to-end harness marked before any script ran reaches the settings
 // pane's operations (the pane may not be open); a normal page exposes nothing.

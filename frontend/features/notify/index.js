@@ -15,39 +15,7 @@ export function install() {
   installSoundSettingsReceiver()
 }
 
-export { NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, OPEN_NOTIFY_CONVERSATION_EVENT } from '../../app/events.js'
-export {
-  FALLBACK_SOUND_OPTIONS,
-  MessageNotificationSoundService,
-  SOUND_KEYS,
-  SOUND_URL_MAP,
-  mergeSoundOptions,
-  messageNotificationSoundService,
-  soundUrlOf,
-  validSoundKey,
-} from './messageNotificationSoundService.js'
-export {
-  DEFAULT_REMOTE_SETTINGS,
-  DEFAULT_SOUND_KEY,
-  NotificationSettingsFallback,
-  createNotificationSettingsRepository,
-  notificationSettingsRepository,
-} from './notificationSettingsRepository.js'
-export {
-  DesktopMessageAttentionService,
-  MESSAGE_ATTENTION_POPUP_LABEL,
-  POPUP_HIDE_DELAY_MS,
-  TRAY_BLINK_INTERVAL_MS,
-  desktopMessageAttentionService,
-  popupWindowOptions,
-} from './desktopMessageAttentionService.js'
-export {
-  ATTENTION_TARGET_TYPES,
-  MAX_ATTENTION_ITEMS,
-  POPUP_STATE_STORAGE_KEY,
-  mergeAttentionItems,
-  normalizeAttentionItem,
-  popupHeightFor,
-  resolvePopupPosition,
-} from './messageAttention.js'
-export { installMainWindowAttention } from './mainWindowAttention.js'
+export { clearDesktopAttention } from './desktopAttention.js'
+export { messageNotificationSoundService } from './messageNotificationSoundService.js'
+export { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
+export { mergeAttentionItems } from './messageAttention.js'

@@ -5,7 +5,7 @@
  * desktop attention. Server failures never reach the user: the caches and defaults stay.
  */
 import { StorageKeys, storage } from '../../app/storage.js'
-import { imService } from '../chat/index.js'
+import { imService } from '../../session/chat/imService.js'
 import {
   DEFAULT_REMOTE_SETTINGS,
   DEFAULT_SOUND_KEY,

@@ -1,21 +1,7 @@
-// Reports, the blackroom and ban details: the repository and the texts the workspace's
-// report and blackroom pages use, the report dialog (opened by "zq:open-report-dialog")
-// and the ban detail dialog, both laid over the main window.
+// Reports and ban details: the report dialog (opened by "zq:open-report-dialog") and the
+// ban detail dialog, both laid over the main window.
 import { closeBanDetail, openBanDetail, openReportDialog } from './moderation.js'
 import { banDetailFromBlackroom, banDetailFromExtra } from './reportTexts.js'
-
-export {
-  REPORT_SCENES,
-  ReportFallback,
-  createReportRepository,
-  mapBlackroom,
-  mapReason,
-  mapTarget,
-  mapUserReport,
-  reportRepository,
-} from './reportRepository.js'
-export * from './reportTexts.js'
-export { banDetailSlot, closeBanDetail, openBanDetail, openReportDialog } from './moderation.js'
 
 export const overlays = {
   'report-dialog': () => import('./components/ReportDialog.vue'),

@@ -1,19 +1,7 @@
-// Account security: the repository of the security calls and the rules the security
-// views share (phone masks, the SMS countdown, the security level, state labels).
-export {
-  EMPTY_CANCEL_STATUS,
-  SecurityFallback,
-  SecurityPath,
-  VerifyMode,
-  accountSecurityRepository,
-  cancelStateOf,
-  createAccountSecurityRepository,
-  kycStateOf,
-  verifyModeOf,
-  walletStateOf,
-} from './securityRepository.js'
-export * from './labels.js'
-export { SMS_COUNTDOWN_SECONDS, useSmsCountdown } from './composables/useSmsCountdown.js'
-export { CANCEL_CODE_VALID_MS, CancelTexts, useCancelAccount } from './composables/useCancelAccount.js'
-// The cancellation dialog (mounted where it opens; emits `close`).
+// Account security: the repository of the security calls, the phone pattern and SMS
+// countdown the sign-in and youth views share, and the cancellation dialog.
+export { accountSecurityRepository } from './securityRepository.js'
+export { MOBILE_PHONE_PATTERN } from './labels.js'
+export { useSmsCountdown } from './composables/useSmsCountdown.js'
+// The cancellation dialog (mounted where it opens; prop `refreshUser`, emits `close`).
 export const loadCancelAccountDialog = () => import('./components/CancelAccountDialog.vue')

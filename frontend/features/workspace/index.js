@@ -5,8 +5,6 @@
 export const views = {
   home: () => import('./components/HomeView.vue'),
 }
-export { Section } from './sections.js'
-export { SHEET_KINDS, detailSheetKey } from './detailSheets.js'
-export { registerDetailSheetView, registerWorkspaceSection, registerWorkspaceService, setWorkspaceBadge, workspaceBadges } from './registry.js'
-export { StaffRole, providerIdentityStore, staffCapabilitiesStore } from './stores/roleStores.js'
-export { announcementStore, createAnnouncementStore } from './stores/announcementStore.js'
+export { registerDetailSheetView, registerWorkspaceSection, registerWorkspaceService, setWorkspaceBadge } from './registry.js'
+export { staffCapabilitiesStore } from './stores/roleStores.js'
+export { announcementStore } from './stores/announcementStore.js'

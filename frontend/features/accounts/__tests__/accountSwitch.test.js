@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
-import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory } from '../accountDirectory.js'
+import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory } from '../../../session/accountDirectory.js'
 import { createAccountSwitch } from '../accountSwitch.js'
 
 const entry = (id) => ({ id, accessToken: `at-${id}`, refreshToken: `rt-${id}`, userSig: `sig-${id}`, imUserId: `im-${id}`, grantType: '', profile: {} })

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { SESSION_INVALIDATED_EVENT } from '../../../app/events.js'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
-import { imService } from '../../chat/index.js'
+import { imService } from '../../../session/chat/imService.js'
 import { endSignIn, prepareLoginView } from '../startup.js'
 
 const authRepository = vi.hoisted(() => ({ logout: null, getRegisterConfig: null, getCodeImg: null }))

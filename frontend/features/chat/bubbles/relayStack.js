@@ -14,3 +14,6 @@ export function leaveRelayOverlay(id) {
 }
 
 export const isTopRelayOverlay = (id) => stack.at(-1) === id
+
+// Under this key the message bubble renderer hands itself to the overlays it opens.
+export const MESSAGE_BUBBLE_RENDERER = Symbol('message bubble renderer')

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
-import { envelopeText } from '../../chat/index.js'
+import { envelopeText } from '../../../session/chat/payloads/envelope.js'
 import { mergeAttentionItems } from '../../notify/index.js'
 import { createConversationListStore } from '../stores/conversationListStore.js'
 

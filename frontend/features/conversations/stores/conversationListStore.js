@@ -7,14 +7,10 @@
 import { shallowReactive, shallowRef } from 'vue'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
 import { REPORT_DIALOG_OPEN_EVENT, SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../../app/events.js'
-import {
-  appBootstrapConfigService,
-  imService,
-  isBusinessNoticeSender,
-  parseBusinessNotice,
-  parseTovelBusinessCard,
-  readWalletPayload,
-} from '../../chat/index.js'
+import { appBootstrapConfigService } from '../../../session/chat/bootstrapConfig.js'
+import { isBusinessNoticeSender } from '../../../session/chat/chatAccounts.js'
+import { imService } from '../../../session/chat/imService.js'
+import { parseBusinessNotice, parseTovelBusinessCard, readWalletPayload } from '../../../session/chat/payloads/index.js'
 import { FeatureCode, appFeatureEntitlementService } from '../../settings/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'

@@ -7,7 +7,7 @@
  * everything goes when the account changes.
  */
 import { shallowReactive } from 'vue'
-import { imService } from '../../chat/index.js'
+import { imService } from '../../../session/chat/imService.js'
 import { staffCapabilitiesStore } from '../../workspace/index.js'
 import { conversationsRepository } from '../conversationsRepository.js'
 

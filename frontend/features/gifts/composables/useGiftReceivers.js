@@ -2,7 +2,7 @@
 // page is empty, 2000 members are collected or the offset stops moving; the user's own
 // id and blank ids left out. Only the latest load counts.
 import { computed, reactive } from 'vue'
-import { imService } from '../../chat/index.js'
+import { imService } from '../../../session/chat/imService.js'
 
 export const MEMBER_PAGE_SIZE = 100
 export const MAX_MEMBERS = 2000

@@ -47,9 +47,8 @@ const fakes = vi.hoisted(() => ({
   toasts: [],
 }))
 
-vi.mock('../../chat/index.js', () => ({ appBootstrapConfigService: fakes.bootstrap }))
+vi.mock('../../../session/chat/bootstrapConfig.js', () => ({ appBootstrapConfigService: fakes.bootstrap }))
 vi.mock('../../notify/index.js', () => ({ messageNotificationSoundService: fakes.sound }))
-vi.mock('../../about/index.js', () => ({ OFFICIAL_SITE_URL: 'https://www.quillo.cn' }))
 vi.mock('../../emoji/index.js', () => ({
   desktopEmojiFileCache: {
     getEmojiCacheStats: async () => ({ ...fakes.cache.stats }),

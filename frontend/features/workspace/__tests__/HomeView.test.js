@@ -4,13 +4,15 @@ import { storage } from '../../../app/storage.js'
 import { toast } from '../../../app/ui/toast.js'
 import { settle } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
-import { imService } from '../../chat/index.js'
+import { imService } from '../../../session/chat/imService.js'
 import { desktopMessageAttentionService } from '../../notify/index.js'
 import HomeView from '../components/HomeView.vue'
 import { providerIdentityStore, staffCapabilitiesStore } from '../stores/roleStores.js'
 
-const auth = vi.hoisted(() => ({ authRepository: { logout: null }, clearDesktopAttention: null }))
+const auth = vi.hoisted(() => ({ authRepository: { logout: null } }))
 vi.mock('../../auth/index.js', () => auth)
+const attention = vi.hoisted(() => ({ clear: null }))
+vi.mock('../../notify/index.js', async (original) => ({ ...(await original()), clearDesktopAttention: () => attention.clear() }))
 // The roles as the server answers them, per test.
 const server = vi.hoisted(() => ({ capabilities: { staff: false, roles: [], capabilities: [] }, provider: false, popup: null }))
 vi.mock('../workspaceRepository.js', async (original) => ({
@@ -71,7 +73,7 @@ describe('the workspace home view', () => {
     [false, 'warning', '本地已退出，服务端会话注销失败'],
   ])('signs out after the question (server confirmed: %s)', async (confirmed, kind, text) => {
     const steps = []
-    auth.clearDesktopAttention = async () => steps.push('attention')
+    attention.clear = async () => steps.push('attention')
     auth.authRepository.logout = async () => steps.push('server') && confirmed
     vi.spyOn(imService, 'logout').mockImplementation(async () => steps.push('chat'))
     const shown = vi.spyOn(toast, kind)

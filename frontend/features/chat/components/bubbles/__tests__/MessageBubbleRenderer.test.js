@@ -11,6 +11,7 @@ vi.mock('../../../bubbles/services.js', async () => {
 })
 
 const { default: MessageBubbleRenderer } = await import('../MessageBubbleRenderer.vue')
+const { imService } = await import('../../../../../session/chat/imService.js')
 
 const base = {
   messageID: 'm1',
@@ -115,5 +116,29 @@ describe('MessageBubbleRenderer', () => {
     expect(part.textContent).toContain(markup)
     expect(root.querySelector('script, img[src="x"], [onerror]')).toBeNull()
     expect([...root.querySelectorAll('b')].filter((element) => element.textContent === 'x')).toEqual([])
+  })
+
+  it('draws a merged history with the same bubbles, a merged history inside it on top', async () => {
+    const inner = { ...base, messageID: 'in1', type: 'TIMTextElem', text: '里面那条', nick: '小红' }
+    const nested = { ...base, messageID: 'n1', type: 'TIMRelayElem', text: '小红的聊天记录', nick: '小明' }
+    const histories = new Map([
+      ['outer', [{ ...base, messageID: 'o1', type: 'TIMTextElem', text: '外面那条', nick: '小明' }, nested]],
+      ['n1', [inner]],
+    ])
+    const download = vi.spyOn(imService, 'downloadMergedChatMessages').mockImplementation(async (message) => histories.get(message.messageID) ?? [])
+    try {
+      const { root } = mount(MessageBubbleRenderer, { message: { ...base, messageID: 'outer', type: 'TIMRelayElem', text: '聊天记录' } })
+      await settle()
+      root.querySelector('[data-testid="bubble-relay"]').click()
+      await vi.waitFor(() => expect(document.querySelectorAll('[data-testid="relay-detail"] [data-testid="bubble-text"]')).toHaveLength(1))
+      const [outer] = document.querySelectorAll('[data-testid="relay-detail"]')
+      expect(outer.querySelector('[data-testid="bubble-text"]').textContent).toContain('外面那条')
+      outer.querySelector('[data-testid="bubble-relay"]').click()
+      await vi.waitFor(() => expect(document.querySelectorAll('[data-testid="relay-detail"]')).toHaveLength(2))
+      const top = document.querySelectorAll('[data-testid="relay-detail"]')[1]
+      await vi.waitFor(() => expect(top.querySelector('[data-testid="bubble-text"]')?.textContent).toContain('里面那条'))
+    } finally {
+      download.mockRestore()
+    }
   })
 })

@@ -4,7 +4,7 @@
 import { isDesktopShell } from '../../app/bridge/index.js'
 import { runtimePlatform } from '../../app/platform.js'
 import { setMacosDockBadge } from '../../app/shell.js'
-import { desktopMessageAttentionService } from '../notify/index.js'
+import { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
 
 export async function clearDesktopAttention(service = desktopMessageAttentionService) {
   if (!isDesktopShell()) return

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { memoryStorage } from '../../../test/memoryStorage.js'
+import { memoryStorage } from '../../test/memoryStorage.js'
 import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory, parseAccountDirectory, storedAccountDisplayName, storedAccountSubtitle } from '../accountDirectory.js'
 
 const signedIn = (id, suffix = '1', extra = {}) => ({
@@ -200,20 +200,5 @@ describe('display texts', () => {
   ])('%o', (profile, name, subtitle) => {
     const account = entry('7', { profile })
     expect([storedAccountDisplayName(account), storedAccountSubtitle(account)]).toEqual([name, subtitle])
-  })
-})
-
-describe('the area', () => {
-  it("joins the request layer's sign-out to the directory", async () => {
-    const { storage } = await import('../../../app/storage.js')
-    const { discardActiveAccountRecord } = await import('../../../api/deps.js')
-    const { install } = await import('../index.js')
-    storage.set('active_user_id', '42')
-    storage.set(ACCOUNT_DIRECTORY_KEY, JSON.stringify([entry('42'), entry('5')]))
-    install()
-    discardActiveAccountRecord()
-    expect(JSON.parse(storage.get(ACCOUNT_DIRECTORY_KEY))).toEqual([entry('5')])
-    storage.remove('active_user_id')
-    storage.remove(ACCOUNT_DIRECTORY_KEY)
   })
 })

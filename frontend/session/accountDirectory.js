@@ -7,8 +7,8 @@
  * Entry: { id, accessToken, refreshToken, userSig, imUserId, grantType,
  *          profile: { nickname, username, phone, avatar } }, all trimmed texts.
  */
-import { StorageKeys, storage as pageStorage } from '../../app/storage.js'
-import { firstText, isPlainObject, textOf } from '../../session/readers.js'
+import { StorageKeys, storage as pageStorage } from '../app/storage.js'
+import { firstText, isPlainObject, textOf } from './readers.js'
 
 export const ACCOUNT_DIRECTORY_KEY = 'account_directory_v1'
 

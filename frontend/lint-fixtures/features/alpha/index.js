@@ -1,0 +1,1 @@
+export { alphaStore } from './alphaStore.js'

@@ -1,0 +1,3 @@
+import { alphaStore } from '../alpha/index.js'
+
+export const count = () => alphaStore.items.length

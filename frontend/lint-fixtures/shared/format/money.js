@@ -1,0 +1,1 @@
+export const cents = (value) => Math.round(value * 100)

@@ -1,0 +1,38 @@
+// @vitest-environment node
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { ESLint } from 'eslint'
+import { beforeAll, describe, expect, it } from 'vitest'
+import config from '../../eslint.config.js'
+
+// A small tree laid out like the front end, with one file per way of breaking the layers.
+const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'lint-fixtures')
+
+const CASES = [
+  ['features/beta/deepImport.js', 'an import past another area’s index.js', ['boundaries/dependencies']],
+  ['session/areaImport.js', 'an area imported from the session layer', ['boundaries/dependencies']],
+  ['features/gamma/cycleOne.js', 'an import cycle, closed by a lazy import()', ['import-x/no-cycle']],
+  ['shared/format/sizes.js', 'a pure helper that imports a module', ['boundaries/dependencies']],
+  ['features/beta/throughIndex.js', 'another area reached through its index.js', []],
+  ['features/alpha/index.js', 'an area’s own files', []],
+  ['api/pureHelper.js', 'a pure helper imported from a lower layer', []],
+]
+
+describe('import rules', { timeout: 60_000 }, () => {
+  let results
+  beforeAll(async () => {
+    const eslint = new ESLint({
+      cwd: FIXTURES,
+      overrideConfigFile: true,
+      overrideConfig: [...config, { settings: { 'boundaries/root-path': FIXTURES } }],
+    })
+    results = new Map((await eslint.lintFiles(CASES.map(([file]) => file))).map((r) => [r.filePath, r.messages]))
+  })
+
+  it.each(CASES)('%s: %s', (file, _what, rules) => {
+    const messages = results.get(join(FIXTURES, file))
+    expect(messages.map((m) => m.ruleId)).toEqual(rules)
+    // Each fault is reported at the import that makes it.
+    for (const m of messages) expect(m.line).toBe(2)
+  })
+})

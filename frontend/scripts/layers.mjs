@@ -1,0 +1,5 @@
+// The front end's layers, lowest first: a module imports only from its own layer or below.
+export const LAYERS = ['app', 'api', 'session', 'shared', 'features']
+
+// Helpers that import nothing and so may serve every layer, the lower ones included.
+export const PURE_HELPERS = ['shared/format/money.js', 'shared/format/sizes.js', 'shared/format/serviceTypes.js']
