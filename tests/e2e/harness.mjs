@@ -4,9 +4,11 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import assert from 'node:assert/strict';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -14,6 +16,31 @@ export const REPO_ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const SHELL_BINARY = process.env.QUILLO_BINARY || join(REPO_ROOT, 'build', 'quillo');
 export const CHROMIUM = process.env.QUILLO_CHROMIUM || '/usr/bin/chromium';
 export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
+
+// How much slower than an idle four-core machine this one runs, from the cores this
+// process may use and the load on them (QUILLO_TIME_FACTOR overrides): every deadline a
+// test keeps is scaled by it, so a busy or small machine gets its time and a hung wait
+// still ends.
+export const TIME_FACTOR = (() => {
+  const given = Number(process.env.QUILLO_TIME_FACTOR);
+  if (Number.isFinite(given) && given > 0) return given;
+  const cores = availableParallelism();
+  return Math.min(12, Math.max(1, 4 / cores) * Math.max(1, loadavg()[0] / cores));
+})();
+
+export const scaled = (ms) => Math.ceil(ms * TIME_FACTOR);
+
+// Reads with `read` until `check` holds of what it answered; fails after the scaled
+// `timeout` with what was read last.
+export async function eventually(read, check, what, { timeout = 10_000, interval = 50 } = {}) {
+  const deadline = Date.now() + scaled(timeout);
+  for (;;) {
+    const last = await read();
+    if (check(last)) return last;
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
+    await sleep(interval);
+  }
+}
 
 export const APP_ORIGIN = 'app://localhost';
 // *.localhost is a secure context in Chromium, so the page sees the same APIs it
@@ -120,6 +147,8 @@ export class Harness {
       args: [...CHROMIUM_ARGS, ...chromiumArgs],
       viewport: null,
     });
+    // Playwright's own waits (30 s unless a test says) scale with the machine too.
+    this.#context.setDefaultTimeout(scaled(30_000));
     // A persistent context starts with a blank tab that is no shell window.
     await Promise.all(this.#context.pages().map((p) => p.close()));
     if (clock) await this.#context.clock.install();
@@ -199,7 +228,7 @@ export class Harness {
         test: (m) => predicate(m) && (done(), resolve(m)),
         onExit: () => (done(), reject(new Error(`shell exited before: ${what}\n${this.report()}`))),
       };
-      const timer = setTimeout(() => (done(), reject(new Error(`timed out waiting for: ${what}\n${this.report()}`))), timeout);
+      const timer = setTimeout(() => (done(), reject(new Error(`timed out waiting for: ${what}\n${this.report()}`))), scaled(timeout));
       const done = () => {
         clearTimeout(timer);
         this.#waiters.delete(waiter);
@@ -226,7 +255,7 @@ export class Harness {
         this.#inputClosed = true;
         this.#child.stdin.end();
       }
-      const timer = setTimeout(() => this.#child.kill('SIGKILL'), timeout);
+      const timer = setTimeout(() => this.#child.kill('SIGKILL'), scaled(timeout));
       code = await this.#exited;
       clearTimeout(timer);
     }
