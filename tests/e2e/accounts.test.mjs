@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { eventually } from './harness.mjs';
+import { eventually, scaled } from './harness.mjs';
 import {
   closeStandin,
   darkTheme,
@@ -46,7 +46,7 @@ async function fromMoreMenu(page, testId) {
   await page.getByTestId(testId).click();
 }
 
-describe('account screens in Chromium against the stand-in', { timeout: 240_000 }, () => {
+describe('account screens in Chromium against the stand-in', { timeout: scaled(240_000) }, () => {
   let standin;
   let shells = [];
 
@@ -162,7 +162,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
 
     await page.getByTestId(`workspace-account-${demo.id}`).click();
     await page.locator('.danger-confirm-ok').click();
-    await page.waitForFunction((name) => document.querySelector('[data-testid="workspace-home-name"]')?.textContent === name, DEMO.nickname, { timeout: 15_000 });
+    await page.waitForFunction((name) => document.querySelector('[data-testid="workspace-home-name"]')?.textContent === name, DEMO.nickname, { timeout: scaled(15_000) });
     await viewShown(page, 'home');
     await page.waitForFunction((id) => window.__quilloChat.imService.isLoggedIn && window.__quilloChat.imService.getLoginUserId() === id, demo.imUserId);
     assert.equal(await toastText(page, 'success'), '账号切换成功');

@@ -8,7 +8,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, eventually, scaled } from './harness.mjs';
 import { apiPage, closeStandin, signIn, suiteStandin } from './marketplace.mjs';
 
 const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线';
@@ -51,18 +51,6 @@ function chatLog(client) {
   });
 }
 
-// Polls `read` until `check` holds; fails with what was read last.
-async function eventually(read, check, what, timeout = 5000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  for (;;) {
-    last = await read();
-    if (check(last)) return last;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await sleep(50);
-  }
-}
-
 // Sends from the page's chat client; answers the service's message id.
 function sendFrom(client, to, payload, { type = 'text', needReadReceipt = false } = {}) {
   return client.page.evaluate(
@@ -89,7 +77,7 @@ function revokeFrom(client, messageID) {
   }, messageID);
 }
 
-describe('chat between two clients in Chromium against the stand-in', { timeout: 120_000 }, () => {
+describe('chat between two clients in Chromium against the stand-in', { timeout: scaled(120_000) }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const shells = [];

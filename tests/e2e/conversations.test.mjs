@@ -12,22 +12,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { eventually, scaled } from './harness.mjs';
 
 const LAST_TEXT = '今晚八点开黑吗？';
 
-// Polls `read` until `check` holds; fails with what was read last.
-async function eventually(read, check, what, timeout = 8000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  for (;;) {
-    last = await read();
-    if (check(last)) return last;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await sleep(100);
-  }
-}
-
-describe('the conversation list in the workspace, two clients against the stand-in', { timeout: 180_000 }, () => {
+describe('the conversation list in the workspace, two clients against the stand-in', { timeout: scaled(180_000) }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const shells = [];
@@ -42,7 +31,7 @@ describe('the conversation list in the workspace, two clients against the stand-
       throw error;
     });
     // The workspace signs the chat client in on its own.
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) });
     const userId = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
     return { shell, page, userId };
   }
@@ -113,7 +102,7 @@ describe('the conversation list in the workspace, two clients against the stand-
     await sleep(1100);
     for (const text of ['第一条', '第二条', LAST_TEXT]) await sendText(b, a.userId, text);
     const top = () => a.page.evaluate(() => window.__quilloConversations.store.conversations.value.slice(0, 2).map(({ id, unread, preview }) => ({ id, unread, preview })));
-    await eventually(top, (rows) => rows[0].id === bRow && rows[0].unread === 3, "B's row on top with 3 unread", 15_000);
+    await eventually(top, (rows) => rows[0].id === bRow && rows[0].unread === 3, "B's row on top with 3 unread", { timeout: 15_000 });
     const shown = row(a, bRow);
     await eventually(() => shown.getByTestId('conversation-unread').textContent(), (text) => text.trim() === '3', 'unread 3');
     // A one-to-one row's preview is the message itself, without the sender's name.
@@ -248,7 +237,7 @@ describe('the conversation list in the workspace, two clients against the stand-
       memberList: [{ userID: a.userId }],
     });
     const groupRow = `GROUP${group.groupID}`;
-    await row(a, groupRow).waitFor({ timeout: 15_000 });
+    await row(a, groupRow).waitFor({ timeout: scaled(15_000) });
     await menuAction(groupRow, 'quit-group');
     const confirm = a.page.locator('.danger-confirm-card');
     assert.equal((await confirm.locator('.danger-confirm-message').textContent()).trim(), '退出后将不再接收群消息。');
