@@ -72,7 +72,7 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
   it('locks with a padded password: popups hide, a wrong password is refused, the padded one unlocks', async () => {
     const PADDED = '  lock 2024  ';
     const { shell, page } = await signedIn();
-    await page.evaluate(() => window.__quilloSpine.openDesktopPopup('about'));
+    await fromMoreMenu(page, 'workspace-more-about');
     const about = await shell.page('modal-about');
     await about.getByTestId('about-pane').waitFor();
     assert.equal(windowShown(shell, 'modal-about'), true);
@@ -93,6 +93,7 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
     // The hidden popup drops its content, and one made while locked shows its frame only.
     await about.getByTestId('locked-out').waitFor();
     assert.equal(await about.getByTestId('about-pane').count(), 0);
+    // The menu is under the lock: only the page can still ask for a popup.
     await page.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
     const settingsPopup = await shell.page('modal-settings');
     await settingsPopup.getByTestId('locked-out').waitFor();

@@ -5,30 +5,20 @@ import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import assert from 'node:assert/strict';
-import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { TIME_FACTOR, scaled } from '../timeFactor.mjs';
 
 export const REPO_ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const SHELL_BINARY = process.env.QUILLO_BINARY || join(REPO_ROOT, 'build', 'quillo');
 export const CHROMIUM = process.env.QUILLO_CHROMIUM || '/usr/bin/chromium';
 export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
 
-// How much slower than an idle four-core machine this one runs, from the cores this
-// process may use and the load on them (QUILLO_TIME_FACTOR overrides): every deadline a
-// test keeps is scaled by it, so a busy or small machine gets its time and a hung wait
-// still ends.
-export const TIME_FACTOR = (() => {
-  const given = Number(process.env.QUILLO_TIME_FACTOR);
-  if (Number.isFinite(given) && given > 0) return given;
-  const cores = availableParallelism();
-  return Math.min(12, Math.max(1, 4 / cores) * Math.max(1, loadavg()[0] / cores));
-})();
-
-export const scaled = (ms) => Math.ceil(ms * TIME_FACTOR);
+export { TIME_FACTOR, scaled };
 
 // Reads with `read` until `check` holds of what it answered; fails after the scaled
 // `timeout` with what was read last.
