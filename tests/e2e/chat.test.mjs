@@ -84,6 +84,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   let standin;
   let a;
   let b;
+  let signedIn; // how the chat sign-in of A and B went
 
   // A shell of its own, its page signed in at the marketplace as `username`, with the
   // chat bootstrap configuration the server answers. The chat client is not signed in yet.
@@ -120,6 +121,8 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     [a, b] = await Promise.all([startClient('demo'), startClient('demo2')]);
     const baked = await a.page.evaluate(() => window.__quilloSpine.runtimeConfig().rsaPublicKeyBase64);
     assert.equal(baked, publicKeyBase64(readFileSync(settings.privateKeyPath, 'utf8')), 'the shell carries another public key than the stand-in holds: rebuild after scripts/standin --prepare');
+    // Every test needs both signed in: the first test checks how it went.
+    signedIn = await Promise.all([chatSignIn(a), chatSignIn(b)]);
   });
   afterEach(async (t) => {
     for (const shell of shells) await shell.afterEach(t);
@@ -133,7 +136,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   it('signs both accounts in with the marketplace signature, to ready', async () => {
     assert.notEqual(a.userId, b.userId);
     assert.equal(a.config.imSdkAppId, 1400000001);
-    const [signedA, signedB] = await Promise.all([chatSignIn(a), chatSignIn(b)]);
+    const [signedA, signedB] = signedIn;
     assert.deepEqual(signedA, { signedIn: true, loggedIn: true, ready: true, userId: a.userId });
     assert.deepEqual(signedB, { signedIn: true, loggedIn: true, ready: true, userId: b.userId });
   });
@@ -152,7 +155,8 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   });
 
   it('shows A the text read once B sends the receipt and marks the conversation read', async () => {
-    const [id] = (await chatLog(b)).received.map((record) => record.messageID);
+    const id = await sendFrom(a, b.userId, { text: '看到了吗' }, { needReadReceipt: true });
+    await eventually(() => chatLog(b), (log) => log.received.some((record) => record.messageID === id), 'B to receive the text to read');
     const peerReads = (log) => log.updated.filter((record) => record.messageID === id && record.isPeerRead);
     await b.page.evaluate(async (peer) => {
       const { imService } = window.__quilloChat;
