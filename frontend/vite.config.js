@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
-import { scaled } from '../tests/timeFactor.mjs'
+import { scaled } from '../tests/waiting.mjs'
 
 export default defineConfig({
   base: '/',

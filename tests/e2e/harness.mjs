@@ -4,33 +4,19 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { TIME_FACTOR, scaled } from '../timeFactor.mjs';
+import { TIME_FACTOR, eventually, scaled } from '../waiting.mjs';
 
 export const REPO_ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const SHELL_BINARY = process.env.QUILLO_BINARY || join(REPO_ROOT, 'build', 'quillo');
 export const CHROMIUM = process.env.QUILLO_CHROMIUM || '/usr/bin/chromium';
 export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
 
-export { TIME_FACTOR, scaled };
-
-// Reads with `read` until `check` holds of what it answered; fails after the scaled
-// `timeout` with what was read last.
-export async function eventually(read, check, what, { timeout = 10_000, interval = 50 } = {}) {
-  const deadline = Date.now() + scaled(timeout);
-  for (;;) {
-    const last = await read();
-    if (check(last)) return last;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await sleep(interval);
-  }
-}
+export { TIME_FACTOR, eventually, scaled };
 
 export const APP_ORIGIN = 'app://localhost';
 // *.localhost is a secure context in Chromium, so the page sees the same APIs it
