@@ -4,7 +4,6 @@
 // is steered only through its admin API.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
@@ -16,8 +15,6 @@ const REVOKE_TOO_LATE = { code: 20016, message: '消息撤回超过了时间限�
 const REVOKE_WINDOW_MS = 120_000;
 const SIG_TTL_MS = settingsFromEnv().chatSigTtlMs;
 const NOTICE_SCHEMA = 'sarvon.biz.notice.v1';
-// Long enough for a duplicate push to have arrived after the first.
-const SETTLE_MS = 300;
 
 // Records what the page's chat client reports, in the page: the records it received and
 // updated (kept whole, the read receipts need their SDK messages), the unread counts and
@@ -30,6 +27,12 @@ function watchChat() {
   imService.setOnTotalUnreadChangedCallback((count) => log.unread.push(count));
   window.addEventListener('zq:im-kicked', (event) => log.kicked.push(event.detail));
   window.__chatLog = log;
+}
+
+// A negative check's positive sign: a request of `client` answered by the service on the
+// client's socket, which carries every push the service sent before the answer.
+function answered(client, peer) {
+  return client.page.evaluate((peer) => window.__quilloChat.imService.getMessageList(`C2C${peer}`).then(() => true), peer);
 }
 
 // The log in a form that crosses into the test.
@@ -144,7 +147,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   it('delivers A’s text to B once and counts it unread', async () => {
     const id = await sendFrom(a, b.userId, { text: '你好，B' }, { needReadReceipt: true });
     await eventually(() => chatLog(b), (log) => log.received.length > 0, 'B to receive the text');
-    await sleep(SETTLE_MS);
+    await answered(b, a.userId);
     const log = await chatLog(b);
     assert.deepEqual(log.received, [
       { messageID: id, conversationID: `C2C${a.userId}`, from: a.userId, isSelf: false, text: '你好，B', isPeerRead: false, isRevoked: false, isPlatformNotice: false },
@@ -172,7 +175,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     await b.page.evaluate((peer) => window.__quilloChat.imService.markConversationAsRead(`C2C${peer}`), a.userId);
     await eventually(() => chatLog(b), (log) => log.unread.at(-1) === 0, 'B’s unread count to drop to 0');
     assert.equal(await b.page.evaluate(() => window.__quilloChat.imService.getTotalUnreadCount()), 0);
-    await sleep(SETTLE_MS);
+    await answered(a, b.userId);
     assert.equal(peerReads(await chatLog(a)).length, 1, 'reading it twice told A twice');
   });
 
@@ -196,7 +199,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     await eventually(() => chatLog(b), (log) => log.received.some((record) => record.messageID === late), 'B to receive the late text');
     await standin.shiftClock(REVOKE_WINDOW_MS + 1000);
     assert.deepEqual(await revokeFrom(a, late), REVOKE_TOO_LATE);
-    await sleep(SETTLE_MS);
+    await answered(b, a.userId);
     assert.equal((await chatLog(b)).updated.filter((record) => record.messageID === late).length, 0);
   });
 
@@ -208,7 +211,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     await standin.chat.inject(sender, { to: a.userId, conversationType: 'C2C', type: 'TIMCustomElem', payload: { data: notice, description: '系统通知' } });
     const forged = await sendFrom(b, a.userId, { data: notice, description: '系统通知' }, { type: 'custom' });
     await eventually(() => chatLog(a), (log) => log.received.length >= before + 2, 'A to receive the notice and the forged one');
-    await sleep(SETTLE_MS);
+    await answered(a, b.userId);
     const fresh = (await chatLog(a)).received.slice(before);
     assert.equal(fresh.length, 2, JSON.stringify(fresh));
     const notices = fresh.filter((record) => record.isPlatformNotice);
