@@ -10,6 +10,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { decodeRuntimeSecret, encodeRuntimeSecret } from '../../frontend/app/runtimeSecret.js';
+import { TIME_FACTOR, eventually, scaled } from '../waiting.mjs';
 
 export const REPO_ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const SHELL_BINARY = process.env.QUILLO_BINARY || join(REPO_ROOT, 'build', 'quillo');
@@ -19,6 +20,7 @@ export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
 // This run's stand-in, when the runner gave it a port of its own: the build's runtime
 // configuration points the page at the default one.
 const STANDIN_PORT = process.env.QUILLO_STANDIN_PORT || '';
+export { TIME_FACTOR, eventually, scaled };
 
 export const APP_ORIGIN = 'app://localhost';
 // *.localhost is a secure context in Chromium, so the page sees the same APIs it
@@ -153,6 +155,8 @@ export class Harness {
       args: [...CHROMIUM_ARGS, ...chromiumArgs],
       viewport: null,
     });
+    // Playwright's own waits (30 s unless a test says) scale with the machine too.
+    this.#context.setDefaultTimeout(scaled(30_000));
     // A persistent context starts with a blank tab that is no shell window.
     await Promise.all(this.#context.pages().map((p) => p.close()));
     if (clock) await this.#context.clock.install();
@@ -232,7 +236,7 @@ export class Harness {
         test: (m) => predicate(m) && (done(), resolve(m)),
         onExit: () => (done(), reject(new Error(`shell exited before: ${what}\n${this.report()}`))),
       };
-      const timer = setTimeout(() => (done(), reject(new Error(`timed out waiting for: ${what}\n${this.report()}`))), timeout);
+      const timer = setTimeout(() => (done(), reject(new Error(`timed out waiting for: ${what}\n${this.report()}`))), scaled(timeout));
       const done = () => {
         clearTimeout(timer);
         this.#waiters.delete(waiter);
@@ -259,7 +263,7 @@ export class Harness {
         this.#inputClosed = true;
         this.#child.stdin.end();
       }
-      const timer = setTimeout(() => this.#child.kill('SIGKILL'), timeout);
+      const timer = setTimeout(() => this.#child.kill('SIGKILL'), scaled(timeout));
       code = await this.#exited;
       clearTimeout(timer);
     }

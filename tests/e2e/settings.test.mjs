@@ -52,8 +52,10 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
   // Signed in as demo; `start`: the harness's start options.
   const signedIn = ({ auto = false, ...start } = {}) => signedInShell(shells, { username: 'demo', password: settings.demoPassword, auto, start });
 
+  // As the user opens it: the side navigation's "更多" menu, then its settings item.
   async function openSettings(main, shell) {
-    await main.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
+    await main.getByTestId('workspace-nav-more').click();
+    await main.getByTestId('workspace-more-settings').click();
     const page = await shell.page(SETTINGS);
     await page.getByTestId('settings-pane').waitFor();
     return page;

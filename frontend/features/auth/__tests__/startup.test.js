@@ -12,7 +12,7 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-describe('ending a lost sign-in', () => {
+describe('ending a sign-in', () => {
   it('tells the page first, clears the desktop attention, then signs out of the server and the chat', async () => {
     const order = []
     const shell = installFakeShell({
@@ -22,7 +22,8 @@ describe('ending a lost sign-in', () => {
     window.addEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
     authRepository.logout = async () => order.push('server') && true
     vi.spyOn(imService, 'logout').mockImplementation(async () => order.push('chat'))
-    await endSignIn()
+    // The server's confirmation is the caller's toast.
+    expect(await endSignIn()).toBe(true)
     window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
     expect(order).toEqual(['invalidated', 'server', 'chat'])
     expect(shell.of('set_main_tray_unread_count')[0].args).toEqual({ count: 0 })
