@@ -17,10 +17,11 @@ export const SHELL_BINARY = process.env.QUILLO_BINARY || join(REPO_ROOT, 'build'
 export const CHROMIUM = process.env.QUILLO_CHROMIUM || '/usr/bin/chromium';
 export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
 
+export { TIME_FACTOR, eventually, scaled };
+
 // This run's stand-in, when the runner gave it a port of its own: the build's runtime
 // configuration points the page at the default one.
 const STANDIN_PORT = process.env.QUILLO_STANDIN_PORT || '';
-export { TIME_FACTOR, eventually, scaled };
 
 export const APP_ORIGIN = 'app://localhost';
 // *.localhost is a secure context in Chromium, so the page sees the same APIs it
