@@ -9,7 +9,7 @@
 // form ("# pass N", "# fail N", ...). A file whose process fails without a failed test
 // counts one failure.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -80,6 +80,7 @@ function runFile(file, env) {
 
 const files = process.argv.slice(2).length > 0 ? process.argv.slice(2) : readdirSync(HERE).filter((f) => f.endsWith('.test.mjs'));
 if (files.length === 0) fail('no suite files');
+for (const file of files) if (!existsSync(join(HERE, file))) fail(`no suite file ${file} in tests/e2e/`);
 // Larger files first, so a long one does not start last.
 const queue = [...files].sort((a, b) => statSync(join(HERE, b)).size - statSync(join(HERE, a)).size);
 
