@@ -66,15 +66,19 @@ function tapCounts(text) {
   return { tests: count('tests'), pass: count('pass'), fail: count('fail'), cancelled: count('cancelled'), skipped: count('skipped'), todo: count('todo') };
 }
 
+const running = new Set();
+let stopping = false;
+
 function runFile(file, env) {
   return new Promise((resolve) => {
     const started = Date.now();
     const child = spawn(process.execPath, ['--test', '--test-reporter=tap', file], { cwd: HERE, env, stdio: ['ignore', 'pipe', 'pipe'] });
+    running.add(child);
     let output = '';
     child.stdout.setEncoding('utf8').on('data', (d) => (output += d));
     child.stderr.setEncoding('utf8').on('data', (d) => (output += d));
     child.on('error', (error) => (output += `\ncannot run ${file}: ${error.message}\n`));
-    child.on('close', (status, signal) => resolve({ file, output, status: status ?? signal, seconds: (Date.now() - started) / 1000 }));
+    child.on('close', (status, signal) => running.delete(child) && resolve({ file, output, status: status ?? signal, seconds: (Date.now() - started) / 1000 }));
   });
 }
 
@@ -93,7 +97,14 @@ const cleanUp = async () => {
   await Promise.all(standins.map(stopStandin));
   for (const { dir } of standins) rmSync(dir, { recursive: true, force: true });
 };
-for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => cleanUp().finally(() => process.exit(1)));
+// Stopped from outside: no file starts after, the running ones are stopped first.
+for (const signal of ['SIGINT', 'SIGTERM'])
+  process.on(signal, async () => {
+    stopping = true;
+    await Promise.all([...running].map((child) => new Promise((resolve) => (child.once('close', resolve), child.kill('SIGTERM')))));
+    await cleanUp();
+    process.exit(1);
+  });
 
 try {
   for (let i = 0; i < workers; i++) standins.push(await startStandin(mkdtempSync(join(tmpdir(), 'quillo-e2e-line-'))));
@@ -108,8 +119,9 @@ async function work({ port, dir }) {
   const config = join(dir, 'runtime-config.json');
   writeFileSync(config, `${JSON.stringify(withLoopbackPort(runtime, port), null, 2)}\n`);
   const env = { ...process.env, QUILLO_STANDIN_PORT: String(port), QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG: config };
-  for (let file = queue.shift(); file; file = queue.shift()) {
+  for (let file = queue.shift(); file && !stopping; file = queue.shift()) {
     const result = await runFile(file, env);
+    if (stopping) return;
     const counts = tapCounts(result.output);
     if (result.status !== 0 && counts.fail + counts.cancelled === 0) counts.fail += 1;
     for (const key of Object.keys(totals)) totals[key] += counts[key];
