@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { formatBytes } from '../../frontend/shared/format/sizes.js';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, scaled } from './harness.mjs';
 import {
   closeStandin,
   okValue,
@@ -35,7 +35,7 @@ const stored = (page, key) => page.evaluate((key) => window.__quilloSpine.storag
 const waitForAttr = (page, name, value) =>
   page.waitForFunction(([name, value]) => document.documentElement.getAttribute(name) === value, [name, value], { timeout: 10_000 });
 
-describe('the settings window in Chromium against the stand-in', { timeout: 300_000 }, () => {
+describe('the settings window in Chromium against the stand-in', { timeout: scaled(300_000) }, () => {
   let standin;
   let shells = [];
   let homes = [];
