@@ -30,22 +30,9 @@ const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8')
 // with the service's own words from the SDK error.
 function watchChat() {
   window.__received = [];
-  // The conversation list owns the callback (its pipeline plays rewards): records are
-  // seen beside it, not in its place. The list may set its callback after this runs (its
-  // workspace service starts when the workspace mounts, on a busy machine after the chat
-  // signed in), so the slot keeps the watcher and hands records on to whoever owns it.
-  const { callbacks } = window.__quilloChat.imService;
-  let owner = callbacks.messageReceived;
-  const watcher = (records) => {
-    window.__received.push(...records);
-    owner?.(records);
-  };
-  Object.defineProperty(callbacks, 'messageReceived', {
-    configurable: true,
-    enumerable: true,
-    get: () => watcher,
-    set: (callback) => (owner = callback),
-  });
+  // Seen beside the conversation list's own subscription (its pipeline plays rewards).
+  const { imService } = window.__quilloChat;
+  imService.on('messageReceived', (records) => window.__received.push(...records));
   window.__attempt = async (run) => {
     try {
       return { ok: true, value: await run() };
