@@ -194,13 +194,18 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
       return Number(/\((\d+) 条未读\)/.exec(tooltip)?.[1] ?? 0);
     };
     const bubbles = (words) => page.getByTestId('bubble-text').filter({ hasText: words });
+    // The tray counts what the side navigation's "消息" badge shows (unread messages and notices).
+    const navUnread = () => page.evaluate(() => Number(document.querySelector('[data-testid="workspace-badge-chats"]')?.textContent.trim() || 0));
+    const trayShowsBadge = (what) => eventually(async () => [trayUnread(), await navUnread()], ([tray, badge]) => tray === badge, what);
 
     // demo reads PEER's conversation; OTHER's stays unread on the tray.
     await page.getByTestId('workspace-nav-chats').click();
     await page.getByTestId(`conversation-row-C2C${OTHER}`).waitFor();
     await page.getByTestId(`conversation-row-C2C${PEER}`).click();
     await bubbles(SECRET).waitFor();
-    await eventually(async () => trayUnread(), (count) => count === 1, 'one unread message on the tray');
+    await page.getByTestId(`conversation-row-C2C${PEER}`).getByTestId('conversation-unread').waitFor({ state: 'detached' });
+    const [demoUnread] = await trayShowsBadge("demo's unread count on the tray");
+    assert.ok(demoUnread > 0, 'OTHER stays unread');
 
     await fromMoreMenu(page, 'workspace-home-sign-out');
     await page.locator('.danger-confirm-ok').click();
@@ -224,8 +229,9 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
     assert.equal(await page.getByTestId(`conversation-row-C2C${OTHER}`).count(), 0);
     const cached = await page.evaluate((id) => window.__quilloChat.messageCache.read(id).messages.map((m) => m.text), `C2C${PEER}`);
     assert.ok(!cached.includes(SECRET), `the message cache holds: ${cached}`);
-    // demo2's one unread message was read just now; nothing of demo's counts on.
-    await eventually(async () => trayUnread(), (count) => count === 0, 'no unread message on the tray');
+    // The tray counts demo2's unread messages only.
+    await page.getByTestId(`conversation-row-C2C${PEER}`).getByTestId('conversation-unread').waitFor({ state: 'detached' });
+    await trayShowsBadge("demo2's unread count on the tray");
   });
 
   it('edits the nickname and picks a default avatar; the stand-in and the main window take both', async () => {

@@ -47,11 +47,10 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
   // A shell whose store holds `store` (and the remembered accounts, oldest first) before
   // its page reads them: they are written while the page is still loading, and the
   // tests check that the page took them. `home` restarts one installation.
-  // `clock`: the page runs on Playwright's clock, which the test may move on.
-  async function startShell({ store = CONSENTED, remembered = [], home = null, clock = false } = {}) {
+  async function startShell({ store = CONSENTED, remembered = [], home = null } = {}) {
     const shell = new Harness();
     shells.push(shell);
-    await shell.start({ home, clock });
+    await shell.start({ home });
     await shell.ready;
     for (const [key, value] of Object.entries(store)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
     for (const record of remembered) {
@@ -279,7 +278,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await standin.setFault('auth.refresh', { status: 503 });
     await standin.setFault('chat.socket', { status: 503 });
     await standin.resetStats();
-    const { page } = await startShell({ home, store: {}, clock: true });
+    const { page } = await startShell({ home, store: {} });
     await viewShown(page, 'home');
     assert.equal(await page.getByTestId('workspace-home-name').textContent(), DEMO.nickname);
     assert.equal(await chatSignedIn(page), false);
@@ -288,13 +287,10 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     assert.equal(await page.getByTestId('lost-sign-in').count(), 0);
     await screenshot(page, 'signin-workspace-offline.png');
 
-    // The stand-in answers again: the scheduled retry (5 s after the refusal) signs in,
-    // with the page's clock moved past it (past the second, 15 s on, should the first
-    // have run out in real time while the faults were still on).
+    // The stand-in answers again: the scheduled retry (5 s after the refusal) signs in.
     await standin.setFault('chat.socket', null);
     await standin.setFault('auth.refresh', null);
-    await page.clock.fastForward(15_000);
-    await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn);
+    await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn, null, { timeout: 10_000 });
     assert.ok((await socketRequests(standin)) > refused);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.appView), 'home');
   });

@@ -9,7 +9,6 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
-import { eventually } from './harness.mjs';
 
 // The workspace's smallest size: what fits here fits everywhere.
 const SMALLEST = { ui_main_window_size_: JSON.stringify({ width: 980, height: 680 }) };
@@ -113,38 +112,20 @@ describe('the workspace in Chromium against the stand-in', { timeout: 170_000 },
     assert.equal(await page.getByTestId('workspace-main').getAttribute('data-section'), 'order-workbench');
 
     await standin.workspace.setRole('staff', 'ORDER_SERVICE', false);
-    // The page's time stands still from here and moves in steps: the warning's life is
-    // measured on the page's clock, whatever the machine's load.
-    await page.clock.pauseAt(Date.now() + 61_000);
+    await page.clock.setSystemTime(Date.now() + 61_000);
     // The window shown again: roles older than a minute are asked for anew.
     await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
     const warning = page.locator('.toast-item.warning .toast-message');
-    const STEP_MS = 100;
-    await eventually(
-      async () => (await warning.count()) > 0 || (await page.clock.runFor(STEP_MS), false),
-      Boolean,
-      'the warning',
-    );
-    // Shown less than one step ago; the page's time stays there while the rest is checked
-    // (reads only: Playwright's own waits poll on the page's paused timers).
+    await warning.waitFor();
+    const shownAt = Date.now();
     assert.equal((await warning.textContent()).trim(), '订单客服权限已停用，已退出订单工作台');
-    await eventually(
-      () => page.evaluate(() => [document.querySelector('[data-testid="workspace-main"]').dataset.section, Boolean(document.querySelector('[data-testid="conversation-list-pane"]'))]),
-      ([section, list]) => section === 'chats' && list,
-      'the chats section with its list',
-    );
+    await page.waitForFunction(() => document.querySelector('[data-testid="workspace-main"]').dataset.section === 'chats');
+    await page.getByTestId('conversation-list-pane').waitFor();
     assert.equal(await page.getByTestId('workspace-nav-order-workbench').count(), 0);
     await screenshot(page, 'workspace-role-revoked.png');
-    const leaving = () =>
-      page.evaluate(() => {
-        const item = document.querySelector('.toast-item.warning');
-        return !item || /toast-leave/.test(item.className);
-      });
-    await page.clock.runFor(3000 - STEP_MS);
-    assert.equal(await leaving(), false, 'the warning stays 3 s');
-    await page.clock.runFor(3000 + STEP_MS);
-    assert.equal(await leaving(), true, 'the warning goes within 6 s');
-    await page.clock.resume();
+    await warning.waitFor({ state: 'detached', timeout: 8000 });
+    const shownFor = Date.now() - shownAt;
+    assert.ok(shownFor > 3000 && shownFor < 6000, `the warning stayed ${shownFor} ms`);
   });
 
   it('keeps a forced update on screen: no "以后再说", neither Escape nor the mask closes it', async () => {

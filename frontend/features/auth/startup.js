@@ -47,7 +47,9 @@ export async function prepareLoginView() {
 
 // Every end of a sign-in (the menu's sign-out, the lock screen's, a sign-in the user
 // lost) comes here: the page's account-bound state first, then the desktop's unread
-// signs, the server session and the chat. Answers whether the server confirmed.
+// signs, the server session and the chat. The views still shown meanwhile may fetch the
+// account's messages again, so the state goes once more when the chat has signed out.
+// Answers whether the server confirmed.
 export async function endSignIn() {
   raisePageEvent(SESSION_INVALIDATED_EVENT)
   const attention = clearDesktopAttention()
@@ -56,5 +58,6 @@ export async function endSignIn() {
   } finally {
     await chat.imService.logout()
     await attention
+    raisePageEvent(SESSION_INVALIDATED_EVENT)
   }
 }

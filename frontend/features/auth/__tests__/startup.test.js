@@ -25,7 +25,7 @@ describe('ending a sign-in', () => {
     // The server's confirmation is the caller's toast.
     expect(await endSignIn()).toBe(true)
     window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
-    expect(order).toEqual(['invalidated', 'server', 'chat'])
+    expect(order).toEqual(['invalidated', 'server', 'chat', 'invalidated'])
     expect(shell.of('set_main_tray_unread_count')[0].args).toEqual({ count: 0 })
     expect(shell.of('set_main_tray_icon_visible')[0].args).toEqual({ visible: true })
     expect(shell.of('plugin:window|hide').map((r) => r.args.label)).toEqual(['message-attention-popup'])

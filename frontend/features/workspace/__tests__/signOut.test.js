@@ -35,7 +35,8 @@ describe("the workspace menu's sign-out", () => {
   it('leaves no message or tray count of the account behind', async () => {
     const shell = installFakeShell()
     storage.set('im_user_id', 'u1')
-    vi.spyOn(imService, 'logout').mockResolvedValue()
+    // The chat's sign-out is the last step before the view hands the sign-out on.
+    const chatSignedOut = new Promise((resolve) => vi.spyOn(imService, 'logout').mockImplementation(async () => resolve()))
     messageCache.setOpen(CONVERSATION)
     messageCache.appendMessages(CONVERSATION, [{ messageID: 'm1', conversationID: CONVERSATION, kind: 'c2c', text: '只给 u1 看' }])
     expect(messageCache.read(CONVERSATION).messages).toHaveLength(1)
@@ -46,6 +47,7 @@ describe("the workspace menu's sign-out", () => {
     $('workspace-home-sign-out').click()
     await nextTick()
     document.querySelector('.danger-confirm-ok').click()
+    await chatSignedOut
     await vi.waitFor(() => expect(events).toEqual([['logout']]))
 
     expect(messageCache.read(CONVERSATION).messages).toEqual([])
