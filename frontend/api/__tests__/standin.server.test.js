@@ -169,8 +169,7 @@ describe('stand-in pieces', () => {
   })
 
   it('refuses a port that is not one; 0 asks for any free port', () => {
-    for (const given of ['abc', '70000', '-1', '00'])
-      expect(() => settingsFromEnv({ QUILLO_STANDIN_PORT: given }), given).toThrow('QUILLO_STANDIN_PORT')
+    for (const given of ['abc', '70000', '-1', '00']) expect(() => settingsFromEnv({ QUILLO_STANDIN_PORT: given }), given).toThrow('QUILLO_STANDIN_PORT')
     expect(settingsFromEnv({}).port).toBe(18080)
     expect(settingsFromEnv({ QUILLO_STANDIN_PORT: '0' }).port).toBe(0)
   })
