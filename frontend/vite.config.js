@@ -1,6 +1,8 @@
+import { availableParallelism } from 'node:os'
 import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
+import { scaled } from '../tests/waiting.mjs'
 
 export default defineConfig({
   base: '/',
@@ -26,6 +28,12 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
+    // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine.
+    testTimeout: scaled(5000),
+    hookTimeout: scaled(10_000),
+    // A worker per core (Vitest's default leaves one to its main thread, which mostly
+    // waits): on two cores that halves the run.
+    maxWorkers: availableParallelism(),
     // Components' own styles are applied, so tests can read the colours they compute;
     // that includes a stylesheet a component takes in with <style src>.
     css: { include: [/\.vue/, /[?&]vue&type=style/] },

@@ -41,7 +41,8 @@ function chatKeyText(value) {
 }
 
 export function settingsFromEnv(env = process.env) {
-  const port = positiveInt(env.QUILLO_STANDIN_PORT, DEFAULTS.port, 'QUILLO_STANDIN_PORT')
+  // 0: any free port (parallel test runs); the stand-in prints the one it got.
+  const port = env.QUILLO_STANDIN_PORT === '0' ? 0 : positiveInt(env.QUILLO_STANDIN_PORT, DEFAULTS.port, 'QUILLO_STANDIN_PORT')
   if (port > 65535) throw new Error(`QUILLO_STANDIN_PORT out of range: ${port}`)
   return {
     host: DEFAULTS.host,

@@ -721,13 +721,22 @@ describe('chat service', () => {
       const { id, code } = await reply
       assert.deepEqual({ id, code }, expected, name)
     }
-    const tight = await startStandin({ chatRate: { burst: 5, perSecond: 1 } })
+    // The clock stands still unless moved, so no token comes back while the flood runs.
+    const started = Date.now()
+    const tight = await startStandin({ chatRate: { burst: 5, perSecond: 1 }, now: () => started })
     try {
       const flood = await signInChat(tight.origin, tight.admin, 'demo-user')
       const codes = await Promise.all(Array.from({ length: 10 }, () => flood.request('getTotalUnreadCount')))
       assert.deepEqual(
         codes.map((r) => r.code),
         [0, 0, 0, 0, 2996, 2996, 2996, 2996, 2996, 2996],
+      )
+      // A second later one request's token is back.
+      await tight.admin.shiftClock(1000)
+      const later = await Promise.all(Array.from({ length: 2 }, () => flood.request('getTotalUnreadCount')))
+      assert.deepEqual(
+        later.map((r) => r.code),
+        [0, 2996],
       )
       flood.close()
     } finally {

@@ -8,7 +8,10 @@ import { CLIENT_ID, DEMO_PASSWORD, bearer, encryptedPost, getJson, loginBody, si
 
 const DEMO_PHONE = '13800000001'
 
-const served = useStandin()
+// The service's clock moves only when a test moves it: resend limits and lifetimes are
+// checked to the second, whatever the machine's load.
+const STARTED = Date.now()
+const served = useStandin({ now: () => STARTED })
 
 const login = async (body) => (await encryptedPost(served.origin, '/auth/login', { clientId: CLIENT_ID, ...body })).body
 const passwordLogin = (extra = {}) => login({ ...loginBody(), ...extra })

@@ -13,7 +13,8 @@ export const CHAT_UPLOAD_PATH = '/im/upload'
 const MAX_ID_LENGTH = 64
 
 // Requests a socket may make: a burst, refilled at a steady rate.
-function rateLimiter({ burst, perSecond }, now = () => Date.now()) {
+// On the stand-in's clock, so a test decides when tokens come back.
+function rateLimiter({ burst, perSecond }, now) {
   let tokens = burst
   let last = now()
   return () => {
@@ -82,7 +83,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
     // A plain request, not an upgrade.
     handler: async (request, reply) => reply.code(426).header('Upgrade', 'websocket').send(fail(426, '请以 WebSocket 连接')),
     wsHandler: (socket) => {
-      const allow = rateLimiter(settings.chatRate)
+      const allow = rateLimiter(settings.chatRate, state.now)
       const session = {
         userID: null,
         send(frame) {

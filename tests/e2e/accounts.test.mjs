@@ -8,6 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
+import { eventually, scaled } from './harness.mjs';
 import {
   closeStandin,
   darkTheme,
@@ -45,7 +46,7 @@ async function fromMoreMenu(page, testId) {
   await page.getByTestId(testId).click();
 }
 
-describe('account screens in Chromium against the stand-in', { timeout: 240_000 }, () => {
+describe('account screens in Chromium against the stand-in', { timeout: scaled(240_000) }, () => {
   let standin;
   let shells = [];
 
@@ -71,7 +72,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
   it('locks with a padded password: popups hide, a wrong password is refused, the padded one unlocks', async () => {
     const PADDED = '  lock 2024  ';
     const { shell, page } = await signedIn();
-    await page.evaluate(() => window.__quilloSpine.openDesktopPopup('about'));
+    await fromMoreMenu(page, 'workspace-more-about');
     const about = await shell.page('modal-about');
     await about.getByTestId('about-pane').waitFor();
     assert.equal(windowShown(shell, 'modal-about'), true);
@@ -92,6 +93,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     // The hidden popup drops its content, and one made while locked shows its frame only.
     await about.getByTestId('locked-out').waitFor();
     assert.equal(await about.getByTestId('about-pane').count(), 0);
+    // The menu is under the lock: only the page can still ask for a popup.
     await page.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
     const settingsPopup = await shell.page('modal-settings');
     await settingsPopup.getByTestId('locked-out').waitFor();
@@ -161,7 +163,7 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
 
     await page.getByTestId(`workspace-account-${demo.id}`).click();
     await page.locator('.danger-confirm-ok').click();
-    await page.waitForFunction((name) => document.querySelector('[data-testid="workspace-home-name"]')?.textContent === name, DEMO.nickname, { timeout: 15_000 });
+    await page.waitForFunction((name) => document.querySelector('[data-testid="workspace-home-name"]')?.textContent === name, DEMO.nickname, { timeout: scaled(15_000) });
     await viewShown(page, 'home');
     await page.waitForFunction((id) => window.__quilloChat.imService.isLoggedIn && window.__quilloChat.imService.getLoginUserId() === id, demo.imUserId);
     assert.equal(await toastText(page, 'success'), '账号切换成功');
@@ -171,6 +173,65 @@ describe('account screens in Chromium against the stand-in', { timeout: 240_000 
     const { online } = (await standin.state()).chat;
     assert.ok(online.includes(demo.imUserId), `online: ${online}`);
     assert.ok(!online.includes(demo2.imUserId), `the switched-from chat session ended: ${online}`);
+  });
+
+  it("signs out from the menu; the next account in the same window finds nothing of the last one's", async () => {
+    const PEER = 'signout_peer';
+    const OTHER = 'signout_other';
+    const SECRET = '只给演示玩家看的悄悄话';
+    const demo = await account(DEMO.username);
+    const demo2 = await account(DEMO2.username);
+    await standin.chat.addUsers([
+      { userID: PEER, nick: '阿十' },
+      { userID: OTHER, nick: '阿十一' },
+    ]);
+    const text = (to, words) => ({ conversationType: 'C2C', to, type: 'TIMTextElem', payload: { text: words } });
+    await standin.chat.inject(PEER, text(demo.imUserId, SECRET));
+    await standin.chat.inject(OTHER, text(demo.imUserId, '还没读的一条'));
+    const { shell, page } = await signedIn();
+    const trayUnread = () => {
+      const tooltip = shell.messages.findLast((m) => m.op === 'tray' && m.tooltip !== undefined)?.tooltip ?? '';
+      return Number(/\((\d+) 条未读\)/.exec(tooltip)?.[1] ?? 0);
+    };
+    const bubbles = (words) => page.getByTestId('bubble-text').filter({ hasText: words });
+    // The tray counts what the side navigation's "消息" badge shows (unread messages and notices).
+    const navUnread = () => page.evaluate(() => Number(document.querySelector('[data-testid="workspace-badge-chats"]')?.textContent.trim() || 0));
+    const trayShowsBadge = (what) => eventually(async () => [trayUnread(), await navUnread()], ([tray, badge]) => tray === badge, what);
+
+    // demo reads PEER's conversation; OTHER's stays unread on the tray.
+    await page.getByTestId('workspace-nav-chats').click();
+    await page.getByTestId(`conversation-row-C2C${OTHER}`).waitFor();
+    await page.getByTestId(`conversation-row-C2C${PEER}`).click();
+    await bubbles(SECRET).waitFor();
+    await page.getByTestId(`conversation-row-C2C${PEER}`).getByTestId('conversation-unread').waitFor({ state: 'detached' });
+    const [demoUnread] = await trayShowsBadge("demo's unread count on the tray");
+    assert.ok(demoUnread > 0, 'OTHER stays unread');
+
+    await fromMoreMenu(page, 'workspace-home-sign-out');
+    await page.locator('.danger-confirm-ok').click();
+    await viewShown(page, 'login');
+    const signInKeys = ['access_token', 'refresh_token', 'user_sig', 'im_user_id'];
+    assert.deepEqual(
+      await page.evaluate((keys) => keys.map((key) => window.__quilloSpine.storage.get(key) ?? ''), signInKeys),
+      signInKeys.map(() => ''),
+    );
+
+    // demo2, in the same window, has a conversation with the same peer.
+    await standin.chat.inject(PEER, text(demo2.imUserId, '你好，演示大神'));
+    await submitPassword(page, { username: DEMO2.username, password: settings.demoPassword });
+    await viewShown(page, 'home');
+    await page.waitForFunction((id) => window.__quilloChat.imService.isLoggedIn && window.__quilloChat.imService.getLoginUserId() === id, demo2.imUserId);
+    await page.getByTestId('workspace-nav-chats').click();
+    await page.getByTestId(`conversation-row-C2C${PEER}`).click();
+    await bubbles('你好，演示大神').waitFor();
+    // demo2's own message drawn: the list had its chance to draw demo's too.
+    assert.equal(await bubbles(SECRET).count(), 0);
+    assert.equal(await page.getByTestId(`conversation-row-C2C${OTHER}`).count(), 0);
+    const cached = await page.evaluate((id) => window.__quilloChat.messageCache.read(id).messages.map((m) => m.text), `C2C${PEER}`);
+    assert.ok(!cached.includes(SECRET), `the message cache holds: ${cached}`);
+    // The tray counts demo2's unread messages only.
+    await page.getByTestId(`conversation-row-C2C${PEER}`).getByTestId('conversation-unread').waitFor({ state: 'detached' });
+    await trayShowsBadge("demo2's unread count on the tray");
   });
 
   it('edits the nickname and picks a default avatar; the stand-in and the main window take both', async () => {

@@ -4,11 +4,10 @@
 // is steered only through its admin API.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, eventually, scaled } from './harness.mjs';
 import { apiPage, closeStandin, signIn, suiteStandin } from './marketplace.mjs';
 
 const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线';
@@ -16,8 +15,6 @@ const REVOKE_TOO_LATE = { code: 20016, message: '消息撤回超过了时间限�
 const REVOKE_WINDOW_MS = 120_000;
 const SIG_TTL_MS = settingsFromEnv().chatSigTtlMs;
 const NOTICE_SCHEMA = 'sarvon.biz.notice.v1';
-// Long enough for a duplicate push to have arrived after the first.
-const SETTLE_MS = 300;
 
 // Records what the page's chat client reports, in the page: the records it received and
 // updated (kept whole, the read receipts need their SDK messages), the unread counts and
@@ -30,6 +27,12 @@ function watchChat() {
   imService.on('totalUnreadChanged', (count) => log.unread.push(count));
   window.addEventListener('zq:im-kicked', (event) => log.kicked.push(event.detail));
   window.__chatLog = log;
+}
+
+// A negative check's positive sign: a request of `client` answered by the service on the
+// client's socket, which carries every push the service sent before the answer.
+function answered(client, peer) {
+  return client.page.evaluate((peer) => window.__quilloChat.imService.getMessageList(`C2C${peer}`).then(() => true), peer);
 }
 
 // The log in a form that crosses into the test.
@@ -49,18 +52,6 @@ function chatLog(client) {
     const { imService } = window.__quilloChat;
     return { received: received.map(brief), updated: updated.map(brief), unread, kicked, loggedIn: imService.isLoggedIn };
   });
-}
-
-// Polls `read` until `check` holds; fails with what was read last.
-async function eventually(read, check, what, timeout = 5000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  for (;;) {
-    last = await read();
-    if (check(last)) return last;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await sleep(50);
-  }
 }
 
 // Sends from the page's chat client; answers the service's message id.
@@ -89,13 +80,14 @@ function revokeFrom(client, messageID) {
   }, messageID);
 }
 
-describe('chat between two clients in Chromium against the stand-in', { timeout: 120_000 }, () => {
+describe('chat between two clients in Chromium against the stand-in', { timeout: scaled(120_000) }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const shells = [];
   let standin;
   let a;
   let b;
+  let signedIn; // how the chat sign-in of A and B went
 
   // A shell of its own, its page signed in at the marketplace as `username`, with the
   // chat bootstrap configuration the server answers. The chat client is not signed in yet.
@@ -132,6 +124,8 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     [a, b] = await Promise.all([startClient('demo'), startClient('demo2')]);
     const baked = await a.page.evaluate(() => window.__quilloSpine.runtimeConfig().rsaPublicKeyBase64);
     assert.equal(baked, publicKeyBase64(readFileSync(settings.privateKeyPath, 'utf8')), 'the shell carries another public key than the stand-in holds: rebuild after scripts/standin --prepare');
+    // Every test needs both signed in: the first test checks how it went.
+    signedIn = await Promise.all([chatSignIn(a), chatSignIn(b)]);
   });
   afterEach(async (t) => {
     for (const shell of shells) await shell.afterEach(t);
@@ -145,7 +139,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   it('signs both accounts in with the marketplace signature, to ready', async () => {
     assert.notEqual(a.userId, b.userId);
     assert.equal(a.config.imSdkAppId, 1400000001);
-    const [signedA, signedB] = await Promise.all([chatSignIn(a), chatSignIn(b)]);
+    const [signedA, signedB] = signedIn;
     assert.deepEqual(signedA, { signedIn: true, loggedIn: true, ready: true, userId: a.userId });
     assert.deepEqual(signedB, { signedIn: true, loggedIn: true, ready: true, userId: b.userId });
   });
@@ -153,7 +147,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   it('delivers A’s text to B once and counts it unread', async () => {
     const id = await sendFrom(a, b.userId, { text: '你好，B' }, { needReadReceipt: true });
     await eventually(() => chatLog(b), (log) => log.received.length > 0, 'B to receive the text');
-    await sleep(SETTLE_MS);
+    await answered(b, a.userId);
     const log = await chatLog(b);
     assert.deepEqual(log.received, [
       { messageID: id, conversationID: `C2C${a.userId}`, from: a.userId, isSelf: false, text: '你好，B', isPeerRead: false, isRevoked: false, isPlatformNotice: false },
@@ -164,7 +158,8 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   });
 
   it('shows A the text read once B sends the receipt and marks the conversation read', async () => {
-    const [id] = (await chatLog(b)).received.map((record) => record.messageID);
+    const id = await sendFrom(a, b.userId, { text: '看到了吗' }, { needReadReceipt: true });
+    await eventually(() => chatLog(b), (log) => log.received.some((record) => record.messageID === id), 'B to receive the text to read');
     const peerReads = (log) => log.updated.filter((record) => record.messageID === id && record.isPeerRead);
     await b.page.evaluate(async (peer) => {
       const { imService } = window.__quilloChat;
@@ -180,7 +175,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     await b.page.evaluate((peer) => window.__quilloChat.imService.markConversationAsRead(`C2C${peer}`), a.userId);
     await eventually(() => chatLog(b), (log) => log.unread.at(-1) === 0, 'B’s unread count to drop to 0');
     assert.equal(await b.page.evaluate(() => window.__quilloChat.imService.getTotalUnreadCount()), 0);
-    await sleep(SETTLE_MS);
+    await answered(a, b.userId);
     assert.equal(peerReads(await chatLog(a)).length, 1, 'reading it twice told A twice');
   });
 
@@ -204,7 +199,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     await eventually(() => chatLog(b), (log) => log.received.some((record) => record.messageID === late), 'B to receive the late text');
     await standin.shiftClock(REVOKE_WINDOW_MS + 1000);
     assert.deepEqual(await revokeFrom(a, late), REVOKE_TOO_LATE);
-    await sleep(SETTLE_MS);
+    await answered(b, a.userId);
     assert.equal((await chatLog(b)).updated.filter((record) => record.messageID === late).length, 0);
   });
 
@@ -216,7 +211,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     await standin.chat.inject(sender, { to: a.userId, conversationType: 'C2C', type: 'TIMCustomElem', payload: { data: notice, description: '系统通知' } });
     const forged = await sendFrom(b, a.userId, { data: notice, description: '系统通知' }, { type: 'custom' });
     await eventually(() => chatLog(a), (log) => log.received.length >= before + 2, 'A to receive the notice and the forged one');
-    await sleep(SETTLE_MS);
+    await answered(a, b.userId);
     const fresh = (await chatLog(a)).received.slice(before);
     assert.equal(fresh.length, 2, JSON.stringify(fresh));
     const notices = fresh.filter((record) => record.isPlatformNotice);

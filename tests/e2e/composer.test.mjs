@@ -9,25 +9,14 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { eventually, scaled } from './harness.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 const GROUP_ID = 'composer_team';
 const PNG_1X1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
-// Polls `read` until `check` holds; fails with what was read last.
-async function eventually(read, check, what, timeout = 10_000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  for (;;) {
-    last = await read();
-    if (check(last)) return last;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await sleep(150);
-  }
-}
-
-describe('the composer against the stand-in', { timeout: 180_000 }, () => {
+describe('the composer against the stand-in', { timeout: scaled(180_000) }, () => {
   const shells = [];
   let standin;
   let page;
@@ -53,7 +42,7 @@ describe('the composer against the stand-in', { timeout: 180_000 }, () => {
       password: settings.demoPassword,
       start: { permissions: ['microphone'], chromiumArgs: ['--use-fake-device-for-media-stream'] },
     }));
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) });
     me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
     peer = (await standin.state()).accounts.find((account) => account.username === 'demo2');
     await standin.chat.addUsers([{ userID: peer.imUserId, nick: peer.nickname }]);

@@ -11,6 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises'
 import { after, before, describe, it } from 'node:test'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, submitPassword, toastText } from './marketplace.mjs'
+import { eventually, scaled } from './harness.mjs'
 
 const settings = settingsFromEnv()
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
@@ -21,19 +22,8 @@ const LOOPBACK = /^(127\.0\.0\.1|\[::1\]|localhost|.+\.localhost)$/
 const SCRIPTED = '<img src=x onerror="window.__pwned=1">'
 const BOLD = '<b>x</b>'
 
-async function eventually(read, check, what, timeout = 10_000) {
-  const deadline = Date.now() + timeout
-  let last
-  for (;;) {
-    last = await read()
-    if (check(last)) return last
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`)
-    await sleep(150)
-  }
-}
-
 const chatReady = (page) =>
-  page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(20_000) })
 
 async function open(page, conversationId) {
   await page.getByTestId('workspace-nav-chats').click()
@@ -89,7 +79,7 @@ async function closeMenu(page) {
   await page.getByTestId('message-menu').waitFor({ state: 'detached' })
 }
 
-describe('two clients in the conversation view', { timeout: 300_000 }, () => {
+describe('two clients in the conversation view', { timeout: scaled(300_000) }, () => {
   let standin
   const shells = []
   let a
@@ -137,11 +127,11 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
 
     await a.reload()
     await a.waitForFunction(() => ['home', 'login'].includes(document.documentElement.dataset.appView) && !document.querySelector('.splash-overlay'), null, {
-      timeout: 20_000,
+      timeout: scaled(20_000),
     })
     if ((await a.evaluate(() => document.documentElement.dataset.appView)) === 'login') {
       await submitPassword(a, { username: 'demo', password: settings.demoPassword })
-      await a.waitForFunction(() => document.documentElement.dataset.appView === 'home', null, { timeout: 30_000 })
+      await a.waitForFunction(() => document.documentElement.dataset.appView === 'home', null, { timeout: scaled(30_000) })
     }
     await chatReady(a)
     await open(a, `C2C${B}`)
@@ -240,7 +230,7 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
       'nine image messages at the service',
       30_000,
     )
-    await eventually(imagesAtB, (count) => count === before + 9, 'nine pictures at B', 20_000)
+    await eventually(imagesAtB, (count) => count === before + 9, 'nine pictures at B', { timeout: 20_000 })
     await atRestAtEnd(b)
     await b.mouse.move(5, 5)
     await screenshot(b, 'conversation-flows-pictures.png')
@@ -264,7 +254,7 @@ describe('two clients in the conversation view', { timeout: 300_000 }, () => {
     await a.getByTestId('voice-panel').waitFor({ state: 'detached' })
 
     const voice = b.getByTestId('bubble-audio').last()
-    await voice.waitFor({ timeout: 20_000 })
+    await voice.waitFor({ timeout: scaled(20_000) })
     await atRestAtEnd(b)
     await voice.click()
     await eventually(

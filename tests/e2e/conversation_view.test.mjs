@@ -10,6 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises'
 import { after, afterEach, before, describe, it } from 'node:test'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs'
+import { eventually, scaled } from './harness.mjs'
 
 const settings = settingsFromEnv()
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
@@ -20,18 +21,7 @@ const SMALLEST = {
   ui_main_window_size_: JSON.stringify({ width: 980, height: 680 }),
 }
 
-async function eventually(read, check, what, timeout = 10_000) {
-  const deadline = Date.now() + timeout
-  let last
-  for (;;) {
-    last = await read()
-    if (check(last)) return last
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`)
-    await sleep(100)
-  }
-}
-
-describe('the conversation view against the stand-in', { timeout: 180_000 }, () => {
+describe('the conversation view against the stand-in', { timeout: scaled(180_000) }, () => {
   let standin
   let shells = []
 
@@ -86,7 +76,7 @@ describe('the conversation view against the stand-in', { timeout: 180_000 }, () 
       store: SMALLEST,
       start: { permissions: ['clipboard-read', 'clipboard-write'] },
     })
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 })
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) })
     await open(page, `C2C${B}`)
     await bubble(page, '历史消息 60').waitFor()
     assert.equal(await rows(page).count(), 20)
@@ -200,7 +190,7 @@ describe('the conversation view against the stand-in', { timeout: 180_000 }, () 
       password: settings.demoPassword,
       store: { ...SMALLEST, ui_theme_mode: 'dark', ui_font_scale: '1.3' },
     })
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 })
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) })
     await open(page, `GROUP${GROUP}`)
     await bubble(page, '车队消息 30').waitFor()
     await page.getByTestId('group-notice-bar').waitFor()

@@ -8,26 +8,14 @@
 // stand-in's relations and groups hold each change.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { eventually, scaled } from './harness.mjs';
 
 const LAST_TEXT = '今晚八点开黑吗？';
 
-// Polls `read` until `check` holds; fails with what was read last.
-async function eventually(read, check, what, timeout = 8000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  for (;;) {
-    last = await read();
-    if (check(last)) return last;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await sleep(100);
-  }
-}
-
-describe('the conversation list in the workspace, two clients against the stand-in', { timeout: 180_000 }, () => {
+describe('the conversation list in the workspace, two clients against the stand-in', { timeout: scaled(180_000) }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const shells = [];
@@ -42,7 +30,7 @@ describe('the conversation list in the workspace, two clients against the stand-
       throw error;
     });
     // The workspace signs the chat client in on its own.
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) });
     const userId = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
     return { shell, page, userId };
   }
@@ -61,8 +49,19 @@ describe('the conversation list in the workspace, two clients against the stand-
     await client.page.getByTestId('conversation-list-pane').waitFor();
   };
 
-  // The list's order as the store holds it, and what A's row for `id` shows.
-  const listOf = (client) => client.page.evaluate(() => window.__quilloConversations.store.conversations.value.map((record) => record.id));
+  // The list's rows as drawn, top first: each row's conversation and its unread badge.
+  const rowsOf = (client) =>
+    client.page.evaluate(() =>
+      [...document.querySelectorAll('[data-testid^="conversation-row-"]')]
+        .map((element) => ({
+          id: element.getAttribute('data-testid').slice('conversation-row-'.length),
+          unread: Number(element.querySelector('[data-testid="conversation-unread"]')?.textContent.trim() || 0),
+          top: element.getBoundingClientRect().top,
+        }))
+        .sort((x, y) => x.top - y.top)
+        .map(({ id, unread }) => ({ id, unread })),
+    );
+  const listOf = async (client) => (await rowsOf(client)).map((entry) => entry.id);
   const row = (client, id) => client.page.getByTestId(`conversation-row-${id}`);
 
   // What the chat service holds for A's conversation `id`.
@@ -95,7 +94,8 @@ describe('the conversation list in the workspace, two clients against the stand-
   it("moves B's row to the top with 3 unread and the last text while A reads another conversation", async () => {
     const bRow = `C2C${b.userId}`;
     await sendText(b, a.userId, '在吗');
-    await sleep(1100);
+    // Message times have whole seconds: the service's clock moves one on.
+    await standin.shiftClock(1000);
     // Three other peers write after B: B's row starts below them.
     await standin.seedConversations(a.userId, 3, 'peer');
     await openChats(a);
@@ -110,10 +110,10 @@ describe('the conversation list in the workspace, two clients against the stand-
 
     // Message times have whole seconds and equal times order by id: B writes a second
     // after the peers, or their rows could stay above B's.
-    await sleep(1100);
+    await standin.shiftClock(1000);
     for (const text of ['第一条', '第二条', LAST_TEXT]) await sendText(b, a.userId, text);
-    const top = () => a.page.evaluate(() => window.__quilloConversations.store.conversations.value.slice(0, 2).map(({ id, unread, preview }) => ({ id, unread, preview })));
-    await eventually(top, (rows) => rows[0].id === bRow && rows[0].unread === 3, "B's row on top with 3 unread", 15_000);
+    const top = async () => (await rowsOf(a)).slice(0, 2);
+    await eventually(top, (rows) => rows[0].id === bRow && rows[0].unread === 3, "B's row on top with 3 unread", { timeout: 15_000 });
     const shown = row(a, bRow);
     await eventually(() => shown.getByTestId('conversation-unread').textContent(), (text) => text.trim() === '3', 'unread 3');
     // A one-to-one row's preview is the message itself, without the sender's name.
@@ -133,8 +133,12 @@ describe('the conversation list in the workspace, two clients against the stand-
   });
 
   it('pins, mutes and deletes through the row menu, and the chat service holds each change', async () => {
-    const ids = await listOf(a);
-    const [pinned, muted, deleted] = ids.filter((id) => id.startsWith('C2Cpeer')).slice(-3).reverse();
+    // Rows of its own, whatever ran before.
+    await standin.seedConversations(a.userId, 3, 'menu');
+    await openChats(a);
+    const seeded = (list) => list.filter((id) => id.startsWith('C2Cmenu'));
+    const ids = await eventually(() => listOf(a), (list) => seeded(list).length === 3, 'the seeded rows');
+    const [pinned, muted, deleted] = seeded(ids).reverse();
 
     const menuOn = async (id) => {
       await row(a, id).click({ button: 'right' });
@@ -248,7 +252,7 @@ describe('the conversation list in the workspace, two clients against the stand-
       memberList: [{ userID: a.userId }],
     });
     const groupRow = `GROUP${group.groupID}`;
-    await row(a, groupRow).waitFor({ timeout: 15_000 });
+    await row(a, groupRow).waitFor({ timeout: scaled(15_000) });
     await menuAction(groupRow, 'quit-group');
     const confirm = a.page.locator('.danger-confirm-card');
     assert.equal((await confirm.locator('.danger-confirm-message').textContent()).trim(), '退出后将不再接收群消息。');

@@ -9,11 +9,19 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { decodeRuntimeSecret, encodeRuntimeSecret } from '../../frontend/app/runtimeSecret.js';
+import { TIME_FACTOR, eventually, scaled } from '../waiting.mjs';
 
 export const REPO_ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const SHELL_BINARY = process.env.QUILLO_BINARY || join(REPO_ROOT, 'build', 'quillo');
 export const CHROMIUM = process.env.QUILLO_CHROMIUM || '/usr/bin/chromium';
 export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
+
+export { TIME_FACTOR, eventually, scaled };
+
+// This run's stand-in, when the runner gave it a port of its own: the build's runtime
+// configuration points the page at the default one.
+const STANDIN_PORT = process.env.QUILLO_STANDIN_PORT || '';
 
 export const APP_ORIGIN = 'app://localhost';
 // *.localhost is a secure context in Chromium, so the page sees the same APIs it
@@ -29,6 +37,27 @@ const CHROMIUM_ARGS = [
   '--disable-component-update',
   '--disable-sync',
 ];
+
+// A runtime configuration whose loopback lines (API and chat socket) use `port`; other
+// lines stay as they are.
+export function withLoopbackPort(config, port) {
+  const moved = (address) => {
+    let url;
+    try {
+      url = new URL(address);
+    } catch {
+      return address;
+    }
+    if (url.hostname !== '127.0.0.1' && url.hostname !== 'localhost') return address;
+    url.port = String(port);
+    return address.endsWith('/') ? url.href : url.href.replace(/\/$/, '');
+  };
+  return {
+    ...config,
+    ...(Array.isArray(config.baseUrls) ? { baseUrls: config.baseUrls.map(moved) } : {}),
+    ...(typeof config.imSocketUrl === 'string' ? { imSocketUrl: moved(config.imSocketUrl) } : {}),
+  };
+}
 
 // The shell's URL for a window -> the URL Chromium loads.
 export function toPageUrl(url) {
@@ -72,6 +101,13 @@ function defineHost(label) {
       return window.__quilloPost(text);
     },
   };
+}
+
+// The shell's scrambled runtime configuration with its loopback lines on this run's
+// stand-in.
+function onThisRunsLine(payload) {
+  const config = JSON.parse(decodeRuntimeSecret(payload));
+  return encodeRuntimeSecret(JSON.stringify(withLoopbackPort(config, STANDIN_PORT)));
 }
 
 // The page's visibility follows its window (shown, and not minimised).
@@ -120,6 +156,8 @@ export class Harness {
       args: [...CHROMIUM_ARGS, ...chromiumArgs],
       viewport: null,
     });
+    // Playwright's own waits (30 s unless a test says) scale with the machine too.
+    this.#context.setDefaultTimeout(scaled(30_000));
     // A persistent context starts with a blank tab that is no shell window.
     await Promise.all(this.#context.pages().map((p) => p.close()));
     if (clock) await this.#context.clock.install();
@@ -199,7 +237,7 @@ export class Harness {
         test: (m) => predicate(m) && (done(), resolve(m)),
         onExit: () => (done(), reject(new Error(`shell exited before: ${what}\n${this.report()}`))),
       };
-      const timer = setTimeout(() => (done(), reject(new Error(`timed out waiting for: ${what}\n${this.report()}`))), timeout);
+      const timer = setTimeout(() => (done(), reject(new Error(`timed out waiting for: ${what}\n${this.report()}`))), scaled(timeout));
       const done = () => {
         clearTimeout(timer);
         this.#waiters.delete(waiter);
@@ -226,7 +264,7 @@ export class Harness {
         this.#inputClosed = true;
         this.#child.stdin.end();
       }
-      const timer = setTimeout(() => this.#child.kill('SIGKILL'), timeout);
+      const timer = setTimeout(() => this.#child.kill('SIGKILL'), scaled(timeout));
       code = await this.#exited;
       clearTimeout(timer);
     }
@@ -354,6 +392,7 @@ export class Harness {
       const stub = this.#stubs.get(cmd);
       if (stub) return JSON.stringify(await this.#answerStub(stub, label, args ?? {}));
       const reply = await this.invoke(label, cmd, args ?? {}, toShellOrigin(source.frame.url()));
+      if (reply.ok && cmd === 'load_runtime_secret_payload' && STANDIN_PORT) reply.value = onThisRunsLine(reply.value);
       return JSON.stringify(reply.ok ? { ok: true, value: reply.value } : { ok: false, error: reply.error });
     });
     await page.addInitScript(defineHost, label);

@@ -7,7 +7,7 @@ import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { createAdminClient } from "../../standin/adminClient.mjs";
 import { createStandin } from "../../standin/server.mjs";
-import { Harness, RESULTS_DIR } from "./harness.mjs";
+import { Harness, RESULTS_DIR, scaled } from "./harness.mjs";
 
 const CONSENTED = { privacy_consent_v1: "granted" };
 
@@ -93,7 +93,7 @@ export async function signedInShell(
     await page.waitForFunction(
       () => window.__quilloChat.imService.isLoggedIn,
       null,
-      { timeout: 20_000 },
+      { timeout: scaled(20_000) },
     );
   return { shell, page };
 }
@@ -193,7 +193,7 @@ export function viewShown(page, view, timeout = 15_000) {
       document.documentElement.dataset.appView === view &&
       !document.querySelector(".splash-overlay"),
     view,
-    { timeout },
+    { timeout: scaled(timeout) },
   );
 }
 

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, eventually, scaled } from './harness.mjs';
 import { closeStandin, okValue, screenshot, signedInShell, stopShells, suiteStandin, viewShown } from './marketplace.mjs';
 
 const FAKE_DEVICES = ['--use-fake-device-for-media-stream'];
@@ -29,17 +29,7 @@ async function storeOf(shell) {
   return new Map(entries.map(({ key, value }) => [key, value]));
 }
 
-async function eventually(read, check, what, timeout = 15_000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await read();
-    if (check(value)) return value;
-    if (Date.now() > end) assert.fail(`${what}: ${JSON.stringify(value)}`);
-    await sleep(100);
-  }
-}
-
-describe('media permissions in Chromium against the stand-in', { timeout: 240_000 }, () => {
+describe('media permissions in Chromium against the stand-in', { timeout: scaled(240_000) }, () => {
   let standin;
   let shells = [];
   let home;
@@ -75,7 +65,7 @@ describe('media permissions in Chromium against the stand-in', { timeout: 240_00
       start: { home, permissions: ['microphone', 'camera'], chromiumArgs: FAKE_DEVICES },
     });
     // The workspace keeps the catalog without asking at start.
-    await eventually(async () => (await storeOf(first.shell)).get(CATALOG), (v) => v !== undefined, 'the first catalog');
+    await eventually(async () => (await storeOf(first.shell)).get(CATALOG), (v) => v !== undefined, 'the first catalog', { timeout: 15_000 });
     assert.deepEqual(diagnostics(first.shell), []);
 
     const since = first.shell.messages.length;
@@ -91,7 +81,7 @@ describe('media permissions in Chromium against the stand-in', { timeout: 240_00
     const second = await restartShell(['camera']);
     await viewShown(second.page, 'home');
     await second.page.locator('.toast-item.info .toast-message', { hasText: '正在重新申请桌面端媒体权限，请根据系统弹窗完成授权' }).waitFor();
-    const lines = await eventually(() => diagnostics(second.shell), (l) => l.some((x) => x.kind === 'camera' && x.scope !== 'permission.request.start'), 'the camera request');
+    const lines = await eventually(() => diagnostics(second.shell), (l) => l.some((x) => x.kind === 'camera' && x.scope !== 'permission.request.start'), 'the camera request', { timeout: 15_000 });
     await screenshot(second.page, 'media-permission-reset-asked.png');
     const scopes = (kind) => lines.filter((l) => l.kind === kind).map((l) => l.scope.replace('permission.request.', ''));
     // The refused microphone is answered from the page's permission state (the web view

@@ -10,11 +10,10 @@ import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { REPO_ROOT, RESULTS_DIR } from './harness.mjs';
+import { REPO_ROOT, RESULTS_DIR, eventually, scaled } from './harness.mjs';
 import { closeStandin, screenshot, signedInShell, suiteStandin } from './marketplace.mjs';
 
 const FUND_PASSWORD = '246810';
@@ -43,18 +42,6 @@ function watchChat() {
   };
 }
 
-// Polls `read` until `check` holds; fails with what was read last.
-async function eventually(read, check, what, timeout = 10_000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  for (;;) {
-    last = await read();
-    if (check(last)) return last;
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await sleep(100);
-  }
-}
-
 // The received records of a type, in a form that crosses into the test.
 function received(client, type) {
   return client.page.evaluate(
@@ -76,7 +63,7 @@ function received(client, type) {
   );
 }
 
-describe('messaging between two clients in Chromium against the stand-in', { timeout: 240_000 }, () => {
+describe('messaging between two clients in Chromium against the stand-in', { timeout: scaled(240_000) }, () => {
   const shells = [];
   let standin;
   let files;
@@ -88,7 +75,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     let signedIn;
     try {
       signedIn = await signedInShell(shells, { username, password: settings.demoPassword, chat: true });
-      await signedIn.page.waitForFunction(() => window.__quilloGifts, null, { timeout: 20_000 });
+      await signedIn.page.waitForFunction(() => window.__quilloGifts);
     } catch (error) {
       // A failed hook gets no afterEach report.
       const shell = shells.at(-1);
@@ -264,7 +251,12 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     await b.page.getByTestId('reward-overlay').waitFor();
     await b.page.getByTestId('reward-headline').waitFor();
     assert.equal((await b.page.getByTestId('reward-headline').textContent()).trim(), `演示玩家 送出了 ${ROCKET.name}`);
-    await sleep(600);
+    // Its picture (or movie) on the stage before the picture is taken.
+    await b.page.waitForFunction(() => {
+      const stage = document.querySelector('[data-testid="reward-stage"]');
+      const picture = stage?.querySelector('img');
+      return picture ? picture.complete && picture.naturalWidth > 0 : Boolean(stage?.querySelector('canvas, svg'));
+    });
     await screenshot(b.page, 'messaging-gift-reward.png');
 
     // The same card sent again earns nothing: the payment vouched for one card, and no second debit.

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { formatBytes } from '../../frontend/shared/format/sizes.js';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, scaled } from './harness.mjs';
 import {
   closeStandin,
   okValue,
@@ -35,7 +35,7 @@ const stored = (page, key) => page.evaluate((key) => window.__quilloSpine.storag
 const waitForAttr = (page, name, value) =>
   page.waitForFunction(([name, value]) => document.documentElement.getAttribute(name) === value, [name, value], { timeout: 10_000 });
 
-describe('the settings window in Chromium against the stand-in', { timeout: 300_000 }, () => {
+describe('the settings window in Chromium against the stand-in', { timeout: scaled(300_000) }, () => {
   let standin;
   let shells = [];
   let homes = [];
@@ -52,8 +52,10 @@ describe('the settings window in Chromium against the stand-in', { timeout: 300_
   // Signed in as demo; `start`: the harness's start options.
   const signedIn = ({ auto = false, ...start } = {}) => signedInShell(shells, { username: 'demo', password: settings.demoPassword, auto, start });
 
+  // As the user opens it: the side navigation's "更多" menu, then its settings item.
   async function openSettings(main, shell) {
-    await main.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
+    await main.getByTestId('workspace-nav-more').click();
+    await main.getByTestId('workspace-more-settings').click();
     const page = await shell.page(SETTINGS);
     await page.getByTestId('settings-pane').waitFor();
     return page;

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, scaled } from './harness.mjs';
 import {
   closeStandin,
   okValue,
@@ -39,7 +39,7 @@ const submitPassword = (page, { username = DEMO.username, password = settings.de
 const chatSignedIn = (page) => page.evaluate(() => window.__quilloChat.imService.isLoggedIn);
 const socketRequests = async (standin) => (await standin.stats()).requests['GET /im/socket'] ?? 0;
 
-describe('sign-in screens in Chromium against the stand-in', { timeout: 300_000 }, () => {
+describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(300_000) }, () => {
   let standin;
   let shells = [];
   let homes = [];

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <future>
 
 #include "cache_fixture.h"
@@ -26,6 +27,13 @@ using testing::names_in;
 using testing::read_file;
 using testing::TempCache;
 using testing::write_file;
+
+// This thread's CPU time: a busy machine does not stretch it, decoding a picture would.
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // The picture of bytes that decode without being refused; nothing for no picture.
 std::optional<Picture> decoded(std::string_view bytes, std::uint32_t max_side = kPreviewMaxSide) {
@@ -232,9 +240,9 @@ TEST(EmojiPreview, PicturesBeyondAStickerAreRefusedQuicklyAndSmall) {
   for (const auto& c : cases) {
     TempCache cache;
     PreviewOutcome preview;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = thread_cpu_time();
     const std::size_t peak = peak_memory_of([&] { preview = write_emoji_preview(cache.root(), "bomb", c.bytes); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_LT(thread_cpu_time() - start, std::chrono::seconds(1)) << c.name;
     EXPECT_LT(peak, std::size_t{100} << 20) << c.name;
     EXPECT_EQ(preview.error(), "emoji preview refused: " + c.error) << c.name;
     EXPECT_TRUE(names_in(cache.root()).empty()) << c.name;

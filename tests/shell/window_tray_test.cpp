@@ -172,6 +172,8 @@ TEST_F(Shell, BringWindowToFront) {
   EXPECT_TRUE(state.visible);
   EXPECT_TRUE(state.focused);
   EXPECT_TRUE(state.always_on_top);
+  // The reset is due 160 ms after the command, before this exit: the loop runs timers in
+  // the order they fall due, so a busy machine delays both but cannot swap them.
   run_loop_for(300);
   EXPECT_FALSE(main_state().always_on_top);
   EXPECT_FALSE(run(bring_window_to_front_command, json::object()));

@@ -1,10 +1,10 @@
 // Processes for the smoke suites: a program run to its end (its exit code, its two streams
 // and both interleaved in arrival order; with a time limit it is killed when it runs over),
 // long-running ones in their own process group, and polling for a condition.
-import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { accessSync, constants } from 'node:fs';
 import { delimiter, join } from 'node:path';
+import { eventually } from '../waiting.mjs';
 
 export function run(command, args, env, timeoutMs) {
   return new Promise((resolve) => {
@@ -37,15 +37,10 @@ export function onPath(name) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Polls `probe` every 50 ms until it returns a value other than undefined/false.
-export async function waitFor(what, probe, timeoutMs, details = () => '') {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value !== undefined && value !== false) return value;
-    if (Date.now() > deadline) assert.fail(`timed out after ${timeoutMs} ms waiting for ${what}\n${details()}`);
-    await sleep(50);
-  }
+// Polls `probe` until it returns a value other than undefined/false, within the scaled
+// `timeoutMs` (the suites' shared eventually).
+export function waitFor(what, probe, timeoutMs, details = () => '') {
+  return eventually(probe, (value) => value !== undefined && value !== false, what, { timeout: timeoutMs, details });
 }
 
 // A long-running process in its own process group, so that its helpers end with it.

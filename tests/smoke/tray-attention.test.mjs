@@ -119,24 +119,42 @@ test('a message to B while B is away blinks the tray, and its popup row opens th
       const shown = await popupWindow();
       return shown.length > 0 && shown;
     }, 15_000, output);
-    // Placed after it was sized; give the move a moment to land.
-    await sleep(400);
-    const placed = await windowGeometry(xdotool, popup);
+    // Placed after it was sized: wait for the move to land (the popup's size and a place
+    // below the panel), then check it exactly.
     const panelArea = await windowGeometry(xdotool, panel);
+    const placed = await waitFor('the popup placed beside the tray', async () => {
+      const geometry = await windowGeometry(xdotool, popup);
+      const sized = geometry.width === popupSize.width && geometry.height === popupSize.height;
+      return sized && geometry.y >= panelArea.y + panelArea.height && geometry;
+    }, 10_000, output);
     assert.deepEqual({ width: placed.width, height: placed.height }, popupSize);
     const gap = placed.y - (panelArea.y + panelArea.height);
     assert.ok(gap >= 0 && gap <= 16, `the popup sits just below the tray: ${JSON.stringify({ placed, panelArea })}`);
     assert.ok(placed.x <= centre.x && centre.x <= placed.x + placed.width, `the popup spans the icon's column: ${JSON.stringify({ placed, centre })}`);
     assert.ok(placed.x + placed.width <= x.width, 'the popup stays on the screen');
 
-    // The popup beside the tray, for the record.
-    await sleep(300);
+    // The popup beside the tray, for the record, once its pixels have settled (two reads alike).
     const region = { x: placed.x - 24, y: 0, width: x.width - placed.x + 24, height: placed.y + placed.height + 24 };
-    writeFileSync(screenshotPath, encodePng(cropScreen(x.readScreen(), region)));
+    let previous = null;
+    const settled = await waitFor('the popup drawn', () => {
+      const shot = encodePng(cropScreen(x.readScreen(), region));
+      const same = previous !== null && shot.equals(previous);
+      previous = shot;
+      return same && shot;
+    }, 10_000, output);
+    writeFileSync(screenshotPath, settled);
 
     // 4. The pointer moves from the icon onto the popup's row (it stays shown) and clicks it.
     await xdotool('mousemove', String(placed.x + firstRowCentre.x), String(placed.y + firstRowCentre.y));
-    await sleep(600);
+    // Leaving the icon would hide the popup 260 ms later on main's timers; two turns of
+    // main's 500 ms blink timer, seen on the screen, give that hide its chance.
+    let shown = iconShown(findIcon(x.readScreen(), icon.area));
+    let flips = 0;
+    await waitFor('two turns of the blink timer', () => {
+      const now = iconShown(findIcon(x.readScreen(), icon.area));
+      if (now !== shown) (shown = now), flips++;
+      return flips >= 2;
+    }, 10_000, output);
     assert.deepEqual(await popupWindow(), [popup], 'the popup stays while the pointer is on it');
     assert.equal((await xdotool('click', '1')).code, 0);
 

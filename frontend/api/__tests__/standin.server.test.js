@@ -168,10 +168,10 @@ describe('stand-in pieces', () => {
     expect(syncPublicKey(templatePath, outputPath, publicKey)).toBe(false)
   })
 
-  it('refuses a port that is not one', () => {
-    expect(() => settingsFromEnv({ QUILLO_STANDIN_PORT: 'abc' })).toThrow('QUILLO_STANDIN_PORT')
-    expect(() => settingsFromEnv({ QUILLO_STANDIN_PORT: '70000' })).toThrow('QUILLO_STANDIN_PORT')
+  it('refuses a port that is not one; 0 asks for any free port', () => {
+    for (const given of ['abc', '70000', '-1', '00']) expect(() => settingsFromEnv({ QUILLO_STANDIN_PORT: given }), given).toThrow('QUILLO_STANDIN_PORT')
     expect(settingsFromEnv({}).port).toBe(18080)
+    expect(settingsFromEnv({ QUILLO_STANDIN_PORT: '0' }).port).toBe(0)
   })
 
   it('runs as a program on the given port and stops cleanly on SIGTERM', async () => {

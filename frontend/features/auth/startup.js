@@ -46,15 +46,19 @@ export async function prepareLoginView() {
   }
 }
 
-// A sign-in the user lost (or left at the lock screen) ends here: the page's chat
-// state first, then the desktop's unread signs, the server session and the chat.
+// Every end of a sign-in (the menu's sign-out, the lock screen's, a sign-in the user
+// lost) comes here: the page's account-bound state first, then the desktop's unread
+// signs, the server session and the chat. The views still shown meanwhile may fetch the
+// account's messages again, so the state goes once more when the chat has signed out.
+// Answers whether the server confirmed.
 export async function endSignIn() {
   raisePageEvent(SESSION_INVALIDATED_EVENT)
   const attention = clearDesktopAttention()
   try {
-    await authRepository.logout()
+    return await authRepository.logout()
   } finally {
     await imService.logout()
     await attention
+    raisePageEvent(SESSION_INVALIDATED_EVENT)
   }
 }

@@ -12,7 +12,7 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-describe('ending a lost sign-in', () => {
+describe('ending a sign-in', () => {
   it('tells the page first, clears the desktop attention, then signs out of the server and the chat', async () => {
     const order = []
     const shell = installFakeShell({
@@ -22,9 +22,10 @@ describe('ending a lost sign-in', () => {
     window.addEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
     authRepository.logout = async () => order.push('server') && true
     vi.spyOn(imService, 'logout').mockImplementation(async () => order.push('chat'))
-    await endSignIn()
+    // The server's confirmation is the caller's toast.
+    expect(await endSignIn()).toBe(true)
     window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
-    expect(order).toEqual(['invalidated', 'server', 'chat'])
+    expect(order).toEqual(['invalidated', 'server', 'chat', 'invalidated'])
     expect(shell.of('set_main_tray_unread_count')[0].args).toEqual({ count: 0 })
     expect(shell.of('set_main_tray_icon_visible')[0].args).toEqual({ visible: true })
     expect(shell.of('plugin:window|hide').map((r) => r.args.label)).toEqual(['message-attention-popup'])

@@ -343,6 +343,23 @@ describe('new messages', () => {
     expect(suppressed.hooks.notify).not.toHaveBeenCalled()
   })
 
+  // A group's gift card reaches every member; only its receiver, or whoever has the
+  // group open, plays the reward.
+  it.each([
+    ['a card naming no receiver', true, 'GROUPg', '', {}],
+    ['a card for the user', true, 'C2Ca', 'me', {}],
+    ['a group gift to another member', false, 'GROUPg', 'other', {}],
+    ['a group gift to another member in the open conversation', true, 'GROUPg', 'other', { open: 'GROUPg' }],
+    ['a group gift to another member while another conversation is open', false, 'GROUPg', 'other', { open: 'C2Ca' }],
+    ["the user's own gift", false, 'C2Ca', 'other', { isSelf: true }],
+  ])('%s plays its reward: %s', (_, plays, conversationID, receiverImUserId, { open = '', isSelf = false }) => {
+    const { store, hooks } = ready([conv('C2Ca'), conv('GROUPg')])
+    store.state.selectedId = open
+    const card = envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose', ...(receiverImUserId ? { receiverImUserId } : {}) }))
+    store.onMessagesReceived([msg(conversationID, { type: 'TIMCustomElem', customData: card, previewText: '[礼物]', isSelf })])
+    expect(hooks.playGiftReward).toHaveBeenCalledTimes(plays ? 1 : 0)
+  })
+
   it('hands business notices to the notice store, marks them read and makes one platform item', () => {
     const { store, hooks, ops } = ready([conv('C2Ca')])
     const notice = msg('C2Cnotice', {

@@ -185,6 +185,16 @@ describe('the stored popup state', () => {
     expect(readPersistedPopupState(store)).toEqual({ items: [], totalCount: 0, updatedAt: 0 })
   })
 
+  // The popup has room for four rows: a copy written by an older or foreign page may hold more.
+  it.each([
+    ['four items', ['c1', 'c2', 'c3', 'c4'], ['c1', 'c2', 'c3', 'c4']],
+    ['six items', ['c1', 'c2', 'c3', 'c4', 'c5', 'c6'], ['c1', 'c2', 'c3', 'c4']],
+  ])('reads %s as at most the first four', (_, stored, read) => {
+    const store = webStorage()
+    store.setItem(POPUP_STATE_STORAGE_KEY, JSON.stringify({ items: stored.map((id, i) => item(id, 10 - i)), totalCount: stored.length, updatedAt: 1 }))
+    expect(ids(readPersistedPopupState(store).items)).toEqual(read)
+  })
+
   it('reads a stored state with its unusable items dropped and the rest normalised', () => {
     const store = webStorage()
     const raw = {

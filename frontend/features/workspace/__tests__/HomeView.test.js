@@ -4,15 +4,12 @@ import { storage } from '../../../app/storage.js'
 import { toast } from '../../../app/ui/toast.js'
 import { settle } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
-import { imService } from '../../../session/chat/imService.js'
 import { desktopMessageAttentionService } from '../../notify/index.js'
 import HomeView from '../components/HomeView.vue'
 import { providerIdentityStore, staffCapabilitiesStore } from '../stores/roleStores.js'
 
-const auth = vi.hoisted(() => ({ authRepository: { logout: null } }))
+const auth = vi.hoisted(() => ({ endSignIn: null }))
 vi.mock('../../auth/index.js', () => auth)
-const attention = vi.hoisted(() => ({ clear: null }))
-vi.mock('../../notify/index.js', async (original) => ({ ...(await original()), clearDesktopAttention: () => attention.clear() }))
 // The roles as the server answers them, per test.
 const server = vi.hoisted(() => ({ capabilities: { staff: false, roles: [], capabilities: [] }, provider: false, popup: null }))
 vi.mock('../workspaceRepository.js', async (original) => ({
@@ -69,21 +66,20 @@ describe('the workspace home view', () => {
   })
 
   it.each([
-    [true, 'success', '已退出登录'],
-    [false, 'warning', '本地已退出，服务端会话注销失败'],
-  ])('signs out after the question (server confirmed: %s)', async (confirmed, kind, text) => {
-    const steps = []
-    attention.clear = async () => steps.push('attention')
-    auth.authRepository.logout = async () => steps.push('server') && confirmed
-    vi.spyOn(imService, 'logout').mockImplementation(async () => steps.push('chat'))
+    ['the server confirmed', async () => true, 'success', '已退出登录'],
+    ['the server refused', async () => false, 'warning', '本地已退出，服务端会话注销失败'],
+    ['the server sign-out failing', async () => Promise.reject(new Error('offline')), 'warning', '本地已退出，服务端会话注销失败'],
+  ])('signs out after the question (%s)', async (_, answer, kind, text) => {
+    const ended = vi.fn(answer)
+    auth.endSignIn = ended
     const shown = vi.spyOn(toast, kind)
     const { root, events } = mount(HomeView, { view: 'home' })
     await fromMoreMenu(root, 'workspace-home-sign-out')
     expect(root.querySelector('.danger-confirm-message').textContent).toBe('将退出当前账号并清除本机保存的当前登录信息。')
-    expect(steps).toEqual([])
+    expect(ended).not.toHaveBeenCalled()
     root.querySelector('.danger-confirm-ok').click()
     await settle()
-    expect(steps).toEqual(['attention', 'server', 'chat'])
+    expect(ended).toHaveBeenCalledTimes(1)
     expect(events).toEqual([['logout']])
     expect(shown).toHaveBeenCalledWith(text)
   })

@@ -90,22 +90,23 @@ describe('messages arriving while the list scrolls smoothly to its end', () => {
     ['keeps following while the scroll moves on towards the end', 1700, false],
     ['shows the prompt once the user scrolled back up', 1300, true],
   ])('%s', async (_, stepTop, prompted) => {
-    vi.useRealTimers()
+    vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] })
     const { root, state } = mount(MessageList, { conversation: { id: 'C2Cu2', kind: 'c2c', title: '阿杰', userId: 'u2' }, messages: [peer(1), peer(2)] })
     const view = fakeViewport(root)
-    await new Promise((resolve) => setTimeout(resolve, 300))
+    // The opening scroll's steps (frames and its 90 ms fallback) run out.
+    await vi.advanceTimersByTimeAsync(300)
     view.scrollTo(1500) // the end after the opening scroll
 
     view.box.height = 2400
     state.messages = [...state.messages, peer(3)]
-    await new Promise((resolve) => setTimeout(resolve, 0))
+    await vi.advanceTimersByTimeAsync(0)
     expect(view.el.scrollTo).toHaveBeenCalledTimes(1)
     // The smooth scroll on its way, 400 px short of the end (or the user back up).
     view.scrollTo(1500)
     view.scrollTo(stepTop)
     view.box.height = 2800
     state.messages = [...state.messages, peer(4)]
-    await new Promise((resolve) => setTimeout(resolve, 0))
+    await vi.advanceTimersByTimeAsync(0)
     expect(root.querySelector('[data-testid="new-message-prompt"]') !== null).toBe(prompted)
     expect(view.el.scrollTo).toHaveBeenCalledTimes(prompted ? 1 : 2)
   })

@@ -160,8 +160,10 @@ describe('an older page', () => {
     Object.defineProperty(el, 'clientHeight', { configurable: true, get: () => 500 })
     // The opening scrolls to the end (its last step after two frames or 90 ms); the reader
     // then goes back to the top.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
     for (let i = 0; i < 3; i++) await runFrame()
-    await new Promise((resolve) => setTimeout(resolve, 150))
+    await vi.advanceTimersByTimeAsync(150)
+    vi.useRealTimers()
     await runFrame()
     top = 0
     return { ...view, el, top: () => top }
