@@ -1,4 +1,5 @@
-// The chatView admin API, under /__admin/ (loopback only).
+// The chat view's admin calls, under /__admin/chat-view/ (loopback only): the forbidden-word
+// list, and long histories seeded for paging.
 import { badRequest, fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { chatId, shortText } from './routes.mjs'

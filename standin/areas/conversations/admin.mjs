@@ -1,4 +1,5 @@
-// The conversations admin API, under /__admin/ (loopback only).
+// The conversation list's admin calls, under /__admin/ (loopback only): a chat user's service
+// types, and many one-to-one conversations seeded for one user.
 import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { CHAT_ID } from './routes.mjs'

@@ -1,4 +1,4 @@
-// The emoji admin API, under /__admin/ (loopback only).
+// The custom emoji admin calls, under /__admin/emoji (loopback only).
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { PACK_MISSING } from './routes.mjs'

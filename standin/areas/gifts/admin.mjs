@@ -1,4 +1,4 @@
-// The gifts admin API, under /__admin/ (loopback only).
+// The gifts admin calls, under /__admin/gifts/ (loopback only): balances and reviewed orders.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { digits } from './routes.mjs'

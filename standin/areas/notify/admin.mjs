@@ -1,4 +1,4 @@
-// The notify admin API, under /__admin/ (loopback only).
+// The notification settings admin call, under /__admin/ (loopback only).
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 

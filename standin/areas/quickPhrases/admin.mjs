@@ -1,4 +1,4 @@
-// The quickPhrases admin API, under /__admin/ (loopback only).
+// The quick phrases admin call, under /__admin/ (loopback only): what an account holds.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from './routes.mjs'

@@ -1,4 +1,5 @@
-// The relations admin API, under /__admin/ (loopback only).
+// The relations admin calls, under /__admin/ (loopback only): an account's relations, and
+// what the list's badges read.
 import { StandinError, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from './routes.mjs'

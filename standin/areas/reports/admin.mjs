@@ -1,4 +1,5 @@
-// The reports admin API, under /__admin/ (loopback only).
+// The reports admin calls, under /__admin/ (loopback only): what was filed, the operator's
+// decision, the published penalties.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { noQuery, wireForms } from './routes.mjs'

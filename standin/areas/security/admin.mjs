@@ -1,4 +1,5 @@
-// The security admin API, under /__admin/ (loopback only).
+// The account security admin call, under /__admin/ (loopback only): the wallet, identity
+// check and cancellation moved along.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 

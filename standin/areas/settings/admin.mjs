@@ -1,4 +1,5 @@
-// The settings admin API, under /__admin/ (loopback only).
+// The app settings admin calls, under /__admin/ (loopback only): the settings, and the
+// operator's answer to feedback.
 import { badRequest, fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 

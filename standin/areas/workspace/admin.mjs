@@ -1,4 +1,5 @@
-// The workspace admin API, under /__admin/ (loopback only).
+// The workspace admin calls, under /__admin/workspace/ (loopback only): staff roles, provider
+// identity, the announcement popup.
 import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { STAFF_ROLES } from './state.mjs'

@@ -1,4 +1,5 @@
-// The youth admin API, under /__admin/ (loopback only).
+// The youth mode admin calls, under /__admin/youth (loopback only): an account's status, its
+// set-up and its own clock.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { serverTimeText } from '../security/routes.mjs'
