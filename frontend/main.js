@@ -4,8 +4,10 @@ import './app/styles.css'
 import { bootstrap, preparePage } from './app/bootstrap.js'
 import { installServerAccess } from './api/install.js'
 import { installFeatures } from './features/index.js'
+import { applyLayerScale } from './shared/styles/layers.js'
 
 preparePage()
+applyLayerScale()
 installServerAccess()
 installFeatures()
 bootstrap()
