@@ -1,35 +1,12 @@
-// The stand-in marketplace API: wires the request pipeline and the route modules of each
-// area onto one Fastify server.
+// The stand-in marketplace API: the request pipeline and the areas of areas/index.mjs on one
+// Fastify server.
 import fastifyMultipart from '@fastify/multipart'
 import fastifyWebsocket from '@fastify/websocket'
 import Fastify from 'fastify'
 import { randomBytes } from 'node:crypto'
-import chatAdminRoutes from './chat/admin.mjs'
-import chatMediaRoutes from './routes/chatMedia.mjs'
-import chatSocketRoutes from './chat/socket.mjs'
+import { AREAS } from './areas/index.mjs'
 import { createKeyUnwrapper } from './crypto.mjs'
 import { installPipeline, serverOptions } from './pipeline.mjs'
-import adminRoutes from './routes/admin.mjs'
-import appRoutes from './routes/app.mjs'
-import authRoutes from './routes/auth.mjs'
-import emojiRoutes, { emojiAdminRoutes } from './routes/emoji.mjs'
-import fileRoutes from './routes/files.mjs'
-import notifyRoutes, { notifyAdminRoutes } from './routes/notify.mjs'
-import giftRoutes, { giftAdminRoutes } from './routes/gifts.mjs'
-import profileRoutes from './routes/profile.mjs'
-import relationRoutes, { relationAdminRoutes } from './routes/relations.mjs'
-import quickPhraseRoutes, { quickPhraseAdminRoutes } from './routes/quickPhrases.mjs'
-import reportRoutes, { reportAdminRoutes } from './routes/reports.mjs'
-import conversationRoutes, { conversationAdminRoutes } from './routes/conversations.mjs'
-import chatViewRoutes, { chatViewAdminRoutes } from './routes/chatView.mjs'
-import scanLoginRoutes from './routes/scanLogin.mjs'
-import securityRoutes, { securityAdminRoutes } from './routes/security.mjs'
-import settingsRoutes, { settingsAdminRoutes } from './routes/settings.mjs'
-import signinAdminRoutes from './routes/signinAdmin.mjs'
-import smsRoutes from './routes/sms.mjs'
-import userRoutes from './routes/user.mjs'
-import workspaceRoutes, { workspaceAdminRoutes } from './routes/workspace.mjs'
-import youthRoutes, { youthAdminRoutes } from './routes/youth.mjs'
 import { createState } from './state.mjs'
 
 export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost', 'http://localhost:5173', 'http://127.0.0.1:5173']
@@ -99,44 +76,11 @@ export function createStandin(options) {
   // The chat service's socket (standin/chat/); larger frames close it.
   app.register(fastifyWebsocket, { options: { maxPayload: settings.chatFrameLimitBytes } })
 
-  const context = { settings, state, origin: () => origin }
-  app.register(appRoutes, context)
-  app.register(authRoutes, context)
-  app.register(smsRoutes, context)
-  app.register(scanLoginRoutes, context)
-  app.register(userRoutes, context)
-  app.register(fileRoutes, context)
-  app.register(securityRoutes, context)
-  app.register(settingsRoutes, context)
-  app.register(profileRoutes, context)
-  app.register(reportRoutes, context)
-  app.register(notifyRoutes, context)
-  app.register(giftRoutes, context)
-  app.register(workspaceRoutes, context)
-  app.register(youthRoutes, context)
-  app.register(conversationRoutes, context)
-  app.register(relationRoutes, context)
-  app.register(chatViewRoutes, context)
-  app.register(emojiRoutes, context)
-  app.register(quickPhraseRoutes, context)
-  app.register(chatSocketRoutes, context)
-  app.register(chatMediaRoutes, context)
+  const context = { settings, state, origin: () => origin, routeNames }
+  // Client routes first, then the admin routes, so the admin API knows every route's name.
+  for (const area of AREAS) if (area.routes) app.register(area.routes, context)
   if (settings.admin) {
-    app.register(adminRoutes, { ...context, routeNames, prefix: '/__admin' })
-    app.register(chatAdminRoutes, { ...context, prefix: '/__admin/chat' })
-    app.register(signinAdminRoutes, { ...context, prefix: '/__admin/signin' })
-    app.register(securityAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(settingsAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(reportAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(notifyAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(giftAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(youthAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(workspaceAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(conversationAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(relationAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(chatViewAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(emojiAdminRoutes, { ...context, prefix: '/__admin' })
-    app.register(quickPhraseAdminRoutes, { ...context, prefix: '/__admin' })
+    for (const area of AREAS) if (area.admin) app.register(area.admin, { ...context, prefix: `/__admin${area.adminPrefix ?? ''}` })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

@@ -4,8 +4,8 @@
 // request is the one that socket signed in as, whatever a frame says.
 import { StandinError, badRequest, fail, fieldMessage, ok } from '../envelope.mjs'
 import { isLoopbackSocket } from '../loopback.mjs'
-import { readUpload } from '../routes/files.mjs'
-import { fileUrl } from '../uploads.mjs'
+import { readUpload } from '../areas/files/routes.mjs'
+import { fileUrl } from '../areas/files/state.mjs'
 import { CODES, ChatError } from './codes.mjs'
 
 export const CHAT_SOCKET_PATH = '/im/socket'

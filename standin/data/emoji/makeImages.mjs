@@ -4,7 +4,7 @@ import { writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { encodePng } from '../../png.mjs'
-import { EMOJI_IMAGES } from '../../emoji.mjs'
+import { EMOJI_IMAGES } from '../../areas/emoji/state.mjs'
 
 const SIZE = 96
 const here = dirname(fileURLToPath(import.meta.url))

@@ -1,7 +1,7 @@
 // The stand-in's seeded SVGA movie read by the real player package, as a reward would
 // load it (the package reads movies over XMLHttpRequest; the request is answered here).
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { SVGA_FPS, SVGA_FRAMES, SVGA_SIZE, rocketMovie } from '../../../../standin/svga.mjs'
+import { SVGA_FPS, SVGA_FRAMES, SVGA_SIZE, rocketMovie } from '../../../../standin/areas/gifts/svga.mjs'
 import { loadSvgaMovie, movieMetrics, resetSvgaMovies } from '../svgaMovies.js'
 
 const URL_OF_MOVIE = 'https://api.quillo.test/gift-assets/rocket.svga'

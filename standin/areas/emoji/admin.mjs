@@ -1,0 +1,42 @@
+// The custom emoji admin calls, under /__admin/emoji (loopback only).
+import { fail, ok } from '../../envelope.mjs'
+import { loopbackOnly } from '../../loopback.mjs'
+import { PACK_MISSING } from './routes.mjs'
+
+const accountQuery = {
+  type: 'object',
+  required: ['username'],
+  properties: { username: { type: 'string', minLength: 1, maxLength: 64 } },
+  additionalProperties: false,
+}
+const grantBody = {
+  type: 'object',
+  required: ['username', 'packId'],
+  properties: {
+    username: { type: 'string', minLength: 1, maxLength: 64 },
+    packId: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' },
+  },
+  additionalProperties: false,
+}
+
+// GET /__admin/emoji?username=: what the account holds ({ favorites, owned, panel,
+// purchases }); POST /__admin/emoji/grant { username, packId }: the account owns the pack.
+export default async function emojiAdminRoutes(app, { state }) {
+  app.addHook('onRequest', loopbackOnly)
+  const accountOf = (username) => state.accounts.list().find((entry) => entry.username === username) ?? null
+
+  app.get('/emoji', { schema: { querystring: accountQuery } }, async (request) => {
+    const account = accountOf(request.query.username)
+    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    return ok(state.emoji.snapshot(account.id))
+  })
+
+  app.post('/emoji/grant', { schema: { body: grantBody } }, async (request) => {
+    const account = accountOf(request.body.username)
+    if (!account) return fail(404, `账号不存在 ${request.body.username}`)
+    if (!state.emoji.catalogue.pack(request.body.packId)) return fail(404, PACK_MISSING)
+    const holder = state.emoji.of(account.id)
+    if (!holder.owned.includes(request.body.packId)) holder.owned.push(request.body.packId)
+    return ok(state.emoji.snapshot(account.id))
+  })
+}

@@ -1,0 +1,72 @@
+// The gifts admin calls, under /__admin/gifts/ (loopback only): balances and reviewed orders.
+import { fail, ok } from '../../envelope.mjs'
+import { loopbackOnly } from '../../loopback.mjs'
+import { digits } from './routes.mjs'
+
+const username = { type: 'string', minLength: 1, maxLength: 64 }
+const balanceQuery = {
+  type: 'object',
+  required: ['username'],
+  properties: { username },
+  additionalProperties: false,
+}
+const balanceBody = {
+  type: 'object',
+  required: ['username', 'balanceCents'],
+  properties: {
+    username,
+    balanceCents: { type: 'integer', minimum: 0, maximum: 1e12 },
+  },
+  additionalProperties: false,
+}
+const orderBody = {
+  type: 'object',
+  required: ['orderId', 'buyer', 'provider'],
+  properties: {
+    orderId: digits,
+    buyer: username,
+    provider: username,
+    rating: { type: 'integer', minimum: 0, maximum: 5 },
+  },
+  additionalProperties: false,
+}
+
+export default async function giftAdminRoutes(app, { state }) {
+  app.addHook('onRequest', loopbackOnly)
+  const byName = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
+
+  app.get('/gifts/balance', { schema: { querystring: balanceQuery } }, async (request) => {
+    const account = byName(request.query.username)
+    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    return ok({
+      username: account.username,
+      balanceCents: state.gifts.balance(account),
+    })
+  })
+
+  app.put('/gifts/balance', { schema: { body: balanceBody } }, async (request) => {
+    const account = byName(request.body.username)
+    if (!account) return fail(404, `账号不存在 ${request.body.username}`)
+    state.gifts.setBalance(account, request.body.balanceCents)
+    return ok({
+      username: account.username,
+      balanceCents: state.gifts.balance(account),
+    })
+  })
+
+  // A reviewed order whose buyer may send one gift to its provider.
+  app.post('/gifts/orders', { schema: { body: orderBody } }, async (request) => {
+    const { orderId, buyer, provider, rating } = request.body
+    const buyerAccount = byName(buyer)
+    const providerAccount = byName(provider)
+    if (!buyerAccount || !providerAccount) return fail(404, '账号不存在')
+    if (state.gifts.order(orderId)) return fail(409, `订单已存在 ${orderId}`)
+    state.gifts.addOrder({
+      orderId,
+      buyerId: String(buyerAccount.id),
+      providerId: providerAccount.id,
+      rating: rating ?? 5,
+    })
+    return ok({ orderId })
+  })
+}

@@ -1,0 +1,260 @@
+// Gifts: the catalogue, paying for a gift in a chat or after an order review, and the
+// order gift effects of providers. A payment is taken once per request id: the same
+// request again answers the first result without a second debit. The sender's client
+// sends a chat gift's card into the conversation; the chat service marks the first card
+// matching an undelivered payment as the service's (see claimCard), so the receiving
+// client can tell it from a card a user wrote. Bodies carry the fund password: nothing
+// here logs a body.
+import { readFile } from 'node:fs/promises'
+import { fail, ok } from '../../envelope.mjs'
+import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
+import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
+import { rocketMovie } from './svga.mjs'
+
+const FUND_PASSWORD = /^\d{6}$/
+const noQuery = { type: 'object', additionalProperties: false }
+export const digits = { type: 'string', pattern: '^[1-9][0-9]{0,9}$' }
+const chatId = {
+  type: 'string',
+  minLength: 1,
+  maxLength: 64,
+  pattern: '^[A-Za-z0-9_@.-]+$',
+}
+const requestId = {
+  type: 'string',
+  minLength: 1,
+  maxLength: 64,
+  pattern: '^[A-Za-z0-9_.:-]+$',
+}
+const secret = { type: 'string', maxLength: 32 }
+
+const sendBody = {
+  type: 'object',
+  required: ['giftId', 'receiverImUserId', 'scene', 'fundPassword', 'requestId'],
+  properties: {
+    giftId: { anyOf: [digits, { type: 'integer', minimum: 1 }] },
+    receiverImUserId: chatId,
+    scene: { enum: ['c2c', 'group'] },
+    quantity: { type: 'integer', minimum: 1, maximum: 99 },
+    fundPassword: secret,
+    requestId,
+    conversationId: { type: 'string', maxLength: 80 },
+    groupId: chatId,
+  },
+  additionalProperties: false,
+}
+
+const orderSendBody = {
+  type: 'object',
+  required: ['orderId', 'giftId', 'requestId', 'fundPassword'],
+  properties: {
+    orderId: { anyOf: [digits, { type: 'integer', minimum: 1 }] },
+    giftId: { anyOf: [digits, { type: 'integer', minimum: 1 }] },
+    requestId,
+    fundPassword: secret,
+  },
+  additionalProperties: false,
+}
+
+const shownBody = {
+  type: 'object',
+  required: ['giftNos'],
+  properties: {
+    giftNos: {
+      type: 'array',
+      minItems: 1,
+      maxItems: 100,
+      items: { type: 'string', minLength: 1, maxLength: 64 },
+    },
+  },
+  additionalProperties: false,
+}
+
+const assetParams = { type: 'object', properties: { name: { type: 'string', pattern: '^[a-z]+\\.(png|svga)$' } } }
+
+export const giftAssetUrl = (origin, file) => `${origin}/gift-assets/${file}`
+
+// The gift card payload text the chat shows and the receiver's client plays.
+function giftCard(origin, gift, { giftNo, quantity, senderName, receiverImUserId }) {
+  return JSON.stringify({
+    type: 'zq_gift',
+    ver: 1,
+    data: {
+      giftNo,
+      giftName: gift.name,
+      quantity,
+      senderName,
+      receiverImUserId,
+      pngOssId: giftAssetUrl(origin, gift.file),
+      svgaOssId: gift.movie ? giftAssetUrl(origin, gift.movie) : '',
+    },
+  })
+}
+
+export default async function giftRoutes(app, { state, origin }) {
+  const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
+  const route = (name, schema = {}) => ({ config: { name }, schema })
+  const gifts = state.gifts
+
+  // The refusal of a payment that must not go ahead, else null. Checked in this order so
+  // that nothing about earlier payments is told to a caller without the password.
+  function refusal(account, password) {
+    // Youth mode bars gifts whatever the client shows.
+    if (state.youth.restricted(account)) return YOUTH_GIFT_REFUSAL
+    if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
+    const matches = state.security.fundPasswordMatches(account, password)
+    if (matches === null) return '请先设置资金密码'
+    if (!matches) return '资金密码错误'
+    return null
+  }
+
+  // The earlier answer of this request id; a request id used for another gift is refused.
+  function repeated(account, id, fingerprint) {
+    const earlier = gifts.earlier(account, id)
+    if (!earlier) return null
+    return earlier.fingerprint === fingerprint ? ok(earlier.result) : fail(409, '该请求编号已用于另一份礼物')
+  }
+
+  const wireGift = (gift) => ({
+    id: gift.id,
+    giftCode: gift.giftCode,
+    name: gift.name,
+    pngUrl: giftAssetUrl(origin(), gift.file),
+    svgaUrl: gift.movie ? giftAssetUrl(origin(), gift.movie) : '',
+    assetKind: gift.movie ? 'SVGA' : 'PNG',
+    priceCents: gift.priceCents,
+  })
+
+  app.get(
+    '/app/gift/list',
+    route('gift.list', { querystring: noQuery }),
+    own(async () => ok(gifts.catalogue().map(wireGift))),
+  )
+
+  let movie = null
+  app.get('/gift-assets/:name', { schema: { params: assetParams } }, async (request, reply) => {
+    const { name } = request.params
+    reply.header('Cache-Control', 'public, max-age=86400')
+    if (GIFT_MOVIES.has(name)) {
+      movie ??= rocketMovie()
+      return reply.header('Content-Type', 'application/octet-stream').send(movie)
+    }
+    if (!GIFT_FILES.has(name)) return reply.code(404).send(fail(404, '文件不存在'))
+    return reply.header('Content-Type', 'image/png').send(await readFile(new URL(`../../data/gifts/${name}`, import.meta.url)))
+  })
+
+  app.post(
+    '/app/gift/send',
+    route('gift.send', { body: sendBody }),
+    own(async (request, account) => {
+      const body = request.body
+      const quantity = body.quantity ?? 1
+      const receiverIm = body.receiverImUserId
+      const refused = refusal(account, body.fundPassword)
+      if (refused) return fail(500, refused)
+      const fingerprint = JSON.stringify(['chat', String(body.giftId), receiverIm, body.scene, quantity, body.groupId ?? ''])
+      const earlier = repeated(account, body.requestId, fingerprint)
+      if (earlier) return earlier
+
+      const gift = gifts.giftById(body.giftId)
+      if (!gift) return fail(500, '礼物不存在或已下架')
+      const receiver = state.accounts.list().find((candidate) => candidate.imUserId === receiverIm) ?? null
+      if (!receiver) return fail(500, '收礼人不存在')
+      if (receiver.id === account.id) return fail(500, '不能给自己送礼物')
+      if (body.scene === 'group') {
+        if (!body.groupId) return fail(500, '缺少群组')
+        if (!state.chat.admin.isGroupMember(body.groupId, account.imUserId) || !state.chat.admin.isGroupMember(body.groupId, receiverIm)) {
+          return fail(500, '只能给同一群里的成员送礼物')
+        }
+      }
+      const expected = body.scene === 'group' ? `group_${body.groupId}` : `c2c_${receiverIm}`
+      if (body.conversationId !== undefined && body.conversationId !== expected) return fail(500, '会话与收礼人不一致')
+      const totalCents = gift.priceCents * quantity
+      if (gifts.balance(account) < totalCents) return fail(500, '金豆余额不足，请先充值')
+
+      const result = gifts.pay(account, body.requestId, fingerprint, totalCents, (giftNo) => ({
+        giftNo,
+        giftName: gift.name,
+        totalCents,
+        customElemData: giftCard(origin(), gift, {
+          giftNo,
+          quantity,
+          senderName: account.nickname,
+          receiverImUserId: receiverIm,
+        }),
+      }))
+      // The sender's client delivers the card; the chat service vouches for it once.
+      gifts.addChatGift(account, {
+        giftNo: result.giftNo,
+        conversationType: body.scene === 'group' ? 'GROUP' : 'C2C',
+        to: body.scene === 'group' ? body.groupId : receiverIm,
+        customElemData: result.customElemData,
+      })
+      return ok(result, '礼物已送出')
+    }),
+  )
+
+  app.post(
+    '/app/gift/order/send',
+    route('gift.orderSend', { body: orderSendBody }),
+    own(async (request, account) => {
+      const body = request.body
+      const orderId = String(body.orderId)
+      const refused = refusal(account, body.fundPassword)
+      if (refused) return fail(500, refused)
+      const fingerprint = JSON.stringify(['order', orderId, String(body.giftId)])
+      const earlier = repeated(account, body.requestId, fingerprint)
+      if (earlier) return earlier
+
+      const order = gifts.order(orderId)
+      if (!order || order.buyerId !== String(account.id)) return fail(500, '订单不存在')
+      if (order.giftNo) return fail(500, '这一单已经送过礼物了')
+      const gift = gifts.giftById(body.giftId)
+      if (!gift) return fail(500, '礼物不存在或已下架')
+      const provider = state.accounts.byId(order.providerId)
+      if (!provider) return fail(500, '收礼人不存在')
+      if (gifts.balance(account) < gift.priceCents) return fail(500, '金豆余额不足，请先充值')
+
+      const result = gifts.pay(account, body.requestId, fingerprint, gift.priceCents, (giftNo) => ({
+        giftNo,
+        giftName: gift.name,
+        totalCents: gift.priceCents,
+        customElemData: giftCard(origin(), gift, {
+          giftNo,
+          quantity: 1,
+          senderName: account.nickname,
+          receiverImUserId: provider.imUserId,
+        }),
+      }))
+      gifts.markOrderGifted(orderId, result.giftNo)
+      gifts.addEffect(provider, {
+        giftNo: result.giftNo,
+        senderName: account.nickname,
+        rating: order.rating,
+        customElemData: result.customElemData,
+      })
+      return ok(result, '礼物已送出')
+    }),
+  )
+
+  app.get(
+    '/app/gift/order/effects/pending',
+    route('gift.orderEffectsPending', { querystring: noQuery }),
+    own(async (request, account) =>
+      ok(
+        gifts.pendingEffects(account).map(({ giftNo, senderName, rating, customElemData }) => ({
+          giftNo,
+          senderName,
+          rating,
+          customElemData,
+        })),
+      ),
+    ),
+  )
+
+  app.post(
+    '/app/gift/order/effects/shown',
+    route('gift.orderEffectsShown', { body: shownBody }),
+    own(async (request, account) => ok({ marked: gifts.markShown(account, request.body.giftNos) })),
+  )
+}

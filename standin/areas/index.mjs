@@ -1,0 +1,66 @@
+// Every area of the stand-in, in registration order: its client routes, and the admin
+// routes served under /__admin/<adminPrefix> while the admin API is on. An area's schemas,
+// admin routes and store lie beside each other in its folder; the chat service is in chat/.
+import chatAdminRoutes from '../chat/admin.mjs'
+import chatSocketRoutes from '../chat/socket.mjs'
+import adminRoutes from './admin/admin.mjs'
+import appRoutes from './app/routes.mjs'
+import signinAdminRoutes from './auth/admin.mjs'
+import authRoutes from './auth/routes.mjs'
+import chatViewAdminRoutes from './chatView/admin.mjs'
+import chatViewRoutes from './chatView/routes.mjs'
+import conversationAdminRoutes from './conversations/admin.mjs'
+import conversationRoutes from './conversations/routes.mjs'
+import emojiAdminRoutes from './emoji/admin.mjs'
+import emojiRoutes from './emoji/routes.mjs'
+import fileRoutes from './files/routes.mjs'
+import giftAdminRoutes from './gifts/admin.mjs'
+import giftRoutes from './gifts/routes.mjs'
+import mediaRoutes from './media/routes.mjs'
+import notifyAdminRoutes from './notify/admin.mjs'
+import notifyRoutes from './notify/routes.mjs'
+import profileRoutes from './profile/routes.mjs'
+import quickPhraseAdminRoutes from './quickPhrases/admin.mjs'
+import quickPhraseRoutes from './quickPhrases/routes.mjs'
+import relationAdminRoutes from './relations/admin.mjs'
+import relationRoutes from './relations/routes.mjs'
+import reportAdminRoutes from './reports/admin.mjs'
+import reportRoutes from './reports/routes.mjs'
+import scanLoginRoutes from './scanLogin/routes.mjs'
+import securityAdminRoutes from './security/admin.mjs'
+import securityRoutes from './security/routes.mjs'
+import settingsAdminRoutes from './settings/admin.mjs'
+import settingsRoutes from './settings/routes.mjs'
+import smsRoutes from './sms/routes.mjs'
+import userRoutes from './user/routes.mjs'
+import workspaceAdminRoutes from './workspace/admin.mjs'
+import workspaceRoutes from './workspace/routes.mjs'
+import youthAdminRoutes from './youth/admin.mjs'
+import youthRoutes from './youth/routes.mjs'
+
+// `admin` comes first among the admin routes: its fault switches list the client routes'
+// names, all registered by then.
+export const AREAS = [
+  { name: 'admin', admin: adminRoutes },
+  { name: 'app', routes: appRoutes },
+  { name: 'auth', routes: authRoutes, admin: signinAdminRoutes, adminPrefix: '/signin' },
+  { name: 'sms', routes: smsRoutes },
+  { name: 'scanLogin', routes: scanLoginRoutes },
+  { name: 'user', routes: userRoutes },
+  { name: 'files', routes: fileRoutes },
+  { name: 'security', routes: securityRoutes, admin: securityAdminRoutes },
+  { name: 'settings', routes: settingsRoutes, admin: settingsAdminRoutes },
+  { name: 'profile', routes: profileRoutes },
+  { name: 'reports', routes: reportRoutes, admin: reportAdminRoutes },
+  { name: 'notify', routes: notifyRoutes, admin: notifyAdminRoutes },
+  { name: 'gifts', routes: giftRoutes, admin: giftAdminRoutes },
+  { name: 'workspace', routes: workspaceRoutes, admin: workspaceAdminRoutes },
+  { name: 'youth', routes: youthRoutes, admin: youthAdminRoutes },
+  { name: 'conversations', routes: conversationRoutes, admin: conversationAdminRoutes },
+  { name: 'relations', routes: relationRoutes, admin: relationAdminRoutes },
+  { name: 'chatView', routes: chatViewRoutes, admin: chatViewAdminRoutes },
+  { name: 'emoji', routes: emojiRoutes, admin: emojiAdminRoutes },
+  { name: 'quickPhrases', routes: quickPhraseRoutes, admin: quickPhraseAdminRoutes },
+  { name: 'chat', routes: chatSocketRoutes, admin: chatAdminRoutes, adminPrefix: '/chat' },
+  { name: 'media', routes: mediaRoutes },
+]

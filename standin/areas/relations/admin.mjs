@@ -1,0 +1,99 @@
+// The relations admin calls, under /__admin/ (loopback only): an account's relations, and
+// what the list's badges read.
+import { StandinError, ok } from '../../envelope.mjs'
+import { loopbackOnly } from '../../loopback.mjs'
+import { object } from './routes.mjs'
+
+const username = { type: 'string', minLength: 1, maxLength: 64 }
+const relationsQuery = object({ username })
+const relationSetBody = object(
+  {
+    username,
+    target: username,
+    following: { type: 'boolean' },
+    blocked: { type: 'boolean' },
+    care: { type: 'boolean' },
+    remark: { type: 'string', maxLength: 64 },
+  },
+  ['username', 'target'],
+)
+const vipBody = object({ username, vipLevel: { type: 'integer', minimum: 0, maximum: 10 }, vipActive: { type: 'boolean' } }, ['username', 'vipLevel'])
+const noticeCountsBody = object({
+  username,
+  total: { type: 'integer', minimum: 0, maximum: 100000 },
+  actionRequired: { type: 'integer', minimum: 0, maximum: 100000 },
+})
+const awaitingBody = object({ username, buyer: username, quoteId: { type: ['string', 'null'], pattern: '^[1-9][0-9]{0,18}$' } })
+const announcementsBody = object({
+  announcements: {
+    type: 'array',
+    maxItems: 50,
+    items: object(
+      {
+        id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        title: { type: 'string', minLength: 1, maxLength: 100 },
+        publishTime: { type: 'string', maxLength: 32 },
+        contentHtml: { type: 'string', maxLength: 50000 },
+      },
+      ['id', 'title', 'contentHtml'],
+    ),
+  },
+})
+
+export default async function relationAdminRoutes(app, { state }) {
+  app.addHook('onRequest', loopbackOnly)
+  const named = (name) => {
+    const account = state.accounts.list().find((entry) => entry.username === name)
+    if (!account) throw new StandinError(404, `账号不存在 ${name}`)
+    return account
+  }
+
+  // The account's relations by user name, as its overlay would answer them.
+  app.get('/relations', { schema: { querystring: relationsQuery } }, async (request) => {
+    const me = named(request.query.username)
+    const names = (kind) => state.relations.list(me, kind).map((record) => record.username)
+    const all = state.relations.overlay(
+      me,
+      state.accounts.list().map((account) => account.imUserId),
+    )
+    return ok({
+      following: names('following'),
+      followers: names('followers'),
+      mutual: names('mutual'),
+      blacklist: names('blacklist'),
+      care: all.filter((record) => record.care).map((record) => record.username),
+      remarks: Object.fromEntries(all.filter((record) => record.remark).map((record) => [record.username, record.remark])),
+    })
+  })
+
+  // Sets relations as the account itself would, through the same rules.
+  app.post('/relations', { schema: { body: relationSetBody } }, async (request) => {
+    const { following, blocked, care, remark } = request.body
+    const me = named(request.body.username)
+    const targetId = String(named(request.body.target).id)
+    let record = null
+    if (blocked !== undefined) record = blocked ? state.relations.block(me, targetId) : state.relations.unblock(me, targetId)
+    if (following !== undefined) record = following ? state.relations.follow(me, targetId) : state.relations.unfollow(me, targetId)
+    if (care !== undefined) record = state.relations.setCare(me, targetId, care)
+    if (remark !== undefined) record = state.relations.setRemark(me, targetId, remark)
+    return ok(record)
+  })
+
+  app.post('/list-badges/vip', { schema: { body: vipBody } }, async (request) => {
+    state.listBadges.setVip(named(request.body.username), request.body.vipLevel, request.body.vipActive ?? true)
+    return ok(null)
+  })
+  app.post('/list-badges/notices', { schema: { body: noticeCountsBody } }, async (request) => {
+    state.listBadges.setNoticeCounts(named(request.body.username), request.body)
+    return ok(null)
+  })
+  // A null quote id ends the wait.
+  app.post('/list-badges/awaiting', { schema: { body: awaitingBody } }, async (request) => {
+    state.listBadges.setAwaiting(named(request.body.username), named(request.body.buyer).imUserId, request.body.quoteId)
+    return ok(null)
+  })
+  app.post('/list-badges/announcements', { schema: { body: announcementsBody } }, async (request) => {
+    state.listBadges.setAnnouncements(request.body.announcements.map((entry) => ({ publishTime: '', ...entry })))
+    return ok(null)
+  })
+}

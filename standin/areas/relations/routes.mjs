@@ -1,0 +1,133 @@
+// The conversation list's marketplace calls: follow relations (follow, unfollow, block,
+// close friend, remark, the relation overlay and the relation lists), dissolving a group
+// (its owner only), and what the list's badges read: members' VIP levels through the
+// user query, the announcements, the business-notice unread numbers and the consultations
+// awaiting an order-service agent. Every call acts for the caller's own account. The
+// admin API reads an account's relations and sets the badges' data.
+import { StandinError, ok } from '../../envelope.mjs'
+import { vipIcon } from './listBadges.mjs'
+
+const USER_ID = '^[1-9][0-9]{0,19}$'
+const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
+const PLATFORM = { enum: ['desktop', 'mobile', 'web'] }
+
+export const object = (properties, required = Object.keys(properties)) => ({ type: 'object', required, properties, additionalProperties: false })
+const targetBody = object({ targetUserId: { type: 'string', pattern: USER_ID } })
+const careBody = object({ targetUserId: { type: 'string', pattern: USER_ID }, care: { type: 'boolean' } })
+const remarkBody = object({ targetUserId: { type: 'string', pattern: USER_ID }, remark: { type: 'string', maxLength: 64 } })
+const overlayBody = object({ imUserIds: { type: 'array', minItems: 1, maxItems: 100, items: { type: 'string', pattern: CHAT_ID } } })
+// Query values stay text (see pipeline.mjs): numbers by pattern.
+const pageQuery = object({ pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,4}$' }, pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' } })
+const kindParams = object({ kind: { enum: ['following', 'followers', 'mutual', 'blacklist'] } })
+const dissolveBody = object({ imGroupId: { type: 'string', pattern: CHAT_ID } })
+const userQuery = object(
+  {
+    id: { type: 'string', pattern: CHAT_ID },
+    username: { type: 'string', minLength: 1, maxLength: 64 },
+    keyword: { type: 'string', minLength: 1, maxLength: 64 },
+    type: { type: 'string', maxLength: 32 },
+    phone: { type: 'string', pattern: '^[0-9]{5,20}$' },
+    email: { type: 'string', maxLength: 128 },
+  },
+  [],
+)
+const platformQuery = object({ platform: PLATFORM })
+const announcementParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } })
+const noQuery = { type: 'object', additionalProperties: false }
+
+const refused = (msg, code = 500) => new StandinError(200, msg, code)
+
+export default async function relationRoutes(app, { state }) {
+  const { relations, listBadges: badges } = state
+  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
+  const post = (path, name, schema, handler) => app.post(path, { config: { name }, schema: { body: schema } }, signedIn(handler))
+
+  post('/app/follow', 'follow.follow', targetBody, async (request, me) => ok(relations.follow(me, request.body.targetUserId)))
+  post('/app/follow/cancel', 'follow.cancel', targetBody, async (request, me) => ok(relations.unfollow(me, request.body.targetUserId)))
+  post('/app/follow/block', 'follow.block', targetBody, async (request, me) => ok(relations.block(me, request.body.targetUserId)))
+  post('/app/follow/unblock', 'follow.unblock', targetBody, async (request, me) => ok(relations.unblock(me, request.body.targetUserId)))
+  post('/app/follow/care', 'follow.care', careBody, async (request, me) => ok(relations.setCare(me, request.body.targetUserId, request.body.care)))
+  post('/app/follow/overlay', 'follow.overlay', overlayBody, async (request, me) => ok(relations.overlay(me, request.body.imUserIds)))
+  app.put(
+    '/app/follow/remark',
+    { config: { name: 'follow.remark' }, schema: { body: remarkBody } },
+    signedIn(async (request, me) => ok(relations.setRemark(me, request.body.targetUserId, request.body.remark))),
+  )
+  app.get(
+    '/app/follow/:kind',
+    { config: { name: 'follow.list' }, schema: { params: kindParams, querystring: pageQuery } },
+    signedIn(async (request, me) => {
+      const rows = relations.list(me, request.params.kind)
+      const pageNum = Number(request.query.pageNum)
+      const pageSize = Number(request.query.pageSize)
+      return ok({ rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length })
+    }),
+  )
+
+  // The chat group goes with its registration; only its owner may do this.
+  post('/app/group/dissolve', 'group.dissolve', dissolveBody, async (request, me) => {
+    const group = state.chat.admin.snapshot().groups.find((entry) => entry.groupID === request.body.imGroupId)
+    if (!group) throw refused('群聊不存在或已解散')
+    if (group.ownerID !== me.imUserId) throw refused('仅群主可以解散群聊', 403)
+    state.chat.admin.dismissAs(me.imUserId, group.groupID)
+    return ok(null)
+  })
+
+  // One user by chat id, account id or user name; null when none matches.
+  app.get(
+    '/app/user/query',
+    { config: { name: 'user.query' }, schema: { querystring: userQuery } },
+    signedIn(async (request) => {
+      const { id, username, keyword } = request.query
+      const found = state.accounts
+        .list()
+        .find(
+          (account) =>
+            (id && (account.imUserId === id || String(account.id) === id)) ||
+            (username && account.username === username) ||
+            (keyword && account.username === keyword),
+        )
+      if (!found) return ok(null)
+      const { vipLevel, vipActive } = badges.vipOf(found)
+      return ok({
+        id: String(found.id),
+        username: found.username,
+        nickname: found.nickname,
+        avatar: found.avatar ?? '',
+        vipLevel,
+        vipActive,
+        vipIconUrl: vipLevel > 0 ? vipIcon(vipLevel) : '',
+      })
+    }),
+  )
+
+  app.get(
+    '/app/announcement/list',
+    { config: { name: 'announcement.list' }, schema: { querystring: platformQuery } },
+    signedIn(async () => ok(badges.announcements.map(({ id, title, publishTime }) => ({ id, title, publishTime })))),
+  )
+  app.get(
+    '/app/announcement/:id',
+    { config: { name: 'announcement.detail' }, schema: { params: announcementParams, querystring: platformQuery } },
+    signedIn(async (request) => {
+      const found = badges.announcements.find((entry) => entry.id === request.params.id)
+      if (!found) throw refused('公告不存在')
+      return ok(found)
+    }),
+  )
+
+  app.get(
+    '/app/notice/unreadCounts',
+    { config: { name: 'notice.unreadCounts' }, schema: { querystring: noQuery } },
+    signedIn(async (request, me) => ok(badges.noticeCounts(me))),
+  )
+
+  app.get(
+    '/app/order-quotes/awaiting-accept',
+    { config: { name: 'quotes.awaitingAccept' }, schema: { querystring: noQuery } },
+    signedIn(async (request, me) => {
+      if (!state.workspace.rolesOf(me).includes('ORDER_SERVICE')) throw refused('仅订单客服可查看待接待咨询', 403)
+      return ok(badges.awaitingFor(me))
+    }),
+  )
+}

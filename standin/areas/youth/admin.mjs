@@ -1,0 +1,82 @@
+// The youth mode admin calls, under /__admin/youth (loopback only): an account's status, its
+// set-up and its own clock.
+import { fail, ok } from '../../envelope.mjs'
+import { loopbackOnly } from '../../loopback.mjs'
+import { serverTimeText } from '../security/routes.mjs'
+
+const username = { type: 'string', minLength: 1, maxLength: 64 }
+const clockTime = {
+  type: 'string',
+  pattern: '^([01][0-9]|2[0-3]):[0-5][0-9]$',
+}
+const setupBody = {
+  type: 'object',
+  required: ['username'],
+  minProperties: 2,
+  properties: {
+    username,
+    enabled: { type: 'boolean' },
+    forced: { type: 'boolean' },
+    promptEnabled: { type: 'boolean' },
+    dailyMinutes: { type: 'integer', minimum: 1, maximum: 1440 },
+    usedSeconds: { type: 'integer', minimum: 0, maximum: 86400 },
+    curfewStart: clockTime,
+    curfewEnd: clockTime,
+    resetCooldownHours: { type: 'integer', minimum: 1, maximum: 720 },
+  },
+  additionalProperties: false,
+}
+const clockBody = {
+  type: 'object',
+  required: ['username', 'ms'],
+  properties: {
+    username,
+    ms: { type: 'integer', minimum: -366 * 86400000, maximum: 366 * 86400000 },
+  },
+  additionalProperties: false,
+}
+const stateQuery = {
+  type: 'object',
+  required: ['username'],
+  properties: { username },
+  additionalProperties: false,
+}
+
+export default async function youthAdminRoutes(app, { state }) {
+  app.addHook('onRequest', loopbackOnly)
+  const accountOf = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
+  // What an operator sees: the status and the account's clock; never the password.
+  const view = (account) => ({
+    ...state.youth.status(account, serverTimeText),
+    clock: serverTimeText(state.youth.clockOf(account)),
+  })
+  const withAccount = (handler) => async (request) => {
+    const name = request.body?.username ?? request.query.username
+    const account = accountOf(name)
+    return account ? handler(request, account) : fail(404, `账号不存在 ${name}`)
+  }
+
+  app.get(
+    '/youth',
+    { schema: { querystring: stateQuery } },
+    withAccount(async (request, account) => ok(view(account))),
+  )
+  app.post(
+    '/youth',
+    { schema: { body: setupBody } },
+    withAccount(async (request, account) => {
+      const { username: _name, ...values } = request.body
+      state.youth.configure(account, values)
+      return ok(view(account))
+    }),
+  )
+  // Moves only this account's youth-mode clock (its day, curfew, unlock and reset times).
+  app.post(
+    '/youth/clock',
+    { schema: { body: clockBody } },
+    withAccount(async (request, account) => {
+      state.youth.shiftClock(account, request.body.ms)
+      return ok(view(account))
+    }),
+  )
+}

@@ -1,0 +1,137 @@
+// Sessions and their sockets: the pushes to each user with the replay log a reconnect reads,
+// login and expiry, online status, and the one door every operation goes through.
+import { CODES, ChatError } from './codes.mjs'
+import { idText, idList, plainObject } from './model.mjs'
+import { verifyUserSig } from './sig.mjs'
+
+export function installSessions(c) {
+  const { settings, now, sessions, pushLogs, statusSubscribers, switches, rules } = c
+  const { ensureUser, userExists } = c.late
+
+  // ---- pushes -------------------------------------------------------------------------
+
+  const logOf = (userID) => {
+    let log = pushLogs.get(userID)
+    if (!log) pushLogs.set(userID, (log = { seq: 0, entries: [] }))
+    return log
+  }
+
+  // Every push worth replaying carries the user's next sequence; live-only pushes (typing,
+  // channel messages, kicks) carry none.
+  function push(userID, event, data, { live = false } = {}) {
+    const frame = { event, data }
+    if (!live) {
+      const log = logOf(userID)
+      frame.seq = ++log.seq
+      log.entries.push(frame)
+      if (log.entries.length > settings.pushLogLimit) log.entries.splice(0, log.entries.length - settings.pushLogLimit)
+    }
+    sessions.get(userID)?.send(frame)
+  }
+
+  const statusUnsupported = (id) => ({ userID: id, code: 72001, message: '当前套餐包不支持该接口，请升级到旗舰版 (package does not support user status)' })
+  const statusOf = (userID) => ({ userID, statusType: sessions.has(userID) ? 1 : 2, customStatus: '', onlineDevices: sessions.has(userID) ? ['web'] : [] })
+  const pushStatus = (userID) => {
+    for (const watcher of statusSubscribers.get(userID) ?? []) push(watcher, 'USER_STATUS_UPDATED', [statusOf(userID)])
+  }
+
+  // ---- sessions -----------------------------------------------------------------------
+
+  /**
+   * session: { send(frame), kick(), userID, expiresAt } made by the transport; login fills
+   * userID. A second login of the same user kicks the older session. With `lastSeq` (a
+   * reconnect) the reply carries every push after it, in order; `resync` says the log no
+   * longer reaches back that far.
+   */
+  function login(session, params) {
+    const userID = idText(params.userID, 'userID')
+    const { expiresAt } = verifyUserSig({ key: settings.sigKey, appId: settings.appId, userID, userSig: params.userSig, now: now() })
+    const previous = sessions.get(userID)
+    if (previous && previous !== session) {
+      sessions.delete(userID)
+      previous.send({ event: 'KICKED_OUT', data: { type: 'multipleAccount' } })
+      previous.kick()
+    }
+    if (session.userID && session.userID !== userID) logout(session)
+    session.userID = userID
+    session.expiresAt = expiresAt
+    session.sigExpiredSent = false
+    sessions.set(userID, session)
+    ensureUser(userID)
+    pushStatus(userID)
+    const log = logOf(userID)
+    let missed = []
+    let resync = false
+    if (Number.isInteger(params.lastSeq) && params.lastSeq >= 0) {
+      const first = log.entries[0]?.seq ?? log.seq + 1
+      resync = params.lastSeq < first - 1 || params.lastSeq > log.seq
+      missed = resync ? [] : log.entries.filter((entry) => entry.seq > params.lastSeq)
+    }
+    return { userID, seq: log.seq, missed, resync }
+  }
+
+  function logout(session) {
+    if (session.userID && sessions.get(session.userID) === session) {
+      sessions.delete(session.userID)
+      pushStatus(session.userID)
+    }
+    session.userID = null
+  }
+
+  // Tells a session once that its signature ran out; true when it has.
+  function expired(session) {
+    if (session.expiresAt > now()) return false
+    if (!session.sigExpiredSent) {
+      session.sigExpiredSent = true
+      session.send({ event: 'SIG_EXPIRED', data: {} })
+    }
+    return true
+  }
+
+  // Called on a timer, so an idle client hears of its expiry too.
+  const sweepExpired = () => {
+    for (const session of sessions.values()) expired(session)
+  }
+
+  // Runs one operation for a signed-in session; one whose signature expired is refused.
+  function call(session, op, params) {
+    if (!session.userID || sessions.get(session.userID) !== session) throw new ChatError(CODES.NOT_LOGGED_IN)
+    if (expired(session)) throw new ChatError(CODES.SIG_EXPIRED)
+    const handler = Object.hasOwn(c.ops, op) ? c.ops[op] : null
+    if (!handler) throw new ChatError(CODES.UNKNOWN_OP, `不支持的操作 ${String(op).slice(0, 64)}`)
+    const failure = switches.get(op)
+    if (failure) throw new ChatError(failure.code, failure.message)
+    return handler(session.userID, plainObject(params) ? params : {})
+  }
+
+  // Checks a signature outside a session (the upload route); throws as login does.
+  const verify = (userID, userSig) => verifyUserSig({ key: settings.sigKey, appId: settings.appId, userID: idText(userID, 'userID'), userSig, now: now() })
+
+  const ops = {
+    getUserStatus(userID, p) {
+      const ids = idList(p.userIDList, 'userIDList', 500)
+      if (rules.userStatusUnsupported) return { successUserList: [], failureUserList: ids.map(statusUnsupported) }
+      return {
+        successUserList: ids.filter(userExists).map(statusOf),
+        failureUserList: ids.filter((id) => !userExists(id)).map((id) => ({ userID: id, code: CODES.PEER_NOT_FOUND, message: '账号不存在' })),
+      }
+    },
+    subscribeUserStatus(userID, p) {
+      const ids = idList(p.userIDList, 'userIDList', 500)
+      if (rules.userStatusUnsupported) return { failureUserList: ids.map(statusUnsupported) }
+      for (const id of ids) {
+        if (!statusSubscribers.has(id)) statusSubscribers.set(id, new Set())
+        statusSubscribers.get(id).add(userID)
+      }
+      push(userID, 'USER_STATUS_UPDATED', ids.filter(userExists).map(statusOf))
+      return { failureUserList: [] }
+    },
+    unsubscribeUserStatus(userID, p) {
+      const ids = p.userIDList === undefined ? [...statusSubscribers.keys()] : idList(p.userIDList, 'userIDList', 500)
+      for (const id of ids) statusSubscribers.get(id)?.delete(userID)
+      return { failureUserList: [] }
+    },
+  }
+
+  return { call, expired, logOf, login, logout, push, pushStatus, statusOf, statusUnsupported, sweepExpired, verify, ops }
+}
