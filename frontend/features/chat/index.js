@@ -10,7 +10,6 @@ import { imService } from './imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
 import { readReceipts } from './stores/readReceipts.js'
-import { exposeForEndToEndTests } from './testHooks.js'
 
 // The window's one file download popover and its picture and video preview, over the main window.
 export const overlays = {
@@ -30,7 +29,6 @@ export function clearConversationViewState() {
 
 // Run once by the areas registry at start-up.
 export function install() {
-  exposeForEndToEndTests()
   // Revokes, edits and read marks reach the caches; receipts the read counts.
   imService.setOnMessageUpdatedCallback((records) => messageCache.applyUpdates(records))
   imService.onGroupReadReceipt((receipts) => readReceipts.onReceipts(receipts))
@@ -40,6 +38,9 @@ export function install() {
   // Local pictures and videos no cached message refers to any more.
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
+
+// Loaded only in a page marked for tests.
+export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
