@@ -34,16 +34,25 @@ describe('the areas registry', { timeout: 30_000 }, () => {
     expect(window.__quilloConversations).toBeUndefined()
   })
 
-  it('installs for each kind of window the areas that register the view it shows first', async () => {
+  it('gives each kind of window the areas that register the view it shows first', async () => {
     const { WINDOW_KINDS } = await import('../../app/windows/kinds.js')
     for (const { kind, view } of WINDOW_KINDS) {
-      vi.resetModules()
-      const { installWindowFeatures } = await import('../index.js')
-      const { viewComponentFor } = await import('../../app/views.js')
-      const { default: WindowFrame } = await import('../../app/WindowFrame.vue')
-      await installWindowFeatures(kind)
-      expect(viewComponentFor(view), kind).not.toBe(WindowFrame)
+      const { AREAS } = await import(`../windows/${kind}.js`)
+      expect(
+        AREAS.some((area) => typeof area.views?.[view] === 'function'),
+        kind,
+      ).toBe(true)
     }
+  })
+
+  it("installs a window's areas by its kind", async () => {
+    vi.resetModules()
+    const { installWindowFeatures } = await import('../index.js')
+    const { viewComponentFor } = await import('../../app/views.js')
+    const { default: WindowFrame } = await import('../../app/WindowFrame.vue')
+    await installWindowFeatures('notify-popup')
+    expect(viewComponentFor('notify-popup')).not.toBe(WindowFrame)
+    expect(viewComponentFor('home')).toBe(WindowFrame)
   })
 
   it('refuses a kind of window it has no areas for', async () => {

@@ -1,5 +1,6 @@
 // Signing in and out: what other areas may call.
 import { authRepository } from './authRepository.js'
+import { views as forgotPasswordViews } from './forgotPasswordView.js'
 
 export { AuthTexts, GrantType, SmsCodeType, authRepository, resolveImUserIdFromUserInfo, resolveUserIdFromUserInfo } from './authRepository.js'
 export { ensureImSession } from './imSession.js'
@@ -15,5 +16,5 @@ export { clearDesktopAttention } from './desktopAttention.js'
 
 export const views = {
   login: () => import('./components/LoginView.vue'),
-  'forgot-password': () => import('./components/ForgotPasswordView.vue'),
+  ...forgotPasswordViews,
 }
