@@ -56,16 +56,14 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
 const summary = (what, measured, baseline, ratio) => console.log(`#summary\t${what}\t${measured}\t${baseline}\t${ratio.toFixed(2)}`)
 
-// The measured page, bundled the way the front end builds (the SDK layer a chunk of its own).
+// The measured page, bundled the way the front end builds (the SDK layer a chunk of its own):
+// the front end's own configuration, so its plug-ins and aliases resolve the same imports.
 async function buildPage(outDir, { minify }) {
   const require = createRequire(join(ROOT, 'frontend', 'package.json'))
   const { build } = await import(pathToFileURL(require.resolve('vite')).href)
-  // The chat client's imports reach single-file components, which need the Vue plug-in.
-  const { default: vue } = await import(pathToFileURL(require.resolve('@vitejs/plugin-vue')).href)
   await build({
-    configFile: false,
+    configFile: join(ROOT, 'frontend', 'vite.config.js'),
     root: join(ROOT, 'frontend'),
-    plugins: [vue()],
     logLevel: 'warn',
     build: {
       outDir,

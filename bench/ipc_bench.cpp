@@ -5,6 +5,7 @@
 //    driver protocol, against the same lines ping-ponged with an echo child.
 //
 //   bench_ipc [--samples N] [--rounds N] [--inproc-rounds N] [--shell PATH]
+#include <sched.h>
 #include <nlohmann/json.hpp>
 
 #include "bench_support.h"
@@ -122,8 +123,32 @@ double ping_pong(Child& child, long long& next_id, int rounds) {
   return rounds / ms_since(start) * 1000.0;
 }
 
+std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+bool pin_to(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 Rates out_of_process(const std::string& shell, int samples, int rounds) {
   TempHome home;
+  // Both children share one CPU and this process keeps another, so every round trip of
+  // either crosses the same boundary. Left to the scheduler, the echo child often ran on
+  // this process's CPU and answered without a wake-up while the driver did not, and the
+  // baseline swung fivefold between runs.
+  const std::vector<int> cpus = allowed_cpus();
+  const bool pinned = cpus.size() >= 2 && pin_to(cpus[1]);
+  if (pinned) std::printf("driver protocol: children on CPU %d, the benchmark on CPU %d\n", cpus[1], cpus[0]);
   Child driver({shell, "--headless"}, {.pipe_stdin = true, .pipe_stdout = true, .environment = home.environment()});
   for (;;) {
     const auto line = driver.stdout_line(kLineTimeout);
@@ -131,6 +156,7 @@ Rates out_of_process(const std::string& shell, int samples, int rounds) {
     if (line->find(R"("op":"ready")") != std::string::npos) break;
   }
   Child echo({"/proc/self/exe", "--echo-child"}, {.pipe_stdin = true, .pipe_stdout = true});
+  if (pinned && !pin_to(cpus[0])) die("cannot move the benchmark to its own CPU");
 
   long long driver_id = 1, echo_id = 1;
   ping_pong(driver, driver_id, rounds);  // warm-up
