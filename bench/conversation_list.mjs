@@ -84,19 +84,17 @@ function watchTopRow(conversationId) {
   const { imService } = window.__quilloChat
   const viewport = document.querySelector('[data-testid="conversation-list-viewport"]')
   viewport.scrollTop = 0
-  const original = imService.callbacks.messageReceived
   window.__topRowWait = new Promise((resolve, reject) => {
     let start = 0
-    imService.setOnMessageReceivedCallback((records) => {
+    const stop = imService.on('messageReceived', (records) => {
       if (!start && records.some((record) => record.conversationID === conversationId)) start = performance.now()
-      original(records)
     })
     const timeout = setTimeout(() => reject(new Error(`row ${conversationId} never reached the top`)), 20_000)
     const check = () => {
       const first = document.querySelector('[data-testid^="conversation-row-"]')
       if (start && first?.dataset.conversationId === conversationId) {
         clearTimeout(timeout)
-        imService.setOnMessageReceivedCallback(original)
+        stop()
         return resolve(performance.now() - start)
       }
       requestAnimationFrame(check)

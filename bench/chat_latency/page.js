@@ -1,6 +1,6 @@
 // The measured page of bench/chat_latency.mjs: the window's chat client (imService over the
 // SDK layer) signed in to the stand-in, noting when each record reaches the message callback.
-import { ImService } from '../../frontend/features/chat/imService.js'
+import { ImService } from '../../frontend/session/chat/imService.js'
 import { epochClock, startTaskProbe } from './probe.js'
 
 const now = epochClock()
@@ -28,7 +28,7 @@ window.benchStart = async ({ socketUrl, appId, userID, userSig }) => {
     debugLog: () => {},
     raiseEvent: () => {},
   })
-  im.setOnMessageReceivedCallback((records) => {
+  im.on('messageReceived', (records) => {
     const at = now()
     for (const record of records) arrivals.push([String(record.rawMessage?.payload?.text ?? ''), at])
   })

@@ -35,7 +35,7 @@ describe('attachments in Chromium', { timeout: 90_000 }, () => {
 
   it('turns a 25 MiB PNG of 6000 x 3000 into a 2560 x 1280 JPEG over white, and sends a GIF as it is', async () => {
     const result = await page.evaluate(async () => {
-      const attachments = await import('/features/chat/attachments/index.js');
+      const attachments = await import('/session/chat/attachments/index.js');
       // A transparent picture with a red block in the middle, padded past 20 MiB after its
       // end chunk (decoders stop there), so it decodes at its own size.
       const canvas = document.createElement('canvas');
@@ -84,7 +84,7 @@ describe('attachments in Chromium', { timeout: 90_000 }, () => {
 
   it('refuses what does not decode as a picture, and times out a video without metadata', async () => {
     const result = await page.evaluate(async () => {
-      const attachments = await import('/features/chat/attachments/index.js');
+      const attachments = await import('/session/chat/attachments/index.js');
       const outcome = (promise) => promise.then(() => 'accepted', (error) => error.message);
       return {
         picture: await outcome(attachments.prepareImageMessageAsset({ file: new File(['not a picture'], 'fake.png', { type: 'image/png' }) })),

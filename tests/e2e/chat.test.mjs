@@ -25,9 +25,9 @@ const SETTLE_MS = 300;
 function watchChat() {
   const log = { received: [], updated: [], unread: [], kicked: [], sent: new Map() };
   const { imService } = window.__quilloChat;
-  imService.setOnMessageReceivedCallback((records) => log.received.push(...records));
-  imService.setOnMessageUpdatedCallback((records) => log.updated.push(...records));
-  imService.setOnTotalUnreadChangedCallback((count) => log.unread.push(count));
+  imService.on('messageReceived', (records) => log.received.push(...records));
+  imService.on('messageUpdated', (records) => log.updated.push(...records));
+  imService.on('totalUnreadChanged', (count) => log.unread.push(count));
   window.addEventListener('zq:im-kicked', (event) => log.kicked.push(event.detail));
   window.__chatLog = log;
 }

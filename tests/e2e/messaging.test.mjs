@@ -31,14 +31,9 @@ const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8')
 // with the service's own words from the SDK error.
 function watchChat() {
   window.__received = [];
-  // The conversation list owns the callback (its pipeline plays rewards): records are
-  // seen beside it, not in its place.
+  // Seen beside the conversation list's own subscription (its pipeline plays rewards).
   const { imService } = window.__quilloChat;
-  const owner = imService.callbacks.messageReceived;
-  imService.setOnMessageReceivedCallback((records) => {
-    window.__received.push(...records);
-    owner?.(records);
-  });
+  imService.on('messageReceived', (records) => window.__received.push(...records));
   window.__attempt = async (run) => {
     try {
       return { ok: true, value: await run() };

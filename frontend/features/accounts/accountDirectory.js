@@ -8,6 +8,7 @@
  *          profile: { nickname, username, phone, avatar } }, all trimmed texts.
  */
 import { StorageKeys, storage as pageStorage } from '../../app/storage.js'
+import { firstText, isPlainObject, textOf } from '../../session/readers.js'
 
 export const ACCOUNT_DIRECTORY_KEY = 'account_directory_v1'
 
@@ -25,18 +26,6 @@ export const ACTIVE_SIGN_IN_KEYS = Object.freeze([
   StorageKeys.lastGrantType,
   StorageKeys.activeUserId,
 ])
-
-// Ids and tokens come as text or as numbers; anything else counts as absent.
-function textOf(value) {
-  if (typeof value === 'string') return value.trim()
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value)
-  if (typeof value === 'bigint') return value.toString()
-  return ''
-}
-
-const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
-
-const firstText = (source, keys) => keys.map((key) => textOf(source?.[key])).find((value) => value !== '') ?? ''
 
 function entryOf(raw) {
   if (!isPlainObject(raw)) return null

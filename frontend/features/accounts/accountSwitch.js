@@ -5,17 +5,14 @@
  * signed out locally and the sign-in view takes over.
  */
 import { StorageKeys } from '../../app/storage.js'
+import { isPlainObject, textOf } from '../../session/readers.js'
 
 export const SwitchTexts = Object.freeze({
   chatSignInFailed: '聊天服务登录失败，请重新登录',
   switchFailed: '切换账号失败',
 })
 
-const textOf = (value) => (typeof value === 'string' || typeof value === 'number' || typeof value === 'bigint' ? String(value).trim() : '')
-
 const failureText = (error) => textOf(error?.message) || SwitchTexts.switchFailed
-
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
 
 // A step whose failure only means "not signed in": false instead of a throw.
 const attempt = (run) =>
@@ -57,7 +54,7 @@ export function createAccountSwitch(deps) {
   // after a token renewal, which also renews the chat signature), then the directory.
   async function establishStoredSession() {
     const answer = await deps.getUserInfoWithAutoRefresh()
-    const userInfo = isRecord(answer) ? answer : {}
+    const userInfo = isPlainObject(answer) ? answer : {}
     storage.set(StorageKeys.userInfoCache, JSON.stringify(userInfo))
     const userId = textOf(deps.resolveUserIdFromUserInfo(userInfo))
     if (userId) storage.set(StorageKeys.activeUserId, userId)

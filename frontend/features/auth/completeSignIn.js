@@ -4,6 +4,7 @@
  * failure before the end signs out again, so no half sign-in stays behind.
  */
 import { StorageKeys, storage } from '../../app/storage.js'
+import { firstText, isPlainObject, textOf } from '../../session/readers.js'
 
 export const SIGN_IN_INCOMPLETE = '登录信息不完整，请重新登录'
 export const CHAT_SIGN_IN_FAILED = '聊天服务登录失败，请重新登录'
@@ -11,19 +12,6 @@ export const CHAT_SIGN_IN_FAILED = '聊天服务登录失败，请重新登录'
 const USER_ID_FIELDS = ['id', 'userId', 'user_id', 'uid']
 const AVATAR_FIELDS = ['avatar', 'avatarUrl', 'avatar_url', 'headImg', 'headImgUrl', 'head_img', 'head_img_url']
 const NAME_FIELDS = ['nickname', 'nickName', 'name', 'username', 'userName', 'account']
-
-const textOf = (value) => (typeof value === 'string' || typeof value === 'number' || typeof value === 'bigint' ? String(value).trim() : '')
-
-// The first field of `record` holding non-blank text (or a number), trimmed; else ''.
-export function firstText(record, fields) {
-  for (const field of fields) {
-    const value = textOf(record?.[field])
-    if (value) return value
-  }
-  return ''
-}
-
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
 
 // deps: { auth: { getUserInfoWithAutoRefresh, resolveImUserIdFromUserInfo, logout },
 //         chatLogin(imUserId, userSig) -> boolean, chatLogout(), recordCurrentAccount(userInfo) }
@@ -33,7 +21,7 @@ export async function completeSignIn(deps, result) {
   let chatSignedIn = false
   try {
     const answer = await deps.auth.getUserInfoWithAutoRefresh()
-    const userInfo = isRecord(answer) ? answer : {}
+    const userInfo = isPlainObject(answer) ? answer : {}
     storage.set(StorageKeys.userInfoCache, JSON.stringify(userInfo))
     const userId = firstText(userInfo, USER_ID_FIELDS)
     if (userId) storage.set(StorageKeys.activeUserId, userId)

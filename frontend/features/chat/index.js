@@ -4,9 +4,9 @@
 // their own. The chat SDK layer (sdk/) is loaded by the chat client on first use, not
 // from here.
 import { SESSION_INVALIDATED_EVENT } from '../../app/events.js'
-import { releaseUnreferencedObjectUrls } from './attachments/objectUrls.js'
+import { releaseUnreferencedObjectUrls } from '../../session/chat/attachments/objectUrls.js'
 import { revokedTexts } from './composables/revokedTexts.js'
-import { imService } from './imService.js'
+import { imService } from '../../session/chat/imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
 import { readReceipts } from './stores/readReceipts.js'
@@ -30,10 +30,10 @@ export function clearConversationViewState() {
 // Run once by the areas registry at start-up.
 export function install() {
   // Revokes, edits and read marks reach the caches; receipts the read counts.
-  imService.setOnMessageUpdatedCallback((records) => messageCache.applyUpdates(records))
-  imService.onGroupReadReceipt((receipts) => readReceipts.onReceipts(receipts))
+  imService.on('messageUpdated', (records) => messageCache.applyUpdates(records))
+  imService.on('groupReadReceipt', (receipts) => readReceipts.onReceipts(receipts))
   // Members' new names and faces on the cached messages, the user's own on own ones.
-  imService.setOnProfilesUpdatedCallback((profiles) => messageCache.applyProfiles(profiles, imService.getLoginUserId()))
+  imService.on('profilesUpdated', (profiles) => messageCache.applyProfiles(profiles, imService.getLoginUserId()))
   if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, clearConversationViewState)
   // Local pictures and videos no cached message refers to any more.
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
@@ -47,7 +47,7 @@ export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue'
 export { messageCache, createMessageCache } from './stores/messageCache.js'
 export { chatViewRepository, createChatViewRepository } from './chatViewRepository.js'
 
-export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from './imService.js'
+export { CREDENTIALS_EXPIRED_REASON, IM_INIT_FAILED, ImService, KICKED_REASON, imService } from '../../session/chat/imService.js'
 export {
   GROUP_MEMBER_SEARCH_CACHE_MS,
   GROUP_MEMBER_NAME_CACHE_MS,
@@ -56,7 +56,7 @@ export {
   groupProfileRecord,
   isOnlineUserStatus,
   memberRecord,
-} from './imGroups.js'
+} from '../../session/chat/imGroups.js'
 export {
   AppBootstrapConfigService,
   BOOTSTRAP_ENCRYPTED_REQUESTS,
@@ -64,12 +64,12 @@ export {
   applyChatBootstrapConfig,
   chatBootstrapConfig,
   chatFileHosts,
-} from './bootstrapConfig.js'
-export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from './groupKinds.js'
-export { onRealtimeReconnected, onRealtimeSignal } from './realtimeBus.js'
-export { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount, isServiceAccount } from './chatAccounts.js'
-export * from './payloads/index.js'
-export * from './records/index.js'
+} from '../../session/chat/bootstrapConfig.js'
+export { COMMUNITY_GROUP_TYPE, groupIdOfConversation, groupKinds } from '../../session/chat/groupKinds.js'
+export { onRealtimeReconnected, onRealtimeSignal } from '../../session/chat/realtimeBus.js'
+export { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount, isServiceAccount } from '../../session/chat/chatAccounts.js'
+export * from '../../session/chat/payloads/index.js'
+export * from '../../session/chat/records/index.js'
 export {
   IM_ERROR_TABLES,
   IM_NOT_READY,
@@ -79,7 +79,7 @@ export {
   normalizeSdkErrorMessage,
   valueAddedErrorMessage,
   valueAddedFeatureUnavailableMessage,
-} from './errorTexts.js'
+} from '../../session/chat/errorTexts.js'
 export {
   CUSTOM_MESSAGE_FALLBACK,
   GROUP_TIP_TYPES,
@@ -89,9 +89,9 @@ export {
   isHiddenGroupTip,
   legacyCallSummary,
   structuredGroupTipText,
-} from './displayTexts.js'
-export { messagingOperations } from './imMessaging.js'
-export * from './attachments/index.js'
+} from '../../session/chat/displayTexts.js'
+export { messagingOperations } from '../../session/chat/imMessaging.js'
+export * from '../../session/chat/attachments/index.js'
 export { LocalStatus, createSendPipeline } from './composer/sendPipeline.js'
 export { createQuickPhraseRepository, quickPhraseRepository } from './composer/quickPhraseRepository.js'
 

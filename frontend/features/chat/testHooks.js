@@ -11,10 +11,10 @@
 import { registerTestPopup } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
-import { pickFileMessageSource, pickImageMessageSource, prepareFileMessageAsset, prepareImageMessageAsset } from './attachments/index.js'
-import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from './bootstrapConfig.js'
+import { pickFileMessageSource, pickImageMessageSource, prepareFileMessageAsset, prepareImageMessageAsset } from '../../session/chat/attachments/index.js'
+import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
 import { hevcDecision } from './bubbles/hevcDecision.js'
-import { imService } from './imService.js'
+import { imService } from '../../session/chat/imService.js'
 import { messageCache } from './stores/messageCache.js'
 
 // The composer in a frame of the conversation view's size, over the whole window.

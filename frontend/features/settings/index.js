@@ -15,8 +15,14 @@ export {
   createAppSettingRepository,
   feedbackStatusLabel,
   settingsBool,
-} from './appSettingRepository.js'
-export { AppFeatureEntitlementService, DEFAULT_DENIED_REASON, FeatureCode, appFeatureEntitlementService, entitlementBool } from './featureEntitlements.js'
+} from '../../session/appSettingRepository.js'
+export {
+  AppFeatureEntitlementService,
+  DEFAULT_DENIED_REASON,
+  FeatureCode,
+  appFeatureEntitlementService,
+  entitlementBool,
+} from '../../session/featureEntitlements.js'
 export {
   FEEDBACK_CONTACT_MAX,
   FEEDBACK_CONTENT_MAX,

@@ -3,10 +3,9 @@
  * profile card. The card's cover, when the user set none, is a gradient drawn here
  * from the name, so no name leaves the machine for a placeholder picture.
  */
+import { firstText, text } from '../../session/readers.js'
 import { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from '../profile/index.js'
 
-const textOf = (value) => (value === null || value === undefined || typeof value === 'object' ? '' : String(value).trim())
-const firstText = (record, keys) => keys.map((key) => textOf(record[key])).find((value) => value !== '') ?? ''
 const webAddress = (value) => (/^https?:\/\//i.test(value) ? value : '')
 const UNKNOWN = '未知'
 
@@ -24,9 +23,9 @@ export function profileSummary(user) {
   const username = firstText(record, ['username', 'userName'])
   const name = firstText(record, ['nickname', 'nickName', 'name']) || username || firstText(record, ['account', 'email'])
   const gender = GENDER_LABELS[readGender(record)]
-  const location = [textOf(record.province), textOf(record.city)].filter((part) => part && part !== UNKNOWN).join(' ')
+  const location = [text(record.province), text(record.city)].filter((part) => part && part !== UNKNOWN).join(' ')
   const birthday = readBirthday(record.birthday)
-  const premium = record.isPremiumId === true || textOf(record.isPremiumId) === '1' ? username : firstText(record, ['prettyId', 'premiumId'])
+  const premium = record.isPremiumId === true || text(record.isPremiumId) === '1' ? username : firstText(record, ['prettyId', 'premiumId'])
   return {
     name: name || DEFAULT_DISPLAY_NAME,
     // The avatar button's letter: the name's first character upper-cased, else "ZQ".

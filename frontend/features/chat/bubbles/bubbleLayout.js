@@ -1,5 +1,5 @@
 // Sizes and small texts of the bubbles: picture boxes, voice bars, times and states.
-import { text } from '../readers.js'
+import { text } from '../../../session/readers.js'
 
 const TALL_RATIO = 2.4
 

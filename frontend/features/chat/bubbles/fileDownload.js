@@ -3,7 +3,7 @@
 import { reactive } from 'vue'
 import { save as saveDialog, writeFile } from '../../../app/bridge/plugins.js'
 import { isDesktopShell } from '../../../app/bridge/index.js'
-import { text } from '../readers.js'
+import { text } from '../../../session/readers.js'
 import { formatFileSize, sanitizeDownloadFileName, saveDialogFilter } from './fileNames.js'
 
 export const DOWNLOAD_UNAVAILABLE = '当前文件下载链接不可用'

@@ -1,5 +1,5 @@
 // File names and sizes as the bubbles and the download flow show and save them.
-import { text } from '../readers.js'
+import { text } from '../../../session/readers.js'
 
 // eslint-disable-next-line no-control-regex -- control characters are among what it removes
 const FORBIDDEN = /[\\/:*?"<>|\u0000-\u001f\u007f]/g

@@ -2,7 +2,7 @@
 // the first of the mounted hosts shows it, so it is drawn once however many sections
 // keep an overlay.
 import { shallowRef } from 'vue'
-import { text } from '../readers.js'
+import { text } from '../../../session/readers.js'
 
 export function createMediaPreview() {
   const preview = shallowRef(null)

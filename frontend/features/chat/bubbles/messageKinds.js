@@ -1,7 +1,7 @@
 // Which bubble draws a message: the kind rules and the wallet payloads behind red
 // packets and transfers (their preview texts are the display texts').
-import { parseGroupNotice, parseTovelBusinessCard } from '../payloads/businessCards.js'
-import { isPlainObject, parseJsonObject, text } from '../readers.js'
+import { parseGroupNotice, parseTovelBusinessCard } from '../../../session/chat/payloads/businessCards.js'
+import { isPlainObject, parseJsonObject, text } from '../../../session/readers.js'
 
 export const MESSAGE_KINDS = Object.freeze([
   'system',

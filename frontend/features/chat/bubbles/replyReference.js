@@ -1,7 +1,7 @@
 // Quoted messages: the reference a reply carries in its cloud data, the summary of the
 // quoted message, and the resolver that finds the quoted message once per id.
 import { replySender } from '../composer/replyReference.js'
-import { isPlainObject, parseJsonObject, text } from '../readers.js'
+import { isPlainObject, parseJsonObject, text } from '../../../session/readers.js'
 import { messageKindOf } from './messageKinds.js'
 
 export const DEFAULT_REPLY_SENDER = '对方'

@@ -1,5 +1,5 @@
 // The window's shared bubble services that need the chat client.
-import { imService } from '../imService.js'
+import { imService } from '../../../session/chat/imService.js'
 import { createReplyResolver } from './replyReference.js'
 
 export const replyResolver = createReplyResolver({

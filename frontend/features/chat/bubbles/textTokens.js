@@ -2,8 +2,8 @@
 // e-mail, phone numbers) and the search keyword's highlights, all as plain pieces that
 // the bubble renders as text nodes.
 import { find as findLinks } from 'linkifyjs'
-import { splitDefaultEmojiText } from '../payloads/emoji.js'
-import { text } from '../readers.js'
+import { splitDefaultEmojiText } from '../../../session/chat/payloads/emoji.js'
+import { text } from '../../../session/readers.js'
 
 const URL_SPAN = /(?:https?:\/\/|www\.)[^\s<>"'，。！？、；：（）【】[\]]+/i
 const TRAILING = /[),.!?]+$/

@@ -1,6 +1,6 @@
 // Voice messages turned into text: the text kept in the message's local custom data
 // under "voiceText", and the window event that asks a bubble to convert.
-import { isPlainObject, parseJsonObject, text } from '../readers.js'
+import { isPlainObject, parseJsonObject, text } from '../../../session/readers.js'
 
 export const VOICE_TO_TEXT_REQUEST_EVENT = 'tovel-message-voice-to-text-request'
 

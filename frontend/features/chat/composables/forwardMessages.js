@@ -3,7 +3,7 @@
  * the order chosen, each shown in the target's cache at once and replaced by the sent
  * one (marked failed when it fails), with the result texts.
  */
-import { ELEMENT_TYPES as E } from '../records/messageRecord.js'
+import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { isSent, isSystemMessage, isVoteMessage } from './messageMenu.js'
 
 export const NOTHING_TO_FORWARD = '请先选择可转发的消息'

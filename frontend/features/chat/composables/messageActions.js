@@ -3,7 +3,7 @@
  * operations or the conversation view's repository, with its toast texts. Revokes,
  * retries and mutes run once at a time per message.
  */
-import { ELEMENT_TYPES as E } from '../records/messageRecord.js'
+import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { revokeLineOf } from '../stores/messageCache.js'
 import { isFailed, muteDurationText, senderLabel } from './messageMenu.js'
 

@@ -2,10 +2,10 @@
  * Which actions a message offers, in which section, and where the menu opens. Pure
  * rules over a message record and the view's context, so they can be tested alone.
  */
-import { BUSINESS_NOTICE_SCHEMA } from '../payloads/signals.js'
-import { parseGroupNotice, parseTovelBusinessCard } from '../payloads/businessCards.js'
-import { readWalletPayload } from '../payloads/wallet.js'
-import { ELEMENT_TYPES as E } from '../records/messageRecord.js'
+import { BUSINESS_NOTICE_SCHEMA } from '../../../session/chat/payloads/signals.js'
+import { parseGroupNotice, parseTovelBusinessCard } from '../../../session/chat/payloads/businessCards.js'
+import { readWalletPayload } from '../../../session/chat/payloads/wallet.js'
+import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 
 export const REVOKE_WINDOW_S = 120
 export const MENU_WIDTH = 204

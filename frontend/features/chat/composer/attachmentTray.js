@@ -2,7 +2,13 @@
 // chat's attachment rules say, with a local preview address for pictures and videos
 // that goes away with the attachment.
 import { shallowRef } from 'vue'
-import { createTrackedObjectUrl, isSendableImageFile, isVideoMessageFile, releaseObjectUrl, validatePickedFile } from '../attachments/index.js'
+import {
+  createTrackedObjectUrl,
+  isSendableImageFile,
+  isVideoMessageFile,
+  releaseObjectUrl,
+  validatePickedFile,
+} from '../../../session/chat/attachments/index.js'
 
 export const MAX_ATTACHMENTS = 9
 export const TOO_MANY_ATTACHMENTS = `一次最多发送 ${MAX_ATTACHMENTS} 个附件`

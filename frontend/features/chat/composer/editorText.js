@@ -4,7 +4,7 @@
  * ("@<label>" carrying a chat user id or "all"). Its text is what the draft and the
  * message carry: emoji as "[e:<id>]", mentions as their "@<label>", breaks as "\n".
  */
-import { buildDefaultEmojiToken, defaultEmojiAssetUrl, splitDefaultEmojiText } from '../payloads/emoji.js'
+import { buildDefaultEmojiToken, defaultEmojiAssetUrl, splitDefaultEmojiText } from '../../../session/chat/payloads/emoji.js'
 
 export const EMOJI_ATTR = 'data-emoji-id'
 export const MENTION_ATTR = 'data-mention-id'

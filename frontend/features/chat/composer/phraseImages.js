@@ -1,7 +1,7 @@
 // Pictures of a personal quick phrase: made smaller where a JPEG redraw helps, checked
 // against 5 MiB, and uploaded with progress.
 import { uploadRepository as defaultUploads } from '../../../api/http.js'
-import { imageCodec } from '../attachments/index.js'
+import { imageCodec } from '../../../session/chat/attachments/index.js'
 
 export const PHRASE_IMAGE_MAX_BYTES = 5 * 1024 * 1024
 export const PHRASE_IMAGE_QUALITY = 0.88

@@ -1,6 +1,6 @@
 // The reply reference a sent message carries in its cloud data, which the bubbles read
 // back to show the quoted message.
-import { ELEMENT_TYPES } from '../records/index.js'
+import { ELEMENT_TYPES } from '../../../session/chat/records/index.js'
 
 const E = ELEMENT_TYPES
 const text = (value) => (value == null ? '' : String(value).trim())

@@ -6,7 +6,7 @@
  * again. Sends may overlap: each is tracked by its own local message id.
  */
 import { toast } from '../../../app/ui/toast.js'
-import { imService } from '../imService.js'
+import { imService } from '../../../session/chat/imService.js'
 import {
   createTrackedObjectUrl,
   imageSourceFromFile,
@@ -14,8 +14,8 @@ import {
   prepareFileMessageAsset,
   prepareImageMessageAsset,
   prepareVideoMessageAsset,
-} from '../attachments/index.js'
-import { ELEMENT_TYPES, VIDEO_META_KEY, normalizeMessage } from '../records/index.js'
+} from '../../../session/chat/attachments/index.js'
+import { ELEMENT_TYPES, VIDEO_META_KEY, normalizeMessage } from '../../../session/chat/records/index.js'
 import { normalizeComposerText } from './editorText.js'
 
 export const LocalStatus = Object.freeze({ sending: 'unSend', failed: 'fail' })

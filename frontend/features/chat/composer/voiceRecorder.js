@@ -3,7 +3,7 @@
  * type phones play (mp4/aac, else mpeg), else raw samples written as a 16-bit PCM WAV.
  * A recording stops by itself after 60 s and hands its clip to `onLimit`.
  */
-import { buildAudioAsset } from '../attachments/index.js'
+import { buildAudioAsset } from '../../../session/chat/attachments/index.js'
 
 export const VOICE_MAX_MS = 60_000
 export const RECORDER_TYPES = Object.freeze(['audio/mp4;codecs=mp4a.40.2', 'audio/mp4', 'audio/aac', 'audio/mpeg'])

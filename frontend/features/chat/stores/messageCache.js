@@ -4,9 +4,9 @@
  * deletes), and the trim that bounds memory. One store per page; `clear` on sign-out.
  */
 import { ref } from 'vue'
-import { imService } from '../imService.js'
-import { revokeNotice } from '../records/messageRecord.js'
-import { isPlainObject, text } from '../readers.js'
+import { imService } from '../../../session/chat/imService.js'
+import { revokeNotice } from '../../../session/chat/records/messageRecord.js'
+import { isPlainObject, text } from '../../../session/readers.js'
 
 export const PAGE_SIZE = 20
 export const KEPT_CONVERSATIONS = 12

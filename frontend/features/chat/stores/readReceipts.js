@@ -4,7 +4,7 @@
  * three readers fetched once per read count.
  */
 import { reactive } from 'vue'
-import { imService } from '../imService.js'
+import { imService } from '../../../session/chat/imService.js'
 
 export const RECEIPT_BATCH_MS = 60
 export const RECEIPT_FRESH_MS = 15_000

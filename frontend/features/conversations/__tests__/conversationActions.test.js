@@ -27,15 +27,8 @@ function setup({ relation = PEER } = {}) {
     getTotalUnreadCount: async () => 0,
     quitGroup: vi.fn(async () => {}),
     scheduleSendReadReceipts: vi.fn(),
+    on: vi.fn(() => () => {}),
   }
-  for (const setter of [
-    'setOnConversationsChangedCallback',
-    'setOnConversationSyncCompletedCallback',
-    'setOnTotalUnreadChangedCallback',
-    'setOnUserStatusUpdatedCallback',
-    'setOnMessageReceivedCallback',
-  ])
-    chat[setter] = vi.fn()
   const ops = {
     pinConversation: vi.fn(async () => {}),
     setConversationMuted: vi.fn(async () => {}),

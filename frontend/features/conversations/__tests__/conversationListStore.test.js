@@ -54,11 +54,7 @@ function fakeChat(all) {
     getTotalUnreadCount: async () => 7,
     markConversationAsRead: vi.fn(async () => {}),
     scheduleSendReadReceipts: vi.fn(),
-    setOnConversationsChangedCallback: vi.fn(),
-    setOnConversationSyncCompletedCallback: vi.fn(),
-    setOnTotalUnreadChangedCallback: vi.fn(),
-    setOnUserStatusUpdatedCallback: vi.fn(),
-    setOnMessageReceivedCallback: vi.fn(),
+    on: vi.fn(() => () => {}),
   }
   return chat
 }

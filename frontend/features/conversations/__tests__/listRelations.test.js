@@ -25,7 +25,8 @@ function setup({ orderService = true } = {}) {
       { groupID: 'g2', role: 'Member' },
     ]),
     getGroupApplications: vi.fn(async () => [{}, {}]),
-    onGroupApplicationChanged: vi.fn((listener) => {
+    on: vi.fn((event, listener) => {
+      if (event !== 'groupApplicationChanged') return () => {}
       applicationListener = listener
       return () => (applicationListener = null)
     }),

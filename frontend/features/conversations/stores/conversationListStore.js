@@ -733,26 +733,21 @@ export function createConversationListStore(deps = {}) {
     return true
   }
 
-  // Binds the chat client's callbacks and loads the first page; answers the unbinding.
+  // Subscribes to the chat client and loads the first page; answers the unbinding.
   function start() {
     const account = chat.getLoginUserId?.() ?? ''
     bindAccount(account)
-    chat.setOnConversationsChangedCallback(onConversationsChanged)
-    chat.setOnConversationSyncCompletedCallback(() => state.prefetching && endPrefetchOverlay())
-    chat.setOnTotalUnreadChangedCallback(setTotalUnread)
-    chat.setOnUserStatusUpdatedCallback(applyStatuses)
-    chat.setOnMessageReceivedCallback(onMessagesReceived)
+    const unsubscribe = [
+      chat.on('conversationsChanged', onConversationsChanged),
+      chat.on('conversationSyncCompleted', () => state.prefetching && endPrefetchOverlay()),
+      chat.on('totalUnreadChanged', setTotalUnread),
+      chat.on('userStatusUpdated', applyStatuses),
+      chat.on('messageReceived', onMessagesReceived),
+    ]
     const onInvalidated = () => reset()
     if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
     detach = () => {
-      for (const setter of [
-        'setOnConversationsChangedCallback',
-        'setOnConversationSyncCompletedCallback',
-        'setOnTotalUnreadChangedCallback',
-        'setOnUserStatusUpdatedCallback',
-        'setOnMessageReceivedCallback',
-      ])
-        chat[setter](null)
+      for (const stop of unsubscribe) stop()
       if (typeof window !== 'undefined') window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
     }
     const loading = loadFirstPage()

@@ -229,7 +229,7 @@ export function createListRelations(deps = {}) {
     refreshPlatformNotices()
     refreshAwaiting()
     stopApplications?.()
-    stopApplications = chat.onGroupApplicationChanged?.(() => schedule(refreshGroupApplications, GROUP_APPLICATION_DELAY_MS)) ?? null
+    stopApplications = chat.on('groupApplicationChanged', () => schedule(refreshGroupApplications, GROUP_APPLICATION_DELAY_MS))
     return () => {
       stopApplications?.()
       stopApplications = null

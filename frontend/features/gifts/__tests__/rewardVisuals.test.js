@@ -1,9 +1,9 @@
 // Which received messages may play a full-window reward, and from which addresses.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../../chat/bootstrapConfig.js'
+import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../../../session/chat/bootstrapConfig.js'
 import { isAllowedMediaUrl, rewardHeadline, rewardVisualFromMessage, rewardVisualFromPayload } from '../rewardVisuals.js'
 import { playReward, currentReward, clearRewardQueue } from '../rewardQueue.js'
-import { normalizeMessage } from '../../chat/records/messageRecord.js'
+import { normalizeMessage } from '../../../session/chat/records/messageRecord.js'
 
 vi.mock('../../../app/runtimeConfig.js', async (importOriginal) => ({
   ...(await importOriginal()),

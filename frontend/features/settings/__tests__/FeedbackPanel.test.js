@@ -3,7 +3,7 @@ import { nextTick } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
 
 const repository = vi.hoisted(() => ({ getContact: vi.fn(), loadFeedbacks: vi.fn(), submitFeedback: vi.fn() }))
-vi.mock('../appSettingRepository.js', async (original) => ({ ...(await original()), appSettingRepository: repository }))
+vi.mock('../../../session/appSettingRepository.js', async (original) => ({ ...(await original()), appSettingRepository: repository }))
 
 const { default: FeedbackPanel } = await import('../components/FeedbackPanel.vue')
 

@@ -61,13 +61,13 @@ vi.mock('../../emoji/index.js', () => ({
 vi.mock('../../../app/ui/toast.js', () => ({
   toast: { success: (m) => fakes.toasts.push(['success', m]), error: (m) => fakes.toasts.push(['error', m]), info: (m) => fakes.toasts.push(['info', m]) },
 }))
-vi.mock('../featureEntitlements.js', async () => {
+vi.mock('../../../session/featureEntitlements.js', async () => {
   const { reactive } = await import('vue')
   return { appFeatureEntitlementService: reactive({ readReceiptEnabled: true, onlineStatusEnabled: true, messageTranslationEnabled: true }) }
 })
 
 const { default: SettingsPane } = await import('../components/SettingsPane.vue')
-const { appFeatureEntitlementService: entitlements } = await import('../featureEntitlements.js')
+const { appFeatureEntitlementService: entitlements } = await import('../../../session/featureEntitlements.js')
 
 const $ = (id) => document.querySelector(`[data-testid="${id}"]`)
 const flush = async () => {

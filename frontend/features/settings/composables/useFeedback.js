@@ -1,7 +1,7 @@
 // The feedback panel's behaviour: the form with its limits, pictures uploaded before the
 // feedback is sent, and the history with its replies. Services come in as arguments.
 import { computed, reactive, ref } from 'vue'
-import { feedbackStatusLabel } from '../appSettingRepository.js'
+import { feedbackStatusLabel } from '../../../session/appSettingRepository.js'
 
 export const FEEDBACK_CONTENT_MAX = 2000
 export const FEEDBACK_CONTACT_MAX = 128

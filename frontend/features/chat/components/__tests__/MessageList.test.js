@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { mount, unmountAll } from '../../../../test/mount.js'
-import { ELEMENT_TYPES as E } from '../../records/messageRecord.js'
+import { ELEMENT_TYPES as E } from '../../../../session/chat/records/messageRecord.js'
 import MessageList from '../MessageList.vue'
 
 const SENT_AT = Date.UTC(2026, 0, 5, 12, 0, 0)

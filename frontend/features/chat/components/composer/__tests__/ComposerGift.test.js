@@ -4,7 +4,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick, reactive, ref } from 'vue'
 import { mount, unmountAll } from '../../../../../test/mount.js'
-import { configureChatAccounts } from '../../../chatAccounts.js'
+import { configureChatAccounts } from '../../../../../session/chat/chatAccounts.js'
 
 const restricted = ref(false)
 const picker = vi.hoisted(() => ({ open: vi.fn() }))
