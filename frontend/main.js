@@ -6,7 +6,9 @@ import { bootstrap, preparePage } from './app/bootstrap.js'
 import { currentWindowKind } from './app/windows/kinds.js'
 import { exposeTestHooks, installServerAccess } from './api/install.js'
 import { installWindowFeatures } from './features/index.js'
+import { applyLayerScale } from './shared/styles/layers.js'
 
 preparePage()
+applyLayerScale()
 installServerAccess()
 bootstrap({ prepare: () => Promise.all([installWindowFeatures(currentWindowKind()), exposeTestHooks()]) })

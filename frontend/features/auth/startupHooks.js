@@ -26,7 +26,7 @@ export const startupHooks = Object.freeze({
 export const overlays = Object.freeze({
   'root-confirm': () => import('./components/RootConfirmDialog.vue'),
   'privacy-consent': () => import('./components/PrivacyConsentDialog.vue'),
-  'lost-sign-in': () => import('./components/LostSignInMask.vue'),
+  'lost-sign-in': () => import('./components/LostSignInDialog.vue'),
 })
 
 // The end of a stored sign-in, for the views that end one.

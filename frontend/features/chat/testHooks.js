@@ -41,7 +41,7 @@ async function mountComposer(conversation) {
   const host = document.createElement('div')
   host.setAttribute('data-testid', 'composer-test-host')
   host.style.cssText =
-    'position:fixed;inset:0;z-index:9000;display:flex;flex-direction:column;background:var(--theme-workspace-bg,#f8fafc);color:var(--theme-text-primary,#111827)'
+    'position:fixed;inset:0;z-index:var(--layer-test-harness);display:flex;flex-direction:column;background:var(--theme-workspace-bg,#f8fafc);color:var(--theme-text-primary,#111827)'
   document.body.append(host)
   const app = createApp({
     render: () =>
@@ -199,7 +199,7 @@ function bubblesHook() {
       ])
       const host = document.createElement('div')
       host.setAttribute('data-testid', 'bubbles-test-host')
-      host.style.cssText = 'position:fixed;inset:0;z-index:2000;overflow-y:auto;padding:16px 24px;background:var(--theme-workspace-bg,#fff)'
+      host.style.cssText = 'position:fixed;inset:0;z-index:var(--layer-test-mount);overflow-y:auto;padding:16px 24px;background:var(--theme-workspace-bg,#fff)'
       document.body.append(host)
       const app = createApp({
         render: () =>

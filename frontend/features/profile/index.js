@@ -15,7 +15,7 @@ export {
 export { DEFAULT_AVATARS_TTL_MS, ProfileFallback, createProfileRepository, defaultAvatarService, profileRepository } from './profileRepository.js'
 export { COMPLETE_PROFILE_RULE, DAILY_LOGIN_RULE, GrowthFallback, createGrowthService, dailyCheckIn, growthService } from './growthService.js'
 
-export const ImageCropModal = () => import('./components/ImageCropModal.vue')
+export const ImageCropDialog = () => import('./components/ImageCropDialog.vue')
 
 export const views = {
   'profile-edit-popup': () => import('./components/ProfileEditPopup.vue'),

@@ -162,6 +162,9 @@ describe('LoginView password sign-in', () => {
     await start({ remembered: [record('demo', { uid: '101' })] })
     await type('login-captcha', ' 1234 ')
     await tick($('login-auto'))
+    // The clock stands still while the dialog opens, so a busy machine cannot age the held key.
+    const openedAt = Date.now()
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(openedAt)
     await click('login-submit')
     expect($('agreement-confirm')).not.toBeNull()
     expect(document.activeElement).toBe($('agreement-accept'))
@@ -171,8 +174,9 @@ describe('LoginView password sign-in', () => {
     press(document.activeElement, 'a')
     await flush()
     expect($('agreement-confirm')).not.toBeNull()
-    await new Promise((resolve) => setTimeout(resolve, 130))
+    clock.mockReturnValue(openedAt + 130)
     press(document.activeElement, 'Enter')
+    clock.mockRestore()
     await flush()
 
     expect($('agreement-confirm')).toBeNull()

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick, reactive } from 'vue'
 import { IM_KICKED_EVENT, UNAUTHORIZED_EVENT, raisePageEvent } from '../../../app/events.js'
 import { mount, unmountAll } from '../../../test/mount.js'
-import LostSignInMask from '../components/LostSignInMask.vue'
+import LostSignInDialog from '../components/LostSignInDialog.vue'
 import { LOST_SIGN_IN_TEXTS, RELOGIN_MIN_MS, createLostSignIn } from '../lostSignIn.js'
 
 function fakeRoot(view = 'home', started = true) {
@@ -73,10 +73,10 @@ describe('the lost sign-in', () => {
   })
 })
 
-describe('LostSignInMask', () => {
+describe('LostSignInDialog', () => {
   it('turns two kick-outs into one mask with the second reason, and ignores "zq:unauthorized" outside the workspace', async () => {
     const root = fakeRoot('login')
-    const { root: element } = mount(LostSignInMask, { root })
+    const { root: element } = mount(LostSignInDialog, { root })
     raisePageEvent(UNAUTHORIZED_EVENT)
     await nextTick()
     expect(element.querySelector('.im-kicked-mask')).toBeNull()

@@ -1,7 +1,6 @@
 // The fund password dialog's behaviour: six digits and nothing else, submitted once
-// complete, kept no longer than needed, and Escape taken before any other handler.
+// complete, kept no longer than needed. Its frame takes Escape before any other handler.
 import { computed, nextTick, onBeforeUnmount, ref, useId, watch } from 'vue'
-import { useEscLayer } from '../../composables/useEscLayer.js'
 
 export const FUND_PASSWORD_LENGTH = 6
 
@@ -27,13 +26,6 @@ export function useFundPasswordDialog(props, emit) {
     emit('submit', entered)
   }
 
-  // Exclusive: Escape here must not also close the window the dialog is in.
-  const { layerAttrs } = useEscLayer(
-    () => props.open,
-    () => emit('cancel'),
-    { exclusive: true },
-  )
-
   watch(
     () => props.open,
     async (open) => {
@@ -48,5 +40,5 @@ export function useFundPasswordDialog(props, emit) {
     digits.value = ''
   })
 
-  return { FUND_PASSWORD_LENGTH, digits, field, titleId, complete, layerAttrs, onInput, submit }
+  return { FUND_PASSWORD_LENGTH, digits, field, titleId, complete, onInput, submit }
 }

@@ -1,0 +1,161 @@
+// The message list's rules without the component: older pages near the top, following
+// the end or counting new messages, the reading position after a prepended page, and the
+// avatar menu.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { nextTick, reactive } from 'vue'
+import { runInScope, stopScopes } from '../../../../test/scope.js'
+import { useMessageList } from '../useMessageList.js'
+
+const c2c = { id: 'C2Cu2', kind: 'c2c', title: '阿杰', userId: 'u2' }
+const message = (n, fields = {}) => ({ messageID: `m${n}`, type: 'TIMTextElem', from: 'u2', isSelf: false, status: 'success', text: `第 ${n} 条`, ...fields })
+
+// A viewport 500 px high over `box.height` px of content; scrollTop is clamped like a browser's.
+function fakeViewport() {
+  const el = document.createElement('div')
+  const box = { top: 0, height: 2000 }
+  Object.defineProperty(el, 'scrollTop', {
+    get: () => box.top,
+    set: (value) => {
+      box.top = Math.max(0, Math.min(value, box.height - 500))
+    },
+  })
+  Object.defineProperty(el, 'scrollHeight', { get: () => box.height })
+  Object.defineProperty(el, 'clientHeight', { get: () => 500 })
+  el.scrollTo = vi.fn()
+  return { el, box }
+}
+
+async function setup(overrides = {}) {
+  const props = reactive({
+    conversation: c2c,
+    messages: [message(1), message(2)],
+    loading: false,
+    loadingOlder: false,
+    olderFailed: false,
+    finished: false,
+    pending: false,
+    jumping: false,
+    searchJumpActive: false,
+    sidebarOpen: false,
+    menuContext: {},
+    canMention: false,
+    canOpenProfile: true,
+    officialUserIds: [],
+    ...overrides,
+  })
+  const events = []
+  const { el, box } = fakeViewport()
+  const list = runInScope(() => useMessageList(props, (...event) => events.push(event)))
+  list.viewport.value = el
+  // The opening scroll to the end and its follow-ups.
+  await vi.runAllTimersAsync()
+  events.length = 0
+  const scrollTo = (top) => {
+    el.scrollTop = top
+    list.onScroll()
+  }
+  return { props, events, list, el, box, scrollTo }
+}
+
+const arrive = async (props, ...added) => {
+  props.messages = [...props.messages, ...added]
+  await nextTick()
+  await nextTick()
+}
+
+beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] }))
+afterEach(() => {
+  stopScopes()
+  vi.useRealTimers()
+})
+
+describe('older pages', () => {
+  it.each([
+    ['at the top with nothing under way', 0, {}, true],
+    ['away from the top', 600, {}, false],
+    ['with no messages yet', 0, { messages: [] }, false],
+    ['while the cache still sends', 0, { pending: true }, false],
+    ['while a page loads', 0, { loadingOlder: true }, false],
+    ['after a failed page (the retry button asks)', 0, { olderFailed: true }, false],
+    ['once the history is complete', 0, { finished: true }, false],
+  ])('a scroll %s: asks for a page %s', async (_, top, overrides, wanted) => {
+    const { events, scrollTo } = await setup(overrides)
+    scrollTo(top)
+    expect(events.some(([name]) => name === 'load-more-messages')).toBe(wanted)
+  })
+
+  it('keeps the first message shown where it was when a page is put in front', async () => {
+    const { props, el, box } = await setup({ messages: [message(3), message(4)] })
+    el.scrollTop = 30
+    props.messages = [message(1), message(2), ...props.messages]
+    await nextTick()
+    // The page is drawn after the list took its measures.
+    box.height = 2400
+    await nextTick()
+    expect(el.scrollTop).toBe(430)
+    expect(el.scrollTo).not.toHaveBeenCalled()
+  })
+})
+
+describe('messages arriving at the end', () => {
+  it.each([
+    ['follow while the list is at its end', 1500, [message(3)], {}, 'scroll', 0],
+    ['are counted while the user reads further up', 200, [message(3), message(4)], {}, 'prompt', 2],
+    ['of the user follow also from further up', 200, [message(3, { isSelf: true })], {}, 'scroll', 0],
+    ['do nothing while an older page loads', 200, [message(3)], { loadingOlder: true }, 'none', 0],
+    ['do nothing during a jump', 200, [message(3)], { jumping: true }, 'none', 0],
+  ])('%s', async (_, top, added, during, expected, prompt) => {
+    const { props, list, el, scrollTo } = await setup()
+    scrollTo(top)
+    Object.assign(props, during)
+    await arrive(props, ...added)
+    expect(el.scrollTo).toHaveBeenCalledTimes(expected === 'scroll' ? 1 : 0)
+    expect(list.pendingNew.value).toBe(prompt)
+  })
+
+  it('adds to the count, and "back to the latest" clears it and scrolls down', async () => {
+    const { props, list, el, events, scrollTo } = await setup()
+    scrollTo(200)
+    await arrive(props, message(3))
+    await arrive(props, message(4), message(5))
+    expect(list.pendingNew.value).toBe(3)
+    list.returnLatest()
+    expect(events).toEqual([['return-latest']])
+    expect(el.scrollTo).toHaveBeenCalledWith({ top: 2000, behavior: 'smooth' })
+    expect(list.pendingNew.value).toBe(0)
+  })
+
+  it('forgets the count and the menu in another conversation', async () => {
+    const { props, list, scrollTo } = await setup()
+    scrollTo(200)
+    await arrive(props, message(3))
+    list.openAvatarMenu({ userId: 'u2', label: '阿杰', clientX: 10, clientY: 10 })
+    props.conversation = { ...c2c, id: 'C2Cu3' }
+    await nextTick()
+    expect([list.pendingNew.value, list.menu.value]).toEqual([0, null])
+  })
+})
+
+describe('the avatar menu', () => {
+  it.each([
+    [true, true, ['mentionUser', 'viewProfile']],
+    [false, true, ['viewProfile']],
+    [true, false, ['mentionUser']],
+    [false, false, null],
+  ])('with mention %s and profile %s offers %j', async (canMention, canOpenProfile, ids) => {
+    const { list } = await setup({ canMention, canOpenProfile })
+    list.openAvatarMenu({ userId: 'u2', label: '阿杰', clientX: 10, clientY: 10 })
+    expect(list.menu.value?.sections[0].items.map((item) => item.id) ?? null).toEqual(ids)
+  })
+
+  it.each([
+    ['mentionUser', ['mention-user', { userId: 'u2', label: '阿杰' }]],
+    ['viewProfile', ['open-profile', { userId: 'u2', anchorEl: null, preferredPlacement: 'right' }]],
+  ])('%s tells the pane about the member and closes', async (id, event) => {
+    const { list, events } = await setup({ canMention: true })
+    list.openAvatarMenu({ userId: 'u2', label: '阿杰', clientX: 10, clientY: 10 })
+    list.onMenuAction(id)
+    expect(events).toEqual([event])
+    expect(list.menu.value).toBeNull()
+  })
+})

@@ -1,0 +1,274 @@
+/*
+ * The message list's behaviour: older pages when scrolled to the top with the reading
+ * position kept, staying at the end while stuck to it, the new-message prompt, jumps to a
+ * message, and the message and avatar menus. `attach()` once the elements are in the
+ * page; the observers and frames end with the caller's scope.
+ */
+import { computed, nextTick, onScopeDispose, ref, watch } from 'vue'
+import { canOpenMessageMenu, menuHeight, menuPosition, messageMenuSections } from './messageMenu.js'
+import { FOCUS_ATTEMPTS } from './messageJumps.js'
+import {
+  FOCUS_TOLERANCE_PX,
+  SIDEBAR_STICK_PX,
+  arrivalAction,
+  distanceToEnd,
+  focusScrollTop,
+  frameWait,
+  isStuck,
+  restoredScrollTop,
+  shouldLoadOlder,
+} from './messageScroll.js'
+import { useMessageRows } from './useMessageRows.js'
+
+export function useMessageList(props, emit) {
+  const host = ref(null)
+  const viewport = ref(null)
+  const content = ref(null)
+  const stuck = ref(true)
+  const pendingNew = ref(0)
+  const menu = ref(null)
+  let initialPending = false
+  let resizeObserver = null
+  let disposed = false
+
+  const rows = useMessageRows({ viewport, isDisposed: () => disposed })
+
+  const conversationKind = computed(() => props.conversation?.kind ?? 'c2c')
+  const title = computed(() => props.conversation?.title || '对方')
+  const officialIds = computed(() => new Set(props.officialUserIds))
+  const showReturn = computed(() => !stuck.value || props.searchJumpActive)
+
+  const metrics = () => {
+    const el = viewport.value
+    return el ? { scrollTop: el.scrollTop, scrollHeight: el.scrollHeight, clientHeight: el.clientHeight } : null
+  }
+
+  // A smooth scroll to the end passes through places far from it: while it moves on
+  // towards the end the list stays stuck (a burst of arrivals keeps following); a step
+  // back up is the user's and ends it.
+  let following = null // {top} of the smooth scroll's last step
+
+  function scrollToEnd(behavior = 'auto') {
+    const el = viewport.value
+    if (!el) return
+    const smooth = behavior === 'smooth' && typeof el.scrollTo === 'function'
+    if (smooth) el.scrollTo({ top: el.scrollHeight, behavior })
+    else el.scrollTop = el.scrollHeight
+    following = smooth ? { top: el.scrollTop } : null
+    stuck.value = true
+    pendingNew.value = 0
+  }
+
+  function onScroll() {
+    const m = metrics()
+    if (!m) return
+    menu.value = null
+    if (following && (m.scrollTop < following.top || distanceToEnd(m) < 1)) following = null
+    else if (following) following.top = m.scrollTop
+    stuck.value = following !== null || isStuck(m)
+    if (stuck.value) pendingNew.value = 0
+    const wanted = shouldLoadOlder({
+      scrollTop: m.scrollTop,
+      loading: props.loading,
+      loadingOlder: props.loadingOlder,
+      olderFailed: props.olderFailed,
+      finished: props.finished,
+      // Rows still to be drawn lie above: the list is not at its top yet.
+      pending: props.pending || rows.hasStaged(),
+    })
+    if (wanted && props.messages.length) emit('load-more-messages')
+  }
+
+  // Once the messages are there: to the end, again after a frame, then once more after
+  // two frames or 90 ms unless a jump is under way.
+  async function initialScroll() {
+    initialPending = true
+    const mine = props.conversation?.id
+    for (let retry = 0; retry < 12 && !viewport.value; retry++) await frameWait()
+    if (disposed || mine !== props.conversation?.id) return
+    if (!props.messages.length) return
+    scrollToEnd()
+    await frameWait()
+    scrollToEnd()
+    initialPending = false
+    await Promise.race([new Promise((resolve) => setTimeout(resolve, 90)), frameWait().then(frameWait)])
+    if (!disposed && mine === props.conversation?.id && !props.jumping) scrollToEnd()
+  }
+
+  const closeMenu = () => (menu.value = null)
+
+  watch(
+    () => props.conversation?.id,
+    () => {
+      stuck.value = true
+      following = null
+      pendingNew.value = 0
+      menu.value = null
+      rows.reset()
+      initialScroll()
+    },
+    { immediate: true },
+  )
+
+  // Taken before the DOM changes: the heights that the reading position is kept from.
+  let before = null
+  watch(
+    () => props.messages,
+    (next, previous = []) => {
+      const m = metrics()
+      before = m ? { ...m, previous, next } : null
+      const oldFirst = previous[0]?.messageID
+      const at = oldFirst && !initialPending && !props.jumping ? next.findIndex((message) => message.messageID === oldFirst) : -1
+      if (at > 0) rows.stagePrepended(next.slice(0, at).map((message) => message.messageID))
+      nextTick(afterMessagesChanged)
+    },
+    { flush: 'pre' },
+  )
+
+  function afterMessagesChanged() {
+    const snapshot = before
+    before = null
+    if (!snapshot || !viewport.value) return
+    const { previous, next } = snapshot
+    if (initialPending) return initialScroll()
+    const oldFirst = previous[0]?.messageID
+    const prepended = oldFirst && next[0]?.messageID !== oldFirst && next.some((message) => message.messageID === oldFirst)
+    if (prepended) {
+      viewport.value.scrollTop = restoredScrollTop({ oldHeight: snapshot.scrollHeight, oldTop: snapshot.scrollTop, newHeight: viewport.value.scrollHeight })
+    }
+    const action = arrivalAction({
+      previous,
+      next,
+      loadingOlder: props.loadingOlder,
+      jumping: props.jumping,
+      stuck: stuck.value,
+      distance: distanceToEnd(snapshot),
+    })
+    if (action.kind === 'scroll') scrollToEnd('smooth')
+    else if (action.kind === 'prompt') pendingNew.value += action.added
+  }
+
+  watch(
+    () => props.sidebarOpen,
+    () => {
+      const m = metrics()
+      if (m && (stuck.value || distanceToEnd(m) <= SIDEBAR_STICK_PX)) nextTick(() => scrollToEnd())
+    },
+  )
+
+  function returnLatest() {
+    emit('return-latest')
+    scrollToEnd('smooth')
+  }
+
+  // Finds the row (up to 24 frame waits) and puts it in the middle; corrects up to 3 times.
+  async function focusMessage(messageId, attempts = FOCUS_ATTEMPTS) {
+    following = null
+    await rows.drawAllStaged()
+    const find = () => viewport.value?.querySelector(`[data-message-id="${CSS.escape(messageId)}"]`)
+    for (let attempt = 0; attempt < attempts; attempt++) {
+      if (find()) {
+        for (let pass = 0; pass < 4; pass++) {
+          // Found anew each pass: a far row's placeholder gives way to the row once it is near.
+          const el = find()
+          if (!el) break
+          const view = viewport.value.getBoundingClientRect()
+          const box = el.getBoundingClientRect()
+          const elementTop = box.top - view.top + viewport.value.scrollTop
+          const target = focusScrollTop({ elementTop, elementHeight: box.height, viewportHeight: view.height })
+          if (Math.abs(viewport.value.scrollTop - target) < FOCUS_TOLERANCE_PX) break
+          viewport.value.scrollTop = target
+          await frameWait()
+        }
+        stuck.value = isStuck(metrics())
+        return true
+      }
+      await frameWait()
+    }
+    return false
+  }
+
+  // ---- menus ----
+
+  function placeMenu(point, sections) {
+    const rect = host.value?.getBoundingClientRect() ?? { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight }
+    const { left, top } = menuPosition(point, menuHeight(sections), rect)
+    return { left: `${left}px`, top: `${top}px` }
+  }
+
+  function openMessageMenu({ message, clientX, clientY }) {
+    if (!canOpenMessageMenu(message)) return
+    // Judged at opening: the revoke item goes once its two minutes are over.
+    const sections = messageMenuSections(message, { ...props.menuContext, now: Date.now() })
+    if (!sections.length) return
+    menu.value = { kind: 'message', message, sections, style: placeMenu({ clientX, clientY }, sections) }
+  }
+
+  function openAvatarMenu({ userId, label, clientX, clientY }) {
+    const items = []
+    if (props.canMention) items.push({ id: 'mentionUser', label: '@TA', icon: 'at-sign', enabled: true, danger: false })
+    if (props.canOpenProfile) items.push({ id: 'viewProfile', label: '查看资料', icon: 'user', enabled: true, danger: false })
+    if (!items.length) return
+    const sections = [{ key: 'avatar', items }]
+    menu.value = { kind: 'avatar', userId, label, sections, style: placeMenu({ clientX, clientY }, sections) }
+  }
+
+  function onMenuAction(id) {
+    const current = menu.value
+    menu.value = null
+    if (!current) return
+    if (current.kind === 'message') return emit('message-menu-action', { action: id, message: current.message, conversationKind: conversationKind.value })
+    if (id === 'mentionUser') emit('mention-user', { userId: current.userId, label: current.label })
+    else if (id === 'viewProfile') emit('open-profile', { userId: current.userId, anchorEl: null, preferredPlacement: 'right' })
+  }
+
+  watch(() => props.conversation?.id, closeMenu)
+
+  // ---- in the page ----
+
+  function attach() {
+    rows.observe()
+    if (typeof ResizeObserver === 'function') {
+      resizeObserver = new ResizeObserver(() => {
+        if (initialPending) initialScroll()
+        else if (stuck.value) scrollToEnd()
+      })
+      resizeObserver.observe(viewport.value)
+      if (content.value) resizeObserver.observe(content.value)
+    }
+    window.addEventListener('resize', closeMenu)
+  }
+
+  onScopeDispose(() => {
+    disposed = true
+    rows.dispose()
+    resizeObserver?.disconnect()
+    window.removeEventListener('resize', closeMenu)
+  })
+
+  return {
+    host,
+    viewport,
+    content,
+    pendingNew,
+    menu,
+    farIds: rows.farIds,
+    rowHeights: rows.rowHeights,
+    staged: rows.staged,
+    slotMemo: rows.slotMemo,
+    vObservedRow: rows.vObservedRow,
+    conversationKind,
+    title,
+    officialIds,
+    showReturn,
+    onScroll,
+    returnLatest,
+    focusMessage,
+    scrollToEnd,
+    openMessageMenu,
+    openAvatarMenu,
+    onMenuAction,
+    closeMenu,
+    attach,
+  }
+}
