@@ -1,13 +1,14 @@
-// The page's entry, the same in every window: the spine first, then server access, then
-// the areas, which register their views and start-up steps before the root view mounts.
+// The page's entry, the same in every window and kept small: the spine first, then the
+// server lines, then the areas of this kind of window, loaded on their own, which
+// register their views and start-up steps before the root view mounts.
 import './app/styles.css'
 import { bootstrap, preparePage } from './app/bootstrap.js'
-import { installServerAccess } from './api/install.js'
-import { installFeatures } from './features/index.js'
+import { currentWindowKind } from './app/windows/kinds.js'
+import { exposeTestHooks, installServerAccess } from './api/install.js'
+import { installWindowFeatures } from './features/index.js'
 import { applyLayerScale } from './shared/styles/layers.js'
 
 preparePage()
 applyLayerScale()
 installServerAccess()
-installFeatures()
-bootstrap()
+bootstrap({ prepare: () => Promise.all([installWindowFeatures(currentWindowKind()), exposeTestHooks()]) })

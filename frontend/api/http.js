@@ -1,11 +1,12 @@
-// This window's instances: the server line manager, the API client `http` and the
-// sign-in state that goes with it.
-import { BaseUrlManager } from './baseUrlManager.js'
+// This window's instances: the API client `http` and the sign-in state that goes with
+// it, over the window's server line manager.
+import { UNAUTHORIZED_EVENT, raisePageEvent } from '../app/events.js'
 import { createApiClient } from './client.js'
 import * as spine from './deps.js'
+import { baseUrlManager } from './lines.js'
 import { createUploadRepository } from './uploadRepository.js'
 
-export const baseUrlManager = new BaseUrlManager({ config: spine.runtimeConfig, storage: spine.storage })
+export { baseUrlManager }
 
 const client = createApiClient({
   storage: spine.storage,
@@ -24,4 +25,6 @@ export const currentSessionEpoch = () => client.sessionEpoch
 export const getClientId = spine.getClientId
 
 export const logout = client.logout
+// Whichever window loads the client hears of a lost sign-in through "zq:unauthorized".
+client.setUnauthorizedHandler(() => raisePageEvent(UNAUTHORIZED_EVENT))
 export const uploadRepository = createUploadRepository(http)

@@ -8,16 +8,20 @@ import { blockContextMenu, installDevToolsGuard, installFileDropGuard, installIn
 import { runtimePlatform } from './platform.js'
 import { runtimeSecretConfig } from './runtimeConfig.js'
 import { initStorage } from './storage.js'
-import { exposeForEndToEndTests } from './testHooks.js'
+import { isMarkedForTests } from './testMark.js'
 import { applyCurrentWindowProfile } from './windows/index.js'
 
 // At module load of the entry, before anything renders: the guards that must see the
-// first input, the platform (detected once), the harness's hooks.
+// first input, the platform (detected once).
 export function preparePage() {
   installInputModality()
   installFileDropGuard()
   runtimePlatform()
-  exposeForEndToEndTests()
+}
+
+// The spine's test back doors, fetched only by a page marked for tests.
+async function exposeTestHooks() {
+  if (isMarkedForTests()) (await import('./testHooks.js')).exposeForEndToEndTests()
 }
 
 function mountApp() {
@@ -31,22 +35,27 @@ let started = null
 
 // Resolves true once the root view is mounted, false when the runtime
 // configuration cannot be loaded or a start step fails: the window then stays empty.
-export function bootstrap({ mount = mountApp } = {}) {
-  if (!started) started = run(mount)
+// `prepare` loads and installs what the window shows (its areas); it runs beside the
+// spine's start and ends before the root view mounts, as do the test back doors.
+export function bootstrap({ mount = mountApp, prepare = async () => {} } = {}) {
+  if (!started) started = run(mount, prepare)
   return started
 }
 
 // Nothing awaits the page's start, so a failure ends here instead of as an unhandled rejection.
-async function run(mount) {
+async function run(mount, prepare) {
   try {
-    return await start(mount)
+    return await start(mount, prepare)
   } catch (error) {
     console.error('quillo: the page could not start', error)
     return false
   }
 }
 
-async function start(mount) {
+async function start(mount, prepare) {
+  const preparing = Promise.all([Promise.resolve().then(prepare), exposeTestHooks()])
+  // Awaited below; a failure meanwhile is not left unhandled.
+  preparing.catch(() => {})
   await initStorage()
   try {
     await runtimeSecretConfig.init()
@@ -54,6 +63,7 @@ async function start(mount) {
     return false
   }
   await applyCurrentWindowProfile()
+  await preparing
   blockContextMenu()
   installDevToolsGuard()
   mount()

@@ -4,36 +4,45 @@
  * the main window's root view), `startupHooks` (see app/startupHooks.js),
  * `install()` (run once, for what the area joins to the page itself), `sections` and
  * `sheetViews` (the workspace's section name or sheet kind -> lazy loader of the
- * component that fills it, see workspace/registry.js) and what other areas may call. The entry installs them after the spine and the request
- * layer, before the root view mounts.
+ * component that fills it, see workspace/registry.js), `exposeTestHooks()` (loads and
+ * installs the area's test back doors, called only in a page marked for tests) and what
+ * other areas may call. The entry installs the areas of its window after the spine and
+ * the request layer, before the root view mounts.
  */
 import { configureStartupHooks } from '../app/startupHooks.js'
+import { isMarkedForTests } from '../app/testMark.js'
 import { registerOverlay, registerView } from '../app/views.js'
-import * as about from './about/index.js'
-import * as accounts from './accounts/index.js'
-import * as auth from './auth/index.js'
-import * as chat from './chat/index.js'
-import * as conversations from './conversations/index.js'
-import * as gifts from './gifts/index.js'
-import * as lock from './lock/index.js'
-import * as media from './media/index.js'
-import * as notify from './notify/index.js'
-import * as profile from './profile/index.js'
-import * as reports from './reports/index.js'
-import * as settings from './settings/index.js'
-import * as workspace from './workspace/index.js'
-import * as youth from './youth/index.js'
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media])
+// What each kind of window installs: windows/<kind>.js lists its areas, loaded once the
+// page knows its kind, so a window loads only what it shows (the main window every area,
+// a popup the area of its view).
+const WINDOW_AREAS = import.meta.glob('./windows/*.js')
 
-export function installFeatures(areas = AREAS) {
+// Loads and installs the areas of a window of `kind`; resolves once their test back
+// doors (in a page marked for tests) are in place.
+export async function installWindowFeatures(kind) {
+  const load = WINDOW_AREAS[`./windows/${kind}.js`]
+  if (!load) throw new Error(`no areas for window kind ${kind}`)
+  const { AREAS } = await load()
+  await installFeatures(AREAS)
+}
+
+// Registers synchronously; the promise resolves once the areas' test back doors are
+// installed (at once in a page not marked for tests).
+export function installFeatures(areas) {
+  const workspace = areas.find((area) => typeof area.registerWorkspaceSection === 'function')
   for (const area of areas) {
     for (const [view, load] of Object.entries(area.views ?? {})) registerView(view, load)
     for (const [name, load] of Object.entries(area.overlays ?? {})) registerOverlay(name, load)
-    for (const [name, load] of Object.entries(area.sections ?? {})) workspace.registerWorkspaceSection(name, load)
-    for (const [kind, load] of Object.entries(area.sheetViews ?? {})) workspace.registerDetailSheetView(kind, load)
-    for (const [name, start] of Object.entries(area.workspaceServices ?? {})) workspace.registerWorkspaceService(name, start)
+    // The workspace's parts matter only in the window that shows it.
+    if (workspace) {
+      for (const [name, load] of Object.entries(area.sections ?? {})) workspace.registerWorkspaceSection(name, load)
+      for (const [kind, load] of Object.entries(area.sheetViews ?? {})) workspace.registerDetailSheetView(kind, load)
+      for (const [name, start] of Object.entries(area.workspaceServices ?? {})) workspace.registerWorkspaceService(name, start)
+    }
     if (area.startupHooks) configureStartupHooks(area.startupHooks)
     if (typeof area.install === 'function') area.install()
   }
+  if (!isMarkedForTests()) return Promise.resolve()
+  return Promise.all(areas.map((area) => area.exposeTestHooks?.())).then(() => undefined)
 }

@@ -89,6 +89,38 @@ describe('bootstrap', () => {
     expect(document.body.dataset.bridgeReady).toBeUndefined()
     logged.mockRestore()
   })
+
+  it("mounts only once the window's areas are installed and, in a page marked for tests, the spine's back doors", async () => {
+    const shell = shellFor('main')
+    const { bootstrap } = await start('/index.html')
+    window.__QUILLO_E2E__ = true
+    try {
+      let finishAreas
+      const areas = new Promise((resolve) => (finishAreas = resolve))
+      const mount = vi.fn(() => expect(window.__quilloSpine).toBeDefined())
+      const started = bootstrap({ mount, prepare: () => areas })
+      // The spine's own steps are done long before the areas arrive.
+      await vi.waitFor(() => expect(shell.commands()).toContain('plugin:window|set_size'))
+      expect(mount).not.toHaveBeenCalled()
+      finishAreas()
+      expect(await started).toBe(true)
+      expect(mount).toHaveBeenCalledTimes(1)
+    } finally {
+      delete window.__QUILLO_E2E__
+      delete window.__quilloSpine
+    }
+  })
+
+  it('leaves the window empty when its areas cannot be loaded', async () => {
+    shellFor('main')
+    const { bootstrap } = await start('/index.html')
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const mount = vi.fn()
+    expect(await bootstrap({ mount, prepare: () => Promise.reject(new Error('chunk failed')) })).toBe(false)
+    expect(mount).not.toHaveBeenCalled()
+    expect(document.body.dataset.bridgeReady).toBeUndefined()
+    logged.mockRestore()
+  })
 })
 
 describe('root view', () => {

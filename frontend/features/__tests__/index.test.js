@@ -28,9 +28,37 @@ describe('the areas registry', { timeout: 30_000 }, () => {
   it('installs the areas of the client', async () => {
     vi.resetModules()
     const { installFeatures } = await import('../index.js')
-    expect(() => installFeatures()).not.toThrow()
+    const { AREAS } = await import('../windows/login-main.js')
+    expect(() => installFeatures(AREAS)).not.toThrow()
     expect(window.__quilloChat).toBeUndefined()
     expect(window.__quilloConversations).toBeUndefined()
+  })
+
+  it('gives each kind of window the areas that register the view it shows first', async () => {
+    const { WINDOW_KINDS } = await import('../../app/windows/kinds.js')
+    for (const { kind, view } of WINDOW_KINDS) {
+      const { AREAS } = await import(`../windows/${kind}.js`)
+      expect(
+        AREAS.some((area) => typeof area.views?.[view] === 'function'),
+        kind,
+      ).toBe(true)
+    }
+  })
+
+  it("installs a window's areas by its kind", async () => {
+    vi.resetModules()
+    const { installWindowFeatures } = await import('../index.js')
+    const { viewComponentFor } = await import('../../app/views.js')
+    const { default: WindowFrame } = await import('../../app/WindowFrame.vue')
+    await installWindowFeatures('notify-popup')
+    expect(viewComponentFor('notify-popup')).not.toBe(WindowFrame)
+    expect(viewComponentFor('home')).toBe(WindowFrame)
+  })
+
+  it('refuses a kind of window it has no areas for', async () => {
+    vi.resetModules()
+    const { installWindowFeatures } = await import('../index.js')
+    await expect(installWindowFeatures('no-such-window')).rejects.toThrow('no-such-window')
   })
 
   it('exposes the chat client and the conversation list only to a page the end-to-end harness marked', async () => {
@@ -38,9 +66,11 @@ describe('the areas registry', { timeout: 30_000 }, () => {
     window.__QUILLO_E2E__ = true
     try {
       const { installFeatures } = await import('../index.js')
+      const { AREAS } = await import('../windows/login-main.js')
       const { imService } = await import('../../session/chat/imService.js')
       const { conversationListStore } = await import('../conversations/index.js')
-      installFeatures()
+      // The back doors are their own modules, loaded once the page is known to be marked.
+      await installFeatures(AREAS)
       expect(window.__quilloChat.imService).toBe(imService)
       expect(Object.isFrozen(window.__quilloChat)).toBe(true)
       expect(window.__quilloConversations.store).toBe(conversationListStore)

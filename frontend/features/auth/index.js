@@ -1,5 +1,6 @@
 // Signing in and out: what other areas may call.
 import { authRepository } from './authRepository.js'
+import { views as forgotPasswordViews } from './forgotPasswordView.js'
 
 export { authRepository } from './authRepository.js'
 
@@ -11,5 +12,5 @@ export { startupHooks, overlays, endSignIn } from './startupHooks.js'
 
 export const views = {
   login: () => import('./components/LoginView.vue'),
-  'forgot-password': () => import('./components/ForgotPasswordView.vue'),
+  ...forgotPasswordViews,
 }

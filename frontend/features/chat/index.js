@@ -8,7 +8,6 @@ import { imService } from '../../session/chat/imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
 import { readReceipts } from './stores/readReceipts.js'
-import { exposeForEndToEndTests } from './testHooks.js'
 
 // The window's one file download popover and its picture and video preview, over the main window.
 export const overlays = {
@@ -28,7 +27,6 @@ function clearConversationViewState() {
 
 // Run once by the areas registry at start-up.
 export function install() {
-  exposeForEndToEndTests()
   // Revokes, edits and read marks reach the caches; receipts the read counts.
   imService.on('messageUpdated', (records) => messageCache.applyUpdates(records))
   imService.on('groupReadReceipt', (receipts) => readReceipts.onReceipts(receipts))
@@ -39,6 +37,9 @@ export function install() {
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
 
-// The conversation view and the message cache behind it.
+// Loaded only in a page marked for tests.
+export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
+
+// The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
 export { messageCache }

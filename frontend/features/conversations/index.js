@@ -11,7 +11,6 @@ import { setWorkspaceBadge } from '../workspace/index.js'
 import { configureConversationHooks } from './listHooks.js'
 import { conversationListStore } from './stores/conversationListStore.js'
 import { listRelations } from './stores/listRelations.js'
-import { exposeForEndToEndTests } from './testHooks.js'
 
 // The list's new-message pipeline reaches the reward queue, the attention service, the
 // message sound and the unread signs through these.
@@ -54,8 +53,10 @@ export function install() {
     () => listRelations.state.groupApplicationCount,
     (count) => setWorkspaceBadge('contacts', count),
   )
-  exposeForEndToEndTests()
 }
+
+// Loaded only in a page marked for tests.
+export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
 // The chats section of the workspace; the list itself runs while the workspace shows,
 // so unread signs, attention and rewards follow messages whatever section is open.

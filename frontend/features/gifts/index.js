@@ -1,12 +1,8 @@
 // Gifts and rewards: the gift service, the gift picker and the group member picker, the
 // reward queue with its full-window overlay, the order gift inbox of providers and the
 // bean amount display. The layers are one overlay of the main window.
-import { exposeForEndToEndTests } from './testHooks.js'
-
-// Run once by the areas registry at start-up.
-export function install() {
-  exposeForEndToEndTests()
-}
+// Loaded only in a page marked for tests.
+export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
 export { createGiftRepository } from './giftRepository.js'
 export { pickGiftReceiver } from './giftDialogs.js'

@@ -2,17 +2,23 @@
 // its server calls and the event that carries a change to the other windows; message
 // attention (the main window's tray blinking, taskbar flash and tray popup) and the
 // popup's own view.
+import { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
 import { installAttentionInMainWindow } from './mainWindowAttention.js'
 import { installSoundSettingsReceiver } from './soundSettingsSync.js'
 
-export const views = {
-  'notify-popup': () => import('./components/NotifyPopupView.vue'),
-}
+export { views } from './popupView.js'
+
+let keepsAttention = false
 
 // Run once by the areas registry at start-up.
 export function install() {
-  installAttentionInMainWindow()
+  keepsAttention = installAttentionInMainWindow() !== null
   installSoundSettingsReceiver()
+}
+
+// The attention popup opens by name where this window keeps attention.
+export async function exposeTestHooks() {
+  if (keepsAttention) (await import('./testHooks.js')).exposeForEndToEndTests(desktopMessageAttentionService)
 }
 
 export { clearDesktopAttention } from './desktopAttention.js'

@@ -10,7 +10,6 @@ import { followLockState } from '../../app/lockRule.js'
 import { MAIN_WINDOW_KIND, currentWindowKind } from '../../app/windows/kinds.js'
 import { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
 import { persistPopupState } from './messageAttention.js'
-import { exposeForEndToEndTests } from './testHooks.js'
 
 // Returns the remover.
 export function installMainWindowAttention(service = desktopMessageAttentionService, { store } = {}) {
@@ -42,6 +41,5 @@ export function installMainWindowAttention(service = desktopMessageAttentionServ
 // Run once by the areas registry: only the main window inside the shell keeps attention.
 export function installAttentionInMainWindow() {
   if (!isDesktopShell() || currentWindowKind() !== MAIN_WINDOW_KIND) return null
-  exposeForEndToEndTests(desktopMessageAttentionService)
   return installMainWindowAttention()
 }

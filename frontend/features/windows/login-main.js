@@ -1,0 +1,17 @@
+// The main window installs every area.
+import * as about from '../about/index.js'
+import * as accounts from '../accounts/index.js'
+import * as auth from '../auth/index.js'
+import * as chat from '../chat/index.js'
+import * as conversations from '../conversations/index.js'
+import * as gifts from '../gifts/index.js'
+import * as lock from '../lock/index.js'
+import * as media from '../media/index.js'
+import * as notify from '../notify/index.js'
+import * as profile from '../profile/index.js'
+import * as reports from '../reports/index.js'
+import * as settings from '../settings/index.js'
+import * as workspace from '../workspace/index.js'
+import * as youth from '../youth/index.js'
+
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media])
