@@ -31,6 +31,8 @@ const layerRules = {
     'boundaries/files': [
       { category: 'pure', pattern: PURE_HELPERS },
       { category: 'registry', pattern: 'features/index.js' },
+      // Each window kind's list of areas is the registry of that window.
+      { category: 'registry', pattern: 'features/windows/*.js' },
       { category: 'entry', pattern: 'main.js' },
     ],
   },

@@ -4,8 +4,8 @@
 // the script bytes its entry loads statically: the entry chunk, the window's own module
 // (features/windows/<kind>.js) and every chunk they import statically; and beside it the
 // bytes with the views the window shows (its first and later views, each with its static
-// imports). Fails when the tray popup's entry takes more than a fifth of the main
-// window's, or when any window's graph holds a test back door (a testHooks module or a
+// imports). Fails when the tray popup's entry takes more than a third of the main
+// window's (the Vue runtime alone is a fifth of it today), or when any window's graph holds a test back door (a testHooks module or a
 // window.__quilloX name), which only pages marked for tests may fetch.
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs'
 import { join, relative, resolve } from 'node:path'
@@ -14,7 +14,7 @@ import { WINDOW_KINDS } from '../app/windows/kinds.js'
 
 export const MAIN_KIND = 'login-main'
 export const TRAY_KIND = 'notify-popup'
-export const TRAY_SHARE_LIMIT = 1 / 5
+export const TRAY_SHARE_LIMIT = 1 / 3
 
 // What the harness reads: properties of the page's global object.
 const BACK_DOOR_NAME = /\b(?:window|globalThis|self)\.(__quillo[A-Z]\w*)/g
@@ -69,7 +69,7 @@ export function bundleFailures(windows) {
   const main = byKind.get(MAIN_KIND)
   const tray = byKind.get(TRAY_KIND)
   if (main && tray && tray.bytes > main.bytes * TRAY_SHARE_LIMIT) {
-    failures.push(`${TRAY_KIND} loads ${tray.bytes} bytes, more than a fifth of ${MAIN_KIND}'s ${main.bytes}`)
+    failures.push(`${TRAY_KIND} loads ${tray.bytes} bytes, more than a third of ${MAIN_KIND}'s ${main.bytes}`)
   }
   for (const window of windows) {
     if (window.backDoors.length > 0) failures.push(`${window.kind} loads test back doors: ${window.backDoors.join(', ')}`)

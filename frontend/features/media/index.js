@@ -3,6 +3,9 @@
 // the preferred recording microphone, and what the settings pane's device and
 // permission sections call. The composer asks for the microphone through
 // `mediaPermissions.requestMediaPermission`.
+import { deviceCatalog } from './deviceCatalog.js'
+import { mediaPermissions } from './mediaPermissions.js'
+import { settingsMedia } from './settingsMedia.js'
 import { startMainWindowMedia } from './mainWindowMedia.js'
 
 export { deviceCatalog, mediaPermissions, settingsMedia }

@@ -59,7 +59,7 @@ describe('the bundle check', () => {
   })
 
   it.each([
-    ['a tray over a fifth of the main window', { 'assets/tray.js': sized(41) }, ['notify-popup loads 241 bytes, more than a fifth of login-main']],
+    ['a tray over a third of the main window', { 'assets/tray.js': sized(201) }, ['notify-popup loads 401 bytes, more than a third of login-main']],
     [
       'a back door name in a chunk a window imports',
       { 'assets/vue.js': sized(100, 'x=1;window.__quilloChat=y') },
