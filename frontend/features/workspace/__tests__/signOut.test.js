@@ -5,7 +5,8 @@ import { nextTick } from 'vue'
 import { storage } from '../../../app/storage.js'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
-import { imService, install as installChat, messageCache } from '../../chat/index.js'
+import { imService } from '../../../session/chat/imService.js'
+import { install as installChat, messageCache } from '../../chat/index.js'
 import HomeView from '../components/HomeView.vue'
 
 // The request layer's sign-out (its own tests cover the keys it removes).
