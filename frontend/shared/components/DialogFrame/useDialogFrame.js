@@ -13,23 +13,35 @@ const openFrames = []
 export const isTopFrame = (frame) => openFrames.at(-1) === frame
 
 export function useDialogFrame({ open, element, onEscape, escapable = () => true, exclusive = false, trap = () => true }) {
-  const frame = {}
   let focusTrap = null
   let returnTo = null
+  const frame = {
+    pause: () => focusTrap?.pause(),
+    resume: () => focusTrap?.unpause(),
+  }
 
   const release = () => {
     const index = openFrames.indexOf(frame)
     if (index >= 0) openFrames.splice(index, 1)
-    if (!focusTrap) return
-    focusTrap.deactivate()
-    focusTrap = null
-    // Returned here rather than by the trap, which would also select an input's text.
-    if (returnTo?.isConnected) returnTo.focus({ preventScroll: true })
-    returnTo = null
+    const wasTop = index >= 0 && index === openFrames.length
+    if (focusTrap) {
+      focusTrap.deactivate()
+      focusTrap = null
+      // Returned here rather than by the trap, which would also select an input's text.
+      if (returnTo?.isConnected) returnTo.focus({ preventScroll: true })
+      returnTo = null
+    }
+    // The frame below was paused when this one opened.
+    if (wasTop) openFrames.at(-1)?.resume()
   }
 
   const hold = async () => {
-    if (!openFrames.includes(frame)) openFrames.push(frame)
+    if (!openFrames.includes(frame)) {
+      // The frame below lets go now: a field of this one that focuses itself while
+      // mounting would otherwise be pulled back into it before this frame's trap starts.
+      openFrames.at(-1)?.pause()
+      openFrames.push(frame)
+    }
     const opener = document.activeElement
     await nextTick()
     const el = toValue(element)
