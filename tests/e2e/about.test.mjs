@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, scaled } from './harness.mjs';
 import { closeStandin, okValue, screenshot, suiteStandin, toastText, viewShown } from './marketplace.mjs';
 
 const CONSENTED = { privacy_consent_v1: 'granted' };
@@ -18,7 +18,7 @@ const NOT_SUPPORTED = 'installing updates is not supported on this system';
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 
-describe('the about window in Chromium against the stand-in', { timeout: 120_000 }, () => {
+describe('the about window in Chromium against the stand-in', { timeout: scaled(120_000) }, () => {
   let standin;
   let shell;
   let version;

@@ -6,12 +6,12 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM, PAGE_ORIGIN, REPO_ROOT } from './harness.mjs';
+import { CHROMIUM, PAGE_ORIGIN, REPO_ROOT, scaled } from './harness.mjs';
 
 const FRONTEND = join(REPO_ROOT, 'frontend');
 const TYPES = { '.js': 'text/javascript', '.html': 'text/html' };
 
-describe('attachments in Chromium', { timeout: 90_000 }, () => {
+describe('attachments in Chromium', { timeout: scaled(90_000) }, () => {
   let browser;
   let page;
 

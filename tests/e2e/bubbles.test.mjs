@@ -14,10 +14,11 @@ import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { KINDS, LINK_TITLE, MARKUP, FORGED_REPLY_TEXT, REPLY_TEXT, seedEveryKind } from './bubbleKinds.mjs';
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { scaled } from './harness.mjs';
 
 const PEER = 'bubble_peer';
 
-describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
+describe('message bubbles and media viewers', { timeout: scaled(180_000) }, () => {
   const settings = settingsFromEnv();
   // The runtime configuration the build scrambled (the line and the chat socket).
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -32,7 +33,7 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
     await standin.reset();
     downloads = await mkdtemp(join(tmpdir(), 'quillo-bubbles-'));
     ({ shell, page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword }));
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) });
     const me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
     const origin = new URL(runtime.baseUrls[0]).origin;
     await standin.chat.addUsers([{ userID: PEER, nick: '阿九' }]);
@@ -87,7 +88,7 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
   it('shows the link card the shell read from the linked page', async () => {
     const title = page.getByTestId('bubble-link-card-title');
     await page.waitForFunction((expected) => document.querySelector('[data-testid="bubble-link-card-title"]')?.textContent.trim() === expected, LINK_TITLE, {
-      timeout: 15_000,
+      timeout: scaled(15_000),
     });
     assert.equal((await title.textContent()).trim(), LINK_TITLE);
     // The card's icon is the one the page names, read by the shell, from the page's server.
@@ -133,11 +134,11 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
     const target = join(downloads, '战绩截图.jpg');
     const dialog = await shell.answerDialog(target, { since });
     assert.equal(dialog.type, 'save');
-    await page.waitForFunction(() => document.querySelector('[data-testid="file-download"]')?.dataset.stage === 'success', null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="file-download"]')?.dataset.stage === 'success', null, { timeout: scaled(10_000) });
     const saved = await readFile(target);
     const served = await (await fetch(`${new URL(runtime.baseUrls[0]).origin}/media/clip-poster.jpg`)).arrayBuffer();
     assert.ok(saved.equals(Buffer.from(served)));
-    await popover.waitFor({ state: 'detached', timeout: 5000 });
+    await popover.waitFor({ state: 'detached', timeout: scaled(5000) });
   });
 
   it('decides how the HEVC clip plays and never leaves a black box', async () => {
@@ -145,14 +146,14 @@ describe('message bubbles and media viewers', { timeout: 180_000 }, () => {
     await page.getByTestId('bubble-video').click();
     const video = page.getByTestId('media-preview-video');
     await video.waitFor();
-    await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-video"]')?.dataset.mode, null, { timeout: 5000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-video"]')?.dataset.mode, null, { timeout: scaled(5000) });
     const mode = await video.getAttribute('data-mode');
     if (native === 'probably') {
       assert.equal(mode, 'native');
     } else {
       assert.equal(mode, 'software');
       // The HEVC player either shows the picture or says the playback failed.
-      await page.waitForFunction(() => ['ready', 'error'].includes(document.querySelector('[data-testid="hevc-player"]')?.dataset.phase), null, { timeout: 12_000 });
+      await page.waitForFunction(() => ['ready', 'error'].includes(document.querySelector('[data-testid="hevc-player"]')?.dataset.phase), null, { timeout: scaled(12_000) });
       const phase = await page.getByTestId('hevc-player').getAttribute('data-phase');
       if (phase === 'error') assert.equal((await page.getByTestId('hevc-player-failed').textContent()).trim(), '视频播放失败');
     }

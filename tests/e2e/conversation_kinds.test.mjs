@@ -9,13 +9,14 @@ import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { KINDS, MARKUP, REPLY_TEXT, seedEveryKind } from './bubbleKinds.mjs';
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { scaled } from './harness.mjs';
 
 const PEER = 'kinds_peer';
 const GROUP = 'kinds_group';
 const NOTICE = '群公告：本周六晚九点集合';
 const WINDOW = { ui_main_window_size_: JSON.stringify({ width: 1180, height: 1200 }) };
 
-describe('every bubble kind in the conversation view', { timeout: 180_000 }, () => {
+describe('every bubble kind in the conversation view', { timeout: scaled(180_000) }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const shells = [];
@@ -26,7 +27,7 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
     standin = await suiteStandin(settings, runtime);
     await standin.reset();
     ({ page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword, store: WINDOW }));
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 15_000 });
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) });
     const me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
     // The account the chat configuration names as the service's: only its notices count.
     const serviceAdmin = await page.evaluate(() => window.__quilloChat.chatBootstrapConfig().serverAdmin);
@@ -65,7 +66,7 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
     }, where);
   // Pictures and the link card loaded, the pointer away from every bubble.
   async function settled() {
-    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="message-list-viewport"] img')].every((img) => img.complete), null, { timeout: 10_000 });
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="message-list-viewport"] img')].every((img) => img.complete), null, { timeout: scaled(10_000) });
     await page.mouse.move(2, 2);
     await page.waitForTimeout(400);
   }
@@ -115,12 +116,12 @@ describe('every bubble kind in the conversation view', { timeout: 180_000 }, () 
     await page.getByTestId('bubble-video').first().click();
     const player = page.getByTestId('media-preview-video');
     await player.waitFor();
-    await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-video"]')?.dataset.mode, null, { timeout: 5000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-video"]')?.dataset.mode, null, { timeout: scaled(5000) });
     assert.equal(await player.getAttribute('data-mode'), 'native');
     await player.locator('.plyr').waitFor();
     const paused = await player.locator('video').evaluate((video) => video.paused);
     if (paused) await player.locator('.plyr__control--overlaid').click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-video"] video')?.currentTime > 0.5, null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-video"] video')?.currentTime > 0.5, null, { timeout: scaled(10_000) });
     await player.locator('video').evaluate((video) => video.pause());
     await page.waitForTimeout(300);
     await screenshot(page, 'video-player.png');

@@ -2,9 +2,9 @@
 // browser go to its default handler through the shell, other clicks stay in the page.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, it } from 'node:test';
-import { Harness } from './harness.mjs';
+import { Harness, scaled } from './harness.mjs';
 
-describe('links in the main window', { timeout: 60_000 }, () => {
+describe('links in the main window', { timeout: scaled(60_000) }, () => {
   const shell = new Harness();
   let page;
 
@@ -12,7 +12,7 @@ describe('links in the main window', { timeout: 60_000 }, () => {
     await shell.start();
     await shell.ready;
     page = await shell.page('main');
-    await page.waitForFunction(() => document.documentElement.dataset.appView === 'login', null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.documentElement.dataset.appView === 'login', null, { timeout: scaled(10_000) });
   });
   afterEach((t) => shell.afterEach(t));
   after(() => shell.stop());

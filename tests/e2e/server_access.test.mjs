@@ -7,7 +7,7 @@ import { createServer } from 'node:net';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness } from './harness.mjs';
+import { Harness, scaled } from './harness.mjs';
 import { apiPage, signIn, standinOnLine } from './marketplace.mjs';
 
 const SIGN_IN_KEYS = ['access_token', 'refresh_token', 'user_sig', 'im_user_id', 'user_info_cache', 'last_grant_type', 'auto_login_enabled', 'auto_login_user_id', 'active_user_id'];
@@ -18,7 +18,7 @@ async function sharedStore(shell) {
   return new Map(reply.value.map((entry) => [entry.key, entry.value]));
 }
 
-describe('server access in Chromium against the stand-in', { timeout: 120_000 }, () => {
+describe('server access in Chromium against the stand-in', { timeout: scaled(120_000) }, () => {
   const shell = new Harness();
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));

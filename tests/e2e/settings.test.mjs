@@ -33,7 +33,7 @@ const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8')
 const rootAttr = (page, name) => page.evaluate((name) => document.documentElement.getAttribute(name), name);
 const stored = (page, key) => page.evaluate((key) => window.__quilloSpine.storage.get(key), key);
 const waitForAttr = (page, name, value) =>
-  page.waitForFunction(([name, value]) => document.documentElement.getAttribute(name) === value, [name, value], { timeout: 10_000 });
+  page.waitForFunction(([name, value]) => document.documentElement.getAttribute(name) === value, [name, value], { timeout: scaled(10_000) });
 
 describe('the settings window in Chromium against the stand-in', { timeout: scaled(300_000) }, () => {
   let standin;
@@ -103,7 +103,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: scal
 
     await page.getByTestId('settings-nav-shortcut').click();
     await page.getByTestId('settings-shortcut-Ctrl+Enter').click();
-    await first.main.waitForFunction(() => window.__quilloSpine.storage.get('message_send_shortcut') === 'Ctrl+Enter', null, { timeout: 10_000 });
+    await first.main.waitForFunction(() => window.__quilloSpine.storage.get('message_send_shortcut') === 'Ctrl+Enter', null, { timeout: scaled(10_000) });
     assert.equal(await first.shell.stop(), 0);
 
     const second = await restartShell(home);

@@ -290,7 +290,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     // The stand-in answers again: the scheduled retry (5 s after the refusal) signs in.
     await standin.setFault('chat.socket', null);
     await standin.setFault('auth.refresh', null);
-    await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn, null, { timeout: 10_000 });
+    await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn, null, { timeout: scaled(10_000) });
     assert.ok((await socketRequests(standin)) > refused);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.appView), 'home');
   });

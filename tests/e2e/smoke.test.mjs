@@ -4,12 +4,12 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
-import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR } from './harness.mjs';
+import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR, scaled } from './harness.mjs';
 
 const post = (page, cmd, args) =>
   page.evaluate(([cmd, args]) => window.__QUILLO_IPC__.post(JSON.stringify({ cmd, args })), [cmd, args]).then(JSON.parse);
 
-describe('main window in Chromium', { timeout: 60_000 }, () => {
+describe('main window in Chromium', { timeout: scaled(60_000) }, () => {
   const shell = new Harness();
   let main; // the shell's window message
   let page;
@@ -64,7 +64,7 @@ describe('main window in Chromium', { timeout: 60_000 }, () => {
     });
     const event = await shell.waitFor((m) => m.op === 'event' && m.event === 'zq:e2e-ping', { since });
     assert.deepEqual(event, { op: 'event', window: 'main', event: 'zq:e2e-ping', payload: { n: 1 } });
-    await page.waitForFunction(() => window.__e2eReceived.length > 0, null, { timeout: 5_000 });
+    await page.waitForFunction(() => window.__e2eReceived.length > 0, null, { timeout: scaled(5_000) });
     assert.deepEqual(await page.evaluate(() => window.__e2eReceived), [
       { kind: 'event', event: 'zq:e2e-ping', payload: { n: 1 } },
     ]);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
-import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR } from './harness.mjs';
+import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR, scaled } from './harness.mjs';
 
 const spine = (page, fn, arg) => page.evaluate(fn, arg);
 const windowState = (shell, label) => shell.windows.get(label)?.state;
@@ -25,7 +25,7 @@ async function waitForWindow(shell, label, test, what) {
   }).then(() => windowState(shell, label));
 }
 
-describe('front-end spine in Chromium', { timeout: 90_000 }, () => {
+describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
   const shell = new Harness();
   let main;
 
@@ -38,7 +38,7 @@ describe('front-end spine in Chromium', { timeout: 90_000 }, () => {
   after(() => shell.stop());
 
   it('opens "main" at 320 x 530 behind the splash, then shows the sign-in view', async () => {
-    await main.waitForSelector('.splash-overlay .startup-splash', { timeout: 10_000 });
+    await main.waitForSelector('.splash-overlay .startup-splash', { timeout: scaled(10_000) });
     assert.deepEqual(main.viewportSize(), { width: 320, height: 530 });
     const state = windowState(shell, 'main');
     assert.deepEqual(
@@ -50,7 +50,7 @@ describe('front-end spine in Chromium', { timeout: 90_000 }, () => {
 
     // A first run asks for the privacy consent over the splash before the gate runs.
     const consent = main.locator('[data-testid="privacy-consent"] [role="dialog"]');
-    await consent.waitFor({ timeout: 10_000 });
+    await consent.waitFor({ timeout: scaled(10_000) });
     assert.equal(await consent.getAttribute('aria-label'), '个人信息保护指引');
     await screenshot(main, 'main-privacy-consent.png');
     await main.locator('[data-testid="privacy-consent-agree"]').click();
@@ -161,7 +161,7 @@ describe('front-end spine in Chromium', { timeout: 90_000 }, () => {
     await about.bringToFront();
     await about.keyboard.press('Escape');
     await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-about' && m.closed, { what: 'modal-about closed' });
-    await about.waitForEvent('close', { timeout: 5_000 }).catch(() => {});
+    await about.waitForEvent('close', { timeout: scaled(5_000) }).catch(() => {});
     assert.ok(about.isClosed());
     assert.ok(!shell.windows.has('modal-about'));
   });

@@ -9,6 +9,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { scaled } from './harness.mjs';
 
 // The workspace's smallest size: what fits here fits everywhere.
 const SMALLEST = { ui_main_window_size_: JSON.stringify({ width: 980, height: 680 }) };
@@ -33,7 +34,7 @@ const overflow = (page, selector) =>
     return widest - box.right;
   }, selector);
 
-describe('the workspace in Chromium against the stand-in', { timeout: 170_000 }, () => {
+describe('the workspace in Chromium against the stand-in', { timeout: scaled(170_000) }, () => {
   let standin;
   let shells = [];
 
@@ -123,7 +124,7 @@ describe('the workspace in Chromium against the stand-in', { timeout: 170_000 },
     await page.getByTestId('conversation-list-pane').waitFor();
     assert.equal(await page.getByTestId('workspace-nav-order-workbench').count(), 0);
     await screenshot(page, 'workspace-role-revoked.png');
-    await warning.waitFor({ state: 'detached', timeout: 8000 });
+    await warning.waitFor({ state: 'detached', timeout: scaled(8000) });
     const shownFor = Date.now() - shownAt;
     assert.ok(shownFor > 3000 && shownFor < 6000, `the warning stayed ${shownFor} ms`);
   });

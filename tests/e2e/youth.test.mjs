@@ -8,6 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { scaled } from './harness.mjs';
 
 const PASSWORD = '2468';
 
@@ -16,7 +17,7 @@ const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8')
 
 const textOf = (page, testId) => page.getByTestId(testId).textContent();
 
-describe('youth mode in Chromium against the stand-in', { timeout: 120_000 }, () => {
+describe('youth mode in Chromium against the stand-in', { timeout: scaled(120_000) }, () => {
   let standin;
   let shells = [];
 
