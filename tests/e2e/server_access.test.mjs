@@ -83,6 +83,8 @@ describe('server access in Chromium against the stand-in', { timeout: scaled(120
   it('lets a popup holding an older refresh token go on with the one main renewed', async () => {
     await main.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
     const popup = await apiPage(shell, 'modal-settings'); // loads the store now
+    // The popup's own first requests go out with the live token, before it expires.
+    await popup.waitForLoadState('networkidle');
     await standin.expireAccessTokens();
     await main.evaluate(() => window.__quilloApi.http.get('/app/user/getInfo'));
     assert.equal((await standin.stats()).refreshes, 1);

@@ -92,6 +92,8 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
     assert.deepEqual(settings.viewportSize(), { width: 840, height: 840 });
     await settings.waitForFunction(() => document.documentElement.dataset.appView === 'settings-popup');
     assert.equal(await settings.title(), '奎洛 - 设置');
+    // The title bar is drawn once the window's areas have loaded, a moment after its view.
+    await settings.locator('.desktop-window-controls.full').waitFor();
     assert.equal(await settings.locator('.desktop-window-controls.full button').count(), 3);
     assert.equal(await settings.locator('.splash-overlay').count(), 0);
     await screenshot(settings, 'popup-settings.png');
