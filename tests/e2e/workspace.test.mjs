@@ -106,27 +106,28 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
 
   it('opens the order workbench by its event and leaves it for the chats, with a 4 s warning, once the role is revoked', async () => {
     const { page } = await signedIn('staff');
-    // A clock that runs on its own, so that the roles can be made older than their minute.
     await page.clock.install();
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-workbench-order', { detail: { orderId: '42' } })));
     await page.getByTestId('workspace-section-order-workbench').waitFor();
     assert.equal(await page.getByTestId('workspace-main').getAttribute('data-section'), 'order-workbench');
 
     await standin.workspace.setRole('staff', 'ORDER_SERVICE', false);
-    await page.clock.setSystemTime(Date.now() + 61_000);
+    // A minute and a second later, on a clock that stands still from then on: the roles
+    // are older than their minute, and the warning's time is counted on this clock alone.
+    await page.clock.pauseAt(Date.now() + 61_000);
     // The window shown again: roles older than a minute are asked for anew.
     await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
     const warning = page.locator('.toast-item.warning .toast-message');
     await warning.waitFor();
-    const shownAt = Date.now();
     assert.equal((await warning.textContent()).trim(), '订单客服权限已停用，已退出订单工作台');
     await page.waitForFunction(() => document.querySelector('[data-testid="workspace-main"]').dataset.section === 'chats');
+    await page.clock.runFor(3000);
+    assert.equal(await warning.count(), 1, 'the warning still shows after 3 s');
     await page.getByTestId('conversation-list-pane').waitFor();
     assert.equal(await page.getByTestId('workspace-nav-order-workbench').count(), 0);
     await screenshot(page, 'workspace-role-revoked.png');
-    await warning.waitFor({ state: 'detached', timeout: scaled(8000) });
-    const shownFor = Date.now() - shownAt;
-    assert.ok(shownFor > 3000 && shownFor < 6000, `the warning stayed ${shownFor} ms`);
+    await page.clock.runFor(3000);
+    assert.equal(await warning.count(), 0, 'the warning is gone after 6 s');
   });
 
   it('keeps a forced update on screen: no "以后再说", neither Escape nor the mask closes it', async () => {
@@ -136,9 +137,14 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     assert.equal((await page.locator('#ws-update-title').textContent()).trim(), '需要更新后继续');
     assert.equal((await page.getByTestId('update-prompt-subtitle').textContent()).trim(), '此版本已停止提供服务');
     assert.equal(await page.getByTestId('update-prompt-later').count(), 0);
+    // From here the page's timers run only as the test moves its clock on: whatever the
+    // keys and the click set off (a prompt opened a task later, a dialog faded out) has
+    // run once the clock is past it.
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1000);
     await page.keyboard.press('Escape');
     await page.mouse.click(5, 5);
-    await page.waitForTimeout(400);
+    await page.clock.runFor(400);
     assert.equal(await page.getByTestId('update-prompt').isVisible(), true);
     assert.equal(await page.getByTestId('close-prompt').count(), 0, 'Escape went to the prompt, not to the window');
     await screenshot(page, 'workspace-update-forced.png');
