@@ -142,7 +142,9 @@ export class Harness {
   // Chromium grants the pages without asking (e.g. "microphone"); anything else a page
   // asks for is refused. `chromiumArgs`: further switches (fake capture devices).
   // `clock`: the pages run on Playwright's clock from their first script, so a test can
-  // move their time on (page.clock.fastForward) along with the stand-in's.
+  // move their time on (page.clock.fastForward) along with the stand-in's; 'paused': that
+  // clock stands still until the test moves it (page.clock.runFor), so whatever a page
+  // schedules is due at a time the test knows, however slowly the machine runs.
   async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [], clock = false } = {}) {
     if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`);
     this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')));
@@ -161,6 +163,7 @@ export class Harness {
     // A persistent context starts with a blank tab that is no shell window.
     await Promise.all(this.#context.pages().map((p) => p.close()));
     if (clock) await this.#context.clock.install();
+    if (clock === 'paused') await this.#context.clock.pauseAt(Date.now());
     // Pages reach the stand-in on loopback (the server-line probe); Chromium asks first.
     await this.#context.grantPermissions(['local-network-access', ...permissions], { origin: PAGE_ORIGIN });
     await this.#context.route((url) => url.origin === PAGE_ORIGIN, (route) => this.#serveAsset(route));

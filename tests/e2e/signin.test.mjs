@@ -46,11 +46,12 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
 
   // A shell whose store holds `store` (and the remembered accounts, oldest first) before
   // its page reads them: they are written while the page is still loading, and the
-  // tests check that the page took them. `home` restarts one installation.
-  async function startShell({ store = CONSENTED, remembered = [], home = null } = {}) {
+  // tests check that the page took them. `home` restarts one installation; `clock` is
+  // the harness's.
+  async function startShell({ store = CONSENTED, remembered = [], home = null, clock = false } = {}) {
     const shell = new Harness();
     shells.push(shell);
-    await shell.start({ home });
+    await shell.start({ home, clock });
     await shell.ready;
     for (const [key, value] of Object.entries(store)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
     for (const record of remembered) {
@@ -266,7 +267,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     assert.equal(await chatSignedIn(second.page), true);
   });
 
-  it('resumes the workspace on the cached user record when the server cannot confirm the session, and retries the chat', async () => {
+  it('resumes the workspace on the cached user record when the server cannot confirm the session, and retries the chat 5 s after the refusal', async () => {
     const home = await mkdtemp(join(tmpdir(), 'quillo-e2e-signin-'));
     homes.push(home);
     const first = await signedIn({ home, auto: true });
@@ -278,18 +279,26 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await standin.setFault('auth.refresh', { status: 503 });
     await standin.setFault('chat.socket', { status: 503 });
     await standin.resetStats();
-    const { page } = await startShell({ home, store: {} });
-    await viewShown(page, 'home');
-    assert.equal(await page.getByTestId('workspace-home-name').textContent(), DEMO.nickname);
+    // The page's clock stands still until the test moves it: the gate turns to the
+    // workspace once the refusal has scheduled the retry, at a tick the clock is still on.
+    const { page } = await startShell({ home, store: {}, clock: 'paused' });
+    await page.waitForFunction(() => document.documentElement.dataset.appView === 'home', null, { timeout: scaled(15_000) });
     assert.equal(await chatSignedIn(page), false);
     const refused = await socketRequests(standin);
     assert.ok(refused >= 1, `the chat sign-in was tried (${refused})`);
+    // Just short of 5 s: the splash has given way to the workspace, and no retry went out.
+    await page.clock.runFor(4999);
+    await viewShown(page, 'home');
+    assert.equal(await page.getByTestId('workspace-home-name').textContent(), DEMO.nickname);
     assert.equal(await page.getByTestId('lost-sign-in').count(), 0);
+    assert.equal(await socketRequests(standin), refused, 'no retry before 5 s');
     await screenshot(page, 'signin-workspace-offline.png');
 
-    // The stand-in answers again: the scheduled retry (5 s after the refusal) signs in.
+    // The stand-in answers again, and the retry due at 5 s signs in (an earlier one would
+    // have been refused, putting the next 15 s off).
     await standin.setFault('chat.socket', null);
     await standin.setFault('auth.refresh', null);
+    await page.clock.runFor(1);
     await page.waitForFunction(() => window.__quilloChat.imService.isLoggedIn, null, { timeout: scaled(10_000) });
     assert.ok((await socketRequests(standin)) > refused);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.appView), 'home');
