@@ -18,6 +18,7 @@ import { sleep, start, stopGroup, waitFor } from './process.mjs';
 import { startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
+import { scaled } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
@@ -29,7 +30,7 @@ function pngSize(bytes) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-describe('videos in the conversation view of the gtk shell', { timeout: 300_000 }, () => {
+describe('videos in the conversation view of the gtk shell', { timeout: scaled(300_000) }, () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const home = mkdtempSync(join(tmpdir(), 'quillo-chat-videos-'));

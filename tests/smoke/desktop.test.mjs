@@ -13,6 +13,7 @@ import { run } from './process.mjs';
 import { installationEnv, seedStore, signInEarlier } from './installation.mjs';
 import { createStandin } from '../../standin/server.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
+import { scaled } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const binary = join(root, 'build', 'quillo');
@@ -22,7 +23,7 @@ function pngSize(bytes) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-test('window "main" shows the page and answers a command', { timeout: 90_000 }, async () => {
+test('window "main" shows the page and answers a command', { timeout: scaled(90_000) }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'));
   const snapshot = join(root, 'test-results', 'smoke', 'main.png');
   mkdirSync(dirname(snapshot), { recursive: true });
@@ -84,7 +85,7 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
   }
 }
 
-test('the start-up gate shows the sign-in view in the real window', { timeout: 120_000 }, async () => {
+test('the start-up gate shows the sign-in view in the real window', { timeout: scaled(120_000) }, async () => {
   const { output, size } = await snapshotWithStandin('sign-in.png', ['--snapshot-view', 'login']);
   assert.match(output, /snapshot of window "main" written to /);
   assert.deepEqual(size, { width: 320, height: 530 });
@@ -92,20 +93,20 @@ test('the start-up gate shows the sign-in view in the real window', { timeout: 1
 
 // Nothing feeds attention before the conversation list does: main's marked page opens the
 // popup through its test hook, over sample items, as a hover on the tray icon would.
-test('the message attention popup shows beside the tray at its size', { timeout: 120_000 }, async () => {
+test('the message attention popup shows beside the tray at its size', { timeout: scaled(120_000) }, async () => {
   const { output, size } = await snapshotWithStandin('desktop-attention-popup.png', ['--snapshot-popup', 'attention', '--snapshot-view', 'notify-popup']);
   assert.match(output, /snapshot of window "message-attention-popup" written to /);
   // 36 + 8 + 60 n + 40 for its three items.
   assert.deepEqual(size, { width: 300, height: 264 });
 });
 
-test('the about window opens from the sign-in view at its size', { timeout: 120_000 }, async () => {
+test('the about window opens from the sign-in view at its size', { timeout: scaled(120_000) }, async () => {
   const { output, size } = await snapshotWithStandin('about.png', ['--snapshot-popup', 'about', '--snapshot-view', 'about-popup'], { screen: '1280x1024' });
   assert.match(output, /snapshot of window "modal-about" written to /);
   assert.deepEqual(size, { width: 840, height: 840 });
 });
 
-test('a stored automatic sign-in opens the workspace in the real window at its default size', { timeout: 150_000 }, async () => {
+test('a stored automatic sign-in opens the workspace in the real window at its default size', { timeout: scaled(150_000) }, async () => {
   // The size the workspace stored while the user last had it open (its default); the
   // shell restores it before the page loads.
   const store = [['ui_main_window_size_', JSON.stringify({ width: 1440, height: 900 })]];

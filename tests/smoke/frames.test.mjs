@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { run } from './process.mjs';
+import { scaled } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const probe = join(root, 'build', 'quillo_frame_probe');
@@ -19,7 +20,7 @@ window.webkit.messageHandlers.quillo.postMessage(JSON.stringify({cmd: 'get_app_i
   .then((answer) => parent.postMessage({answer}, '*'), (error) => parent.postMessage({answer: 'rejected: ' + error}, '*'));
 </script>`;
 
-test('frames from other origins inside an app page cannot call the shell', { timeout: 90_000 }, async () => {
+test('frames from other origins inside an app page cannot call the shell', { timeout: scaled(90_000) }, async () => {
   const server = createServer((req, res) => {
     res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
     res.end(framePage);

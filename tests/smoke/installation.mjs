@@ -8,6 +8,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Harness } from '../e2e/harness.mjs';
 import { apiPage, okValue, signIn } from '../e2e/marketplace.mjs';
+import { eventually } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const binary = join(root, 'build', 'quillo');
@@ -52,10 +53,7 @@ export async function signInEarlier(home, { runtime, settings, username = 'demo'
     const { login, userId } = await signIn(page, { username, password: settings.demoPassword, clientId: runtime.windowsClientId });
     // The page's writes reach the shell in order: the last one stored means all are.
     const stored = async () => okValue(await shell.invoke('main', 'list_auth_storage_entries')).some((entry) => entry.key === 'auto_login_user_id' && entry.value === String(userId));
-    for (let tries = 0; !(await stored()); tries++) {
-      assert.ok(tries < 50, 'the sign-in was not stored');
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
+    await eventually(stored, Boolean, 'the sign-in to be stored', { timeout: 5000, interval: 100 });
     return { login: login.data, userId };
   } finally {
     await shell.stop();

@@ -1,10 +1,11 @@
 // Processes for the smoke suites: a program run to its end (its exit code, its two streams
-// and both interleaved in arrival order; with a time limit it is killed when it runs over),
+// and both interleaved in arrival order; with a time limit, scaled to the machine, it is
+// killed when it runs over),
 // long-running ones in their own process group, and polling for a condition.
 import { spawn } from 'node:child_process';
 import { accessSync, constants } from 'node:fs';
 import { delimiter, join } from 'node:path';
-import { eventually } from '../waiting.mjs';
+import { eventually, scaled } from '../waiting.mjs';
 
 export function run(command, args, env, timeoutMs) {
   return new Promise((resolve) => {
@@ -14,7 +15,7 @@ export function run(command, args, env, timeoutMs) {
     let output = '';
     child.stdout.on('data', (d) => ((stdout += d), (output += d)));
     child.stderr.on('data', (d) => ((stderr += d), (output += d)));
-    const timer = timeoutMs ? setTimeout(() => child.kill('SIGKILL'), timeoutMs) : null;
+    const timer = timeoutMs ? setTimeout(() => child.kill('SIGKILL'), scaled(timeoutMs)) : null;
     const done = (code, extra = '') => {
       if (timer) clearTimeout(timer);
       resolve({ code, stdout, stderr: stderr + extra, output: output + extra });

@@ -13,6 +13,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { binary, installationEnv, seedStore, signInEarlier } from './installation.mjs';
 import { sleep, start, stopGroup, waitFor } from './process.mjs';
+import { scaled } from '../waiting.mjs';
 import {
   cropScreen,
   encodePng,
@@ -39,7 +40,7 @@ const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.jso
 const popupSize = { width: 300, height: 144 };
 const firstRowCentre = { x: 150, y: 36 + 4 + 30 };
 
-test('a message to B while B is away blinks the tray, and its popup row opens the conversation', { skip: trayerMissing, timeout: 240_000 }, async () => {
+test('a message to B while B is away blinks the tray, and its popup row opens the conversation', { skip: trayerMissing, timeout: scaled(240_000) }, async () => {
   const settings = settingsFromEnv();
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
   const standin = await suiteStandin(settings, runtime);
@@ -49,6 +50,12 @@ test('a message to B while B is away blinks the tray, and its popup row opens th
   const children = [];
   let quillo = null;
   const output = () => quillo?.output ?? '';
+  // Whether B's page last told the shell's diagnostic log that "main" is in front
+  // (undefined before it first did).
+  const mainInFront = () => {
+    const said = [...output().matchAll(/\{"scope":"message-attention","mainInFront":(true|false)\}/g)];
+    return said.length === 0 ? undefined : said.at(-1)[1] === 'true';
+  };
   try {
     await standin.reset();
     const env = installationEnv(home);
@@ -90,10 +97,11 @@ test('a message to B while B is away blinks the tray, and its popup row opens th
     const trayName = async () => (await xdotool('getwindowname', iconWindows[0])).stdout.trim();
     const trayNamed = async (text) => (await trayName()) === text;
 
-    // B's window goes away, as a window manager iconifies it; A writes.
+    // B's window goes away, as a window manager iconifies it; once B's page counts it as
+    // behind (a message that comes while it is in front raises nothing), A writes.
     assert.equal((await xdotool('windowunmap', main)).code, 0);
     await waitFor('window "main" to be unmapped', async () => (await mainWindow()).length === 0, 10_000);
-    await sleep(500);
+    await waitFor('B\'s page to count "main" as behind', () => mainInFront() === false, 10_000, output);
     await standin.chat.inject(aChatId, { conversationType: 'C2C', to: bChatId, type: 'TIMTextElem', payload: { text: '在吗？今晚一起上分' } });
 
     // 1. The unread count reaches the tray.
@@ -168,6 +176,9 @@ test('a message to B while B is away blinks the tray, and its popup row opens th
       return conversations[bChatId]?.find((entry) => entry.conversationID === conversationId)?.unreadCount === 0;
     }, 10_000, output);
     await waitFor('the tray icon named without unread messages', () => trayNamed(productName), 10_000, output);
+    // B's page has taken "main" as in front, which stops the blink timer; over more than
+    // two of its turns the icon stays.
+    await waitFor('B\'s page to count "main" as in front', () => mainInFront() === true, 10_000, output);
     for (let i = 0; i < 6; i++) {
       assert.ok(iconShown(findIcon(x.readScreen(), icon.area)), 'the icon stops blinking once "main" is in front');
       await sleep(200);

@@ -10,13 +10,14 @@ import { fileURLToPath } from 'node:url';
 import { binary } from './installation.mjs';
 import { start, stopGroup, waitFor } from './process.mjs';
 import { encodePng, startTrayer, startXvfb, trayIconOnScreen, trayerMissing, viewableWindowsTitled, xdotoolOn } from './screen.mjs';
+import { scaled } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const screenshotPath = join(root, 'test-results', 'smoke', 'tray.png');
 // Window "main" carries the product name as its title.
 const mainTitle = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
 
-test('a left click on the tray icon shows window "main" again', { skip: trayerMissing, timeout: 180_000 }, async () => {
+test('a left click on the tray icon shows window "main" again', { skip: trayerMissing, timeout: scaled(180_000) }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'quillo-tray-'));
   mkdirSync(dirname(screenshotPath), { recursive: true });
   rmSync(screenshotPath, { force: true });

@@ -18,7 +18,7 @@ import {
 } from '../../app/bridge/index.js'
 import { NOTIFY_POPUP_STATE_EVENT } from '../../app/events.js'
 import { storedLockState } from '../../app/lockRule.js'
-import { setMainTrayIconVisible, setMainTrayUnreadCount } from '../../app/shell.js'
+import { frontendDebugLog, setMainTrayIconVisible, setMainTrayUnreadCount } from '../../app/shell.js'
 import { windowLabelOfKind, windowUrlOfKind } from '../../app/windows/kinds.js'
 import {
   MAX_ATTENTION_ITEMS,
@@ -37,6 +37,7 @@ export const NOTIFY_POPUP_KIND = 'notify-popup'
 export const MESSAGE_ATTENTION_POPUP_LABEL = windowLabelOfKind(NOTIFY_POPUP_KIND)
 export const TRAY_BLINK_INTERVAL_MS = 500
 export const POPUP_HIDE_DELAY_MS = 260
+export const ATTENTION_LOG_SCOPE = 'message-attention'
 
 // The popup window: fixed width, its height between one and four rows, created hidden and
 // unfocused so that a hover never takes the focus from what the user is doing.
@@ -85,6 +86,7 @@ function domInFront() {
  *   isLocked()          the lock screen is on (app/lockRule.js)
  *   playDesktopSound()  the attention sound (the sound service's desktop player)
  *   store               the web view's local storage for the popup's copy of the state
+ *   debugLog(text)      the shell's diagnostic log
  */
 export class DesktopMessageAttentionService {
   constructor(deps = {}) {
@@ -94,6 +96,7 @@ export class DesktopMessageAttentionService {
       isLocked: () => storedLockState(),
       playDesktopSound: () => messageNotificationSoundService.playForDesktopNotification(),
       store: undefined,
+      debugLog: frontendDebugLog,
       ...deps,
     }
     this.isForeground = Boolean(this.deps.isPageInFront())
@@ -132,7 +135,7 @@ export class DesktopMessageAttentionService {
     const changesBefore = this.focusChanges
     quietly(() => win.isFocused()).then((focused) => {
       // A focus change that came meanwhile is newer than this answer.
-      if (typeof focused === 'boolean' && this.tracking && this.focusChanges === changesBefore) this.isForeground = focused
+      if (typeof focused === 'boolean' && this.tracking && this.focusChanges === changesBefore) this.#setForeground(focused)
     })
     let removed = false
     quietly(() => win.onFocusChanged(({ payload }) => this.handleMainFocusChanged(payload?.focused === true))).then((stop) => {
@@ -146,18 +149,25 @@ export class DesktopMessageAttentionService {
   }
 
   refreshForegroundFromDom() {
-    this.isForeground = Boolean(this.deps.isPageInFront())
+    this.#setForeground(Boolean(this.deps.isPageInFront()))
   }
 
   // Before the main window goes to the tray.
   markMainWindowHidden() {
-    this.isForeground = false
+    this.#setForeground(false)
+  }
+
+  // Each time the service learns where "main" is, a diagnostic line says so: whether a
+  // message arriving then raises attention can be read from outside.
+  #setForeground(inFront) {
+    this.isForeground = inFront
+    quietly(() => this.deps.debugLog(JSON.stringify({ scope: ATTENTION_LOG_SCOPE, mainInFront: inFront })))
   }
 
   handleMainFocusChanged(focused) {
     this.focusChanges += 1
     if (focused) {
-      this.isForeground = true
+      this.#setForeground(true)
       this.trayHovered = false
       this.popupHovered = false
       this.#cancelHide()
@@ -165,7 +175,7 @@ export class DesktopMessageAttentionService {
       this.#updateIndicators()
       return
     }
-    this.isForeground = false
+    this.#setForeground(false)
     if (this.messagePopupItems.length > 0) this.#raise([])
   }
 
