@@ -29,9 +29,11 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine.
+    // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine, and so do
+    // the waits of vi.waitFor and expect.poll (test/scaledWaits.js).
     testTimeout: scaled(5000),
     hookTimeout: scaled(10_000),
+    setupFiles: ['test/scaledWaits.js'],
     // A worker per core (Vitest's default leaves one to its main thread, which mostly
     // waits): on two cores that halves the run.
     maxWorkers: availableParallelism(),

@@ -65,7 +65,9 @@ export function createShellStore(entries = {}) {
 }
 
 // One window. `wire` records what crossed the network: [{ config, response }].
-export function openWindow(shell, { baseUrls, probeTimeoutMs, now, readSharedValues } = {}) {
+// `holdAnswer(config)`: a promise the window waits for once the server answered the
+// request and before the client sees the answer (a request kept in flight), or nothing.
+export function openWindow(shell, { baseUrls, probeTimeoutMs, now, readSharedValues, holdAnswer } = {}) {
   const copy = new Map(shell)
   const storage = {
     get: (key) => (copy.has(key) ? copy.get(key) : null),
@@ -104,6 +106,7 @@ export function openWindow(shell, { baseUrls, probeTimeoutMs, now, readSharedVal
       try {
         entry.response = await httpAdapter(requestConfig)
         entry.rawData = entry.response.data
+        await holdAnswer?.(requestConfig)
         return entry.response
       } catch (error) {
         entry.response = error.response

@@ -138,16 +138,22 @@ describe('token refresh against the stand-in', () => {
   })
 
   it('a sign-out while the refresh is in flight leaves the newer sign-in alone', async () => {
-    const win = windowFor()
+    // The refresh's answer is kept from the client until the sign-out is done.
+    let answered
+    const refreshAnswered = new Promise((resolve) => (answered = resolve))
+    let release
+    const released = new Promise((resolve) => (release = resolve))
+    const win = windowFor({ holdAnswer: (config) => (config.url === '/auth/refresh' ? (answered(), released) : null) })
     await signIn(win)
     await env.admin.expireAccessTokens()
-    await env.admin.setFault('auth.refresh', { delayMs: 150 })
 
     const request = win.http.get('/app/user/getInfo')
-    await vi_waitFor(async () => (await refreshes()) === 1)
+    await refreshAnswered
+    expect(await refreshes()).toBe(1)
     win.client.endAuthSession()
     win.storage.set('access_token', 'newer-sign-in')
     win.storage.set('refresh_token', 'newer-refresh')
+    release()
 
     await expect(request).rejects.toThrow('Unauthorized')
     expect(shell.get('access_token')).toBe('newer-sign-in')
@@ -310,11 +316,3 @@ describe('uploads', () => {
     expect(String(sent.headers.get('Content-Type'))).toMatch(/^multipart\/form-data; boundary=/)
   })
 })
-
-async function vi_waitFor(condition) {
-  for (let i = 0; i < 200; i++) {
-    if (await condition()) return
-    await new Promise((resolve) => setTimeout(resolve, 5))
-  }
-  throw new Error('condition not reached')
-}

@@ -147,7 +147,8 @@ describe('font scaling', () => {
     const late = document.createElement('p')
     late.style.fontSize = '15px'
     a.append(late)
-    await new Promise((resolve) => setTimeout(resolve, 30))
+    // The frame that would have scaled it has passed.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
     expect(late.hasAttribute('data-ui-font-size-base')).toBe(false)
   })
 })

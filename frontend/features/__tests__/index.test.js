@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { mount, unmountAll } from '../../test/mount.js'
+import { scaled } from '../../../tests/waiting.mjs'
 
 afterEach(unmountAll)
 
@@ -8,7 +9,7 @@ const Login = defineComponent({ setup: () => () => h('p', { class: 'login-view' 
 
 // Each case loads the whole registry afresh; on a loaded machine that alone can take
 // longer than the default five seconds.
-describe('the areas registry', { timeout: 30_000 }, () => {
+describe('the areas registry', { timeout: scaled(30_000) }, () => {
   it("registers each area's views, lazily, its start-up hooks, and runs its install once", async () => {
     vi.resetModules()
     const { viewComponentFor } = await import('../../app/views.js')

@@ -4,6 +4,7 @@ import { fileURLToPath } from 'node:url'
 import { ESLint } from 'eslint'
 import { beforeAll, describe, expect, it } from 'vitest'
 import config from '../../eslint.config.js'
+import { scaled } from '../../../tests/waiting.mjs'
 
 // A small tree laid out like the front end, with one file per way of breaking the layers.
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'lint-fixtures')
@@ -18,7 +19,7 @@ const CASES = [
   ['api/pureHelper.js', 'a pure helper imported from a lower layer', []],
 ]
 
-describe('import rules', { timeout: 60_000 }, () => {
+describe('import rules', { timeout: scaled(60_000) }, () => {
   let results
   beforeAll(async () => {
     const eslint = new ESLint({

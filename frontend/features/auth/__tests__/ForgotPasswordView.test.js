@@ -2,6 +2,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
+import { scaled } from '../../../../tests/waiting.mjs'
 
 let view
 
@@ -57,7 +58,7 @@ async function fill({ phone = '13800138000', code = '123456', password = 'secret
 
 // The view's module graph is transformed once here, so that no test pays for it
 // within its own time limit.
-beforeAll(() => import('../components/ForgotPasswordView.vue'), 60_000)
+beforeAll(() => import('../components/ForgotPasswordView.vue'), scaled(60_000))
 
 afterEach(() => {
   unmountAll()

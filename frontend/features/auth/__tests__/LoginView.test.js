@@ -2,6 +2,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { installFakeShell, removeFakeShell } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
+import { scaled } from '../../../../tests/waiting.mjs'
 
 const EXCHANGE = Object.freeze({ accessToken: 'at', refreshToken: 'rt', userSig: 'sig-1', imUserId: 'im-1' })
 const USER = Object.freeze({ id: 101, nickname: '小明', avatar: 'https://img.test/a.png' })
@@ -97,7 +98,7 @@ const press = (target, key, init = {}) => target.dispatchEvent(new KeyboardEvent
 
 // The view's module graph is transformed once here, so that no test pays for it
 // within its own time limit.
-beforeAll(() => import('../components/LoginView.vue'), 60_000)
+beforeAll(() => import('../components/LoginView.vue'), scaled(60_000))
 
 afterEach(() => {
   unmountAll()

@@ -114,7 +114,9 @@ describe('the unlock panel', () => {
     const clock = vi.spyOn(Date, 'now').mockReturnValue(unlockedAt + 50)
     try {
       view.$('lock-enter').click()
-      await new Promise((resolve) => setTimeout(resolve, 50))
+      await nextTick()
+      // A submit taken would be checking the entry now, its buttons disabled.
+      expect(view.$('lock-enter').disabled).toBe(false)
       expect(view.events).toHaveLength(1)
       clock.mockReturnValue(afterUnlock + 181)
       view.$('lock-enter').click()

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
+import { scaled } from '../../../../tests/waiting.mjs'
 
 const STATE_KEY = 'desktop_attention_popup_state'
 const at = (hours, minutes) => new Date(2026, 11, 14, hours, minutes).getTime()
@@ -41,7 +42,7 @@ afterEach(() => {
 })
 
 // Each case loads the page's modules afresh, which can take seconds on a loaded machine.
-describe('the notify popup page', { timeout: 30_000 }, () => {
+describe('the notify popup page', { timeout: scaled(30_000) }, () => {
   it('shows the stored state, then each state the main window sends, with peer texts as text', async () => {
     const stored = {
       items: [

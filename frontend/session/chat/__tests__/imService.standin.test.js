@@ -43,8 +43,6 @@ describe('chat client against the stand-in', () => {
 
     const sent = await sendText(alice, 'bob', 'hello bob')
     await expect.poll(() => bob.received.length).toBe(1)
-    await new Promise((resolve) => setTimeout(resolve, 150))
-    expect(bob.received).toHaveLength(1)
     expect(bob.received[0]).toMatchObject({ messageID: sent.ID, conversationID: 'C2Calice', from: 'alice', isSelf: false, text: 'hello bob' })
     expect(alice.received).toEqual([])
 
@@ -52,6 +50,11 @@ describe('chat client against the stand-in', () => {
     expect(history.ok).toBe(true)
     expect(history.list.map((record) => record.text)).toEqual(['hello bob'])
     expect((await bob.im.getConversationList()).list.map((record) => [record.id, record.unread])).toEqual([['C2Calice', 1]])
+
+    // A's next text comes after anything more of the first: B heard that one once.
+    const next = await sendText(alice, 'bob', 'and again')
+    await expect.poll(() => bob.received.at(-1)?.messageID).toBe(next.ID)
+    expect(bob.received.map((record) => record.messageID)).toEqual([sent.ID, next.ID])
   })
 
   it('renews an expired signature, signs in again and keeps receiving', async () => {

@@ -72,13 +72,15 @@ describe('the codec of a video file', () => {
 })
 
 describe('the playback decision', () => {
-  // A decision over the committed clip of `codec`, each read `delayMs` late.
-  const decisionFor = (codec, { native = false, delayMs = 0 } = {}) =>
+  // A decision over the committed clip of `codec` whose time limit never passes, unless the
+  // reads are `late`: then the limit passes at once and the reads never answer.
+  const never = () => new Promise(() => {})
+  const decisionFor = (codec, { native = false, late = false } = {}) =>
     createHevcDecision({
       nativeHevc: () => native,
-      wait: (ms) => new Promise((resolve) => setTimeout(resolve, ms / 30)),
+      wait: () => (late ? Promise.resolve() : never()),
       readerOf: () => async (start, end) => {
-        await new Promise((resolve) => setTimeout(resolve, delayMs))
+        if (late) await never()
         return media(codec === 'hevc' ? 'clip-hevc.mp4' : 'clip-avc.mp4').slice(start, end + 1)
       },
     })
@@ -87,7 +89,7 @@ describe('the playback decision', () => {
     ['HEVC without engine support', 'hevc', {}, 'software'],
     ['H.264 without engine support', 'avc', {}, 'native'],
     ['HEVC with engine support', 'hevc', { native: true }, 'native'],
-    ['HEVC found past the limit', 'hevc', { delayMs: 200 }, 'native'],
+    ['HEVC found past the limit', 'hevc', { late: true }, 'native'],
   ])('%s plays %s', async (_, codec, options, expected) => {
     expect(await decisionFor(codec, options).decideVideoPlayback('http://127.0.0.1/v.mp4', 1500)).toBe(expected)
   })

@@ -107,12 +107,15 @@ describe('chat SDK layer', () => {
   })
 
   it('emits KICKED_OUT then SDK_NOT_READY when the same user signs in elsewhere, and stays out', async () => {
-    const first = await client('alice', { backoff: { baseMs: 10, maxMs: 20 } })
+    // A reconnect is only ever scheduled with a wait drawn here: the kick-out drew none.
+    let reconnects = 0
+    const random = () => (reconnects++, 0.5)
+    const first = await client('alice', { backoff: { baseMs: 10, maxMs: 20 }, random })
     await client('alice')
     await expect.poll(() => first.events.map((e) => e.name).slice(-2)).toEqual([EVENT.KICKED_OUT, EVENT.SDK_NOT_READY])
-    await new Promise((resolve) => setTimeout(resolve, 100))
-    expect(first.of(EVENT.SDK_READY)).toHaveLength(1)
     expect((await env.admin.chat.state()).online).toEqual(['alice'])
+    expect(reconnects).toBe(0)
+    expect(first.of(EVENT.SDK_READY)).toHaveLength(1)
   })
 
   it.each([

@@ -1,0 +1,17 @@
+// Run before every test file (vite.config.js): Vitest's own waits keep deadlines that scale
+// with the machine, as its per-test and hook limits do. `vi.waitFor` and `expect.poll` give
+// up after 1 s unless told; that 1 s, or the time a test names, is what an idle four-core
+// machine needs, and a busy one gets its factor of it (tests/waiting.mjs).
+import { expect, vi } from 'vitest'
+import { scaled } from '../../tests/waiting.mjs'
+
+const scaledOptions = (options, defaults) => {
+  const given = typeof options === 'number' ? { timeout: options } : (options ?? {})
+  return { ...defaults, ...given, timeout: scaled(given.timeout ?? defaults.timeout) }
+}
+
+const waitFor = vi.waitFor
+vi.waitFor = (callback, options) => waitFor(callback, scaledOptions(options, { timeout: 1000 }))
+
+const poll = expect.poll
+expect.poll = (read, options) => poll(read, scaledOptions(options, { timeout: 1000 }))
