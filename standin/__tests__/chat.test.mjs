@@ -194,7 +194,7 @@ describe('chat service', () => {
       list.conversationList.map((c) => [c.conversationID, c.unreadCount, c.lastMessage.payload.text]),
       [['C2Calice', 1, 'hi bob']],
     )
-    await new Promise((resolve) => setTimeout(resolve, 50))
+    await Promise.all([alice.caughtUp(), bob.caughtUp()])
     assert.equal(bob.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED').length, 1)
     assert.equal(alice.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED').length, 0)
     // Nobody can send as another account, nor to one that does not exist.
@@ -512,7 +512,7 @@ describe('chat service', () => {
     assert.deepEqual(receipt.data, [{ groupID: 'g3', messageID: sent.message.ID, readCount: 1, unreadCount: 1 }])
     const members = await alice.call('getGroupMessageReadMemberList', { message: sent.message, filter: 1, count: 10 })
     assert.deepEqual(members.unreadUserIDList, ['carol'])
-    await new Promise((resolve) => setTimeout(resolve, 50))
+    await Promise.all([alice.caughtUp(), carol.caughtUp()])
     assert.equal(alice.pushes.filter((p) => p.event === 'MESSAGE_READ_RECEIPT_RECEIVED').length, 1)
     assert.equal(carol.pushes.filter((p) => p.event === 'MESSAGE_READ_RECEIPT_RECEIVED').length, 0)
   })

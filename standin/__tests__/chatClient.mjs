@@ -1,6 +1,7 @@
 // A bare chat socket for the tests: requests answer their reply frame, pushes are
 // recorded in arrival order.
 import WebSocket from 'ws'
+import { scaled } from '../../tests/waiting.mjs'
 
 export async function openChat(origin, path = '/im/socket', options = {}) {
   const socket = new WebSocket(`${origin.replace(/^http/, 'ws')}${path}`, options)
@@ -42,9 +43,15 @@ export async function openChat(origin, path = '/im/socket', options = {}) {
       if (reply.code !== 0) throw Object.assign(new Error(`${op}: ${reply.code} ${reply.message}`), { code: reply.code })
       return reply.data
     },
+    // Resolves once the service answered a ping: every push it sent this socket before has
+    // arrived, so a push that did not come will not.
+    caughtUp() {
+      return this.request('ping')
+    },
     sendRaw: (text) => socket.send(text),
     nextReply: () => new Promise((resolve) => socket.once('message', (raw) => resolve(JSON.parse(raw.toString())))),
-    // Resolves with the pushes of `event` once `count` of them (matching `test`) arrived.
+    // Resolves with the pushes of `event` once `count` of them (matching `test`) arrived,
+    // within the scaled `timeoutMs`.
     waitFor(event, test = () => true, count = 1, timeoutMs = 5000) {
       const matching = () => pushes.filter((p) => p.event === event && test(p.data))
       return new Promise((resolve, reject) => {
@@ -58,7 +65,7 @@ export async function openChat(origin, path = '/im/socket', options = {}) {
         const timer = setTimeout(() => {
           waiters.delete(check)
           reject(new Error(`timed out waiting for ${count} x ${event} (have ${matching().length})`))
-        }, timeoutMs)
+        }, scaled(timeoutMs))
         waiters.add(check)
         check()
       })
