@@ -98,7 +98,9 @@ TEST(EmojiHttpClient, FailureKindsFollowThePhase) {
   LoopbackServer server;
   server.route("/slow", {.body = "x", .stall_before_headers = 3s});
   server.route("/stall", {.body = "x", .stall_after_headers = 3s});
-  auto c = client({.timeout = 300ms});
+  // Long enough that the headers of "/stall" arrive first even on a loaded machine, short
+  // of the stalls.
+  auto c = client({.timeout = 1s});
   EXPECT_EQ(c.get({server.url("/slow")}).error().kind, ErrorKind::Request);
   EXPECT_EQ(c.get({server.url("/stall")}).error().kind, ErrorKind::Body);
   const std::string closed = [] {

@@ -38,11 +38,12 @@ TEST(PageHttpLimits, BodyCutAtTheLimit) {
 
 TEST(PageHttpLimits, HeadersAndBodyEachGetTheTimeLimit) {
   LoopbackServer server;
-  // Each phase fits its own limit, the two together do not.
-  server.route("/both-slow", {.body = "page", .stall_before_headers = 500ms, .stall_after_headers = 500ms});
+  // Each phase fits its own limit, the two together do not; each with half a second to
+  // spare, so a loaded machine's slow answer is not taken for a missed limit.
+  server.route("/both-slow", {.body = "page", .stall_before_headers = 1s, .stall_after_headers = 1s});
   server.route("/no-headers", {.body = "page", .stall_before_headers = 5s});
   server.route("/drip", {.body = std::string(400, 'd'), .drip_bytes = 1, .drip_interval = 20ms});
-  auto client = Client::create({.timeout = 800ms, .body_timeout = 800ms}).value();
+  auto client = Client::create({.timeout = 1500ms, .body_timeout = 1500ms}).value();
 
   const auto slow = client.get({server.url("/both-slow")});
   ASSERT_TRUE(slow) << slow.error().text();
@@ -57,7 +58,7 @@ TEST(PageHttpLimits, HeadersAndBodyEachGetTheTimeLimit) {
   ASSERT_FALSE(drip);
   EXPECT_EQ(drip.error().kind, ErrorKind::Body);
   EXPECT_EQ(drip.error().text(), "request or response body error for url (" + server.url("/drip") +
-                                     "): operation timed out after 800 milliseconds");
+                                     "): operation timed out after 1500 milliseconds");
   // The answer that arrived before the body failed.
   EXPECT_EQ(drip.error().status, 200);
   EXPECT_EQ(drip.error().final_url, server.url("/drip"));

@@ -194,11 +194,13 @@ class HeldWriteLock {
 TEST_F(StorageRememberedAccounts, WritesWaitForAnotherWriter) {
   ASSERT_TRUE(load_remembered_accounts(f_.scope));
   HeldWriteLock lock(f_.shared_db());
+  // Timed from before the releaser starts, so a slow start of this thread cannot eat
+  // into the 300 ms the lock is held.
+  const auto start = std::chrono::steady_clock::now();
   std::thread releaser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     lock.release();
   });
-  const auto start = std::chrono::steady_clock::now();
   const auto written = upsert_remembered_account(f_.scope, {"a", "pw"});
   const auto waited = std::chrono::steady_clock::now() - start;
   releaser.join();
@@ -214,6 +216,9 @@ TEST_F(StorageRememberedAccounts, WritesGiveUpAfterFiveSeconds) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(error_of(written), "upsert failed: database is locked");
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
+  // SQLite adds up the sleeps it asked for, so a busy machine stretches the five seconds
+  // by each sleep's late wake-up (some fifty of them): 9 s leaves room for that and still
+  // tells the limit from a longer one.
   EXPECT_LT(waited, std::chrono::seconds(9));
 }
 

@@ -199,7 +199,9 @@ TEST_F(Dispatcher, StalledDownloadsDoNotHoldUpStorage) {
 
   const auto start = std::chrono::steady_clock::now();
   auto listing = send("list_auth_storage_entries");
-  const bool answered = listing.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  // Held up behind the downloads, the listing would wait out their 20 s stall; 10 s is
+  // far more than a loaded sanitizer build needs to read the store.
+  const bool answered = listing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   EXPECT_TRUE(answered) << "the listing waited "
                         << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
   server.stop();  // the stalled downloads fail at once
