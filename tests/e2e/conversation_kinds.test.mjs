@@ -2,7 +2,8 @@
 // one-to-one chat and a group, each seeded through the chat service's admin API with a
 // message of every kind, opened from the chats section. The picture viewer opens and
 // closes with Escape, the H.264 clip plays in the video player, and the composer's emoji
-// panel opens. Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
+// panel opens. One signed-in shell serves the suite; each test opens the conversation it
+// needs. Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -101,6 +102,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
   });
 
   it('opens the picture viewer and closes it with Escape', async () => {
+    await open(`C2C${PEER}`);
     await page.getByTestId('bubble-image').first().click();
     const viewer = page.getByTestId('media-preview');
     await viewer.waitFor();
@@ -113,6 +115,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
   });
 
   it('plays the H.264 clip in the video player', async () => {
+    await open(`C2C${PEER}`);
     await page.getByTestId('bubble-video').first().click();
     const player = page.getByTestId('media-preview-video');
     await player.waitFor();
@@ -143,6 +146,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
   });
 
   it('reads well dark at font scale 1.3', async () => {
+    await open(`GROUP${GROUP}`);
     await page.evaluate(() => {
       const spine = window.__quilloSpine;
       spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), themeMode: 'dark', fontScale: 1.3 });
@@ -158,6 +162,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
   });
 
   it('opens the composer emoji panel', async () => {
+    await open(`C2C${PEER}`);
     await page.getByTestId('composer-emoji').click();
     const panel = page.getByTestId('emoji-panel');
     await panel.waitFor();

@@ -175,7 +175,7 @@ describe('the conversation list in the workspace, two clients against the stand-
     // What the service holds is what a fresh list shows: the chats section built anew.
     await a.page.getByTestId('workspace-nav-masters').click();
     await openChats(a);
-    const fresh = await eventually(() => listOf(a), (list) => list.length >= 3, 'the list built anew');
+    const fresh = await eventually(() => listOf(a), (list) => list.includes(pinned) && list.includes(muted), 'the list built anew');
     assert.equal(fresh[0], pinned);
     assert.ok(!fresh.includes(deleted));
   });
@@ -185,9 +185,11 @@ describe('the conversation list in the workspace, two clients against the stand-
     const chatIdOf = (username) => state.accounts.find((account) => account.username === username).imUserId;
     const [hr, provider] = [chatIdOf('hr'), chatIdOf('provider')];
     const bRow = `C2C${b.userId}`;
+    // B's row too, whatever ran before.
     for (const [from, text] of [
       [hr, '你好，想约一局'],
       [provider, '今晚带你上分'],
+      [b.userId, '在吗'],
     ])
       await standin.chat.inject(from, { conversationType: 'C2C', to: a.userId, type: 'TIMTextElem', payload: { text } });
     await openChats(a);

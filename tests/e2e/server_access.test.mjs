@@ -43,6 +43,13 @@ describe('server access in Chromium against the stand-in', { timeout: scaled(120
   });
   beforeEach(() => standin.resetStats());
 
+  // Main signed in, once for the suite and again after a test ended it, with the
+  // stand-in's counts starting from nothing.
+  async function signedIn() {
+    if (!(await sharedStore(shell)).has('access_token')) await signIn(main, { password: settings.demoPassword, clientId: runtime.windowsClientId });
+    await standin.resetStats();
+  }
+
   it('chooses the live line of a live and a dead one within the probe bound', async () => {
     const sockets = [];
     const dead = createServer((socket) => sockets.push(socket)); // accepts, never answers
@@ -70,6 +77,7 @@ describe('server access in Chromium against the stand-in', { timeout: scaled(120
   });
 
   it('gives three requests waiting on an expired token one refresh and three retries', async () => {
+    await signedIn();
     const before = (await sharedStore(shell)).get('refresh_token');
     await standin.expireAccessTokens();
     const ids = await main.evaluate(() => Promise.all([1, 2, 3].map(() => window.__quilloApi.http.get('/app/user/getInfo').then((r) => r.data.data.id))));
@@ -81,6 +89,7 @@ describe('server access in Chromium against the stand-in', { timeout: scaled(120
   });
 
   it('lets a popup holding an older refresh token go on with the one main renewed', async () => {
+    await signedIn();
     await main.evaluate(() => window.__quilloSpine.openDesktopPopup('settings'));
     const popup = await apiPage(shell, 'modal-settings'); // loads the store now
     // The popup's own first requests go out with the live token, before it expires.
@@ -99,6 +108,7 @@ describe('server access in Chromium against the stand-in', { timeout: scaled(120
   });
 
   it('uploads a file with progress and answers its url', async () => {
+    await signedIn();
     const result = await main.evaluate(async () => {
       const bytes = new Uint8Array(300 * 1024).map((_, i) => i % 199);
       const progress = [];
@@ -114,6 +124,9 @@ describe('server access in Chromium against the stand-in', { timeout: scaled(120
   });
 
   it('ends the sign-in everywhere it is stored when the refresh is refused, and says so once', async () => {
+    await signedIn();
+    // A line chosen and stored, which the end of the sign-in leaves alone.
+    assert.equal(await main.evaluate(() => window.__quilloApi.baseUrlManager.initForStartup()), true);
     await main.evaluate(() => {
       window.__unauthorized = 0;
       window.addEventListener('zq:unauthorized', () => window.__unauthorized++);

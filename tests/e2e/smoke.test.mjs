@@ -38,7 +38,9 @@ describe('main window in Chromium', { timeout: scaled(60_000) }, () => {
   });
 
   it("reaches the shell through the page's bridge as window main of the app origin", async () => {
-    // The page's start-up asks for the store and the runtime configuration itself.
+    // The page's start-up asks for the store and the runtime configuration itself, before
+    // it shows the sign-in view.
+    await page.waitForFunction(() => document.documentElement.dataset.appView === 'login');
     for (const cmd of ['list_auth_storage_entries', 'load_runtime_secret_payload'])
       assert.ok(
         shell.requests.some((r) => r.op === 'invoke' && r.cmd === cmd && r.window === 'main' && r.origin === APP_ORIGIN),

@@ -33,7 +33,16 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
     await shell.start();
     await shell.ready;
     main = await shell.page('main');
+    // The page's own operations are there once its start-up script ran.
+    await main.waitForFunction(() => window.__quilloSpine);
   });
+
+  // Popup `name`'s page, opened from main (or brought to the front when it is open), so a
+  // test finds it whatever ran before.
+  async function popup(name, label) {
+    await spine(main, (name) => window.__quilloSpine.openDesktopPopup(name), name);
+    return shell.page(label);
+  }
   afterEach((t) => shell.afterEach(t));
   after(() => shell.stop());
 
@@ -64,6 +73,7 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
   });
 
   it('gives a toast the width it needs, up to the 320 px window less its margins', async () => {
+    await main.locator('.toast-host').waitFor({ state: 'attached' });
     const show = (text, placement) =>
       spine(main, async ([text, placement]) => {
         window.__quilloSpine.toast.error(text, { placement });
@@ -134,7 +144,8 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
   });
 
   it('applies a theme change broadcast by another window in the main window', async () => {
-    const settings = await shell.page('modal-settings');
+    const settings = await popup('settings', 'modal-settings');
+    await settings.waitForFunction(() => window.__quilloSpine);
     await spine(settings, () => {
       const ui = window.__quilloSpine;
       const next = ui.persistUiSettings({ ...ui.loadUiSettings(), themeMode: 'dark' });
@@ -151,7 +162,7 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
   });
 
   it('hides and shows a window page with its window', async () => {
-    const about = await shell.page('modal-about');
+    const about = await popup('about', 'modal-about');
     await shell.invoke('main', 'plugin:window|hide', { label: 'modal-about' });
     await about.waitForFunction(() => document.visibilityState === 'hidden');
     await shell.invoke('main', 'plugin:window|show', { label: 'modal-about' });
@@ -159,7 +170,8 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
   });
 
   it('closes a popup on Escape and its page with it', async () => {
-    const about = await shell.page('modal-about');
+    const about = await popup('about', 'modal-about');
+    await about.waitForFunction(() => document.documentElement.dataset.appView === 'about-popup');
     await about.bringToFront();
     await about.keyboard.press('Escape');
     await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-about' && m.closed, { what: 'modal-about closed' });
@@ -169,7 +181,7 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
   });
 
   it('follows a resize of the window with the page', async () => {
-    const settings = await shell.page('modal-settings');
+    const settings = await popup('settings', 'modal-settings');
     await shell.invoke('modal-settings', 'plugin:window|set_size', { value: { width: 900, height: 700 } });
     await settings.waitForFunction(() => innerWidth === 900 && innerHeight === 700);
   });
