@@ -68,7 +68,7 @@ describe('the areas registry', { timeout: 30_000 }, () => {
       const { installFeatures } = await import('../index.js')
       const { AREAS } = await import('../windows/login-main.js')
       const { imService } = await import('../../session/chat/imService.js')
-      const { conversationListStore } = await import('../conversations/index.js')
+      const { conversationListStore } = await import('../conversations/stores/conversationListStore.js')
       // The back doors are their own modules, loaded once the page is known to be marked.
       await installFeatures(AREAS)
       expect(window.__quilloChat.imService).toBe(imService)
