@@ -8,6 +8,7 @@
  * modules. The shell's diagnostic snapshot of popup "chatvideos" opens the conversation
  * view on a conversation's videos. A normal page exposes nothing.
  */
+import { createApp, h, reactive } from 'vue'
 import { registerTestPopup } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
@@ -19,7 +20,7 @@ import { messageCache } from './stores/messageCache.js'
 
 // The composer in a frame of the conversation view's size, over the whole window.
 async function mountComposer(conversation) {
-  const [{ createApp, h, reactive }, { default: ChatComposer }] = await Promise.all([import('vue'), import('./components/composer/ChatComposer.vue')])
+  const { default: ChatComposer } = await import('./components/composer/ChatComposer.vue')
   const messages = reactive([])
   const at = (id) => messages.findIndex((message) => message.messageID === id)
   const messageCache = {
@@ -195,8 +196,7 @@ function bubblesHook() {
   return Object.freeze({
     async mount(records, options = {}) {
       if (mounted) mounted.unmount()
-      const [{ createApp, h }, { default: MessageBubbleRenderer }, { default: MediaPreviewOverlay }] = await Promise.all([
-        import('vue'),
+      const [{ default: MessageBubbleRenderer }, { default: MediaPreviewOverlay }] = await Promise.all([
         import('./components/bubbles/MessageBubbleRenderer.vue'),
         import('./components/media/MediaPreviewOverlay.vue'),
       ])
