@@ -11,7 +11,7 @@ import { appBootstrapConfigService } from '../../../session/chat/bootstrapConfig
 import { isBusinessNoticeSender } from '../../../session/chat/chatAccounts.js'
 import { imService } from '../../../session/chat/imService.js'
 import { parseBusinessNotice, parseTovelBusinessCard, readWalletPayload } from '../../../session/chat/payloads/index.js'
-import { FeatureCode, appFeatureEntitlementService } from '../../settings/index.js'
+import { FeatureCode, appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
 import { conversationHooks } from '../listHooks.js'
