@@ -48,9 +48,9 @@ export async function prepareLoginView() {
 
 // Every end of a sign-in (the menu's sign-out, the lock screen's, a sign-in the user
 // lost) comes here: the page's account-bound state first, then the desktop's unread
-// signs, the server session and the chat. The views still shown meanwhile may fetch the
-// account's messages again, so the state goes once more when the chat has signed out.
-// Answers whether the server confirmed.
+// signs, the server session and the chat. The stores that views still shown meanwhile
+// could fill again refuse the account's data until the next sign-in (the message
+// cache). Answers whether the server confirmed.
 export async function endSignIn() {
   raisePageEvent(SESSION_INVALIDATED_EVENT)
   const attention = clearDesktopAttention()
@@ -59,6 +59,5 @@ export async function endSignIn() {
   } finally {
     await imService.logout()
     await attention
-    raisePageEvent(SESSION_INVALIDATED_EVENT)
   }
 }
