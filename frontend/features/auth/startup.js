@@ -10,6 +10,7 @@ import { apiCrypto, baseUrlManager } from '../../api/http.js'
 import { accountDirectory } from '../../session/accountDirectory.js'
 import { BOOTSTRAP_ENCRYPTED_REQUESTS, appBootstrapConfigService } from '../../session/chat/bootstrapConfig.js'
 import { imService } from '../../session/chat/imService.js'
+import { currentUser } from '../../session/currentUser.js'
 import { clearDesktopAttention } from '../notify/index.js'
 import { authRepository } from './authRepository.js'
 import { getAppInstanceProfile } from './instanceProfile.js'
@@ -22,6 +23,7 @@ export const startupGate = createStartupGate({
   bootstrapConfig: () => appBootstrapConfigService,
   imService,
   authRepository,
+  user: currentUser,
   ensureImSession,
   recordCurrentAccount: accountDirectory.recordCurrentAccount,
   clearAccountDirectory: accountDirectory.clearAccountDirectory,
