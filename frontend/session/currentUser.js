@@ -6,13 +6,14 @@
  * (the page's entry hands it `credentials`), the account directory's switch and the end
  * of a sign-in.
  */
-import { ApiPath } from '../api/apiPath.js'
-import { asObject, checkAuthEnvelope, errorMessage } from '../api/envelope.js'
 import { USER_PROFILE_UPDATED_EVENT, broadcastEvent } from '../app/events.js'
 import { StorageKeys, adoptSharedEntries, storage as pageStorage } from '../app/storage.js'
-import { firstText, isPlainObject, text } from './readers.js'
 
-export const USER_INFO_FAILED = '获取用户信息失败'
+// Every window's entry loads this module, and with it any module it imports whole: the
+// few readers it needs are its own rather than readers.js's, which the areas share.
+const text = (value) => (value === null || value === undefined || typeof value === 'object' ? '' : String(value).trim())
+const isPlainObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value)
+const firstText = (source, keys) => keys.map((key) => text(source[key])).find(Boolean) ?? ''
 
 // Removed together, in this order, whenever a sign-in ends.
 export const SIGN_IN_KEYS = Object.freeze([
@@ -48,9 +49,10 @@ const CREDENTIAL_KEYS = Object.freeze({
 
 const USER_ID_FIELDS = ['id', 'userId', 'user_id', 'uid']
 
-// The request layer loads when the user record is first fetched: a window that never
-// asks for it (the tray popup) stays without it.
+// The request layer and the request of the user record load when the record is first
+// fetched: a window that never asks for it (the tray popup) stays without them.
 const pageHttp = async () => (await import('../api/http.js')).http
+const userInfoRequest = () => import('./userInfoRequest.js')
 
 /**
  * deps (the page's own by default):
@@ -145,21 +147,10 @@ export function createCurrentUser(deps = {}) {
     return storeUser({ ...(user() ?? {}), ...patch })
   }
 
-  // The server's record of the signed-in user (the request layer renews the token on the
-  // way). A failure is an Error with the server's message or USER_INFO_FAILED.
+  // The server's record of the signed-in user (userInfoRequest.js).
   async function fetchUser() {
-    const api = await http()
-    let response
-    try {
-      response = await api.get(ApiPath.appUserInfo)
-    } catch (error) {
-      // No answer at all (time-out, no network) says nothing the user can use; the
-      // client's error is not kept, its request config holds the token.
-      const unanswered = error?.isAxiosError === true && !error.response
-      // eslint-disable-next-line preserve-caught-error -- its config holds the token (above)
-      throw new Error(unanswered ? USER_INFO_FAILED : errorMessage(error, USER_INFO_FAILED))
-    }
-    return asObject(checkAuthEnvelope(response.data, USER_INFO_FAILED).data) ?? {}
+    const [{ requestUserInfo }, api] = await Promise.all([userInfoRequest(), http()])
+    return requestUserInfo(api)
   }
 
   async function refreshUser() {
