@@ -2,6 +2,10 @@
  * The per-conversation message caches of the signed-in chat account: pages from the chat
  * client, messages received and sent, updates (revokes, edits, read marks, silent
  * deletes), and the trim that bounds memory. One store per page; `clear` on sign-out.
+ *
+ * After `clear` the cache stays shut until the chat client has signed out and in again:
+ * views still shown while a sign-out runs would otherwise fetch the ending account's
+ * messages back while its chat connection is still up.
  */
 import { ref } from 'vue'
 import { imService } from '../../../session/chat/imService.js'
@@ -84,8 +88,9 @@ export function revokeLineOf(message, update = message) {
 }
 
 /**
- * deps (all optional): chat (getMessageList, on), now(), setTimeout/clearTimeout, open (the
- * session's open conversation, which received messages join even before its first page).
+ * deps (all optional): chat (getMessageList, on; isLoggedIn and sessionGeneration, which
+ * counts its sign-outs), now(), setTimeout/clearTimeout, open (the session's open
+ * conversation, which received messages join even before its first page).
  */
 export function createMessageCache(deps = {}) {
   const chat = deps.chat ?? imService
@@ -103,6 +108,16 @@ export function createMessageCache(deps = {}) {
   let trimTimer = null
   let generation = 0
   let prefetch = { running: false, again: false, timer: null }
+  // The chat client's sign-out count when the cache was cleared; null while open.
+  let shutAt = null
+
+  // Open, or opened again by a chat sign-in that came after the clear.
+  function admits() {
+    if (shutAt === null) return true
+    if (chat.isLoggedIn !== true || chat.sessionGeneration === shutAt) return false
+    shutAt = null
+    return true
+  }
 
   const touch = (id) => touched.set(id, now())
   function changed(id) {
@@ -156,13 +171,18 @@ export function createMessageCache(deps = {}) {
   function shared(id, key, run) {
     const slot = `${key}:${id}`
     if (inFlight.has(slot)) return inFlight.get(slot)
-    const running = run().finally(() => inFlight.delete(slot))
+    const requests = inFlight
+    const running = run().finally(() => {
+      // A clear meanwhile: the slot may hold a later request of the same conversation.
+      if (requests.get(slot) === running) requests.delete(slot)
+    })
     inFlight.set(slot, running)
     return running
   }
   const pending = (id) => inFlight.has(`first:${id}`) || inFlight.has(`older:${id}`)
 
   function loadFirstPage(id) {
+    if (!admits()) return Promise.resolve({ ok: false })
     return shared(id, 'first', async () => {
       const mine = generation
       let page = await chat.getMessageList(id, '', PAGE_SIZE)
@@ -195,6 +215,7 @@ export function createMessageCache(deps = {}) {
   }
 
   function loadOlder(id) {
+    if (!admits()) return Promise.resolve({ ok: false, added: 0 })
     if (inFlight.has(`older:${id}`)) return inFlight.get(`older:${id}`)
     if (!canLoadOlder(id)) return Promise.resolve({ ok: true, added: 0 })
     return shared(id, 'older', async () => {
@@ -242,6 +263,7 @@ export function createMessageCache(deps = {}) {
   // ---- incoming messages and updates ----
 
   function appendMessages(id, list) {
+    if (!admits()) return
     const cache = caches.get(id)
     if (!cache?.initialized && id !== openId) return
     write(id, { messages: mergeMessages(cache?.messages ?? [], list) })
@@ -344,7 +366,7 @@ export function createMessageCache(deps = {}) {
   // The composer's hold on the caches: a local echo, then the sent message in its place.
   const adaptor = Object.freeze({
     insertLocal(id, message) {
-      if (!id || !message?.messageID) return
+      if (!id || !message?.messageID || !admits()) return
       write(id, { messages: mergeMessages(caches.get(id)?.messages ?? [], [message]) })
     },
     replaceLocal(id, localMessageId, message) {
@@ -369,6 +391,7 @@ export function createMessageCache(deps = {}) {
 
   function clear() {
     generation += 1
+    shutAt = chat.sessionGeneration ?? 0
     caches = new Map()
     touched = new Map()
     inFlight = new Map()

@@ -221,3 +221,70 @@ describe('received messages', () => {
     expect(cache.read('C2Cother').messages).toEqual([])
   })
 })
+
+describe('the end of a sign-in', () => {
+  // A signed-in chat client whose pages answer when the test says so.
+  function signedInChat() {
+    const waiting = []
+    const chat = {
+      isLoggedIn: true,
+      sessionGeneration: 0,
+      getMessageList: vi.fn(() => new Promise((resolve) => waiting.push((list) => resolve({ ok: true, list, nextCursor: '', finished: true })))),
+      signOut() {
+        chat.sessionGeneration += 1
+        chat.isLoggedIn = false
+      },
+      signIn() {
+        chat.isLoggedIn = true
+      },
+    }
+    return { chat, answer: (list) => waiting.shift()(list) }
+  }
+
+  it('keeps out a page asked for before the clear that arrives after it', async () => {
+    const { chat, answer } = signedInChat()
+    const cache = createMessageCache({ chat })
+    const loading = cache.loadFirstPage('C2Cpeer')
+    const older = cache.loadOlder('C2Cpeer')
+    cache.clear()
+    answer([msg('first-account')])
+    expect(await loading).toEqual({ ok: false })
+    expect(await older).toEqual({ ok: true, added: 0 })
+    expect(cache.read('C2Cpeer').messages).toEqual([])
+  })
+
+  it.each([
+    ['the chat still signed in as the ending account', () => {}],
+    ['the chat signed out', (chat) => chat.signOut()],
+  ])('refuses loads and new messages after the clear with %s', async (_, after) => {
+    const { chat } = signedInChat()
+    const cache = createMessageCache({ chat })
+    cache.clear()
+    after(chat)
+    cache.setOpen('C2Cpeer')
+    expect(await cache.loadFirstPage('C2Cpeer')).toEqual({ ok: false })
+    expect(await cache.loadOlder('C2Cpeer')).toEqual({ ok: false, added: 0 })
+    cache.appendMessages('C2Cpeer', [msg('1')])
+    cache.adaptor.insertLocal('C2Cpeer', msg('local'))
+    expect(chat.getMessageList).not.toHaveBeenCalled()
+    expect(cache.read('C2Cpeer').messages).toEqual([])
+  })
+
+  it("loads the next account's first page, which a page of the ended sign-in does not disturb", async () => {
+    const { chat, answer } = signedInChat()
+    const cache = createMessageCache({ chat })
+    const stale = cache.loadFirstPage('C2Cpeer')
+    cache.clear()
+    chat.signOut()
+    chat.signIn()
+    const loading = cache.loadFirstPage('C2Cpeer')
+    answer([msg('first-account')])
+    expect(await stale).toEqual({ ok: false })
+    // Still one request of the next account in flight: a second caller shares it.
+    expect(cache.loadFirstPage('C2Cpeer')).toBe(loading)
+    answer([msg('next-account')])
+    expect(await loading).toEqual({ ok: true })
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['next-account'])
+    expect(chat.getMessageList).toHaveBeenCalledTimes(2)
+  })
+})
