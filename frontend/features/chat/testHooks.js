@@ -109,9 +109,11 @@ export function exposeForEndToEndTests() {
 
 const PLAYED_SECONDS = 0.6
 const WAIT_MS = 8_000
-// Starting the decoder can take long on a small, busy machine; the wait ends as soon as
-// the clip has played.
-const PLAYBACK_WAIT_MS = 40_000
+// Starting the decoder and drawing its first second can take minutes on a small machine
+// whose cores another build keeps busy; the wait ends as soon as the clip has played or
+// failed, so this is only a bound for a player that hangs (the test's own deadline, which
+// scales with the machine, ends the run first).
+const PLAYBACK_WAIT_MS = 150_000
 const STEADY_MS = 300
 
 async function until(probe, timeoutMs) {
@@ -171,7 +173,7 @@ async function showChatVideos() {
   await log('bubbles listed')
   const preview = () => document.querySelector('[data-testid="media-preview-video"]')
   const videoOf = () => preview()?.querySelector('video')
-  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS, PLAYBACK_WAIT_MS)
+  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS || videoOf()?.error || videoOf()?.ended, PLAYBACK_WAIT_MS)
   const video = videoOf()
   const state = {
     clip: video ? new URL(video.currentSrc || video.src, location.href).pathname.split('/').pop() : '',
