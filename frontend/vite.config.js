@@ -42,6 +42,9 @@ export default defineConfig({
     // A worker per core (Vitest's default leaves one to its main thread, which mostly
     // waits): on two cores that halves the run.
     maxWorkers: availableParallelism(),
+    // Worker threads start a test file sooner than child processes; on two cores the
+    // whole run takes about a quarter less.
+    pool: 'threads',
     // Components' own styles are applied, so tests can read the colours they compute;
     // that includes a stylesheet a component takes in with <style src>.
     css: { include: [/\.vue/, /[?&]vue&type=style/] },
