@@ -9,7 +9,7 @@
 import { registerTestPopup } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
-import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
+import { appBootstrapConfigService, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
 import { hevcDecision } from './bubbles/hevcDecision.js'
 import { imService } from '../../session/chat/imService.js'
 import { messageCache } from './stores/messageCache.js'
@@ -20,7 +20,6 @@ export function exposeForEndToEndTests() {
   window.__quilloChat = Object.freeze({
     imService,
     messageCache,
-    applyChatBootstrapConfig,
     chatBootstrapConfig,
     appBootstrapConfigService,
     bubbles,
