@@ -7,6 +7,13 @@ import { scaled } from '../tests/waiting.mjs'
 export default defineConfig({
   base: '/',
   plugins: [vue()],
+  // Components use <script setup> alone, and production pages carry neither the dev-tools
+  // hook nor hydration reports: Vue's runtime leaves that code out of every window.
+  define: {
+    __VUE_OPTIONS_API__: false,
+    __VUE_PROD_DEVTOOLS__: false,
+    __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: false,
+  },
   resolve: {
     // Plyr's icon sprite, which its package does not export: the video controls load it
     // from the app's own origin.

@@ -6,6 +6,7 @@
  * "chatvideos" opens the conversation view on a conversation's videos. A normal page
  * exposes nothing.
  */
+import { createApp, h } from 'vue'
 import { registerTestPopup } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
@@ -116,8 +117,7 @@ function bubblesHook() {
   return Object.freeze({
     async mount(records, options = {}) {
       if (mounted) mounted.unmount()
-      const [{ createApp, h }, { default: MessageBubbleRenderer }, { default: MediaPreviewOverlay }] = await Promise.all([
-        import('vue'),
+      const [{ default: MessageBubbleRenderer }, { default: MediaPreviewOverlay }] = await Promise.all([
         import('./components/bubbles/MessageBubbleRenderer.vue'),
         import('./components/media/MediaPreviewOverlay.vue'),
       ])

@@ -6,6 +6,7 @@
 import { ref } from 'vue'
 import { imService } from '../../../session/chat/imService.js'
 import { revokeNotice } from '../../../session/chat/records/messageRecord.js'
+import { openConversation } from '../../../session/openConversation.js'
 import { isPlainObject, text } from '../../../session/readers.js'
 
 export const PAGE_SIZE = 20
@@ -83,11 +84,12 @@ export function revokeLineOf(message, update = message) {
 }
 
 /**
- * deps (all optional): chat (getMessageList), now(), setTimeout/clearTimeout,
- * releaseObjectUrls(inUse) (called every 60 s with the blob: addresses still referred to).
+ * deps (all optional): chat (getMessageList, on), now(), setTimeout/clearTimeout, open (the
+ * session's open conversation, which received messages join even before its first page).
  */
 export function createMessageCache(deps = {}) {
   const chat = deps.chat ?? imService
+  const open = deps.open ?? openConversation
   const now = deps.now ?? (() => Date.now())
   const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
@@ -245,6 +247,24 @@ export function createMessageCache(deps = {}) {
     write(id, { messages: mergeMessages(cache?.messages ?? [], list) })
   }
 
+  // Messages the chat client received: silent deletes are updates, typing signals nothing;
+  // the rest join the conversation the list has open and those already loaded.
+  function receive(records) {
+    if (!Array.isArray(records)) return
+    const silent = records.filter((record) => record.isSilentDeleted)
+    if (silent.length) applyUpdates(silent)
+    const byConversation = new Map()
+    for (const record of records) {
+      if (record.isSilentDeleted || record.isTypingStatus) continue
+      if (!byConversation.has(record.conversationID)) byConversation.set(record.conversationID, [])
+      byConversation.get(record.conversationID).push(record)
+    }
+    for (const [id, list] of byConversation) if (id === open.id || isSynced(id)) appendMessages(id, list)
+  }
+
+  // Hears the chat client's received messages; answers the unsubscribe.
+  const followReceivedMessages = () => chat.on('messageReceived', receive)
+
   function applyUpdates(list) {
     const byConversation = new Map()
     for (const update of list ?? []) {
@@ -373,6 +393,8 @@ export function createMessageCache(deps = {}) {
     isSynced,
     requestPrefetch,
     appendMessages,
+    receive,
+    followReceivedMessages,
     applyUpdates,
     applyProfiles,
     findMessage,

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
+import { createOpenConversation } from '../../../../session/openConversation.js'
 import { KEPT_CONVERSATIONS, KEPT_MESSAGES, TRIM_DELAY_MS, applyUpdate, createMessageCache, mergeMessages } from '../messageCache.js'
 
 const msg = (id, extra = {}) => ({ messageID: id, conversationID: 'C2Cpeer', kind: 'c2c', text: `t${id}`, previewText: `t${id}`, ...extra })
@@ -194,5 +195,29 @@ describe('updates', () => {
     cache.setOpen('C2Cx')
     cache.appendMessages('C2Cx', [msg('1')])
     expect(ids(cache.read('C2Cx').messages)).toEqual(['1'])
+  })
+})
+
+describe('received messages', () => {
+  it('apply silent deletes, drop typing signals and join the open conversation and the loaded ones, once each', async () => {
+    vi.useFakeTimers()
+    const open = createOpenConversation()
+    const cache = createMessageCache({ chat: fakeChat([msg('1'), msg('2')]), open })
+    await cache.loadFirstPage('C2Cpeer')
+    // The list opened a conversation the view has not loaded yet.
+    open.id = 'C2Copen'
+    cache.setOpen('C2Copen')
+    const elsewhere = (id, conversationID) => msg(id, { conversationID })
+    cache.receive([
+      msg('1', { isSilentDeleted: true }),
+      msg('typing', { isTypingStatus: true }),
+      msg('3'),
+      elsewhere('o1', 'C2Copen'),
+      elsewhere('x1', 'C2Cother'),
+    ])
+    cache.receive([msg('3'), msg('3')])
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['2', '3'])
+    expect(ids(cache.read('C2Copen').messages)).toEqual(['o1'])
+    expect(cache.read('C2Cother').messages).toEqual([])
   })
 })
