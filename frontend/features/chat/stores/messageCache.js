@@ -389,9 +389,10 @@ export function createMessageCache(deps = {}) {
     return urls
   }
 
-  function clear() {
+  // Forgets every page and request in flight; the cache stays open (a fresh read of the
+  // same account).
+  function drop() {
     generation += 1
-    shutAt = chat.sessionGeneration ?? 0
     caches = new Map()
     touched = new Map()
     inFlight = new Map()
@@ -401,6 +402,12 @@ export function createMessageCache(deps = {}) {
     if (prefetch.timer !== null) cancel(prefetch.timer)
     prefetch = { running: false, again: false, timer: null }
     revision.value += 1
+  }
+
+  // The account's end: forgets everything and stays shut until the next sign-in.
+  function clear() {
+    drop()
+    shutAt = chat.sessionGeneration ?? 0
   }
 
   return {
@@ -426,6 +433,7 @@ export function createMessageCache(deps = {}) {
     removeMessages,
     adaptor,
     objectUrlsInUse,
+    drop,
     clear,
   }
 }

@@ -253,6 +253,19 @@ describe('the end of a sign-in', () => {
     expect(cache.read('C2Cpeer').messages).toEqual([])
   })
 
+  it('drops its pages without shutting: the same account reads them afresh, and a page asked before the drop stays out', async () => {
+    const { chat, answer } = signedInChat()
+    const cache = createMessageCache({ chat })
+    const stale = cache.loadFirstPage('C2Cpeer')
+    cache.drop()
+    answer([msg('before-drop')])
+    expect(await stale).toEqual({ ok: false })
+    const loading = cache.loadFirstPage('C2Cpeer')
+    answer([msg('after-drop')])
+    expect(await loading).toEqual({ ok: true })
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['after-drop'])
+  })
+
   it.each([
     ['the chat still signed in as the ending account', () => {}],
     ['the chat signed out', (chat) => chat.signOut()],
