@@ -216,7 +216,7 @@ try {
     // Another conversation open and no cached pages: the next open reads its newest page anew.
     await page.getByTestId(`conversation-row-${otherId}`).click()
     await page.locator('[data-testid="message-list-viewport"] [data-testid="message-row"]').first().waitFor()
-    await page.evaluate(() => window.__quilloChat.messageCache.clear())
+    await page.evaluate(() => window.__quilloChat.messageCache.drop())
     await page.waitForTimeout(500)
     paint.push(await page.evaluate(selectAndPaint, { conversationId, newestId }))
     // The initial scroll and the reads it starts come to rest.

@@ -7,6 +7,13 @@ import { scaled } from '../tests/waiting.mjs'
 export default defineConfig({
   base: '/',
   plugins: [vue()],
+  // Components use <script setup> alone, and production pages carry neither the dev-tools
+  // hook nor hydration reports: Vue's runtime leaves that code out of every window.
+  define: {
+    __VUE_OPTIONS_API__: false,
+    __VUE_PROD_DEVTOOLS__: false,
+    __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: false,
+  },
   resolve: {
     // Plyr's icon sprite, which its package does not export: the video controls load it
     // from the app's own origin.
@@ -37,6 +44,9 @@ export default defineConfig({
     // A worker per core (Vitest's default leaves one to its main thread, which mostly
     // waits): on two cores that halves the run.
     maxWorkers: availableParallelism(),
+    // Worker threads start a test file sooner than child processes; on two cores the
+    // whole run takes about a quarter less.
+    pool: 'threads',
     // Components' own styles are applied, so tests can read the colours they compute;
     // that includes a stylesheet a component takes in with <style src>.
     css: { include: [/\.vue/, /[?&]vue&type=style/] },

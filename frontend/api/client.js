@@ -21,21 +21,8 @@ export const SHARED_READ_TIMEOUT_MS = 3000
 // is cleared on what the store holds, it gets this long to land.
 export const SHARED_SETTLE_MS = 300
 
-// Removed together, in this order, whenever a sign-in ends.
-export const SIGN_IN_KEYS = Object.freeze([
-  StorageKeys.accessToken,
-  StorageKeys.refreshToken,
-  StorageKeys.userSig,
-  StorageKeys.imUserId,
-  StorageKeys.userInfoCache,
-  StorageKeys.lastGrantType,
-  StorageKeys.autoLoginEnabled,
-  StorageKeys.autoLoginUserId,
-  StorageKeys.activeUserId,
-])
-
-const CREDENTIAL_KEYS = [StorageKeys.accessToken, StorageKeys.refreshToken, StorageKeys.userSig, StorageKeys.imUserId]
-const SHARED_KEYS = [...CREDENTIAL_KEYS, StorageKeys.activeUserId]
+// The shell's keys of the credentials, read past this window's copy before a refresh.
+const SHARED_KEYS = [StorageKeys.accessToken, StorageKeys.refreshToken, StorageKeys.userSig, StorageKeys.imUserId, StorageKeys.activeUserId]
 
 // Private members of a request config (string keys: axios drops symbols when merging).
 const CALLER = '__quilloCaller'
@@ -67,18 +54,21 @@ function createHttp(adapter) {
 
 /**
  * deps:
- *   storage                  the window's key/value mirror (get, set, remove)
+ *   credentials              the signed-in user's credentials, the only place they are
+ *                            read and written (session/currentUser.js): read() ->
+ *                            { accessToken, refreshToken, activeUserId, ... },
+ *                            save(values), adopt(values) (into this window's copy
+ *                            only), clear() (the end of a sign-in)
  *   config()                 the runtime configuration (rsaPublicKeyBase64)
  *   getClientId()            the platform's client id
  *   baseUrlManager           gives `baseUrl` for every request
  *   readSharedValues(keys)   the shell's current values, past this window's copy (or null)
- *   adoptSharedValues(obj)   puts them into the copy without writing them back
  *   discardActiveAccountRecord()  drops the active account from the account directory
  *   now()                    clock in milliseconds
  *   adapter                  optional axios adapter (tests)
  */
 export function createApiClient(deps) {
-  const { storage, baseUrlManager } = deps
+  const { credentials, baseUrlManager } = deps
   const now = deps.now ?? (() => Date.now())
   const crypto = createApiCrypto(() => deps.config().rsaPublicKeyBase64)
   const state = {
@@ -152,7 +142,7 @@ export function createApiClient(deps) {
       return config
     }
     headers.set('clientid', deps.getClientId())
-    const token = text(storage.get(StorageKeys.accessToken))
+    const token = local('accessToken')
     config[SENT_TOKEN] = token
     if (token) headers.set('Authorization', `Bearer ${token}`)
     else if (!headers.has('Authorization')) config.silentUnauthorized = true
@@ -189,13 +179,13 @@ export function createApiClient(deps) {
     if (isStaleSessionRequest(config)) fail()
     if ((config[ATTEMPT] ?? 0) >= MAX_AUTH_RETRIES) fail()
     // Sent before a refresh that has finished meanwhile: the new token is already here.
-    const current = local(StorageKeys.accessToken)
+    const current = local('accessToken')
     if (current && current !== config[SENT_TOKEN]) return retry(config)
     const renewed = await refreshToken()
     // The sign-in this request belonged to ended while the refresh ran: nothing to renew
     // or retry. The page still hears of it when no sign-in took its place.
     if (isStaleSessionRequest(config)) {
-      if (!local(StorageKeys.accessToken) && !local(StorageKeys.refreshToken)) notifyUnauthorized()
+      if (!local('accessToken') && !local('refreshToken')) notifyUnauthorized()
       fail()
     }
     if (renewed) return retry(config)
@@ -228,13 +218,9 @@ export function createApiClient(deps) {
     state.sessionEpoch += 1
   }
 
-  function removeSignInKeys() {
-    for (const key of SIGN_IN_KEYS) storage.remove(key)
-  }
-
   function clearAuthStorage() {
     deps.discardActiveAccountRecord?.()
-    removeSignInKeys()
+    credentials.clear()
   }
 
   function setUnauthorizedHandler(handler) {
@@ -252,8 +238,9 @@ export function createApiClient(deps) {
 
   const refreshClient = createHttp(deps.adapter)
 
-  function local(key) {
-    return text(storage.get(key))
+  // This window's copy of a credential ("accessToken", "refreshToken", "activeUserId").
+  function local(field) {
+    return text(credentials.read()[field])
   }
 
   async function readShared() {
@@ -288,13 +275,16 @@ export function createApiClient(deps) {
     const sharedRefresh = text(shared[StorageKeys.refreshToken])
     if (!sharedRefresh) return 'ended'
     const sharedUser = text(shared[StorageKeys.activeUserId])
-    const localUser = local(StorageKeys.activeUserId)
+    const localUser = local('activeUserId')
     if (sharedUser && localUser && sharedUser !== localUser) return 'other'
     const sharedAccess = text(shared[StorageKeys.accessToken])
-    if (sharedRefresh === local(StorageKeys.refreshToken) && sharedAccess === local(StorageKeys.accessToken)) return 'same'
-    const values = {}
-    for (const key of CREDENTIAL_KEYS) values[key] = shared[key] ?? null
-    deps.adoptSharedValues(values)
+    if (sharedRefresh === local('refreshToken') && sharedAccess === local('accessToken')) return 'same'
+    credentials.adopt({
+      accessToken: shared[StorageKeys.accessToken] ?? null,
+      refreshToken: shared[StorageKeys.refreshToken] ?? null,
+      userSig: shared[StorageKeys.userSig] ?? null,
+      imUserId: shared[StorageKeys.imUserId] ?? null,
+    })
     return sharedAccess ? 'renewed' : 'same'
   }
 
@@ -327,7 +317,7 @@ export function createApiClient(deps) {
     if (takeOver === 'ended' && state.sessionEpoch === epoch) takeOver = takeOverShared(await settledReadShared())
     if (state.sessionEpoch !== epoch || takeOver === 'other') return false
     if (takeOver === 'renewed') return true
-    const refresh = local(StorageKeys.refreshToken)
+    const refresh = local('refreshToken')
     if (takeOver === 'ended' || !refresh) {
       clearAuthStorage()
       return false
@@ -363,10 +353,8 @@ export function createApiClient(deps) {
       clearAuthStorage()
       return false
     }
-    storage.set(StorageKeys.accessToken, accessToken)
-    if (nextRefresh) storage.set(StorageKeys.refreshToken, nextRefresh)
-    storage.set(StorageKeys.userSig, userSig)
-    storage.set(StorageKeys.imUserId, imUserId)
+    // A server that does not rotate the refresh token leaves the stored one in place.
+    credentials.save({ accessToken, refreshToken: nextRefresh || undefined, userSig, imUserId })
     return true
   }
 
@@ -395,7 +383,7 @@ export function createApiClient(deps) {
   async function logout() {
     endAuthSession()
     deps.discardActiveAccountRecord?.()
-    const refresh = local(StorageKeys.refreshToken)
+    const refresh = local('refreshToken')
     let confirmed
     try {
       const body = refresh ? { refresh_token: refresh } : undefined
@@ -405,7 +393,7 @@ export function createApiClient(deps) {
     } catch {
       confirmed = false
     } finally {
-      removeSignInKeys()
+      credentials.clear()
     }
     return confirmed
   }

@@ -1,10 +1,11 @@
-// What the server-access layer takes from the page spine: the key/value mirror and its
-// key names, the runtime configuration, the client id, and the account directory's
-// hook. Tests build the same services over stand-ins of these.
+// What the server-access layer takes from the page spine (the key/value mirror and its
+// key names, the runtime configuration, the client id) and from the layers above, which
+// hand theirs in: the signed-in user's credentials and the account directory's hook.
+// Tests build the same services over stand-ins of these.
 import { isDesktopShell } from '../app/bridge/index.js'
 import { runtimeSecretConfig } from '../app/runtimeConfig.js'
 import { listAuthStorageEntries } from '../app/shell.js'
-import { adoptSharedEntries, storage } from '../app/storage.js'
+import { storage } from '../app/storage.js'
 
 export { StorageKeys } from '../app/storage.js'
 export { distinctNonEmpty, getClientId } from '../app/runtimeConfig.js'
@@ -26,7 +27,25 @@ export async function readSharedValues(keys) {
   return values
 }
 
-export const adoptSharedValues = adoptSharedEntries
+// The session's record of the signed-in user is the only reader and writer of the
+// credentials; the entry hands it over (install.js) before the page sends a request.
+let installedCredentials = null
+
+export function setCredentials(record) {
+  installedCredentials = record ?? null
+}
+
+function credentialsRecord() {
+  if (!installedCredentials) throw new Error('the request layer has no credentials record: the page entry installs it')
+  return installedCredentials
+}
+
+export const credentials = Object.freeze({
+  read: () => credentialsRecord().read(),
+  save: (values) => credentialsRecord().save(values),
+  adopt: (values) => credentialsRecord().adopt(values),
+  clear: () => credentialsRecord().clear(),
+})
 
 // The account directory installs its own; until then there is nothing to drop.
 let discardActiveAccount = () => {}

@@ -9,12 +9,11 @@ import { createUploadRepository } from './uploadRepository.js'
 export { baseUrlManager }
 
 const client = createApiClient({
-  storage: spine.storage,
+  credentials: spine.credentials,
   config: spine.runtimeConfig,
   getClientId: spine.getClientId,
   baseUrlManager,
   readSharedValues: spine.readSharedValues,
-  adoptSharedValues: spine.adoptSharedValues,
   discardActiveAccountRecord: spine.discardActiveAccountRecord,
 })
 

@@ -1,15 +1,15 @@
 /*
  * What the page does when it loads in a window, in order. Every window runs the
- * same page; its address says which window it is.
+ * same page; its address says which window it is, and the window's own module
+ * (features/windows/<kind>.js) names the root component it mounts.
  */
 import { createApp } from 'vue'
-import App from './App.vue'
 import { blockContextMenu, installDevToolsGuard, installFileDropGuard, installInputModality } from './pageGuards.js'
 import { runtimePlatform } from './platform.js'
 import { runtimeSecretConfig } from './runtimeConfig.js'
 import { initStorage } from './storage.js'
 import { isMarkedForTests } from './testMark.js'
-import { applyCurrentWindowProfile } from './windows/index.js'
+import { applyCurrentWindowProfile } from './windows/current.js'
 
 // At module load of the entry, before anything renders: the guards that must see the
 // first input, the platform (detected once).
@@ -24,8 +24,8 @@ async function exposeTestHooks() {
   if (isMarkedForTests()) (await import('./testHooks.js')).exposeForEndToEndTests()
 }
 
-function mountApp() {
-  const app = createApp(App)
+function mountRoot(root) {
+  const app = createApp(root)
   app.mount('#app')
   document.getElementById('boot-splash')?.remove()
   return app
@@ -35,9 +35,10 @@ let started = null
 
 // Resolves true once the root view is mounted, false when the runtime
 // configuration cannot be loaded or a start step fails: the window then stays empty.
-// `prepare` loads and installs what the window shows (its areas); it runs beside the
-// spine's start and ends before the root view mounts, as do the test back doors.
-export function bootstrap({ mount = mountApp, prepare = async () => {} } = {}) {
+// `prepare` loads and installs what the window shows (its areas) and resolves to its
+// root component, which `mount` mounts; it runs beside the spine's start and ends
+// before the root view mounts, as do the test back doors.
+export function bootstrap({ mount = mountRoot, prepare = async () => {} } = {}) {
   if (!started) started = run(mount, prepare)
   return started
 }
@@ -63,10 +64,10 @@ async function start(mount, prepare) {
     return false
   }
   await applyCurrentWindowProfile()
-  await preparing
+  const [root] = await preparing
   blockContextMenu()
   installDevToolsGuard()
-  mount()
+  mount(root)
   // The shell's snapshot and benchmark modes wait for this: the page has answered
   // commands over the bridge and shows its first view.
   document.body.dataset.bridgeReady = '1'

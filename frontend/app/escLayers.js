@@ -3,7 +3,7 @@
  * marks a closable layer with data-esc-layer and its close button with
  * data-esc-close.
  */
-import { closeCurrentDesktopPopup } from './windows/index.js'
+import { closeCurrentDesktopPopup } from './windows/current.js'
 
 // Bound on an overlay's mask (v-bind) to mark it as a layer.
 export const ESC_LAYER_ATTRS = Object.freeze({ 'data-esc-layer': '' })

@@ -13,18 +13,21 @@ import { configureStartupHooks } from '../app/startupHooks.js'
 import { isMarkedForTests } from '../app/testMark.js'
 import { registerOverlay, registerView } from '../app/views.js'
 
-// What each kind of window installs: windows/<kind>.js lists its areas, loaded once the
-// page knows its kind, so a window loads only what it shows (the main window every area,
-// a popup the area of its view).
-const WINDOW_AREAS = import.meta.glob('./windows/*.js')
+// What each kind of window loads: windows/<kind>.js names its root component (ROOT) and
+// lists its areas (AREAS), loaded once the page knows its kind, so a window loads only
+// what it shows (the main window its start-up root and every area, a popup the popup
+// root and the area of its view).
+const WINDOW_MODULES = import.meta.glob('./windows/*.js')
 
-// Loads and installs the areas of a window of `kind`; resolves once their test back
-// doors (in a page marked for tests) are in place.
+// Loads and installs the areas of a window of `kind`; resolves to the window's root
+// component once their test back doors (in a page marked for tests) are in place.
 export async function installWindowFeatures(kind) {
-  const load = WINDOW_AREAS[`./windows/${kind}.js`]
+  const load = WINDOW_MODULES[`./windows/${kind}.js`]
   if (!load) throw new Error(`no areas for window kind ${kind}`)
-  const { AREAS } = await load()
+  const { ROOT, AREAS } = await load()
+  if (!ROOT) throw new Error(`window kind ${kind} names no root component`)
   await installFeatures(AREAS)
+  return ROOT
 }
 
 // Registers synchronously; the promise resolves once the areas' test back doors are

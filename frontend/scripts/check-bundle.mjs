@@ -4,9 +4,11 @@
 // the script bytes its entry loads statically: the entry chunk, the window's own module
 // (features/windows/<kind>.js) and every chunk they import statically; and beside it the
 // bytes with the views the window shows (its first and later views, each with its static
-// imports). Fails when the tray popup's entry takes more than a third of the main
-// window's (the Vue runtime alone is a fifth of it today), or when any window's graph holds a test back door (a testHooks module or a
-// window.__quilloX name), which only pages marked for tests may fetch.
+// imports). Fails when the tray popup's entry takes more than TRAY_SHARE_LIMIT of the main
+// window's, when Vue is loaded lazily anywhere (a lazy import of Vue keeps every export
+// it has in the chunk every window loads), or when any window's graph holds a test back
+// door (a testHooks module or a window.__quilloX name), which only pages marked for tests
+// may fetch.
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs'
 import { join, relative, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -14,7 +16,10 @@ import { WINDOW_KINDS } from '../app/windows/kinds.js'
 
 export const MAIN_KIND = 'login-main'
 export const TRAY_KIND = 'notify-popup'
-export const TRAY_SHARE_LIMIT = 1 / 3
+// The Vue runtime every window shares is 15 % of the main window's entry; most of the rest
+// of the tray's is what every window needs to start (bridge, storage, window kinds, the
+// interface settings and their palettes).
+export const TRAY_SHARE_LIMIT = 0.27
 
 // What the harness reads: properties of the page's global object.
 const BACK_DOOR_NAME = /\b(?:window|globalThis|self)\.(__quillo[A-Z]\w*)/g
@@ -69,12 +74,22 @@ export function bundleFailures(windows) {
   const main = byKind.get(MAIN_KIND)
   const tray = byKind.get(TRAY_KIND)
   if (main && tray && tray.bytes > main.bytes * TRAY_SHARE_LIMIT) {
-    failures.push(`${TRAY_KIND} loads ${tray.bytes} bytes, more than a third of ${MAIN_KIND}'s ${main.bytes}`)
+    const limit = `${Math.round(TRAY_SHARE_LIMIT * 100)} %`
+    failures.push(`${TRAY_KIND} loads ${tray.bytes} bytes, more than ${limit} of ${MAIN_KIND}'s ${main.bytes}`)
   }
   for (const window of windows) {
     if (window.backDoors.length > 0) failures.push(`${window.kind} loads test back doors: ${window.backDoors.join(', ')}`)
   }
   return failures
+}
+
+// Vue's own packages, which a lazy import() would pin whole into the entry chunk.
+const VUE_MODULE = /^node_modules\/(?:vue|@vue\/[^/]+)\//
+
+export function lazyVueFailures(manifest) {
+  return Object.entries(manifest)
+    .filter(([key, chunk]) => chunk.isDynamicEntry && VUE_MODULE.test(chunk.src ?? key))
+    .map(([key]) => `${key} is loaded lazily, which keeps all of Vue in every window: import it statically`)
 }
 
 export function formatFigures(windows) {
@@ -131,7 +146,7 @@ function main(argv) {
   const windows = measureWindows(manifest, windowKinds(frontend), (file) => readFileSync(join(dist, file), 'utf8'))
   process.stdout.write('Script bytes each kind of window loads statically (entry + window module + static imports):\n')
   for (const line of formatFigures(windows)) process.stdout.write(`  ${line}\n`)
-  const failures = bundleFailures(windows)
+  const failures = [...bundleFailures(windows), ...lazyVueFailures(manifest)]
   for (const failure of failures) process.stderr.write(`check-bundle: ${failure}\n`)
   return failures.length === 0 ? 0 : 1
 }

@@ -8,6 +8,7 @@
  *          profile: { nickname, username, phone, avatar } }, all trimmed texts.
  */
 import { StorageKeys, storage as pageStorage } from '../app/storage.js'
+import { createCurrentUser, currentUser } from './currentUser.js'
 import { firstText, isPlainObject, textOf } from './readers.js'
 
 export const ACCOUNT_DIRECTORY_KEY = 'account_directory_v1'
@@ -15,17 +16,6 @@ export const ACCOUNT_DIRECTORY_KEY = 'account_directory_v1'
 const REQUIRED = Object.freeze(['id', 'accessToken', 'refreshToken', 'userSig', 'imUserId'])
 
 export const ACCOUNT_MISSING = '账号不存在或凭据不完整'
-
-// The keys that make up the active sign-in; an entry is copied into them on activation.
-export const ACTIVE_SIGN_IN_KEYS = Object.freeze([
-  StorageKeys.accessToken,
-  StorageKeys.refreshToken,
-  StorageKeys.userSig,
-  StorageKeys.imUserId,
-  StorageKeys.userInfoCache,
-  StorageKeys.lastGrantType,
-  StorageKeys.activeUserId,
-])
 
 function entryOf(raw) {
   if (!isPlainObject(raw)) return null
@@ -70,9 +60,10 @@ export function parseAccountDirectory(raw) {
 }
 
 /**
- * storage: the key/value mirror (get, set, remove).
+ * storage: the key/value mirror (get, set, remove); user: the signed-in user's record
+ * over it (session/currentUser.js), which writes the active sign-in.
  */
-export function createAccountDirectory(storage = pageStorage) {
+export function createAccountDirectory(storage = pageStorage, user = createCurrentUser({ storage })) {
   const stored = (key) => textOf(storage.get(key))
 
   function readAccountDirectory() {
@@ -150,14 +141,7 @@ export function createAccountDirectory(storage = pageStorage) {
     const id = textOf(accountId)
     const entry = id ? readAccountDirectory().find((candidate) => candidate.id === id) : undefined
     if (!entry) throw new Error(ACCOUNT_MISSING)
-    storage.set(StorageKeys.accessToken, entry.accessToken)
-    storage.set(StorageKeys.refreshToken, entry.refreshToken)
-    storage.set(StorageKeys.userSig, entry.userSig)
-    storage.set(StorageKeys.imUserId, entry.imUserId)
-    storage.set(StorageKeys.activeUserId, entry.id)
-    if (entry.grantType) storage.set(StorageKeys.lastGrantType, entry.grantType)
-    else storage.remove(StorageKeys.lastGrantType)
-    storage.remove(StorageKeys.userInfoCache)
+    user.activate(entry)
   }
 
   // The active account stays signed in elsewhere; only another account's entry goes.
@@ -169,9 +153,7 @@ export function createAccountDirectory(storage = pageStorage) {
     if (kept.length !== entries.length) writeAccountDirectory(kept)
   }
 
-  function clearActiveSignIn() {
-    for (const key of ACTIVE_SIGN_IN_KEYS) storage.remove(key)
-  }
+  const clearActiveSignIn = () => user.clearActive()
 
   // Before another account signs in: the active one's latest credentials stay in its
   // entry (still valid at the server), the active keys go. Automatic sign-in keys stay.
@@ -203,4 +185,4 @@ export function storedAccountSubtitle(entry) {
   return textOf(entry?.profile?.phone) || textOf(entry?.profile?.username) || `ID ${textOf(entry?.id)}`
 }
 
-export const accountDirectory = createAccountDirectory()
+export const accountDirectory = createAccountDirectory(pageStorage, currentUser)

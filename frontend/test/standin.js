@@ -9,6 +9,7 @@ import { createStandin } from '../../standin/server.mjs'
 import { BaseUrlManager } from '../api/baseUrlManager.js'
 import { createApiClient } from '../api/client.js'
 import { createUploadRepository } from '../api/uploadRepository.js'
+import { createCurrentUser } from '../session/currentUser.js'
 
 // The socket class for chat tests under Node.
 export { WebSocket } from '../../standin/chat/wsClient.mjs'
@@ -86,18 +87,19 @@ export function openWindow(shell, { baseUrls, probeTimeoutMs, now, readSharedVal
   const httpAdapter = axios.getAdapter('http')
   const notices = []
   const readShared = async (keys) => Object.fromEntries(keys.filter((key) => shell.has(key)).map((key) => [key, shell.get(key)]))
+  const adopt = (values) => {
+    for (const [key, value] of Object.entries(values)) {
+      if (value === null) copy.delete(key)
+      else copy.set(key, value)
+    }
+  }
+  const user = createCurrentUser({ storage, adopt, http: async () => client.http, broadcast: () => {} })
   const client = createApiClient({
-    storage,
+    credentials: user.credentials,
     config: () => config,
     getClientId: () => CLIENT_ID,
     baseUrlManager,
     readSharedValues: readSharedValues ? (keys) => readSharedValues(keys, readShared) : readShared,
-    adoptSharedValues: (values) => {
-      for (const [key, value] of Object.entries(values)) {
-        if (value === null) copy.delete(key)
-        else copy.set(key, value)
-      }
-    },
     discardActiveAccountRecord: () => notices.push('directory'),
     now,
     adapter: async (requestConfig) => {
@@ -115,7 +117,7 @@ export function openWindow(shell, { baseUrls, probeTimeoutMs, now, readSharedVal
     },
   })
   client.setUnauthorizedHandler(() => notices.push('zq:unauthorized'))
-  return { client, http: client.http, storage, copy, baseUrlManager, wire, notices, uploads: createUploadRepository(client.http) }
+  return { client, http: client.http, user, storage, copy, baseUrlManager, wire, notices, uploads: createUploadRepository(client.http) }
 }
 
 // Signs in through the stand-in like the sign-in view does and stores the credentials.

@@ -12,7 +12,7 @@
 namespace quillo::desktop_updater {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 constexpr auto kCheckTimeout = std::chrono::seconds(30);
 
@@ -31,12 +31,12 @@ Result<T> flatten(Result<Result<T>> outcome) {
 }
 
 void send(const platform::Channel& channel, const DesktopUpdateEvent& event) {
-  channel.send(Json::parse(desktop_update_event_to_json(event)));
+  channel.send(OrderedJson::parse(desktop_update_event_to_json(event)));
 }
 
 }  // namespace
 
-Result<Json> desktop_update_check(platform::App& app, const platform::InvokeRequest& request) {
+Result<OrderedJson> desktop_update_check(platform::App& app, const platform::InvokeRequest& request) {
   PendingDesktopUpdate& pending = *QUILLO_TRY(pending_state(app, request));
   const std::string manifest_url = QUILLO_TRY(platform::CommandArgs(request).text("manifestUrl"));
   const url::Url url = QUILLO_TRY(url::parse_url(trim_text(manifest_url)));
@@ -50,10 +50,10 @@ Result<Json> desktop_update_check(platform::App& app, const platform::InvokeRequ
   std::optional<DesktopUpdateInfo> info;
   if (found) info = DesktopUpdateInfo{found->version, found->notes};
   QUILLO_TRY_STATUS(pending.replace(std::move(found)));
-  return Json::parse(encode_json_response(std::move(info)));
+  return OrderedJson::parse(encode_json_response(std::move(info)));
 }
 
-Result<Json> desktop_update_install(platform::App& app, const platform::InvokeRequest& request) {
+Result<OrderedJson> desktop_update_install(platform::App& app, const platform::InvokeRequest& request) {
   PendingDesktopUpdate& pending = *QUILLO_TRY(pending_state(app, request));
   const platform::Channel on_event = QUILLO_TRY(platform::CommandArgs(request).channel(app, "onEvent"));
   const UpdaterComponent& component = app.state<UpdaterComponent>();

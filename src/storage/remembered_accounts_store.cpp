@@ -10,7 +10,7 @@ constexpr std::string_view kSelectNewest =
     "       FROM remembered_accounts\n"
     "       ORDER BY updated_at_ms DESC\n"
     "       LIMIT 20";
-constexpr std::string_view kUpsert =
+constexpr std::string_view kUpsertAccount =
     "INSERT INTO remembered_accounts (account, password, uid, avatar, name, updated_at_ms)\n"
     "       VALUES (?1, ?2, ?3, ?4, ?5, ?6)\n"
     "       ON CONFLICT(account) DO UPDATE SET\n"
@@ -19,7 +19,7 @@ constexpr std::string_view kUpsert =
     "         avatar = excluded.avatar,\n"
     "         name = excluded.name,\n"
     "         updated_at_ms = excluded.updated_at_ms";
-constexpr std::string_view kDelete = "DELETE FROM remembered_accounts WHERE account = ?1";
+constexpr std::string_view kDeleteAccount = "DELETE FROM remembered_accounts WHERE account = ?1";
 
 nlohmann::ordered_json optional_json(const std::optional<std::string>& text) {
   return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
@@ -75,7 +75,7 @@ Status upsert_remembered_account(const StorageScope& scope, const RememberedAcco
   const SqliteConnection db = QUILLO_TRY(open_remembered_accounts_db(scope));
   const int64_t updated_at_ms = scope.clock();
   const std::string sealed = QUILLO_TRY(protect_stored_value(scope, input.password));
-  auto statement = QUILLO_TRY(lead("upsert failed: ", Statement::prepare(db.get(), kUpsert)));
+  auto statement = QUILLO_TRY(lead("upsert failed: ", Statement::prepare(db.get(), kUpsertAccount)));
   QUILLO_TRY_STATUS(lead("upsert failed: ", statement.bind_text(1, account)));
   QUILLO_TRY_STATUS(lead("upsert failed: ", statement.bind_text(2, sealed)));
   QUILLO_TRY_STATUS(lead("upsert failed: ", statement.bind_optional_text(3, input.uid)));
@@ -89,7 +89,7 @@ Status delete_remembered_account(const StorageScope& scope, std::string_view acc
   const std::string_view trimmed = trim_text(account);
   if (trimmed.empty()) return {};
   const SqliteConnection db = QUILLO_TRY(open_remembered_accounts_db(scope));
-  auto statement = QUILLO_TRY(lead("delete failed: ", Statement::prepare(db.get(), kDelete)));
+  auto statement = QUILLO_TRY(lead("delete failed: ", Statement::prepare(db.get(), kDeleteAccount)));
   QUILLO_TRY_STATUS(lead("delete failed: ", statement.bind_text(1, trimmed)));
   return lead("delete failed: ", statement.run());
 }

@@ -1,16 +1,16 @@
-// The about window "modal-about" in Chromium against the stand-in: the manual update
-// check with nothing newer, the update through the shell's updater with its download
-// progress, and server HTML that carries script, rendered sanitised. The updater's two
-// commands are answered by the harness (stubCommand): their https feed and installer
-// cannot run here; everything else goes to the shell and the stand-in as usual.
+// The about window "modal-about" in Chromium against the stand-in, opened from the
+// signed-in workspace's "更多" menu: the manual update check with nothing newer, the
+// update through the shell's updater with its download progress, and server HTML that
+// carries script, rendered sanitised. The updater's two commands are answered by the
+// harness (stubCommand): their https feed and installer cannot run here; everything else
+// goes to the shell and the stand-in as usual.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, scaled } from './harness.mjs';
-import { closeStandin, okValue, screenshot, suiteStandin, toastText, viewShown } from './marketplace.mjs';
+import { eventually, scaled } from './harness.mjs';
+import { closeStandin, okValue, screenshot, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
 
-const CONSENTED = { privacy_consent_v1: 'granted' };
 const ABOUT = 'modal-about';
 const DOWNLOAD_URL = 'https://downloads.quillo.example/desktop/quillo-setup-1.5.0.exe';
 const NOT_SUPPORTED = 'installing updates is not supported on this system';
@@ -20,20 +20,24 @@ const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8')
 
 describe('the about window in Chromium against the stand-in', { timeout: scaled(120_000) }, () => {
   let standin;
+  let shells = [];
   let shell;
   let version;
 
-  // A fresh shell on the sign-in view with the about window open on its update pane.
+  // A fresh shell signed in through the sign-in view, the about window opened from the
+  // workspace's "更多" menu on its update pane. The server's update answer is the caller's
+  // to change after this: the workspace's own silent check has ended by then (the server
+  // answered it and the menu's 检查更新 is free again), so it prompts for nothing.
   async function openAbout() {
-    shell = new Harness();
-    await shell.start();
-    await shell.ready;
-    for (const [key, value] of Object.entries(CONSENTED)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    let main;
+    ({ shell, page: main } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword }));
     version = okValue(await shell.invoke('main', 'plugin:app|version'));
-    const main = await shell.page('main');
-    await viewShown(main, 'login');
-    await main.evaluate(() => window.__quilloSpine.openDesktopPopup('about'));
+    await eventually(() => standin.stats(), ({ requests }) => requests['GET /app/setting/checkUpdate'] > 0, "the workspace's silent update check");
+    await main.getByTestId('workspace-nav-more').click();
+    await main.locator('[data-testid="workspace-more-update"]:enabled').waitFor();
+    await main.getByTestId('workspace-more-about').click();
     const about = await shell.page(ABOUT);
+    assert.deepEqual([...shell.windows.keys()], ['main', ABOUT]);
     await about.getByTestId('about-pane').waitFor();
     await about.waitForFunction((v) => document.querySelector('[data-testid="about-current-version"]')?.textContent.trim() === v, version);
     return { main, about };
@@ -49,8 +53,8 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
   });
   beforeEach(() => standin.reset());
   afterEach(async (t) => {
-    await shell?.afterEach(t);
-    await shell?.stop();
+    await stopShells(shells, t);
+    shells = [];
     shell = null;
   });
   after(() => closeStandin(standin));
@@ -66,8 +70,8 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
   });
 
   it('downloads the offered update through the shell with its percentage; a failed install opens the download page', async () => {
-    await standin.setAppSettings({ update: { latestVersion: '9.1.0', latestBuild: '910', updateUrl: DOWNLOAD_URL, changelogHtml: '<ul><li>消息搜索更快</li><li>修复锁屏后弹窗闪烁</li></ul>' } });
     const { about } = await openAbout();
+    await standin.setAppSettings({ update: { latestVersion: '9.1.0', latestBuild: '910', updateUrl: DOWNLOAD_URL, changelogHtml: '<ul><li>消息搜索更快</li><li>修复锁屏后弹窗闪烁</li></ul>' } });
     const checked = [];
     let finishDownload;
     let finishInstall;
@@ -120,14 +124,16 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
       '<a href="javascript:window.__hostileRan = \'link\'">查看详情</a>',
       '<svg><script>window.__hostileRan = "svg"</script></svg>',
     ].join('');
-    await standin.setAppSettings({ update: { latestVersion: '9.1.0', updateUrl: DOWNLOAD_URL, changelogHtml: hostile } });
     const { about } = await openAbout();
+    await standin.setAppSettings({ update: { latestVersion: '9.1.0', updateUrl: DOWNLOAD_URL, changelogHtml: hostile } });
+    // The broken picture's error, seen first on its way down: its own handler, had it
+    // kept one, runs in the same dispatch.
+    await about.evaluate(() => document.addEventListener('error', (event) => event.target.tagName === 'IMG' && (window.__pictureFailed = true), true));
     await checkNow(about);
     const changelog = about.getByTestId('about-changelog');
     await changelog.waitFor();
     assert.equal((await changelog.locator('#kept').textContent()).trim(), '修复了若干问题');
-    // Long enough for a broken picture's error and any script to have run.
-    await about.waitForTimeout(500);
+    await about.waitForFunction(() => window.__pictureFailed === true);
     const found = await about.evaluate(() => {
       const root = document.querySelector('[data-testid="about-changelog"]');
       return {

@@ -236,7 +236,9 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
 
   it('edits the nickname and picks a default avatar; the stand-in and the main window take both', async () => {
     const { shell, page } = await signedIn();
-    await page.evaluate(() => window.__quilloSpine.openDesktopPopup('profileEdit'));
+    // The avatar's profile card leads to the editor.
+    await page.getByTestId('workspace-avatar').click();
+    await page.getByTestId('workspace-profile-edit').click();
     const editor = await shell.page('modal-profile-edit');
     const nickname = editor.getByTestId('profile-edit-nickname');
     await editor.waitForFunction(() => document.querySelector('[data-testid="profile-edit-nickname"]') && !document.querySelector('[data-testid="profile-edit-loading"]'));

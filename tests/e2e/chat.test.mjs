@@ -1,14 +1,15 @@
 // The chat client in Chromium against the stand-in's chat service: accounts A ("demo")
-// and B ("demo2"), each in a shell of its own with its own data folders, sign in at the
-// marketplace and then to the chat service with the signature it issued. The service
-// is steered only through its admin API.
+// and B ("demo2"), each in a shell of its own with its own data folders, sign in through
+// the sign-in view; the workspace then signs the chat client in with the signature the
+// marketplace issued. The suite drives the chat client itself through its test hook. The
+// service is steered only through its admin API.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { publicKeyBase64 } from '../../standin/crypto.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, eventually, scaled } from './harness.mjs';
-import { apiPage, closeStandin, signIn, suiteStandin } from './marketplace.mjs';
+import { eventually, scaled } from './harness.mjs';
+import { closeStandin, signedInShell, suiteStandin } from './marketplace.mjs';
 
 const KICKED_REASON = '你的账号已在其他设备登录，当前设备已下线';
 const REVOKE_TOO_LATE = { code: 20016, message: '消息撤回超过了时间限制（默认2分钟）' };
@@ -89,33 +90,26 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
   let b;
   let signedIn; // how the chat sign-in of A and B went
 
-  // A shell of its own, its page signed in at the marketplace as `username`, with the
-  // chat bootstrap configuration the server answers. The chat client is not signed in yet.
+  // A shell of its own, signed in as `username` through the sign-in view, on the workspace
+  // once it has signed the chat client in; the chat configuration the page took from the
+  // server, and the account's chat id as the marketplace holds it.
   async function startClient(username) {
-    const shell = new Harness();
-    shells.push(shell);
-    await shell.start();
-    await shell.ready;
-    const page = await apiPage(shell, 'main');
-    await page.waitForFunction(() => window.__quilloChat);
-    const { login } = await signIn(page, { username, password: settings.demoPassword, clientId: runtime.windowsClientId });
-    const applied = await page.evaluate(async () => {
-      const answer = (await window.__quilloApi.http.get('/app/setting/imConfig')).data;
-      return { taken: window.__quilloChat.applyChatBootstrapConfig(answer.data), config: window.__quilloChat.chatBootstrapConfig() };
-    });
-    assert.equal(applied.taken, true, JSON.stringify(applied));
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword, chat: true });
+    await page.waitForFunction(() => window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) });
     await page.evaluate(watchChat);
-    return { shell, page, userId: login.data.im_user_id, config: applied.config };
+    const config = await page.evaluate(() => window.__quilloChat.chatBootstrapConfig());
+    const { accounts } = await standin.state();
+    return { shell, page, userId: accounts.find((account) => account.username === username).imUserId, config };
   }
 
-  // The chat client's sign-in with the stored credentials, as the workspace does.
-  function chatSignIn(client) {
-    return client.page.evaluate(async () => {
+  // How the chat sign-in went: the client's own account, and the service holding it online.
+  async function chatSignedIn(client) {
+    const state = await client.page.evaluate(() => {
       const { imService } = window.__quilloChat;
-      const { storage } = window.__quilloApi;
-      const signedIn = await imService.login(storage.get('im_user_id'), storage.get('user_sig'));
-      return { signedIn, loggedIn: imService.isLoggedIn, ready: imService.sdkReady, userId: imService.getLoginUserId() };
+      return { loggedIn: imService.isLoggedIn, ready: imService.sdkReady, userId: imService.getLoginUserId() };
     });
+    const { online } = (await standin.state()).chat;
+    return { signedIn: online.includes(state.userId), ...state };
   }
 
   before(async () => {
@@ -125,7 +119,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
     const baked = await a.page.evaluate(() => window.__quilloSpine.runtimeConfig().rsaPublicKeyBase64);
     assert.equal(baked, publicKeyBase64(readFileSync(settings.privateKeyPath, 'utf8')), 'the shell carries another public key than the stand-in holds: rebuild after scripts/standin --prepare');
     // Every test needs both signed in: the first test checks how it went.
-    signedIn = await Promise.all([chatSignIn(a), chatSignIn(b)]);
+    signedIn = await Promise.all([chatSignedIn(a), chatSignedIn(b)]);
   });
   afterEach(async (t) => {
     for (const shell of shells) await shell.afterEach(t);
@@ -247,7 +241,7 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
 
   it('ends A’s first sign-in with the kick-out text when A signs in on another device', async () => {
     const other = await startClient('demo');
-    assert.equal((await chatSignIn(other)).signedIn, true);
+    assert.equal((await chatSignedIn(other)).signedIn, true);
     const log = await eventually(() => chatLog(a), (log) => log.kicked.length > 0, 'the kick-out on A’s first client');
     assert.deepEqual(log.kicked, [{ reason: KICKED_REASON }]);
     assert.equal(log.loggedIn, false);

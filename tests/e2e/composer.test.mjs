@@ -1,14 +1,13 @@
 // The composer in Chromium against the stand-in: A ("demo") writes in a group that B
-// ("demo2") owns and in the one-to-one chat with B. The composer is mounted over the
-// signed-in workspace through the chat area's test hook (until the conversation view
-// places it); what reached the chat service is read through its admin API only.
-// Screenshots go to test-results/e2e/ (copies are kept in docs/screenshots/).
+// ("demo2") owns and in the one-to-one chat with B, each opened from the conversation
+// list of the signed-in workspace. What reached the chat service is read through its
+// admin API only. Screenshots go to test-results/e2e/ (copies are kept in
+// docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, darkTheme, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
 import { eventually, scaled } from './harness.mjs';
 
 const settings = settingsFromEnv();
@@ -25,28 +24,54 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
 
   const held = (conversationID) => standin.chat.messages(me, conversationID);
   const texts = async (conversationID) => (await held(conversationID)).filter((m) => m.type === 'TIMTextElem').map((m) => m.payload.text);
-  const mount = (conversation) =>
-    page.evaluate(async (conversation) => {
-      window.__quilloChat.composer.unmount();
-      return window.__quilloChat.composer.mount(conversation);
-    }, conversation);
   const editor = () => page.getByTestId('composer-editor');
-  const group = { id: `GROUP${GROUP_ID}`, kind: 'group', userId: '', title: '周末上分车队' };
-  const c2c = () => ({ id: `C2C${peer.imUserId}`, kind: 'c2c', userId: peer.imUserId, title: peer.nickname });
+  const group = { id: `GROUP${GROUP_ID}`, title: '周末上分车队' };
+  const c2c = () => ({ id: `C2C${peer.imUserId}`, title: peer.nickname });
+
+  // The conversation chosen in the chats section's list, its view open.
+  async function open(conversation) {
+    await page.getByTestId('workspace-nav-chats').click();
+    await page.getByTestId(`conversation-row-${conversation.id}`).click();
+    await page.getByTestId('chat-session-title').filter({ hasText: conversation.title }).waitFor();
+    await editor().waitFor();
+  }
+
+  // The open conversation's own rows whose text holds `words`, as drawn: the message's
+  // id, its text with emoji as "[e:<id>]" (the time and state left out), and whether it
+  // shows as sending or failed.
+  const ownRows = (words) =>
+    page.evaluate((words) => {
+      const textOf = (node) => {
+        if (node.nodeType === Node.TEXT_NODE) return node.textContent;
+        if (node.nodeName === 'IMG') return node.alt;
+        return node.dataset?.testid === 'bubble-meta' ? '' : [...node.childNodes].map(textOf).join('');
+      };
+      return [...document.querySelectorAll('[data-testid="chat-center-pane"] [data-testid="message-row"]')]
+        .filter((row) => row.querySelector('.msg-row.self [data-testid="bubble-text"]'))
+        .map((row) => ({
+          id: row.dataset.messageId,
+          text: textOf(row.querySelector('[data-testid="bubble-text"]')).trim(),
+          pending: row.querySelector('[aria-label="发送中"], [data-testid="message-retry"]') !== null,
+        }))
+        .filter((row) => row.text.includes(words));
+    }, words);
 
   before(async () => {
     standin = await suiteStandin(settings, runtime);
     await standin.reset();
+    const { accounts } = await standin.state();
+    me = accounts.find((account) => account.username === 'demo').imUserId;
+    peer = accounts.find((account) => account.username === 'demo2');
+    await standin.chat.addUsers([{ userID: peer.imUserId, nick: peer.nickname }]);
+    await standin.chat.createGroup({ groupID: GROUP_ID, name: group.title, type: 'Public', ownerID: peer.imUserId, memberList: [{ userID: me }] });
+    // B's greeting puts the one-to-one conversation in A's list.
+    await standin.chat.inject(peer.imUserId, { conversationType: 'C2C', to: me, type: 'TIMTextElem', payload: { text: '在吗' } });
     ({ page } = await signedInShell(shells, {
       username: 'demo',
       password: settings.demoPassword,
       start: { permissions: ['microphone'], chromiumArgs: ['--use-fake-device-for-media-stream'] },
     }));
     await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) });
-    me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
-    peer = (await standin.state()).accounts.find((account) => account.username === 'demo2');
-    await standin.chat.addUsers([{ userID: peer.imUserId, nick: peer.nickname }]);
-    await standin.chat.createGroup({ groupID: GROUP_ID, name: group.title, type: 'Public', ownerID: peer.imUserId, memberList: [{ userID: me }] });
   });
   afterEach(async (t) => {
     for (const shell of shells) await shell.afterEach(t);
@@ -57,7 +82,7 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
   });
 
   it('sends text with a mention and an emoji in a group; the local message is replaced by the sent one', async () => {
-    await mount(group);
+    await open(group);
     await editor().click();
     await page.keyboard.type('@');
     await page.getByTestId(`mention-option-${peer.imUserId}`).click();
@@ -71,16 +96,9 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
     await page.getByTestId('emoji-panel').waitFor({ state: 'detached' });
     await page.keyboard.type(' 冲');
 
-    await page.evaluate(() => {
-      const ui = window.__quilloSpine;
-      ui.applyUiSettingsToDom({ ...ui.loadUiSettings(), themeMode: 'dark' });
-    });
-    await page.waitForFunction(() => document.documentElement.dataset.uiThemeResolved === 'dark');
+    await darkTheme(page);
     await screenshot(page, 'composer-dark.png');
-    await page.evaluate(() => {
-      const ui = window.__quilloSpine;
-      ui.applyUiSettingsToDom({ ...ui.loadUiSettings(), themeMode: 'light' });
-    });
+    await darkTheme(page, false);
 
     await page.keyboard.press('Enter');
     const expected = `@${peer.nickname} 今晚开黑[e:${emojiId}] 冲`;
@@ -90,9 +108,10 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
       'the group message at the service',
     ).then((list) => list.filter((m) => m.payload?.text === expected));
     assert.deepEqual(sent.atUserList, [peer.imUserId]);
+    // The local message gives way to the sent one: one row, under the service's id.
     const shown = await eventually(
-      () => page.evaluate(() => window.__quilloChat.composer.messages()),
-      (list) => list.length === 1 && list[0].status === 'success',
+      () => ownRows('今晚开黑'),
+      (rows) => rows.length === 1 && rows[0].id === sent.ID && !rows[0].pending,
       'the local message replaced',
     );
     assert.equal(shown[0].text, expected);
@@ -100,19 +119,23 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
   });
 
   it('refuses a member mentioning everyone, with nothing sent', async () => {
-    await mount(group);
+    await open(group);
     const before = await texts(group.id);
     await editor().click();
     await page.keyboard.type('@所有人 今晚集合');
     await page.keyboard.press('Enter');
     assert.equal(await toastText(page, 'warning'), '仅群主或管理员可 @所有人');
-    await sleep(400);
-    assert.deepEqual(await texts(group.id), before);
     assert.equal((await editor().textContent()).trim(), '@所有人 今晚集合');
+    assert.deepEqual(await ownRows('今晚集合'), []);
+    // Written again without the mention it goes out, after anything sent before it.
+    await editor().fill('今晚集合');
+    await page.keyboard.press('Enter');
+    await eventually(() => texts(group.id), (list) => list.length > before.length, 'the rewritten message at the service');
+    assert.deepEqual(await texts(group.id), [...before, '今晚集合']);
   });
 
   it('sends a quick phrase with the peer name filled in, from the panel and from the slash list', async () => {
-    await mount(c2c());
+    await open(c2c());
     await page.getByTestId('composer-quick-phrases').click();
     await page.getByTestId('qp-item-p101').waitFor();
     assert.equal((await page.getByTestId('qp-item-p101').textContent()).trim(), `${peer.nickname}你好，在吗？`);
@@ -129,7 +152,7 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
   });
 
   it('adds a personal phrase in 我的快捷语; the panel lists it filled in and the service keeps it', async () => {
-    await mount(c2c());
+    await open(c2c());
     await page.getByTestId('composer-quick-phrases').click();
     await page.getByTestId('qp-manage').click();
     await page.getByTestId('quick-phrase-manage').waitFor();
@@ -153,7 +176,7 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
   });
 
   it('attaches two dropped pictures and sends them as two image messages', async () => {
-    await mount(c2c());
+    await open(c2c());
     await page.evaluate((base64) => {
       const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
       const transfer = new DataTransfer();
@@ -172,7 +195,7 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
       async () => (await held(c2c().id)).filter((m) => m.type === 'TIMImageElem').length,
       (count) => count === 2,
       'two image messages at the service',
-      20_000,
+      { timeout: 20_000 },
     );
     // The caption goes first, as a text of its own.
     assert.ok((await texts(c2c().id)).includes('刚打完的两局'));
@@ -180,12 +203,12 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
   });
 
   it('records a voice message from the fake microphone and sends it', async () => {
-    await mount(c2c());
+    await open(c2c());
     await page.getByTestId('composer-voice').click();
     await page.getByTestId('voice-panel').waitFor();
     await page.getByTestId('voice-toggle').click();
-    await page.getByTestId('voice-time').waitFor();
-    await sleep(1600);
+    // A clip of a second or more, by the panel's own clock.
+    await eventually(() => page.getByTestId('voice-time').textContent(), (text) => /^正在录音 [1-9]\d*"$/.test(text.trim()), 'a second recorded');
     await page.getByTestId('voice-toggle').click();
     await eventually(() => page.getByTestId('voice-send').isEnabled(), (enabled) => enabled, 'the clip ready');
     assert.match((await page.getByTestId('voice-time').textContent()).trim(), /^录音时长 \d+"$/);
@@ -195,7 +218,7 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
       async () => (await held(c2c().id)).filter((m) => m.type === 'TIMSoundElem').length,
       (count) => count === 1,
       'the voice message at the service',
-      20_000,
+      { timeout: 20_000 },
     );
   });
 });

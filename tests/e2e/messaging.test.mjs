@@ -1,10 +1,12 @@
 // Messaging between two clients in Chromium against the stand-in: accounts A ("demo") and
 // B ("demo2") sign in through the sign-in view of shells of their own and reach the
-// workspace with the chat signed in. The composer and the conversation list are not
-// built yet, so the suite drives the chat client, the attachment picks and the gift
-// picker through the pages' test hooks; dialogs are the shell's own, answered as a user
-// would, and files cross the shell's fs plug-in. The service is steered only through its
-// admin API.
+// workspace with the chat signed in. Each opens the other's conversation from the list:
+// A attaches a picture and a file with the composer's buttons and sends a gift from its
+// gift button; B saves the file from its bubble. Dialogs are the shell's own, answered as
+// a user would, and files cross the shell's fs plug-in. What the interface refuses before
+// asking the service (a muted member's text, a member's mention of everyone, a card sent
+// twice) goes through the chat client's test hook. The service is steered only through
+// its admin API.
 import assert from 'node:assert/strict';
 import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { readFileSync } from 'node:fs';
@@ -63,12 +65,30 @@ function received(client, type) {
   );
 }
 
+// The conversation with `peer` chosen in the chats section's list, its composer shown.
+async function open(client, peer) {
+  await client.page.getByTestId('workspace-nav-chats').click();
+  await client.page.getByTestId(`conversation-row-C2C${peer.userId}`).click();
+  await client.page.getByTestId('composer-editor').waitFor();
+}
+
+// Whether the open conversation draws message `id` as sent (neither sending nor failed).
+function drawnSent(client, id) {
+  return client.page.evaluate((id) => {
+    const row = document.querySelector(`[data-testid="chat-center-pane"] [data-testid="message-row"][data-message-id="${CSS.escape(id)}"]`);
+    return row !== null && row.querySelector('[aria-label="发送中"], [aria-label="发送失败"], [data-testid="message-retry"]') === null;
+  }, id);
+}
+
 describe('messaging between two clients in Chromium against the stand-in', { timeout: scaled(240_000) }, () => {
   const shells = [];
   let standin;
   let files;
   let a;
   let b;
+
+  // What the service holds of A's messages to B of a type, oldest first.
+  const sentByA = async (type) => (await standin.chat.messages(a.userId, `C2C${b.userId}`)).filter((m) => m.from === a.userId && m.type === type);
 
   // A shell signed in through the sign-in view, on the workspace with the chat signed in.
   async function signedInClient(username) {
@@ -93,6 +113,10 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     standin = await suiteStandin(settings, runtime);
     await standin.reset();
     files = await mkdtemp(join(tmpdir(), 'quillo-messaging-'));
+    // B's greeting puts each in the other's conversation list.
+    const { accounts } = await standin.state();
+    const chatIdOf = (username) => accounts.find((account) => account.username === username).imUserId;
+    await standin.chat.inject(chatIdOf('demo2'), { conversationType: 'C2C', to: chatIdOf('demo'), type: 'TIMTextElem', payload: { text: '在吗' } });
     a = await signedInClient('demo');
     b = await signedInClient('demo2');
   });
@@ -105,7 +129,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     if (files) await rm(files, { recursive: true, force: true });
   });
 
-  it('sends a picture and a 3 MB file picked through the dialog; the receiver saves the file to disk', async () => {
+  it('sends a picture and a 3 MB file picked through the composer; the receiver saves the file from its bubble', async () => {
     const rgb = Buffer.alloc(64 * 48 * 3);
     for (let i = 0; i < rgb.length; i += 3) rgb.set([0x4f, 0x7c, (i / 3) % 256], i);
     const picture = join(files, 'team-photo.png');
@@ -115,34 +139,24 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     const document = join(files, 'match-notes.bin');
     await writeFile(document, bytes);
 
-    // A picks each through the shell's open dialog; the read crosses the fs plug-in.
+    // A picks each with the composer's button through the shell's open dialog (the read
+    // crosses the fs plug-in) and sends it; A's view draws the service's message as sent.
+    await open(a, b);
     const send = async (kind, path) => {
       const since = a.shell.messages.length;
-      const sent = a.page.evaluate(
-        ({ kind, to }) =>
-          window.__attempt(async () => {
-            const { imService, attachments } = window.__quilloChat;
-            const conversationID = `C2C${to}`;
-            if (kind === 'image') {
-              const source = await attachments.pickImageMessageSource();
-              const record = await imService.sendImageMessage({ conversationID, kind: 'c2c', asset: await attachments.prepareImageMessageAsset(source) });
-              return { type: record.type, status: record.status };
-            }
-            const source = await attachments.pickFileMessageSource();
-            const record = await imService.sendFileMessage({ conversationID, kind: 'c2c', asset: attachments.prepareFileMessageAsset(source) });
-            return { type: record.type, status: record.status, fileName: record.fileName, fileSize: record.fileSize };
-          }),
-        { kind, to: b.userId },
-      );
+      await a.page.getByTestId(`composer-${kind}`).click();
       const dialog = await a.shell.answerDialog(path, { since });
       assert.equal(dialog.type, 'open');
-      return sent;
+      await a.page.getByTestId(`composer-attachment-${kind}`).waitFor();
+      await a.page.getByTestId('composer-send').click();
+      const type = { image: 'TIMImageElem', file: 'TIMFileElem' }[kind];
+      const [message] = await eventually(() => sentByA(type), (list) => list.length === 1, `A's ${kind} at the service`, { timeout: 20_000 });
+      await eventually(() => drawnSent(a, message.ID), (sent) => sent, `A's ${kind} drawn as sent`);
+      return message;
     };
-    assert.deepEqual(await send('image', picture), { ok: true, value: { type: 'TIMImageElem', status: 'success' } });
-    assert.deepEqual(await send('file', document), {
-      ok: true,
-      value: { type: 'TIMFileElem', status: 'success', fileName: 'match-notes.bin', fileSize: bytes.length },
-    });
+    await send('image', picture);
+    const sentFile = await send('file', document);
+    assert.deepEqual([sentFile.payload.fileName, sentFile.payload.fileSize], ['match-notes.bin', bytes.length]);
 
     const [image] = await eventually(
       () => received(b, 'TIMImageElem'),
@@ -165,16 +179,19 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     );
     assert.deepEqual([file.fileName, file.fileSize], ['match-notes.bin', bytes.length]);
 
-    // B saves it: the shell's save dialog answers a path, the fs plug-in writes the bytes.
+    // B saves it from its bubble: the shell's save dialog answers a path, the fs plug-in
+    // writes the bytes.
+    await open(b, a);
     const target = join(files, 'saved-notes.bin');
     const since = b.shell.messages.length;
-    const saved = b.page.evaluate(
-      (id) => window.__attempt(() => window.__quilloChat.imService.saveFileMessage(window.__received.find((record) => record.messageID === id))),
-      file.messageID,
-    );
+    await b.page.locator(`[data-message-id="${file.messageID}"]`).getByTestId('bubble-file').click();
+    const popover = b.page.getByTestId('file-download');
+    await popover.waitFor();
+    assert.equal((await popover.getByTestId('file-download-name').textContent()).trim(), 'match-notes.bin');
+    await popover.getByTestId('file-download-start').click();
     const dialog = await b.shell.answerDialog(target, { since });
     assert.deepEqual([dialog.type, dialog.defaultPath], ['save', 'match-notes.bin']);
-    assert.deepEqual(await saved, { ok: true, value: target });
+    await b.page.waitForFunction(() => document.querySelector('[data-testid="file-download"]')?.dataset.stage === 'success');
     assert.ok((await readFile(target)).equals(bytes), 'the saved file differs from the sent one');
   });
 
@@ -218,12 +235,8 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     assert.equal(set.code, 200, set.msg);
     const balance = await standin.gifts.balance('demo');
 
-    await a.page.evaluate(
-      ([receiverImUserId]) => {
-        window.__giftAnswer = window.__quilloGifts.openChatGiftPicker({ kind: 'c2c', receiverImUserId, receiverName: '演示大神' });
-      },
-      [b.userId],
-    );
+    await open(a, b);
+    await a.page.getByTestId('composer-gift').click();
     const cell = a.page.getByTestId(`gift-cell-${ROCKET.id}`);
     await cell.waitFor();
     await a.page.waitForFunction(() => [...document.querySelectorAll('.gift-cell img')].every((image) => image.complete && image.naturalWidth > 0));
@@ -234,10 +247,11 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     await password.fill(FUND_PASSWORD);
     await screenshot(a.page, 'messaging-gift-fund-password.png');
     await a.page.getByTestId('fund-password-submit').click();
-    const answer = await a.page.evaluate(() => window.__giftAnswer);
-    assert.equal(answer.delivered, true);
-    assert.equal(answer.result.giftName, ROCKET.name);
     await a.page.getByTestId('gift-picker').waitFor({ state: 'detached' });
+    // Delivered: the card named after the gift went out once, and A's view draws it sent.
+    const [sentCard] = await eventually(() => sentByA('TIMCustomElem'), (list) => list.length === 1, 'the gift card at the service');
+    assert.equal(sentCard.payload.description, `[礼物] ${ROCKET.name}`);
+    await eventually(() => drawnSent(a, sentCard.ID), (sent) => sent, 'the gift card drawn as sent at A');
     assert.equal(await standin.gifts.balance('demo'), balance - ROCKET.priceCents);
 
     // B gets the card as the service vouched for it, and plays its reward.
@@ -267,7 +281,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
             .sendGiftMessage({ conversationID: `C2C${to}`, kind: 'c2c', customElemData: data, summary: '[礼物] 火箭' })
             .then((r) => r.type),
         ),
-      [b.userId, answer.result.customElemData],
+      [b.userId, sentCard.payload.data],
     );
     assert.deepEqual(again, { ok: true, value: 'TIMCustomElem' });
     const [, copy] = await eventually(

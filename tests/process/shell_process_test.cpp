@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ShellProcess;
 
-json ok(const json& reply) {
-  EXPECT_EQ(reply.value("ok", false), true) << reply.dump();
-  return reply.value("value", json());
-}
+using testing::ok;
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -21,15 +21,9 @@ std::unique_ptr<ShellProcess> start(const std::filesystem::path& home) {
   return shell;
 }
 
-json ok(const json& reply) {
-  EXPECT_EQ(reply.value("ok", false), true) << reply.dump();
-  return reply.value("value", json());
-}
+using testing::ok;
 
-std::string error(const json& reply) {
-  EXPECT_EQ(reply.value("ok", true), false) << reply.dump();
-  return reply.value("error", "");
-}
+using testing::error;
 
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

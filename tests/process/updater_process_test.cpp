@@ -11,10 +11,7 @@ namespace {
 using nlohmann::json;
 using testing::ShellProcess;
 
-std::string error(const json& reply) {
-  EXPECT_EQ(reply.value("ok", true), false) << reply.dump();
-  return reply.value("error", "");
-}
+using testing::error;
 
 TEST(UpdaterProcess, CommandsAnswerFromTheRunningShell) {
   testing::TempDir home;

@@ -35,9 +35,7 @@ using quillo::testing::TempDir;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
-constexpr const char* kIdentifier = "com.vellik.quillo.desktop";
-
-std::unique_ptr<platform::App> make_app() { return testing::make_bare_app(kIdentifier); }
+using testing::kAppIdentifier;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -194,9 +192,9 @@ TEST(MediaDiagnosticLog, FailuresAnswerTheOsTextUnchanged) {
 TEST(MediaDiagnosticLog, UsesTheAppLogFolder) {
   TempDir dir;
   ScopedEnv cache_home("XDG_CACHE_HOME", dir.path().c_str());
-  EXPECT_EQ(platform::app_log_dir(kIdentifier), dir.path() / kIdentifier / "logs");
-  ASSERT_TRUE(media_diagnostic_log(*make_app(), "from the page"));
-  const auto lines = lines_of(read_file(dir.path() / kIdentifier / "logs" / "quillo-media-diagnostics.log"));
+  EXPECT_EQ(platform::app_log_dir(kAppIdentifier), dir.path() / kAppIdentifier / "logs");
+  ASSERT_TRUE(media_diagnostic_log(*testing::make_bare_app(), "from the page"));
+  const auto lines = lines_of(read_file(dir.path() / kAppIdentifier / "logs" / "quillo-media-diagnostics.log"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].ends_with("] from the page")) << lines[0];
 }
@@ -204,7 +202,7 @@ TEST(MediaDiagnosticLog, UsesTheAppLogFolder) {
 TEST(MediaDiagnosticLog, UnresolvableLogFolder) {
   ScopedEnv home("HOME", nullptr);
   ScopedEnv cache_home("XDG_CACHE_HOME", nullptr);
-  const Status status = media_diagnostic_log(*make_app(), "m");
+  const Status status = media_diagnostic_log(*testing::make_bare_app(), "m");
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "cannot resolve XDG_CACHE_HOME: HOME is not set");
 }

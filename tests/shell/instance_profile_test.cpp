@@ -38,9 +38,7 @@ namespace fs = std::filesystem;
 using quillo::testing::TempDir;
 
 constexpr const char* kAllSlotsBusy = "已达到最多 20 个桌面端多开实例，请关闭不需要的窗口后重试";
-constexpr const char* kIdentifier = "com.vellik.quillo.desktop";
-
-std::unique_ptr<platform::App> make_app() { return testing::make_bare_app(kIdentifier); }
+using testing::kAppIdentifier;
 
 // Another copy holding slot `id`.
 platform::LockFile hold_slot(const fs::path& data_dir, const std::string& id) {
@@ -234,19 +232,19 @@ TEST(InstanceProfile, SpawnedChildDoesNotInheritTheSlot) {
 TEST(InstanceProfile, AllocatesBelowTheAppDataFolder) {
   TempDir dir;
   ScopedEnv data_home("XDG_DATA_HOME", dir.path().c_str());
-  auto app = make_app();
+  auto app = testing::make_bare_app();
   auto first = allocate_instance_profile(*app);
   ASSERT_EQ(id_of(first), "default");
-  EXPECT_TRUE(fs::is_regular_file(dir.path() / kIdentifier / "instances" / "default.lock"));
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / kAppIdentifier / "instances" / "default.lock"));
   auto second = allocate_instance_profile(*app);
   ASSERT_EQ(id_of(second), "instance-2");
-  EXPECT_EQ(second->info.webview_data_dir, dir.path() / kIdentifier / "profiles" / "instance-2" / "webview");
+  EXPECT_EQ(second->info.webview_data_dir, dir.path() / kAppIdentifier / "profiles" / "instance-2" / "webview");
 }
 
 TEST(InstanceProfile, UnresolvableAppDataFolder) {
   ScopedEnv home("HOME", nullptr);
   ScopedEnv data_home("XDG_DATA_HOME", nullptr);
-  auto profile = allocate_instance_profile(*make_app());
+  auto profile = allocate_instance_profile(*testing::make_bare_app());
   ASSERT_FALSE(profile);
   EXPECT_EQ(profile.error(), "resolve app data dir failed: cannot resolve XDG_DATA_HOME: HOME is not set");
 }
@@ -256,7 +254,7 @@ TEST(InstanceProfile, RegisteredProfileIsWhatTheCommandAnswers) {
   auto other_copy = hold_slot(dir.path(), "default");
   auto profile = allocate_instance_profile(dir.path());
   ASSERT_EQ(id_of(profile), "instance-2");
-  auto app = make_app();
+  auto app = testing::make_bare_app();
   app->manage(std::make_shared<AppInstanceProfile>(std::move(*profile)));
 
   const auto current = current_instance_profile(*app);
@@ -281,7 +279,7 @@ TEST(InstanceProfile, CommandAnswers) {
 }
 
 TEST(InstanceProfile, AppWithoutProfileAnswersDefault) {
-  auto app = make_app();
+  auto app = testing::make_bare_app();
   EXPECT_FALSE(current_instance_profile(*app));
   EXPECT_EQ(get_app_instance_profile(*app), (nlohmann::json{{"id", "default"}, {"isDefault", true}}));
 }

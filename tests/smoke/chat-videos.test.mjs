@@ -102,7 +102,8 @@ describe('videos in the conversation view of the gtk shell', { timeout: scaled(3
         step += 1;
         await xdotool('mousemove', String(at.x + windowSize.width / 2 + (step % 2) * 4), String(at.y + windowSize.height / 2));
         await sleep(100);
-      }, 90_000, output);
+        // The page waits for the clip to play (or fail) for up to 150 s, the shell for the page up to 180 s.
+      }, 200_000, output);
       assert.equal(quillo.exitCode, 0, output());
       const state = JSON.parse(output().match(/chat videos: (\{.*\})/)?.[1] ?? 'null');
       assert.ok(state, `the page logged no playback state:\n${output()}`);

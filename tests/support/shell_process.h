@@ -1,5 +1,6 @@
 #pragma once
 // `quillo --headless` as a child process, spoken to over the driver protocol.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -48,5 +49,17 @@ class ShellProcess {
   std::string last_line_;
   std::pair<nlohmann::json, std::string> read_message();
 };
+
+// A reply's value, expecting it to have succeeded.
+inline nlohmann::json ok(const nlohmann::json& reply) {
+  EXPECT_EQ(reply.value("ok", false), true) << reply.dump();
+  return reply.value("value", nlohmann::json());
+}
+
+// A reply's error text, expecting it to have failed.
+inline std::string error(const nlohmann::json& reply) {
+  EXPECT_EQ(reply.value("ok", true), false) << reply.dump();
+  return reply.value("error", "");
+}
 
 }  // namespace quillo::testing

@@ -28,8 +28,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The identifier the shell's own folders are named after.
+inline constexpr const char* kAppIdentifier = "com.vellik.quillo.desktop";
+
 // An application with no state, plugins or handler: what a command body needs.
-inline std::unique_ptr<platform::App> make_bare_app(const char* identifier = "com.vellik.quillo.desktop") {
+inline std::unique_ptr<platform::App> make_bare_app(const char* identifier = kAppIdentifier) {
   auto app = platform::AppBuilder().build(std::make_unique<platform::headless::HeadlessBackend>(),
                                           platform::AppInfo{"奎洛", "1.4.3", identifier}, {});
   EXPECT_TRUE(app) << app.error();

@@ -7,6 +7,7 @@ import { RSA_FAILED } from '../apiCrypto.js'
 import { ApiPath, apiSubPath, joinBaseUrl } from '../apiPath.js'
 import { BaseUrlManager } from '../baseUrlManager.js'
 import { JSON_CONTENT_TYPE, SHARED_READ_TIMEOUT_MS, createApiClient } from '../client.js'
+import { createCurrentUser } from '../../session/currentUser.js'
 import { SIGN_IN_KEYS, testKeyPair } from '../../test/standin.js'
 
 const unwrap = createKeyUnwrapper(testKeyPair().privateKeyPem)
@@ -36,12 +37,11 @@ function setup({
   const sent = []
   const notices = []
   const client = createApiClient({
-    storage,
+    credentials: createCurrentUser({ storage, adopt: () => {} }).credentials,
     config: () => config,
     getClientId: () => 'client-x',
     baseUrlManager,
     readSharedValues,
-    adoptSharedValues: () => {},
     discardActiveAccountRecord: () => notices.push('directory'),
     now: clock,
     adapter: async (request) => {

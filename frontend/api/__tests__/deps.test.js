@@ -32,7 +32,8 @@ describe('shared store access', () => {
     expect(storage.get('refresh_token')).toBe('r1')
 
     const writes = shell.of((cmd) => cmd !== 'list_auth_storage_entries').length
-    deps.adoptSharedValues({ refresh_token: 'r2', access_token: null })
+    const { createCurrentUser } = await import('../../session/currentUser.js')
+    createCurrentUser().credentials.adopt({ refreshToken: 'r2', accessToken: null })
     expect([storage.get('refresh_token'), storage.get('access_token')]).toEqual(['r2', null])
     expect(shell.of((cmd) => cmd !== 'list_auth_storage_entries')).toHaveLength(writes)
   })
@@ -47,7 +48,8 @@ describe('shared store access', () => {
     store.clear()
     const { installServerAccess } = await import('../install.js')
     const http = await import('../http.js')
-    installServerAccess()
+    const { currentUser } = await import('../../session/currentUser.js')
+    installServerAccess({ credentials: currentUser.credentials })
     const heard = vi.fn()
     window.addEventListener('zq:unauthorized', heard)
     // No refresh token: the sign-in cannot be renewed.

@@ -1,68 +1,22 @@
 /*
- * What the page does with windows: the size and chrome it gives its own window, the
- * main window's switch between the sign-in size and the workspace size, and the
- * popups it opens by name. Which windows there are is in kinds.js.
+ * What the page does with windows: the size and chrome it gives its own window (from
+ * current.js, which every window loads at start), the main window's switch between the
+ * sign-in size and the workspace size, the lock screen's hiding of the other windows,
+ * and the popups it opens by name. Which windows there are is in kinds.js.
  *
  * Window operations never report their failures: a failed resize, focus, hide,
  * show or close leaves the window as it was.
  */
 import { LogicalSize, UserAttentionType, createWebviewWindow, getAllWindows, getCurrentWindow, getWindowByLabel } from '../bridge/index.js'
 import { isDesktopShellRuntime, runtimePlatform } from '../platform.js'
-import { applyWindowsRoundedCorners, bringWindowToFront } from '../shell.js'
+import { bringWindowToFront } from '../shell.js'
 import { StorageKeys, storage } from '../storage.js'
-import { MAIN_WINDOW_KIND, applyViewToDocument, currentWindowKind, isPopupKind, popupDefinition, windowProfile } from './kinds.js'
+import { applyCurrentWindowProfile } from './current.js'
+import { MAIN_WINDOW_KIND, applyViewToDocument, currentWindowKind, popupDefinition } from './kinds.js'
 
-// ---- window profiles ----
-
-export function resolveWindowSize(kind) {
-  const profile = windowProfile(kind) ?? windowProfile(MAIN_WINDOW_KIND)
-  return { width: profile.width, height: profile.height }
-}
+export { applyCurrentWindowProfile, closeCurrentDesktopPopup, resolveWindowSize } from './current.js'
 
 const ignore = (promise) => Promise.resolve(promise).catch(() => {})
-
-async function applyChrome(win) {
-  const platform = runtimePlatform()
-  if (platform === 'windows') {
-    await win.setDecorations(false)
-    await ignore(win.setShadow(true))
-    await ignore(applyWindowsRoundedCorners())
-  } else if (platform === 'macos') {
-    await win.setDecorations(true)
-    await ignore(win.setTitleBarStyle('overlay'))
-  }
-}
-
-// The window's inner size in logical pixels, or null when it cannot be read.
-async function logicalInnerSize(win) {
-  try {
-    const [size, scale] = await Promise.all([win.innerSize(), win.scaleFactor()])
-    const factor = Number(scale) > 0 ? Number(scale) : 1
-    return { width: size.width / factor, height: size.height / factor }
-  } catch {
-    return null
-  }
-}
-
-export async function applyCurrentWindowProfile(kind = currentWindowKind()) {
-  const profile = windowProfile(kind)
-  if (!isDesktopShellRuntime() || !profile) return
-  const win = getCurrentWindow()
-  try {
-    let centre = isPopupKind(kind)
-    if (!centre) {
-      const current = await logicalInnerSize(win)
-      centre = current !== null && (Math.abs(current.width - profile.width) > 2 || Math.abs(current.height - profile.height) > 2)
-    }
-    await win.setResizable(profile.resizable)
-    await win.setMinSize(new LogicalSize(profile.minWidth, profile.minHeight))
-    await win.setSize(new LogicalSize(profile.width, profile.height))
-    await applyChrome(win)
-    if (centre) await win.center()
-  } catch {
-    // The window stays as it is.
-  }
-}
 
 // ---- the signed-in workspace size ----
 
@@ -354,8 +308,4 @@ export async function focusDesktopPopup(win) {
   await ignore(win.requestUserAttention(UserAttentionType.Critical))
   await delay(140)
   await ignore(win.setAlwaysOnTop(false))
-}
-
-export async function closeCurrentDesktopPopup() {
-  await ignore(getCurrentWindow().close())
 }

@@ -35,23 +35,27 @@ describe('the areas registry', { timeout: scaled(30_000) }, () => {
     expect(window.__quilloConversations).toBeUndefined()
   })
 
-  it('gives each kind of window the areas that register the view it shows first', async () => {
-    const { WINDOW_KINDS } = await import('../../app/windows/kinds.js')
+  it('gives each kind of window the areas that register the view it shows first, and its root: the start-up root in the main window only', async () => {
+    const { MAIN_WINDOW_KIND, WINDOW_KINDS } = await import('../../app/windows/kinds.js')
+    const { default: MainApp } = await import('../../app/MainApp.vue')
+    const { default: PopupApp } = await import('../../app/PopupApp.vue')
     for (const { kind, view } of WINDOW_KINDS) {
-      const { AREAS } = await import(`../windows/${kind}.js`)
+      const { AREAS, ROOT } = await import(`../windows/${kind}.js`)
       expect(
         AREAS.some((area) => typeof area.views?.[view] === 'function'),
         kind,
       ).toBe(true)
+      expect(ROOT, kind).toBe(kind === MAIN_WINDOW_KIND ? MainApp : PopupApp)
     }
   })
 
-  it("installs a window's areas by its kind", async () => {
+  it("installs a window's areas by its kind and resolves to its root", async () => {
     vi.resetModules()
     const { installWindowFeatures } = await import('../index.js')
     const { viewComponentFor } = await import('../../app/views.js')
     const { default: WindowFrame } = await import('../../app/WindowFrame.vue')
-    await installWindowFeatures('notify-popup')
+    const { default: PopupApp } = await import('../../app/PopupApp.vue')
+    expect(await installWindowFeatures('notify-popup')).toBe(PopupApp)
     expect(viewComponentFor('notify-popup')).not.toBe(WindowFrame)
     expect(viewComponentFor('home')).toBe(WindowFrame)
   })
@@ -69,7 +73,7 @@ describe('the areas registry', { timeout: scaled(30_000) }, () => {
       const { installFeatures } = await import('../index.js')
       const { AREAS } = await import('../windows/login-main.js')
       const { imService } = await import('../../session/chat/imService.js')
-      const { conversationListStore } = await import('../conversations/index.js')
+      const { conversationListStore } = await import('../conversations/stores/conversationListStore.js')
       // The back doors are their own modules, loaded once the page is known to be marked.
       await installFeatures(AREAS)
       expect(window.__quilloChat.imService).toBe(imService)

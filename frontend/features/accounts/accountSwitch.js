@@ -4,8 +4,7 @@
  * target falls back to the account it came from; when that fails too, the window is
  * signed out locally and the sign-in view takes over.
  */
-import { StorageKeys } from '../../app/storage.js'
-import { isPlainObject, textOf } from '../../session/readers.js'
+import { textOf } from '../../session/readers.js'
 
 export const SwitchTexts = Object.freeze({
   chatSignInFailed: '聊天服务登录失败，请重新登录',
@@ -30,22 +29,23 @@ const quietly = (run) =>
 
 /**
  * deps:
- *   storage                          the key/value mirror (get, set, remove)
- *   directory                        createAccountDirectory(storage)
+ *   user                             the signed-in user's record (session/currentUser.js):
+ *                                    credentials.read(), fetchUser() (throws on failure),
+ *                                    storeSignedInUser(info)
+ *   directory                        createAccountDirectory(storage, user)
  *   endAuthSession()                 ends the request layer's sign-in generation
  *   renewSessionCredentials()        the token refresh; true when it renewed
- *   getUserInfoWithAutoRefresh()     the user record; throws on failure
- *   resolveUserIdFromUserInfo(info), resolveImUserIdFromUserInfo(info)
+ *   resolveImUserIdFromUserInfo(info)
  *   chatLogin(imUserId, userSig)     true when the chat service accepted it
  *   chatLogout()
  */
 export function createAccountSwitch(deps) {
-  const { storage, directory } = deps
-  const stored = (key) => textOf(storage.get(key))
+  const { user, directory } = deps
 
   async function chatSignIn(userInfo) {
-    const imUserId = stored(StorageKeys.imUserId) || textOf(deps.resolveImUserIdFromUserInfo(userInfo))
-    const userSig = stored(StorageKeys.userSig)
+    const stored = user.credentials.read()
+    const imUserId = stored.imUserId || textOf(deps.resolveImUserIdFromUserInfo(userInfo))
+    const userSig = stored.userSig
     if (!imUserId || !userSig) return false
     return attempt(() => deps.chatLogin(imUserId, userSig))
   }
@@ -53,11 +53,7 @@ export function createAccountSwitch(deps) {
   // The active keys as activated: the server's record, then the chat sign-in (once more
   // after a token renewal, which also renews the chat signature), then the directory.
   async function establishStoredSession() {
-    const answer = await deps.getUserInfoWithAutoRefresh()
-    const userInfo = isPlainObject(answer) ? answer : {}
-    storage.set(StorageKeys.userInfoCache, JSON.stringify(userInfo))
-    const userId = textOf(deps.resolveUserIdFromUserInfo(userInfo))
-    if (userId) storage.set(StorageKeys.activeUserId, userId)
+    const userInfo = user.storeSignedInUser(await user.fetchUser())
     let signedIn = await chatSignIn(userInfo)
     if (!signedIn && (await attempt(deps.renewSessionCredentials))) signedIn = await chatSignIn(userInfo)
     if (!signedIn) throw new Error(SwitchTexts.chatSignInFailed)

@@ -1,13 +1,14 @@
 // The server calls of signing in (captcha, registration switches, the three token
-// exchanges, scan sessions, SMS codes, the user record, the password reset), the storing
-// of a sign-in's tokens, and the refresh and broadcast of the cached user record.
-// Sign-out: ends this window's sign-in generation, drops the active account's directory
-// entry, tells the server, and removes the sign-in keys whatever the server answered.
+// exchanges, scan sessions, SMS codes, the password reset) and the storing of a sign-in's
+// tokens through the signed-in user's record (session/currentUser.js), which also holds
+// the user record. Sign-out: ends this window's sign-in generation, drops the active
+// account's directory entry, tells the server, and removes the sign-in keys whatever the
+// server answered.
 import { ApiPath } from '../../api/apiPath.js'
 import { asObject, checkAuthEnvelope, errorMessage, text } from '../../api/envelope.js'
 import { getClientId, http, logout } from '../../api/http.js'
-import { USER_PROFILE_UPDATED_EVENT, broadcastEvent } from '../../app/events.js'
 import { StorageKeys, storage } from '../../app/storage.js'
+import { currentUser } from '../../session/currentUser.js'
 
 export const GrantType = Object.freeze({ password: 'frontendPassword', sms: 'frontendSms', scan: 'frontendScanLogin' })
 export const SmsCodeType = Object.freeze({ login: 'login', forgot: 'forgot' })
@@ -22,7 +23,6 @@ export const AuthTexts = Object.freeze({
   scanStatusFailed: '获取扫码状态失败',
   scanLoginFailed: '扫码登录失败',
   smsCodeFailed: '发送短信验证码失败',
-  userInfoFailed: '获取用户信息失败',
   passwordResetSucceeded: '密码重置成功',
   passwordResetFailed: '重置密码失败',
 })
@@ -129,24 +129,24 @@ const successMessage = (body, fallback) => (typeof body.msg === 'string' && body
 /**
  * deps (the page's own by default):
  *   http                 this window's API client
- *   storage              the key/value mirror (get, set)
+ *   storage              the key/value mirror (get, set): the cached captcha and switches
+ *   user                 the signed-in user's record (credentials.save)
  *   getClientId()        the platform's client id
  *   logout()             the request layer's sign-out
- *   broadcast(event, payload)  a window event here and the bus to every window
  */
 export function createAuthRepository(deps = {}) {
   const {
     http: api,
     storage: store,
+    user,
     getClientId: clientId,
     logout: signOut,
-    broadcast,
   } = {
     http,
     storage,
+    user: currentUser,
     getClientId,
     logout,
-    broadcast: broadcastEvent,
     ...deps,
   }
   // Held for the page's life after the first fresh load, successful or not.
@@ -237,52 +237,20 @@ export function createAuthRepository(deps = {}) {
     return text(envelope.msg)
   }
 
-  async function getUserInfoWithAutoRefresh() {
-    const envelope = await request(() => api.get(ApiPath.appUserInfo), AuthTexts.userInfoFailed)
-    return asObject(envelope.data) ?? {}
-  }
-
   async function forgotResetPassword(phonenumber, smsCode, newPassword) {
     const envelope = await request(() => api.put(ApiPath.appUserSecurityPasswordForgot, { phonenumber, smsCode, newPassword }), AuthTexts.passwordResetFailed)
     return successMessage(envelope, AuthTexts.passwordResetSucceeded)
   }
 
-  // A result without a chat signature or chat user id leaves the stored ones as they are.
+  // The tokens always; a result without a chat signature or chat user id leaves the
+  // stored ones as they are.
   function saveLoginResult(result) {
-    store.set(StorageKeys.accessToken, rawText(result?.accessToken))
-    store.set(StorageKeys.refreshToken, rawText(result?.refreshToken))
-    if (result?.userSig !== undefined) store.set(StorageKeys.userSig, result.userSig)
-    if (result?.imUserId !== undefined) store.set(StorageKeys.imUserId, result.imUserId)
-  }
-
-  // ---- the cached user record ----
-
-  async function refreshCachedUserInfo() {
-    const userInfo = await getUserInfoWithAutoRefresh()
-    store.set(StorageKeys.userInfoCache, JSON.stringify(userInfo))
-    return userInfo
-  }
-
-  function emitUserProfileUpdated(detail = {}) {
-    broadcast(USER_PROFILE_UPDATED_EVENT, detail ?? {})
-  }
-
-  // Never fails: a failed refresh still tells the receivers, with an empty detail.
-  async function refreshUserInfoCacheAndBroadcast() {
-    let userInfo
-    try {
-      userInfo = await refreshCachedUserInfo()
-    } catch {
-      emitUserProfileUpdated({})
-      return null
-    }
-    emitUserProfileUpdated({ userInfo })
-    return userInfo
-  }
-
-  // After a payment, so that the balance shown follows; not waited for.
-  function syncBalanceAfterPayment() {
-    void refreshUserInfoCacheAndBroadcast()
+    user.credentials.save({
+      accessToken: rawText(result?.accessToken),
+      refreshToken: rawText(result?.refreshToken),
+      userSig: result?.userSig,
+      imUserId: result?.imUserId,
+    })
   }
 
   return Object.freeze({
@@ -294,16 +262,11 @@ export function createAuthRepository(deps = {}) {
     createScanLoginSession,
     getScanLoginStatus,
     sendSmsCode,
-    getUserInfoWithAutoRefresh,
     forgotResetPassword,
     saveLoginResult,
     resolveImUserIdFromUserInfo,
     resolveUserIdFromUserInfo,
     logout: () => signOut(),
-    refreshCachedUserInfo,
-    emitUserProfileUpdated,
-    refreshUserInfoCacheAndBroadcast,
-    syncBalanceAfterPayment,
   })
 }
 

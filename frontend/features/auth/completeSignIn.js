@@ -3,8 +3,7 @@
  * the chat service with the exchange's credentials, and record the account. Any
  * failure before the end signs out again, so no half sign-in stays behind.
  */
-import { StorageKeys, storage } from '../../app/storage.js'
-import { firstText, isPlainObject, textOf } from '../../session/readers.js'
+import { firstText, textOf } from '../../session/readers.js'
 
 export const SIGN_IN_INCOMPLETE = '登录信息不完整，请重新登录'
 export const CHAT_SIGN_IN_FAILED = '聊天服务登录失败，请重新登录'
@@ -13,18 +12,16 @@ const USER_ID_FIELDS = ['id', 'userId', 'user_id', 'uid']
 const AVATAR_FIELDS = ['avatar', 'avatarUrl', 'avatar_url', 'headImg', 'headImgUrl', 'head_img', 'head_img_url']
 const NAME_FIELDS = ['nickname', 'nickName', 'name', 'username', 'userName', 'account']
 
-// deps: { auth: { getUserInfoWithAutoRefresh, resolveImUserIdFromUserInfo, logout },
-//         chatLogin(imUserId, userSig) -> boolean, chatLogout(), recordCurrentAccount(userInfo) }
+// deps: { auth: { resolveImUserIdFromUserInfo, logout }, user: { fetchUser, storeSignedInUser }
+//         (session/currentUser.js), chatLogin(imUserId, userSig) -> boolean, chatLogout(),
+//         recordCurrentAccount(userInfo) }
 // result: the exchange's login result ({ userSig, imUserId, ... }).
 // Resolves to { userInfo, userId, avatar, name }.
 export async function completeSignIn(deps, result) {
   let chatSignedIn = false
   try {
-    const answer = await deps.auth.getUserInfoWithAutoRefresh()
-    const userInfo = isPlainObject(answer) ? answer : {}
-    storage.set(StorageKeys.userInfoCache, JSON.stringify(userInfo))
+    const userInfo = deps.user.storeSignedInUser(await deps.user.fetchUser())
     const userId = firstText(userInfo, USER_ID_FIELDS)
-    if (userId) storage.set(StorageKeys.activeUserId, userId)
 
     const userSig = textOf(result?.userSig)
     const imUserId = textOf(result?.imUserId) || textOf(deps.auth.resolveImUserIdFromUserInfo(userInfo))

@@ -5,6 +5,7 @@
 import QRCode from 'qrcode'
 import { accountDirectory } from '../../session/accountDirectory.js'
 import { imService } from '../../session/chat/imService.js'
+import { currentUser } from '../../session/currentUser.js'
 import { accountSecurityRepository } from '../security/index.js'
 import { authRepository } from './authRepository.js'
 import { isDefaultAppInstance } from './instanceProfile.js'
@@ -16,6 +17,7 @@ export const QR_OPTIONS = Object.freeze({ errorCorrectionLevel: 'H', margin: 1, 
 export function createLoginDeps() {
   return {
     auth: authRepository,
+    user: currentUser,
     loadCaptcha: () => accountSecurityRepository.loadCaptcha(),
     chatLogin: (imUserId, userSig) => imService.login(imUserId, userSig),
     chatLogout: () => imService.logout(),

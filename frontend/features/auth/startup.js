@@ -10,6 +10,7 @@ import { apiCrypto, baseUrlManager } from '../../api/http.js'
 import { accountDirectory } from '../../session/accountDirectory.js'
 import { BOOTSTRAP_ENCRYPTED_REQUESTS, appBootstrapConfigService } from '../../session/chat/bootstrapConfig.js'
 import { imService } from '../../session/chat/imService.js'
+import { currentUser } from '../../session/currentUser.js'
 import { clearDesktopAttention } from '../notify/index.js'
 import { authRepository } from './authRepository.js'
 import { getAppInstanceProfile } from './instanceProfile.js'
@@ -22,6 +23,7 @@ export const startupGate = createStartupGate({
   bootstrapConfig: () => appBootstrapConfigService,
   imService,
   authRepository,
+  user: currentUser,
   ensureImSession,
   recordCurrentAccount: accountDirectory.recordCurrentAccount,
   clearAccountDirectory: accountDirectory.clearAccountDirectory,
@@ -48,9 +50,9 @@ export async function prepareLoginView() {
 
 // Every end of a sign-in (the menu's sign-out, the lock screen's, a sign-in the user
 // lost) comes here: the page's account-bound state first, then the desktop's unread
-// signs, the server session and the chat. The views still shown meanwhile may fetch the
-// account's messages again, so the state goes once more when the chat has signed out.
-// Answers whether the server confirmed.
+// signs, the server session and the chat. The stores that views still shown meanwhile
+// could fill again refuse the account's data until the next sign-in (the message
+// cache). Answers whether the server confirmed.
 export async function endSignIn() {
   raisePageEvent(SESSION_INVALIDATED_EVENT)
   const attention = clearDesktopAttention()
@@ -59,6 +61,5 @@ export async function endSignIn() {
   } finally {
     await imService.logout()
     await attention
-    raisePageEvent(SESSION_INVALIDATED_EVENT)
   }
 }

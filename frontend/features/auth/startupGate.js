@@ -30,12 +30,12 @@ export const imRetryDelayMs = (attempt) => IM_RETRY_DELAYS_MS[attempt] ?? IM_RET
 
 /**
  * deps:
- *   storage                      the key/value mirror (get, set)
+ *   storage                      the key/value mirror (get)
  *   baseUrlManager               available, initForStartup()
  *   bootstrapConfig()            the chat bootstrap configuration service: init() -> boolean
  *   imService                    init(), login(id, sig), logout(), isLoggedIn
- *   authRepository               getUserInfoWithAutoRefresh(), resolveUserIdFromUserInfo(info),
- *                                resolveImUserIdFromUserInfo(info), logout()
+ *   authRepository               resolveImUserIdFromUserInfo(info), logout()
+ *   user                         the signed-in user's record: fetchUser(), storeSignedInUser(info)
  *   ensureImSession()            whether the chat sign-in is back afterwards
  *   recordCurrentAccount(info)   clearAccountDirectory()   the account directory
  *   isDesktopShell()             getAppInstanceProfile()   { id, isDefault }
@@ -175,15 +175,13 @@ export function createStartupGate(deps) {
     if (!automaticSignInAllowed(values)) return ended()
 
     setHint(GATE_HINTS.verifyingSignIn)
-    let userInfo
+    let answer
     try {
-      userInfo = await authRepository.getUserInfoWithAutoRefresh()
+      answer = await deps.user.fetchUser()
     } catch {
       return resumeWithLocalSession(setHint)
     }
-    storage.set(StorageKeys.userInfoCache, JSON.stringify(userInfo ?? {}))
-    const userId = String(authRepository.resolveUserIdFromUserInfo(userInfo) ?? '').trim()
-    if (userId) storage.set(StorageKeys.activeUserId, userId)
+    const userInfo = deps.user.storeSignedInUser(answer)
 
     const chatUserId = String(authRepository.resolveImUserIdFromUserInfo(userInfo) ?? '').trim()
     if (!chatUserId) return ended()

@@ -37,6 +37,11 @@ export function install() {
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
 
+// Received messages join the caches while the workspace shows, whichever section is open.
+export const workspaceServices = {
+  receivedMessages: () => messageCache.followReceivedMessages(),
+}
+
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 

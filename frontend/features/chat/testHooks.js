@@ -1,89 +1,19 @@
-/* eslint-disable vue/one-component-per-file -- each test mount is its own throwaway app root */
 /*
  * A page the end-to-end harness marked before any script ran can reach this window's
- * chat client, its bootstrap configuration, the attachment picks and preparations, and
- * mounts over the page of the message bubbles and of the composer for a conversation
- * record (with a message cache that shows the local messages), and the page's message
- * caches (benchmarks read and drop them); the suites have no other way into the bundled
- * modules. The shell's diagnostic snapshot of popup "chatvideos" opens the conversation
- * view on a conversation's videos. A normal page exposes nothing.
+ * chat client, its bootstrap configuration, a mount over the page of the message
+ * bubbles, and the page's message caches (benchmarks read and drop them); the suites
+ * have no other way into the bundled modules. The shell's diagnostic snapshot of popup
+ * "chatvideos" opens the conversation view on a conversation's videos. A normal page
+ * exposes nothing.
  */
+import { createApp, h } from 'vue'
 import { registerTestPopup } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
-import { pickFileMessageSource, pickImageMessageSource, prepareFileMessageAsset, prepareImageMessageAsset } from '../../session/chat/attachments/index.js'
-import { appBootstrapConfigService, applyChatBootstrapConfig, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
+import { appBootstrapConfigService, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
 import { hevcDecision } from './bubbles/hevcDecision.js'
 import { imService } from '../../session/chat/imService.js'
 import { messageCache } from './stores/messageCache.js'
-
-// The composer in a frame of the conversation view's size, over the whole window.
-async function mountComposer(conversation) {
-  const [{ createApp, h, reactive }, { default: ChatComposer }] = await Promise.all([import('vue'), import('./components/composer/ChatComposer.vue')])
-  const messages = reactive([])
-  const at = (id) => messages.findIndex((message) => message.messageID === id)
-  const messageCache = {
-    insertLocal: (conversationId, message) => messages.push({ ...message }),
-    replaceLocal: (conversationId, localId, message) => {
-      const index = at(localId)
-      if (index < 0) messages.push({ ...message })
-      else messages.splice(index, 1, { ...message })
-    },
-    updateLocal: (conversationId, localId, patch) => {
-      const index = at(localId)
-      if (index >= 0) messages.splice(index, 1, { ...messages[index], ...patch })
-    },
-    removeLocal: (conversationId, localId) => {
-      const index = at(localId)
-      if (index >= 0) messages.splice(index, 1)
-    },
-  }
-  const host = document.createElement('div')
-  host.setAttribute('data-testid', 'composer-test-host')
-  host.style.cssText =
-    'position:fixed;inset:0;z-index:var(--layer-test-harness);display:flex;flex-direction:column;background:var(--theme-workspace-bg,#f8fafc);color:var(--theme-text-primary,#111827)'
-  document.body.append(host)
-  const app = createApp({
-    render: () =>
-      h('div', { style: 'display:flex;flex-direction:column;height:100%' }, [
-        h(
-          'header',
-          { style: 'height:56px;display:flex;align-items:center;padding:0 20px;font-weight:600;border-bottom:1px solid var(--theme-divider-color)' },
-          conversation.title,
-        ),
-        h(
-          'ol',
-          {
-            'data-testid': 'composer-test-messages',
-            style: 'flex:1;overflow:auto;margin:0;padding:16px 20px;list-style:none;display:flex;flex-direction:column;gap:8px',
-          },
-          messages.map((message) =>
-            h(
-              'li',
-              {
-                'data-status': message.status,
-                style: 'align-self:flex-end;max-width:60%;padding:8px 12px;border-radius:10px;background:var(--theme-primary-soft);white-space:pre-wrap',
-              },
-              `${message.text || message.previewText}${message.status === 'success' ? '' : ` · ${message.status}`}`,
-            ),
-          ),
-        ),
-        h(ChatComposer, { conversation, messageCache }),
-      ]),
-  })
-  app.mount(host)
-  window.__quilloComposerHost = { app, host, messages }
-  return true
-}
-
-function unmountComposer() {
-  const mounted = window.__quilloComposerHost
-  if (!mounted) return false
-  mounted.app.unmount()
-  mounted.host.remove()
-  window.__quilloComposerHost = null
-  return true
-}
 
 export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
@@ -91,16 +21,8 @@ export function exposeForEndToEndTests() {
   window.__quilloChat = Object.freeze({
     imService,
     messageCache,
-    applyChatBootstrapConfig,
     chatBootstrapConfig,
     appBootstrapConfigService,
-    attachments: Object.freeze({ pickFileMessageSource, pickImageMessageSource, prepareFileMessageAsset, prepareImageMessageAsset }),
-    composer: Object.freeze({
-      mount: mountComposer,
-      unmount: unmountComposer,
-      messages: () =>
-        (window.__quilloComposerHost?.messages ?? []).map(({ messageID, status, text, previewText, type }) => ({ messageID, status, text, previewText, type })),
-    }),
     bubbles,
   })
   registerTestPopup('chatvideos', showChatVideos)
@@ -108,9 +30,11 @@ export function exposeForEndToEndTests() {
 
 const PLAYED_SECONDS = 0.6
 const WAIT_MS = 8_000
-// Starting the decoder can take long on a small, busy machine; the wait ends as soon as
-// the clip has played.
-const PLAYBACK_WAIT_MS = 40_000
+// Starting the decoder and drawing its first second can take minutes on a small machine
+// whose cores another build keeps busy; the wait ends as soon as the clip has played or
+// failed, so this is only a bound for a player that hangs (the test's own deadline, which
+// scales with the machine, ends the run first).
+const PLAYBACK_WAIT_MS = 150_000
 const STEADY_MS = 300
 
 async function until(probe, timeoutMs) {
@@ -170,7 +94,7 @@ async function showChatVideos() {
   await log('bubbles listed')
   const preview = () => document.querySelector('[data-testid="media-preview-video"]')
   const videoOf = () => preview()?.querySelector('video')
-  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS, PLAYBACK_WAIT_MS)
+  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS || videoOf()?.error || videoOf()?.ended, PLAYBACK_WAIT_MS)
   const video = videoOf()
   const state = {
     clip: video ? new URL(video.currentSrc || video.src, location.href).pathname.split('/').pop() : '',
@@ -195,8 +119,7 @@ function bubblesHook() {
   return Object.freeze({
     async mount(records, options = {}) {
       if (mounted) mounted.unmount()
-      const [{ createApp, h }, { default: MessageBubbleRenderer }, { default: MediaPreviewOverlay }] = await Promise.all([
-        import('vue'),
+      const [{ default: MessageBubbleRenderer }, { default: MediaPreviewOverlay }] = await Promise.all([
         import('./components/bubbles/MessageBubbleRenderer.vue'),
         import('./components/media/MediaPreviewOverlay.vue'),
       ])

@@ -5,7 +5,7 @@
 import { ApiPath } from '../../api/apiPath.js'
 import { decodeData, decodeObject, int, objects, text, toWorkbenchError, StaffWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { syncBalanceAfterPayment } from '../auth/index.js'
+import { currentUser } from '../../session/currentUser.js'
 
 export const LIST_TTL_MS = 360 * 60 * 1000
 
@@ -60,7 +60,7 @@ export function giftSendBody(input) {
 /**
  * api: the request layer (get, post); deps: { now, syncBalance } (tests pass their own).
  */
-export function createGiftRepository(api, { now = () => Date.now(), syncBalance = syncBalanceAfterPayment } = {}) {
+export function createGiftRepository(api, { now = () => Date.now(), syncBalance = currentUser.syncBalanceAfterPayment } = {}) {
   let cache = null // { list, fetchedAt }
 
   async function call(fallback, send, decode) {

@@ -4,6 +4,7 @@
 // popup's own view.
 import { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
 import { installAttentionInMainWindow } from './mainWindowAttention.js'
+import { followConversationList } from './receivedMessages.js'
 import { installSoundSettingsReceiver } from './soundSettingsSync.js'
 
 export { views } from './popupView.js'
@@ -14,6 +15,8 @@ let keepsAttention = false
 export function install() {
   keepsAttention = installAttentionInMainWindow() !== null
   installSoundSettingsReceiver()
+  // New messages, reads and the unread count of the conversation list reach the tray.
+  followConversationList()
 }
 
 // The attention popup opens by name where this window keeps attention.
@@ -24,4 +27,3 @@ export async function exposeTestHooks() {
 export { clearDesktopAttention } from './desktopAttention.js'
 export { messageNotificationSoundService } from './messageNotificationSoundService.js'
 export { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
-export { mergeAttentionItems } from './messageAttention.js'

@@ -106,6 +106,14 @@ const firstOf = (user, fields) => {
 
 export const readAvatar = (user) => trimmed(firstOf(user, ['avatar', 'avatarUrl']))
 export const readCardCover = (user) => trimmed(firstOf(user, ['profileCardCover', 'profile_card_cover']))
+// A new card cover under every spelling the views read, to lay over the user record.
+export const cardCoverPatch = (url, ossId) => ({
+  profileCardCover: url,
+  profile_card_cover: url,
+  profileCardCoverOssId: ossId,
+  profile_card_cover_oss_id: ossId,
+  profileCardCoverOssID: ossId,
+})
 export const readProfileTags = (user) => readTags(firstOf(user, ['profile_tags', 'profileTags', 'tags']) ?? [])
 export const readAccount = (user) => trimmed(firstOf(user, ['username', 'account']))
 export const readUserId = (user) => trimmed(firstOf(user, ['id', 'userId']))

@@ -3,5 +3,5 @@
 export { accountSecurityRepository } from './securityRepository.js'
 export { MOBILE_PHONE_PATTERN } from './labels.js'
 export { useSmsCountdown } from './composables/useSmsCountdown.js'
-// The cancellation dialog (mounted where it opens; prop `refreshUser`, emits `close`).
+// The cancellation dialog (mounted where it opens; emits `close`).
 export const loadCancelAccountDialog = () => import('./components/CancelAccountDialog.vue')

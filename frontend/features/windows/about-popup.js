@@ -3,4 +3,6 @@
 import * as about from '../about/index.js'
 import * as accounts from '../accounts/index.js'
 
+export { default as ROOT } from '../../app/PopupApp.vue'
+
 export const AREAS = Object.freeze([about, accounts])

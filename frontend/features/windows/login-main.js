@@ -1,4 +1,5 @@
-// The main window installs every area.
+// The main window mounts its start-up root (splash, consent, gate, overlays) and installs
+// every area.
 import * as about from '../about/index.js'
 import * as accounts from '../accounts/index.js'
 import * as auth from '../auth/index.js'
@@ -13,5 +14,7 @@ import * as reports from '../reports/index.js'
 import * as settings from '../settings/index.js'
 import * as workspace from '../workspace/index.js'
 import * as youth from '../youth/index.js'
+
+export { default as ROOT } from '../../app/MainApp.vue'
 
 export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media])

@@ -3,4 +3,6 @@
 import * as accounts from '../accounts/index.js'
 import * as profile from '../profile/index.js'
 
+export { default as ROOT } from '../../app/PopupApp.vue'
+
 export const AREAS = Object.freeze([profile, accounts])

@@ -4,4 +4,6 @@ import * as accounts from '../accounts/index.js'
 import * as media from '../media/index.js'
 import * as settings from '../settings/index.js'
 
+export { default as ROOT } from '../../app/PopupApp.vue'
+
 export const AREAS = Object.freeze([settings, media, accounts])

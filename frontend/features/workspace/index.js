@@ -2,9 +2,18 @@
 // gate, the detail sheets and the window's chrome. Other areas fill its sections and
 // sheet kinds through their own index.js (`sections`, `sheetViews`, see registry.js)
 // and set the navigation's badges.
+import { conversationListEvents } from '../../session/conversationListEvents.js'
+import { setWorkspaceBadge } from './registry.js'
+
 export const views = {
   home: () => import('./components/HomeView.vue'),
 }
+
+// Run once by the areas registry: the conversation list's unread count is the "消息" badge.
+export function install() {
+  conversationListEvents.on('unreadChanged', (count) => setWorkspaceBadge('chats', count))
+}
+
 export { registerDetailSheetView, registerWorkspaceSection, registerWorkspaceService, setWorkspaceBadge } from './registry.js'
 export { staffCapabilitiesStore } from './stores/roleStores.js'
 export { announcementStore } from './stores/announcementStore.js'

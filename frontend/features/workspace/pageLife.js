@@ -7,7 +7,7 @@ import { getVersion } from '../../app/bridge/plugins.js'
 import { runtimePlatform } from '../../app/platform.js'
 import { storage } from '../../app/storage.js'
 import { toast } from '../../app/ui/toast.js'
-import { appSettingRepository } from '../settings/index.js'
+import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { createUpdateCheck } from './composables/useUpdateCheck.js'
 
 let updateCheck = null

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { bundleFailures, measureWindows, staticGraph } from '../check-bundle.mjs'
+import { TRAY_SHARE_LIMIT, bundleFailures, lazyVueFailures, measureWindows, staticGraph } from '../check-bundle.mjs'
 
 // A build in miniature: one entry, the two window modules, a shared chunk, a lazy view
 // per window and a lazily loaded test back door.
@@ -58,8 +58,16 @@ describe('the bundle check', () => {
     expect(bundleFailures(measure())).toEqual([])
   })
 
+  it("lets the tray take up to its share of the main window's bytes, and not a byte more", () => {
+    // The tray's entry and shared chunk weigh 200 of the main window's 1200, its own module the rest.
+    const atLimit = Math.floor(1200 * TRAY_SHARE_LIMIT)
+    expect(bundleFailures(measure({ 'assets/tray.js': sized(atLimit - 200) }))).toEqual([])
+    expect(bundleFailures(measure({ 'assets/tray.js': sized(atLimit - 199) }))).toEqual([
+      `notify-popup loads ${atLimit + 1} bytes, more than ${Math.round(TRAY_SHARE_LIMIT * 100)} % of login-main's 1200`,
+    ])
+  })
+
   it.each([
-    ['a tray over a third of the main window', { 'assets/tray.js': sized(201) }, ['notify-popup loads 401 bytes, more than a third of login-main']],
     [
       'a back door name in a chunk a window imports',
       { 'assets/vue.js': sized(100, 'x=1;window.__quilloChat=y') },
@@ -80,6 +88,18 @@ describe('the bundle check', () => {
     expect(measure({ 'assets/vue.js': sized(100, "const CALLER='__quilloCaller'") })[0].backDoors).toEqual([])
     const manifest = { ...MANIFEST, '_vue.js': { file: 'assets/vue.js', src: 'features/chat/testHooks.js' } }
     expect(measureWindows(manifest, KINDS.slice(0, 1), () => '')[0].backDoors).toEqual(['features/chat/testHooks.js'])
+  })
+
+  it('fails on Vue loaded lazily, which pins all of it into the entry, and not on a lazy module of its own', () => {
+    const vue = 'node_modules/vue/dist/vue.runtime.esm-bundler.js'
+    const manifest = {
+      ...MANIFEST,
+      [vue]: { file: 'assets/vueAll.js', src: vue, isDynamicEntry: true, imports: ['index.html'] },
+      '_runtime-core.js': { file: 'assets/core.js', src: 'node_modules/@vue/runtime-core/dist/runtime-core.esm-bundler.js' },
+      'node_modules/vuex-like/index.js': { file: 'assets/other.js', src: 'node_modules/vuex-like/index.js', isDynamicEntry: true },
+    }
+    expect(lazyVueFailures(MANIFEST)).toEqual([])
+    expect(lazyVueFailures(manifest)).toEqual([`${vue} is loaded lazily, which keeps all of Vue in every window: import it statically`])
   })
 
   it('fails when the main window or the tray has no window module', () => {

@@ -122,7 +122,7 @@ inline constexpr const char* kSnapshotWindow = "main";
 // How long a snapshot waits for its window's page (and a popup for its window) to be ready.
 // Only a bound for a page that never answers: a busy machine decoding its first video
 // in a fresh installation needs far more than an idle one.
-inline constexpr gint64 kSnapshotTimeoutUs = 60 * G_USEC_PER_SEC;
+inline constexpr gint64 kSnapshotTimeoutUs = 180 * G_USEC_PER_SEC;
 // --bench-ipc: once the page has loaded, the path is warmed up, then the timed
 // round trips run.
 inline constexpr const char* kBenchWindow = "main";

@@ -66,7 +66,7 @@ void GtkBackend::Impl::probe_answered(WebKitWebView* view, GAsyncResult* result)
     return;
   }
   if (g_get_monotonic_time() >= snapshot.deadline)
-    return snapshot_failed("snapshot: the page did not answer a command within 60 s");
+    return snapshot_failed("snapshot: the page did not answer a command within 180 s");
   loop.post_delayed(kSnapshotPollInterval, [this] { poll_bridge(); });
 }
 
@@ -112,7 +112,7 @@ void GtkBackend::Impl::await_snapshot_popup() {
     return poll_bridge();
   }
   if (g_get_monotonic_time() >= snapshot.deadline)
-    return snapshot_failed("snapshot: popup \"" + options.snapshot_popup + "\" did not open within 60 s");
+    return snapshot_failed("snapshot: popup \"" + options.snapshot_popup + "\" did not open within 180 s");
   loop.post_delayed(kSnapshotPollInterval, [this] { await_snapshot_popup(); });
 }
 

@@ -12,8 +12,8 @@ const repository = vi.hoisted(() => ({
   checkUpdate: vi.fn(),
 }))
 
+vi.mock('../../../session/appSettingRepository.js', () => ({ appSettingRepository: repository }))
 vi.mock('../../settings/index.js', () => ({
-  appSettingRepository: repository,
   loadFeedbackPanel: async () => defineComponent({ setup: () => () => h('p', { class: 'feedback-stub' }) }),
 }))
 vi.mock('../../security/index.js', () => ({

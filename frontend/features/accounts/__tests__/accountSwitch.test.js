@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory } from '../../../session/accountDirectory.js'
+import { createCurrentUser } from '../../../session/currentUser.js'
 import { createAccountSwitch } from '../accountSwitch.js'
 
 const entry = (id) => ({ id, accessToken: `at-${id}`, refreshToken: `rt-${id}`, userSig: `sig-${id}`, imUserId: `im-${id}`, grantType: '', profile: {} })
@@ -17,11 +18,19 @@ function world({ broken = {}, renews = false } = {}) {
     user_info_cache: '{"id":"1"}',
     [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('1'), entry('2')]),
   })
-  const directory = createAccountDirectory(storage)
   const idOfToken = (token) => String(token ?? '').replace(/^at-/, '')
+  const user = {
+    ...createCurrentUser({ storage }),
+    fetchUser: vi.fn(async () => {
+      const id = idOfToken(storage.get('access_token'))
+      if (broken[id] === 'server') throw new Error(' 令牌已过期 ')
+      return { id, nickname: `用户${id}` }
+    }),
+  }
+  const directory = createAccountDirectory(storage, user)
   const calls = []
   const deps = {
-    storage,
+    user,
     directory,
     endAuthSession: vi.fn(() => calls.push('end')),
     renewSessionCredentials: vi.fn(async () => {
@@ -29,12 +38,6 @@ function world({ broken = {}, renews = false } = {}) {
       storage.set('user_sig', `renewed-${idOfToken(storage.get('access_token'))}`)
       return true
     }),
-    getUserInfoWithAutoRefresh: vi.fn(async () => {
-      const id = idOfToken(storage.get('access_token'))
-      if (broken[id] === 'server') throw new Error(' 令牌已过期 ')
-      return { id, nickname: `用户${id}` }
-    }),
-    resolveUserIdFromUserInfo: (info) => info.id,
     resolveImUserIdFromUserInfo: (info) => `im-${info.id}`,
     chatLogin: vi.fn(async (imUserId, userSig) => {
       calls.push(`chat:${imUserId}`)
@@ -91,13 +94,13 @@ describe('switchToStoredAccount', () => {
   ])('goes to the sign-in with %s', async (_, previous) => {
     const { storage, switcher, deps } = world({ broken: { 2: 'server' } })
     expect(await switcher.switchToStoredAccount('2', previous)).toEqual({ status: 'login', message: '令牌已过期' })
-    expect(deps.getUserInfoWithAutoRefresh).toHaveBeenCalledTimes(1)
+    expect(deps.user.fetchUser).toHaveBeenCalledTimes(1)
     expect(storage.get('access_token')).toBeNull()
   })
 
   it('falls back on a fixed text for a failure without a message, and on a missing target', async () => {
     const { switcher, deps } = world()
-    deps.getUserInfoWithAutoRefresh.mockRejectedValueOnce({})
+    deps.user.fetchUser.mockRejectedValueOnce({})
     expect(await switcher.switchToStoredAccount('2')).toEqual({ status: 'restored', message: '切换账号失败' })
     expect(await world().switcher.switchToStoredAccount('9')).toEqual({ status: 'restored', message: '账号不存在或凭据不完整' })
   })
@@ -111,6 +114,6 @@ describe('prepareAdditionalLogin', () => {
     expect(calls).toEqual(['end', 'chat-out'])
     expect(storage.get('access_token')).toBeNull()
     expect(JSON.parse(storage.get(ACCOUNT_DIRECTORY_KEY))[0]).toMatchObject({ id: '1', accessToken: 'at-1-new' })
-    expect(deps.getUserInfoWithAutoRefresh).not.toHaveBeenCalled()
+    expect(deps.user.fetchUser).not.toHaveBeenCalled()
   })
 })

@@ -7,7 +7,9 @@ import { scaled } from '../../../../tests/waiting.mjs'
 const EXCHANGE = Object.freeze({ accessToken: 'at', refreshToken: 'rt', userSig: 'sig-1', imUserId: 'im-1' })
 const USER = Object.freeze({ id: 101, nickname: '小明', avatar: 'https://img.test/a.png' })
 
-function fakeDeps({ auth = {}, ...rest } = {}) {
+// record: the signed-in user's record over the page's storage, which stores what the
+// fake server answers.
+function fakeDeps({ auth = {}, user = {}, ...rest } = {}, record) {
   return {
     auth: {
       getCodeImg: vi.fn(async () => ({ captchaEnabled: true, imgBase64: 'iVBORw0', uuid: 'cap-1' })),
@@ -19,10 +21,14 @@ function fakeDeps({ auth = {}, ...rest } = {}) {
       getScanLoginStatus: vi.fn(async () => ({ sid: 's1', status: 'created' })),
       exchangeScanLoginToken: vi.fn(async () => ({ ...EXCHANGE })),
       saveLoginResult: vi.fn(),
-      getUserInfoWithAutoRefresh: vi.fn(async () => ({ ...USER })),
       resolveImUserIdFromUserInfo: vi.fn(() => ''),
       logout: vi.fn(async () => {}),
       ...auth,
+    },
+    user: {
+      fetchUser: vi.fn(async () => ({ ...USER })),
+      storeSignedInUser: record.storeSignedInUser,
+      ...user,
     },
     loadCaptcha: vi.fn(async () => ({ enabled: false })),
     chatLogin: vi.fn(async () => true),
@@ -65,9 +71,10 @@ async function start({ stored = {}, remembered = [], shell = {}, deps: overrides
   const storageModule = await import('../../../app/storage.js')
   await storageModule.initStorage()
   const { toast } = await import('../../../app/ui/toast.js')
+  const { createCurrentUser } = await import('../../../session/currentUser.js')
   const { LOGIN_DEPS } = await import('../loginDeps.js')
   const { default: LoginView } = await import('../components/LoginView.vue')
-  const deps = fakeDeps(overrides)
+  const deps = fakeDeps(overrides, createCurrentUser({ storage: storageModule.storage }))
   const mounted = mount(LoginView, props, { provide: { [LOGIN_DEPS]: deps } })
   await flush()
   view = { ...mounted, shell: fake, deps, storage: storageModule.storage, toast, remembered: () => accounts }
@@ -211,12 +218,7 @@ describe('LoginView password sign-in', () => {
     ['a refusal without a message', { auth: { login: vi.fn(async () => Promise.reject(new Error(''))) } }, '登录失败', false],
     ['an exchange without a chat signature', { auth: { login: vi.fn(async () => ({ ...EXCHANGE, userSig: '' })) } }, '登录信息不完整，请重新登录', true],
     ['a refused chat sign-in', { chatLogin: vi.fn(async () => false) }, '聊天服务登录失败，请重新登录', true],
-    [
-      'an unreadable user record',
-      { auth: { getUserInfoWithAutoRefresh: vi.fn(async () => Promise.reject(new Error('获取用户信息失败'))) } },
-      '获取用户信息失败',
-      true,
-    ],
+    ['an unreadable user record', { user: { fetchUser: vi.fn(async () => Promise.reject(new Error('获取用户信息失败'))) } }, '获取用户信息失败', true],
   ])('ends %s in one error toast, a new captcha and no half sign-in', async (_, deps, message, signsOut) => {
     await start({ stored: { protocol_agreed: '1' }, remembered: [record('demo')], deps })
     await type('login-captcha', '1234')

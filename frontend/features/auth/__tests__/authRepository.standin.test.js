@@ -12,20 +12,20 @@ const env = useStandin()
 function signInWindow() {
   const shell = createShellStore()
   const win = openWindow(shell, { baseUrls: [env.standin.origin] })
-  const repo = createAuthRepository({ http: win.http, storage: win.storage, getClientId: () => CLIENT_ID, logout: win.client.logout, broadcast: () => {} })
+  const repo = createAuthRepository({ http: win.http, storage: win.storage, user: win.user, getClientId: () => CLIENT_ID, logout: win.client.logout })
   return { shell, win, repo }
 }
 
 // Completes a sign-in as the sign-in view does, and answers the user record.
-async function complete({ repo }, result) {
+async function complete({ repo, win }, result) {
   repo.saveLoginResult(result)
-  return repo.refreshCachedUserInfo()
+  return win.user.refreshUser()
 }
 
 describe('signing in against the stand-in', () => {
   it('with a password and the image captcha', async () => {
     await env.admin.signin.setCaptchaEnabled(true)
-    const { repo, shell } = signInWindow()
+    const { repo, shell, win } = signInWindow()
     const wrong = await repo.getCodeImg()
     expect(wrong.captchaEnabled).toBe(true)
     expect(Buffer.from(wrong.imgBase64, 'base64').subarray(1, 4).toString()).toBe('PNG')
@@ -37,7 +37,7 @@ describe('signing in against the stand-in', () => {
     expect(result).toMatchObject({ imUserId: 'u1930000000000000001', message: '登录成功' })
     expect(result.userSig).toBeTruthy()
 
-    const info = await complete({ repo }, result)
+    const info = await complete({ repo, win }, result)
     expect(info.username).toBe('demo')
     // Every digit of the user id survives the answer's parsing.
     expect(repo.resolveUserIdFromUserInfo(info)).toBe('1930000000000000001')
@@ -46,18 +46,18 @@ describe('signing in against the stand-in', () => {
   })
 
   it('with an SMS code, sent once a minute', async () => {
-    const { repo } = signInWindow()
+    const { repo, win } = signInWindow()
     expect(await repo.sendSmsCode(DEMO_PHONE, 'login', '', '', '发送登录验证码失败')).toBe('验证码已发送')
     await expect(repo.sendSmsCode(DEMO_PHONE, 'login')).rejects.toThrow('发送过于频繁，请60秒后再试')
     await expect(repo.smsLogin(DEMO_PHONE, '')).rejects.toThrow('短信验证码错误')
 
     const result = await repo.smsLogin(DEMO_PHONE, (await env.admin.sms.code(DEMO_PHONE, 'login')).code)
     expect(result.imUserId).toBe('u1930000000000000001')
-    expect((await complete({ repo }, result)).nickname).toBe('演示玩家')
+    expect((await complete({ repo, win }, result)).nickname).toBe('演示玩家')
   })
 
   it('with a scan session confirmed on the phone', async () => {
-    const { repo } = signInWindow()
+    const { repo, win } = signInWindow()
     const session = await repo.createScanLoginSession('desktop', '奎洛桌面端')
     expect(session.expireAtMs).toBeGreaterThan(Date.now())
     expect(await repo.getScanLoginStatus(session.sid, session.secret)).toEqual({
@@ -74,7 +74,7 @@ describe('signing in against the stand-in', () => {
 
     const result = await repo.exchangeScanLoginToken(session.sid, session.secret)
     expect(result.imUserId).toBe('u1930000000000000002')
-    expect((await complete({ repo }, result)).username).toBe('demo2')
+    expect((await complete({ repo, win }, result)).username).toBe('demo2')
     expect((await repo.getScanLoginStatus(session.sid, session.secret)).status).toBe('consumed')
     await expect(repo.exchangeScanLoginToken(session.sid, session.secret)).rejects.toThrow('二维码已使用，请刷新后重试')
   })

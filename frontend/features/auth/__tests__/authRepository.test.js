@@ -1,9 +1,8 @@
 // The sign-in repository over a fake API client: what it sends, how it reads answers, its
-// fixed texts when the server says nothing, and the cached captcha, registration switches
-// and user record.
-import { afterEach, describe, expect, it, vi } from 'vitest'
-import { USER_PROFILE_UPDATED_EVENT } from '../../../app/events.js'
-import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
+// fixed texts when the server says nothing, the cached captcha and registration switches,
+// and the tokens it stores through the signed-in user's record.
+import { describe, expect, it, vi } from 'vitest'
+import { createCurrentUser } from '../../../session/currentUser.js'
 import { createAuthRepository, resolveImUserIdFromUserInfo, resolveUserIdFromUserInfo } from '../authRepository.js'
 
 const CLOSED = { registerUser: false, registerEmail: false, registerSms: false, registerInviteCode: false, inviteRequired: false }
@@ -26,10 +25,10 @@ function setup({ answer = () => ({ code: 200, msg: '', data: null }), stored = {
   const http = { get: respond('get'), post: respond('post'), put: respond('put') }
   const values = new Map(Object.entries(stored))
   const storage = { get: (key) => (values.has(key) ? values.get(key) : null), set: vi.fn((key, value) => values.set(key, String(value))) }
-  const broadcast = vi.fn()
   const logout = vi.fn(async () => true)
-  const repo = createAuthRepository({ http, storage, getClientId: () => 'client-1', logout, broadcast })
-  return { repo, calls, values, storage, broadcast, logout }
+  const user = createCurrentUser({ storage })
+  const repo = createAuthRepository({ http, storage, user, getClientId: () => 'client-1', logout })
+  return { repo, calls, values, storage, logout }
 }
 
 describe('registration switches', () => {
@@ -151,7 +150,6 @@ describe('token exchanges', () => {
     ['exchangeScanLoginToken', (repo) => repo.exchangeScanLoginToken('s', 'x'), '扫码登录失败'],
     ['createScanLoginSession', (repo) => repo.createScanLoginSession('desktop', 'n'), '创建扫码会话失败'],
     ['getScanLoginStatus', (repo) => repo.getScanLoginStatus('s', 'x'), '获取扫码状态失败'],
-    ['getUserInfoWithAutoRefresh', (repo) => repo.getUserInfoWithAutoRefresh(), '获取用户信息失败'],
     ['forgotResetPassword', (repo) => repo.forgotResetPassword('13800000001', '1', 'pw1234'), '重置密码失败'],
   ])('%s fails with the server message, else its own text', async (_, call, fallback) => {
     const failures = [
@@ -174,7 +172,7 @@ describe('token exchanges', () => {
   })
 })
 
-describe('scan sessions, SMS codes, user record and reset', () => {
+describe('scan sessions, SMS codes and reset', () => {
   it('read scan sessions and their status', async () => {
     const { repo, calls } = setup({
       answer: (method) =>
@@ -228,14 +226,6 @@ describe('scan sessions, SMS codes, user record and reset', () => {
     await expect(refused.repo.sendSmsCode('13800000001', 'login')).rejects.toThrow('发送短信验证码失败')
   })
 
-  it('answer the user record, an empty one when data is missing', async () => {
-    expect(await setup({ answer: () => ({ code: 200, data: { id: '1', nickname: 'n' } }) }).repo.getUserInfoWithAutoRefresh()).toEqual({
-      id: '1',
-      nickname: 'n',
-    })
-    expect(await setup({ answer: () => ({ code: 200, data: 'x' }) }).repo.getUserInfoWithAutoRefresh()).toEqual({})
-  })
-
   it('reset the password with a plain body', async () => {
     const { repo, calls } = setup({ answer: () => ({ code: 200, msg: '' }) })
     expect(await repo.forgotResetPassword('13800000001', '123456', 'new pass')).toBe('密码重置成功')
@@ -271,60 +261,5 @@ describe('stored credentials and user ids', () => {
   ])('%# resolves the chat user id and user id of %j', (info, imUserId, userId) => {
     expect(resolveImUserIdFromUserInfo(info)).toBe(imUserId)
     expect(resolveUserIdFromUserInfo(info)).toBe(userId)
-  })
-})
-
-describe('the cached user record', () => {
-  it('is stored and broadcast after a refresh; a failed one broadcasts an empty detail', async () => {
-    let fail = false
-    const { repo, values, broadcast } = setup({ answer: () => (fail ? Promise.reject(networkError()) : { code: 200, data: { id: '1', balance: '9.90' } }) })
-    expect(await repo.refreshUserInfoCacheAndBroadcast()).toEqual({ id: '1', balance: '9.90' })
-    expect(JSON.parse(values.get('user_info_cache'))).toEqual({ id: '1', balance: '9.90' })
-    expect(broadcast).toHaveBeenLastCalledWith(USER_PROFILE_UPDATED_EVENT, { userInfo: { id: '1', balance: '9.90' } })
-
-    fail = true
-    await expect(repo.refreshCachedUserInfo()).rejects.toThrow('获取用户信息失败')
-    expect(await repo.refreshUserInfoCacheAndBroadcast()).toBeNull()
-    expect(broadcast).toHaveBeenLastCalledWith(USER_PROFILE_UPDATED_EVENT, {})
-    expect(JSON.parse(values.get('user_info_cache'))).toEqual({ id: '1', balance: '9.90' })
-  })
-
-  it('syncBalanceAfterPayment starts the refresh without waiting for it', async () => {
-    let answer
-    const { repo, broadcast } = setup({ answer: () => new Promise((resolve) => (answer = resolve)) })
-    expect(repo.syncBalanceAfterPayment()).toBeUndefined()
-    expect(broadcast).not.toHaveBeenCalled()
-    answer({ code: 200, data: { balance: '1.00' } })
-    await vi.waitFor(() => expect(broadcast).toHaveBeenCalledWith(USER_PROFILE_UPDATED_EVENT, { userInfo: { balance: '1.00' } }))
-  })
-})
-
-describe('the profile broadcast', () => {
-  afterEach(removeFakeShell)
-
-  it('raises the window event here and the bus event for every window; a failed emit is ignored', async () => {
-    const shell = installFakeShell({
-      handlers: {
-        'plugin:event|emit': () => {
-          throw new Error('event bus down')
-        },
-      },
-    })
-    const repo = createAuthRepository({ http: {}, storage: {} })
-    const seen = []
-    const listener = (event) => seen.push(event.detail)
-    window.addEventListener(USER_PROFILE_UPDATED_EVENT, listener)
-    try {
-      repo.emitUserProfileUpdated()
-      repo.emitUserProfileUpdated({ userInfo: { id: '1' } })
-      await settle()
-    } finally {
-      window.removeEventListener(USER_PROFILE_UPDATED_EVENT, listener)
-    }
-    expect(seen).toEqual([{}, { userInfo: { id: '1' } }])
-    expect(shell.of('plugin:event|emit').map((request) => request.args)).toEqual([
-      { event: USER_PROFILE_UPDATED_EVENT, payload: {} },
-      { event: USER_PROFILE_UPDATED_EVENT, payload: { userInfo: { id: '1' } } },
-    ])
   })
 })

@@ -13,7 +13,7 @@ afterEach(() => {
 })
 
 describe('ending a sign-in', () => {
-  it('tells the page first, clears the desktop attention, then signs out of the server and the chat', async () => {
+  it('tells the page once, first, clears the desktop attention, then signs out of the server and the chat', async () => {
     const order = []
     const shell = installFakeShell({
       handlers: { 'plugin:window|get_all_windows': () => ['main', 'message-attention-popup'] },
@@ -25,7 +25,7 @@ describe('ending a sign-in', () => {
     // The server's confirmation is the caller's toast.
     expect(await endSignIn()).toBe(true)
     window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
-    expect(order).toEqual(['invalidated', 'server', 'chat', 'invalidated'])
+    expect(order).toEqual(['invalidated', 'server', 'chat'])
     expect(shell.of('set_main_tray_unread_count')[0].args).toEqual({ count: 0 })
     expect(shell.of('set_main_tray_icon_visible')[0].args).toEqual({ visible: true })
     expect(shell.of('plugin:window|hide').map((r) => r.args.label)).toEqual(['message-attention-popup'])

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { createCurrentUser } from '../../../session/currentUser.js'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { GATE_HINTS, createStartupGate } from '../startupGate.js'
 
@@ -62,12 +63,14 @@ function setup({
     login: vi.fn(async () => (imService.isLoggedIn = nextChatLogin())),
     logout: vi.fn(async () => (imService.isLoggedIn = false)),
   }
-  const authRepository = {
-    getUserInfoWithAutoRefresh: vi.fn(async () => {
+  const user = {
+    ...createCurrentUser({ storage }),
+    fetchUser: vi.fn(async () => {
       if (userInfo instanceof Error) throw userInfo
       return userInfo
     }),
-    resolveUserIdFromUserInfo: (info) => firstOf(info, ['id', 'userId', 'user_id', 'uid']),
+  }
+  const authRepository = {
     resolveImUserIdFromUserInfo: (info) => firstOf(info, ['imUserId', 'im_user_id', 'imUid', 'im_uid', 'uid', 'userId', 'id']),
     logout: vi.fn(async () => true),
   }
@@ -78,6 +81,7 @@ function setup({
     bootstrapConfig: () => bootstrapService,
     imService,
     authRepository,
+    user,
     ensureImSession: vi.fn(async () => false),
     recordCurrentAccount: vi.fn(),
     clearAccountDirectory: vi.fn(),

@@ -2,10 +2,15 @@
  * The per-conversation message caches of the signed-in chat account: pages from the chat
  * client, messages received and sent, updates (revokes, edits, read marks, silent
  * deletes), and the trim that bounds memory. One store per page; `clear` on sign-out.
+ *
+ * After `clear` the cache stays shut until the chat client has signed out and in again:
+ * views still shown while a sign-out runs would otherwise fetch the ending account's
+ * messages back while its chat connection is still up.
  */
 import { ref } from 'vue'
 import { imService } from '../../../session/chat/imService.js'
 import { revokeNotice } from '../../../session/chat/records/messageRecord.js'
+import { openConversation } from '../../../session/openConversation.js'
 import { isPlainObject, text } from '../../../session/readers.js'
 
 export const PAGE_SIZE = 20
@@ -83,11 +88,13 @@ export function revokeLineOf(message, update = message) {
 }
 
 /**
- * deps (all optional): chat (getMessageList), now(), setTimeout/clearTimeout,
- * releaseObjectUrls(inUse) (called every 60 s with the blob: addresses still referred to).
+ * deps (all optional): chat (getMessageList, on; isLoggedIn and sessionGeneration, which
+ * counts its sign-outs), now(), setTimeout/clearTimeout, open (the session's open
+ * conversation, which received messages join even before its first page).
  */
 export function createMessageCache(deps = {}) {
   const chat = deps.chat ?? imService
+  const open = deps.open ?? openConversation
   const now = deps.now ?? (() => Date.now())
   const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
@@ -101,6 +108,16 @@ export function createMessageCache(deps = {}) {
   let trimTimer = null
   let generation = 0
   let prefetch = { running: false, again: false, timer: null }
+  // The chat client's sign-out count when the cache was cleared; null while open.
+  let shutAt = null
+
+  // Open, or opened again by a chat sign-in that came after the clear.
+  function admits() {
+    if (shutAt === null) return true
+    if (chat.isLoggedIn !== true || chat.sessionGeneration === shutAt) return false
+    shutAt = null
+    return true
+  }
 
   const touch = (id) => touched.set(id, now())
   function changed(id) {
@@ -154,13 +171,18 @@ export function createMessageCache(deps = {}) {
   function shared(id, key, run) {
     const slot = `${key}:${id}`
     if (inFlight.has(slot)) return inFlight.get(slot)
-    const running = run().finally(() => inFlight.delete(slot))
+    const requests = inFlight
+    const running = run().finally(() => {
+      // A clear meanwhile: the slot may hold a later request of the same conversation.
+      if (requests.get(slot) === running) requests.delete(slot)
+    })
     inFlight.set(slot, running)
     return running
   }
   const pending = (id) => inFlight.has(`first:${id}`) || inFlight.has(`older:${id}`)
 
   function loadFirstPage(id) {
+    if (!admits()) return Promise.resolve({ ok: false })
     return shared(id, 'first', async () => {
       const mine = generation
       let page = await chat.getMessageList(id, '', PAGE_SIZE)
@@ -193,6 +215,7 @@ export function createMessageCache(deps = {}) {
   }
 
   function loadOlder(id) {
+    if (!admits()) return Promise.resolve({ ok: false, added: 0 })
     if (inFlight.has(`older:${id}`)) return inFlight.get(`older:${id}`)
     if (!canLoadOlder(id)) return Promise.resolve({ ok: true, added: 0 })
     return shared(id, 'older', async () => {
@@ -240,10 +263,29 @@ export function createMessageCache(deps = {}) {
   // ---- incoming messages and updates ----
 
   function appendMessages(id, list) {
+    if (!admits()) return
     const cache = caches.get(id)
     if (!cache?.initialized && id !== openId) return
     write(id, { messages: mergeMessages(cache?.messages ?? [], list) })
   }
+
+  // Messages the chat client received: silent deletes are updates, typing signals nothing;
+  // the rest join the conversation the list has open and those already loaded.
+  function receive(records) {
+    if (!Array.isArray(records)) return
+    const silent = records.filter((record) => record.isSilentDeleted)
+    if (silent.length) applyUpdates(silent)
+    const byConversation = new Map()
+    for (const record of records) {
+      if (record.isSilentDeleted || record.isTypingStatus) continue
+      if (!byConversation.has(record.conversationID)) byConversation.set(record.conversationID, [])
+      byConversation.get(record.conversationID).push(record)
+    }
+    for (const [id, list] of byConversation) if (id === open.id || isSynced(id)) appendMessages(id, list)
+  }
+
+  // Hears the chat client's received messages; answers the unsubscribe.
+  const followReceivedMessages = () => chat.on('messageReceived', receive)
 
   function applyUpdates(list) {
     const byConversation = new Map()
@@ -324,7 +366,7 @@ export function createMessageCache(deps = {}) {
   // The composer's hold on the caches: a local echo, then the sent message in its place.
   const adaptor = Object.freeze({
     insertLocal(id, message) {
-      if (!id || !message?.messageID) return
+      if (!id || !message?.messageID || !admits()) return
       write(id, { messages: mergeMessages(caches.get(id)?.messages ?? [], [message]) })
     },
     replaceLocal(id, localMessageId, message) {
@@ -347,7 +389,9 @@ export function createMessageCache(deps = {}) {
     return urls
   }
 
-  function clear() {
+  // Forgets every page and request in flight; the cache stays open (a fresh read of the
+  // same account).
+  function drop() {
     generation += 1
     caches = new Map()
     touched = new Map()
@@ -358,6 +402,12 @@ export function createMessageCache(deps = {}) {
     if (prefetch.timer !== null) cancel(prefetch.timer)
     prefetch = { running: false, again: false, timer: null }
     revision.value += 1
+  }
+
+  // The account's end: forgets everything and stays shut until the next sign-in.
+  function clear() {
+    drop()
+    shutAt = chat.sessionGeneration ?? 0
   }
 
   return {
@@ -373,6 +423,8 @@ export function createMessageCache(deps = {}) {
     isSynced,
     requestPrefetch,
     appendMessages,
+    receive,
+    followReceivedMessages,
     applyUpdates,
     applyProfiles,
     findMessage,
@@ -381,6 +433,7 @@ export function createMessageCache(deps = {}) {
     removeMessages,
     adaptor,
     objectUrlsInUse,
+    drop,
     clear,
   }
 }

@@ -2,6 +2,8 @@
 // happens to the row, the toast text; a failure keeps the row and answers the error.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
+import { createConversationListEvents } from '../../../session/conversationListEvents.js'
+import { createOpenConversation } from '../../../session/openConversation.js'
 import { createConversationListStore } from '../stores/conversationListStore.js'
 
 const row = (id) => ({
@@ -48,6 +50,7 @@ function setup({ relation = PEER } = {}) {
     dissolveGroup: vi.fn(async () => {}),
   }
   const relations = {
+    state: { platformUnread: 0 },
     relationOf: vi.fn(async () => relation),
     cached: vi.fn(() => relation),
     reloadRelation: vi.fn(async () => relation),
@@ -61,7 +64,9 @@ function setup({ relation = PEER } = {}) {
     relations,
     raiseEvent,
     storage: memoryStorage({ active_user_id: '42' }),
-    hooks: { updateBadge: vi.fn(), clearAttention: vi.fn(), platformNoticeUnread: () => 0, messagesLoaded: () => true, setMuted: null },
+    open: createOpenConversation(),
+    events: createConversationListEvents(),
+    messageCache: { isSynced: () => true, loadFirstPage: vi.fn(async () => ({ ok: true })) },
     presenceAllowed: () => false,
     isHiddenPeer: () => false,
   })

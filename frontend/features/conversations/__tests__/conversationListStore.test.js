@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
-import { envelopeText } from '../../../session/chat/payloads/envelope.js'
-import { mergeAttentionItems } from '../../notify/index.js'
+import { createConversationListEvents } from '../../../session/conversationListEvents.js'
+import { createOpenConversation } from '../../../session/openConversation.js'
 import { createConversationListStore } from '../stores/conversationListStore.js'
 
 const T0 = new Date(2026, 5, 15, 12, 0).getTime()
@@ -76,40 +76,38 @@ function fakeOps() {
   }
 }
 
-function setup({ all = [], presence = false, hooks = {}, storage = memoryStorage({ active_user_id: '42' }) } = {}) {
+// What the list tells other areas, by event name in order.
+function heard(events) {
+  const seen = {}
+  for (const name of ['messagesApplied', 'conversationRead', 'unreadChanged', 'reset']) {
+    seen[name] = []
+    events.on(name, (...args) => seen[name].push(args))
+  }
+  return seen
+}
+
+// messageCache: the conversation view's caches the prefetch fills.
+function setup({ all = [], presence = false, windowActive = () => true, messageCache = {}, storage = memoryStorage({ active_user_id: '42' }) } = {}) {
   const chat = fakeChat(all)
   const ops = fakeOps()
   const clock = { now: T0 }
-  const allHooks = {
-    playGiftReward: vi.fn(),
-    systemAttentionAvailable: () => true,
-    suppressTransientAttention: () => false,
-    notify: vi.fn(),
-    setMuted: null,
-    clearAttention: vi.fn(),
-    conversationRead: vi.fn(),
-    updateBadge: vi.fn(),
-    playMessageSound: vi.fn(),
-    platformNoticeArrived: vi.fn(),
-    platformNoticeUnread: () => 2,
-    applyMessageUpdates: vi.fn(),
-    appendMessages: vi.fn(),
-    messagesLoaded: () => false,
-    prefetchMessages: vi.fn(async () => {}),
-    windowActive: () => true,
-    ...hooks,
-  }
+  const events = createConversationListEvents()
+  const relations = { state: { platformUnread: 2 }, refreshPlatformNotices: vi.fn(async () => {}) }
   const store = createConversationListStore({
     chat,
     ops,
     storage,
-    hooks: allHooks,
+    relations,
+    open: createOpenConversation(),
+    events,
+    messageCache: { isSynced: () => false, loadFirstPage: vi.fn(async () => ({ ok: true })), ...messageCache },
+    windowActive,
     now: () => clock.now,
     presenceAllowed: () => presence,
     deviceModelAllowed: () => false,
     isHiddenPeer: (id) => id === 'notice',
   })
-  return { store, chat, ops, hooks: allHooks, clock, storage }
+  return { store, chat, ops, relations, told: heard(events), clock, storage }
 }
 
 beforeEach(() => vi.useFakeTimers({ now: T0 }))
@@ -144,14 +142,15 @@ describe('paging and prefetch', () => {
     const order = []
     const phases = new Set()
     let store
-    const prefetchMessages = vi.fn(async (id) => {
+    const loadFirstPage = vi.fn(async (id) => {
       order.push(id)
       phases.add(store.state.prefetchPhase)
       most = Math.max(most, ++running)
       await Promise.resolve()
       running -= 1
+      return { ok: true }
     })
-    ;({ store } = setup({ all: many(8), hooks: { prefetchMessages, messagesLoaded: (id) => id === 'C2Cu0001' } }))
+    ;({ store } = setup({ all: many(8), messageCache: { loadFirstPage, isSynced: (id) => id === 'C2Cu0001' } }))
     store.bindAccount('me')
     store.state.selectedId = 'C2Cu0006'
     await store.loadFirstPage()
@@ -282,14 +281,13 @@ describe('new messages', () => {
     expect(store.conversations.value[0]).toMatchObject({ unread: 2, preview: 'Card: hello', time: '12:01' })
   })
 
-  it('applies silent deletes as updates and ignores typing signals', () => {
-    const { store, hooks } = ready([conv('C2Ca', { sortTimeMs: T0 }), conv('C2Cb', { sortTimeMs: T0 - 5000, unread: 1, previewBody: 'kept' })])
+  it('leaves the rows as they are for silent deletes and typing signals, and tells nobody', () => {
+    const { store, told } = ready([conv('C2Ca', { sortTimeMs: T0 }), conv('C2Cb', { sortTimeMs: T0 - 5000, unread: 1, previewBody: 'kept' })])
     const silent = msg('C2Cb', { isSilentDeleted: true })
     store.onMessagesReceived([silent, msg('C2Cb', { isTypingStatus: true })])
-    expect(hooks.applyMessageUpdates).toHaveBeenCalledWith([silent])
     expect(ids(store)).toEqual(['C2Ca', 'C2Cb'])
     expect(store.conversations.value[1]).toMatchObject({ unread: 1, preview: 'kept' })
-    expect(hooks.notify).not.toHaveBeenCalled()
+    expect(told.messagesApplied).toEqual([])
   })
 
   it.each([
@@ -297,71 +295,29 @@ describe('new messages', () => {
     ['section elsewhere', false, true, false],
     ['window in the background', true, false, false],
   ])('marks the open conversation read only when %s', (_, chatsVisible, active, read) => {
-    const { store, ops, chat, hooks } = ready([conv('C2Ca', { unread: 0 })], { hooks: { windowActive: () => active } })
+    const { store, ops, chat } = ready([conv('C2Ca', { unread: 0 })], { windowActive: () => active })
     store.state.selectedId = 'C2Ca'
     store.state.chatsVisible = chatsVisible
     store.onMessagesReceived([msg('C2Ca')])
-    expect(hooks.appendMessages).toHaveBeenCalledWith('C2Ca', [expect.objectContaining({ conversationID: 'C2Ca' })])
     expect(ops.markConversationAsRead.mock.calls.some(([id]) => id === 'C2Ca')).toBe(read)
     expect(chat.scheduleSendReadReceipts).toHaveBeenCalledTimes(read ? 1 : 0)
     expect(store.conversations.value[0].unread).toBe(read ? 0 : 1)
   })
 
-  it('builds one attention item per conversation, skipping own, muted and tips; a sound without system attention', () => {
-    const records = [conv('C2Ca', { title: 'Alice' }), conv('GROUPg', { title: '' }), conv('C2Cm', { muted: true })]
-    const { store, hooks } = ready(records)
-    const gift = envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose' }))
-    store.onMessagesReceived([
-      msg('C2Ca', { previewText: 'one' }),
-      msg('C2Ca', { previewText: 'two' }),
-      msg('C2Ca', { isSelf: true }),
-      msg('GROUPg', { groupID: 'g', nick: 'Bob', previewText: 'hey' }),
-      msg('GROUPg', { type: 'TIMGroupTipElem' }),
-      msg('C2Cm', { previewText: 'muted' }),
-      msg('C2Cm', { type: 'TIMCustomElem', customData: gift, previewText: '[礼物]' }),
-    ])
-    const items = hooks.notify.mock.calls[0][0]
-    expect(items.map((item) => [item.conversationId, item.targetValue, item.title, item.body])).toEqual([
-      ['C2Cm', 'C2Cm', 'C2Cm', '[礼物]'],
-      ['GROUPg', 'GROUPg', 'g', 'Bob：hey'],
-      ['C2Ca', 'C2Ca', 'Alice', 'two'],
-    ])
-    // The attention service keys its items by conversation and orders them by time: none
-    // may be dropped on the way in.
-    expect(mergeAttentionItems([], items).map((item) => [item.conversationId, item.timestamp])).toEqual([
-      ['C2Cm', T0 + 60_000],
-      ['GROUPg', T0 + 60_000],
-      ['C2Ca', T0 + 60_000],
-    ])
-    expect(hooks.playGiftReward).toHaveBeenCalledTimes(1)
-
-    const quiet = ready([conv('C2Ca')], { hooks: { systemAttentionAvailable: () => false } })
-    quiet.store.onMessagesReceived([msg('C2Ca')])
-    expect(quiet.hooks.playMessageSound).toHaveBeenCalledTimes(1)
-    const suppressed = ready([conv('C2Ca')], { hooks: { suppressTransientAttention: () => true } })
-    suppressed.store.onMessagesReceived([msg('C2Ca')])
-    expect(suppressed.hooks.notify).not.toHaveBeenCalled()
+  it("tells of a batch once its rows are as the batch left them, with the business notices' unread", () => {
+    const { store, told } = ready([conv('C2Ca', { title: 'Alice', unread: 1 }), conv('GROUPg', { sortTimeMs: T0 - 5000 })])
+    const batch = [msg('C2Ca', { previewText: 'one' }), msg('C2Ca', { previewText: 'two' }), msg('GROUPg', { isTypingStatus: true })]
+    store.onMessagesReceived(batch)
+    expect(told.messagesApplied).toHaveLength(1)
+    const [[{ messages, rows, platformUnread }]] = told.messagesApplied
+    expect(messages).toEqual(batch.slice(0, 2))
+    expect(rows).toBe(store.conversations.value)
+    expect(rows.find((record) => record.id === 'C2Ca')).toMatchObject({ title: 'Alice', unread: 3, preview: 'two' })
+    expect(platformUnread).toBe(2)
   })
 
-  // A group's gift card reaches every member; only its receiver, or whoever has the
-  // group open, plays the reward.
-  it.each([
-    ['a card naming no receiver', true, 'GROUPg', '', {}],
-    ['a card for the user', true, 'C2Ca', 'me', {}],
-    ['a group gift to another member', false, 'GROUPg', 'other', {}],
-    ['a group gift to another member in the open conversation', true, 'GROUPg', 'other', { open: 'GROUPg' }],
-    ['a group gift to another member while another conversation is open', false, 'GROUPg', 'other', { open: 'C2Ca' }],
-    ["the user's own gift", false, 'C2Ca', 'other', { isSelf: true }],
-  ])('%s plays its reward: %s', (_, plays, conversationID, receiverImUserId, { open = '', isSelf = false }) => {
-    const { store, hooks } = ready([conv('C2Ca'), conv('GROUPg')])
-    store.state.selectedId = open
-    const card = envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose', ...(receiverImUserId ? { receiverImUserId } : {}) }))
-    store.onMessagesReceived([msg(conversationID, { type: 'TIMCustomElem', customData: card, previewText: '[礼物]', isSelf })])
-    expect(hooks.playGiftReward).toHaveBeenCalledTimes(plays ? 1 : 0)
-  })
-
-  it('hands business notices to the notice store, marks them read and makes one platform item', () => {
-    const { store, hooks, ops } = ready([conv('C2Ca')])
+  it('hands business notices to the notice store and marks them read', () => {
+    const { store, relations, ops, told } = ready([conv('C2Ca')])
     const notice = msg('C2Cnotice', {
       from: 'notice',
       isPlatformNotice: true,
@@ -369,30 +325,20 @@ describe('new messages', () => {
       customData: JSON.stringify({ title: '订单', content: '已接单', targetType: 'PROVIDER_ORDER_HALL' }),
     })
     store.onMessagesReceived([notice])
-    expect(hooks.platformNoticeArrived).toHaveBeenCalledWith([notice])
+    expect(relations.refreshPlatformNotices).toHaveBeenCalledTimes(1)
     expect(ops.markConversationAsRead).toHaveBeenCalledWith('C2Cnotice')
-    expect(hooks.notify).toHaveBeenCalledWith([
-      {
-        conversationId: 'C2Cnotice',
-        title: '奎洛通知',
-        body: '订单：已接单',
-        timestamp: T0 + 60_000,
-        unread: 2,
-        targetType: 'platform-notice',
-        targetValue: 'provider-hall',
-      },
-    ])
+    expect(told.messagesApplied[0][0]).toMatchObject({ messages: [notice], platformUnread: 2 })
   })
 
-  it('tells the attention service of a conversation read here, by opening it or by the action', async () => {
-    const { store, hooks } = ready([conv('C2Ca', { unread: 2 }), conv('C2Cb', { unread: 1 }), conv('C2Cc')])
+  it('tells of a conversation read here, by opening it or by the action', async () => {
+    const { store, told } = ready([conv('C2Ca', { unread: 2 }), conv('C2Cb', { unread: 1 }), conv('C2Cc')])
     store.select('C2Ca')
     await store.runAction('mark-read', 'C2Cb')
     // Nothing unread, nothing to tell: a row opened again, or read while it is open.
     store.select('C2Cc')
     store.select('C2Ca')
     store.onMessagesReceived([msg('C2Ca')])
-    expect(hooks.conversationRead.mock.calls).toEqual([['C2Ca'], ['C2Cb']])
+    expect(told.conversationRead).toEqual([['C2Ca'], ['C2Cb']])
   })
 
   it('requests a sync 80 ms after new messages', async () => {
@@ -419,7 +365,9 @@ describe('presence, actions and reset', () => {
       chat: fakeChat([]),
       ops,
       storage: memoryStorage(),
-      hooks: { clearAttention() {}, updateBadge() {} },
+      open: createOpenConversation(),
+      events: createConversationListEvents(),
+      messageCache: { isSynced: () => true, loadFirstPage: async () => ({ ok: true }) },
       presenceAllowed: () => allowed,
       deviceModelAllowed: () => true,
     })
@@ -453,7 +401,7 @@ describe('presence, actions and reset', () => {
 
   it('an account switch empties the list, drafts, counters and subscriptions and drops late answers', async () => {
     const storage = memoryStorage({ active_user_id: '1', im_conversation_drafts_1: JSON.stringify({ C2Ca: 'draft of one' }) })
-    const { store, chat, ops, hooks } = setup({ all: [conv('C2Ca', { unread: 2 })], presence: true, storage })
+    const { store, chat, ops, told } = setup({ all: [conv('C2Ca', { unread: 2 })], presence: true, storage })
     store.bindAccount('one')
     await store.loadFirstPage()
     await vi.waitFor(() => expect(ops.subscribeUserStatus).toHaveBeenCalled())
@@ -462,6 +410,7 @@ describe('presence, actions and reset', () => {
     store.state.finished = false
     const late = store.loadMore()
     storage.set('active_user_id', '2')
+    const resetsBefore = told.reset.length
     expect(store.bindAccount('two')).toBe(true)
     release({ list: [conv('C2Cstale')], nextCursor: '', finished: true })
     await late
@@ -469,7 +418,8 @@ describe('presence, actions and reset', () => {
     expect(store.state).toMatchObject({ totalUnread: 0, selectedId: '', account: 'two' })
     expect(store.state.drafts).toEqual({})
     expect(ops.unsubscribeAllUserStatus).toHaveBeenCalled()
-    expect(hooks.clearAttention).toHaveBeenCalled()
+    expect(told.reset).toHaveLength(resetsBefore + 1)
+    expect(told.unreadChanged.at(-1)).toEqual([0])
   })
 
   it('follows a chat account that signed in under the running list', () => {

@@ -10,11 +10,12 @@ import { REPORT_DIALOG_OPEN_EVENT, SESSION_INVALIDATED_EVENT, raisePageEvent } f
 import { appBootstrapConfigService } from '../../../session/chat/bootstrapConfig.js'
 import { isBusinessNoticeSender } from '../../../session/chat/chatAccounts.js'
 import { imService } from '../../../session/chat/imService.js'
-import { parseBusinessNotice, parseTovelBusinessCard, readWalletPayload } from '../../../session/chat/payloads/index.js'
-import { FeatureCode, appFeatureEntitlementService } from '../../settings/index.js'
+import { conversationListEvents } from '../../../session/conversationListEvents.js'
+import { openConversation, windowInFront } from '../../../session/openConversation.js'
+import { FeatureCode, appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
+import { messageCache } from '../../chat/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
-import { conversationHooks } from '../listHooks.js'
 import { compareConversations, mergeConversations, placeConversation, presenceIds, presenceLabel, previewText, timeLabel } from '../listRules.js'
 import { listRelations } from './listRelations.js'
 
@@ -30,8 +31,6 @@ export const BACKGROUND_PREFETCH_DELAY_MS = 80
 export const PRESENCE_FRESH_MS = 60_000
 export const DRAFTS_KEY_PREFIX = 'im_conversation_drafts_'
 export const PHASE_TEXTS = Object.freeze({ list: '正在加载会话列表...', messages: '正在同步最近消息...' })
-const GROUP_TIP_TYPES = new Set(['TIMGroupTipElem', 'TIMGroupSystemNoticeElem'])
-const PLATFORM_NOTICE_TITLE = '奎洛通知'
 
 const defaultPresenceAllowed = (store) => () => {
   if (appBootstrapConfigService.isImTrial) return false
@@ -40,16 +39,22 @@ const defaultPresenceAllowed = (store) => () => {
 }
 
 /**
- * deps (all optional): chat (the chat client), ops (conversationOps), storage, hooks
- * (listHooks), presenceAllowed(), deviceModelAllowed(), now(), setTimeout/clearTimeout,
+ * deps (all optional): chat (the chat client), ops (conversationOps), storage,
+ * presenceAllowed(), deviceModelAllowed(), now(), setTimeout/clearTimeout,
  * isHiddenPeer(userId) (business-notice senders), relations (listRelations), repository
- * (conversationsRepository), raiseEvent(name, detail) (window events).
+ * (conversationsRepository), raiseEvent(name, detail) (window events), open (the session's
+ * open conversation), events (what the list tells other areas, CONVERSATION_LIST_EVENTS),
+ * messageCache (the conversation view's caches, which the prefetch fills: isSynced(id),
+ * loadFirstPage(id)), windowActive().
  */
 export function createConversationListStore(deps = {}) {
   const chat = deps.chat ?? imService
   const ops = deps.ops ?? conversationOps
   const store = deps.storage ?? appStorage
-  const hooks = deps.hooks ?? conversationHooks
+  const open = deps.open ?? openConversation
+  const events = deps.events ?? conversationListEvents
+  const caches = deps.messageCache ?? messageCache
+  const windowActive = deps.windowActive ?? windowInFront
   const now = deps.now ?? (() => Date.now())
   const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
@@ -79,11 +84,27 @@ export function createConversationListStore(deps = {}) {
   })
 
   const conversations = shallowRef([])
-  const state = shallowReactive({
-    ...emptyList(),
-    // Whether the chats section shows the list (the open conversation is then visible).
-    chatsVisible: true,
-  })
+  // The open conversation and whether the chats section shows it (the open conversation
+  // is then visible) are the session's record, which other areas read; the state reads
+  // and writes them under its own names.
+  const state = shallowReactive(
+    Object.defineProperties(emptyList(), {
+      selectedId: {
+        enumerable: true,
+        get: () => open.id,
+        set: (id) => {
+          open.id = id
+        },
+      },
+      chatsVisible: {
+        enumerable: true,
+        get: () => open.chatsVisible,
+        set: (shown) => {
+          open.chatsVisible = shown
+        },
+      },
+    }),
+  )
 
   let generation = 0
   let timers = new Set()
@@ -231,9 +252,11 @@ export function createConversationListStore(deps = {}) {
     refreshBadge()
   }
 
-  // The side navigation's badge: chat unread plus the business notices' unread.
+  const platformUnread = () => Math.max(0, Number(relations.state.platformUnread) || 0)
+
+  // The side navigation's badge and the tray's count: chat unread plus the business notices' unread.
   function refreshBadge() {
-    hooks.updateBadge(state.totalUnread + Math.max(0, Number(hooks.platformNoticeUnread()) || 0))
+    events.emit('unreadChanged', state.totalUnread + platformUnread())
   }
 
   // ---- message prefetch ----
@@ -272,14 +295,13 @@ export function createConversationListStore(deps = {}) {
     }
   }
 
-  const isLoaded = (id) => loadedMessages.has(id) || hooks.messagesLoaded(id) === true
+  const isLoaded = (id) => loadedMessages.has(id) || caches.isSynced(id) === true
 
   async function prefetchOne(id) {
     try {
-      await hooks.prefetchMessages(id)
-      loadedMessages.add(id)
+      if ((await caches.loadFirstPage(id)).ok) loadedMessages.add(id)
     } catch {
-      // a later open loads it
+      // a later open loads it, as after a failed page
     }
   }
 
@@ -373,7 +395,7 @@ export function createConversationListStore(deps = {}) {
       const next = list.slice()
       next[at] = { ...list[at], unread: 0, atMe: false, atAll: false, atInfoList: [] }
       conversations.value = next
-      hooks.conversationRead(id)
+      events.emit('conversationRead', id)
     }
     return ops.markConversationAsRead(id)
   }
@@ -444,12 +466,13 @@ export function createConversationListStore(deps = {}) {
 
   // ---- new messages ----
 
+  // The rows, the read mark of the open conversation and the business notices; the
+  // message cache and the gift rewards hear the chat client themselves, notify hears
+  // 'messagesApplied' once the rows are as this batch left them.
   function onMessagesReceived(records) {
     if (!Array.isArray(records) || !records.length) return
     followAccount()
     const me = chat.getLoginUserId?.() ?? ''
-    const silent = records.filter((record) => record.isSilentDeleted)
-    if (silent.length) hooks.applyMessageUpdates(silent)
     const messages = records.filter((record) => !record.isSilentDeleted && !record.isTypingStatus)
     if (!messages.length) return
     const byConversation = new Map()
@@ -458,11 +481,8 @@ export function createConversationListStore(deps = {}) {
       byConversation.get(message.conversationID).push(message)
     }
     const open = state.selectedId
-    const readOpen = byConversation.has(open) && state.chatsVisible && hooks.windowActive()
-    for (const [id, list] of byConversation) {
-      if (id === open || isLoaded(id)) hooks.appendMessages(id, list)
-      bumpRow(id, list, { read: id === open && readOpen })
-    }
+    const readOpen = byConversation.has(open) && state.chatsVisible && windowActive()
+    for (const [id, list] of byConversation) bumpRow(id, list, { read: id === open && readOpen })
     if (readOpen) {
       markRead(open)
       chat.scheduleSendReadReceipts?.(
@@ -470,24 +490,12 @@ export function createConversationListStore(deps = {}) {
         120,
       )
     }
-    for (const message of messages) {
-      if (message.isSelf) continue
-      const card = message.type === 'TIMCustomElem' ? parseTovelBusinessCard(message.customData) : null
-      if (card?.kind === 'gift' && (!card.receiverImUserId || card.receiverImUserId === me || message.conversationID === open)) {
-        hooks.playGiftReward({ card, message })
-      }
-    }
     const notices = messages.filter((message) => message.isPlatformNotice)
     if (notices.length) {
-      hooks.platformNoticeArrived(notices)
+      relations.refreshPlatformNotices()
       for (const id of new Set(notices.map((message) => message.conversationID))) ops.markConversationAsRead(id)
     }
-    if (!hooks.suppressTransientAttention()) {
-      const system = hooks.systemAttentionAvailable() === true
-      const items = attentionItems(messages, notices, { system, open: readOpen ? open : state.chatsVisible ? open : '' })
-      if (system && items.length) hooks.notify(items)
-      else if (!system && items.length) hooks.playMessageSound()
-    }
+    events.emit('messagesApplied', { messages, rows: conversations.value, platformUnread: platformUnread() })
     requestSync(80)
   }
 
@@ -519,55 +527,6 @@ export function createConversationListStore(deps = {}) {
     record.time = timeLabel(record.sortTimeMs, now())
     decorate(record)
     conversations.value = placeConversation(conversations.value, record)
-  }
-
-  function attentionItems(messages, notices, { system, open }) {
-    const items = []
-    const newestNotice = notices.at(-1)
-    if (newestNotice) {
-      const notice = parseBusinessNotice(newestNotice.customData || newestNotice.text) ?? { title: '', content: '', targetType: '' }
-      const body = notice.title && notice.content ? `${notice.title}：${notice.content}` : notice.title || notice.content || '你收到一条平台通知'
-      items.push({
-        conversationId: newestNotice.conversationID,
-        title: PLATFORM_NOTICE_TITLE,
-        body,
-        timestamp: newestNotice.timestampMs ?? now(),
-        unread: Math.max(1, Number(hooks.platformNoticeUnread()) || 0),
-        targetType: 'platform-notice',
-        targetValue: notice.targetType === 'PROVIDER_ORDER_HALL' ? 'provider-hall' : 'platform',
-      })
-    }
-    const seen = new Set()
-    const byId = new Map(conversations.value.map((record) => [record.id, record]))
-    for (const message of [...messages].reverse()) {
-      const id = message.conversationID
-      if (seen.has(id) || message.isSelf || message.isPlatformNotice || GROUP_TIP_TYPES.has(message.type)) continue
-      const record = byId.get(id)
-      if (record?.muted && !bypassesMute(message)) continue
-      if (!system && id === open) continue
-      seen.add(id)
-      const group = message.kind === 'group'
-      const sender = message.nameCard || message.nick || message.from || ''
-      const title = record?.title || (group ? message.groupID || '群聊消息' : sender) || '新消息'
-      const preview = message.previewText || ''
-      const body = group && preview ? `${sender || '有人'}：${preview}` : preview || '你收到一条新消息'
-      items.push({
-        conversationId: id,
-        title,
-        body,
-        unread: Math.max(1, record?.unread ?? 1),
-        timestamp: message.timestampMs ?? now(),
-        targetType: 'conversation',
-        targetValue: id,
-      })
-    }
-    return items
-  }
-
-  function bypassesMute(message) {
-    if (message.type !== 'TIMCustomElem') return false
-    if (readWalletPayload(message.customData)) return true
-    return parseTovelBusinessCard(message.customData)?.kind === 'gift'
   }
 
   // ---- conversation actions ----
@@ -604,8 +563,7 @@ export function createConversationListStore(deps = {}) {
     conversations.value = conversations.value.filter((entry) => entry.id !== record.id)
     if (state.selectedId === record.id) state.selectedId = ''
   }
-  const setMuted = (record, muted) =>
-    hooks.setMuted ? hooks.setMuted({ conversationId: record.id, kind: record.kind, userId: record.userId }, muted) : ops.setConversationMuted(record, muted)
+  const setMuted = (record, muted) => ops.setConversationMuted(record, muted)
   const leaveGroup = (leave) => async (record) => {
     await leave(groupOf(record))
     await dropConversation(record, { strict: false })
@@ -772,8 +730,8 @@ export function createConversationListStore(deps = {}) {
     lastSyncStartedAt = -Infinity
     conversations.value = []
     Object.assign(state, emptyList())
-    hooks.clearAttention()
-    hooks.updateBadge(0)
+    events.emit('reset')
+    events.emit('unreadChanged', 0)
   }
 
   return {

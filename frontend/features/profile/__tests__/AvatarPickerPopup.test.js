@@ -6,11 +6,14 @@ import { mount, unmountAll } from '../../../test/mount.js'
 import AvatarPickerPopup from '../components/AvatarPickerPopup.vue'
 
 const fakes = vi.hoisted(() => ({
-  auth: { authRepository: { refreshUserInfoCacheAndBroadcast: null } },
+  user: { refreshAndAnnounceUser: null },
   updateProfile: null,
   fetch: null,
 }))
-vi.mock('../../auth/index.js', () => fakes.auth)
+vi.mock('../../../session/currentUser.js', async (original) => {
+  const real = await original()
+  return { ...real, currentUser: { ...real.currentUser, refreshAndAnnounceUser: () => fakes.user.refreshAndAnnounceUser() } }
+})
 vi.mock('../profileRepository.js', async (original) => ({
   ...(await original()),
   profileRepository: { updateProfile: (fields) => fakes.updateProfile(fields) },
@@ -33,7 +36,7 @@ describe('the avatar picker', () => {
     storage.set('user_info_cache', JSON.stringify({ nickname: 'quillo' }))
     fakes.fetch = vi.fn(async () => AVATARS)
     fakes.updateProfile = vi.fn(async () => ({}))
-    fakes.auth.authRepository.refreshUserInfoCacheAndBroadcast = vi.fn(async () => ({}))
+    fakes.user.refreshAndAnnounceUser = vi.fn(async () => ({}))
     const success = vi.spyOn(toast, 'success')
     const { root, events } = mount(AvatarPickerPopup)
     await settle()
@@ -43,7 +46,7 @@ describe('the avatar picker', () => {
     options[1].click()
     await settle()
     expect(fakes.updateProfile).toHaveBeenCalledWith({ avatarOssId: 'http://127.0.0.1/avatars/default/6.png' })
-    expect(fakes.auth.authRepository.refreshUserInfoCacheAndBroadcast).toHaveBeenCalled()
+    expect(fakes.user.refreshAndAnnounceUser).toHaveBeenCalled()
     expect(success).toHaveBeenCalledWith('头像已更新')
     expect(events).toEqual([['close']])
   })

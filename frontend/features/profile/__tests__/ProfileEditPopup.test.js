@@ -7,11 +7,15 @@ import { mount, unmountAll } from '../../../test/mount.js'
 import ProfileEditPopup from '../components/ProfileEditPopup.vue'
 
 const fakes = vi.hoisted(() => ({
-  auth: { authRepository: { refreshCachedUserInfo: null, refreshUserInfoCacheAndBroadcast: null, emitUserProfileUpdated: null } },
+  user: { refreshUser: null, refreshAndAnnounceUser: null },
   updateProfile: null,
   loadRuleStatus: null,
 }))
-vi.mock('../../auth/index.js', () => fakes.auth)
+vi.mock('../../../session/currentUser.js', async (original) => {
+  const real = await original()
+  const currentUser = { ...real.currentUser, refreshUser: () => fakes.user.refreshUser(), refreshAndAnnounceUser: () => fakes.user.refreshAndAnnounceUser() }
+  return { ...real, currentUser }
+})
 vi.mock('../profileRepository.js', async (original) => ({
   ...(await original()),
   profileRepository: { updateProfile: (fields) => fakes.updateProfile(fields) },
@@ -30,8 +34,8 @@ beforeEach(() => {
   storage.set('user_info_cache', JSON.stringify(USER))
   fakes.updateProfile = vi.fn(async () => ({}))
   fakes.loadRuleStatus = vi.fn(async () => ({ amount: 50, earned: false }))
-  fakes.auth.authRepository.refreshUserInfoCacheAndBroadcast = vi.fn(async () => USER)
-  fakes.auth.authRepository.refreshCachedUserInfo = vi.fn(async () => USER)
+  fakes.user.refreshAndAnnounceUser = vi.fn(async () => USER)
+  fakes.user.refreshUser = vi.fn(async () => USER)
 })
 afterEach(() => {
   unmountAll()
@@ -84,7 +88,7 @@ describe('the profile editor', () => {
       bio: '周末开黑',
       profileTags: ['王者荣耀', '夜猫子'],
     })
-    expect(fakes.auth.authRepository.refreshUserInfoCacheAndBroadcast).toHaveBeenCalled()
+    expect(fakes.user.refreshAndAnnounceUser).toHaveBeenCalled()
     expect(success).toHaveBeenCalledWith('保存成功')
     expect(events).toEqual([['close']])
   })

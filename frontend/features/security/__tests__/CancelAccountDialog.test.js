@@ -9,7 +9,11 @@ const repository = vi.hoisted(() => ({
   withdrawAccountCancel: vi.fn(),
 }))
 vi.mock('../securityRepository.js', async (original) => ({ ...(await original()), accountSecurityRepository: repository }))
-const refreshUser = async () => ({ phonenumber: '13812345678' })
+// The signed-in user's record as the server answers it again.
+vi.mock('../../../session/currentUser.js', async (original) => {
+  const real = await original()
+  return { ...real, currentUser: { ...real.currentUser, refreshUser: async () => ({ phonenumber: '13812345678' }) } }
+})
 
 const { default: CancelAccountDialog } = await import('../components/CancelAccountDialog.vue')
 
@@ -31,7 +35,7 @@ afterEach(unmountAll)
 
 describe('CancelAccountDialog', () => {
   it('keeps six digits of the code, asks before applying, and Escape closes only the confirmation', async () => {
-    const { events } = mount(CancelAccountDialog, { refreshUser })
+    const { events } = mount(CancelAccountDialog)
     await flush()
     expect(document.body.textContent).toContain('138 **** 5678 · 验证码 5 分钟内有效')
     $('cancel-account-send-code').click()
@@ -58,7 +62,7 @@ describe('CancelAccountDialog', () => {
   it('offers to withdraw a pending application', async () => {
     repository.loadAccountCancelStatus.mockResolvedValue({ state: 'applied', reason: '', auditNote: '', appliedAt: null })
     repository.withdrawAccountCancel.mockResolvedValue(undefined)
-    mount(CancelAccountDialog, { refreshUser })
+    mount(CancelAccountDialog)
     await flush()
     expect($('cancel-account-pending').textContent).toContain('注销申请审核中')
     expect($('cancel-account-apply')).toBeNull()

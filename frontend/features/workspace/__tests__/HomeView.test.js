@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { storage } from '../../../app/storage.js'
 import { toast } from '../../../app/ui/toast.js'
-import { settle } from '../../../test/fakeShell.js'
+import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import { desktopMessageAttentionService } from '../../notify/index.js'
 import HomeView from '../components/HomeView.vue'
@@ -221,5 +221,28 @@ describe('the workspace sections and navigation', () => {
     document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))
     await nextTick()
     expect($(root, 'workspace-profile-card')).toBeNull()
+  })
+})
+
+describe('the entries that open windows', () => {
+  let shell
+  beforeEach(() => {
+    shell = installFakeShell({ handlers: { 'plugin:window|get_all_windows': () => ['main'] } })
+  })
+  afterEach(() => removeFakeShell())
+
+  // The presses a user makes, and the one window they must open.
+  it.each([
+    ['设置 in 更多', ['workspace-nav-more', 'workspace-more-settings'], 'modal-settings'],
+    ['关于 in 更多', ['workspace-nav-more', 'workspace-more-about'], 'modal-about'],
+    ['编辑资料 on the profile card', ['workspace-avatar', 'workspace-profile-edit'], 'modal-profile-edit'],
+    ['the avatar on the profile card', ['workspace-avatar', 'workspace-profile-avatar'], 'modal-avatar-picker'],
+  ])('opens its own window from %s', async (_, presses, label) => {
+    const { root } = mount(HomeView, { view: 'home' })
+    for (const id of presses) {
+      $(root, id).click()
+      await nextTick()
+    }
+    await vi.waitFor(() => expect(shell.of('plugin:webview|create_webview_window').map((request) => request.args.options.label)).toEqual([label]))
   })
 })

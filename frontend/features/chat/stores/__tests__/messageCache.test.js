@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
+import { createOpenConversation } from '../../../../session/openConversation.js'
 import { KEPT_CONVERSATIONS, KEPT_MESSAGES, TRIM_DELAY_MS, applyUpdate, createMessageCache, mergeMessages } from '../messageCache.js'
 
 const msg = (id, extra = {}) => ({ messageID: id, conversationID: 'C2Cpeer', kind: 'c2c', text: `t${id}`, previewText: `t${id}`, ...extra })
@@ -194,5 +195,109 @@ describe('updates', () => {
     cache.setOpen('C2Cx')
     cache.appendMessages('C2Cx', [msg('1')])
     expect(ids(cache.read('C2Cx').messages)).toEqual(['1'])
+  })
+})
+
+describe('received messages', () => {
+  it('apply silent deletes, drop typing signals and join the open conversation and the loaded ones, once each', async () => {
+    vi.useFakeTimers()
+    const open = createOpenConversation()
+    const cache = createMessageCache({ chat: fakeChat([msg('1'), msg('2')]), open })
+    await cache.loadFirstPage('C2Cpeer')
+    // The list opened a conversation the view has not loaded yet.
+    open.id = 'C2Copen'
+    cache.setOpen('C2Copen')
+    const elsewhere = (id, conversationID) => msg(id, { conversationID })
+    cache.receive([
+      msg('1', { isSilentDeleted: true }),
+      msg('typing', { isTypingStatus: true }),
+      msg('3'),
+      elsewhere('o1', 'C2Copen'),
+      elsewhere('x1', 'C2Cother'),
+    ])
+    cache.receive([msg('3'), msg('3')])
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['2', '3'])
+    expect(ids(cache.read('C2Copen').messages)).toEqual(['o1'])
+    expect(cache.read('C2Cother').messages).toEqual([])
+  })
+})
+
+describe('the end of a sign-in', () => {
+  // A signed-in chat client whose pages answer when the test says so.
+  function signedInChat() {
+    const waiting = []
+    const chat = {
+      isLoggedIn: true,
+      sessionGeneration: 0,
+      getMessageList: vi.fn(() => new Promise((resolve) => waiting.push((list) => resolve({ ok: true, list, nextCursor: '', finished: true })))),
+      signOut() {
+        chat.sessionGeneration += 1
+        chat.isLoggedIn = false
+      },
+      signIn() {
+        chat.isLoggedIn = true
+      },
+    }
+    return { chat, answer: (list) => waiting.shift()(list) }
+  }
+
+  it('keeps out a page asked for before the clear that arrives after it', async () => {
+    const { chat, answer } = signedInChat()
+    const cache = createMessageCache({ chat })
+    const loading = cache.loadFirstPage('C2Cpeer')
+    const older = cache.loadOlder('C2Cpeer')
+    cache.clear()
+    answer([msg('first-account')])
+    expect(await loading).toEqual({ ok: false })
+    expect(await older).toEqual({ ok: true, added: 0 })
+    expect(cache.read('C2Cpeer').messages).toEqual([])
+  })
+
+  it('drops its pages without shutting: the same account reads them afresh, and a page asked before the drop stays out', async () => {
+    const { chat, answer } = signedInChat()
+    const cache = createMessageCache({ chat })
+    const stale = cache.loadFirstPage('C2Cpeer')
+    cache.drop()
+    answer([msg('before-drop')])
+    expect(await stale).toEqual({ ok: false })
+    const loading = cache.loadFirstPage('C2Cpeer')
+    answer([msg('after-drop')])
+    expect(await loading).toEqual({ ok: true })
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['after-drop'])
+  })
+
+  it.each([
+    ['the chat still signed in as the ending account', () => {}],
+    ['the chat signed out', (chat) => chat.signOut()],
+  ])('refuses loads and new messages after the clear with %s', async (_, after) => {
+    const { chat } = signedInChat()
+    const cache = createMessageCache({ chat })
+    cache.clear()
+    after(chat)
+    cache.setOpen('C2Cpeer')
+    expect(await cache.loadFirstPage('C2Cpeer')).toEqual({ ok: false })
+    expect(await cache.loadOlder('C2Cpeer')).toEqual({ ok: false, added: 0 })
+    cache.appendMessages('C2Cpeer', [msg('1')])
+    cache.adaptor.insertLocal('C2Cpeer', msg('local'))
+    expect(chat.getMessageList).not.toHaveBeenCalled()
+    expect(cache.read('C2Cpeer').messages).toEqual([])
+  })
+
+  it("loads the next account's first page, which a page of the ended sign-in does not disturb", async () => {
+    const { chat, answer } = signedInChat()
+    const cache = createMessageCache({ chat })
+    const stale = cache.loadFirstPage('C2Cpeer')
+    cache.clear()
+    chat.signOut()
+    chat.signIn()
+    const loading = cache.loadFirstPage('C2Cpeer')
+    answer([msg('first-account')])
+    expect(await stale).toEqual({ ok: false })
+    // Still one request of the next account in flight: a second caller shares it.
+    expect(cache.loadFirstPage('C2Cpeer')).toBe(loading)
+    answer([msg('next-account')])
+    expect(await loading).toEqual({ ok: true })
+    expect(ids(cache.read('C2Cpeer').messages)).toEqual(['next-account'])
+    expect(chat.getMessageList).toHaveBeenCalledTimes(2)
   })
 })

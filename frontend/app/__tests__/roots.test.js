@@ -48,8 +48,8 @@ describe('bootstrap', () => {
     const { bootstrap, configureStartupHooks } = await start('/index.html')
     configureStartupHooks({ runStartupGate: () => new Promise(() => {}) })
     const { createApp } = await import('vue')
-    const { default: App } = await import('../App.vue')
-    const ok = await bootstrap({ mount: () => (mounted = createApp(App)).mount('#app') })
+    const { default: MainApp } = await import('../MainApp.vue')
+    const ok = await bootstrap({ mount: (root) => (mounted = createApp(root)).mount('#app'), prepare: async () => MainApp })
     expect(ok).toBe(true)
     expect(document.body.dataset.bridgeReady).toBe('1')
     const cmds = shell.commands()
@@ -90,7 +90,7 @@ describe('bootstrap', () => {
     logged.mockRestore()
   })
 
-  it("mounts only once the window's areas are installed and, in a page marked for tests, the spine's back doors", async () => {
+  it("mounts the window's root only once its areas are installed and, in a page marked for tests, the spine's back doors", async () => {
     const shell = shellFor('main')
     const { bootstrap } = await start('/index.html')
     window.__QUILLO_E2E__ = true
@@ -102,9 +102,11 @@ describe('bootstrap', () => {
       // The spine's own steps are done long before the areas arrive.
       await vi.waitFor(() => expect(shell.commands()).toContain('plugin:window|set_size'))
       expect(mount).not.toHaveBeenCalled()
-      finishAreas()
+      const root = { render: () => null }
+      finishAreas(root)
       expect(await started).toBe(true)
       expect(mount).toHaveBeenCalledTimes(1)
+      expect(mount).toHaveBeenCalledWith(root)
     } finally {
       delete window.__QUILLO_E2E__
       delete window.__quilloSpine
@@ -124,15 +126,16 @@ describe('bootstrap', () => {
 })
 
 describe('root view', () => {
+  // rootFile: the root component the window's module names (MainApp.vue, PopupApp.vue);
   // register(views): the test's views and overlays, before the root mounts.
-  async function mountRoot(label, url, hooks, register) {
+  async function mountRoot(rootFile, label, url, hooks, register) {
     const shell = shellFor(label)
     const { configureStartupHooks } = await start(url)
     if (hooks) configureStartupHooks(hooks)
     if (register) register(await import('../views.js'))
     const { createApp } = await import('vue')
-    const { default: App } = await import('../App.vue')
-    mounted = createApp(App)
+    const { default: root } = await import(`../${rootFile}`)
+    mounted = createApp(root)
     mounted.mount('#app')
     return shell
   }
@@ -158,7 +161,7 @@ describe('root view', () => {
   const appView = () => document.documentElement.getAttribute('data-app-view')
 
   it('shows a popup view at once, without the splash', async () => {
-    await mountRoot('modal-settings', '/?settingsPopup=1')
+    await mountRoot('PopupApp.vue', 'modal-settings', '/?settingsPopup=1')
     expect(document.querySelector('.splash-overlay')).toBeNull()
     expect(document.querySelector('.app-shell').classList.contains('settings-popup')).toBe(true)
     expect(document.title).toBe('奎洛 - 设置')
@@ -170,7 +173,7 @@ describe('root view', () => {
     ['home', '奎洛 - 陪练开黑游戏服务平台', 1],
   ])('keeps the splash at least 1200 ms before the gate result %s shows', async (result, title, homeClasses) => {
     vi.useFakeTimers()
-    await mountRoot('main', '/index.html', { runStartupGate: async () => result })
+    await mountRoot('MainApp.vue', 'main', '/index.html', { runStartupGate: async () => result })
     await vi.advanceTimersByTimeAsync(1100)
     expect(document.querySelector('.splash-overlay')).not.toBeNull()
     await vi.advanceTimersByTimeAsync(300)
@@ -184,7 +187,11 @@ describe('root view', () => {
     let agree
     const gate = vi.fn(async (setHint, askRetry) => ((await askRetry()) ? 'home' : 'login'))
     const confirm = vi.fn(async () => true)
-    await mountRoot('main', '/index.html', { ensurePrivacyConsent: () => new Promise((resolve) => (agree = resolve)), runStartupGate: gate, confirm })
+    await mountRoot('MainApp.vue', 'main', '/index.html', {
+      ensurePrivacyConsent: () => new Promise((resolve) => (agree = resolve)),
+      runStartupGate: gate,
+      confirm,
+    })
     // The consent is being asked: the gate had its chance to run too early.
     await vi.waitFor(() => expect(agree).toBeTypeOf('function'))
     expect(gate).not.toHaveBeenCalled()
@@ -202,6 +209,7 @@ describe('root view', () => {
     const home = probe('probe-home')
     let agree
     await mountRoot(
+      'MainApp.vue',
       'main',
       '/index.html',
       {
@@ -233,7 +241,9 @@ describe('root view', () => {
       await new Promise((resolve) => setTimeout(resolve, 300))
       return 'login'
     }
-    await mountRoot('main', '/index.html', { runStartupGate, prepareLoginView }, (views) => views.registerView('login', async () => login.component))
+    await mountRoot('MainApp.vue', 'main', '/index.html', { runStartupGate, prepareLoginView }, (views) =>
+      views.registerView('login', async () => login.component),
+    )
     await vi.advanceTimersByTimeAsync(1200 + 140 + 50)
     expect(document.querySelector('.splash-overlay')).toBeNull()
     expect(appView()).toBe('login')
@@ -247,6 +257,7 @@ describe('root view', () => {
     const login = probe('probe-login', ['login-success'])
     const home = probe('probe-home', ['logout'])
     await mountRoot(
+      'MainApp.vue',
       'main',
       '/index.html',
       { runStartupGate: async () => 'login', prepareLoginView: async () => ({ initialCaptcha: { uuid: 'c1' } }) },
@@ -281,7 +292,7 @@ describe('root view', () => {
     const overlay = probe('probe-overlay')
     const login = probe('probe-login', ['login-success', 'cancel-add-account'])
     const home = probe('probe-home', ['lock-screen'])
-    await mountRoot('main', '/index.html', { runStartupGate: async () => 'login' }, (views) => {
+    await mountRoot('MainApp.vue', 'main', '/index.html', { runStartupGate: async () => 'login' }, (views) => {
       views.registerOverlay('probe', async () => overlay.component)
       views.registerView('login', async () => login.component)
       views.registerView('home', async () => home.component)
@@ -334,8 +345,8 @@ describe('root view', () => {
     const views = await import('../views.js')
     views.registerView('settings-popup', async () => settings.component)
     const { createApp } = await import('vue')
-    const { default: App } = await import('../App.vue')
-    await bootstrap({ mount: () => (mounted = createApp(App)).mount('#app') })
+    const { default: PopupApp } = await import('../PopupApp.vue')
+    await bootstrap({ mount: (root) => (mounted = createApp(root)).mount('#app'), prepare: async () => PopupApp })
     await vi.waitFor(() => expect(document.querySelector('[data-testid="locked-out"]')).not.toBeNull())
     expect(document.querySelector('.probe-settings')).toBeNull()
     window.__QUILLO_IPC__.deliver({ kind: 'event', event: 'zq:lock-state-changed', payload: { locked: false } })
@@ -348,7 +359,7 @@ describe('root view', () => {
   it('lays no overlay over a popup, and closes the forgot-password window on its return to the sign-in', async () => {
     const overlay = probe('probe-overlay')
     const forgot = probe('probe-forgot', ['back-login'])
-    const shell = await mountRoot('modal-forgot-password', '/forgot-password?forgotPopup=1', null, (views) => {
+    const shell = await mountRoot('PopupApp.vue', 'modal-forgot-password', '/forgot-password?forgotPopup=1', null, (views) => {
       views.registerOverlay('probe', async () => overlay.component)
       views.registerView('forgot-password', async () => forgot.component)
     })

@@ -1,0 +1,33 @@
+// The rewards of gift cards among received messages. A group's gift card reaches every
+// member: only the user it is meant for (its receiver, or anyone when it names none) or
+// whoever has that conversation open plays it, and never its sender.
+import { imService } from '../../session/chat/imService.js'
+import { parseTovelBusinessCard } from '../../session/chat/payloads/businessCards.js'
+import { openConversation } from '../../session/openConversation.js'
+import { playReward } from './rewardQueue.js'
+import { rewardVisualFromMessage } from './rewardVisuals.js'
+
+// `me`: the signed-in chat user; `openId`: the conversation the list has open.
+export function earnsReward(message, { me, openId }) {
+  if (!message || message.isSelf || message.isSilentDeleted || message.isTypingStatus || message.type !== 'TIMCustomElem') return false
+  const card = parseTovelBusinessCard(message.customData)
+  if (card?.kind !== 'gift') return false
+  return !card.receiverImUserId || card.receiverImUserId === me || message.conversationID === openId
+}
+
+// Queues the reward a received message's card shows; false when it shows none.
+export function playRewardOf(message) {
+  const visual = rewardVisualFromMessage(message)
+  if (visual) playReward(visual)
+  return visual !== null
+}
+
+// Hears the chat client; answers the unsubscribe. deps: chat, open (the session's open
+// conversation), reward(message).
+export function followReceivedGifts({ chat = imService, open = openConversation, reward = playRewardOf } = {}) {
+  return chat.on('messageReceived', (records) => {
+    if (!Array.isArray(records)) return
+    const context = { me: chat.getLoginUserId?.() ?? '', openId: open.id }
+    for (const message of records) if (earnsReward(message, context)) reward(message)
+  })
+}

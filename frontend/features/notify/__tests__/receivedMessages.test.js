@@ -1,0 +1,135 @@
+// What the conversation list's news does to the tray: attention items or the message sound
+// for a batch, and the tray's side of reads, the unread count and the list's reset.
+import { describe, expect, it, vi } from 'vitest'
+import { envelopeText } from '../../../session/chat/payloads/envelope.js'
+import { createConversationListEvents } from '../../../session/conversationListEvents.js'
+import { createOpenConversation } from '../../../session/openConversation.js'
+import { mergeAttentionItems } from '../messageAttention.js'
+import { followConversationList } from '../receivedMessages.js'
+
+const T0 = new Date(2026, 5, 15, 12, 0).getTime()
+const row = (id, fields = {}) => ({ id, kind: id.startsWith('GROUP') ? 'group' : 'c2c', title: id, unread: 1, muted: false, ...fields })
+const msg = (conversationID, fields = {}) => ({
+  messageID: `${conversationID}:${Math.random()}`,
+  conversationID,
+  kind: conversationID.startsWith('GROUP') ? 'group' : 'c2c',
+  from: conversationID.replace(/^C2C/, ''),
+  isSelf: false,
+  type: 'TIMTextElem',
+  previewText: 'new text',
+  timestampMs: T0 + 60_000,
+  isPlatformNotice: false,
+  ...fields,
+})
+
+function setup({ system = true, suppressed = false } = {}) {
+  const events = createConversationListEvents()
+  const open = createOpenConversation()
+  const attention = {
+    canUseSystemAttention: system,
+    notify: vi.fn(),
+    dismissMessageAttention: vi.fn(),
+    syncTopBarUnread: vi.fn(),
+    clearWindowsAttention: vi.fn(),
+  }
+  const sound = { play: vi.fn() }
+  const stop = followConversationList({ events, open, attention, sound, suppressTransientAttention: () => suppressed, now: () => T0 })
+  const applied = (messages, rows = [], platformUnread = 2) => events.emit('messagesApplied', { messages, rows, platformUnread })
+  return { events, open, attention, sound, stop, applied }
+}
+
+describe('a batch the list applied', () => {
+  it('builds one attention item per conversation, skipping own, muted and tips; a sound without system attention', () => {
+    const rows = [row('C2Ca', { title: 'Alice' }), row('GROUPg', { title: '' }), row('C2Cm', { muted: true })]
+    const { attention, applied } = setup()
+    const gift = envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose' }))
+    applied(
+      [
+        msg('C2Ca', { previewText: 'one' }),
+        msg('C2Ca', { previewText: 'two' }),
+        msg('C2Ca', { isSelf: true }),
+        msg('GROUPg', { groupID: 'g', nick: 'Bob', previewText: 'hey' }),
+        msg('GROUPg', { type: 'TIMGroupTipElem' }),
+        msg('C2Cm', { previewText: 'muted' }),
+        msg('C2Cm', { type: 'TIMCustomElem', customData: gift, previewText: '[礼物]' }),
+      ],
+      rows,
+    )
+    expect(attention.notify).toHaveBeenCalledTimes(1)
+    const items = attention.notify.mock.calls[0][0]
+    expect(items.map((item) => [item.conversationId, item.targetValue, item.title, item.body])).toEqual([
+      ['C2Cm', 'C2Cm', 'C2Cm', '[礼物]'],
+      ['GROUPg', 'GROUPg', 'g', 'Bob：hey'],
+      ['C2Ca', 'C2Ca', 'Alice', 'two'],
+    ])
+    // The attention service keys its items by conversation and orders them by time: none
+    // may be dropped on the way in.
+    expect(mergeAttentionItems([], items).map((item) => [item.conversationId, item.timestamp])).toEqual([
+      ['C2Cm', T0 + 60_000],
+      ['GROUPg', T0 + 60_000],
+      ['C2Ca', T0 + 60_000],
+    ])
+
+    const quiet = setup({ system: false })
+    quiet.applied([msg('C2Ca')], [row('C2Ca')])
+    expect(quiet.sound.play).toHaveBeenCalledTimes(1)
+    expect(quiet.attention.notify).not.toHaveBeenCalled()
+    const suppressed = setup({ suppressed: true })
+    suppressed.applied([msg('C2Ca')], [row('C2Ca')])
+    expect(suppressed.attention.notify).not.toHaveBeenCalled()
+    expect(suppressed.sound.play).not.toHaveBeenCalled()
+  })
+
+  // Without the system's attention the user is in the window: the conversation they look
+  // at needs no sound.
+  it.each([
+    ['the open conversation while the chats section shows it', 'C2Ca', true, false],
+    ['the open conversation while another section shows', 'C2Ca', false, true],
+    ['another conversation', 'C2Cb', true, true],
+  ])('without system attention, a message in %s sounds: %s', (_, openId, chatsVisible, sounds) => {
+    const { open, sound, applied } = setup({ system: false })
+    open.id = openId
+    open.chatsVisible = chatsVisible
+    applied([msg('C2Ca')], [row('C2Ca'), row('C2Cb')])
+    expect(sound.play).toHaveBeenCalledTimes(sounds ? 1 : 0)
+  })
+
+  it("makes one platform item of the newest business notice, with the notices' unread count", () => {
+    const { attention, applied } = setup()
+    const notice = msg('C2Cnotice', {
+      from: 'notice',
+      isPlatformNotice: true,
+      type: 'TIMCustomElem',
+      customData: JSON.stringify({ title: '订单', content: '已接单', targetType: 'PROVIDER_ORDER_HALL' }),
+    })
+    applied([notice], [row('C2Ca')], 2)
+    expect(attention.notify).toHaveBeenCalledWith([
+      {
+        conversationId: 'C2Cnotice',
+        title: '奎洛通知',
+        body: '订单：已接单',
+        timestamp: T0 + 60_000,
+        unread: 2,
+        targetType: 'platform-notice',
+        targetValue: 'provider-hall',
+      },
+    ])
+  })
+})
+
+describe("the tray's side of the list", () => {
+  it.each([
+    ['a conversation read here dismisses its item', 'conversationRead', ['C2Ca'], 'dismissMessageAttention', ['C2Ca']],
+    ['the unread count is the tray count', 'unreadChanged', [5], 'syncTopBarUnread', [5]],
+    ['a reset clears every item', 'reset', [], 'clearWindowsAttention', []],
+  ])('%s, until the stop', (_, event, args, call, expected) => {
+    const { events, attention, stop } = setup()
+    events.emit(event, ...args)
+    expect(attention[call].mock.calls).toEqual([expected])
+    stop()
+    events.emit(event, ...args)
+    events.emit('messagesApplied', { messages: [msg('C2Ca')], rows: [], platformUnread: 0 })
+    expect(attention[call]).toHaveBeenCalledTimes(1)
+    expect(attention.notify).not.toHaveBeenCalled()
+  })
+})

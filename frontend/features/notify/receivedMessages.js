@@ -1,0 +1,100 @@
+// Received messages as attention: items for the tray (the system's attention, while the
+// main window is not in front) or, without it, the in-app message sound; and the tray's
+// side of the list's reads, unread count and reset.
+import { parseBusinessNotice, parseTovelBusinessCard, readWalletPayload } from '../../session/chat/payloads/index.js'
+import { conversationListEvents } from '../../session/conversationListEvents.js'
+import { openConversation } from '../../session/openConversation.js'
+import { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
+import { messageNotificationSoundService } from './messageNotificationSoundService.js'
+
+const GROUP_TIP_TYPES = new Set(['TIMGroupTipElem', 'TIMGroupSystemNoticeElem'])
+export const PLATFORM_NOTICE_TITLE = '奎洛通知'
+
+// Gifts and wallet cards are heard in a muted conversation too.
+function bypassesMute(message) {
+  if (message.type !== 'TIMCustomElem') return false
+  if (readWalletPayload(message.customData)) return true
+  return parseTovelBusinessCard(message.customData)?.kind === 'gift'
+}
+
+/**
+ * One item for the newest business notice, then one per conversation (its newest message),
+ * skipping own messages, group tips, muted conversations and, without the system's
+ * attention, the open one. `rows`: the list's rows after the batch; `platformUnread`: the
+ * business notices' unread count; `system`: the system's attention is available; `open`:
+ * the conversation showing in the chats section, or ''.
+ */
+export function attentionItems(messages, { rows = [], platformUnread = 0, system, open = '', now = Date.now() }) {
+  const items = []
+  const newestNotice = messages.filter((message) => message.isPlatformNotice).at(-1)
+  if (newestNotice) {
+    const notice = parseBusinessNotice(newestNotice.customData || newestNotice.text) ?? { title: '', content: '', targetType: '' }
+    const body = notice.title && notice.content ? `${notice.title}：${notice.content}` : notice.title || notice.content || '你收到一条平台通知'
+    items.push({
+      conversationId: newestNotice.conversationID,
+      title: PLATFORM_NOTICE_TITLE,
+      body,
+      timestamp: newestNotice.timestampMs ?? now,
+      unread: Math.max(1, Number(platformUnread) || 0),
+      targetType: 'platform-notice',
+      targetValue: notice.targetType === 'PROVIDER_ORDER_HALL' ? 'provider-hall' : 'platform',
+    })
+  }
+  const seen = new Set()
+  const byId = new Map(rows.map((record) => [record.id, record]))
+  for (const message of [...messages].reverse()) {
+    const id = message.conversationID
+    if (seen.has(id) || message.isSelf || message.isPlatformNotice || GROUP_TIP_TYPES.has(message.type)) continue
+    const record = byId.get(id)
+    if (record?.muted && !bypassesMute(message)) continue
+    if (!system && id === open) continue
+    seen.add(id)
+    const group = message.kind === 'group'
+    const sender = message.nameCard || message.nick || message.from || ''
+    const title = record?.title || (group ? message.groupID || '群聊消息' : sender) || '新消息'
+    const preview = message.previewText || ''
+    const body = group && preview ? `${sender || '有人'}：${preview}` : preview || '你收到一条新消息'
+    items.push({
+      conversationId: id,
+      title,
+      body,
+      unread: Math.max(1, record?.unread ?? 1),
+      timestamp: message.timestampMs ?? now,
+      targetType: 'conversation',
+      targetValue: id,
+    })
+  }
+  return items
+}
+
+/**
+ * Follows the conversation list; answers the unsubscribe. The items need the rows as the
+ * batch left them, so they come from the list's 'messagesApplied', never from the chat
+ * client, whose listeners run in no order this could count on.
+ * deps: events (the list's), open (the session's open conversation), attention
+ * (desktopMessageAttentionService), sound (messageNotificationSoundService),
+ * suppressTransientAttention(), now().
+ */
+export function followConversationList({
+  events = conversationListEvents,
+  open = openConversation,
+  attention = desktopMessageAttentionService,
+  sound = messageNotificationSoundService,
+  suppressTransientAttention = () => false,
+  now = () => Date.now(),
+} = {}) {
+  const stops = [
+    events.on('messagesApplied', ({ messages, rows, platformUnread }) => {
+      if (suppressTransientAttention()) return
+      const system = attention.canUseSystemAttention === true
+      const items = attentionItems(messages, { rows, platformUnread, system, open: open.chatsVisible ? open.id : '', now: now() })
+      if (!items.length) return
+      if (system) attention.notify(items)
+      else sound.play()
+    }),
+    events.on('conversationRead', (id) => attention.dismissMessageAttention(id)),
+    events.on('unreadChanged', (count) => attention.syncTopBarUnread(count)),
+    events.on('reset', () => attention.clearWindowsAttention()),
+  ]
+  return () => stops.splice(0).forEach((stop) => stop())
+}
