@@ -35,12 +35,13 @@ describe('the user record from the server', () => {
       [{ code: 500, msg: ' ' }, '获取用户信息失败'],
       [{ code: '200', msg: '' }, '获取用户信息失败'],
       [null, '获取用户信息失败'],
-      [Promise.reject(networkError()), '获取用户信息失败'],
-      [Promise.reject(httpError(400, { code: 400, msg: '参数无效' })), '参数无效'],
-      [Promise.reject(httpError(502, '')), '获取用户信息失败'],
+      // Rejected only when asked, so no rejection waits unhandled for its turn.
+      [() => Promise.reject(networkError()), '获取用户信息失败'],
+      [() => Promise.reject(httpError(400, { code: 400, msg: '参数无效' })), '参数无效'],
+      [() => Promise.reject(httpError(502, '')), '获取用户信息失败'],
     ]
     for (const [answer, message] of failures) {
-      const { user } = setup({ answer: () => answer })
+      const { user } = setup({ answer: typeof answer === 'function' ? answer : () => answer })
       const failure = await user.fetchUser().catch((error) => error)
       expect(failure).toBeInstanceOf(Error)
       expect(failure.message).toBe(message)
