@@ -30,15 +30,8 @@ export const SIGN_IN_KEYS = Object.freeze([
 
 // The active sign-in: a stored account is copied into these keys, and they go (the
 // automatic sign-in choice stays) before another account is added.
-export const ACTIVE_SIGN_IN_KEYS = Object.freeze([
-  StorageKeys.accessToken,
-  StorageKeys.refreshToken,
-  StorageKeys.userSig,
-  StorageKeys.imUserId,
-  StorageKeys.userInfoCache,
-  StorageKeys.lastGrantType,
-  StorageKeys.activeUserId,
-])
+const AUTO_SIGN_IN_KEYS = [StorageKeys.autoLoginEnabled, StorageKeys.autoLoginUserId]
+export const ACTIVE_SIGN_IN_KEYS = Object.freeze(SIGN_IN_KEYS.filter((key) => !AUTO_SIGN_IN_KEYS.includes(key)))
 
 const CREDENTIAL_KEYS = Object.freeze({
   accessToken: StorageKeys.accessToken,
