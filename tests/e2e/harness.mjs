@@ -76,6 +76,17 @@ export function toShellOrigin(url) {
   return origin === PAGE_ORIGIN ? APP_ORIGIN : origin;
 }
 
+// Presses a key that closes the page's window. The window may close between the
+// key's down and up, which Playwright reports as a closed target; that is the
+// expected outcome here, not a failure.
+export async function pressToClose(page, key) {
+  try {
+    await page.keyboard.press(key);
+  } catch (error) {
+    if (!page.isClosed() && !/has been closed/.test(String(error?.message))) throw error;
+  }
+}
+
 // Runs before any page script: the host object the bridge module expects, the
 // marker that lets the page expose its test hooks, and the page's visibility as
 // the shell's window shows or hides it (Chromium keeps every tab visible).

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
-import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR, scaled } from './harness.mjs';
+import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR, pressToClose, scaled } from './harness.mjs';
 
 const spine = (page, fn, arg) => page.evaluate(fn, arg);
 const windowState = (shell, label) => shell.windows.get(label)?.state;
@@ -173,7 +173,7 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
     const about = await popup('about', 'modal-about');
     await about.waitForFunction(() => document.documentElement.dataset.appView === 'about-popup');
     await about.bringToFront();
-    await about.keyboard.press('Escape');
+    await pressToClose(about, 'Escape');
     await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-about' && m.closed, { what: 'modal-about closed' });
     await about.waitForEvent('close', { timeout: scaled(5_000) }).catch(() => {});
     assert.ok(about.isClosed());
