@@ -5,7 +5,7 @@
  * settings events travel both ways: the settings pane raises them in its own page and
  * on the bus.
  */
-import { emit, isDesktopShell } from './bridge/index.js'
+import { emit, isDesktopShell, listen } from './bridge/index.js'
 
 // Window event, no payload: the request layer lost the sign-in (refresh refused, no
 // refresh token left). Raised at most once in 1200 ms; the root view ignores repeats.
@@ -146,4 +146,24 @@ export function broadcastEvent(event, payload) {
   raisePageEvent(event, payload)
   if (!isDesktopShell()) return
   emit(event, payload).catch(() => {})
+}
+
+// Hears `event` both ways a broadcast arrives: as a window event of this page (`detail`)
+// and, inside the shell, from the other windows (`payload`). Returns the remover; one
+// called before the bus registration settles still removes it.
+export function listenBroadcast(event, receive) {
+  const onWindowEvent = (e) => receive(e.detail)
+  window.addEventListener(event, onWindowEvent)
+  let stopped = false
+  let unlisten = null
+  if (isDesktopShell()) {
+    listen(event, (e) => receive(e?.payload))
+      .then((stop) => (stopped ? stop() : (unlisten = stop)))
+      .catch(() => {})
+  }
+  return () => {
+    stopped = true
+    window.removeEventListener(event, onWindowEvent)
+    unlisten?.()
+  }
 }

@@ -2,19 +2,17 @@
  * The main window's side of the settings broadcasts: the settings pane of another
  * window announces a change on the event bus (and as a window event in its own
  * page); the main window writes the values into its storage copy, which also
- * sends them to the shell again, and applies the interface settings. The user record
- * a popup refreshed (a profile save) reaches the copy the same way, so the views of
- * the main window show the new name and avatar; so does the preferred recording
- * microphone, which the main window's recorder uses.
+ * sends them to the shell again, and applies the interface settings; so does the
+ * preferred recording microphone, which the main window's recorder uses. (The user
+ * record a popup refreshed is the current user's: session/currentUser.js follows it.)
  */
-import { listen } from './bridge/index.js'
 import {
   AUDIO_RECORDING_DEVICE_SETTINGS_UPDATED_EVENT,
   PRIVACY_SETTINGS_UPDATED_EVENT,
   SHORTCUT_SETTINGS_UPDATED_EVENT,
   UI_SETTINGS_UPDATED_EVENT,
-  USER_PROFILE_UPDATED_EVENT,
   WINDOW_BEHAVIOR_UPDATED_EVENT,
+  listenBroadcast,
 } from './events.js'
 import { StorageKeys, storage } from './storage.js'
 import { applyUiSettingsToDom, persistUiSettings } from './ui/uiSettings.js'
@@ -49,10 +47,6 @@ const RECEIVERS = {
     if (id === '') storage.remove(StorageKeys.audioMessageRecordingPreferredMicrophoneId)
     else storage.set(StorageKeys.audioMessageRecordingPreferredMicrophoneId, id)
   },
-  // {} when the sender's refresh failed: the cached record stays.
-  [USER_PROFILE_UPDATED_EVENT](payload) {
-    if (isObject(payload.userInfo)) storage.set(StorageKeys.userInfoCache, JSON.stringify(payload.userInfo))
-  },
 }
 
 export function receiveSettingsBroadcast(event, payload) {
@@ -61,14 +55,7 @@ export function receiveSettingsBroadcast(event, payload) {
 }
 
 // Returns the remover.
-export function installSettingsBroadcastReceivers(target = window) {
-  const removers = []
-  for (const event of Object.keys(RECEIVERS)) {
-    const onWindowEvent = (e) => receiveSettingsBroadcast(event, e.detail)
-    target.addEventListener(event, onWindowEvent)
-    removers.push(() => target.removeEventListener(event, onWindowEvent))
-    const unlisten = listen(event, (e) => receiveSettingsBroadcast(event, e.payload)).catch(() => null)
-    removers.push(() => unlisten.then((stop) => stop?.()))
-  }
+export function installSettingsBroadcastReceivers() {
+  const removers = Object.keys(RECEIVERS).map((event) => listenBroadcast(event, (payload) => receiveSettingsBroadcast(event, payload)))
   return () => removers.forEach((remove) => remove())
 }

@@ -6,7 +6,7 @@
  * (the page's entry hands it `credentials`), the account directory's switch and the end
  * of a sign-in.
  */
-import { USER_PROFILE_UPDATED_EVENT, broadcastEvent } from '../app/events.js'
+import { USER_PROFILE_UPDATED_EVENT, broadcastEvent, listenBroadcast } from '../app/events.js'
 import { StorageKeys, adoptSharedEntries, storage as pageStorage } from '../app/storage.js'
 
 // Every window's entry loads this module, and with it any module it imports whole: the
@@ -53,9 +53,17 @@ const userInfoRequest = () => import('./userInfoRequest.js')
  *   adopt(values)    puts values into this window's copy without writing them back
  *   http()           resolves to the API client (get)
  *   broadcast(event, payload)  a window event here and the bus to every window
+ *   listen(event, fn)  hears a broadcast of this window or another; answers the remover
  */
 export function createCurrentUser(deps = {}) {
-  const { storage, adopt, http, broadcast } = { storage: pageStorage, adopt: adoptSharedEntries, http: pageHttp, broadcast: broadcastEvent, ...deps }
+  const { storage, adopt, http, broadcast, listen } = {
+    storage: pageStorage,
+    adopt: adoptSharedEntries,
+    http: pageHttp,
+    broadcast: broadcastEvent,
+    listen: listenBroadcast,
+    ...deps,
+  }
   const stored = (key) => text(storage.get(key))
 
   // ---- credentials ----
@@ -168,6 +176,15 @@ export function createCurrentUser(deps = {}) {
     return userInfo
   }
 
+  // The record another window refreshed (a profile save) becomes this window's, so its
+  // views show the new name and avatar; {} (that refresh failed) keeps the cached one.
+  // Answers the remover.
+  function followAnnouncedUser() {
+    return listen(USER_PROFILE_UPDATED_EVENT, (detail) => {
+      if (isPlainObject(detail?.userInfo)) storeUser(detail.userInfo)
+    })
+  }
+
   // After a payment, so that the balance shown follows; not waited for.
   function syncBalanceAfterPayment() {
     void refreshAndAnnounceUser()
@@ -186,6 +203,7 @@ export function createCurrentUser(deps = {}) {
     refreshUser,
     announceUser,
     refreshAndAnnounceUser,
+    followAnnouncedUser,
     syncBalanceAfterPayment,
   })
 }

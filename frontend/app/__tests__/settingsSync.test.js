@@ -64,19 +64,6 @@ describe('settings broadcasts in the main window', () => {
     remove()
   })
 
-  it('takes the user record another window refreshed, and keeps it when the refresh failed', async () => {
-    const { storage, remove } = await load()
-    const user = { id: '7', nickname: '新昵称', avatar: 'https://cdn.example/a.png' }
-    busEvent('zq:user-profile-updated', { userInfo: user })
-    await settle()
-    expect(JSON.parse(storage.get('user_info_cache'))).toEqual(user)
-    busEvent('zq:user-profile-updated', {})
-    busEvent('zq:user-profile-updated', { userInfo: 'not a record' })
-    await settle()
-    expect(JSON.parse(storage.get('user_info_cache'))).toEqual(user)
-    remove()
-  })
-
   it('keeps the preferred recording microphone the settings window chose, blank as the system default', async () => {
     const { storage, remove } = await load()
     busEvent('zq:audio-recording-device-settings-updated', { microphoneId: ' usb ' })

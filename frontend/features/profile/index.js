@@ -1,8 +1,13 @@
 // The public profile: the profile editor and avatar picker windows, and the readers of
-// the profile fields other areas show.
+// the profile fields other areas show. The main window takes the user record the
+// editor saved as its own.
+import { currentUser } from '../../session/currentUser.js'
+
 export { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from './profileFields.js'
 
 export const views = {
   'profile-edit-popup': () => import('./components/ProfileEditPopup.vue'),
   'avatar-picker-popup': () => import('./components/AvatarPickerPopup.vue'),
 }
+
+export const workspaceServices = { announcedUser: () => currentUser.followAnnouncedUser() }

@@ -135,6 +135,21 @@ describe('the profile broadcast', () => {
       { event: USER_PROFILE_UPDATED_EVENT, payload: { userInfo: { id: '1' } } },
     ])
   })
+
+  it('takes the record another window refreshed as its own, keeps it when that refresh failed, and stops when removed', () => {
+    const user = createCurrentUser({ storage: memoryStorage() })
+    const announce = (detail) => window.dispatchEvent(new CustomEvent(USER_PROFILE_UPDATED_EVENT, { detail }))
+    const stop = user.followAnnouncedUser()
+    const record = { id: '7', nickname: '新昵称', avatar: 'https://cdn.example/a.png' }
+    announce({ userInfo: record })
+    expect(user.user()).toEqual(record)
+    announce({})
+    announce({ userInfo: 'not a record' })
+    expect(user.user()).toEqual(record)
+    stop()
+    announce({ userInfo: { id: '8' } })
+    expect(user.user()).toEqual(record)
+  })
 })
 
 describe('the one writer of the credentials', () => {
