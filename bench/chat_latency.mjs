@@ -100,8 +100,8 @@ async function startService(pageOrigin) {
     env: { ...process.env, BENCH_PAGE_ORIGIN: pageOrigin, BENCH_CHAT_APP_ID: String(APP_ID) },
     stdio: ['ignore', 'inherit', 'inherit', 'ipc'],
   })
-  const origin = await new Promise((resolve, reject) => {
-    child.once('message', (message) => resolve(message.origin))
+  const { origin, clockUrl } = await new Promise((resolve, reject) => {
+    child.once('message', (message) => resolve(message))
     child.once('exit', (code) => reject(new Error(`the stand-in exited before it listened (status ${code})`)))
   })
   const stamps = () =>
@@ -115,7 +115,7 @@ async function startService(pageOrigin) {
       child.once('exit', resolve)
       child.disconnect()
     })
-  return { origin, stamps, stop }
+  return { origin, clockUrl, stamps, stop }
 }
 
 async function openPage(browser, origin, file, start) {
@@ -206,7 +206,7 @@ async function main() {
     const senderIds = Array.from({ length: senders }, (_, i) => `bench-sender-${i}`)
     const users = ['bench-bare', 'bench-quillo', ...senderIds]
     for (let i = 0; i < users.length; i += 100) await admin.chat.addUsers(users.slice(i, i + 100).map((userID) => ({ userID })))
-    const signIn = async (userID) => ({ socketUrl, appId: APP_ID, userID, userSig: (await admin.chat.sig(userID)).userSig })
+    const signIn = async (userID) => ({ socketUrl, clockUrl: service.clockUrl, appId: APP_ID, userID, userSig: (await admin.chat.sig(userID)).userSig })
 
     browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'] })
     const bare = await openPage(browser, pageOrigin, 'bare.html', await signIn('bench-bare'))

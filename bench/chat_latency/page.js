@@ -1,9 +1,12 @@
 // The measured page of bench/chat_latency.mjs: the window's chat client (imService over the
 // SDK layer) signed in to the stand-in, noting when each record reaches the message callback.
 import { ImService } from '../../frontend/session/chat/imService.js'
-import { epochClock, startTaskProbe } from './probe.js'
+import { epochClock, serviceClockOffset, startTaskProbe } from './probe.js'
 
-const now = epochClock()
+const pageClock = epochClock()
+// The service's clock once benchStart has set it.
+let offset = 0
+const now = () => pageClock() + offset
 const arrivals = []
 // When each burst message's frame reached the page's socket: what the SDK layer and imService
 // add on top, apart from the way to the page.
@@ -19,7 +22,8 @@ class NotingWebSocket extends WebSocket {
   }
 }
 
-window.benchStart = async ({ socketUrl, appId, userID, userSig }) => {
+window.benchStart = async ({ socketUrl, clockUrl, appId, userID, userSig }) => {
+  offset = await serviceClockOffset(clockUrl, pageClock)
   const im = new ImService({
     appId: () => appId,
     sdkOptions: { socketUrl, WebSocket: NotingWebSocket },

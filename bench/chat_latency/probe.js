@@ -10,6 +10,20 @@ export function epochClock() {
   return () => base + performance.now()
 }
 
+// What to add to `now()` to read the service's clock. Two clocks pinned at a Date.now()
+// tick each can stand a millisecond apart, as much as the latency measured; of many round
+// trips, the shortest brackets the service's reading most tightly.
+export async function serviceClockOffset(url, now, rounds = 50) {
+  let best = null
+  for (let i = 0; i < rounds; i += 1) {
+    const sent = now()
+    const theirs = Number(await (await fetch(url, { cache: 'no-store' })).text())
+    const back = now()
+    if (!best || back - sent < best.roundTrip) best = { roundTrip: back - sent, offset: theirs - (sent + back) / 2 }
+  }
+  return best.offset
+}
+
 // The longest main-thread task: Chromium's long-task entries, and as a cross-check the
 // widest gap between 5 ms timer ticks (what a task blocking the thread delays).
 export function startTaskProbe() {
