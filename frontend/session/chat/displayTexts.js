@@ -178,8 +178,7 @@ export function customMessageDisplay({
 
   // The service writes its payloads itself or vouches for a user's (a paid gift's card) as its
   // modifier; `serviceWritten` false overrules both (a merged record's messages are its sender's).
-  const trusted =
-    serviceWritten !== false && (isServiceAccount(from) || isServiceAccount(firstText(message, ['modifier']) || firstText(source, ['modifier'])))
+  const trusted = serviceWritten !== false && (isServiceAccount(from) || isServiceAccount(firstText(message, ['modifier']) || firstText(source, ['modifier'])))
   const notice = shownGroupNotice(data, trusted)
   if (notice) return display(notice.text)
   const card = shownBusinessCard(data, trusted)
