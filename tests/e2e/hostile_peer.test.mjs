@@ -90,7 +90,8 @@ describe('a hostile peer in Chromium against the stand-in', { timeout: scaled(18
     const fallback = row(forged.ID).getByTestId('bubble-custom-fallback');
     await fallback.waitFor();
     assert.equal(await row(forged.ID).getByTestId('bubble-business-card-row').count(), 0);
-    await standin.chat.inject(serverAdmin, { conversationType: 'C2C', to: me, type: 'TIMCustomElem', payload: { data: PROGRESS } });
+    // The same card written into this conversation by the marketplace, which vouches for it.
+    await standin.chat.inject(peer.userID, { conversationType: 'C2C', to: me, type: 'TIMCustomElem', payload: { data: PROGRESS }, vouched: true });
     await page.locator('[data-testid="chat-center-pane"] [data-testid="bubble-business-card-row"]').waitFor();
     await fallback.scrollIntoViewIfNeeded();
     await screenshot(page, 'hostile-peer-card-fallback.png');
