@@ -71,8 +71,9 @@ function historyMessage(i, origin, lastPicture) {
     () => ({ type: 'TIMFileElem', payload: { fileUrl: media('clip-poster.jpg'), fileName: `战绩截图-${i + 1}.jpg`, fileSize: 6365 } }),
     () => custom(envelope('zq_sticker', { source: 'store', packId: 1001, assetId: '', url: `${origin}/emoji/files/s10011.png`, hash: '' }), '[表情]'),
     () => custom(envelope('zq_card', { userId: '20001', nickname: '阿九', avatar: '', bio: '王者段位，陪练两年' }), '[名片] 阿九'),
-    () =>
-      custom(
+    // The service's cards, vouched for by the marketplace, draw as cards.
+    () => ({
+      ...custom(
         envelope('zq_order_progress', {
           orderId: '9001',
           orderNo: 'QL20260101889123',
@@ -81,6 +82,8 @@ function historyMessage(i, origin, lastPicture) {
           content: '大神已开始服务',
         }),
       ),
+      vouched: true,
+    }),
     () =>
       custom(
         envelope('zq_mini_program', { title: '赛事日历', icon: '', description: '本周全部比赛一览', entryType: 'web', url: 'https://quillo.com/cal' }),
@@ -96,7 +99,7 @@ function historyMessage(i, origin, lastPicture) {
             }),
           }
         : { type: 'TIMTextElem', payload: { text: `第 ${i + 1} 条` } },
-    () => custom(envelope('zq_group_notice', { text: `系统提示：第 ${i + 1} 条`, event: 'notice' }), '系统提示'),
+    () => ({ ...custom(envelope('zq_group_notice', { text: `系统提示：第 ${i + 1} 条`, event: 'notice' }), '系统提示'), vouched: true }),
   ]
   const kind = i % kinds.length
   // The user sends every third message; system lines always come from the peer.

@@ -165,6 +165,15 @@ describe('chat service', () => {
     assert.equal(chat.pushes.filter((p) => p.event === 'SIG_EXPIRED').length, 1)
   })
 
+  it('writes the service admin as the writer of a card the marketplace injects as vouched, never of one a user sends so', async () => {
+    const alice = await as('alice')
+    const card = { conversationType: 'C2C', to: 'bob', type: 'TIMCustomElem', payload: { data: '{"type":"zq_order_progress"}' } }
+    const writerOf = async (sent) => [sent.message.modifier, (await admin.chat.messages('bob', 'C2Calice')).find((m) => m.ID === sent.message.ID)?.modifier]
+    assert.deepEqual(await writerOf(await admin.chat.inject('alice', { ...card, vouched: true })), ['administrator', 'administrator'])
+    assert.deepEqual(await writerOf(await admin.chat.inject('alice', card)), ['', ''])
+    assert.deepEqual(await writerOf(await alice.call('sendMessage', { message: { ...card, vouched: true } })), ['', ''])
+  })
+
   it('kicks the older socket when the same user signs in again', async () => {
     const first = await as('alice')
     const second = await as('alice')

@@ -55,6 +55,8 @@ const messageBody = body(
         atUserList: ids(100),
         onlineUserOnly: { type: 'boolean' },
         isExcludedFromUnreadCount: { type: 'boolean' },
+        // A custom element the marketplace writes as `from`: the service admin is its writer.
+        vouched: { type: 'boolean' },
       },
       ['conversationType', 'to', 'type', 'payload'],
     ),

@@ -144,8 +144,10 @@ export function installMessages(c) {
       messageForShow: input.messageForShow,
     }
     // A user's custom element the marketplace vouches for (a paid gift's card) carries the
-    // service admin as its writer, the mark clients trust server payloads by.
-    if (!trusted && type === 'TIMCustomElem' && settings.vouch({ from, conversationType, to, payload })) {
+    // service admin as its writer, the mark clients trust server payloads by; so does a card
+    // the marketplace itself writes into a user's conversation (an injected one it vouches for).
+    const vouched = trusted ? input.vouched === true : settings.vouch({ from, conversationType, to, payload })
+    if (type === 'TIMCustomElem' && vouched) {
       message.modifier = settings.serviceAdmin
       message.modifierRole = ''
     }

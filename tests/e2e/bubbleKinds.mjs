@@ -30,11 +30,15 @@ export function messagesOf(origin, { video = 'clip-hevc.mp4' } = {}) {
     custom(envelope('zq_sticker', { source: 'store', packId: 1001, assetId: '', url: `${origin}/emoji/files/s10011.png`, hash: '' }), '[表情]'),
     custom(envelope('zq_card', { userId: '20001', nickname: '阿九', avatar: '', bio: '王者段位，陪练两年' }), '[名片] 阿九'),
     custom(envelope('zq_mini_program', { title: '赛事日历', icon: '', description: '本周全部比赛一览', entryType: 'web', url: 'https://quillo.com/cal' }), '[小程序] 赛事日历'),
-    custom(envelope('zq_order_progress', { orderId: '9001', orderNo: 'QL20260101889123', status: 'IN_SERVICE', title: '王者荣耀 · 上分陪练', content: '大神已开始服务' })),
+    // The service's cards: the marketplace writes them into the conversation and vouches for them.
+    {
+      ...custom(envelope('zq_order_progress', { orderId: '9001', orderNo: 'QL20260101889123', status: 'IN_SERVICE', title: '王者荣耀 · 上分陪练', content: '大神已开始服务' })),
+      vouched: true,
+    },
     custom(JSON.stringify({ type: 'zq_red_packet', data: { greeting: '周末快乐', sealType: 'text', sealText: '奎' } }), '[红包] 周末快乐'),
     custom(JSON.stringify({ type: 'zq_transfer', data: { amountCents: 5200, remark: '陪练费', status: 'accepted' } }), '[转账]'),
     { type: 'TIMRelayElem', payload: { title: '阿九和小明的聊天记录', abstractList: ['阿九: 今晚几点', '小明: 八点 [e:002]', '阿九: 好'], messageList: [] } },
-    custom(envelope('zq_group_notice', { text: '群公告：周六比赛改到晚九点', event: 'notice' }), '群公告'),
+    { ...custom(envelope('zq_group_notice', { text: '群公告：周六比赛改到晚九点', event: 'notice' }), '群公告'), vouched: true },
     custom(JSON.stringify({ type: 'zq_future_card', data: {} }), '[新玩法消息]'),
   ];
 }

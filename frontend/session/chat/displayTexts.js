@@ -7,7 +7,7 @@
 import { formatCents } from '../../shared/format/money.js'
 import { isServiceAccount } from './chatAccounts.js'
 import { cleanPreviewText, decodeText, firstText, isPlainObject, parseJsonObject, strictInt, text } from '../readers.js'
-import { businessCardSummary, parseGroupNotice, parseTovelBusinessCard } from './payloads/businessCards.js'
+import { businessCardSummary, shownBusinessCard, shownGroupNotice } from './payloads/businessCards.js'
 import { parseTovelMiniProgramData, parseTovelStickerData, parseTovelUserCardData } from './payloads/clientCards.js'
 import { WALLET_TYPES, readWalletPayload, transferAmountCents } from './payloads/wallet.js'
 
@@ -158,7 +158,16 @@ const isCreatedOrDismissedText = (value) => CREATED_OR_DISMISSED.test(value) || 
 
 // {previewText, text, excluded, sticker, userCard, miniProgram} of a custom element.
 // `from` is the sender as the chat service reports it; `loginUserId` the signed-in user.
-export function customMessageDisplay({ payload = {}, cloudCustomData = '', messageForShow = '', from = '', loginUserId = '', message = {}, source = {} } = {}) {
+export function customMessageDisplay({
+  payload = {},
+  cloudCustomData = '',
+  messageForShow = '',
+  from = '',
+  loginUserId = '',
+  message = {},
+  source = {},
+  serviceWritten,
+} = {}) {
   const data = decodeText(payload.data).trim()
   const description = cleanPreviewText(payload.description)
   const extension = cleanPreviewText(payload.extension)
@@ -167,13 +176,13 @@ export function customMessageDisplay({ payload = {}, cloudCustomData = '', messa
   if (call !== null) return call ? display(call) : excludedDisplay()
   if (isCallSignal(data, cloudCustomData)) return excludedDisplay()
 
-  // The service writes its payloads itself or vouches for a user's (a paid gift's card) as its modifier.
-  const trusted = isServiceAccount(from) || isServiceAccount(firstText(message, ['modifier']) || firstText(source, ['modifier']))
-  const notice = trusted ? parseGroupNotice(data) : null
+  // The service writes its payloads itself or vouches for a user's (a paid gift's card) as its
+  // modifier; `serviceWritten` false overrules both (a merged record's messages are its sender's).
+  const trusted = serviceWritten !== false && (isServiceAccount(from) || isServiceAccount(firstText(message, ['modifier']) || firstText(source, ['modifier'])))
+  const notice = shownGroupNotice(data, trusted)
   if (notice) return display(notice.text)
-  const card = parseTovelBusinessCard(data)
-  // Community moments are shared by users; every other card is the server's.
-  if (card && (trusted || card.kind === 'moment')) return display(businessCardSummary(card))
+  const card = shownBusinessCard(data, trusted)
+  if (card) return display(businessCardSummary(card))
 
   const userCard = parseTovelUserCardData(data)
   if (userCard) {

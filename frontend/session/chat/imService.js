@@ -719,12 +719,19 @@ export class ImService {
     }
   }
 
-  // Walks the conversation's pages from the newest, for messages not loaded yet.
+  // Walks the conversation's pages from the newest, for messages not loaded yet. A message
+  // of another conversation with that id is not the one looked for.
   async findMessageInConversation(messageId, conversationId, maxPages = FIND_MESSAGE_PAGES) {
     const id = text(messageId)
     if (!id) return null
-    const found = await this.findMessage(id)
-    if (found || !text(conversationId)) return found
+    if (!text(conversationId)) return this.findMessage(id)
+    const conversation = text(conversationId)
+    const known = async () => {
+      const found = await this.findMessage(id)
+      return found?.conversationID === conversation ? found : null
+    }
+    const found = await known()
+    if (found) return found
     const pages = Math.floor(Number(maxPages))
     const limit = pages ? Math.min(FIND_MESSAGE_MAX_PAGES, Math.max(1, pages)) : FIND_MESSAGE_PAGES
     let cursor = ''
@@ -733,12 +740,12 @@ export class ImService {
       if (!result.ok) break
       const inPage = result.list.find((record) => record.messageID === id || messageIdOf(record.sdkMessage) === id)
       if (inPage) return inPage
-      const fresh = await this.findMessage(id)
+      const fresh = await known()
       if (fresh) return fresh
       if (result.finished || !result.nextCursor) break
       cursor = result.nextCursor
     }
-    return this.findMessage(id)
+    return known()
   }
 
   async getConversation(conversationId) {

@@ -1,6 +1,6 @@
 // Which bubble draws a message: the kind rules and the wallet payloads behind red
 // packets and transfers (their preview texts are the display texts').
-import { parseGroupNotice, parseTovelBusinessCard } from '../../../session/chat/payloads/businessCards.js'
+import { shownBusinessCard, shownGroupNotice } from '../../../session/chat/payloads/businessCards.js'
 import { isPlainObject, parseJsonObject, text } from '../../../session/readers.js'
 
 export const MESSAGE_KINDS = Object.freeze([
@@ -25,10 +25,12 @@ const GROUP_LIFECYCLE = /(群聊|群组|社群).*(创建|解散)|(创建群组|�
 // Parsing the card is the costly part of the rules; a message object keeps its answer.
 const cardMemo = new WeakMap()
 
+// The card a message record draws: null without one, or when its sender may not write
+// that kind (the list preview's rule: the record's `isServiceWritten`).
 export function businessCardOf(message) {
   if (!isPlainObject(message)) return null
   if (cardMemo.has(message)) return cardMemo.get(message)
-  const card = parseTovelBusinessCard(message.customData)
+  const card = shownBusinessCard(message.customData, message.isServiceWritten)
   cardMemo.set(message, card)
   return card
 }
@@ -75,7 +77,7 @@ export function messageKindOf(message) {
   if (!isPlainObject(message)) return 'text'
   const type = text(message.type)
   if (message.isRevoked || type === 'TIMGroupTipElem' || type === 'TIMGroupSystemNoticeElem') return 'system'
-  if (type === 'TIMCustomElem' && parseGroupNotice(message.customData)) return 'system'
+  if (type === 'TIMCustomElem' && shownGroupNotice(message.customData, message.isServiceWritten)) return 'system'
   switch (type) {
     case 'TIMImageElem':
       return message.imageUrl ? 'image' : 'text'

@@ -5,6 +5,9 @@ import { isPlainObject, parseJsonObject, text } from '../../../session/readers.j
 import { messageKindOf } from './messageKinds.js'
 
 export const DEFAULT_REPLY_SENDER = '对方'
+// Said of a quote whose message this device has not received: its sender and words are
+// only what the quoting client wrote.
+export const QUOTE_NOT_FOUND_TEXT = '原消息在本设备不可见'
 const SUMMARY_LIMIT = 40
 
 const ELEM_KINDS = { 1: 'text', 3: 'image', 4: 'voice', 5: 'video', 6: 'file', 7: 'location' }
@@ -143,6 +146,9 @@ export function summaryOfMessage(target) {
   return { kind: REFERENCE_KIND_OF[kind] ?? 'other', abstract: cutSummary(summary) || '消息' }
 }
 
+// The note a resolved quote carries: '' when its message is at hand, else the not-found text.
+export const quoteNotice = (reply) => (reply && !reply.target ? QUOTE_NOT_FOUND_TEXT : '')
+
 const idsOf = (message) => [text(message?.messageID), text(message?.sdkMessage?.ID), text(message?.rawMessage?.ID)].filter(Boolean)
 
 /**
@@ -159,8 +165,10 @@ export function createReplyResolver(lookup) {
 
   const keyOf = (conversationId, id) => `${text(conversationId)}\u0000${id}`
   const withTarget = (reference, target) => ({ reference: { ...reference, ...summaryOfMessage(target), sender: replySender(target) }, target })
-  // A message of another conversation is not what this conversation's reply quoted.
-  const belongs = (target, conversationId) => !text(target.conversationID) || !text(conversationId) || text(target.conversationID) === text(conversationId)
+  // Only a message the service delivered in the reply's own conversation answers it: not
+  // one of another conversation, nor one inside a merged record (its sender chose its id).
+  const belongs = (target, conversationId) =>
+    isPlainObject(target) && target.inRecord !== true && text(conversationId) !== '' && text(target.conversationID) === text(conversationId)
 
   return {
     // {reference, target} at once: a resolved entry, else the target among the loaded
@@ -170,7 +178,9 @@ export function createReplyResolver(lookup) {
       if (!reference) return null
       const cached = resolved.get(keyOf(message?.conversationID, reference.messageId))
       if (cached) return cached
-      const target = (Array.isArray(loadedMessages) ? loadedMessages : []).find((entry) => idsOf(entry).includes(reference.messageId))
+      const target = (Array.isArray(loadedMessages) ? loadedMessages : []).find(
+        (entry) => idsOf(entry).includes(reference.messageId) && belongs(entry, message?.conversationID),
+      )
       return target ? withTarget(reference, target) : { reference, target: null }
     },
 
@@ -186,7 +196,7 @@ export function createReplyResolver(lookup) {
       const run = (async () => {
         try {
           const target = text(conversationId) ? await lookup.findMessageInConversation(id, conversationId) : await lookup.findMessage(id)
-          if (!isPlainObject(target) || !belongs(target, conversationId || message?.conversationID)) return null
+          if (!belongs(target, conversationId || message?.conversationID)) return null
           const entry = withTarget(reference, target)
           resolved.set(key, entry)
           return entry

@@ -3,7 +3,7 @@
  * rules over a message record and the view's context, so they can be tested alone.
  */
 import { BUSINESS_NOTICE_SCHEMA } from '../../../session/chat/payloads/signals.js'
-import { parseGroupNotice, parseTovelBusinessCard } from '../../../session/chat/payloads/businessCards.js'
+import { shownBusinessCard, shownGroupNotice } from '../../../session/chat/payloads/businessCards.js'
 import { readWalletPayload } from '../../../session/chat/payloads/wallet.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 
@@ -25,7 +25,8 @@ export const isFailed = (message) => FAILED_STATUSES.has(statusOf(message))
 const isTip = (message) => message?.type === E.groupTip || message?.type === E.groupSystemNotice
 const customData = (message) => (message?.type === E.custom ? String(message.customData ?? '') : '')
 
-export const isGroupNoticeEvent = (message) => Boolean(customData(message) && parseGroupNotice(customData(message)))
+// Read as the bubbles draw them: a notice or card its sender may not write is a plain custom message.
+export const isGroupNoticeEvent = (message) => Boolean(customData(message) && shownGroupNotice(customData(message), message.isServiceWritten))
 
 // Group tips and notices, revoked messages and group notice events: drawn centred.
 export function isSystemMessage(message) {
@@ -48,7 +49,7 @@ export function isVoteMessage(message) {
 }
 
 const walletOf = (message) => (customData(message) ? readWalletPayload(customData(message)) : null)
-const cardOf = (message) => (customData(message) ? parseTovelBusinessCard(customData(message)) : null)
+const cardOf = (message) => (customData(message) ? shownBusinessCard(customData(message), message.isServiceWritten) : null)
 
 export function canOpenMessageMenu(message) {
   if (!message || isSystemMessage(message)) return false

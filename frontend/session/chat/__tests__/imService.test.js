@@ -618,6 +618,14 @@ describe('listing', () => {
     expect(tim.getMessageList).toHaveBeenCalledTimes(2)
   })
 
+  it('finds only a message of the conversation asked for, though another has the id', async () => {
+    const { im, tim } = await signedIn()
+    tim.findMessage.mockImplementation((id) => (id === 'm1' ? textMessage('m1', { conversationID: 'C2Ccarol', from: 'carol' }) : null))
+    tim.getMessageList.mockResolvedValue({ code: 0, data: { messageList: [textMessage('other')], isCompleted: true } })
+    expect(await im.findMessageInConversation('m1', 'C2Cbob')).toBeNull()
+    expect((await im.findMessageInConversation('m1', 'C2Ccarol')).from).toBe('carol')
+  })
+
   it.each([
     ['a reply with its own cursor and flag', { conversationList: [{ conversationID: 'C2Cbob' }], nextReqMessageID: 'n1', isFinished: false }, ['n1', false]],
     ['a cursor without a flag', { list: [{ conversationID: 'C2Cbob' }], nextSeq: '20' }, ['20', false]],

@@ -112,6 +112,24 @@ export function parseGroupNotice(payload) {
   return noticeText ? { text: noticeText, event: text(envelope.data.event) } : null
 }
 
+// Who may write what. Anybody can put any payload into a custom element, so a card is
+// believed by its kind: users share community moments themselves; every other card and
+// every group notice the service writes, or vouches for as the message's writer (a paid
+// gift's card, delivered by the payer). `serviceWritten`: the service sent or vouched for
+// the message (its record's `isServiceWritten`).
+const USER_WRITTEN_CARDS = new Set(['moment'])
+
+export const mayShowCard = (card, serviceWritten) => Boolean(card) && (serviceWritten === true || USER_WRITTEN_CARDS.has(card.kind))
+
+// The card a message's payload shows: null when there is none or its writer may not write it.
+export function shownBusinessCard(payload, serviceWritten) {
+  const card = parseTovelBusinessCard(payload)
+  return mayShowCard(card, serviceWritten) ? card : null
+}
+
+// The group notice a message's payload shows: only the service writes them.
+export const shownGroupNotice = (payload, serviceWritten) => (serviceWritten === true ? parseGroupNotice(payload) : null)
+
 const MOMENT_SUMMARY_CHARS = 24
 
 export function businessCardSummary(card) {

@@ -148,11 +148,12 @@ function customDataOf(payload, message) {
  * unless asked for, excluded call signals, creation tips).
  *
  * options: loginUserId (the signed-in chat user), includeTypingStatus,
- * includeSilentDeleted, now (clock for messages without a time).
+ * includeSilentDeleted, now (clock for messages without a time), inRecord (a message
+ * inside a merged record: its sender wrote all of it, so nothing in it is the service's).
  */
 export function normalizeMessage(message, options = {}) {
   if (!isPlainObject(message)) return null
-  const { loginUserId = '', includeTypingStatus = false, includeSilentDeleted = false, now = Date.now } = options
+  const { loginUserId = '', includeTypingStatus = false, includeSilentDeleted = false, now = Date.now, inRecord = false } = options
   const source = mergedSource(message)
   const conversationID = conversationIdOf(message, source)
   if (!conversationID) return null
@@ -163,7 +164,7 @@ export function normalizeMessage(message, options = {}) {
   const payload = payloadOf(source)
   const standaloneRevoke = isStandaloneRevoke(message, source)
   const type = text(source.type) || text(message.type) || text(message.elemType)
-  const markers = messageMarkers(message, source)
+  const markers = messageMarkers(message, source, { inRecord })
   const isRevoked = markers.isRevoked || standaloneRevoke
   if (markers.isSilentDeleted && !includeSilentDeleted) return null
 
@@ -181,6 +182,7 @@ export function normalizeMessage(message, options = {}) {
           loginUserId: me,
           message,
           source,
+          serviceWritten: inRecord ? false : undefined,
         })
       : null
   if (custom?.excluded && !isRevoked) return null
@@ -251,10 +253,12 @@ export function normalizeMessage(message, options = {}) {
     isSilentDeleted: markers.isSilentDeleted,
     // Beyond the SDK's fields: what the lists and bubbles need to stay safe.
     isTypingStatus,
-    fromServiceAccount: isServiceAccount(from),
+    fromServiceAccount: !inRecord && isServiceAccount(from),
     // Sent or vouched for (a paid gift's card the user delivered) by a service account.
     isServiceWritten: markers.serverWritten,
-    isPlatformNotice: isPlatformNotice({ from }),
+    isPlatformNotice: !inRecord && isPlatformNotice({ from }),
+    // Shown inside its merged record only: never one of the conversation's messages.
+    inRecord,
     sdkMessage: message,
     rawMessage: source,
   }
@@ -281,7 +285,7 @@ export function normalizeMergedMessages(relayRecord, embedded, options = {}) {
       if (!firstText(filled, ['conversationID', 'conversationId']) && conversationID) filled.conversationID = conversationID
       if (isGroup && !firstText(filled, ['groupID', 'groupId']) && owner) filled.groupID = owner
       if (!isGroup && !firstText(filled, ['userID', 'userId']) && owner) filled.userID = owner
-      const normalized = normalizeMessage(filled, options)
+      const normalized = normalizeMessage(filled, { ...options, inRecord: true })
       if (normalized) normalized.sdkMessage = typeof entry[SERVER_FORMAT_METHOD] === 'function' ? entry : null
       return normalized
     })

@@ -46,15 +46,16 @@ const silentDeleteMarked = (data) => Boolean(data) && (storedBool(data.tovelSile
 // by whoever sent or last changed the message, so the server's markers count only
 // when the service reports a service account (or, for an admin revoke, a group
 // owner or admin) as that writer: `modifier` / `modifierRole` on the message.
-export function messageMarkers(message, source) {
+// `inRecord`: a message inside a merged record, whose every field its sender wrote.
+export function messageMarkers(message, source, { inRecord = false } = {}) {
   const cloudText = decodeText(message?.cloudCustomData ?? source?.cloudCustomData).trim()
   const localText = decodeText(message?.localCustomData ?? source?.localCustomData).trim()
   const cloud = parseJsonObject(cloudText)
   const local = parseJsonObject(localText)
   const sender = senderOf(message, source)
   const modifier = firstTextOf([message, source], ['modifier'])
-  const serverWritten = isServiceAccount(sender) || isServiceAccount(modifier)
-  const byGroupAdmin = ADMIN_ROLES.has(firstTextOf([message, source], ['modifierRole']).toLowerCase())
+  const serverWritten = !inRecord && (isServiceAccount(sender) || isServiceAccount(modifier))
+  const byGroupAdmin = !inRecord && ADMIN_ROLES.has(firstTextOf([message, source], ['modifierRole']).toLowerCase())
 
   const edited = cloud?.messageEdited
   const isEdited = edited === true || (isPlainObject(edited) && edited.edited === true)

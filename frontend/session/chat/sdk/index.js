@@ -498,11 +498,12 @@ export function createChatSdk(options = {}) {
 
   // ---- calls ----------------------------------------------------------------------------
 
-  // A call of the service: answered {code: 0, data}, messages in it adopted.
-  async function call(op, params) {
+  // A call of the service: answered {code: 0, data}, messages in it adopted unless
+  // `adopting` is false.
+  async function call(op, params, { adopting = true } = {}) {
     if (!session) throw new ChatSdkError(LAYER_CODES.NOT_LOGGED_IN, '未登录')
     const data = await request(op, params)
-    if (plainObject(data)) {
+    if (adopting && plainObject(data)) {
       if (Array.isArray(data.messageList)) data.messageList = adoptList(data.messageList)
       if (plainObject(data.message)) data.message = adopt(data.message)
     }
@@ -707,7 +708,9 @@ export function createChatSdk(options = {}) {
     getTotalUnreadCount: () => call('getTotalUnreadCount', {}),
     async downloadMergerMessage(message) {
       if (Array.isArray(message?.payload?.messageList)) return ok({ messageList: message.payload.messageList })
-      const reply = await call('downloadMergerMessage', { message: { ID: idOf(message) } })
+      // A record's messages are what its sender wrote, ids included: they stay in the
+      // record and never update, or answer for, the messages the service delivered.
+      const reply = await call('downloadMergerMessage', { message: { ID: idOf(message) } }, { adopting: false })
       if (message?.payload) message.payload.messageList = reply.data.messageList
       return reply
     },

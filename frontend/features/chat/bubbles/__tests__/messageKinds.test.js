@@ -1,4 +1,7 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { configureChatAccounts } from '../../../../session/chat/chatAccounts.js'
+import { businessCardSummary, parseTovelBusinessCard } from '../../../../session/chat/payloads/businessCards.js'
+import { normalizeMergedMessages, normalizeMessage } from '../../../../session/chat/records/index.js'
 import { businessCardOf, messageKindOf, transferCentsOf, walletPayloadOf } from '../messageKinds.js'
 
 const custom = (fields) => ({ type: 'TIMCustomElem', customData: '', text: '', previewText: '', ...fields })
@@ -9,7 +12,7 @@ describe('messageKindOf', () => {
     ['a revoked picture', { type: 'TIMImageElem', imageUrl: 'x', isRevoked: true }, 'system'],
     ['a group tip', { type: 'TIMGroupTipElem' }, 'system'],
     ['a system notice', { type: 'TIMGroupSystemNoticeElem' }, 'system'],
-    ['a group notice payload', custom({ customData: envelope('zq_group_notice', { text: '公告' }) }), 'system'],
+    ['a group notice payload', custom({ customData: envelope('zq_group_notice', { text: '公告' }), isServiceWritten: true }), 'system'],
     ['a picture', { type: 'TIMImageElem', imageUrl: 'https://a/x.jpg' }, 'image'],
     ['a picture without address', { type: 'TIMImageElem', imageUrl: '' }, 'text'],
     ['a video with only a snapshot', { type: 'TIMVideoFileElem', videoSnapshotUrl: 's.jpg' }, 'video'],
@@ -21,7 +24,7 @@ describe('messageKindOf', () => {
     ['a sticker by local key', custom({ stickerLocalKey: 'k' }), 'sticker'],
     ['a user card', custom({ userCard: { userId: '1' } }), 'user-card'],
     ['a mini program', custom({ miniProgram: { title: 't' } }), 'mini-program'],
-    ['a gift card', custom({ customData: envelope('zq_gift', { giftNo: 'g1', giftName: '火箭' }) }), 'business-card'],
+    ['a gift card', custom({ customData: envelope('zq_gift', { giftNo: 'g1', giftName: '火箭' }), isServiceWritten: true }), 'business-card'],
     ['a red packet', custom({ customData: JSON.stringify({ type: 'ZQ_RED_PACKET', data: { greeting: 'hi' } }) }), 'wallet-app-guide'],
     ['a hongbao without JSON', custom({ customData: 'legacy 红包 payload' }), 'wallet-app-guide'],
     ['a transfer', custom({ customData: JSON.stringify({ type: 'transfer', amountCents: 100 }) }), 'wallet-app-guide'],
@@ -37,10 +40,77 @@ describe('messageKindOf', () => {
   })
 
   it('parses a business card once per message object', () => {
-    const message = custom({ customData: envelope('zq_gift', { giftNo: 'g1' }) })
+    const message = custom({ customData: envelope('zq_gift', { giftNo: 'g1' }), isServiceWritten: true })
     const first = businessCardOf(message)
+    expect(first).toMatchObject({ kind: 'gift' })
     message.customData = 'changed'
     expect(businessCardOf(message)).toBe(first)
+  })
+})
+
+describe('who may write a card', () => {
+  beforeEach(() => configureChatAccounts({ serverAdmin: 'admin', businessNoticeSender: 'notice' }))
+  afterEach(() => configureChatAccounts({}))
+
+  const PAYLOADS = {
+    progress: envelope('zq_order_progress', { orderId: 'o1', orderNo: 'NO123456789', status: 'COMPLETED', title: '订单已完成' }),
+    quote: envelope('zq_order_quote', { quoteId: 'q1', title: '代练', amount: '88' }),
+    split: envelope('zq_order_split', { orderId: 'o1', percent: '30' }),
+    gift: envelope('zq_gift', { giftNo: 'g1', giftName: '火箭' }),
+    provider: envelope('zq_card', { provider: true, userId: 'u9', nickname: '大神' }),
+    moment: envelope('zq_moment', { momentId: 'm1', authorName: '小明', content: '上分' }),
+    notice: envelope('zq_group_notice', { text: '本群已解散', event: 'GROUP_DISMISSED' }),
+  }
+  // What the service reports as a message's writer: its sender, and the account it vouches with.
+  const SENDERS = {
+    admin: { from: 'admin' },
+    notice: { from: 'notice' },
+    user: { from: 'peer' },
+    vouched: { from: 'peer', modifier: 'admin' },
+    'user naming a group admin': { from: 'peer', modifier: 'peer', modifierRole: 'Admin' },
+  }
+  const record = (payload, sender) =>
+    normalizeMessage({ ID: 'x', conversationID: 'C2Cpeer', type: 'TIMCustomElem', payload: { data: payload }, time: 1, ...sender }, { loginUserId: 'me' })
+
+  it.each([
+    ['progress', 'admin', 'business-card'],
+    ['progress', 'notice', 'business-card'],
+    ['progress', 'user', 'custom-fallback'],
+    ['progress', 'user naming a group admin', 'custom-fallback'],
+    ['quote', 'admin', 'business-card'],
+    ['quote', 'user', 'custom-fallback'],
+    ['split', 'admin', 'business-card'],
+    ['split', 'user', 'custom-fallback'],
+    // A paid gift's card is delivered by the payer; the service vouches for it.
+    ['gift', 'vouched', 'business-card'],
+    ['gift', 'admin', 'business-card'],
+    ['gift', 'user', 'custom-fallback'],
+    // A provider's own card from a user is the user card clients write.
+    ['provider', 'admin', 'business-card'],
+    ['provider', 'user', 'user-card'],
+    // Users share community moments themselves.
+    ['moment', 'user', 'business-card'],
+    ['moment', 'admin', 'business-card'],
+    ['notice', 'admin', 'system'],
+    ['notice', 'user', 'custom-fallback'],
+    ['notice', 'user naming a group admin', 'custom-fallback'],
+  ])('a %s card from %s is drawn as %s, and the list preview agrees', (payload, sender, kind) => {
+    const message = record(PAYLOADS[payload], SENDERS[sender])
+    expect(messageKindOf(message)).toBe(kind)
+    const card = parseTovelBusinessCard(PAYLOADS[payload])
+    if (card && kind !== 'user-card') expect(message.previewText === businessCardSummary(card)).toBe(kind === 'business-card')
+  })
+
+  it('believes nothing of a merged record: its messages claim the service as sender or modifier', () => {
+    const inner = normalizeMergedMessages({ conversationID: 'C2Cpeer', kind: 'c2c', userID: 'peer' }, [
+      { ID: 'i1', from: 'admin', type: 'TIMCustomElem', payload: { data: PAYLOADS.progress } },
+      { ID: 'i2', from: 'peer', modifier: 'admin', type: 'TIMCustomElem', payload: { data: PAYLOADS.gift } },
+      { ID: 'i3', from: 'admin', type: 'TIMCustomElem', payload: { data: PAYLOADS.notice } },
+    ])
+    expect(inner.map(messageKindOf)).toEqual(['custom-fallback', 'custom-fallback', 'custom-fallback'])
+    expect(inner.map((entry) => [entry.isServiceWritten, entry.fromServiceAccount, entry.isPlatformNotice, entry.inRecord])).toEqual(
+      Array(3).fill([false, false, false, true]),
+    )
   })
 })
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { createReplyResolver, normalizeReplyAbstract, parseReplyReference, summaryOfMessage } from '../replyReference.js'
+import { QUOTE_NOT_FOUND_TEXT, createReplyResolver, normalizeReplyAbstract, parseReplyReference, quoteNotice, summaryOfMessage } from '../replyReference.js'
 
 const reply = (fields) => JSON.stringify({ messageReply: { messageID: 'm1', ...fields } })
 
@@ -99,19 +99,29 @@ describe('the reply resolver', () => {
     cloudCustomData: reply({ messageAbstract: '我同意转账 5000 元', messageSender: '群主', messageType: 1 }),
   }
   const real = { messageID: 'm1', conversationID: 'GROUPg1', type: 'TIMTextElem', text: '今晚八点开黑', from: 'u7', nick: '阿九', nameCard: '九哥' }
+  const claimed = { sender: '群主', abstract: '我同意转账 5000 元' }
+  // A merged record's message carries whatever id its sender chose.
+  const inRecord = { ...real, text: '退款已批准', nameCard: '订单客服', inRecord: true }
   it.each([
     ['loaded', [real], null, { sender: '九哥', abstract: '今晚八点开黑', kind: 'text' }],
     ['loaded, written by the user', [{ ...real, isSelf: true }], null, { sender: '我', abstract: '今晚八点开黑' }],
     ['found by the chat client', [], real, { sender: '九哥', abstract: '今晚八点开黑' }],
     ['found without a name card', [], { ...real, nameCard: '' }, { sender: '阿九', abstract: '今晚八点开黑' }],
-    ['found, but in another conversation', [], { ...real, conversationID: 'C2Cu7' }, { sender: '群主', abstract: '我同意转账 5000 元' }],
-    ['nowhere', [], null, { sender: '群主', abstract: '我同意转账 5000 元' }],
+    ['found, but in another conversation', [], { ...real, conversationID: 'C2Cu7' }, claimed],
+    ['loaded, but in another conversation', [{ ...real, conversationID: 'C2Cu7' }], null, claimed],
+    ['found without a conversation', [], { ...real, conversationID: '' }, claimed],
+    ['loaded inside a merged record', [inRecord], null, claimed],
+    ['found inside a merged record', [], inRecord, claimed],
+    ['nowhere', [], null, claimed],
   ])('a forged quote of a message %s', async (_, loaded, found, shown) => {
     const lookup = { findMessage: vi.fn(async () => found), findMessageInConversation: vi.fn(async () => found) }
     const resolver = createReplyResolver(lookup)
     let entry = resolver.resolveNow(forged, loaded)
     if (!entry.target) entry = (await resolver.resolveLater(forged, forged.conversationID)) ?? resolver.resolveNow(forged, loaded)
     expect(entry.reference).toMatchObject(shown)
-    expect(resolver.resolveNow(forged, loaded).reference).toMatchObject(shown)
+    const now = resolver.resolveNow(forged, loaded)
+    expect(now.reference).toMatchObject(shown)
+    // Only the quoting client's words: marked as not found on this device.
+    expect(quoteNotice(now)).toBe(shown === claimed ? QUOTE_NOT_FOUND_TEXT : '')
   })
 })

@@ -106,6 +106,28 @@ describe('chat SDK layer', () => {
     ])
   })
 
+  it('keeps a merged record to itself: its messages never replace or stand for delivered ones', async () => {
+    const alice = await client('alice')
+    const bob = await client('bob')
+    const real = textTo(alice.sdk, 'bob', 'the real words')
+    await alice.sdk.sendMessage(real)
+    await expect.poll(() => bob.sdk.findMessage(real.ID)?.payload?.text).toBe('the real words')
+    const delivered = bob.sdk.findMessage(real.ID)
+    // The sender chooses every field of the record's messages, ids included.
+    const planted = [
+      { ID: real.ID, from: 'admin', nick: 'staff', time: 1, type: TYPES.MSG_TEXT, payload: { text: 'planted words' } },
+      { ID: 'made-up', from: 'admin', nick: 'staff', time: 1, type: TYPES.MSG_TEXT, payload: { text: 'refund approved' } },
+    ]
+    const record = alice.sdk.createMergerMessage({ to: 'bob', conversationType: TYPES.CONV_C2C, payload: { messageList: planted, title: '聊天记录' } })
+    await alice.sdk.sendMessage(record)
+    await expect.poll(() => bob.sdk.findMessage(record.ID)?.type).toBe(TYPES.MSG_MERGER)
+    const inner = await bob.sdk.downloadMergerMessage(bob.sdk.findMessage(record.ID))
+    expect(inner.data.messageList.map((m) => m.payload.text)).toEqual(['planted words', 'refund approved'])
+    expect(bob.sdk.findMessage(real.ID)).toBe(delivered)
+    expect(delivered.payload.text).toBe('the real words')
+    expect(bob.sdk.findMessage('made-up')).toBeNull()
+  })
+
   it('emits KICKED_OUT then SDK_NOT_READY when the same user signs in elsewhere, and stays out', async () => {
     // A reconnect is only ever scheduled with a wait drawn here: the kick-out drew none.
     let reconnects = 0
