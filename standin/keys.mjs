@@ -40,16 +40,43 @@ export function readRuntimeConfig(path) {
   return JSON.parse(readFileSync(path, 'utf8').replace(/^\uFEFF/, ''))
 }
 
+// A runtime configuration whose loopback lines (API and chat socket) use `port`; other
+// lines stay as they are.
+export function withLoopbackPort(config, port) {
+  const moved = (address) => {
+    let url
+    try {
+      url = new URL(address)
+    } catch {
+      return address
+    }
+    if (url.hostname !== '127.0.0.1' && url.hostname !== 'localhost') return address
+    url.port = String(port)
+    return address.endsWith('/') ? url.href : url.href.replace(/\/$/, '')
+  }
+  return {
+    ...config,
+    ...(Array.isArray(config.baseUrls) ? { baseUrls: config.baseUrls.map(moved) } : {}),
+    ...(typeof config.imSocketUrl === 'string' ? { imSocketUrl: moved(config.imSocketUrl) } : {}),
+  }
+}
+
+const sameJson = (a, b) => JSON.stringify(a) === JSON.stringify(b)
+
 // Writes the template with the key in "rsaPublicKeyBase64" to outputPath when that file
-// does not already hold exactly this text; the template's other members and layout are
-// kept. Gives whether the output changed.
-export function syncPublicKey(templatePath, outputPath, publicKey) {
+// does not already hold exactly this text. With a `port` (not 0, which is only known once
+// listening) the loopback lines point at it, so the build reaches the stand-in where it
+// listens; the template's layout is kept unless those lines had to move. Gives whether
+// the output changed.
+export function syncPublicKey(templatePath, outputPath, publicKey, { port = 0 } = {}) {
   const original = readFileSync(templatePath, 'utf8')
   const config = JSON.parse(original.replace(/^\uFEFF/, ''))
+  const moved = port ? withLoopbackPort(config, port) : config
   const member = /("rsaPublicKeyBase64"\s*:\s*)"(?:[^"\\]|\\.)*"/
-  const updated = member.test(original)
-    ? original.replace(member, (_, head) => `${head}${JSON.stringify(publicKey)}`)
-    : `${JSON.stringify({ ...config, rsaPublicKeyBase64: publicKey }, null, 2)}\n`
+  const updated =
+    member.test(original) && sameJson(moved, config)
+      ? original.replace(member, (_, head) => `${head}${JSON.stringify(publicKey)}`)
+      : `${JSON.stringify({ ...moved, rsaPublicKeyBase64: publicKey }, null, 2)}\n`
   if (existsSync(outputPath) && readFileSync(outputPath, 'utf8') === updated) return false
   mkdirSync(dirname(outputPath), { recursive: true, mode: 0o700 })
   const temporary = `${outputPath}.${process.pid}.tmp`
@@ -59,9 +86,9 @@ export function syncPublicKey(templatePath, outputPath, publicKey) {
 }
 
 export function prepareKeys(settings) {
-  const { privateKeyPath, runtimeConfigPath, localRuntimeConfigPath } = settings
+  const { privateKeyPath, runtimeConfigPath, localRuntimeConfigPath, port } = settings
   const privateKeyPem = ensurePrivateKey(privateKeyPath)
   const publicKey = publicKeyBase64(privateKeyPem)
-  const changed = syncPublicKey(runtimeConfigPath, localRuntimeConfigPath, publicKey)
+  const changed = syncPublicKey(runtimeConfigPath, localRuntimeConfigPath, publicKey, { port })
   return { privateKeyPem, publicKey, changed, chatSigKey: chatSigKey(settings) }
 }

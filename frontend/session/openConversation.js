@@ -2,10 +2,15 @@
 // section shows it. The conversation list writes it; the message cache, gifts and notify
 // read it when a message arrives, none of them through the list.
 import { shallowReactive } from 'vue'
+import { storedLockState } from '../app/lockRule.js'
 
 export const createOpenConversation = () => shallowReactive({ id: '', chatsVisible: true })
 
 export const openConversation = createOpenConversation()
 
-// The window is visible and focused: a message arriving in the open conversation is read.
-export const windowInFront = () => typeof document !== 'undefined' && document.visibilityState === 'visible' && document.hasFocus()
+// The window shows the workspace: visible, and not behind the lock screen, where the
+// user sees nothing of what arrives.
+export const windowShown = () => typeof document !== 'undefined' && document.visibilityState === 'visible' && !storedLockState()
+
+// The window is shown and focused: a message arriving in the open conversation is read.
+export const windowInFront = () => windowShown() && document.hasFocus()

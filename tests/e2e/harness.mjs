@@ -10,6 +10,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { decodeRuntimeSecret, encodeRuntimeSecret } from '../../frontend/app/runtimeSecret.js';
+import { withLoopbackPort } from '../../standin/keys.mjs';
 import { TIME_FACTOR, eventually, scaled } from '../waiting.mjs';
 
 export const REPO_ROOT = fileURLToPath(new URL('../../', import.meta.url));
@@ -38,26 +39,7 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
-// A runtime configuration whose loopback lines (API and chat socket) use `port`; other
-// lines stay as they are.
-export function withLoopbackPort(config, port) {
-  const moved = (address) => {
-    let url;
-    try {
-      url = new URL(address);
-    } catch {
-      return address;
-    }
-    if (url.hostname !== '127.0.0.1' && url.hostname !== 'localhost') return address;
-    url.port = String(port);
-    return address.endsWith('/') ? url.href : url.href.replace(/\/$/, '');
-  };
-  return {
-    ...config,
-    ...(Array.isArray(config.baseUrls) ? { baseUrls: config.baseUrls.map(moved) } : {}),
-    ...(typeof config.imSocketUrl === 'string' ? { imSocketUrl: moved(config.imSocketUrl) } : {}),
-  };
-}
+export { withLoopbackPort };
 
 // The shell's URL for a window -> the URL Chromium loads.
 export function toPageUrl(url) {

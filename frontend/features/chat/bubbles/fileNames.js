@@ -1,5 +1,8 @@
 // File names and sizes as the bubbles and the download flow show and save them.
 import { text } from '../../../session/readers.js'
+import { shownFileName } from '../../../shared/format/fileNames.js'
+
+export { shownFileName }
 
 // eslint-disable-next-line no-control-regex -- control characters are among what it removes
 const FORBIDDEN = /[\\/:*?"<>|\u0000-\u001f\u007f]/g
@@ -13,12 +16,12 @@ const GENERIC_TITLES = new Set(['', '视频', '图片', '视频预览'])
 
 /**
  * The name a download is offered under in the save dialog. The name comes from the
- * message, so it is only ever a bare name: no separators, drive colons or control
- * characters, no trailing dots or spaces, never "." / ".." or a device name, and short
+ * message, so it is only ever a bare name as shownFileName shows it: no separators, drive
+ * colons or control characters, no trailing dots or spaces, never "." / ".." or a device name, and short
  * enough for any file system; "file" when nothing is left.
  */
 export function sanitizeDownloadFileName(name) {
-  let safe = text(name)
+  let safe = shownFileName(text(name))
     .replace(FORBIDDEN, '_')
     .replace(/[. ]+$/, '')
   if (RESERVED.test(safe)) safe = `_${safe}`
@@ -70,7 +73,7 @@ const stamp = (date) =>
  * else "图片_<date>_<time>.jpg" / "视频_<date>_<time>.mp4".
  */
 export function previewSaveFileName({ title, src, kind = 'image', now = new Date() }) {
-  const name = text(title)
+  const name = shownFileName(text(title))
   if (NAMED_EXTENSION.test(name)) return name
   const segment = lastSegment(src)
   const fallbackExtension = kind === 'video' ? '.mp4' : '.jpg'

@@ -3,6 +3,7 @@
 // keep an overlay.
 import { shallowRef } from 'vue'
 import { text } from '../../../session/readers.js'
+import { shownFileName } from '../../../shared/format/fileNames.js'
 
 export function createMediaPreview() {
   const preview = shallowRef(null)
@@ -11,7 +12,9 @@ export function createMediaPreview() {
   const clampIndex = (index, length) => Math.min(Math.max(0, Math.trunc(Number(index) || 0)), Math.max(0, length - 1))
 
   function openImageGallery({ items, index = 0 } = {}) {
-    const gallery = (Array.isArray(items) ? items : []).map((item) => ({ src: text(item?.src), title: text(item?.title) })).filter((item) => item.src)
+    const gallery = (Array.isArray(items) ? items : [])
+      .map((item) => ({ src: text(item?.src), title: shownFileName(text(item?.title)) }))
+      .filter((item) => item.src)
     if (!gallery.length) return
     const at = clampIndex(index, gallery.length)
     preview.value = { kind: 'image', src: gallery[at].src, poster: '', title: gallery[at].title, gallery, index: at }
@@ -31,7 +34,7 @@ export function createMediaPreview() {
     },
     openVideoPreview({ src, poster, title } = {}) {
       if (!text(src)) return
-      preview.value = { kind: 'video', src: text(src), poster: text(poster), title: text(title) }
+      preview.value = { kind: 'video', src: text(src), poster: text(poster), title: shownFileName(text(title)) }
     },
     closeMediaPreview() {
       preview.value = null

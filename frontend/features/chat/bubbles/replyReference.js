@@ -2,6 +2,7 @@
 // quoted message, and the resolver that finds the quoted message once per id.
 import { replySender } from '../composer/replyReference.js'
 import { isPlainObject, parseJsonObject, text } from '../../../session/readers.js'
+import { shownFileName } from '../../../shared/format/fileNames.js'
 import { messageKindOf } from './messageKinds.js'
 
 export const DEFAULT_REPLY_SENDER = '对方'
@@ -125,7 +126,7 @@ export function summaryOfMessage(target) {
       summary = `语音：${Math.round(Number(target.soundSecond) || 0)}″`
       break
     case 'file':
-      summary = `文件：${text(target.fileName) || '文件'}`
+      summary = `文件：${shownFileName(text(target.fileName)) || '文件'}`
       break
     case 'sticker':
       summary = '表情'

@@ -4,6 +4,7 @@
  * retries and mutes run once at a time per message.
  */
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
+import { shownFileName } from '../../../shared/format/fileNames.js'
 import { revokeLineOf } from '../stores/messageCache.js'
 import { isFailed, muteDurationText, senderLabel } from './messageMenu.js'
 
@@ -68,7 +69,7 @@ export function favoriteRecord(message, ctx = {}) {
     case 6:
       return {
         ...record,
-        summary: message.fileName || '文件',
+        summary: shownFileName(message.fileName) || '文件',
         fileName: message.fileName ?? '',
         fileSize: message.fileSize || 0,
         originMediaUrl: httpUrl(ctx.fileUrl),

@@ -6,8 +6,10 @@
  */
 import { computed, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import { REPORT_DIALOG_OPEN_EVENT, raisePageEvent } from '../../../app/events.js'
+import { followLockState, storedLockState } from '../../../app/lockRule.js'
 import { toast } from '../../../app/ui/toast.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
+import { openConversation, windowShown } from '../../../session/openConversation.js'
 import { forbiddenWordList } from '../stores/forbiddenWordList.js'
 import { forwardMessages, recentTargets } from './forwardMessages.js'
 import { createMessageActions } from './messageActions.js'
@@ -114,9 +116,10 @@ export function useChatCenterPane(props, emit, { list, composer }) {
     if (result.ok) afterLoad()
   }
 
+  // Read, unless the lock screen hides it: the peer would see as read what nobody saw.
   function afterLoad() {
     const conversationId = id.value
-    if (!conversationId) return
+    if (!conversationId || storedLockState()) return
     props.chat.markConversationAsRead(conversationId)
     props.chat.scheduleSendReadReceipts?.(
       { isReadStatusEnabled: true, currentConversationId: conversationId, loginUserId: props.chat.getLoginUserId?.() ?? '', getMessages: () => messages.value },
@@ -143,9 +146,11 @@ export function useChatCenterPane(props, emit, { list, composer }) {
     () => messages.value.at(-1)?.messageID,
     (last, previous) => {
       if (!last || !previous || last === previous) return
-      if (typeof document !== 'undefined' && document.visibilityState === 'visible') afterLoad()
+      if (windowShown()) afterLoad()
     },
   )
+  // What arrived behind the lock screen is read once it is gone, if the chats show it.
+  onScopeDispose(followLockState((locked) => !locked && openConversation.chatsVisible && windowShown() && afterLoad()))
 
   // ---- jumps ----
 

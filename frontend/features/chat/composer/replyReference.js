@@ -1,6 +1,7 @@
 // The reply reference a sent message carries in its cloud data, which the bubbles read
 // back to show the quoted message.
 import { ELEMENT_TYPES } from '../../../session/chat/records/index.js'
+import { shownFileName } from '../../../shared/format/fileNames.js'
 
 const E = ELEMENT_TYPES
 const text = (value) => (value == null ? '' : String(value).trim())
@@ -48,7 +49,7 @@ export function replySummary(message) {
     case E.sound:
       return Number(message.soundSecond) > 0 ? `语音 ${message.soundSecond}″` : '语音'
     case E.file:
-      return text(message.fileName) || '文件'
+      return shownFileName(text(message.fileName)) || '文件'
     case E.relay:
       return text(message.text) || '[消息]'
     default:

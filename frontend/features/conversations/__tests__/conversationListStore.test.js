@@ -87,7 +87,14 @@ function heard(events) {
 }
 
 // messageCache: the conversation view's caches the prefetch fills.
-function setup({ all = [], presence = false, windowActive = () => true, messageCache = {}, storage = memoryStorage({ active_user_id: '42' }) } = {}) {
+function setup({
+  all = [],
+  presence = false,
+  windowActive = () => true,
+  lock = null,
+  messageCache = {},
+  storage = memoryStorage({ active_user_id: '42' }),
+} = {}) {
   const chat = fakeChat(all)
   const ops = fakeOps()
   const clock = { now: T0 }
@@ -102,6 +109,7 @@ function setup({ all = [], presence = false, windowActive = () => true, messageC
     events,
     messageCache: { isSynced: () => false, loadFirstPage: vi.fn(async () => ({ ok: true })), ...messageCache },
     windowActive,
+    ...(lock ? { locked: () => lock.on, followLock: (onChange) => ((lock.announce = onChange), () => (lock.announce = null)) } : {}),
     now: () => clock.now,
     presenceAllowed: () => presence,
     deviceModelAllowed: () => false,
@@ -302,6 +310,30 @@ describe('new messages', () => {
     expect(ops.markConversationAsRead.mock.calls.some(([id]) => id === 'C2Ca')).toBe(read)
     expect(chat.scheduleSendReadReceipts).toHaveBeenCalledTimes(read ? 1 : 0)
     expect(store.conversations.value[0].unread).toBe(read ? 0 : 1)
+  })
+
+  it('reads nothing of the open conversation behind the lock screen, and reads it once unlocked in front', async () => {
+    const lock = { on: true, announce: null }
+    const inFront = { value: true }
+    const { store, ops, told } = setup({ lock, windowActive: () => !lock.on && inFront.value })
+    const { loading, stop } = store.start()
+    await loading
+    store.onConversationsChanged([conv('C2Ca', { unread: 2 }), conv('C2Cb', { unread: 1 })])
+    store.select('C2Ca')
+    store.onMessagesReceived([msg('C2Ca')])
+    expect([ops.markConversationAsRead.mock.calls, store.conversations.value.find((r) => r.id === 'C2Ca').unread]).toEqual([[], 3])
+
+    inFront.value = false
+    lock.on = false
+    lock.announce(false)
+    expect(ops.markConversationAsRead.mock.calls).toEqual([])
+    inFront.value = true
+    lock.announce(false)
+    expect(ops.markConversationAsRead.mock.calls).toEqual([['C2Ca']])
+    expect(told.conversationRead).toEqual([['C2Ca']])
+    expect(store.conversations.value.find((r) => r.id === 'C2Cb').unread).toBe(1)
+    stop()
+    expect(lock.announce).toBeNull()
   })
 
   it("tells of a batch once its rows are as the batch left them, with the business notices' unread", () => {

@@ -7,6 +7,7 @@
 import { shallowReactive, shallowRef } from 'vue'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
 import { REPORT_DIALOG_OPEN_EVENT, SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../../app/events.js'
+import { followLockState, storedLockState } from '../../../app/lockRule.js'
 import { appBootstrapConfigService } from '../../../session/chat/bootstrapConfig.js'
 import { isBusinessNoticeSender } from '../../../session/chat/chatAccounts.js'
 import { imService } from '../../../session/chat/imService.js'
@@ -45,7 +46,8 @@ const defaultPresenceAllowed = (store) => () => {
  * (conversationsRepository), raiseEvent(name, detail) (window events), open (the session's
  * open conversation), events (what the list tells other areas, CONVERSATION_LIST_EVENTS),
  * messageCache (the conversation view's caches, which the prefetch fills: isSynced(id),
- * loadFirstPage(id)), windowActive().
+ * loadFirstPage(id)), windowActive(), locked() and followLock(onChange) (the lock screen:
+ * nothing is read behind it; app/lockRule.js).
  */
 export function createConversationListStore(deps = {}) {
   const chat = deps.chat ?? imService
@@ -55,6 +57,8 @@ export function createConversationListStore(deps = {}) {
   const events = deps.events ?? conversationListEvents
   const caches = deps.messageCache ?? messageCache
   const windowActive = deps.windowActive ?? windowInFront
+  const locked = deps.locked ?? storedLockState
+  const followLock = deps.followLock ?? followLockState
   const now = deps.now ?? (() => Date.now())
   const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
@@ -384,8 +388,15 @@ export function createConversationListStore(deps = {}) {
   function select(id) {
     state.selectedId = id || ''
     const record = conversations.value.find((entry) => entry.id === id)
-    if (record && record.unread > 0) markRead(record.id)
+    if (record && record.unread > 0 && !locked()) markRead(record.id)
     if (id) draftFor(id)
+  }
+
+  // What arrived behind the lock screen in the open conversation is read once it is gone.
+  function readOpenInFront() {
+    const open = state.selectedId
+    const record = conversations.value.find((entry) => entry.id === open)
+    if (record?.unread > 0 && state.chatsVisible && windowActive()) markRead(open)
   }
 
   function markRead(id) {
@@ -697,6 +708,7 @@ export function createConversationListStore(deps = {}) {
       chat.on('totalUnreadChanged', setTotalUnread),
       chat.on('userStatusUpdated', applyStatuses),
       chat.on('messageReceived', onMessagesReceived),
+      followLock((isLocked) => !isLocked && readOpenInFront()),
     ]
     const onInvalidated = () => reset()
     if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)

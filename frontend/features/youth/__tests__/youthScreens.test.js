@@ -141,6 +141,31 @@ describe('the lock', () => {
     expect($('minor-lock-overlay')).toBeNull()
   })
 
+  it('takes the whole window: the workspace beside it is inert and keeps no focus until the lock lifts', async () => {
+    const workspace = document.createElement('section')
+    const composer = document.createElement('div')
+    composer.contentEditable = 'true'
+    workspace.append(composer)
+    const layers = document.createElement('div')
+    layers.setAttribute('data-root-overlays', '')
+    document.body.append(workspace, layers)
+    composer.focus()
+    repository.set(status({ enabled: true, passwordSet: true, lockReason: 'dailyLimit', dailyMinutes: 40 }))
+    const host = mount(MinorModeHost)
+    layers.append(host.root)
+    await flush()
+    expect(workspace.inert).toBe(true)
+    expect($('minor-lock-overlay').contains(document.activeElement)).toBe(true)
+    composer.focus()
+    expect(document.activeElement).not.toBe(composer)
+
+    repository.set(status({ enabled: true, passwordSet: true }))
+    await type('2468')
+    expect([$('minor-lock-overlay'), workspace.inert]).toEqual([null, false])
+    workspace.remove()
+    layers.remove()
+  })
+
   it('offers no unlock without a password, and no resend during the 60-second wait', async () => {
     repository.set(status({ enabled: true, lockReason: 'curfew' }))
     await youthModeService.load()

@@ -4,6 +4,7 @@
  * a file where the user chooses through the shell's dialog.
  */
 import { save as saveDialog, writeFile } from '../../../app/bridge/plugins.js'
+import { shownFileName } from '../../../shared/format/fileNames.js'
 import { createTrackedObjectUrl } from './objectUrls.js'
 
 export const DOWNLOAD_URL_MISSING = '下载资源失败：地址缺失'
@@ -95,7 +96,7 @@ export async function downloadUrlAsFile(url, options = {}, fetchImpl = globalThi
   const contentType = String(response.headers?.get?.('content-type') ?? '')
     .split(';')[0]
     .trim()
-  const given = String(options.fileName ?? '').trim()
+  const given = shownFileName(String(options.fileName ?? ''))
   let name = (given || lastPathSegment(address) || `${fallbackBase}.${fallbackExtension}`).replace(FORBIDDEN, '_')
   if (!HAS_EXTENSION.test(name)) name = `${name}.${extensionOfContentType(contentType) || fallbackExtension}`
   const type = contentType || blob.type || contentTypeOfName(name)

@@ -1,6 +1,8 @@
 // What the chat accepts as an attachment: the limits, the name rules and the MIME types
 // by extension, one table per kind.
 
+import { shownFileName } from '../../../shared/format/fileNames.js'
+
 export const FILE_PICKER_ACCEPT = '*/*'
 export const MAX_FILE_SIZE_BYTES = 100 * 1024 * 1024
 export const IMAGE_PICKER_ACCEPT = '.png,.jpg,.jpeg,.webp,.gif,.bmp,.heic,.heif,image/*'
@@ -30,9 +32,9 @@ export const VIDEO_METADATA_TIMEOUT = 'wait loadedmetadata timeout'
 
 const FORBIDDEN_NAME_CHARS = /[\\/:*?"<>|]/g
 
-// Trimmed, forbidden characters as "_", an empty name as `emptyName`.
+// As shownFileName shows it, forbidden characters as "_", an empty name as `emptyName`.
 export function cleanFileName(name, emptyName) {
-  const trimmed = typeof name === 'string' ? name.trim() : ''
+  const trimmed = shownFileName(name)
   return (trimmed || emptyName).replace(FORBIDDEN_NAME_CHARS, '_')
 }
 

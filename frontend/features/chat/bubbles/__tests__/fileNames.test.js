@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest'
-import { fileIconColour, formatFileSize, isBuiltInCover, previewSaveFileName, sanitizeDownloadFileName, saveDialogFilter } from '../fileNames.js'
+import {
+  fileExtension,
+  fileIconColour,
+  formatFileSize,
+  isBuiltInCover,
+  previewSaveFileName,
+  sanitizeDownloadFileName,
+  saveDialogFilter,
+  shownFileName,
+} from '../fileNames.js'
 
 const now = new Date(2026, 0, 2, 3, 4, 5)
 
@@ -22,6 +31,27 @@ describe('file names', () => {
     ['..\\..\\x<y>|"z"', '.._.._x_y___z_'],
   ])('saves %j as %j', (name, expected) => {
     expect(sanitizeDownloadFileName(name)).toBe(expected)
+  })
+
+  // A peer's name may hide its real type behind invisible characters: what the bubble
+  // shows, what the save dialog offers and the type it filters on all read the characters
+  // in stored order, so the real extension is the one the user sees.
+  it.each([
+    ['a right-to-left override', '2024报价单\u202Efdp.exe', '2024报价单fdp.exe', 'exe'],
+    ['an override closed by a pop', 'cv\u202Efdp\u202C.scr', 'cvfdp.scr', 'scr'],
+    ['embeddings and a left-to-right override', '\u202Ba\u202A\u202Dgpj.js', 'agpj.js', 'js'],
+    ['isolates', 'invoice\u2067\u2068gpj\u2069.bat', 'invoicegpj.bat', 'bat'],
+    ['direction marks', 'photo\u200F\u200E\u061C.jpg.cmd', 'photo.jpg.cmd', 'cmd'],
+    ['zero-width and other format characters', '\uFEFFre\u200Bport\u200C\u200D\u2060\u00AD.pdf\u2063.exe', 'report.pdf.exe', 'exe'],
+    ['tag characters', 'a\u{E0070}\u{E0064}\u{E0066}.vbs', 'a.vbs', 'vbs'],
+    ['a line separator and a C1 control', 'notes\u2028x\u0085.lnk', 'notes_x_.lnk', 'lnk'],
+    ['an ordinary name', '季度报表 (终版).xlsx', '季度报表 (终版).xlsx', 'xlsx'],
+  ])('a name with %s shows and is offered with its real type', (_, name, shown, extension) => {
+    expect(shownFileName(name)).toBe(shown)
+    expect(fileExtension(shownFileName(name))).toBe(extension)
+    expect(sanitizeDownloadFileName(name)).toBe(shown)
+    expect(saveDialogFilter(sanitizeDownloadFileName(name))).toEqual({ name: extension.toUpperCase(), extensions: [extension] })
+    expect(previewSaveFileName({ title: name, src: 'https://a.example/x.png', now })).toBe(shown)
   })
 
   it.each([

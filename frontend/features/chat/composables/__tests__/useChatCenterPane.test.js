@@ -3,6 +3,8 @@
 // data kept to the open group, and the idle typewriter.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick, reactive, ref } from 'vue'
+import { LOCK_STATE_CHANGED_EVENT, raisePageEvent } from '../../../../app/events.js'
+import { storage } from '../../../../app/storage.js'
 import { toast } from '../../../../app/ui/toast.js'
 import { runInScope, stopScopes } from '../../../../test/scope.js'
 import { forbiddenWordList } from '../../stores/forbiddenWordList.js'
@@ -135,6 +137,47 @@ describe('opening a conversation', () => {
     slow.resolve({ ok: false })
     await flush()
     expect([pane.loadingOlder.value, pane.olderFailed.value]).toEqual([false, true])
+  })
+})
+
+describe('behind the lock screen', () => {
+  // As the lock screen sets it: stored first, then announced.
+  const setLocked = (locked) => {
+    storage.set('lock_screen_password', locked ? 'record' : '')
+    storage.set('lock_screen_enabled', locked ? '1' : '0')
+    raisePageEvent(LOCK_STATE_CHANGED_EVENT, { locked })
+  }
+  afterEach(() => {
+    storage.remove('lock_screen_enabled')
+    storage.remove('lock_screen_password')
+  })
+
+  it('reads nothing of what arrives or opens while locked, and all of it once unlocked', async () => {
+    const cache = fakeCache({ synced: ['C2Cu2'], records: { C2Cu2: { messages: [message(1)], initialized: true, sdkSynced: true } } })
+    setLocked(true)
+    const { chat } = setup({ cache })
+    cache.state.records.C2Cu2 = { ...cache.read('C2Cu2'), messages: [message(1), message(2)] }
+    await flush()
+    expect(chat.markConversationAsRead).not.toHaveBeenCalled()
+
+    setLocked(false)
+    await flush()
+    expect(chat.markConversationAsRead.mock.calls).toEqual([['C2Cu2']])
+    cache.state.records.C2Cu2 = { ...cache.read('C2Cu2'), messages: [message(1), message(2), message(3)] }
+    await flush()
+    expect(chat.markConversationAsRead).toHaveBeenCalledTimes(2)
+  })
+
+  it('leaves for later what arrived behind the lock while the window is hidden', async () => {
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden')
+    const { chat } = setup({ cache: fakeCache() })
+    await flush()
+    chat.markConversationAsRead.mockClear()
+    setLocked(true)
+    setLocked(false)
+    await flush()
+    expect(chat.markConversationAsRead).not.toHaveBeenCalled()
+    visibility.mockRestore()
   })
 })
 

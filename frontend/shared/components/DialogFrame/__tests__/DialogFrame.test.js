@@ -131,6 +131,56 @@ describe('DialogFrame', () => {
     expect(events.map(([name]) => name)).toEqual(['outer'])
   })
 
+  it('holding the window makes the page beside it inert, not the root layers, brings back a focus that lands there, and lets go with the last hold', async () => {
+    // The page as the root lays it out: the view, and the root's layers holding the locks.
+    const page = document.createElement('main')
+    const view = document.createElement('section')
+    const composer = document.createElement('textarea')
+    view.append(composer)
+    const layers = document.createElement('div')
+    layers.setAttribute('data-root-overlays', '')
+    const above = document.createElement('button')
+    const lockHost = document.createElement('div')
+    const youthHost = document.createElement('div')
+    layers.append(above, lockHost, youthHost)
+    const ownInert = document.createElement('aside')
+    ownInert.inert = true
+    page.append(view, layers, ownInert)
+    document.body.append(page)
+    const Lock = (id) =>
+      defineComponent({
+        props: { open: { type: Boolean, default: true } },
+        setup: (props) => () => h(DialogFrame, { open: props.open, holdsWindow: true, trap: false, id }, () => h('button', { id: `${id}-button` }, 'unlock')),
+      })
+    const lock = mount(Lock('lock'))
+    lockHost.append(lock.root)
+    const youth = mount(Lock('youth'))
+    youthHost.append(youth.root)
+    await settle()
+    expect([view.inert, layers.inert, above.inert, ownInert.inert]).toEqual([true, false, false, true])
+
+    composer.focus()
+    expect(document.activeElement).not.toBe(composer)
+    // Something of the page made while locked is not inert, but keeps no focus.
+    const late = document.createElement('button')
+    document.body.append(late)
+    late.focus()
+    expect(document.activeElement.id).toMatch(/^(lock|youth)$/)
+    late.remove()
+    above.focus()
+    expect(document.activeElement).toBe(above)
+
+    youth.state.open = false
+    await settle()
+    expect(view.inert).toBe(true)
+    lock.state.open = false
+    await settle()
+    expect([view.inert, ownInert.inert]).toEqual([false, true])
+    composer.focus()
+    expect(document.activeElement).toBe(composer)
+    page.remove()
+  })
+
   it('reports a click on the mask itself, not on its content', async () => {
     const { events } = mount(Nested)
     await settle()

@@ -99,6 +99,18 @@ describe('MessageBubbleRenderer', () => {
     expect(root.querySelector('[data-testid="reply-preview"]').textContent).toMatch(/小红[\s\S]*明天见/)
   })
 
+  it.each([
+    ['a file bubble', { type: 'TIMFileElem', fileName: '2024报价单\u202Efdp.exe', fileSize: 10 }, 'bubble-file'],
+    ['a quoted file', { type: 'TIMTextElem', text: 'ok', cloudCustomData: quoteOf('lost', '[文件消息] 2024报价单\u202Efdp.exe', '阿九') }, 'reply-preview'],
+  ])('%s shows a name without its direction overrides, its real extension last', async (_, fields, testId) => {
+    const { root } = mount(MessageBubbleRenderer, { message: { ...base, ...fields } })
+    await settle()
+    const part = root.querySelector(`[data-testid="${testId}"]`)
+    expect(part.textContent).toContain('2024报价单fdp.exe')
+    expect(part.textContent).not.toMatch(/[\u202A-\u202E\u2066-\u2069]/)
+    if (testId === 'bubble-file') expect([part.getAttribute('aria-label'), part.querySelector('b').textContent]).toEqual(['下载 2024报价单fdp.exe', 'EXE'])
+  })
+
   const MARKUP = ['<img src=x onerror=alert(1)>', '<b>x</b><script>']
   it.each(
     MARKUP.flatMap((markup) => [
