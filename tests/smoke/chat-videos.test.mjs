@@ -107,7 +107,7 @@ describe('videos in the conversation view of the gtk shell', { timeout: scaled(3
         },
         Boolean,
         'the snapshot of main with the preview',
-        { timeout: 200_000, interval: 100, details: output },
+        { timeout: 200_000, interval: 150, details: output },
       );
       assert.equal(quillo.exitCode, 0, output());
       const state = JSON.parse(output().match(/chat videos: (\{.*\})/)?.[1] ?? 'null');
