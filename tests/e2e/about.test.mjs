@@ -144,8 +144,12 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
       };
     });
     assert.deepEqual(found, { ran: null, scripts: 0, handlers: 0, hrefs: [null] });
+    await about.evaluate(() => document.addEventListener('click', (event) => event.target.closest?.('a') && (window.__linkClicked = true)));
     await changelog.locator('a', { hasText: '查看详情' }).click();
-    await about.waitForTimeout(200);
+    // The click reached the link; a javascript: address it kept would run in a task queued
+    // by the click, so a frame and a task after it are its chance.
+    await about.waitForFunction(() => window.__linkClicked === true);
+    await about.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
     assert.equal(await about.evaluate(() => window.__hostileRan ?? null), null);
   });
 });

@@ -13,10 +13,12 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { KINDS, LINK_TITLE, MARKUP, FORGED_REPLY_TEXT, REPLY_TEXT, seedEveryKind } from './bubbleKinds.mjs';
-import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 import { scaled } from './harness.mjs';
 
 const PEER = 'bubble_peer';
+// The chat area's test mount, the column the bubbles are drawn in.
+const HOST = '[data-testid="bubbles-test-host"]';
 
 describe('message bubbles and media viewers', { timeout: scaled(180_000) }, () => {
   const settings = settingsFromEnv();
@@ -98,13 +100,14 @@ describe('message bubbles and media viewers', { timeout: scaled(180_000) }, () =
     // Tall enough for every bubble at once.
     const viewport = page.viewportSize();
     await page.setViewportSize({ width: 1000, height: 2350 });
-    await page.waitForTimeout(600);
+    // The bubbles that came into view load their pictures first.
+    await readyForPicture(page, HOST);
     await screenshot(page, 'bubbles.png');
     await page.evaluate(() => {
       const spine = window.__quilloSpine;
       spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), themeMode: 'dark', fontScale: 1.3 });
     });
-    await page.waitForTimeout(300);
+    await readyForPicture(page, HOST);
     await screenshot(page, 'bubbles-dark.png');
     await page.evaluate(() => {
       const spine = window.__quilloSpine;

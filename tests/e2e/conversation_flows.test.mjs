@@ -7,7 +7,6 @@
 // docs/screenshots/).
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
-import { setTimeout as sleep } from 'node:timers/promises'
 import { after, before, describe, it } from 'node:test'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, submitPassword, toastText } from './marketplace.mjs'
@@ -241,8 +240,9 @@ describe('two clients in the conversation view', { timeout: scaled(300_000) }, (
     await a.getByTestId('composer-voice').click()
     await a.getByTestId('voice-panel').waitFor()
     await a.getByTestId('voice-toggle').click()
-    await a.getByTestId('voice-time').waitFor()
-    await sleep(1600)
+    // The microphone's samples come in real time, which no page clock moves: the clip runs
+    // until the panel has counted its first second.
+    await a.waitForFunction(() => /正在录音 [1-9]/.test(document.querySelector('[data-testid="voice-time"]')?.textContent ?? ''))
     await a.getByTestId('voice-toggle').click()
     await eventually(
       () => a.getByTestId('voice-send').isEnabled(),

@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { KINDS, MARKUP, REPLY_TEXT, seedEveryKind } from './bubbleKinds.mjs';
-import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 import { scaled } from './harness.mjs';
 
 const PEER = 'kinds_peer';
@@ -65,11 +65,17 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
       viewport.scrollTop = where === 'top' ? 0 : viewport.scrollHeight;
       viewport.dispatchEvent(new Event('scroll'));
     }, where);
-  // Pictures and the link card loaded, the pointer away from every bubble.
+  // The list at rest where it was scrolled (the same place two frames running), the
+  // pictures and the link card in view loaded, the pointer away from every bubble.
   async function settled() {
-    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="message-list-viewport"] img')].every((img) => img.complete), null, { timeout: scaled(10_000) });
     await page.mouse.move(2, 2);
-    await page.waitForTimeout(400);
+    await page.waitForFunction(() => {
+      const viewport = document.querySelector('[data-testid="message-list-viewport"]');
+      const rest = viewport.dataset.lastTop === String(viewport.scrollTop);
+      viewport.dataset.lastTop = String(viewport.scrollTop);
+      return rest;
+    });
+    await readyForPicture(page, '[data-testid="message-list-viewport"]');
   }
 
   async function checkEveryKind() {
@@ -107,7 +113,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     const viewer = page.getByTestId('media-preview');
     await viewer.waitFor();
     await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-image"]')?.naturalWidth === 480);
-    await page.waitForTimeout(300);
+    await readyForPicture(page, '[data-testid="media-preview"]');
     await screenshot(page, 'image-viewer.png');
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
@@ -126,7 +132,9 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     if (paused) await player.locator('.plyr__control--overlaid').click();
     await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-video"] video')?.currentTime > 0.5, null, { timeout: scaled(10_000) });
     await player.locator('video').evaluate((video) => video.pause());
-    await page.waitForTimeout(300);
+    // The player has taken the pause in: its paused look, controls and all, shown.
+    await player.locator('.plyr.plyr--paused').waitFor();
+    await readyForPicture(page, '[data-testid="media-preview-video"]');
     await screenshot(page, 'video-player.png');
     await page.keyboard.press('Escape');
     await player.waitFor({ state: 'detached' });
@@ -167,7 +175,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     const panel = page.getByTestId('emoji-panel');
     await panel.waitFor();
     await page.locator('[data-testid^="emoji-default-"]').first().waitFor();
-    await page.waitForTimeout(300);
+    await readyForPicture(page, '[data-testid="emoji-panel"]');
     await screenshot(page, 'composer-emoji-panel.png');
     await page.keyboard.press('Escape');
     await panel.waitFor({ state: 'detached' });

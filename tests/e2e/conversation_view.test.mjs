@@ -6,7 +6,6 @@
 // to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
-import { setTimeout as sleep } from 'node:timers/promises'
 import { after, afterEach, before, describe, it } from 'node:test'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs'
@@ -91,7 +90,14 @@ describe('the conversation view against the stand-in', { timeout: scaled(180_000
       (count) => count === 40,
       'the older page',
     )
-    await sleep(300)
+    // The last place the older page was drawn at had its chance to ask for another: its
+    // scroll event comes before the next frame, and an asked page shows its note at once.
+    await page.waitForFunction(() => {
+      const viewport = document.querySelector('[data-testid="message-list-viewport"]')
+      const rest = viewport.dataset.lastTop === String(viewport.scrollTop)
+      viewport.dataset.lastTop = String(viewport.scrollTop)
+      return rest && !document.querySelector('[data-testid="message-list-loading-older"]')
+    })
     assert.equal(await rows(page).count(), 40, 'one page at a time')
     assert.ok(Math.abs((await viewportTop(page, firstId)) - before) < 40, 'the previously first message stays in place')
 

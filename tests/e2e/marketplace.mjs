@@ -158,6 +158,45 @@ export async function screenshot(page, name) {
   });
 }
 
+// Before a picture: what lies in view of the element `selector` has come through (each
+// picture complete; a message's picture or video cover no longer "加载中", which it stays
+// until it is near enough to load), the fonts are in and every finite animation and
+// transition of the page has ended (the screenshot stops the endless ones; those that
+// follow a scroll position never end). A timeout names what was still pending.
+export async function readyForPicture(page, selector = "body", timeout = 10_000) {
+  // The list of what is pending, or with `settled` whether it is empty.
+  const pending = ([selector, settled]) => {
+    const root = document.querySelector(selector);
+    if (!root) return settled ? false : [`no ${selector}`];
+    const view = root.getBoundingClientRect();
+    const inView = (element) => {
+      const box = element.getBoundingClientRect();
+      return box.bottom > view.top && box.top < view.bottom && box.right > view.left && box.left < view.right;
+    };
+    const frames = [...root.querySelectorAll('[data-testid="bubble-image"], [data-testid="bubble-video"]')].filter(inView);
+    const left = [
+      ...(document.fonts.status === "loaded" ? [] : ["fonts"]),
+      ...frames
+        .filter((frame) => [...frame.querySelectorAll(".qb-mask")].some((mask) => mask.textContent.includes("加载中")))
+        .map((frame) => `loading ${frame.dataset.testid}`),
+      ...[...root.querySelectorAll("img")]
+        .filter((image) => inView(image) && !image.complete)
+        .map((image) => `picture ${image.currentSrc || image.src}`),
+      ...document
+        .getAnimations()
+        .filter((animation) => animation.playState === "running" && animation.timeline === document.timeline && animation.effect?.getComputedTiming().iterations !== Infinity)
+        .map((animation) => `animation ${animation.animationName ?? animation.transitionProperty ?? animation.id} on ${animation.effect?.target?.getAttribute?.("class")}`),
+    ];
+    return settled ? left.length === 0 : left;
+  };
+  try {
+    await page.waitForFunction(pending, [selector, true], { timeout: scaled(timeout) });
+  } catch (error) {
+    const left = await page.evaluate(pending, [selector, false]).catch(() => null);
+    throw new Error(`not ready for a picture: ${JSON.stringify(left)}`, { cause: error });
+  }
+}
+
 // Shows the page in the dark theme, this window only and nothing stored; `dark` false
 // goes back to the stored theme.
 export async function darkTheme(page, dark = true) {

@@ -7,7 +7,6 @@ import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness, eventually, scaled } from './harness.mjs';
@@ -16,6 +15,7 @@ import { closeStandin, okValue, screenshot, signedInShell, stopShells, suiteStan
 const FAKE_DEVICES = ['--use-fake-device-for-media-stream'];
 const MARKER = 'desktop_media_permission_reset_pending';
 const CATALOG = 'audio_message_recording_device_catalog';
+const CATALOG_UPDATED = 'zq:audio-recording-device-catalog-updated';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -96,8 +96,15 @@ describe('media permissions in Chromium against the stand-in', { timeout: scaled
     assert.equal(store.has(MARKER), false);
     const catalog = JSON.parse(store.get(CATALOG));
     assert.ok(catalog.refreshedAt > 0);
-    // Asked once each: the catalog refresh that follows asks nothing.
-    await sleep(1000);
+    // Asked once each: the catalog refresh that follows asks nothing. It has run once it
+    // told the windows of the catalog after the last line about the asking, and it would
+    // have asked before that.
+    const asked = second.shell.requests.findLastIndex((r) => r.op === 'invoke' && r.cmd === 'media_diagnostic_log');
+    await eventually(
+      () => second.shell.requests.slice(asked + 1).some((r) => r.op === 'invoke' && r.window === 'main' && r.cmd === 'plugin:event|emit' && r.args?.event === CATALOG_UPDATED),
+      Boolean,
+      'the catalog refreshed after the asking',
+    );
     assert.equal(diagnostics(second.shell).filter((l) => l.scope === 'permission.request.start').length, 2);
   });
 });

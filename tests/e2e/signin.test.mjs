@@ -8,10 +8,9 @@ import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, scaled } from './harness.mjs';
+import { Harness, eventually, scaled } from './harness.mjs';
 import {
   closeStandin,
   okValue,
@@ -54,10 +53,20 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await shell.start({ home, clock });
     await shell.ready;
     for (const [key, value] of Object.entries(store)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    // The store orders by the millisecond of each write on the shell's own clock: a write
+    // that shared the millisecond of the one before is made again.
+    let previous = -Infinity;
     for (const record of remembered) {
-      okValue(await shell.invoke('main', 'upsert_remembered_account', { record }));
-      // The store orders by the millisecond of each write.
-      await sleep(3);
+      previous = await eventually(
+        async () => {
+          okValue(await shell.invoke('main', 'upsert_remembered_account', { record }));
+          const listed = okValue(await shell.invoke('main', 'list_remembered_accounts'));
+          return listed.find((entry) => entry.account === record.account).updated_at_ms;
+        },
+        (at) => at > previous,
+        `${record.account} written after the account before it`,
+        { interval: 1 },
+      );
     }
     const page = await shell.page('main');
     return { shell, page };

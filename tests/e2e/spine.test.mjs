@@ -145,19 +145,16 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
 
   it('applies a theme change broadcast by another window in the main window', async () => {
     const settings = await popup('settings', 'modal-settings');
-    await settings.waitForFunction(() => window.__quilloSpine);
-    await spine(settings, () => {
-      const ui = window.__quilloSpine;
-      const next = ui.persistUiSettings({ ...ui.loadUiSettings(), themeMode: 'dark' });
-      ui.applyUiSettingsToDom(next);
-      return ui.emit('zq:ui-settings-updated', next);
-    });
+    await settings.getByTestId('settings-nav-theme').click();
+    await settings.getByTestId('settings-theme-dark').click();
     await main.waitForFunction(() => document.documentElement.dataset.uiThemeResolved === 'dark');
     const primary = await main.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--theme-primary').trim());
     assert.equal(primary, '#f99b0c');
     assert.equal(await spine(main, () => window.__quilloSpine.storage.get('ui_theme_mode')), 'dark');
     const listed = await shell.invoke('main', 'list_auth_storage_entries');
     assert.equal(listed.value.find((e) => e.key === 'ui_theme_mode')?.value, 'dark');
+    await settings.getByTestId('settings-nav-general').click();
+    await settings.getByTestId('settings-section-general').waitFor();
     await screenshot(settings, 'popup-settings-dark.png');
   });
 

@@ -14,11 +14,11 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { binary, installationEnv, seedStore, signInEarlier } from './installation.mjs';
-import { sleep, start, stopGroup, waitFor } from './process.mjs';
+import { start, stopGroup, waitFor } from './process.mjs';
 import { startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
-import { scaled } from '../waiting.mjs';
+import { eventually, scaled } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
@@ -96,14 +96,19 @@ describe('videos in the conversation view of the gtk shell', { timeout: scaled(3
       const press = await xdotool('mousemove', String(at.x + Number(left)), String(at.y + Number(top)), 'click', '1');
       assert.equal(press.code, 0, press.stderr);
       // The pointer then keeps moving over the preview, so the player's controls show in the picture.
+      // The page waits for the clip to play (or fail) for up to 150 s, the shell for the page up to 180 s.
       let step = 0;
-      await waitFor('the snapshot of main with the preview', async () => {
-        if (quillo.exitCode !== null) return true;
-        step += 1;
-        await xdotool('mousemove', String(at.x + windowSize.width / 2 + (step % 2) * 4), String(at.y + windowSize.height / 2));
-        await sleep(100);
-        // The page waits for the clip to play (or fail) for up to 150 s, the shell for the page up to 180 s.
-      }, 200_000, output);
+      await eventually(
+        async () => {
+          if (quillo.exitCode !== null) return true;
+          step += 1;
+          await xdotool('mousemove', String(at.x + windowSize.width / 2 + (step % 2) * 4), String(at.y + windowSize.height / 2));
+          return false;
+        },
+        Boolean,
+        'the snapshot of main with the preview',
+        { timeout: 200_000, interval: 150, details: output },
+      );
       assert.equal(quillo.exitCode, 0, output());
       const state = JSON.parse(output().match(/chat videos: (\{.*\})/)?.[1] ?? 'null');
       assert.ok(state, `the page logged no playback state:\n${output()}`);

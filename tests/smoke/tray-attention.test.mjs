@@ -177,12 +177,15 @@ test('a message to B while B is away blinks the tray, and its popup row opens th
     }, 10_000, output);
     await waitFor('the tray icon named without unread messages', () => trayNamed(productName), 10_000, output);
     // B's page has taken "main" as in front, which stops the blink timer; over more than
-    // two of its turns the icon stays.
+    // two of its turns the icon stays. The timer runs on the web view's real clock, which no
+    // test clock moves, and a stopped timer gives no sign to wait for: the screen is watched
+    // for that long, longer on a slow machine.
     await waitFor('B\'s page to count "main" as in front', () => mainInFront() === true, 10_000, output);
-    for (let i = 0; i < 6; i++) {
+    const watchedUntil = Date.now() + scaled(1200);
+    do {
       assert.ok(iconShown(findIcon(x.readScreen(), icon.area)), 'the icon stops blinking once "main" is in front');
-      await sleep(200);
-    }
+      await sleep(100);
+    } while (Date.now() < watchedUntil);
     assert.equal(quillo.exitCode, null, `quillo exited early:\n${output()}`);
   } finally {
     for (const child of children.reverse()) await stopGroup(child);
