@@ -181,7 +181,7 @@ export function safeCutAfter(value, at) {
 export function* messageTextChunks(source, keyword = '', size = TOKEN_CHUNK_LENGTH) {
   const value = String(source ?? '')
   const whole = text(keyword) !== ''
-  for (let from = 0; from < value.length; ) {
+  for (let from = 0; from < value.length;) {
     const cut = whole ? -1 : safeCutAfter(value, from + size)
     const to = cut < 0 ? value.length : cut
     yield tokenizeMessageText(value.slice(from, to), keyword)
@@ -229,9 +229,16 @@ export function* segmentPieces(chunks, { chars, count }) {
         piece.push(segment)
         size += segmentLength(segment)
       } else {
-        for (let from = 0; from < segment.text.length; ) {
-          let to = Math.min(segment.text.length, from + chars - size)
-          if (to < segment.text.length) to = Math.max(pairSafe(segment.text, to), from + 2)
+        for (let from = 0; from < segment.text.length;) {
+          let to = pairSafe(segment.text, Math.min(segment.text.length, from + chars - size))
+          if (to === from && size > 0) {
+            // Only half of a surrogate pair would fit: the pair starts the next piece.
+            yield piece
+            piece = []
+            size = 0
+            continue
+          }
+          if (to === from) to = from + 2
           piece.push(from === 0 && to === segment.text.length ? segment : { ...segment, text: segment.text.slice(from, to) })
           size += to - from
           from = to
@@ -264,7 +271,7 @@ export function soleUrlOf(source) {
 // Looked for chunk by chunk, so a long text is read only up to its first address.
 export function firstUrlOf(source) {
   const value = defaultEmojiFree(source)
-  for (let from = 0; from < value.length; ) {
+  for (let from = 0; from < value.length;) {
     const cut = safeCutAfter(value, from + TOKEN_CHUNK_LENGTH)
     const to = cut < 0 ? value.length : cut
     const url = findMessageLinks(value.slice(from, to)).find((link) => link.kind === 'url')
