@@ -1,7 +1,7 @@
 /*
  * A text bubble's long text: past LONG_TEXT_LENGTH characters only its beginning is read
- * and drawn until "展开"; expanded, the rest is read and drawn piece by piece, a few
- * pieces per animation frame, so that no task of a huge message blocks the window.
+ * and drawn until "展开"; expanded, the rest is read and drawn piece by piece, one piece
+ * per animation frame, so that no task of a huge message blocks the window.
  * `pieces` is a list of segment lists; each is drawn by a component of its own, so a
  * frame that adds pieces leaves those drawn before untouched.
  */
@@ -9,17 +9,15 @@ import { computed, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import { foldedSegments, messageTextChunks, segmentPieces, tokenizeMessageText } from '../bubbles/textTokens.js'
 
 export const LONG_TEXT_LENGTH = 1000
-const PIECE_CHARS = 4000
-const PIECE_SEGMENTS = 400
-// Pieces are added while the frame has spent less than this on them (one at least).
-const FRAME_BUDGET_MS = 8
+const PIECE_CHARS = 2000
+const PIECE_SEGMENTS = 200
 
 function nextFrame(step) {
   const id = requestAnimationFrame(step)
   return () => cancelAnimationFrame(id)
 }
 
-export function useFoldedText(source, keyword, { limit = LONG_TEXT_LENGTH, schedule = nextFrame, budgetMs = FRAME_BUDGET_MS } = {}) {
+export function useFoldedText(source, keyword, { limit = LONG_TEXT_LENGTH, schedule = nextFrame } = {}) {
   const expanded = ref(false)
   const long = computed(() => source().length > limit)
   const pieces = shallowRef([])
@@ -47,23 +45,19 @@ export function useFoldedText(source, keyword, { limit = LONG_TEXT_LENGTH, sched
     const queue = segmentPieces(messageTextChunks(value, word), { chars: PIECE_CHARS, count: PIECE_SEGMENTS })
     let drawn = []
     drawing.value = true
+    // One piece a frame: what costs is drawing a piece's elements, after this step.
     const step = () => {
       cancel = null
-      const started = performance.now()
-      const added = []
-      do {
-        const next = queue.next()
-        if (next.done) {
-          drawing.value = false
-          break
-        }
-        added.push(next.value)
-      } while (performance.now() - started < budgetMs)
-      drawn = drawn.concat(added)
+      const next = queue.next()
+      if (next.done) {
+        drawing.value = false
+        return
+      }
+      drawn = drawn.concat([next.value])
       pieces.value = drawn
-      if (drawing.value) cancel = schedule(step)
+      cancel = schedule(step)
     }
-    // The first pieces are drawn at once, so the bubble never shrinks on "展开".
+    // The first piece is drawn at once, so the bubble never shrinks on "展开".
     step()
   }
 

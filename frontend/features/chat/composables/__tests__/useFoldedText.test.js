@@ -30,7 +30,7 @@ function fold(value, { limit = 100 } = {}) {
     useFoldedText(
       () => source.value,
       () => keyword.value,
-      { limit, schedule: clock.schedule, budgetMs: 0 },
+      { limit, schedule: clock.schedule },
     ),
   )
   return { ...state, source, keyword, clock, scope }
