@@ -219,4 +219,42 @@ describe('the conversation view against the stand-in', { timeout: scaled(180_000
     )
     await screenshot(page, 'conversation-view-dark.png')
   })
+
+  it('folds a 200,000-character message from the peer and draws all of it on "展开"', async () => {
+    // 16,667 phone numbers joined by dots, the last one cut to eight digits.
+    const LONG = '13800138000.'.repeat(16_667).slice(0, 200_000)
+    await standin.chat.inject(B, { conversationType: 'C2C', to: A, type: 'TIMTextElem', payload: { text: LONG } })
+    const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword, store: SMALLEST })
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) })
+    await open(page, `C2C${B}`)
+    const long = page.getByTestId('bubble-text').filter({ has: page.getByTestId('bubble-text-fold') }).last()
+    const fold = long.getByTestId('bubble-text-fold')
+    const drawn = () =>
+      long.locator('.qb-text-body').evaluate((body) => {
+        const links = body.querySelectorAll('[data-testid="bubble-link"]')
+        return { length: body.textContent.length, links: links.length, last: links[links.length - 1]?.textContent ?? '' }
+      })
+    await fold.waitFor()
+    assert.equal((await fold.textContent()).trim(), '展开')
+    const folded = await drawn()
+    assert.ok(folded.length < 2000, `folded to its beginning: ${folded.length} characters drawn`)
+
+    await fold.click()
+    await eventually(
+      () => drawn().then(({ length }) => length),
+      (length) => length === LONG.length,
+      'the whole text drawn',
+      // Some 170 frames of drawing, one piece each.
+      { timeout: 60_000 },
+    )
+    assert.deepEqual(await drawn(), { length: LONG.length, links: 16_667, last: '13800138' })
+    assert.equal((await fold.textContent()).trim(), '收起')
+
+    await fold.click()
+    await eventually(
+      () => drawn().then(({ length }) => length),
+      (length) => length < 2000,
+      'folded again',
+    )
+  })
 })

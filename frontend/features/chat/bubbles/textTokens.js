@@ -8,7 +8,13 @@ import { text } from '../../../session/readers.js'
 const URL_SPAN = /(?:https?:\/\/|www\.)[^\s<>"'，。！？、；：（）【】[\]]+/i
 const TRAILING = /[),.!?]+$/
 const PHONE = /\+?\d[\d\s\-()]{6,}\d/g
-const PHONE_WHOLE = /^(?:\+?\d[\d\s\-()]{6,}\d)$/
+// A phone's run of date-and-time characters, read from the phone's start (sticky).
+const DATE_TIME_RUN = /[\d\s\-()/.:T+]*/y
+// Longer than any date with a time: such a run is read as no date without copying it.
+const DATE_TEXT_LIMIT = 40
+// linkify finds nothing the narrowing keeps in text without these, so it is not asked.
+const LINK_HINT = /@|https?:\/\/|www\./i
+const SPACE = /\s/
 const TIME = String.raw`(?:[ T]\d{1,2}(?::\d{2}){0,2})?`
 const DATE = new RegExp(String.raw`^(?:\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/.]\d{1,2}[-/.]\d{4})${TIME}$`)
 const LABEL = /^[a-z0-9-]+$/i
@@ -42,10 +48,10 @@ export function narrowUrlToken(value) {
 
 export const isDateLike = (value) => DATE.test(text(value).trim())
 
-// Links in order: {start, end, kind "url" | "email" | "phone", value, href}.
-export function findMessageLinks(source) {
-  const value = String(source ?? '')
+// Linkify's e-mail and narrowed address tokens, in order and never overlapping.
+function addressLinks(value) {
   const links = []
+  if (!LINK_HINT.test(value)) return links
   for (const token of findLinks(value)) {
     if (token.type === 'email') {
       links.push({ start: token.start, end: token.end, kind: 'email', value: token.value, href: `mailto:${token.value}` })
@@ -56,20 +62,52 @@ export function findMessageLinks(source) {
       links.push({ start, end: start + narrowed.value.length, kind: 'url', value: narrowed.value, href: narrowed.href })
     }
   }
+  return links
+}
+
+// Phone numbers in order, skipping those overlapping one of `links`. One pass: the regex
+// moves on from each match, the date-and-time run after a phone is read once for all the
+// phones inside it, and the overlap check walks the links alongside.
+function phoneLinks(value, links) {
+  const phones = []
+  let runEnd = -1
+  let runTrimmedEnd = -1
+  let next = 0
   for (const match of value.matchAll(PHONE)) {
     const phone = match[0]
     const start = match.index
     const end = start + phone.length
+    if (start >= runEnd) {
+      DATE_TIME_RUN.lastIndex = start
+      DATE_TIME_RUN.exec(value)
+      runEnd = DATE_TIME_RUN.lastIndex
+      runTrimmedEnd = runEnd
+      while (runTrimmedEnd > start && SPACE.test(value[runTrimmedEnd - 1])) runTrimmedEnd--
+    }
     // A date followed by a time ("2024-05-01 10:00") reads as a phone up to its colon.
-    const withTime = value
-      .slice(start)
-      .match(/^[\d\s\-()/.:T+]+/)[0]
-      .trim()
-    if (!PHONE_WHOLE.test(phone) || isDateLike(phone) || isDateLike(withTime)) continue
-    if (links.some((link) => start < link.end && end > link.start)) continue
-    links.push({ start, end, kind: 'phone', value: phone, href: `tel:${phone.replace(/[^\d+]/g, '')}` })
+    const withTimeLength = runTrimmedEnd - start
+    if (isDateLike(phone) || (withTimeLength <= DATE_TEXT_LIMIT && isDateLike(value.slice(start, runTrimmedEnd)))) continue
+    while (next < links.length && links[next].end <= start) next++
+    if (next < links.length && links[next].start < end) continue
+    phones.push({ start, end, kind: 'phone', value: phone, href: `tel:${phone.replace(/[^\d+]/g, '')}` })
   }
-  return links.sort((a, b) => a.start - b.start)
+  return phones
+}
+
+// Links in order: {start, end, kind "url" | "email" | "phone", value, href}.
+export function findMessageLinks(source) {
+  const value = String(source ?? '')
+  const addresses = addressLinks(value)
+  const phones = phoneLinks(value, addresses)
+  if (!phones.length) return addresses
+  if (!addresses.length) return phones
+  const links = []
+  let a = 0
+  let p = 0
+  while (a < addresses.length || p < phones.length) {
+    links.push(p >= phones.length || (a < addresses.length && addresses[a].start < phones[p].start) ? addresses[a++] : phones[p++])
+  }
+  return links
 }
 
 // Plain text cut into {text, highlight} pieces by the keyword (case-insensitive).
@@ -89,6 +127,17 @@ export function highlightPieces(value, keyword) {
   return pieces
 }
 
+// Text pieces of source[from, to) pushed onto segments; without a keyword no piece list
+// is built, as a long text has a piece between every two links.
+function pushTextPieces(segments, source, from, to, keyword) {
+  if (from >= to) return
+  if (!keyword) {
+    segments.push({ type: 'text', text: source.slice(from, to), highlight: false })
+    return
+  }
+  for (const piece of highlightPieces(source.slice(from, to), keyword)) segments.push({ type: 'text', text: piece.text, highlight: piece.highlight })
+}
+
 /**
  * The bubble's segments in order: {type: "emoji", id}, {type: "link", kind, text, href}
  * and {type: "text", text, highlight}.
@@ -102,24 +151,134 @@ export function tokenizeMessageText(source, keyword = '') {
     }
     let from = 0
     for (const link of findMessageLinks(part.value)) {
-      for (const piece of highlightPieces(part.value.slice(from, link.start), keyword)) segments.push({ type: 'text', ...piece })
+      pushTextPieces(segments, part.value, from, link.start, keyword)
       segments.push({ type: 'link', kind: link.kind, text: link.value, href: link.href })
       from = link.end
     }
-    for (const piece of highlightPieces(part.value.slice(from), keyword)) segments.push({ type: 'text', ...piece })
+    pushTextPieces(segments, part.value, from, part.value.length, keyword)
   }
   return segments
 }
 
-// The address when the whole text is one web address, else ''.
+// ---- long texts ----
+
+// A cut before a whitespace that follows a character no link, phone number, date run or
+// emoji token takes in: the segments on either side are those of the whole text.
+const SAFE_CUT = /[^\d\s\-()/.:T+]\s/g
+export const TOKEN_CHUNK_LENGTH = 8000
+// How far past the fold a cut is looked for before the fold's part is cut blindly.
+const FOLD_CUT_REACH = 400
+
+// The first safe cut at or after `at`, or -1.
+export function safeCutAfter(value, at) {
+  SAFE_CUT.lastIndex = Math.max(0, at - 1)
+  const match = SAFE_CUT.exec(value)
+  return match ? match.index + 1 : -1
+}
+
+// The segments chunk by chunk (about `size` characters each where the text allows a safe
+// cut). A keyword's hit may cross any cut, so with a keyword the text is one chunk.
+export function* messageTextChunks(source, keyword = '', size = TOKEN_CHUNK_LENGTH) {
+  const value = String(source ?? '')
+  const whole = text(keyword) !== ''
+  for (let from = 0; from < value.length;) {
+    const cut = whole ? -1 : safeCutAfter(value, from + size)
+    const to = cut < 0 ? value.length : cut
+    yield tokenizeMessageText(value.slice(from, to), keyword)
+    from = to
+  }
+}
+
+const segmentLength = (segment) => (segment.type === 'emoji' ? segment.id.length + 4 : segment.text.length)
+// A cut at `at` moved back off the middle of a surrogate pair.
+const pairSafe = (value, at) => (at > 0 && at < value.length && /[\ud800-\udbff]/.test(value[at - 1]) ? at - 1 : at)
+
+// The segments of the first `limit` characters, as a folded bubble shows them: only that
+// part (and a little more, to a safe cut) is read; links and emoji are kept whole, and a
+// link the blind cut may have shortened is shown as text.
+export function foldedSegments(source, keyword, limit) {
+  const value = String(source ?? '')
+  const cut = safeCutAfter(value, limit)
+  const end = cut >= 0 && cut <= limit + FOLD_CUT_REACH ? cut : Math.min(value.length, limit + FOLD_CUT_REACH)
+  const blind = end !== cut && end !== value.length
+  const shown = []
+  let at = 0
+  for (const segment of tokenizeMessageText(value.slice(0, end), keyword)) {
+    if (at >= limit) break
+    const length = segmentLength(segment)
+    const shortened = segment.type === 'link' && blind && at + length === end
+    if (shortened || (segment.type === 'text' && at + length > limit)) {
+      const part = segment.text.slice(0, pairSafe(segment.text, limit - at))
+      if (part) shown.push({ type: 'text', text: part, highlight: shortened ? false : segment.highlight })
+    } else {
+      shown.push(segment)
+    }
+    at += length
+  }
+  return shown
+}
+
+// Segments regrouped into pieces of at most `chars` characters and `count` segments, long
+// text segments split between their characters, so that each piece is cheap to draw.
+export function* segmentPieces(chunks, { chars, count }) {
+  let piece = []
+  let size = 0
+  for (const chunk of chunks) {
+    for (const segment of chunk) {
+      if (segment.type !== 'text') {
+        piece.push(segment)
+        size += segmentLength(segment)
+      } else {
+        for (let from = 0; from < segment.text.length;) {
+          let to = pairSafe(segment.text, Math.min(segment.text.length, from + chars - size))
+          if (to === from && size > 0) {
+            // Only half of a surrogate pair would fit: the pair starts the next piece.
+            yield piece
+            piece = []
+            size = 0
+            continue
+          }
+          if (to === from) to = from + 2
+          piece.push(from === 0 && to === segment.text.length ? segment : { ...segment, text: segment.text.slice(from, to) })
+          size += to - from
+          from = to
+          if (size >= chars && from < segment.text.length) {
+            yield piece
+            piece = []
+            size = 0
+          }
+        }
+      }
+      if (size >= chars || piece.length >= count) {
+        yield piece
+        piece = []
+        size = 0
+      }
+    }
+  }
+  if (piece.length) yield piece
+}
+
+// The address when the whole text is one web address, else ''. An address holds no
+// whitespace, so a text with some is none without looking for links.
 export function soleUrlOf(source) {
   const value = text(source)
+  if (/\s/.test(value)) return ''
   const links = findMessageLinks(value)
   return links.length === 1 && links[0].kind === 'url' && links[0].start === 0 && links[0].end === value.length ? links[0].href : ''
 }
 
+// Looked for chunk by chunk, so a long text is read only up to its first address.
 export function firstUrlOf(source) {
-  return findMessageLinks(defaultEmojiFree(source)).find((link) => link.kind === 'url')?.href ?? ''
+  const value = defaultEmojiFree(source)
+  for (let from = 0; from < value.length;) {
+    const cut = safeCutAfter(value, from + TOKEN_CHUNK_LENGTH)
+    const to = cut < 0 ? value.length : cut
+    const url = findMessageLinks(value.slice(from, to)).find((link) => link.kind === 'url')
+    if (url) return url.href
+    from = to
+  }
+  return ''
 }
 
 const defaultEmojiFree = (source) => String(source ?? '').replace(/\[e:[A-Za-z0-9]*\]/g, ' ')

@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest'
-import { cutCardText, findMessageLinks, firstUrlOf, linkCardWidth, localLinkCard, mergeLinkPreview, soleUrlOf, tokenizeMessageText } from '../textTokens.js'
+import {
+  cutCardText,
+  findMessageLinks,
+  firstUrlOf,
+  foldedSegments,
+  linkCardWidth,
+  localLinkCard,
+  mergeLinkPreview,
+  messageTextChunks,
+  segmentPieces,
+  soleUrlOf,
+  tokenizeMessageText,
+} from '../textTokens.js'
 
 const links = (value) => findMessageLinks(value).map(({ kind, value, href }) => [kind, value, href])
 
@@ -75,6 +87,81 @@ describe('links in message text', () => {
 
   it('finds the first address past emoji tokens', () => {
     expect(firstUrlOf('[e:a]a@b.example http://x.example/p https://y.example')).toBe('http://x.example/p')
+  })
+
+  it('finds the first address of a long text past its first chunk', () => {
+    expect(firstUrlOf(`${'一二三 '.repeat(5000)}http://x.example/p 13800138000`)).toBe('http://x.example/p')
+  })
+})
+
+// Segments in short: "kind:text" for links, "e:id" for emoji, "*text*" for highlights.
+const brief = (segments) =>
+  segments.map((s) => (s.type === 'emoji' ? `e:${s.id}` : s.type === 'link' ? `${s.kind}:${s.text}` : s.highlight ? `*${s.text}*` : s.text))
+// Adjacent plain pieces joined: a cut between chunks may split one text piece in two.
+const joined = (segments) =>
+  segments.reduce((out, s) => {
+    const last = out.at(-1)
+    if (s.type === 'text' && last?.type === 'text' && last.highlight === s.highlight) out[out.length - 1] = { ...last, text: last.text + s.text }
+    else out.push(s)
+    return out
+  }, [])
+const spaces = ' '.repeat(50)
+
+// Texts whose segments must not change however the text is scanned.
+const TRICKY = [
+  ['phones joined by dots', '13800138000.13800138000.13800138000', ['phone:13800138000', '.', 'phone:13800138000', '.', 'phone:13800138000']],
+  ['a phone before a date', '13800138000.2024-05-01 10:00', ['phone:13800138000', '.2024-05-01 10:00']],
+  ['a date and time before a phone', '2024-05-01 10:00 13800138000', ['2024-05-01 10:', 'phone:00 13800138000']],
+  ['a date and time with trailing spaces', `2024-05-01 10:00${spaces}。`, [`2024-05-01 10:00${spaces}。`]],
+  ['a date and time run too long to be a date', `2024-05-01 10:00${spaces}5`, ['2024-05-01 10:', `phone:00${spaces}5`]],
+  [
+    'links and phones between emoji',
+    '[e:smile]www.quillo.com[e:smile]13800138000[e:cry]',
+    ['e:smile', 'url:www.quillo.com', 'e:smile', 'phone:13800138000', 'e:cry'],
+  ],
+  ['an emoji inside an address', 'https://quillo.com/a[e:1]b', ['url:https://quillo.com/a', 'e:1', 'b']],
+  [
+    'Chinese punctuation around links',
+    '（www.quillo.com）【https://quillo.com/x】。“ops@quillo.com”',
+    ['（', 'url:www.quillo.com', '）【', 'url:https://quillo.com/x', '】。“ops@quillo.com”'],
+  ],
+  ['unknown and empty emoji tokens', '[e:999][e:][e:a-b]13800138000', ['e:999', '[e:]', '[e:a-b]', 'phone:13800138000']],
+  [
+    'digits inside an address and an e-mail',
+    'https://quillo.com/13800138000 13800138000@quillo.com',
+    ['url:https://quillo.com/13800138000', ' ', 'email:13800138000@quillo.com'],
+  ],
+]
+
+describe('message text segments', () => {
+  it.each(TRICKY)('%s', (_, text, expected) => {
+    expect(brief(tokenizeMessageText(text))).toEqual(expected)
+  })
+
+  it('highlights the keyword beside links, whatever its case', () => {
+    expect(brief(tokenizeMessageText('WWW.Quillo.com 和 quillo 和 QUILLO', 'quillo'))).toEqual(['url:WWW.Quillo.com', ' 和 ', '*quillo*', ' 和 ', '*QUILLO*'])
+  })
+
+  // The chunks are cut only where no token crosses: together they are the whole text's segments.
+  it.each([1, 3, 7])('reads a long text in chunks of about %i characters to the same segments', (size) => {
+    const text = TRICKY.map(([, value]) => value).join(' 看 ') + ' 2024-05-01 10:00 x www.quillo.com/p?q=1，ops@quillo.com [e:a] 138 0013 8000'
+    const whole = joined(tokenizeMessageText(text))
+    expect(joined([...messageTextChunks(text, '', size)].flat())).toEqual(whole)
+    expect(joined([...segmentPieces(messageTextChunks(text, '', size), { chars: 5, count: 3 })].flat())).toEqual(whole)
+  })
+
+  it('draws pieces within their size, splitting long text but no surrogate pair', () => {
+    const pieces = [...segmentPieces([[{ type: 'text', text: '😀'.repeat(10), highlight: false }]], { chars: 5, count: 100 })]
+    expect(pieces.map((piece) => piece.map((s) => s.text).join(''))).toEqual(['😀😀', '😀😀', '😀😀', '😀😀', '😀😀'])
+  })
+
+  it.each([
+    ['cut inside plain text', `${'字'.repeat(20)} www.quillo.com`, 10, ['字'.repeat(10)]],
+    ['a link across the fold kept whole', `看看 www.quillo.com/abc 好`, 8, ['看看 ', 'url:www.quillo.com/abc']],
+    ['an emoji across the fold kept whole', `${'a'.repeat(9)}[e:smile]b`, 10, ['a'.repeat(9), 'e:smile']],
+    ['a link the blind cut may shorten shown as text', `x https://quillo.com/${'p'.repeat(2000)}`, 30, ['x ', 'https://quillo.com/ppppppppp']],
+  ])('folded: %s', (_, text, limit, expected) => {
+    expect(brief(foldedSegments(text, '', limit))).toEqual(expected)
   })
 })
 

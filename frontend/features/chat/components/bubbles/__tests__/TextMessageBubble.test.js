@@ -90,3 +90,33 @@ describe('TextMessageBubble link card', () => {
     expect(view.root.querySelector('[data-testid="bubble-link-card-title"]').textContent).toBe('周末开黑杯')
   })
 })
+
+describe('TextMessageBubble long text', () => {
+  const LONG = `电话 13800138000，${'13800138000.'.repeat(1000)}到此为止`
+
+  it('folds a long text to its beginning and shows all of it, links working, once expanded', async () => {
+    const root = await draw(LONG)
+    const body = () => root.querySelector('.qb-text-body').textContent
+    const fold = root.querySelector('[data-testid="bubble-text-fold"]')
+    expect([fold.textContent.trim(), fold.getAttribute('aria-expanded')]).toEqual(['展开', 'false'])
+    expect(body().length).toBeLessThan(LONG.length / 5)
+    expect(body()).not.toContain('到此为止')
+
+    fold.click()
+    await vi.waitFor(() => expect(body()).toBe(LONG))
+    expect([fold.textContent.trim(), fold.getAttribute('aria-expanded')]).toEqual(['收起', 'true'])
+    const links = root.querySelectorAll('[data-testid="bubble-link"]')
+    expect(links).toHaveLength(1001)
+    links[1000].click()
+    expect(opener.openExternalUrl).toHaveBeenLastCalledWith('tel:13800138000')
+
+    fold.click()
+    await settle()
+    expect(body()).not.toContain('到此为止')
+  })
+
+  it('draws a text at the fold length whole, without the control', async () => {
+    const root = await draw('字'.repeat(1000))
+    expect([root.querySelector('.qb-text-body').textContent, root.querySelector('[data-testid="bubble-text-fold"]')]).toEqual(['字'.repeat(1000), null])
+  })
+})
