@@ -35,7 +35,8 @@ export function mountPlainPopup(target, kind = currentWindowKind()) {
   const view = initialViewOfKind(kind)
   const shell = document.createElement('main')
   shell.className = 'app-shell'
-  if (rootShellClass(view)) shell.classList.add(rootShellClass(view))
+  const viewClass = rootShellClass(view)
+  if (viewClass) shell.classList.add(viewClass)
   target.replaceChildren(shell)
 
   const place = (element) => {
