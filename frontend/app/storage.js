@@ -7,9 +7,10 @@
  * holds tokens and other secrets that the shell keeps sealed at rest. Outside the
  * shell (a plain browser in development) the copy is only kept in memory.
  *
- * The copy is reactive, so views that read a key follow every write of the window.
+ * In a window drawn with Vue the copy is reactive (app/reactiveStorage.js), so views that
+ * read a key follow every write of the window; the tray's window, drawn without Vue, keeps
+ * it plain and loads no Vue.
  */
-import { shallowReactive } from 'vue'
 import { isDesktopShell } from './bridge/index.js'
 import { listAuthStorageEntries, removeAuthStorageKey, setAuthStorageValue } from './shell.js'
 
@@ -75,7 +76,7 @@ export const StorageKeys = Object.freeze({
   providerCenterPackageShowDetail: 'provider_center_package_show_detail',
 })
 
-const copy = shallowReactive(new Map())
+let copy = new Map()
 let ready = false
 let loading = null
 // Keys written or removed before the first load or while a load ran: the page's later
@@ -146,6 +147,12 @@ export function reloadStorage() {
 }
 
 export const isStorageReady = () => ready
+
+// Puts an observed view of the same copy in its place (Vue's shallowReactive): reads and
+// writes from then on go through it. Called before anything reads the copy reactively.
+export function observeStorageCopy(observe) {
+  copy = observe(copy)
+}
 
 export const storage = {
   get(key) {

@@ -11,23 +11,23 @@
  */
 import { configureStartupHooks } from '../app/startupHooks.js'
 import { isMarkedForTests } from '../app/testMark.js'
-import { registerOverlay, registerView } from '../app/views.js'
+import { registerOverlay, registerView } from '../app/viewRegistry.js'
 
-// What each kind of window loads: windows/<kind>.js names its root component (ROOT) and
+// What each kind of window loads: windows/<kind>.js says how its root mounts (mount) and
 // lists its areas (AREAS), loaded once the page knows its kind, so a window loads only
 // what it shows (the main window its start-up root and every area, a popup the popup
-// root and the area of its view).
+// root and the area of its view; the tray's popup no Vue at all).
 const WINDOW_MODULES = import.meta.glob('./windows/*.js')
 
-// Loads and installs the areas of a window of `kind`; resolves to the window's root
-// component once their test back doors (in a page marked for tests) are in place.
+// Loads and installs the areas of a window of `kind`; resolves to the window's
+// mount(target) once their test back doors (in a page marked for tests) are in place.
 export async function installWindowFeatures(kind) {
   const load = WINDOW_MODULES[`./windows/${kind}.js`]
   if (!load) throw new Error(`no areas for window kind ${kind}`)
-  const { ROOT, AREAS } = await load()
-  if (!ROOT) throw new Error(`window kind ${kind} names no root component`)
+  const { mount, AREAS } = await load()
+  if (typeof mount !== 'function') throw new Error(`window kind ${kind} has no mount`)
   await installFeatures(AREAS)
-  return ROOT
+  return mount
 }
 
 // Registers synchronously; the promise resolves once the areas' test back doors are

@@ -5,10 +5,10 @@
 // (features/windows/<kind>.js) and every chunk they import statically; and beside it the
 // bytes with the views the window shows (its first and later views, each with its static
 // imports). Fails when the tray popup's entry takes more than TRAY_SHARE_LIMIT of the main
-// window's, when Vue is loaded lazily anywhere (a lazy import of Vue keeps every export
-// it has in the chunk every window loads), or when any window's graph holds a test back
-// door (a testHooks module or a window.__quilloX name), which only pages marked for tests
-// may fetch.
+// window's, when the tray loads any of Vue (at start or with its view), when Vue is loaded
+// lazily anywhere (a lazy import of Vue keeps every export it has in the chunk every
+// window loads), or when any window's graph holds a test back door (a testHooks module or
+// a window.__quilloX name), which only pages marked for tests may fetch.
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs'
 import { join, relative, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -16,10 +16,10 @@ import { WINDOW_KINDS } from '../app/windows/kinds.js'
 
 export const MAIN_KIND = 'login-main'
 export const TRAY_KIND = 'notify-popup'
-// The Vue runtime every window shares is 15 % of the main window's entry; most of the rest
-// of the tray's is what every window needs to start (bridge, storage, window kinds, the
-// interface settings and their palettes).
-export const TRAY_SHARE_LIMIT = 0.27
+// The tray fits in a fifth because it is drawn without Vue (whose runtime alone is 15 % of
+// the main window's entry): what it loads is what every window needs to start (bridge,
+// storage, window kinds, the interface settings and their palettes) and its own small view.
+export const TRAY_SHARE_LIMIT = 0.2
 
 // What the harness reads: properties of the page's global object.
 const BACK_DOOR_NAME = /\b(?:window|globalThis|self)\.(__quillo[A-Z]\w*)/g
@@ -38,23 +38,31 @@ export function staticGraph(manifest, roots) {
   return [...seen]
 }
 
-// What a graph of chunks weighs and which back doors it holds. readChunk(file) -> text.
+// Vue's flags on what it makes (refs, reactive objects, virtual nodes), which minifying
+// keeps: a chunk with any of Vue's reactivity or rendering holds one, wherever the
+// bundler put it.
+const VUE_CODE = /__v_(?:isRef|isReactive|isReadonly|isShallow|isVNode|raw|skip)\b/
+
+// What a graph of chunks weighs, which back doors it holds and whether it holds Vue.
+// readChunk(file) -> text.
 function weigh(manifest, graph, readChunk) {
   let bytes = 0
+  let vue = false
   const backDoors = new Set()
   for (const key of graph) {
     const { file, src } = manifest[key]
     if (!file.endsWith('.js')) continue
     const text = readChunk(file)
     bytes += Buffer.byteLength(text)
+    vue ||= VUE_CODE.test(text)
     if (src && BACK_DOOR_MODULE.test(src)) backDoors.add(src)
     for (const [, name] of text.matchAll(BACK_DOOR_NAME)) backDoors.add(name)
   }
-  return { bytes, backDoors }
+  return { bytes, vue, backDoors }
 }
 
 // kinds: [{ kind, views: [manifest keys of the components of the views it shows] }].
-// -> [{ kind, bytes, chunks, withViews, backDoors }]
+// -> [{ kind, bytes, chunks, withViews, vue (with its views), backDoors }]
 export function measureWindows(manifest, kinds, readChunk) {
   const entries = Object.keys(manifest).filter((key) => manifest[key].isEntry)
   if (entries.length !== 1) throw new Error(`expected one entry chunk, found ${entries.length}`)
@@ -62,7 +70,7 @@ export function measureWindows(manifest, kinds, readChunk) {
     const graph = staticGraph(manifest, [entries[0], `features/windows/${kind}.js`])
     const entry = weigh(manifest, graph, readChunk)
     const shown = weigh(manifest, staticGraph(manifest, [...graph, ...views]), readChunk)
-    return { kind, bytes: entry.bytes, chunks: graph.length, withViews: shown.bytes, backDoors: [...shown.backDoors].sort() }
+    return { kind, bytes: entry.bytes, chunks: graph.length, withViews: shown.bytes, vue: shown.vue, backDoors: [...shown.backDoors].sort() }
   })
 }
 
@@ -77,6 +85,7 @@ export function bundleFailures(windows) {
     const limit = `${Math.round(TRAY_SHARE_LIMIT * 100)} %`
     failures.push(`${TRAY_KIND} loads ${tray.bytes} bytes, more than ${limit} of ${MAIN_KIND}'s ${main.bytes}`)
   }
+  if (tray?.vue) failures.push(`${TRAY_KIND} loads Vue, which its window is drawn without: a module it loads imports 'vue'`)
   for (const window of windows) {
     if (window.backDoors.length > 0) failures.push(`${window.kind} loads test back doors: ${window.backDoors.join(', ')}`)
   }
@@ -102,8 +111,9 @@ export function formatFigures(windows) {
   })
 }
 
-// The component file of each view, as the areas register it: `'<view>': () => import('./<file>.vue')`.
-const VIEW_LOADER = /['"]?([\w-]+)['"]?\s*:\s*\(\)\s*=>\s*import\(\s*['"](\.[^'"]+\.vue)['"]\s*\)/g
+// The module of each view, as the areas register it: `'<view>': () => import('./<file>.vue')`,
+// or a view drawn without Vue (the tray's) `import('./<file>.js')`.
+const VIEW_LOADER = /['"]?([\w-]+)['"]?\s*:\s*\(\)\s*=>\s*import\(\s*['"](\.[^'"]+\.(?:vue|js))['"]\s*\)/g
 
 function viewModules(frontend) {
   const found = new Map()

@@ -47,9 +47,9 @@ describe('bootstrap', () => {
     const shell = shellFor('main')
     const { bootstrap, configureStartupHooks } = await start('/index.html')
     configureStartupHooks({ runStartupGate: () => new Promise(() => {}) })
-    const { createApp } = await import('vue')
+    const { vueRoot } = await import('../vueRoot.js')
     const { default: MainApp } = await import('../MainApp.vue')
-    const ok = await bootstrap({ mount: (root) => (mounted = createApp(root)).mount('#app'), prepare: async () => MainApp })
+    const ok = await bootstrap({ prepare: async () => (target) => (mounted = vueRoot(MainApp)(target)) })
     expect(ok).toBe(true)
     expect(document.body.dataset.bridgeReady).toBe('1')
     const cmds = shell.commands()
@@ -68,7 +68,7 @@ describe('bootstrap', () => {
     shellFor('main', { load_runtime_secret_payload: () => 'zz' })
     const { bootstrap } = await start('/index.html')
     const mount = vi.fn()
-    expect(await bootstrap({ mount })).toBe(false)
+    expect(await bootstrap({ prepare: async () => mount })).toBe(false)
     expect(mount).not.toHaveBeenCalled()
     expect(document.body.dataset.bridgeReady).toBeUndefined()
   })
@@ -80,7 +80,7 @@ describe('bootstrap', () => {
     const failure = new Error('mount failed')
     expect(
       await bootstrap({
-        mount: () => {
+        prepare: async () => () => {
           throw failure
         },
       }),
@@ -98,15 +98,14 @@ describe('bootstrap', () => {
       let finishAreas
       const areas = new Promise((resolve) => (finishAreas = resolve))
       const mount = vi.fn(() => expect(window.__quilloSpine).toBeDefined())
-      const started = bootstrap({ mount, prepare: () => areas })
+      const started = bootstrap({ prepare: () => areas })
       // The spine's own steps are done long before the areas arrive.
       await vi.waitFor(() => expect(shell.commands()).toContain('plugin:window|set_size'))
       expect(mount).not.toHaveBeenCalled()
-      const root = { render: () => null }
-      finishAreas(root)
+      finishAreas(mount)
       expect(await started).toBe(true)
       expect(mount).toHaveBeenCalledTimes(1)
-      expect(mount).toHaveBeenCalledWith(root)
+      expect(mount).toHaveBeenCalledWith(document.getElementById('app'))
     } finally {
       delete window.__QUILLO_E2E__
       delete window.__quilloSpine
@@ -117,26 +116,30 @@ describe('bootstrap', () => {
     shellFor('main')
     const { bootstrap } = await start('/index.html')
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-    const mount = vi.fn()
-    expect(await bootstrap({ mount, prepare: () => Promise.reject(new Error('chunk failed')) })).toBe(false)
-    expect(mount).not.toHaveBeenCalled()
+    expect(await bootstrap({ prepare: () => Promise.reject(new Error('chunk failed')) })).toBe(false)
+    expect(document.getElementById('app').childNodes).toHaveLength(0)
     expect(document.body.dataset.bridgeReady).toBeUndefined()
     logged.mockRestore()
   })
 })
 
 describe('root view', () => {
-  // rootFile: the root component the window's module names (MainApp.vue, PopupApp.vue);
-  // register(views): the test's views and overlays, before the root mounts.
+  // The mount a window's module gives its root: Vue's for MainApp.vue and PopupApp.vue,
+  // plain DOM for the tray's popup (plainPopupRoot.js).
+  async function windowMount(rootFile) {
+    if (rootFile === 'plainPopupRoot.js') return (await import('../plainPopupRoot.js')).mountPlainPopup
+    const { vueRoot } = await import('../vueRoot.js')
+    return vueRoot((await import(`../${rootFile}`)).default)
+  }
+
+  // rootFile: the window's root (above); register(views): the test's views and overlays,
+  // before the root mounts.
   async function mountRoot(rootFile, label, url, hooks, register) {
     const shell = shellFor(label)
     const { configureStartupHooks } = await start(url)
     if (hooks) configureStartupHooks(hooks)
-    if (register) register(await import('../views.js'))
-    const { createApp } = await import('vue')
-    const { default: root } = await import(`../${rootFile}`)
-    mounted = createApp(root)
-    mounted.mount('#app')
+    if (register) register(await import('../viewRegistry.js'))
+    mounted = (await windowMount(rootFile))(document.getElementById('app'))
     return shell
   }
 
@@ -158,14 +161,47 @@ describe('root view', () => {
     return { component, seen }
   }
 
+  // A view drawn without Vue, as the tray's: its module's mount(target, { view }).
+  const plainProbe = (name) => ({
+    mount(target) {
+      const element = document.createElement('p')
+      element.className = name
+      target.append(element)
+      return () => element.remove()
+    },
+  })
+
   const appView = () => document.documentElement.getAttribute('data-app-view')
 
-  it('shows a popup view at once, without the splash', async () => {
-    await mountRoot('PopupApp.vue', 'modal-settings', '/?settingsPopup=1')
+  it.each([
+    ['PopupApp.vue', 'modal-settings', '/?settingsPopup=1', 'settings-popup', '奎洛 - 设置'],
+    ['plainPopupRoot.js', 'message-attention-popup', '/?notifyPopup=1', 'notify-popup', '奎洛 - 消息提醒'],
+  ])('shows a popup view at once, without the splash, and probes the server lines once (%s)', async (rootFile, label, url, view, title) => {
+    const probeLinesForPopup = vi.fn(async () => {})
+    await mountRoot(rootFile, label, url, { probeLinesForPopup })
     expect(document.querySelector('.splash-overlay')).toBeNull()
-    expect(document.querySelector('.app-shell').classList.contains('settings-popup')).toBe(true)
-    expect(document.title).toBe('奎洛 - 设置')
-    expect(document.documentElement.getAttribute('data-app-view')).toBe('settings-popup')
+    expect(document.querySelector('.app-shell').classList.contains(view)).toBe(true)
+    expect(document.title).toBe(title)
+    expect(document.documentElement.getAttribute('data-app-view')).toBe(view)
+    expect(probeLinesForPopup).toHaveBeenCalledTimes(1)
+  })
+
+  it("applies the stored theme and font scale in the tray's popup, drawn without Vue", async () => {
+    shellFor('message-attention-popup', {
+      list_auth_storage_entries: () => [
+        { key: 'ui_theme_mode', value: 'dark' },
+        { key: 'ui_font_scale', value: '1.3' },
+      ],
+    })
+    const { bootstrap } = await start('/?notifyPopup=1')
+    const { registerView } = await import('../viewRegistry.js')
+    registerView('notify-popup', async () => plainProbe('probe-tray'))
+    const { mountPlainPopup } = await import('../plainPopupRoot.js')
+    expect(await bootstrap({ prepare: async () => (target) => (mounted = mountPlainPopup(target)) })).toBe(true)
+    await vi.waitFor(() => expect(document.querySelector('.app-shell.notify-popup .probe-tray')).not.toBeNull())
+    const root = document.documentElement
+    expect([root.getAttribute('data-ui-theme-resolved'), root.getAttribute('data-ui-font-scale')]).toEqual(['dark', '1.30'])
+    expect(root.style.getPropertyValue('--theme-surface-bg')).not.toBe('')
   })
 
   it.each([
@@ -329,10 +365,12 @@ describe('root view', () => {
     expect(document.querySelector('.probe-home')).not.toBeNull()
   })
 
-  it('keeps a popup empty while the lock is on, until the lock ends', async () => {
-    const settings = probe('probe-settings')
+  it.each([
+    ['PopupApp.vue', 'modal-settings', '/?settingsPopup=1', 'settings-popup', () => probe('probe-settings').component],
+    ['plainPopupRoot.js', 'message-attention-popup', '/?notifyPopup=1', 'notify-popup', () => plainProbe('probe-settings')],
+  ])('keeps a popup empty while the lock is on, until the lock ends (%s)', async (rootFile, label, url, view, viewModule) => {
     installFakeShell({
-      label: 'modal-settings',
+      label,
       handlers: {
         list_auth_storage_entries: () => [
           { key: 'lock_screen_enabled', value: '1' },
@@ -341,13 +379,13 @@ describe('root view', () => {
         load_runtime_secret_payload: () => PAYLOAD,
       },
     })
-    const { bootstrap } = await start('/?settingsPopup=1')
-    const views = await import('../views.js')
-    views.registerView('settings-popup', async () => settings.component)
-    const { createApp } = await import('vue')
-    const { default: PopupApp } = await import('../PopupApp.vue')
-    await bootstrap({ mount: (root) => (mounted = createApp(root)).mount('#app'), prepare: async () => PopupApp })
+    const { bootstrap } = await start(url)
+    const views = await import('../viewRegistry.js')
+    views.registerView(view, async () => viewModule())
+    const mount = await windowMount(rootFile)
+    await bootstrap({ prepare: async () => (target) => (mounted = mount(target)) })
     await vi.waitFor(() => expect(document.querySelector('[data-testid="locked-out"]')).not.toBeNull())
+    expect(document.querySelector('[data-testid="locked-out"]').dataset.view).toBe(view)
     expect(document.querySelector('.probe-settings')).toBeNull()
     window.__QUILLO_IPC__.deliver({ kind: 'event', event: 'zq:lock-state-changed', payload: { locked: false } })
     await vi.waitFor(() => expect(document.querySelector('.probe-settings')).not.toBeNull())

@@ -7,9 +7,10 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
+// The registry the areas fill and the components a window drawn with Vue shows from it.
 async function load() {
   vi.resetModules()
-  return import('../views.js')
+  return { ...(await import('../viewRegistry.js')), ...(await import('../views.js')) }
 }
 
 const Login = defineComponent({ props: { view: { type: String, default: '' } }, setup: (props) => () => h('p', { class: 'login-view' }, props.view) })

@@ -35,27 +35,35 @@ describe('the areas registry', { timeout: scaled(30_000) }, () => {
     expect(window.__quilloConversations).toBeUndefined()
   })
 
-  it('gives each kind of window the areas that register the view it shows first, and its root: the start-up root in the main window only', async () => {
-    const { MAIN_WINDOW_KIND, WINDOW_KINDS } = await import('../../app/windows/kinds.js')
-    const { default: MainApp } = await import('../../app/MainApp.vue')
-    const { default: PopupApp } = await import('../../app/PopupApp.vue')
-    for (const { kind, view } of WINDOW_KINDS) {
-      const { AREAS, ROOT } = await import(`../windows/${kind}.js`)
-      expect(
-        AREAS.some((area) => typeof area.views?.[view] === 'function'),
-        kind,
-      ).toBe(true)
-      expect(ROOT, kind).toBe(kind === MAIN_WINDOW_KIND ? MainApp : PopupApp)
+  it("gives each kind of window the areas that register the view it shows first, and its root: the start-up root in the main window only, the tray's without Vue", async () => {
+    vi.resetModules()
+    // What each window module mounts with Vue, by root component.
+    vi.doMock('../../app/vueRoot.js', () => ({ vueRoot: (root) => ({ vueRoot: root }) }))
+    try {
+      const { MAIN_WINDOW_KIND, WINDOW_KINDS } = await import('../../app/windows/kinds.js')
+      const { default: MainApp } = await import('../../app/MainApp.vue')
+      const { default: PopupApp } = await import('../../app/PopupApp.vue')
+      const { mountPlainPopup } = await import('../../app/plainPopupRoot.js')
+      for (const { kind, view } of WINDOW_KINDS) {
+        const { AREAS, mount } = await import(`../windows/${kind}.js`)
+        expect(
+          AREAS.some((area) => typeof area.views?.[view] === 'function'),
+          kind,
+        ).toBe(true)
+        expect(mount, kind).toEqual(kind === MAIN_WINDOW_KIND ? { vueRoot: MainApp } : kind === 'notify-popup' ? mountPlainPopup : { vueRoot: PopupApp })
+      }
+    } finally {
+      vi.doUnmock('../../app/vueRoot.js')
     }
   })
 
-  it("installs a window's areas by its kind and resolves to its root", async () => {
+  it("installs a window's areas by its kind and resolves to its root's mount", async () => {
     vi.resetModules()
     const { installWindowFeatures } = await import('../index.js')
     const { viewComponentFor } = await import('../../app/views.js')
     const { default: WindowFrame } = await import('../../app/WindowFrame.vue')
-    const { default: PopupApp } = await import('../../app/PopupApp.vue')
-    expect(await installWindowFeatures('notify-popup')).toBe(PopupApp)
+    const { mountPlainPopup } = await import('../../app/plainPopupRoot.js')
+    expect(await installWindowFeatures('notify-popup')).toBe(mountPlainPopup)
     expect(viewComponentFor('notify-popup')).not.toBe(WindowFrame)
     expect(viewComponentFor('home')).toBe(WindowFrame)
   })

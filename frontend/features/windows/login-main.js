@@ -1,5 +1,7 @@
 // The main window mounts its start-up root (splash, consent, gate, overlays) and installs
 // every area.
+import { vueRoot } from '../../app/vueRoot.js'
+import MainApp from '../../app/MainApp.vue'
 import * as about from '../about/index.js'
 import * as accounts from '../accounts/index.js'
 import * as auth from '../auth/index.js'
@@ -15,6 +17,6 @@ import * as settings from '../settings/index.js'
 import * as workspace from '../workspace/index.js'
 import * as youth from '../youth/index.js'
 
-export { default as ROOT } from '../../app/MainApp.vue'
+export const mount = vueRoot(MainApp)
 
 export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media])

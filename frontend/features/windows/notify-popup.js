@@ -1,7 +1,7 @@
-// The tray popup: the popup root and the message attention view alone, not the notify
-// area's services, which run in the main window.
+// The tray popup: drawn in plain DOM, so this window loads no Vue at all; the message
+// attention view alone, not the notify area's services, which run in the main window.
 import * as notifyPopup from '../notify/popupView.js'
 
-export { default as ROOT } from '../../app/PopupApp.vue'
+export { mountPlainPopup as mount } from '../../app/plainPopupRoot.js'
 
 export const AREAS = Object.freeze([notifyPopup])

@@ -52,8 +52,8 @@ describe('the bundle check', () => {
 
   it('weighs each window by its script chunks, with and without its views', () => {
     expect(measure()).toEqual([
-      { kind: 'login-main', bytes: 1200, chunks: 4, withViews: 1500, backDoors: [] },
-      { kind: 'notify-popup', bytes: 220, chunks: 3, withViews: 250, backDoors: [] },
+      { kind: 'login-main', bytes: 1200, chunks: 4, withViews: 1500, vue: false, backDoors: [] },
+      { kind: 'notify-popup', bytes: 220, chunks: 3, withViews: 250, vue: false, backDoors: [] },
     ])
     expect(bundleFailures(measure())).toEqual([])
   })
@@ -78,6 +78,10 @@ describe('the bundle check', () => {
       { 'assets/home.js': sized(300, 'globalThis.__quilloComposerHost=null') },
       ['login-main loads test back doors: __quilloComposerHost'],
     ],
+    // However few of its bytes: a stray `ref` weighs less than the share would notice.
+    ['Vue in a chunk the tray loads at start', { 'assets/vue.js': sized(100, 'function t(e){return e?e.__v_isRef===!0:!1}') }, ['notify-popup loads Vue']],
+    ['Vue in the view the tray loads', { 'assets/trayView.js': sized(30, 'n.__v_isVNode') }, ['notify-popup loads Vue']],
+    ['Vue in a view of the main window only', { 'assets/home.js': sized(300, 'e.__v_skip=!0') }, []],
   ])('fails on %s', (_, chunks, failures) => {
     const found = bundleFailures(measure(chunks))
     expect(found).toHaveLength(failures.length)

@@ -16,6 +16,8 @@
  *   everything, answers in flight included), wallet.update((value) => next) (a local change)
  */
 import { computed, shallowReactive } from 'vue'
+// The bound account follows the chat user id only over the reactive copy.
+import '../../app/reactiveStorage.js'
 import { StorageKeys, storage } from '../../app/storage.js'
 
 const boundChatUserId = () => (storage.get(StorageKeys.imUserId) ?? '').trim()

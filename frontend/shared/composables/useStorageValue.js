@@ -5,6 +5,8 @@
  * may be a getter, so that a per-user key follows the account.
  */
 import { computed, toValue } from 'vue'
+// Follows writes only over the reactive copy.
+import '../../app/reactiveStorage.js'
 import { storage } from '../../app/storage.js'
 
 export function useStorageValue(key) {

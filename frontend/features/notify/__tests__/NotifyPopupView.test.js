@@ -1,11 +1,19 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { nextTick } from 'vue'
 import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
-import { mount, unmountAll } from '../../../test/mount.js'
 import { scaled } from '../../../../tests/waiting.mjs'
 
 const STATE_KEY = 'desktop_attention_popup_state'
 const at = (hours, minutes) => new Date(2026, 11, 14, hours, minutes).getTime()
+
+// Views on the page, as their unmount.
+const mounted = []
+
+function unmountAll() {
+  for (const { unmount, root } of mounted.splice(0)) {
+    unmount()
+    root.remove()
+  }
+}
 
 // The popup page in its own window, with the bridge loaded afresh so the shell's events reach it.
 async function openPopup(stored) {
@@ -13,13 +21,15 @@ async function openPopup(stored) {
   if (stored === undefined) localStorage.removeItem(STATE_KEY)
   else localStorage.setItem(STATE_KEY, typeof stored === 'string' ? stored : JSON.stringify(stored))
   const shell = installFakeShell({ label: 'message-attention-popup' })
-  const { default: NotifyPopupView } = await import('../components/NotifyPopupView.vue')
-  const { root } = mount(NotifyPopupView, { view: 'notify-popup' })
+  const { mount } = await import('../components/NotifyPopupView.js')
+  const root = document.createElement('div')
+  document.body.append(root)
+  mounted.push({ unmount: mount(root, { view: 'notify-popup' }), root })
   for (let i = 0; i < 4; i++) await settle()
   const toMain = (event) => shell.of('plugin:event|emit_to').filter((r) => r.args.target === 'main' && r.args.event === event)
   const deliver = async (event, payload) => {
     shell.host.deliver({ kind: 'event', event, payload })
-    await nextTick()
+    await settle()
   }
   return { shell, root, toMain, deliver, $: (id) => root.querySelector(`[data-testid="${id}"]`) }
 }
@@ -124,6 +134,27 @@ describe('the notify popup page', { timeout: scaled(30_000) }, () => {
     expect(toMain('zq:dismiss-notify-popup')).toHaveLength(1)
     expect($('notify-popup-empty')).not.toBeNull()
     expect(hides()).toBe(4)
+  })
+
+  it('shows the letter for an avatar that fails to load, and keeps the elements of a row whose item stays, with its focus', async () => {
+    const item = (id, unread) => ({ conversationId: id, title: id, avatar: `https://cdn.test/${id}.png`, unread, timestamp: 0 })
+    const { root, $, deliver } = await openPopup({ items: [item('a', 1), item('b', 1)], totalCount: 2, updatedAt: 1 })
+    $('notify-popup-row-a').querySelector('img').dispatchEvent(new Event('error'))
+    const kept = $('notify-popup-row-b')
+    const keptAvatar = kept.querySelector('img')
+    kept.focus()
+    await deliver('zq:notify-popup-state', { items: [item('a', 3), item('b', 1), item('c', 1)], totalCount: 5, updatedAt: 2 })
+    expect(rowTexts(root).map((row) => [row.letter, row.avatar, row.unread])).toEqual([
+      ['A', null, '3'],
+      [null, 'https://cdn.test/b.png', '1'],
+      [null, 'https://cdn.test/c.png', '1'],
+    ])
+    // The same elements, not equal ones.
+    expect($('notify-popup-row-b')).toBe(kept)
+    expect(kept.querySelector('img')).toBe(keptAvatar)
+    expect(document.activeElement).toBe(kept)
+    await deliver('zq:notify-popup-state', { items: [item('c', 2)], totalCount: 2, updatedAt: 3 })
+    expect(rowTexts(root).map((row) => row.title)).toEqual(['c'])
   })
 
   it('stops listening when the page leaves', async () => {

@@ -2,9 +2,10 @@
  * The popup page's behaviour: it starts from the stored copy of the popup state, follows
  * the main window's state events, says when it is ready and when the pointer is on it,
  * and turns the footer buttons and the rows into events for the main window. Every step
- * is best effort: a failed call leaves the page as it is.
+ * is best effort: a failed call leaves the page as it is. Plain, without Vue: the view
+ * calls start() when it is on the page and stop() when it leaves, and draws each state
+ * it is handed through subscribe().
  */
-import { onBeforeUnmount, onMounted, shallowRef } from 'vue'
 import { emitTo, getCurrentWindow, listen } from '../../../app/bridge/index.js'
 import {
   DISMISS_NOTIFY_POPUP_EVENT,
@@ -32,21 +33,39 @@ const quietly = async (run) => {
  */
 export function useNotifyPopup(deps = {}) {
   const { store, isWindows = isWindowsPlatform } = deps
-  const state = shallowRef(readPersistedPopupState(store))
+  let state = readPersistedPopupState(store)
+  const subscribers = new Set()
   let unlisten = null
-  let unmounted = false
+  let stopped = false
+
+  function setState(next) {
+    state = next
+    for (const subscriber of [...subscribers]) subscriber(state)
+  }
+
+  // fn(state) for every later state; returns the remover.
+  function subscribe(fn) {
+    subscribers.add(fn)
+    return () => subscribers.delete(fn)
+  }
 
   const toMain = (event, payload) => quietly(() => emitTo(MAIN_LABEL, event, payload))
   const hideSelf = () => quietly(() => getCurrentWindow().hide())
 
   async function start() {
     await quietly(async () => {
-      const stop = await listen(NOTIFY_POPUP_STATE_EVENT, ({ payload }) => (state.value = normalizePopupState(payload)))
-      if (unmounted) stop()
-      else unlisten = stop
+      const stopListening = await listen(NOTIFY_POPUP_STATE_EVENT, ({ payload }) => setState(normalizePopupState(payload)))
+      if (stopped) stopListening()
+      else unlisten = stopListening
     })
     if (isWindows()) await quietly(applyWindowsRoundedCorners)
-    if (!unmounted) await toMain(NOTIFY_POPUP_READY_EVENT)
+    if (!stopped) await toMain(NOTIFY_POPUP_READY_EVENT)
+  }
+
+  function stop() {
+    stopped = true
+    unlisten?.()
+    unlisten = null
   }
 
   const setHovered = (hovered) => toMain(NOTIFY_POPUP_HOVER_EVENT, { hovered })
@@ -58,7 +77,7 @@ export function useNotifyPopup(deps = {}) {
   }
 
   async function dismissAll() {
-    state.value = { items: [], totalCount: 0, updatedAt: state.value.updatedAt }
+    setState({ items: [], totalCount: 0, updatedAt: state.updatedAt })
     await toMain(DISMISS_NOTIFY_POPUP_EVENT)
     await leave()
   }
@@ -78,14 +97,7 @@ export function useNotifyPopup(deps = {}) {
     await openMain()
   }
 
-  onMounted(start)
-  onBeforeUnmount(() => {
-    unmounted = true
-    unlisten?.()
-    unlisten = null
-  })
-
-  return { state, setHovered, dismissAll, openMain, openItem }
+  return { state: () => state, subscribe, start, stop, setHovered, dismissAll, openMain, openItem }
 }
 
 // ---- what a row shows ----
