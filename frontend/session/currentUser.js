@@ -8,12 +8,7 @@
  */
 import { USER_PROFILE_UPDATED_EVENT, broadcastEvent, listenBroadcast } from '../app/events.js'
 import { StorageKeys, adoptSharedEntries, storage as pageStorage } from '../app/storage.js'
-
-// Every window's entry loads this module, and with it any module it imports whole: the
-// few readers it needs are its own rather than readers.js's, which the areas share.
-const text = (value) => (value === null || value === undefined || typeof value === 'object' ? '' : String(value).trim())
-const isPlainObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value)
-const firstText = (source, keys) => keys.map((key) => text(source[key])).find(Boolean) ?? ''
+import { firstText, isPlainObject, text } from './readers.js'
 
 // Removed together, in this order, whenever a sign-in ends.
 export const SIGN_IN_KEYS = Object.freeze([
