@@ -82,6 +82,9 @@ export function createAdminClient(origin) {
     gifts: {
       balance: async (username) => (await call('GET', `gifts/balance?${new URLSearchParams({ username })}`)).balanceCents,
       setBalance: (username, balanceCents) => call('PUT', 'gifts/balance', { username, balanceCents }),
+      // lost: { mode: 'drop' | 'delay', delayMs?, count? }: the next chat gift payments go
+      // through but their answers are lost.
+      loseAnswers: (username, lost) => call('POST', 'gifts/lost-answers', { username, ...lost }),
       addOrder: (order) => call('POST', 'gifts/orders', order),
     },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
