@@ -82,6 +82,9 @@ export function createAdminClient(origin) {
     gifts: {
       balance: async (username) => (await call('GET', `gifts/balance?${new URLSearchParams({ username })}`)).balanceCents,
       setBalance: (username, balanceCents) => call('PUT', 'gifts/balance', { username, balanceCents }),
+      // lost: { mode: 'drop' | 'delay', delayMs?, count? }: the next chat gift payments go
+      // through but their answers are lost.
+      loseAnswers: (username, lost) => call('POST', 'gifts/lost-answers', { username, ...lost }),
       addOrder: (order) => call('POST', 'gifts/orders', order),
     },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
@@ -126,6 +129,9 @@ export function createAdminClient(origin) {
       // rules: { nonMutualOneMessage?, userStatusUnsupported? }
       setRules: (rules) => call('POST', 'chat/rules', rules),
       drop: (userID) => call('POST', 'chat/drop', { userID }),
+      // The user's next logged push (of `event`, when given) is withheld ('withhold': only a
+      // catch-up gives it) or sent after the push that follows it ('reorder').
+      misroutePush: (userID, mode, event) => call('POST', 'chat/push-faults', { userID, mode, ...(event ? { event } : {}) }),
       state: () => call('GET', 'chat/state'),
       // The messages of `conversationID` as `userID` sees them, oldest first.
       messages: (userID, conversationID) => call('GET', `chat/messages?${new URLSearchParams({ userID, conversationID })}`),

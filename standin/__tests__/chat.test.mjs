@@ -633,6 +633,34 @@ describe('chat service', () => {
     assert.equal(fresh.login.resync, true)
   })
 
+  it('withholds or reorders one push on the admin API, and hands a gap back on syncPushes', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    const seqsOf = (event) => alice.pushes.filter((p) => p.event === event).map((p) => p.seq)
+    await bob.call('sendMessage', text('alice', 'start'))
+    await alice.waitFor('TOTAL_UNREAD_MESSAGE_COUNT_UPDATED')
+    const start = Math.max(...alice.pushes.map((p) => p.seq))
+
+    // Reordered: the message comes right after the push that follows it.
+    await admin.chat.misroutePush('alice', 'reorder', 'MESSAGE_RECEIVED')
+    await bob.call('sendMessage', text('alice', 'late'))
+    await alice.caughtUp()
+    const after = alice.pushes.filter((p) => p.seq > start).map((p) => p.seq)
+    assert.deepEqual(after, [start + 2, start + 1, start + 3])
+
+    // Withheld: never sent, but in the log a catch-up reads.
+    await admin.chat.misroutePush('alice', 'withhold', 'MESSAGE_RECEIVED')
+    const lost = (await bob.call('sendMessage', text('alice', 'lost'))).message.ID
+    await alice.caughtUp()
+    assert.ok(!seqsOf('MESSAGE_RECEIVED').includes(start + 4))
+    const gap = await alice.call('syncPushes', { lastSeq: start + 3 })
+    assert.deepEqual([gap.resync, gap.seq], [false, start + 6])
+    assert.deepEqual(gap.missed[0], { event: 'MESSAGE_RECEIVED', data: [gap.missed[0].data[0]], seq: start + 4 })
+    assert.equal(gap.missed[0].data[0].ID, lost)
+    assert.equal((await alice.call('syncPushes', { lastSeq: start + 60 })).resync, true)
+    assert.equal((await alice.request('syncPushes', { lastSeq: -1 })).code, 2803)
+  })
+
   it('takes uploads only with a valid chat signature, and serves them back in byte ranges', async () => {
     const post = async (headers) => {
       const form = new FormData()

@@ -107,6 +107,29 @@ describe('gifts', () => {
     assert.equal(await served.admin.gifts.balance('demo'), 3200)
   })
 
+  it('loses the answers it was told to, still paying once, and answers the repeat', async () => {
+    const token = await withFundPassword('demo', '13800000001')
+    await served.admin.gifts.setBalance('demo', 5000)
+    await served.admin.gifts.loseAnswers('demo', { mode: 'drop', count: 2 })
+    // Dropped: no answer at all, yet paid; the repeat under the same id is dropped too.
+    for (let i = 0; i < 2; i += 1) await assert.rejects(call('POST', '/app/gift/send', token, sendBody()))
+    assert.equal(await served.admin.gifts.balance('demo'), 4400)
+    const settled = await call('POST', '/app/gift/send', token, sendBody())
+    assert.equal(settled.code, 200, settled.msg)
+    assert.equal(await served.admin.gifts.balance('demo'), 4400)
+
+    // Delayed: the answer comes late, once.
+    await served.admin.gifts.loseAnswers('demo', { mode: 'delay', delayMs: 300 })
+    assert.equal((await call('POST', '/app/gift/send', token, sendBody({ requestId: 'req-late' }))).code, 200)
+    assert.equal(await served.admin.gifts.balance('demo'), 3800)
+
+    // A refusal is answered whatever is armed, and leaves the lost answer armed.
+    await served.admin.gifts.loseAnswers('demo', { mode: 'drop' })
+    assert.equal((await call('POST', '/app/gift/send', token, sendBody({ requestId: 'req-x', fundPassword: '000000' }))).code, 500)
+    await assert.rejects(served.admin.gifts.loseAnswers('demo', { mode: 'delay' }))
+    await assert.rejects(served.admin.gifts.loseAnswers('nobody', { mode: 'drop' }))
+  })
+
   it('vouches for the card of a paid gift once, in its own conversation', async () => {
     const token = await withFundPassword('demo', '13800000001')
     await served.admin.chat.createGroup({ groupID: 'g-cards', name: '卡片群', type: 'Public', ownerID: DEMO_IM, memberList: [{ userID: DEMO2_IM }] })

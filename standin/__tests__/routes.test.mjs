@@ -375,6 +375,7 @@ const MALFORMED = {
     ],
   },
   'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
+  'POST /__admin/chat/push-faults': { send: 'json', cases: [['missing mode', { userID: 'alice' }, '缺少参数 mode']] },
   'POST /__admin/signin/captcha': { send: 'json', cases: [['not a flag', { enabled: 'yes' }, '参数 enabled 应为 boolean']] },
   'GET /__admin/signin/captcha': { send: 'path', cases: [['missing uuid', '/__admin/signin/captcha', '缺少参数 uuid']] },
   'POST /__admin/signin/register-config': {
@@ -720,6 +721,7 @@ const MALFORMED = {
     ],
   },
   'POST /__admin/gifts/orders': { send: 'json', cases: [['missing provider', { orderId: '1', buyer: 'demo' }, '缺少参数 provider']] },
+  'POST /__admin/gifts/lost-answers': { send: 'json', cases: [['missing mode', { username: 'demo' }, '缺少参数 mode']] },
 }
 
 // Routes that read neither a body nor a query nor a path parameter.

@@ -1,6 +1,6 @@
 // The chat service's part of the admin API, under /__admin/chat/ (loopback only): users,
-// groups, messages as any account, signatures, relations, rules, failure switches, dropped
-// sockets and the state. /__admin/reset and /__admin/clock act on the chat service too.
+// groups, messages as any account, signatures, relations, rules, failure switches, pushes
+// withheld or reordered, dropped sockets and the state. /__admin/reset and /__admin/clock act on the chat service too.
 import { StandinError, ok } from '../envelope.mjs'
 import { loopbackOnly } from '../loopback.mjs'
 import { ChatError } from './codes.mjs'
@@ -89,6 +89,7 @@ const rulesBody = {
   additionalProperties: false,
 }
 const dropBody = body({ userID: id }, ['userID'])
+const pushFaultBody = body({ userID: id, mode: { enum: ['withhold', 'reorder'] }, event: { type: 'string', pattern: '^[A-Z_]{1,64}$' } }, ['userID', 'mode'])
 const noQuery = { type: 'object', additionalProperties: false }
 
 // A refusal of the chat service, answered as the admin API's 400 with its code in the text.
@@ -128,6 +129,11 @@ export default async function chatAdminRoutes(app, { state }) {
   )
   app.post('/switches', { schema: { body: switchBody } }, async (request) => ok(refused(() => chat.setSwitch(request.body.op, request.body.failure))))
   app.post('/rules', { schema: { body: rulesBody } }, async (request) => ok(chat.setRules(request.body)))
+  app.post('/push-faults', { schema: { body: pushFaultBody } }, async (request) => {
+    const { userID, mode, event } = request.body
+    chat.misroutePush(userID, mode, event)
+    return ok(null)
+  })
   app.post('/drop', { schema: { body: dropBody } }, async (request) => ok({ dropped: chat.drop(request.body.userID) }))
   app.get('/state', { schema: { querystring: noQuery } }, async () => ok(chat.snapshot()))
   app.get('/messages', { schema: { querystring: historyQuery } }, async (request) =>

@@ -47,6 +47,7 @@ export function createChatService(options) {
     users: new Map(),
     sessions: new Map(), // userID -> session
     pushLogs: new Map(), // userID -> { seq, entries }
+    pushFaults: new Map(), // userID -> { mode, event?, kept? } (admin API)
     conversations: new Map(), // conversation key -> { seq, messages }
     messagesById: new Map(),
     userConversations: new Map(), // userID -> Map(conversationID -> state)
@@ -90,6 +91,7 @@ export function createChatService(options) {
       c.users,
       c.sessions,
       c.pushLogs,
+      c.pushFaults,
       c.conversations,
       c.messagesById,
       c.userConversations,

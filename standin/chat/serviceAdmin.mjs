@@ -5,7 +5,7 @@ import { idText } from './model.mjs'
 import { signUserSig } from './sig.mjs'
 
 export function installServiceAdmin(c) {
-  const { settings, now, users, sessions, pushLogs, conversations, messagesById, userConversations, groups, switches, rules } = c
+  const { settings, now, users, sessions, pushLogs, pushFaults, conversations, messagesById, userConversations, groups, switches, rules } = c
   const {
     conversationList,
     createGroup,
@@ -77,6 +77,11 @@ export function installServiceAdmin(c) {
       if (failure) switches.set(op, failure)
       else switches.delete(op)
       return Object.fromEntries(switches)
+    },
+    // The user's next logged push (of `event`, when given) is withheld (only a catch-up
+    // gives it) or reordered (sent after the push that follows it).
+    misroutePush(userID, mode, event) {
+      pushFaults.set(userID, { mode, ...(event ? { event } : {}) })
     },
     // Closes a user's socket without a goodbye, as a network loss would.
     drop(userID) {

@@ -1,11 +1,11 @@
 // Sessions and their sockets: the pushes to each user with the replay log a reconnect reads,
 // login and expiry, online status, and the one door every operation goes through.
-import { CODES, ChatError } from './codes.mjs'
+import { CODES, ChatError, badParams } from './codes.mjs'
 import { idText, idList, plainObject } from './model.mjs'
 import { verifyUserSig } from './sig.mjs'
 
 export function installSessions(c) {
-  const { settings, now, sessions, pushLogs, statusSubscribers, switches, rules } = c
+  const { settings, now, sessions, pushLogs, pushFaults, statusSubscribers, switches, rules } = c
   const { ensureUser, userExists } = c.late
 
   // ---- pushes -------------------------------------------------------------------------
@@ -25,8 +25,36 @@ export function installSessions(c) {
       frame.seq = ++log.seq
       log.entries.push(frame)
       if (log.entries.length > settings.pushLogLimit) log.entries.splice(0, log.entries.length - settings.pushLogLimit)
+      if (misroute(userID, frame)) return
     }
     sessions.get(userID)?.send(frame)
+  }
+
+  // A push fault the admin API set for the user ({mode "withhold" | "reorder", event?}):
+  // the next logged push (of that event) is kept back, for good or until the push after
+  // it went out. True when this frame is not to be sent now.
+  function misroute(userID, frame) {
+    const fault = pushFaults.get(userID)
+    if (!fault) return false
+    if (fault.kept) {
+      pushFaults.delete(userID)
+      sessions.get(userID)?.send(frame)
+      sessions.get(userID)?.send(fault.kept)
+      return true
+    }
+    if (fault.event && fault.event !== frame.event) return false
+    if (fault.mode === 'withhold') pushFaults.delete(userID)
+    else fault.kept = frame
+    return true
+  }
+
+  // The logged pushes after `lastSeq`, in order; `resync` when the log no longer reaches
+  // back that far (or the number is one the service never gave).
+  function replay(userID, lastSeq) {
+    const log = logOf(userID)
+    const first = log.entries[0]?.seq ?? log.seq + 1
+    const resync = lastSeq < first - 1 || lastSeq > log.seq
+    return { seq: log.seq, missed: resync ? [] : log.entries.filter((entry) => entry.seq > lastSeq), resync }
   }
 
   const statusUnsupported = (id) => ({ userID: id, code: 72001, message: '当前套餐包不支持该接口，请升级到旗舰版 (package does not support user status)' })
@@ -59,15 +87,8 @@ export function installSessions(c) {
     sessions.set(userID, session)
     ensureUser(userID)
     pushStatus(userID)
-    const log = logOf(userID)
-    let missed = []
-    let resync = false
-    if (Number.isInteger(params.lastSeq) && params.lastSeq >= 0) {
-      const first = log.entries[0]?.seq ?? log.seq + 1
-      resync = params.lastSeq < first - 1 || params.lastSeq > log.seq
-      missed = resync ? [] : log.entries.filter((entry) => entry.seq > params.lastSeq)
-    }
-    return { userID, seq: log.seq, missed, resync }
+    if (Number.isInteger(params.lastSeq) && params.lastSeq >= 0) return { userID, ...replay(userID, params.lastSeq) }
+    return { userID, seq: logOf(userID).seq, missed: [], resync: false }
   }
 
   function logout(session) {
@@ -108,6 +129,11 @@ export function installSessions(c) {
   const verify = (userID, userSig) => verifyUserSig({ key: settings.sigKey, appId: settings.appId, userID: idText(userID, 'userID'), userSig, now: now() })
 
   const ops = {
+    // A client's catch-up of pushes it found missing, as a reconnect's login gives them.
+    syncPushes(userID, p) {
+      if (!Number.isInteger(p.lastSeq) || p.lastSeq < 0) throw badParams('lastSeq')
+      return replay(userID, p.lastSeq)
+    },
     getUserStatus(userID, p) {
       const ids = idList(p.userIDList, 'userIDList', 500)
       if (rules.userStatusUnsupported) return { successUserList: [], failureUserList: ids.map(statusUnsupported) }

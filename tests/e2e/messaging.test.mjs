@@ -16,13 +16,15 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { REPO_ROOT, RESULTS_DIR, eventually, scaled } from './harness.mjs';
-import { closeStandin, screenshot, signedInShell, suiteStandin } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
 
 const FUND_PASSWORD = '246810';
 const GROUP_ID = 'g-e2e-weekend';
 const MUTED = '发送失败：你已被禁言，暂不可发言';
 const AT_ALL_REFUSED = '仅群主或管理员可 @所有人';
 const ROCKET = { id: '3', name: '火箭', priceCents: 52000 };
+const ROSE = { id: '1', name: '玫瑰', priceCents: 100 };
+const PAYMENT_UNKNOWN = '网络异常，礼物是否送出待确认。再送一次同一份礼物只会确认结果，不会重复扣款';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -299,6 +301,39 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     for (const name of ['messaging-gift-picker.png', 'messaging-gift-fund-password.png', 'messaging-gift-reward.png']) {
       await copyFile(join(RESULTS_DIR, name), join(REPO_ROOT, 'docs', 'screenshots', name));
     }
+  });
+
+  // A's fund password is the one the gift above set.
+  it('pays a gift whose answers timed out once, says so, and delivers its card once', async () => {
+    const balance = await standin.gifts.balance('demo');
+    const cardsAtB = (await received(b, 'TIMCustomElem')).length;
+    const sent = (await sentByA('TIMCustomElem')).length;
+    // A gives up on an answer sooner than its usual 20 s; the service answers later still.
+    const patience = await a.page.evaluate(() => window.__quilloApi.http.defaults.timeout);
+    await a.page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), scaled(2000));
+    const payRose = async () => {
+      await a.page.getByTestId(`gift-cell-${ROSE.id}`).click();
+      await a.page.getByTestId('fund-password-input').fill(FUND_PASSWORD);
+      await a.page.getByTestId('fund-password-submit').click();
+    };
+    try {
+      // The payment and the client's own second ask both lose their answers.
+      await standin.gifts.loseAnswers('demo', { mode: 'delay', delayMs: scaled(2000) * 3, count: 2 });
+      await a.page.getByTestId('composer-gift').click();
+      await payRose();
+      assert.equal(await toastText(a.page, 'error'), PAYMENT_UNKNOWN);
+      assert.equal(await standin.gifts.balance('demo'), balance - ROSE.priceCents);
+      // Tried again: the same purchase, settled by the first payment's answer.
+      await payRose();
+      await a.page.getByTestId('gift-picker').waitFor({ state: 'detached' });
+    } finally {
+      await a.page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), patience);
+    }
+    const cards = await eventually(() => sentByA('TIMCustomElem'), (list) => list.length === sent + 1, 'the rose card at the service');
+    assert.equal(cards.at(-1).payload.description, `[礼物] ${ROSE.name}`);
+    const atB = await eventually(() => received(b, 'TIMCustomElem'), (list) => list.length === cardsAtB + 1, 'the rose card at B');
+    assert.deepEqual([atB.at(-1).previewText, atB.at(-1).isServiceWritten], [`[礼物] ${ROSE.name}`, true]);
+    assert.equal(await standin.gifts.balance('demo'), balance - ROSE.priceCents);
   });
 
   it('ran without page errors or lost deliveries', () => {

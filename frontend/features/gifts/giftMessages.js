@@ -5,6 +5,7 @@
 import { imService } from '../../session/chat/imService.js'
 import { YouthAction, youthModeGuard } from '../youth/index.js'
 import { openGiftPicker } from './giftDialogs.js'
+import { createGiftPurchases } from './giftPurchases.js'
 import { giftRepository } from './giftRepository.js'
 import { forgetPendingGift, pendingGiftFor, rememberPendingGift } from './pendingGifts.js'
 
@@ -17,14 +18,17 @@ export function sendGiftCard({ conversationType, to, data, summary }, chat = imS
   return chat.sendGiftMessage({ conversationID: `${group ? 'GROUP' : 'C2C'}${text(to)}`, kind: group ? 'group' : 'c2c', customElemData: data, summary })
 }
 
-export const giftRequestId = (now = Date.now(), random = Math.random) => `${now}${Math.floor(random() * 1000)}`
+export { giftRequestId } from './giftPurchases.js'
+
+// Chat gift purchases of this window, each under one request id until settled.
+const chatPurchases = createGiftPurchases()
 
 /**
  * Opens the picker for a chat: target { kind "c2c"|"group", receiverImUserId, receiverName,
  * groupId (groups) }. A gift paid but not delivered is kept for the conversation until
  * its card goes out; the picker offers it again next time.
  */
-export function openChatGiftPicker(target, { repository = giftRepository, sendCard = sendGiftCard, guard = youthModeGuard } = {}) {
+export function openChatGiftPicker(target, { repository = giftRepository, sendCard = sendGiftCard, guard = youthModeGuard, purchases = chatPurchases } = {}) {
   // The composer hides its gift button in youth mode; a picker asked for anyway stays shut.
   if (guard.blocks(YouthAction.sendGift)) return Promise.resolve(null)
   const group = target.kind === 'group'
@@ -33,15 +37,17 @@ export function openChatGiftPicker(target, { repository = giftRepository, sendCa
     receiverName: text(target.receiverName) || text(target.receiverImUserId),
     pending: pendingGiftFor(conversationId),
     send: (gift, fundPassword) =>
-      repository.send({
-        giftId: gift.id,
-        receiverImUserId: target.receiverImUserId,
-        scene: group ? 'group' : 'c2c',
-        conversationId,
-        ...(group ? { groupId: target.groupId } : {}),
-        requestId: giftRequestId(),
-        fundPassword,
-      }),
+      purchases.pay({ giftId: gift.id, receiverImUserId: target.receiverImUserId, quantity: 1, conversationId }, (requestId) =>
+        repository.send({
+          giftId: gift.id,
+          receiverImUserId: target.receiverImUserId,
+          scene: group ? 'group' : 'c2c',
+          conversationId,
+          ...(group ? { groupId: target.groupId } : {}),
+          requestId,
+          fundPassword,
+        }),
+      ),
     async deliver(gift, result) {
       try {
         await sendCard({

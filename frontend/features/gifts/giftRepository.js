@@ -1,7 +1,7 @@
 // The gift calls: the gift list (kept six hours), paying for a gift in a chat or after an
 // order review, and the order gift effects a provider has not seen yet. A payment
 // refreshes the wallet balance; failures carry the server's message or the operation's
-// fixed text.
+// fixed text, and a payment whose outcome is unknown says so (`outcomeUnknown`).
 import { ApiPath } from '../../api/apiPath.js'
 import { decodeData, decodeObject, int, objects, text, toWorkbenchError, StaffWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
@@ -17,6 +17,20 @@ export const GiftFallback = Object.freeze({
 })
 
 export const EMPTY_PAYLOAD_MESSAGE = '送出礼物失败：服务端未返回消息载荷'
+
+// The service takes a payment once per request id, so the same id sent again settles it.
+export const UNKNOWN_OUTCOME_MESSAGE = '网络异常，礼物是否送出待确认。再送一次同一份礼物只会确认结果，不会重复扣款'
+
+// Whether a failed payment request may still have been taken: no answer came (time-out,
+// lost connection) or the server failed at the HTTP level. The service answers its own
+// refusals as envelopes, which decide that nothing was paid.
+export function paymentOutcomeUnknown(error) {
+  if (error instanceof StaffWorkbenchError) return false
+  const status = error?.response?.status
+  return !Number.isInteger(status) || status >= 500
+}
+
+const unknownOutcome = () => Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_MESSAGE), { outcomeUnknown: true })
 
 export const mapGiftItem = (row) => ({
   id: text(row.id),
@@ -74,7 +88,16 @@ export function createGiftRepository(api, { now = () => Date.now(), syncBalance 
   const decodeResult = (raw, fallback) => decodeObject(raw, mapSendResult, fallback)
 
   async function paid(send) {
-    const result = await call(GiftFallback.send, send, decodeResult)
+    let answer
+    try {
+      answer = await send()
+    } catch (error) {
+      if (!paymentOutcomeUnknown(error)) throw toWorkbenchError(error, GiftFallback.send)
+      // It may have been paid: the balance shows what the service holds.
+      syncBalance()
+      throw unknownOutcome()
+    }
+    const result = decodeResult(answer.data, GiftFallback.send)
     syncBalance()
     return result
   }

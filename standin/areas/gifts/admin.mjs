@@ -1,4 +1,5 @@
-// The gifts admin calls, under /__admin/gifts/ (loopback only): balances and reviewed orders.
+// The gifts admin calls, under /__admin/gifts/ (loopback only): balances, reviewed orders
+// and chat gift payments whose answer is lost.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { digits } from './routes.mjs'
@@ -31,6 +32,18 @@ const orderBody = {
   additionalProperties: false,
 }
 
+const lostAnswerBody = {
+  type: 'object',
+  required: ['username', 'mode'],
+  properties: {
+    username,
+    mode: { enum: ['drop', 'delay'] },
+    delayMs: { type: 'integer', minimum: 0, maximum: 60000 },
+    count: { type: 'integer', minimum: 1, maximum: 10 },
+  },
+  additionalProperties: false,
+}
+
 export default async function giftAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const byName = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
@@ -52,6 +65,17 @@ export default async function giftAdminRoutes(app, { state }) {
       username: account.username,
       balanceCents: state.gifts.balance(account),
     })
+  })
+
+  // The account's next `count` (1) chat gift payments go through but their answers are
+  // lost: the connection drops, or the answer waits `delayMs` past the client's patience.
+  app.post('/gifts/lost-answers', { schema: { body: lostAnswerBody } }, async (request) => {
+    const { username: name, mode, delayMs, count } = request.body
+    const account = byName(name)
+    if (!account) return fail(404, `账号不存在 ${name}`)
+    if (mode === 'delay' && !delayMs) return fail(400, '延迟模式需要 delayMs')
+    state.gifts.loseAnswers(account, { mode, delayMs, count })
+    return ok({ username: account.username, mode, count: count ?? 1 })
   })
 
   // A reviewed order whose buyer may send one gift to its provider.

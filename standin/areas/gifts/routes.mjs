@@ -12,6 +12,7 @@ import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
 
 const FUND_PASSWORD = /^\d{6}$/
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 const noQuery = { type: 'object', additionalProperties: false }
 export const digits = { type: 'string', pattern: '^[1-9][0-9]{0,9}$' }
 const chatId = {
@@ -115,6 +116,19 @@ export default async function giftRoutes(app, { state, origin }) {
     return earlier.fingerprint === fingerprint ? ok(earlier.result) : fail(409, '该请求编号已用于另一份礼物')
   }
 
+  // A payment's answer as the admin API may have it lost: the payment stands either way.
+  async function answer(account, envelope, request, reply) {
+    const lost = gifts.takeLostAnswer(account)
+    if (!lost) return envelope
+    if (lost.mode === 'drop') {
+      reply.hijack()
+      request.raw.socket?.destroy()
+      return reply
+    }
+    await sleep(lost.delayMs)
+    return envelope
+  }
+
   const wireGift = (gift) => ({
     id: gift.id,
     giftCode: gift.giftCode,
@@ -146,7 +160,7 @@ export default async function giftRoutes(app, { state, origin }) {
   app.post(
     '/app/gift/send',
     route('gift.send', { body: sendBody }),
-    own(async (request, account) => {
+    own(async (request, account, reply) => {
       const body = request.body
       const quantity = body.quantity ?? 1
       const receiverIm = body.receiverImUserId
@@ -154,7 +168,7 @@ export default async function giftRoutes(app, { state, origin }) {
       if (refused) return fail(500, refused)
       const fingerprint = JSON.stringify(['chat', String(body.giftId), receiverIm, body.scene, quantity, body.groupId ?? ''])
       const earlier = repeated(account, body.requestId, fingerprint)
-      if (earlier) return earlier
+      if (earlier) return earlier.code === 200 ? answer(account, earlier, request, reply) : earlier
 
       const gift = gifts.giftById(body.giftId)
       if (!gift) return fail(500, '礼物不存在或已下架')
@@ -190,7 +204,7 @@ export default async function giftRoutes(app, { state, origin }) {
         to: body.scene === 'group' ? body.groupId : receiverIm,
         customElemData: result.customElemData,
       })
-      return ok(result, '礼物已送出')
+      return answer(account, ok(result, '礼物已送出'), request, reply)
     }),
   )
 

@@ -36,6 +36,7 @@ export function createGiftStore({ now }) {
   const orders = new Map() // order id -> { orderId, buyerId, providerId, rating, giftNo }
   const effects = new Map() // provider account id (text) -> [{ giftNo, senderName, rating, customElemData, at, shown }]
   const chatGifts = new Map() // sender account id (text) -> [{ giftNo, conversationType, to, card, delivered }], oldest first
+  const lostAnswers = new Map() // sender account id (text) -> { mode, delayMs, count }
   let nextGiftNo = 1
 
   const key = (account) => String(account.id)
@@ -103,7 +104,21 @@ export function createGiftStore({ now }) {
       }
       return count
     },
+    // The next `count` answers of a chat gift payment to the account are lost after the
+    // payment went through: the connection drops ("drop") or the answer comes after
+    // `delayMs` ("delay"), as a client that times out sees it.
+    loseAnswers(account, { mode, delayMs = 0, count = 1 }) {
+      lostAnswers.set(key(account), { mode, delayMs, count })
+    },
+    // The lost answer this payment answer becomes, or null; counts it.
+    takeLostAnswer(account) {
+      const lost = lostAnswers.get(key(account))
+      if (!lost) return null
+      if (--lost.count <= 0) lostAnswers.delete(key(account))
+      return { mode: lost.mode, delayMs: lost.delayMs }
+    },
     clear() {
+      lostAnswers.clear()
       balances.clear()
       sends.clear()
       orders.clear()

@@ -6,6 +6,8 @@ import { PickerText, createGiftPicker } from '../composables/useGiftPicker.js'
 import { openChatGiftPicker, sendGiftCard } from '../giftMessages.js'
 import { closeGiftPicker, giftPickerRequest, openGiftPicker } from '../giftDialogs.js'
 import { pendingGiftFor } from '../pendingGifts.js'
+import { createGiftPurchases } from '../giftPurchases.js'
+import { UNKNOWN_OUTCOME_MESSAGE } from '../giftRepository.js'
 
 const ROSE = { id: '1', name: '玫瑰', priceCents: 100, pngUrl: '', svgaUrl: '' }
 const CARD = JSON.stringify({ type: 'zq_gift', ver: 1, data: { giftNo: 'G1', giftName: '玫瑰', senderName: '小明' } })
@@ -159,6 +161,20 @@ describe('chat gifts', () => {
     ])
     expect(pendingGiftFor('c2c_u2')).toBeNull()
     expect(repository.send).toHaveBeenCalledTimes(1)
+  })
+
+  it('pays a gift whose answers were lost under one request id, and the next gift under a new one', async () => {
+    const lost = () => Object.assign(new Error(UNKNOWN_OUTCOME_MESSAGE), { outcomeUnknown: true })
+    const repository = { send: vi.fn().mockRejectedValueOnce(lost()).mockRejectedValueOnce(lost()).mockResolvedValue(PAID) }
+    let next = 0
+    const purchases = createGiftPurchases({ newRequestId: () => `r${++next}` })
+    openChatGiftPicker({ kind: 'c2c', receiverImUserId: 'u9', receiverName: '阿杰' }, { repository, sendCard: vi.fn(), purchases })
+    const { request } = giftPickerRequest.value
+    // Asked again at once, then the user's next try: one id throughout.
+    await expect(request.send(ROSE, '123456')).rejects.toThrow(UNKNOWN_OUTCOME_MESSAGE)
+    await expect(request.send(ROSE, '123456')).resolves.toEqual(PAID)
+    await request.send(ROSE, '123456')
+    expect(repository.send.mock.calls.map(([body]) => body.requestId)).toEqual(['r1', 'r1', 'r1', 'r2'])
   })
 
   it("sends the card through the chat client's gift send, into the group or the one-to-one chat", async () => {

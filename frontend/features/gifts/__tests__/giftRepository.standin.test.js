@@ -2,9 +2,10 @@
 // The gift service against the in-process stand-in: the list and its cache, a payment
 // taken once per request id, refusals that take nothing, and order gift effects.
 import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { scaled } from '../../../../tests/waiting.mjs'
 import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
 import { createAccountSecurityRepository } from '../../security/securityRepository.js'
-import { createGiftRepository } from '../giftRepository.js'
+import { UNKNOWN_OUTCOME_MESSAGE, createGiftRepository } from '../giftRepository.js'
 
 const env = useStandin({ signedIn: true })
 const DEMO2_IM = 'u1930000000000000002'
@@ -66,6 +67,24 @@ describe('gifts against the stand-in', () => {
     await expect(repository.send(body)).rejects.toMatchObject({ message })
     expect(await env.admin.gifts.balance('demo')).toBe(1000)
     expect(syncBalance).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['the connection drops', { mode: 'drop' }, null],
+    // Patience enough for the request to be taken; the answer waits well past it.
+    ['the answer comes after the client gave up', { mode: 'delay', delayMs: scaled(1000) * 3 }, scaled(1000)],
+  ])('says a payment whose answer is lost (%s) may be paid, and the same id settles it once', async (_, lost, timeout) => {
+    await env.admin.gifts.setBalance('demo', 1000)
+    await env.admin.gifts.loseAnswers('demo', lost)
+    const patience = env.win.http.defaults.timeout
+    if (timeout) env.win.http.defaults.timeout = timeout
+    const failure = await repository.send(chatGift()).catch((error) => error)
+    env.win.http.defaults.timeout = patience
+    expect(failure).toMatchObject({ message: UNKNOWN_OUTCOME_MESSAGE, outcomeUnknown: true })
+    expect(await env.admin.gifts.balance('demo')).toBe(400)
+    const settled = await repository.send(chatGift())
+    expect(settled).toMatchObject({ giftName: '快乐水', totalCents: 600 })
+    expect(await env.admin.gifts.balance('demo')).toBe(400)
   })
 
   it('plays order gift effects for the provider until they are marked shown', async () => {

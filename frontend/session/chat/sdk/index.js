@@ -6,10 +6,13 @@
  *
  * A lost socket is reopened with backoff and jitter; the layer signs in again with the same
  * signature, replays the pushes it missed (by the service's per-user sequence, each once)
- * and emits SDK_READY again. SDK_NOT_READY comes only after logout or a kick-out.
+ * and emits SDK_READY again. SDK_NOT_READY comes only after logout or a kick-out. Pushes
+ * are applied in the service's order: one that overtook another waits for it, and a gap
+ * that stays open is fetched (pushSequence.js).
  */
 import { AppConfig } from '../../../app/runtimeConfig.js'
 import { EVENT, LAYER_CODES, TYPES } from './constants.js'
+import { GAP_HOLD_MS, createPushSequence } from './pushSequence.js'
 
 export { EVENT, TYPES, LAYER_CODES }
 
@@ -48,6 +51,7 @@ const conversationOrder = (a, b) => Number(b.isPinned === true) - Number(a.isPin
  *   WebSocket         the socket class (default: the page's)
  *   backoff           {baseMs, maxMs} of reconnects; random() jitters each wait
  *   requestTimeoutMs  a request without a reply by then fails with TIMEOUT
+ *   gapHoldMs         how long a push ahead of a gap waits before the gap is fetched
  */
 export function createChatSdk(options = {}) {
   const settings = {
@@ -55,6 +59,7 @@ export function createChatSdk(options = {}) {
     WebSocket: globalThis.WebSocket,
     backoff: { baseMs: 500, maxMs: 30_000 },
     requestTimeoutMs: 15_000,
+    gapHoldMs: GAP_HOLD_MS,
     random: Math.random,
     ...options,
   }
@@ -69,7 +74,6 @@ export function createChatSdk(options = {}) {
   let nextRequestId = 0
   let localCounter = 0
   let session = null // { userID, userSig }
-  let lastSeq = null
   let ready = false
   let reconnectAttempt = 0
   let reconnectTimer = null
@@ -79,6 +83,13 @@ export function createChatSdk(options = {}) {
   // The user's whole conversation list, in order: loaded at sign-in, then kept by the
   // service's pushes, which carry only the conversations that changed.
   let conversations = []
+
+  const pushes = createPushSequence({
+    apply: (frame) => applyPush(frame),
+    fetchMissed: fetchMissedPushes,
+    holdMs: settings.gapHoldMs,
+  })
+  const seenSeq = () => (pushes.position === null ? {} : { lastSeq: pushes.position })
 
   const endpoint = () => String(settings.socketUrl ?? AppConfig.imSocketUrl ?? '').trim()
 
@@ -215,7 +226,7 @@ export function createChatSdk(options = {}) {
     reconnecting = true
     try {
       await openSocket()
-      const resync = await loginRequest({ userID: current.userID, userSig: current.userSig, ...(lastSeq === null ? {} : { lastSeq }) })
+      const resync = await loginRequest({ userID: current.userID, userSig: current.userSig, ...seenSeq() })
       if (session !== current) return
       reconnectAttempt = 0
       if (resync) await initialSync()
@@ -241,34 +252,37 @@ export function createChatSdk(options = {}) {
   // Gives whether the service asks for a full reload instead.
   function catchUp(reply) {
     if (reply?.resync) {
-      lastSeq = reply.seq
+      pushes.reset(reply.seq)
       return true
     }
     let listChanged = false
     let unread = null
     for (const frame of reply?.missed ?? []) {
-      if (frame.event === EVENT.CONVERSATION_LIST_UPDATED) {
-        if (acceptSeq(frame)) listChanged = mergeConversations(frame.data) !== null || listChanged
-      } else if (frame.event === EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED) {
-        if (acceptSeq(frame)) unread = frame
-      } else onPush(frame)
+      if (!plainObject(frame) || !pushes.take(frame)) continue
+      if (frame.event === EVENT.CONVERSATION_LIST_UPDATED) listChanged = mergeConversations(frame.data) !== null || listChanged
+      else if (frame.event === EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED) unread = frame
+      else applyPush(frame)
     }
     if (listChanged) emitConversations()
     if (unread) applyPush(unread)
-    if (Number.isInteger(reply?.seq) && (lastSeq === null || reply.seq > lastSeq)) lastSeq = reply.seq
+    pushes.moveTo(reply?.seq)
+    pushes.release()
     return false
   }
 
-  function acceptSeq(frame) {
-    if (!Number.isInteger(frame.seq)) return true
-    if (lastSeq !== null && frame.seq <= lastSeq) return false
-    lastSeq = frame.seq
-    return true
+  // The pushes after `afterSeq` the service still has, for a gap that stayed open; a
+  // service that has them no more gets the conversations reloaded instead.
+  async function fetchMissedPushes(afterSeq) {
+    const current = session
+    const reply = await request('syncPushes', { lastSeq: afterSeq })
+    if (session !== current) throw new ChatSdkError(LAYER_CODES.NOT_LOGGED_IN, '未登录')
+    if (reply?.resync) await initialSync()
+    return { frames: Array.isArray(reply?.missed) ? reply.missed.filter(plainObject) : [], seq: reply?.seq, resync: reply?.resync === true }
   }
 
   function onPush(frame) {
     if (held) held.push(frame)
-    else if (acceptSeq(frame)) applyPush(frame)
+    else pushes.push(frame)
   }
 
   // Signs in on the open socket; pushes arriving meanwhile wait for the reply's catch-up.
@@ -358,6 +372,7 @@ export function createChatSdk(options = {}) {
       case EVENT.KICKED_OUT:
         session = null
         ready = false
+        pushes.clear()
         clearTimeout(reconnectTimer)
         closeSocket(1000)
         emit(EVENT.KICKED_OUT, { type: data?.type ?? TYPES.KICKED_OUT_MULT_ACCOUNT })
@@ -589,7 +604,7 @@ export function createChatSdk(options = {}) {
     clearTimeout(reconnectTimer)
     try {
       if (socket?.readyState !== 1) await openSocket()
-      const resync = await loginRequest({ userID: current.userID, userSig, ...(lastSeq === null ? {} : { lastSeq }) })
+      const resync = await loginRequest({ userID: current.userID, userSig, ...seenSeq() })
       if (resync) await initialSync()
     } catch (error) {
       if (session === current && !SIG_CODES.has(error.code) && socket?.readyState !== 1) scheduleReconnect()
@@ -628,7 +643,7 @@ export function createChatSdk(options = {}) {
       reconnectAttempt = 0
       const current = { userID, userSig }
       session = current
-      lastSeq = null
+      pushes.clear()
       received.clear()
       try {
         await openSocket()
@@ -657,6 +672,7 @@ export function createChatSdk(options = {}) {
       }
       closeSocket()
       // What one account saw is not looked up under the next.
+      pushes.clear()
       messages.clear()
       received.clear()
       conversations = []

@@ -163,6 +163,24 @@ describe('chat SDK layer', () => {
     expect((await alice.sdk.getMessageList({ conversationID: 'C2Cbob' })).data.messageList.at(-1).payload.text).toBe('after')
   })
 
+  it.each([
+    // A push that overtook the one before it waits for it; one that never comes is fetched.
+    ['reordered', 'reorder'],
+    ['withheld', 'withhold'],
+  ])('shows a %s message once and in its place', async (_, mode) => {
+    const alice = await client('alice')
+    const bob = await client('bob', { gapHoldMs: 200 })
+    await env.admin.chat.misroutePush('bob', mode, EVENT.MESSAGE_RECEIVED)
+    const sent = []
+    for (const text of ['one', 'two', 'three']) sent.push((await alice.sdk.sendMessage(textTo(alice.sdk, 'bob', text))).data.message.ID)
+    const receivedIds = () => bob.of(EVENT.MESSAGE_RECEIVED).flatMap((e) => e.data.map((m) => m.ID))
+    await expect.poll(receivedIds, { timeout: 3000 }).toEqual(sent)
+    await expect.poll(() => bob.of(EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED).at(-1)?.data).toBe(3)
+    // Nothing more comes of the catch-up.
+    sent.push((await alice.sdk.sendMessage(textTo(alice.sdk, 'bob', 'four'))).data.message.ID)
+    await expect.poll(receivedIds).toEqual(sent)
+  })
+
   it('reports an expired signature, and a renewed login keeps the session and what came meanwhile', async () => {
     const alice = await client('alice', {}, 60)
     const bob = await client('bob')
