@@ -126,6 +126,7 @@ export function createAdminClient(origin) {
       // rules: { nonMutualOneMessage?, userStatusUnsupported? }
       setRules: (rules) => call('POST', 'chat/rules', rules),
       drop: (userID) => call('POST', 'chat/drop', { userID }),
+      silence: (userID) => call('POST', 'chat/silence', { userID }),
       state: () => call('GET', 'chat/state'),
       // The messages of `conversationID` as `userID` sees them, oldest first.
       messages: (userID, conversationID) => call('GET', `chat/messages?${new URLSearchParams({ userID, conversationID })}`),

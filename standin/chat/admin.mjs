@@ -1,6 +1,6 @@
 // The chat service's part of the admin API, under /__admin/chat/ (loopback only): users,
 // groups, messages as any account, signatures, relations, rules, failure switches, dropped
-// sockets and the state. /__admin/reset and /__admin/clock act on the chat service too.
+// and silenced sockets and the state. /__admin/reset and /__admin/clock act on the chat service too.
 import { StandinError, ok } from '../envelope.mjs'
 import { loopbackOnly } from '../loopback.mjs'
 import { ChatError } from './codes.mjs'
@@ -85,7 +85,7 @@ const switchBody = body(
 const rulesBody = {
   type: 'object',
   minProperties: 1,
-  properties: { nonMutualOneMessage: { type: 'boolean' }, userStatusUnsupported: { type: 'boolean' } },
+  properties: { nonMutualOneMessage: { type: 'boolean' }, userStatusUnsupported: { type: 'boolean' }, dropLogins: { type: 'boolean' } },
   additionalProperties: false,
 }
 const dropBody = body({ userID: id }, ['userID'])
@@ -129,6 +129,7 @@ export default async function chatAdminRoutes(app, { state }) {
   app.post('/switches', { schema: { body: switchBody } }, async (request) => ok(refused(() => chat.setSwitch(request.body.op, request.body.failure))))
   app.post('/rules', { schema: { body: rulesBody } }, async (request) => ok(chat.setRules(request.body)))
   app.post('/drop', { schema: { body: dropBody } }, async (request) => ok({ dropped: chat.drop(request.body.userID) }))
+  app.post('/silence', { schema: { body: dropBody } }, async (request) => ok({ silenced: chat.silence(request.body.userID) }))
   app.get('/state', { schema: { querystring: noQuery } }, async () => ok(chat.snapshot()))
   app.get('/messages', { schema: { querystring: historyQuery } }, async (request) =>
     ok(refused(() => chat.history(request.query.userID, request.query.conversationID))),
