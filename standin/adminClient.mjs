@@ -132,6 +132,7 @@ export function createAdminClient(origin) {
       // The user's next logged push (of `event`, when given) is withheld ('withhold': only a
       // catch-up gives it) or sent after the push that follows it ('reorder').
       misroutePush: (userID, mode, event) => call('POST', 'chat/push-faults', { userID, mode, ...(event ? { event } : {}) }),
+      silence: (userID) => call('POST', 'chat/silence', { userID }),
       state: () => call('GET', 'chat/state'),
       // The messages of `conversationID` as `userID` sees them, oldest first.
       messages: (userID, conversationID) => call('GET', `chat/messages?${new URLSearchParams({ userID, conversationID })}`),

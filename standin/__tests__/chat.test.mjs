@@ -661,6 +661,43 @@ describe('chat service', () => {
     assert.equal((await alice.request('syncPushes', { lastSeq: -1 })).code, 2803)
   })
 
+  it('silences a socket without closing it: no replies, no pushes, until the client signs in anew and gets them', async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    const lastSeq = alice.login.seq
+    assert.deepEqual(await admin.chat.silence('alice'), { silenced: true })
+    assert.deepEqual(await admin.chat.silence('nobody'), { silenced: false })
+    const unanswered = alice.request('ping')
+    const sent = (await bob.call('sendMessage', text('alice', 'into the void'))).message.ID
+    // Still online to the service, and the socket still open.
+    assert.ok((await admin.chat.state()).online.includes('alice'))
+    assert.equal(alice.socket.readyState, alice.socket.OPEN)
+    const back = await as('alice', { lastSeq })
+    const missed = back.login.missed.filter((p) => p.event === 'MESSAGE_RECEIVED').flatMap((p) => p.data.map((m) => m.ID))
+    assert.deepEqual(missed, [sent])
+    // The new socket is heard again; the silenced one never got its reply nor a push.
+    await back.caughtUp()
+    assert.equal(await Promise.race([unanswered.then(() => 'answered'), new Promise((resolve) => setImmediate(() => resolve('silent')))]), 'silent')
+    assert.deepEqual(alice.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED'), [])
+  })
+
+  it('drops every login it accepts while told to, and counts the logins', async () => {
+    await admin.chat.setRules({ dropLogins: true })
+    for (let i = 0; i < 3; i++) {
+      const dropped = await as('alice')
+      assert.equal(dropped.login.userID, 'alice')
+      assert.equal(await dropped.closed, 1006)
+    }
+    assert.equal((await admin.chat.state()).logins.alice, 3)
+    await admin.chat.setRules({ dropLogins: false })
+    const kept = await as('alice')
+    await kept.caughtUp()
+    assert.equal(kept.socket.readyState, kept.socket.OPEN)
+    assert.equal((await admin.chat.state()).logins.alice, 4)
+    await admin.reset()
+    assert.deepEqual((await admin.chat.state()).logins, {})
+  })
+
   it('takes uploads only with a valid chat signature, and serves them back in byte ranges', async () => {
     const post = async (headers) => {
       const form = new FormData()

@@ -372,10 +372,12 @@ const MALFORMED = {
       ['no rule', {}, '参数 body 无效'],
       ['not a flag', { nonMutualOneMessage: 'on' }, '参数 nonMutualOneMessage 应为 boolean'],
       ['unknown rule', { friendsOnly: true }, '不支持的参数 friendsOnly'],
+      ['drop logins not a flag', { dropLogins: 1 }, '参数 dropLogins 应为 boolean'],
     ],
   },
   'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
   'POST /__admin/chat/push-faults': { send: 'json', cases: [['missing mode', { userID: 'alice' }, '缺少参数 mode']] },
+  'POST /__admin/chat/silence': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
   'POST /__admin/signin/captcha': { send: 'json', cases: [['not a flag', { enabled: 'yes' }, '参数 enabled 应为 boolean']] },
   'GET /__admin/signin/captcha': { send: 'path', cases: [['missing uuid', '/__admin/signin/captcha', '缺少参数 uuid']] },
   'POST /__admin/signin/register-config': {

@@ -1,6 +1,7 @@
 // The chat service's part of the admin API, under /__admin/chat/ (loopback only): users,
 // groups, messages as any account, signatures, relations, rules, failure switches, pushes
-// withheld or reordered, dropped sockets and the state. /__admin/reset and /__admin/clock act on the chat service too.
+// withheld or reordered, dropped and silenced sockets and the state. /__admin/reset and
+// /__admin/clock act on the chat service too.
 import { StandinError, ok } from '../envelope.mjs'
 import { loopbackOnly } from '../loopback.mjs'
 import { ChatError } from './codes.mjs'
@@ -85,7 +86,7 @@ const switchBody = body(
 const rulesBody = {
   type: 'object',
   minProperties: 1,
-  properties: { nonMutualOneMessage: { type: 'boolean' }, userStatusUnsupported: { type: 'boolean' } },
+  properties: { nonMutualOneMessage: { type: 'boolean' }, userStatusUnsupported: { type: 'boolean' }, dropLogins: { type: 'boolean' } },
   additionalProperties: false,
 }
 const dropBody = body({ userID: id }, ['userID'])
@@ -135,6 +136,7 @@ export default async function chatAdminRoutes(app, { state }) {
     return ok(null)
   })
   app.post('/drop', { schema: { body: dropBody } }, async (request) => ok({ dropped: chat.drop(request.body.userID) }))
+  app.post('/silence', { schema: { body: dropBody } }, async (request) => ok({ silenced: chat.silence(request.body.userID) }))
   app.get('/state', { schema: { querystring: noQuery } }, async () => ok(chat.snapshot()))
   app.get('/messages', { schema: { querystring: historyQuery } }, async (request) =>
     ok(refused(() => chat.history(request.query.userID, request.query.conversationID))),

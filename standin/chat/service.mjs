@@ -57,6 +57,7 @@ export function createChatService(options) {
     relations: new Map(), // userID -> { followers, following, mutual, blacklist, remarks }
     statusSubscribers: new Map(), // watched userID -> Set(subscriber userID)
     switches: new Map(), // op -> { code, message }
+    loginCounts: new Map(), // userID -> logins accepted
     rules: {},
     relays: new Map(), // downloadKey -> message list
     counter: 0,
@@ -102,13 +103,14 @@ export function createChatService(options) {
       c.statusSubscribers,
       c.switches,
       c.relays,
+      c.loginCounts,
     ]) {
       map.clear()
     }
     // Off unless a test turns it on: between users who do not follow each other both ways,
     // one message until the other answers; a chat plan without online status, whose status
-    // calls answer every id as a failure.
-    Object.assign(c.rules, { nonMutualOneMessage: false, userStatusUnsupported: false })
+    // calls answer every id as a failure; a service that drops every login it accepts.
+    Object.assign(c.rules, { nonMutualOneMessage: false, userStatusUnsupported: false, dropLogins: false })
     c.counter = 0
     for (const [userID, nick] of [
       [settings.serviceAdmin, '系统管理员'],

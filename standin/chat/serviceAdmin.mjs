@@ -5,7 +5,7 @@ import { idText } from './model.mjs'
 import { signUserSig } from './sig.mjs'
 
 export function installServiceAdmin(c) {
-  const { settings, now, users, sessions, pushLogs, pushFaults, conversations, messagesById, userConversations, groups, switches, rules } = c
+  const { settings, now, users, sessions, pushLogs, pushFaults, conversations, messagesById, userConversations, groups, switches, rules, loginCounts } = c
   const {
     conversationList,
     createGroup,
@@ -91,12 +91,21 @@ export function installServiceAdmin(c) {
       session.drop()
       return true
     },
+    // Leaves a user's socket open but lets nothing through it either way, until the client
+    // gives up on it: a link that died without a close.
+    silence(userID) {
+      const session = sessions.get(userID)
+      if (!session) return false
+      session.silenced = true
+      return true
+    },
     snapshot() {
       const unread = {}
       for (const [userID] of userConversations) unread[userID] = totalUnread(userID)
       return {
         users: [...users.keys()],
         online: [...sessions.keys()],
+        logins: Object.fromEntries(loginCounts),
         pushSeq: Object.fromEntries([...pushLogs].map(([id, log]) => [id, log.seq])),
         unread,
         groups: [...groups.values()].map((g) => ({ ...groupSummary(g), members: [...g.members].map(([id, m]) => ({ userID: id, role: m.role })) })),

@@ -5,7 +5,7 @@ import { idText, idList, plainObject } from './model.mjs'
 import { verifyUserSig } from './sig.mjs'
 
 export function installSessions(c) {
-  const { settings, now, sessions, pushLogs, pushFaults, statusSubscribers, switches, rules } = c
+  const { settings, now, sessions, pushLogs, pushFaults, statusSubscribers, switches, rules, loginCounts } = c
   const { ensureUser, userExists } = c.late
 
   // ---- pushes -------------------------------------------------------------------------
@@ -85,6 +85,9 @@ export function installSessions(c) {
     session.expiresAt = expiresAt
     session.sigExpiredSent = false
     sessions.set(userID, session)
+    loginCounts.set(userID, (loginCounts.get(userID) ?? 0) + 1)
+    // A service that takes each login and then loses the socket: the reply goes out first.
+    if (rules.dropLogins) setImmediate(() => session.drop?.())
     ensureUser(userID)
     pushStatus(userID)
     if (Number.isInteger(params.lastSeq) && params.lastSeq >= 0) return { userID, ...replay(userID, params.lastSeq) }

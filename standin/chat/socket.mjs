@@ -86,8 +86,10 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
       const allow = rateLimiter(settings.chatRate, state.now)
       const session = {
         userID: null,
+        // A silenced socket stays open and hears nothing either way, as a dead link would.
+        silenced: false,
         send(frame) {
-          if (socket.readyState === socket.OPEN) socket.send(JSON.stringify(frame))
+          if (!session.silenced && socket.readyState === socket.OPEN) socket.send(JSON.stringify(frame))
         },
         kick: () => socket.close(4001, 'kicked out'),
         drop: () => socket.terminate(),
@@ -97,6 +99,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
         session.send(code === 0 ? { id, code, data: data ?? null } : { id, code, message, ...(data === undefined ? {} : { data }) })
 
       socket.on('message', (raw, isBinary) => {
+        if (session.silenced) return
         const frame = parseFrame(raw, isBinary)
         if (!frame || frame.bad) return reply(frame?.id ?? null, CODES.BAD_FRAME, '数据帧格式错误')
         if (!allow()) return reply(frame.id, CODES.RATE_LIMITED, '请求过于频繁')

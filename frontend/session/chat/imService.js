@@ -664,10 +664,11 @@ export class ImService {
 
   // ---- listing ----
 
-  // (cursor, count) or ({cursor, count}).
+  // (cursor, count) or ({cursor, count}). `ok` false: the page could not be read, which is
+  // not an empty list.
   async getConversationList(cursor, count = CONVERSATION_PAGE_SIZE) {
     if (isPlainObject(cursor)) return this.getConversationList(cursor.cursor, cursor.count ?? CONVERSATION_PAGE_SIZE)
-    const empty = { list: [], nextCursor: '', finished: true }
+    const empty = { ok: false, list: [], nextCursor: '', finished: true }
     if (!(await this.#ensureClient()) || typeof this.tim.getConversationList !== 'function') return empty
     try {
       const request = { count }
@@ -675,6 +676,7 @@ export class ImService {
       const reply = replyData(await this.tim.getConversationList(request))
       const nextCursor = firstCursor(reply, ['nextReqMessageID', 'nextSeq', 'nextCursor'])
       return {
+        ok: true,
         list: this.#normalizeConversationList(listIn(reply, ['conversationList', 'list'])),
         nextCursor,
         finished: finishedFlag(reply, ['isFinished', 'finished'], nextCursor),

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { createConversationListEvents } from '../../../session/conversationListEvents.js'
 import { createOpenConversation } from '../../../session/openConversation.js'
-import { createConversationListStore } from '../stores/conversationListStore.js'
+import { SYNC_RETRY_DELAY_MS, createConversationListStore } from '../stores/conversationListStore.js'
 
 const T0 = new Date(2026, 5, 15, 12, 0).getTime()
 const conv = (id, fields = {}) => ({
@@ -38,14 +38,17 @@ const msg = (conversationID, fields = {}) => ({
 })
 const ids = (store) => store.conversations.value.map((record) => record.id)
 
-// A chat client answering pages from a list, `page` records a time.
+// A chat client answering pages from a list, `page` records a time. The pages whose
+// cursor `failing(cursor)` names fail as the chat client's failed reads do.
 function fakeChat(all) {
   const chat = {
     all,
     calls: [],
+    failing: () => false,
     getLoginUserId: () => 'me',
     async getConversationList({ cursor = '', count }) {
       chat.calls.push({ cursor, count })
+      if (chat.failing(cursor)) return { ok: false, list: [], nextCursor: '', finished: true }
       const offset = Number(cursor || 0)
       const list = chat.all.slice(offset, offset + count)
       const end = offset + count >= chat.all.length
@@ -204,6 +207,29 @@ describe('paging and prefetch', () => {
     await store.fullSync()
     expect(ids(store)).not.toContain('C2Cu0010')
     expect(store.conversations.value).toHaveLength(449)
+  })
+
+  // [what fails, the read, which pages fail, what reads again: the store's own later sync, or the user's next page]
+  const laterSync = () => vi.advanceTimersByTimeAsync(SYNC_RETRY_DELAY_MS)
+  it.each([
+    ['the first page', (store) => store.loadFirstPage(), () => true, laterSync],
+    ['a later page', (store) => store.loadMore(), (cursor) => cursor !== '', (store) => store.loadMore()],
+    ['a sync, at its first page', (store) => store.fullSync(), () => true, laterSync],
+    ['a sync, at a later page', (store) => store.fullSync(), (cursor) => cursor !== '', laterSync],
+  ])('a failed read of %s keeps every row and the paging; a later read brings the list', async (_, read, failing, again) => {
+    const { store, chat } = setup({ all: many(130) })
+    store.bindAccount('me')
+    await store.loadFirstPage()
+    const rows = store.conversations.value
+    chat.failing = failing
+    await read(store)
+    expect(store.conversations.value).toBe(rows)
+    expect([store.state.nextCursor, store.state.finished, store.state.prefetchPhase]).toEqual(['40', false, ''])
+    chat.failing = () => false
+    const calls = chat.calls.length
+    await again(store)
+    expect(chat.calls.length).toBeGreaterThan(calls)
+    expect(store.conversations.value.length).toBeGreaterThan(rows.length)
   })
 
   it('merges a pushed change into the list, leaving the others as they are; a whole list still replaces it', () => {

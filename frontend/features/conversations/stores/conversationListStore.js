@@ -26,6 +26,7 @@ export const SYNC_PAGE_SIZE = 100
 export const SYNC_MAX_RECORDS = 300
 export const SYNC_MIN_GAP_MS = 3000
 export const SYNC_DEFAULT_DELAY_MS = 240
+export const SYNC_RETRY_DELAY_MS = 10_000
 export const PREFETCH_NEWEST = 5
 export const PREFETCH_PARALLEL = 2
 export const BACKGROUND_PREFETCH_DELAY_MS = 80
@@ -175,6 +176,11 @@ export function createConversationListStore(deps = {}) {
     try {
       const page = await chat.getConversationList({ count: FIRST_PAGE_SIZE })
       if (mine !== generation) return
+      // Unread, not empty: the rows shown stay until a read succeeds.
+      if (page.ok === false) {
+        state.prefetchPhase = ''
+        return requestSync(SYNC_RETRY_DELAY_MS)
+      }
       apply(page.list ?? [], { full: true })
       state.nextCursor = page.nextCursor ?? ''
       state.finished = page.finished === true || !state.nextCursor
@@ -194,7 +200,7 @@ export function createConversationListStore(deps = {}) {
     state.loadingMore = true
     try {
       const page = await chat.getConversationList({ cursor: state.nextCursor, count: MORE_PAGE_SIZE })
-      if (mine !== generation) return false
+      if (mine !== generation || page.ok === false) return false
       apply(page.list ?? [], { full: false })
       state.nextCursor = page.nextCursor ?? ''
       state.finished = page.finished === true || !state.nextCursor
@@ -223,6 +229,8 @@ export function createConversationListStore(deps = {}) {
     for (;;) {
       const page = await chat.getConversationList({ cursor, count: SYNC_PAGE_SIZE })
       if (mine !== generation) return
+      // A failed read says nothing about the rows: keep them all and sync again later.
+      if (page.ok === false) return requestSync(SYNC_RETRY_DELAY_MS)
       const list = page.list ?? []
       collected.push(...list)
       if (page.finished === true || !page.nextCursor || (!cursor && !list.length)) {

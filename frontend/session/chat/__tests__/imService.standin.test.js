@@ -71,7 +71,7 @@ describe('chat client against the stand-in', () => {
     await env.admin.shiftClock(61_000)
     // The service finds the expiry at A's next call: refused, SIG_EXPIRED pushed first.
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
-    expect(await alice.im.getConversationList()).toEqual({ list: [], nextCursor: '', finished: true })
+    expect(await alice.im.getConversationList()).toEqual({ ok: false, list: [], nextCursor: '', finished: true })
     warn.mockRestore()
     await expect.poll(() => renewals, { timeout: 3000 }).toBe(1)
     await expect.poll(() => alice.im.renewingUserSig, { timeout: 3000 }).toBeNull()

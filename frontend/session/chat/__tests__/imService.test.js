@@ -47,7 +47,7 @@ describe('start and sign-in', () => {
       ['start', undefined],
       ['init-result', false],
     ])
-    expect(await im.getConversationList()).toEqual({ list: [], nextCursor: '', finished: true })
+    expect(await im.getConversationList()).toEqual({ ok: false, list: [], nextCursor: '', finished: true })
     expect(await im.getTotalUnreadCount()).toBe(0)
     expect(loadSdk).not.toHaveBeenCalled()
     expect(im.isInitialized).toBe(false)
@@ -635,7 +635,7 @@ describe('listing', () => {
     tim.getConversationList.mockResolvedValue({ code: 0, data })
     const page = await im.getConversationList('c0', 20)
     expect(tim.getConversationList).toHaveBeenCalledWith({ nextReqMessageID: 'c0', count: 20 })
-    expect(page).toMatchObject({ nextCursor, finished })
+    expect(page).toMatchObject({ ok: true, nextCursor, finished })
     expect(page.list.map((record) => record.id)).toEqual(['C2Cbob'])
   })
 
@@ -649,7 +649,7 @@ describe('listing', () => {
     })
     expect(await im.getMessageList('C2Cbob')).toEqual({ ok: false, list: [], nextCursor: '', finished: true })
     expect(await im.getMessageList('  ')).toEqual({ ok: false, list: [], nextCursor: '', finished: true })
-    expect(await im.getConversationList()).toEqual({ list: [], nextCursor: '', finished: true })
+    expect(await im.getConversationList()).toEqual({ ok: false, list: [], nextCursor: '', finished: true })
     expect(await im.findMessage('x')).toBeNull()
     expect(await im.getConversation('C2Cbob')).toBeNull()
     expect(warn.mock.calls.map(([line]) => line)).toContain('[imService] getMessageList failed')

@@ -6,9 +6,11 @@
  *
  * A lost socket is reopened with backoff and jitter; the layer signs in again with the same
  * signature, replays the pushes it missed (by the service's per-user sequence, each once)
- * and emits SDK_READY again. SDK_NOT_READY comes only after logout or a kick-out. Pushes
- * are applied in the service's order: one that overtook another waits for it, and a gap
- * that stays open is fetched (pushSequence.js).
+ * and emits SDK_READY again. SDK_NOT_READY comes only after logout or a kick-out.
+ * A socket can also die without a close (a sleeping router, a hung service): a ping that
+ * gets no answer by its deadline counts as a loss. Pushes are applied in the service's
+ * order: one that overtook another waits for it, and a gap that stays open is fetched
+ * (pushSequence.js).
  */
 import { AppConfig } from '../../../app/runtimeConfig.js'
 import { EVENT, LAYER_CODES, TYPES } from './constants.js'
@@ -25,6 +27,9 @@ export class ChatSdkError extends Error {
 }
 
 const ok = (data) => ({ code: 0, data })
+export const DEFAULT_BACKOFF = Object.freeze({ baseMs: 1000, maxMs: 60_000, stableMs: 30_000 })
+export const DEFAULT_HEARTBEAT = Object.freeze({ intervalMs: 20_000, deadlineMs: 10_000 })
+const LINK_LOST_CLOSE_CODE = 4000
 const UPLOAD_PLUGIN = 'tim-upload-plugin'
 const KICKED_CLOSE_CODE = 4001
 const SIG_CODES = new Set([70001, 70002, 70003])
@@ -49,7 +54,11 @@ const conversationOrder = (a, b) => Number(b.isPinned === true) - Number(a.isPin
  *   SDKAppID          the chat app id (above 0)
  *   socketUrl         the service's socket (default: the runtime configuration's imSocketUrl)
  *   WebSocket         the socket class (default: the page's)
- *   backoff           {baseMs, maxMs} of reconnects; random() jitters each wait
+ *   backoff           {baseMs, maxMs, stableMs} of reconnects: the wait doubles from baseMs up
+ *                     to maxMs, random() jitters each one, and it starts over only once a link
+ *                     has stayed up stableMs (a service that drops each login gets no storm)
+ *   heartbeat         {intervalMs, deadlineMs}: a ping that often; no answer by the deadline
+ *                     drops the link and reconnects
  *   requestTimeoutMs  a request without a reply by then fails with TIMEOUT
  *   gapHoldMs         how long a push ahead of a gap waits before the gap is fetched
  */
@@ -57,11 +66,12 @@ export function createChatSdk(options = {}) {
   const settings = {
     socketUrl: undefined,
     WebSocket: globalThis.WebSocket,
-    backoff: { baseMs: 500, maxMs: 30_000 },
     requestTimeoutMs: 15_000,
     gapHoldMs: GAP_HOLD_MS,
     random: Math.random,
     ...options,
+    backoff: { ...DEFAULT_BACKOFF, ...options.backoff },
+    heartbeat: { ...DEFAULT_HEARTBEAT, ...options.heartbeat },
   }
   const handlers = new Map()
   const plugins = {}
@@ -78,6 +88,8 @@ export function createChatSdk(options = {}) {
   let reconnectAttempt = 0
   let reconnectTimer = null
   let reconnecting = false
+  let heartbeatTimer = null
+  let stableTimer = null
   // Pushes that come while a login waits for its reply: applied after what it missed.
   let held = null
   // The user's whole conversation list, in order: loaded at sign-in, then kept by the
@@ -148,6 +160,7 @@ export function createChatSdk(options = {}) {
     const current = socket
     socket = null
     socketGeneration += 1
+    stopLinkTimers()
     failPending()
     if (current) {
       current.abandon?.()
@@ -169,14 +182,14 @@ export function createChatSdk(options = {}) {
     pending.clear()
   }
 
-  function request(op, params = {}) {
+  function request(op, params = {}, timeoutMs = settings.requestTimeoutMs) {
     if (!socket || socket.readyState !== 1) return Promise.reject(new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '与聊天服务的连接已断开'))
     const id = ++nextRequestId
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
         pending.delete(id)
         reject(new ChatSdkError(LAYER_CODES.TIMEOUT, '聊天服务响应超时'))
-      }, settings.requestTimeoutMs)
+      }, timeoutMs)
       pending.set(id, { resolve, reject, timer })
       socket.send(JSON.stringify({ id, op, params }))
     })
@@ -201,10 +214,54 @@ export function createChatSdk(options = {}) {
 
   function onClose(code) {
     socket = null
+    stopLinkTimers()
     failPending()
     if (!session) return
     // A reconnect in progress sees the loss as its own failure and schedules the next try.
     if (code === KICKED_CLOSE_CODE || reconnecting) return
+    ready = false
+    emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTING })
+    scheduleReconnect()
+  }
+
+  // ---- the link's health ----------------------------------------------------------------
+
+  // A signed-in link: pinged from now on, and trusted again once it has stayed up.
+  function linkUp() {
+    stopLinkTimers()
+    const generation = socketGeneration
+    stableTimer = setTimeout(() => {
+      stableTimer = null
+      if (generation === socketGeneration) reconnectAttempt = 0
+    }, settings.backoff.stableMs)
+    scheduleBeat(generation)
+  }
+
+  function stopLinkTimers() {
+    clearTimeout(heartbeatTimer)
+    clearTimeout(stableTimer)
+    heartbeatTimer = null
+    stableTimer = null
+  }
+
+  function scheduleBeat(generation) {
+    heartbeatTimer = setTimeout(async () => {
+      heartbeatTimer = null
+      try {
+        await request('ping', {}, settings.heartbeat.deadlineMs)
+      } catch (error) {
+        // Any other failure is a close the socket reports itself.
+        if (generation === socketGeneration && error.code === LAYER_CODES.TIMEOUT) linkLost()
+        return
+      }
+      if (generation === socketGeneration) scheduleBeat(generation)
+    }, settings.heartbeat.intervalMs)
+  }
+
+  // The socket stays open but nothing comes back: given up as a lost one would be.
+  function linkLost() {
+    closeSocket(LINK_LOST_CLOSE_CODE)
+    if (!session || reconnecting) return
     ready = false
     emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTING })
     scheduleReconnect()
@@ -228,8 +285,8 @@ export function createChatSdk(options = {}) {
       await openSocket()
       const resync = await loginRequest({ userID: current.userID, userSig: current.userSig, ...seenSeq() })
       if (session !== current) return
-      reconnectAttempt = 0
       if (resync) await initialSync()
+      linkUp()
       ready = true
       emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTED })
       emit(EVENT.SDK_READY)
@@ -610,7 +667,7 @@ export function createChatSdk(options = {}) {
       if (session === current && !SIG_CODES.has(error.code) && socket?.readyState !== 1) scheduleReconnect()
       throw new ChatSdkError(error.code ?? LAYER_CODES.NOT_CONNECTED, error.message)
     }
-    reconnectAttempt = 0
+    linkUp()
     ready = true
     emit(EVENT.SDK_READY)
     return ok({ repeatLogin: true })
@@ -656,6 +713,7 @@ export function createChatSdk(options = {}) {
         }
         throw new ChatSdkError(error.code ?? LAYER_CODES.NOT_CONNECTED, error.message)
       }
+      linkUp()
       ready = true
       emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTED })
       emit(EVENT.SDK_READY)

@@ -1,9 +1,12 @@
 // @vitest-environment node
 // The layer's reconnect schedule over a scripted socket: waits that double up to a ceiling,
-// half of each wait random, back to the first step after a success.
+// half of each wait random, back to the first step only after a link that stayed up; and
+// the heartbeat that finds a link gone silent.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { EVENT, createChatSdk } from '../index.js'
+import { DEFAULT_BACKOFF, DEFAULT_HEARTBEAT, EVENT, LAYER_CODES, createChatSdk } from '../index.js'
 import { scriptedNetwork } from './scriptedNetwork.js'
+
+const URL = 'ws://127.0.0.1:1/im/socket'
 
 describe('reconnect schedule', () => {
   beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] }))
@@ -31,17 +34,72 @@ describe('reconnect schedule', () => {
     const gaps = attempts.map((at, i) => at - (i === 0 ? lostAt : attempts[i - 1]))
     gaps.forEach((gap, i) => expect(gap).toBeCloseTo(waits[i], -1))
 
-    // Back up: ready again without a not-ready in between, and the next loss starts over.
+    // Back up: ready again without a not-ready in between, and once the link has stayed up
+    // the next loss starts over.
     network.up = true
     await vi.advanceTimersByTimeAsync(1000)
     expect(names.filter((name) => name === EVENT.SDK_READY)).toHaveLength(2)
     expect(names).not.toContain(EVENT.SDK_NOT_READY)
+    await vi.advanceTimersByTimeAsync(DEFAULT_BACKOFF.stableMs)
     const count = network.made.length
     const secondLoss = Date.now()
     network.made.at(-1).lose()
     await vi.advanceTimersByTimeAsync(waits[0] + 1)
     expect(network.made).toHaveLength(count + 1)
     expect(network.made.at(-1).at - secondLoss).toBeCloseTo(waits[0], -1)
+  })
+
+  // attempt -> the wait's bounds with the defaults: 1 s doubling to a minute, half of it random.
+  it.each([
+    [1, 500, 1000],
+    [2, 1000, 2000],
+    [3, 2000, 4000],
+    [4, 4000, 8000],
+    [6, 16_000, 32_000],
+    [7, 30_000, 60_000],
+    [12, 30_000, 60_000],
+  ])('waits within the default bounds before attempt %i', async (attempt, low, high) => {
+    for (const draw of [0, 0.999]) {
+      const network = scriptedNetwork()
+      const sdk = createChatSdk({ socketUrl: URL, WebSocket: network.WebSocket, random: () => draw })
+      await sdk.login({ userID: 'alice', userSig: 'sig' })
+      network.up = false
+      network.made[0].lose()
+      let last = Date.now()
+      let wait = 0
+      for (let n = 1; n <= attempt; n += 1) {
+        const before = network.made.length
+        while (network.made.length === before) await vi.advanceTimersByTimeAsync(50)
+        wait = network.made.at(-1).at - last
+        last = network.made.at(-1).at
+      }
+      expect(wait).toBeGreaterThanOrEqual(low)
+      expect(wait).toBeLessThanOrEqual(high + 50)
+      await sdk.logout()
+    }
+  })
+
+  // A service that accepts every login and drops it at once: the waits keep growing.
+  it.each([
+    ['dropped right away', 0, [100, 200, 400, 800]],
+    ['dropped before it was up long enough', 900, [100, 200, 400, 800]],
+    ['dropped after it stayed up', 1000, [100, 100, 100, 100]],
+  ])('a login %s %s', async (_, upMs, waits) => {
+    const network = scriptedNetwork()
+    const sdk = createChatSdk({ socketUrl: URL, WebSocket: network.WebSocket, backoff: { baseMs: 100, maxMs: 10_000, stableMs: 1000 }, random: () => 0.999 })
+    await sdk.login({ userID: 'alice', userSig: 'sig' })
+    await vi.advanceTimersByTimeAsync(1000)
+    const gaps = []
+    for (const wait of waits) {
+      const lostAt = Date.now()
+      network.made.at(-1).lose()
+      const count = network.made.length
+      await vi.advanceTimersByTimeAsync(wait + 1)
+      expect(network.made).toHaveLength(count + 1)
+      gaps.push(network.made.at(-1).at - lostAt)
+      await vi.advanceTimersByTimeAsync(upMs)
+    }
+    gaps.forEach((gap, i) => expect(gap).toBeCloseTo(waits[i], -1))
   })
 
   it('stops retrying and asks for a new signature when the service refuses the old one', async () => {
@@ -85,5 +143,64 @@ describe('reconnect schedule', () => {
     await vi.advanceTimersByTimeAsync(60)
     expect(network.made).toHaveLength(4)
     expect(names.filter((name) => name === EVENT.SDK_READY)).toHaveLength(3)
+  })
+})
+
+describe('heartbeat', () => {
+  beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] }))
+  afterEach(() => vi.useRealTimers())
+
+  const { intervalMs, deadlineMs } = DEFAULT_HEARTBEAT
+
+  async function signedIn() {
+    const network = scriptedNetwork()
+    const sdk = createChatSdk({ socketUrl: URL, WebSocket: network.WebSocket, backoff: { baseMs: 100, maxMs: 100 }, random: () => 0 })
+    const names = []
+    for (const name of Object.values(EVENT)) sdk.on(name, (event) => names.push(event.name))
+    await sdk.login({ userID: 'alice', userSig: 'sig' })
+    return { network, sdk, names }
+  }
+  const pings = (socket) => (socket.sent ?? []).filter((op) => op === 'ping').length
+
+  it('keeps a link whose pings are answered in time', async () => {
+    const { network, names } = await signedIn()
+    await vi.advanceTimersByTimeAsync(intervalMs * 5 + 1)
+    expect(pings(network.made[0])).toBe(5)
+    expect(network.made).toHaveLength(1)
+    expect(names).not.toContain(EVENT.SDK_NOT_READY)
+    expect(names.filter((name) => name === EVENT.SDK_READY)).toHaveLength(1)
+  })
+
+  it('drops a link that goes silent once the ping deadline passes, reconnects and fails what was waiting', async () => {
+    const { network, sdk, names } = await signedIn()
+    network.made[0].silence()
+    await vi.advanceTimersByTimeAsync(intervalMs)
+    expect(pings(network.made[0])).toBe(1)
+    const send = sdk.sendMessage(sdk.createTextMessage({ to: 'bob', conversationType: 'C2C', payload: { text: 'hi' } })).catch((error) => error)
+    await vi.advanceTimersByTimeAsync(deadlineMs - 1)
+    expect(network.made).toHaveLength(1)
+    expect(sdk.isReady()).toBe(true)
+    await vi.advanceTimersByTimeAsync(1)
+    // Given up at the deadline: the send waiting on it fails as a lost link, before its own timeout.
+    const failed = await send
+    expect([failed.code, failed.message]).toEqual([LAYER_CODES.NOT_CONNECTED, '与聊天服务的连接已断开'])
+    expect(sdk.isReady()).toBe(false)
+    await vi.advanceTimersByTimeAsync(100)
+    expect(network.made).toHaveLength(2)
+    expect(network.made[0].readyState).toBe(3)
+    expect(sdk.isReady()).toBe(true)
+    expect(names.filter((name) => name === EVENT.SDK_READY)).toHaveLength(2)
+    expect(names).not.toContain(EVENT.SDK_NOT_READY)
+    // The new link is watched as well.
+    await vi.advanceTimersByTimeAsync(intervalMs)
+    expect(pings(network.made[1])).toBe(1)
+  })
+
+  it('pings no more after logout', async () => {
+    const { network, sdk } = await signedIn()
+    await sdk.logout()
+    await vi.advanceTimersByTimeAsync(intervalMs * 3)
+    expect(pings(network.made[0])).toBe(0)
+    expect(network.made).toHaveLength(1)
   })
 })

@@ -1,6 +1,7 @@
 // A scripted socket for the SDK layer's tests: sockets that open while `up` is true, close at once when it is false, and never answer
 // when it is "hang"; requests are answered from `answers` (a value, or a function of the
-// request's params).
+// request's params). A silenced socket stays open and answers nothing; `sent` keeps every
+// request's op.
 export function scriptedNetwork() {
   const made = []
   const network = {
@@ -26,6 +27,8 @@ export function scriptedNetwork() {
     }
     send(text) {
       const { id, op, params } = JSON.parse(text)
+      ;(this.sent ??= []).push(op)
+      if (this.silent) return
       const answer = network.answers[op]
       const data = typeof answer === 'function' ? answer(params) : answer
       queueMicrotask(() => this.onmessage?.({ data: JSON.stringify({ id, code: 0, data: data ?? null }) }))
@@ -36,6 +39,9 @@ export function scriptedNetwork() {
     // A push from the service.
     push(frame) {
       this.onmessage?.({ data: JSON.stringify(frame) })
+    }
+    silence() {
+      this.silent = true
     }
     lose() {
       this.readyState = 3
