@@ -7,7 +7,7 @@ import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, kycSt
 function fakeHttp(answers = {}) {
   const calls = []
   const answer = async (method, path, body, config) => {
-    calls.push({ method, path, body, params: config?.params })
+    calls.push({ method, path, body, params: config?.params, encrypted: config?.headers?.isEncrypt === 'true' })
     const found = answers[`${method} ${path}`]
     const value = typeof found === 'function' ? found() : found
     if (value instanceof Error || value?.response) throw value
@@ -117,6 +117,12 @@ describe('account security repository', () => {
       ['POST', '/app/setting/cancel', { smsCode: '555555' }],
       ['POST', '/app/setting/cancel', { smsCode: '555555', reason: '不再使用' }],
       ['PUT', '/app/setting/cancel/revoke', undefined],
+    ])
+    expect(http.calls.filter((call) => call.encrypted).map(({ path }) => path)).toEqual([
+      '/app/user/security/phone',
+      '/app/user/security/phone',
+      '/app/user/security/password',
+      '/app/user/security/fundPassword',
     ])
   })
 
