@@ -302,6 +302,16 @@ describe('income', () => {
     assert.deepEqual([log.bizType, log.changeCents], ['income_transfer_in', 30000])
   })
 
+  it('loses as many answers as asked, late ones still answered', async () => {
+    const token = await tokenOf('demo')
+    await served.admin.setFault('wallet.rules', { lose: 'delay', delayMs: 1, count: 2 })
+    assert.equal((await call('GET', '/app/wallet/rules', token)).data.withdrawFeeRate, '0.29')
+    assert.deepEqual((await served.admin.state()).faults, { 'wallet.rules': { lose: 'delay', delayMs: 1, count: 1 } })
+    assert.equal((await call('GET', '/app/wallet/rules', token)).code, 200)
+    assert.deepEqual((await served.admin.state()).faults, {})
+    await assert.rejects(served.admin.setFault('wallet.rules', { lose: 'delay' }), /delayMs/)
+  })
+
   it('answers 403 to callers without an income identity', async () => {
     const token = await activeWallet('demo')
     const body = { amountCents: 100, requestId: 'tr-x', fundPassword: FUND_PASSWORD }

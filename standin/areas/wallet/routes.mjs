@@ -90,7 +90,7 @@ const CATEGORY_TYPES = {
 
 export const maskedRealName = (name) => (name.length <= 1 ? name : `${name[0]}${'*'.repeat(name.length - 1)}`)
 const maskedCard = (number) => `${number.slice(0, 4)}${'*'.repeat(number.length - 8)}${number.slice(-4)}`
-const page = (rows, query) => {
+export const page = (rows, query) => {
   const pageNum = Number(query.pageNum ?? 1)
   const pageSize = Number(query.pageSize ?? 20)
   return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
@@ -124,6 +124,14 @@ export function rejectIdentity(state, account, reason) {
   state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup, kycStatus: KycState.rejected, rejectReason: reason })
 }
 
+// The refusal of a fund-password step, else null.
+export function fundPasswordRefusal(state, account, password) {
+  if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
+  const matches = state.security.fundPasswordMatches(account, password)
+  if (matches === null) return '请先设置资金密码'
+  return matches ? null : '资金密码错误'
+}
+
 export const accountOfKey = (state, key) => state.accounts.list().find((account) => String(account.id) === key) ?? null
 
 export default async function walletRoutes(app, { state, origin }) {
@@ -138,13 +146,7 @@ export default async function walletRoutes(app, { state, origin }) {
   const identityOf = (account) =>
     state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
 
-  // The refusal of a fund-password step, else null.
-  function passwordRefusal(account, password) {
-    if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
-    const matches = state.security.fundPasswordMatches(account, password)
-    if (matches === null) return '请先设置资金密码'
-    return matches ? null : '资金密码错误'
-  }
+  const passwordRefusal = (account, password) => fundPasswordRefusal(state, account, password)
   const unusable = (account) => {
     if (!enabled()) return '钱包功能暂未开放'
     return usable(account) ? null : '钱包未开通或暂不可用'
