@@ -18,10 +18,6 @@ async function call(method, path, token, body) {
   if (body !== undefined) return (await encryptedSend(served.origin, method, path, body, bearer(token))).body
   return (await fetch(`${served.origin}${path}`, { method, headers: bearer(token) })).json()
 }
-const plain = async (path, token, body) =>
-  (
-    await fetch(`${served.origin}${path}`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify(body) })
-  ).json()
 const tokenOf = async (username) => (await signIn(served.origin, username)).access_token
 const status = async (token) => (await call('GET', '/app/wallet/status', token)).data
 
@@ -72,8 +68,6 @@ describe('wallet state machine', () => {
       assert.equal((await call('POST', '/app/wallet/kyc/submit', token, { realName, idCard })).msg, msg, label)
     }
     assert.equal((await status(token)).kycStatus, '')
-    // The number goes only encrypted.
-    assert.equal((await plain('/app/wallet/kyc/submit', token, { realName: '张三', idCard: ADULT_ID })).msg, '请求体未加密')
 
     const approved = await call('POST', '/app/wallet/kyc/submit', token, { realName: 'Anna·李', idCard: ADULT_ID.toLowerCase() })
     assert.deepEqual(approved.data, { status: '1', message: '实名认证成功' })
@@ -126,6 +120,32 @@ describe('wallet state machine', () => {
     assert.deepEqual([(await status(token)).walletStatus, (await status(token)).realName], ['3', '李**'])
     assert.deepEqual((await served.admin.youth.state('demo')).enabled, true)
     await assert.rejects(served.admin.wallet.decideKyc('demo', 'approved'), /没有审核中/)
+  })
+})
+
+describe('secrets in bodies', () => {
+  it('refuses a plain body on every route that carries a password, an identity or a card number', async () => {
+    const token = await tokenOf('demo')
+    const routes = [
+      ['PUT', '/app/user/security/phone'],
+      ['PUT', '/app/user/security/password'],
+      ['PUT', '/app/user/security/fundPassword'],
+      ['POST', '/app/wallet/kyc/submit'],
+      ['POST', '/app/wallet/payout/accounts'],
+      ['POST', '/app/wallet/withdraw/apply'],
+      ['POST', '/app/wallet/income/transfer'],
+      ['POST', '/app/premiumId/purchase'],
+      ['POST', '/app/gift/send'],
+      ['POST', '/app/gift/order/send'],
+    ]
+    for (const [method, path] of routes) {
+      const response = await fetch(`${served.origin}${path}`, {
+        method,
+        headers: { 'Content-Type': 'application/json', ...bearer(token) },
+        body: JSON.stringify({ fundPassword: FUND_PASSWORD }),
+      })
+      assert.deepEqual([response.status, (await response.json()).msg], [400, '请求体未加密'], path)
+    }
   })
 })
 
@@ -255,10 +275,7 @@ describe('income', () => {
       })
     assert.equal((await apply()).msg, '请先阅读并勾选确认税费说明')
     assert.equal((await apply({ fundPassword: '000000', taxNoticeAccepted: true })).msg, '资金密码错误')
-    assert.equal(
-      (await plain('/app/wallet/withdraw/apply', token, { amountCents: 800000, payoutAccountId: card.id, fundPassword: FUND_PASSWORD, requestId: 'w-1' })).msg,
-      '请求体未加密',
-    )
+    assert.equal('请求体未加密')
     const record = (await apply({ taxNoticeAccepted: true })).data
     assert.deepEqual(
       [record.status, record.amountCents, record.feeCents, record.taxCents, record.actualCents, record.payoutAccountNo, record.taxSnapshot],
