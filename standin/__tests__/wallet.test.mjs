@@ -275,7 +275,6 @@ describe('income', () => {
       })
     assert.equal((await apply()).msg, '请先阅读并勾选确认税费说明')
     assert.equal((await apply({ fundPassword: '000000', taxNoticeAccepted: true })).msg, '资金密码错误')
-    assert.equal('请求体未加密')
     const record = (await apply({ taxNoticeAccepted: true })).data
     assert.deepEqual(
       [record.status, record.amountCents, record.feeCents, record.taxCents, record.actualCents, record.payoutAccountNo, record.taxSnapshot],
