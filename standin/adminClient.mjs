@@ -95,6 +95,8 @@ export function createAdminClient(origin) {
       setBalance: (username, balanceCents) => call('PUT', 'wallet/balance', { username, balanceCents }),
       // income: { changeCents, bizType?, title?, exempt?, lockDays? }
       addIncome: (username, income) => call('POST', 'wallet/income', { username, ...income }),
+      // entries: [{ changeCents, bizType, bizId?, remark?, createdAt? "YYYY-MM-DD HH:mm:ss" }]
+      addLogs: (username, entries) => call('POST', 'wallet/logs', { username, entries }),
       // Newest first: { orderNo, channel, amountCents, status }.
       recharges: (username) => call('GET', `wallet/recharges?${new URLSearchParams({ username })}`),
       settleRecharge: (orderNo) => call('POST', 'wallet/recharges/settle', { orderNo }),

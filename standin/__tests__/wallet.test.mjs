@@ -194,17 +194,28 @@ describe('recharge', () => {
     )
     const detail = (await call('GET', `/app/wallet/balance/logs/${bills.rows[0].id}`, token)).data
     assert.deepEqual(detail.log, bills.rows[0])
+    assert.deepEqual(detail.fields, [
+      { label: '支付方式', value: '微信支付', copyable: false },
+      { label: '充值订单号', value: late.orderNo, copyable: true },
+    ])
   })
 
-  it('filters the bills by direction, category and begin time', async () => {
+  it('filters the bills by direction, category and begin time, newest first', async () => {
     const token = await activeWallet('demo')
-    await served.admin.wallet.setBalance('demo', 50000)
+    await served.admin.wallet.addLogs('demo', [
+      { changeCents: 5000, bizType: 'recharge', createdAt: '2025-12-31 23:59:59' },
+      { changeCents: -700, bizType: 'gift_send', createdAt: '2026-01-01 00:00:00' },
+      { changeCents: -300, bizType: 'provider_order_escrow', createdAt: '2025-06-01 08:00:00' },
+    ])
+    await assert.rejects(served.admin.wallet.addLogs('demo', [{ changeCents: -1_000_000, bizType: 'gift_send' }]), /余额为负/)
     const rows = async (query) => (await call('GET', `/app/wallet/balance/logs?${query}`, token)).data.rows.map((row) => row.changeCents)
-    assert.deepEqual(await rows('direction=out'), [-50000])
-    assert.deepEqual(await rows('direction=in'), [100000])
+    // The seeded 1,000 beans were posted today, after the three above.
+    assert.deepEqual(await rows('pageSize=20'), [100000, -700, 5000, -300])
+    assert.deepEqual(await rows('direction=out'), [-700, -300])
+    assert.deepEqual(await rows('category=service_order'), [-300])
     assert.deepEqual(await rows('category=withdraw'), [])
-    assert.deepEqual(await rows('beginTime=2099-01-01%2000:00:00'), [])
-    assert.deepEqual(await rows('beginTime=2000-01-01%2000:00:00&pageSize=1&pageNum=2'), [100000])
+    assert.deepEqual(await rows('beginTime=2026-01-01%2000:00:00&category=gift_send'), [-700])
+    assert.deepEqual(await rows('beginTime=2025-12-01%2000:00:00&pageSize=2&pageNum=2'), [5000])
   })
 })
 

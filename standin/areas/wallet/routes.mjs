@@ -31,7 +31,7 @@ const pageQuery = {
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
 }
 const idParams = object({ id: { type: 'string', pattern: '^[0-9]{1,12}$' } }, ['id'])
-const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14}$' } }, ['orderNo'])
+const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14,24}$' } }, ['orderNo'])
 
 const kycBody = object(
   { realName: { type: 'string', maxLength: 64 }, idCard: { type: 'string', maxLength: 32 }, idCardFrontOss: ossId, idCardBackOss: ossId },
@@ -236,7 +236,6 @@ export default async function walletRoutes(app, { state, origin }) {
         .filter((entry) => !beginTime || entry.createdAt >= beginTime)
         .filter((entry) => !direction || (direction === 'in' ? entry.changeCents > 0 : entry.changeCents < 0))
         .filter((entry) => !category || CATEGORY_TYPES[category](entry.bizType))
-        .toReversed()
       return ok(page(rows.map(wireLog), request.query))
     }),
   )

@@ -118,17 +118,21 @@ export function createWalletStore({ now }) {
     balance: (account) => ledgerOf(account).balanceCents,
     // One change of the balance with its log entry; null (and nothing changed) when a
     // debit would take the balance below zero.
-    post(account, { changeCents, bizType, bizId = '', remark = '', title = '', counterpart = null, fields = [] }) {
+    post(account, { changeCents, bizType, bizId = '', remark = '', title = '', counterpart = null, fields = [], createdAt = stamp() }) {
       const ledger = ledgerOf(account)
       const beforeCents = ledger.balanceCents
       const afterCents = beforeCents + changeCents
       if (afterCents < 0) return null
       ledger.balanceCents = afterCents
-      const entry = { id: nextId(), changeCents, beforeCents, afterCents, bizType, bizId, remark, title, createdAt: stamp(), counterpart, fields }
+      const entry = { id: nextId(), changeCents, beforeCents, afterCents, bizType, bizId, remark, title, createdAt, counterpart, fields }
       ledger.logs.push(entry)
       return entry
     },
-    logs: (account) => ledgerOf(account).logs,
+    // Newest first: by time, then by the order they were posted in.
+    logs: (account) =>
+      ledgerOf(account)
+        .logs.toReversed()
+        .sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0)),
     log: (account, id) => ledgerOf(account).logs.find((entry) => entry.id === id) ?? null,
 
     // ---- the income account ----
@@ -263,7 +267,17 @@ export function createWalletStore({ now }) {
       if (order.status !== 'pending') return order
       order.status = 'paid'
       order.paidAt = now()
-      store.post(accountOf(order.owner), { changeCents: order.amountCents, bizType: 'recharge', bizId: order.orderNo, remark: '钱包充值' })
+      const channel = RECHARGE_CHANNELS.find((entry) => entry.code === order.channel)
+      store.post(accountOf(order.owner), {
+        changeCents: order.amountCents,
+        bizType: 'recharge',
+        bizId: order.orderNo,
+        remark: '钱包充值',
+        fields: [
+          { label: '支付方式', value: channel?.name ?? order.channel, copyable: false },
+          { label: '充值订单号', value: order.orderNo, copyable: true },
+        ],
+      })
       return order
     },
     closeRecharge(order) {
