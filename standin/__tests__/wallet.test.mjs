@@ -246,6 +246,9 @@ describe('income', () => {
       [true, 'PROVIDER', 1_070_000, 1_050_000, 20_000, false],
     )
     assert.equal((await bind(token, '6222')).msg, '请输入正确的银行卡号')
+    // Another holder whose masked name looks the same is still another holder.
+    const someoneElse = { channel: 'bank', accountNo: '6222021234567890123', accountName: '王六', bankName: '招商银行', fundPassword: FUND_PASSWORD }
+    assert.equal((await call('POST', '/app/wallet/payout/accounts', token, someoneElse)).msg, '仅支持持卡人与实名认证姓名一致的银行卡')
     const card = (await bind(token)).data
     assert.equal(card.accountNo, '6222***********0123')
     assert.ok(!JSON.stringify(await served.admin.wallet.state('provider')).includes('6222021234567890123'))

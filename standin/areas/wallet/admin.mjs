@@ -179,7 +179,7 @@ export default async function walletAdminRoutes(app, { state }) {
     if (!submission || state.security.wallet(account).kycStatus !== KycState.pending) return fail(409, '该账号没有审核中的实名资料')
     submission.status = status
     submission.reason = reason ?? ''
-    if (status === 'approved') approveIdentity(state, account, submission.birth)
+    if (status === 'approved') approveIdentity(state, account, submission.birth, submission.fullName)
     else rejectIdentity(state, account, submission.reason || '资料未通过审核')
     return ok(state.security.wallet(account))
   })

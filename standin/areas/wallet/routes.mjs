@@ -110,13 +110,10 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
 })
 
 // An approved identity makes the wallet active; a minor gets youth mode by law.
+// The full name stays in the ledger for the bank card's holder check; the status shows it masked.
 export function approveIdentity(state, account, birth, realName) {
-  state.security.changeWallet(account, {
-    walletStatus: WalletState.active,
-    kycStatus: KycState.approved,
-    rejectReason: '',
-    ...(realName ? { realName: maskedRealName(realName) } : {}),
-  })
+  state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
+  state.wallet.setVerifiedName(account, realName)
   if (ageOn(birth, state.now()) < 18) state.youth.configure(account, { enabled: true, forced: true })
 }
 
@@ -219,7 +216,7 @@ export default async function walletRoutes(app, { state, origin }) {
         rejectReason: '',
       })
       // The operator's decision needs the birth date, never the number itself.
-      wallet.addKycSubmission({ ...submission, status: 'pending', reason: '', birth, accountId: String(account.id) })
+      wallet.addKycSubmission({ ...submission, status: 'pending', reason: '', birth, fullName: name, accountId: String(account.id) })
       return ok({ status: KycState.pending, message: '实名认证已提交' })
     }),
   )
@@ -347,7 +344,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
       if (refused) return fail(500, refused)
       const number = accountNo.replace(/\s+/g, '')
       if (!/^\d{15,19}$/.test(number)) return fail(500, '请输入正确的银行卡号')
-      if (maskedRealName(accountName.trim()) !== current.realName) return fail(500, '仅支持持卡人与实名认证姓名一致的银行卡')
+      if (accountName.trim() !== wallet.verifiedName(account)) return fail(500, '仅支持持卡人与实名认证姓名一致的银行卡')
       if (!bankName.trim()) return fail(500, '请选择开户银行')
       // Only the masked number is kept: the bank pays out against its own record.
       const card = wallet.setPayout(account, {

@@ -58,6 +58,7 @@ const emptyLedger = () => ({
   logs: [], // oldest first
   income: { taxableCents: 0, exemptCents: 0, locks: [], flows: [] },
   taxNoticeAccepted: false,
+  verifiedName: '',
   payout: null,
   withdrawals: [], // oldest first
   withholdings: [], // { withdrawalId, year, month, taxableCents, taxCents }
@@ -171,6 +172,11 @@ export function createWalletStore({ now }) {
       takeIncome(ledger, amountCents, true)
       addFlow(ledger, { bizType: 'income_transfer_out', title: '转入消费账户', changeCents: -amountCents })
       return store.post(account, { changeCents: amountCents, bizType: 'income_transfer_in', remark: '收益账户转入' })
+    },
+
+    verifiedName: (account) => ledgerOf(account).verifiedName,
+    setVerifiedName(account, name) {
+      ledgerOf(account).verifiedName = name
     },
 
     // ---- bank cards ----
