@@ -4,6 +4,7 @@
 // its withdrawals and transfers, and the rules. Transfers and withdrawals are taken once
 // per caller and request id. Bodies carrying a fund password, an identity or a card
 // number must come encrypted; nothing here logs a body or keeps such a value in the clear.
+import { timingSafeEqual } from 'node:crypto'
 import { fail, ok } from '../../envelope.mjs'
 import { inlineFileType } from '../files/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
@@ -95,6 +96,7 @@ export const page = (rows, query) => {
   const pageSize = Number(query.pageSize ?? 20)
   return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
 }
+const sameSecret = (a, b) => a.length === b.length && timingSafeEqual(Buffer.from(a), Buffer.from(b))
 const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
 
 export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, bizId, remark, title, createdAt }) => ({
@@ -185,6 +187,7 @@ export default async function walletRoutes(app, { state, origin }) {
       if (!enabled()) return fail(500, '钱包功能暂未开放')
       const current = statusOf(account)
       if (current.walletStatus === WalletState.notOpened) return fail(500, '请先开通钱包')
+      if (current.walletStatus === WalletState.frozen) return fail(500, '钱包已冻结，请联系客服')
       if (!current.fundPasswordSet) return fail(500, '请先设置资金密码')
       if (current.kycStatus === KycState.approved) return fail(500, '已完成实名认证')
       if (current.kycStatus === KycState.pending) return fail(500, '实名资料正在审核，请勿重复提交')
@@ -287,9 +290,9 @@ export default async function walletRoutes(app, { state, origin }) {
   // service, on loopback. Its secret in the address stands for the payer's session.
   const pageOrder = (orderNo, token) => {
     const order = wallet.rechargeOrder(orderNo)
-    return order && order.pageToken === token ? order : null
+    return order && sameSecret(order.pageToken, token) ? order : null
   }
-  const payPage = (reply, order, note = '') => {
+  const payPage = (reply, order) => {
     const pending = order.status === 'pending'
     const action = (name, label) =>
       `<form method="post" action="/pay/${order.orderNo}/${name}?t=${order.pageToken}"><button type="submit">${label}</button></form>`
@@ -300,7 +303,7 @@ export default async function walletRoutes(app, { state, origin }) {
     return `<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>奎洛支付</title>
 <style>body{font-family:sans-serif;max-width:360px;margin:48px auto;text-align:center}form{display:inline-block;margin:8px}button{padding:8px 24px;font-size:16px}</style></head>
 <body><h1>奎洛支付（演示）</h1><p>订单号 ${escapeHtml(order.orderNo)}</p><p>应付金额 ¥${centsText(order.amountCents)}</p>
-<p id="status">${escapeHtml(note || { pending: '等待支付', paid: '支付成功', closed: '订单已关闭' }[order.status])}</p>
+<p id="status">${escapeHtml({ pending: '等待支付', paid: '支付成功', closed: '订单已关闭' }[order.status])}</p>
 ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}` : ''}</body></html>`
   }
 
