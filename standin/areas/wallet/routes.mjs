@@ -460,7 +460,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
   }
 
   const incomeRefusal = (account) => {
-    if (!identityOf(account)) return fail(403, '提现仅限大神与订单客服的收益账户')
+    if (!identityOf(account)) return fail(403, '收益账户仅限大神与订单客服使用')
     const refused = unusable(account)
     return refused ? fail(500, refused) : null
   }
