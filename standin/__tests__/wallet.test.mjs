@@ -342,6 +342,19 @@ describe('income', () => {
     await assert.rejects(served.admin.setFault('wallet.rules', { lose: 'delay' }), /delayMs/)
   })
 
+  it('locks a received gift in the income of a provider for the hold days', async () => {
+    const buyer = await activeWallet('demo')
+    const send = (receiverImUserId, requestId) =>
+      call('POST', '/app/gift/send', buyer, { giftId: '2', receiverImUserId, scene: 'c2c', fundPassword: FUND_PASSWORD, requestId })
+    assert.equal((await send('u1930000000000000203', 'g-1')).code, 200)
+    assert.equal((await send('u1930000000000000002', 'g-2')).code, 200)
+    const income = async (username) => (await served.admin.wallet.state(username)).income
+    assert.deepEqual([(await income('provider')).totalCents, (await income('provider')).withdrawableCents], [600, 0])
+    assert.equal((await income('demo2')).totalCents, 0)
+    await served.admin.shiftClock(7 * 24 * 3600 * 1000 + 1000)
+    assert.equal((await income('provider')).withdrawableCents, 600)
+  })
+
   it('answers 403 to callers without an income identity', async () => {
     const token = await activeWallet('demo')
     const body = { amountCents: 100, requestId: 'tr-x', fundPassword: FUND_PASSWORD }

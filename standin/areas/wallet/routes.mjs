@@ -131,6 +131,10 @@ export function fundPasswordRefusal(state, account, password) {
   return matches ? null : '资金密码错误'
 }
 
+// The income identity: providers and order customer-service staff have one, else ''.
+export const incomeIdentity = (state, account) =>
+  state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
+
 export const accountOfKey = (state, key) => state.accounts.list().find((account) => String(account.id) === key) ?? null
 
 export default async function walletRoutes(app, { state, origin }) {
@@ -141,9 +145,7 @@ export default async function walletRoutes(app, { state, origin }) {
   const statusOf = (account) => state.security.wallet(account)
   const usable = (account) => enabled() && statusOf(account).walletStatus === WalletState.active
 
-  // The income identity: providers and order customer-service staff have one.
-  const identityOf = (account) =>
-    state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
+  const identityOf = (account) => incomeIdentity(state, account)
 
   const passwordRefusal = (account, password) => fundPasswordRefusal(state, account, password)
   const unusable = (account) => {
