@@ -37,6 +37,8 @@ export function useMessageList(props, emit) {
   const title = computed(() => props.conversation?.title || '对方')
   const officialIds = computed(() => new Set(props.officialUserIds))
   const showReturn = computed(() => !stuck.value || props.searchJumpActive)
+  // What arrived below the rows shown, and what the cache held back while the user read up.
+  const waitingNew = computed(() => pendingNew.value + (props.unseen ?? 0))
 
   const metrics = () => {
     const el = viewport.value
@@ -96,6 +98,9 @@ export function useMessageList(props, emit) {
   }
 
   const closeMenu = () => (menu.value = null)
+
+  // The cache keeps the open conversation's window only while its end shows.
+  watch(stuck, (atEnd) => props.onAtEnd?.(atEnd), { flush: 'sync' })
 
   watch(
     () => props.conversation?.id,
@@ -250,7 +255,7 @@ export function useMessageList(props, emit) {
     host,
     viewport,
     content,
-    pendingNew,
+    pendingNew: waitingNew,
     menu,
     farIds: rows.farIds,
     rowHeights: rows.rowHeights,

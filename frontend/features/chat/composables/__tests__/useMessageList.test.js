@@ -125,6 +125,18 @@ describe('messages arriving at the end', () => {
     expect(list.pendingNew.value).toBe(0)
   })
 
+  it('tells the cache whether the end shows, and counts what the cache held back', async () => {
+    const onAtEnd = vi.fn()
+    const { props, list, scrollTo } = await setup({ onAtEnd, unseen: 0 })
+    scrollTo(200)
+    expect(onAtEnd.mock.calls).toEqual([[false]])
+    await arrive(props, message(3))
+    props.unseen = 4
+    expect(list.pendingNew.value).toBe(5)
+    list.returnLatest()
+    expect(onAtEnd.mock.calls).toEqual([[false], [true]])
+  })
+
   it('forgets the count and the menu in another conversation', async () => {
     const { props, list, scrollTo } = await setup()
     scrollTo(200)
