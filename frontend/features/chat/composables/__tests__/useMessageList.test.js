@@ -137,6 +137,19 @@ describe('messages arriving at the end', () => {
     expect(onAtEnd.mock.calls).toEqual([[false], [true]])
   })
 
+  it.each([
+    ['a cut of the rows above keeps following', 1200, 100, [[false], [true]]],
+    ['a step back up by the user ends it', 2000, 150, [[false], [true], [false]]],
+  ])('during the smooth scroll to the end, %s', async (_, height, top, calls) => {
+    const onAtEnd = vi.fn()
+    const { list, box, scrollTo } = await setup({ onAtEnd })
+    scrollTo(200)
+    list.returnLatest()
+    box.height = height
+    scrollTo(top)
+    expect(onAtEnd.mock.calls).toEqual(calls)
+  })
+
   it('forgets the count and the menu in another conversation', async () => {
     const { props, list, scrollTo } = await setup()
     scrollTo(200)
