@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   const std::string key = largest->key;
   const std::size_t size = largest->size;
 
-  const auto served = [&] { return context::serve_asset(table, key)->bytes.size(); };
+  const auto served = [&] { return context::serve_asset(table, key, context::LoopbackSources::Refused)->bytes.size(); };
   const auto read = [&] { return read_from_disk(dist + key).size(); };
   served(), read();  // warm-up, uncounted
   std::vector<double> table_rates, disk_rates;

@@ -6,8 +6,7 @@
  * "1" with a password record under "lock_screen_password"), which every window reads
  * when it starts, and each change is announced on the bus (LOCK_STATE_CHANGED_EVENT).
  */
-import { listen } from './bridge/index.js'
-import { LOCK_STATE_CHANGED_EVENT } from './events.js'
+import { LOCK_STATE_CHANGED_EVENT, listenBroadcast } from './events.js'
 import { StorageKeys, storage } from './storage.js'
 
 const trimmed = (value) => String(value ?? '').trim()
@@ -19,16 +18,5 @@ export function storedLockState(read = (key) => storage.get(key)) {
 // Calls onChange(locked) for every announced change, from this page or the bus; returns
 // the remover.
 export function followLockState(onChange) {
-  const fromPage = (event) => onChange(event?.detail?.locked === true)
-  window.addEventListener(LOCK_STATE_CHANGED_EVENT, fromPage)
-  let removed = false
-  let unlisten = null
-  listen(LOCK_STATE_CHANGED_EVENT, ({ payload }) => onChange(payload?.locked === true))
-    .then((stop) => (removed ? stop() : (unlisten = stop)))
-    .catch(() => {})
-  return () => {
-    removed = true
-    window.removeEventListener(LOCK_STATE_CHANGED_EVENT, fromPage)
-    unlisten?.()
-  }
+  return listenBroadcast(LOCK_STATE_CHANGED_EVENT, (detail) => onChange(detail?.locked === true))
 }

@@ -65,7 +65,8 @@ std::string asset_mime_type(std::string_view key, std::string_view bytes) {
   return "application/octet-stream";
 }
 
-std::optional<platform::Asset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path) {
+std::optional<platform::Asset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path,
+                                           LoopbackSources loopback) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
   std::string key = url::percent_decode(path);
   if (key.ends_with('/')) key.pop_back();
@@ -74,6 +75,7 @@ std::optional<platform::Asset> serve_asset(const EmbeddedAssetTable& table, std:
   for (const std::string& candidate : {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
     if (auto bytes = table.get(candidate)) {
       std::string mime = asset_mime_type(candidate, *bytes);
+      if (mime == "text/html") *bytes = apply_content_policy(std::move(*bytes), loopback);
       return platform::Asset{std::move(*bytes), std::move(mime)};
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "context/content_policy.h"
 #include "platform/core/backend.h"
 
 namespace quillo::context {
@@ -38,8 +39,9 @@ class EmbeddedAssetTable {
 };
 
 // How the app origin answers a request path: percent-decoding, the fallbacks to
-// "/index.html" and the content type.
-std::optional<platform::Asset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path);
+// "/index.html", the content type and, in pages, the content policy's loopback sources.
+std::optional<platform::Asset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path,
+                                           LoopbackSources loopback);
 
 // Content type by content first (images, fonts, sounds, WebAssembly), then by
 // extension; ".svg" always by extension.

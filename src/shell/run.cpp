@@ -68,7 +68,9 @@ void run() {
   static App* app = application->release();
   updater->before_exit = [] { release_before_exit(*app); };
   const context::EmbeddedAssetTable& assets = *context->assets;
-  app->set_asset_resolver([&assets](std::string_view path) { return context::serve_asset(assets, path); });
+  const context::LoopbackSources loopback = context::build_loopback_sources();
+  app->set_asset_resolver(
+      [&assets, loopback](std::string_view path) { return context::serve_asset(assets, path, loopback); });
   const int code = app->run();
   if (app->restart_requested()) {
     // The new copy may claim this copy's instance slot only once it is free.

@@ -310,15 +310,17 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     const sent = (await sentByA('TIMCustomElem')).length;
     // A gives up on an answer sooner than its usual 20 s; the service answers later still.
     const patience = await a.page.evaluate(() => window.__quilloApi.http.defaults.timeout);
-    await a.page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), scaled(2000));
+    const shortPatience = scaled(2000);
+    await a.page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), shortPatience);
     const payRose = async () => {
       await a.page.getByTestId(`gift-cell-${ROSE.id}`).click();
       await a.page.getByTestId('fund-password-input').fill(FUND_PASSWORD);
       await a.page.getByTestId('fund-password-submit').click();
     };
     try {
-      // The payment and the client's own second ask both lose their answers.
-      await standin.gifts.loseAnswers('demo', { mode: 'delay', delayMs: scaled(2000) * 3, count: 2 });
+      // The payment and the client's own second ask both lose their answers: each comes
+      // back only after A gave up (twice A's patience stays within the stand-in's minute).
+      await standin.gifts.loseAnswers('demo', { mode: 'delay', delayMs: shortPatience * 2, count: 2 });
       await a.page.getByTestId('composer-gift').click();
       await payRose();
       assert.equal(await toastText(a.page, 'error'), PAYMENT_UNKNOWN);

@@ -53,7 +53,7 @@ TEST(AssetTable, ServingRules) {
   };
   auto table = fixture().table();
   for (const auto& c : cases) {
-    auto asset = serve_asset(table, c.path);
+    auto asset = serve_asset(table, c.path, LoopbackSources::Refused);
     ASSERT_TRUE(asset) << c.path;
     EXPECT_EQ(asset->bytes, c.body) << c.path;
     EXPECT_EQ(asset->mime, c.mime) << c.path;
@@ -88,12 +88,12 @@ TEST(AssetTable, CorruptStreamFailsWithoutContent) {
   files.blob()[0] ^= 0x5a;
   files.blob()[1] ^= 0x5a;
   EXPECT_FALSE(files.table().get("/index.html"));
-  EXPECT_FALSE(serve_asset(files.table(), "/"));
+  EXPECT_FALSE(serve_asset(files.table(), "/", LoopbackSources::Refused));
 }
 
 TEST(AssetTable, MissingIndexFailsWithoutContent) {
   testing::AssetFixture files{{"/a.js", "x"}};
-  EXPECT_FALSE(serve_asset(files.table(), "/nothing"));
+  EXPECT_FALSE(serve_asset(files.table(), "/nothing", LoopbackSources::Refused));
 }
 
 }  // namespace

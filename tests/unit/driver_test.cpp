@@ -24,7 +24,9 @@ class DriverTest : public ::testing::Test {
       responder.resolve({{"window", request.window}, {"origin", request.origin}, {"args", request.args}});
     });
     app_ = std::move(*builder.build(std::move(backend), AppInfo{}, {}));
-    app_->set_asset_resolver([this](std::string_view path) { return context::serve_asset(assets_.table(), path); });
+    app_->set_asset_resolver([this](std::string_view path) {
+      return context::serve_asset(assets_.table(), path, context::LoopbackSources::Refused);
+    });
   }
   void TearDown() override { std::fclose(out_); }
 
@@ -119,7 +121,9 @@ TEST_F(DriverTest, RequestsTheParserRefusesKeepTheirId) {
 
 TEST_F(DriverTest, MissingAssetIs404) {
   testing::AssetFixture empty{{"/a.js", "x"}};
-  app_->set_asset_resolver([&empty](std::string_view path) { return context::serve_asset(empty.table(), path); });
+  app_->set_asset_resolver([&empty](std::string_view path) {
+    return context::serve_asset(empty.table(), path, context::LoopbackSources::Refused);
+  });
   const auto messages = exchange({R"({"op":"asset","id":"a","path":"/x"})"});
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[1], (nlohmann::json{{"op", "asset"}, {"id", "a"}, {"status", 404}}));
