@@ -256,6 +256,7 @@ export function useMessageList(props, emit) {
     host,
     viewport,
     content,
+    atEnd: computed(() => stuck.value),
     pendingNew: waitingNew,
     menu,
     farIds: rows.farIds,
