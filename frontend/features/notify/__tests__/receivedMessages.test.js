@@ -103,7 +103,15 @@ describe('a batch the list applied', () => {
     const received = (modifier) => {
       applyChatBootstrapConfig({ appId: 1400, serverAdmin: 'administrator', businessNoticeSender: 'quillo_notice' })
       const data = envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose' }))
-      const sdk = { ID: `g-${modifier}`, conversationID: 'C2Cpeer', from: 'peer', modifier, time: T0 / 1000, type: 'TIMCustomElem', payload: { data } }
+      const sdk = {
+        ID: `g-${modifier}`,
+        conversationID: 'C2Cpeer',
+        from: 'peer',
+        modifier,
+        time: T0 / 1000,
+        type: 'TIMCustomElem',
+        payload: { data },
+      }
       return normalizeMessage(sdk, { loginUserId: 'me' })
     }
     it.each([
