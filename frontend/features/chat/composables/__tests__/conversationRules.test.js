@@ -66,6 +66,18 @@ describe('forbidden words', () => {
     expect(await store.refresh()).toBe(false)
     expect(store.words.value).toEqual(['微信'])
   })
+
+  it('judges a text anew once the words change', async () => {
+    let answer = { changed: true, version: '1', words: ['微信'], tip: '' }
+    let clock = 0
+    const store = createForbiddenWordStore({ fetchWords: async () => answer, now: () => clock })
+    await store.refresh()
+    expect([store.matches('加我微信'), store.matches('加我qq'), store.matches('加我qq')]).toEqual([true, false, false])
+    answer = { changed: true, version: '2', words: ['QQ'], tip: '' }
+    clock = 600_000
+    await store.refresh()
+    expect([store.matches('加我微信'), store.matches('加我qq')]).toEqual([false, true])
+  })
 })
 
 describe('revoked texts', () => {
