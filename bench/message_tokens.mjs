@@ -176,17 +176,28 @@ async function expandAndWatch({ length, timeoutMs }) {
   observer.observe({ type: "longtask" });
   const bubbles = [...document.querySelectorAll('[data-testid="bubble-text"]')].filter((el) => el.querySelector('[data-testid="bubble-text-fold"]'));
   const bubble = bubbles.at(-1);
-  const body = () => bubble.querySelector(".qb-text-body").textContent.length;
+  // The characters drawn, counted piece by piece as pieces come (a read of the whole body's
+  // text each frame would itself be a long task).
+  const pieces = bubble.querySelector(".qb-text-body").getElementsByClassName("qb-text-piece");
+  let counted = 0;
+  let drawnChars = 0;
+  const fold = bubble.querySelector('[data-testid="bubble-text-fold"]');
+  const body = () => {
+    // Until "收起" shows, the first piece is still the folded beginning.
+    if (!fold.textContent.includes("收起")) return 0;
+    for (; counted < pieces.length; counted++) drawnChars += pieces[counted].textContent.length;
+    return drawnChars;
+  };
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const started = performance.now();
-  bubble.querySelector('[data-testid="bubble-text-fold"]').click();
+  fold.click();
   while (body() !== length && performance.now() - started < timeoutMs) await frame();
   const drawnMs = performance.now() - started;
   // Tasks of the last frame report after it.
   await frame();
   await frame();
   observer.disconnect();
-  return { drawn: body() === length, drawnMs, longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length };
+  return { drawn: body() === length, chars: body(), drawnMs, longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length };
 }
 
 async function expandedInClient() {
@@ -233,7 +244,7 @@ async function expandedInClient() {
       // Folded again: the next run draws it anew.
       await page.getByTestId("bubble-text-fold").last().click();
       await page.waitForFunction(() => document.querySelectorAll('[data-testid="bubble-text-fold"]').length && [...document.querySelectorAll('[data-testid="bubble-text-fold"]')].at(-1).textContent.includes("展开"));
-      if (!expanded.drawn) throw new Error(`the expanded text was not drawn within 120 s`);
+      if (!expanded.drawn) throw new Error(`the expanded text was not drawn within 120 s (${expanded.chars} characters)`);
       rows.push(expanded);
     }
     // The baseline: the short folded text, expanded and folded with nothing to draw in pieces.
