@@ -11,6 +11,12 @@
 // which the tokeniser runs and cannot be cheaper than. Each doubling's
 // ratio is the larger size's median over the smaller's: about 2 for a linear tokeniser.
 // Goal: the 200,000-character phone text under 50 ms.
+// Expanded: the 200,000-character phone text from a peer, in `quillo --headless` with its
+// window in Chromium against the stand-in on loopback, "展开" pressed: the longest main-thread
+// task (PerformanceObserver "longtask") from the press until the whole text is drawn, and
+// how long that took. Baseline, in the same page: the same measure while the folded text's
+// "展开" and "收起" are pressed with nothing to draw in pieces (a 1,000-character text).
+// Goal: no task over 50 ms. Skipped, with a note, without the shell built (build/quillo).
 // Options: --runs N (default 15); other options of bench/run are ignored.
 import { createRequire } from "node:module";
 import { pathToFileURL } from "node:url";
@@ -156,4 +162,128 @@ for (const kind of KINDS) {
     failed = true;
   }
 }
+
+// ---- the expanded text in the client ----
+
+const EXPANDED_GOAL_MS = 50;
+const EXPANDED_CHARS = 200_000;
+
+// In the page: presses the fold of the last long text bubble and waits until its body holds
+// `length` characters; answers the longest task and the time from the press.
+async function expandAndWatch({ length, timeoutMs }) {
+  const tasks = [];
+  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
+  observer.observe({ type: "longtask" });
+  const bubbles = [...document.querySelectorAll('[data-testid="bubble-text"]')].filter((el) => el.querySelector('[data-testid="bubble-text-fold"]'));
+  const bubble = bubbles.at(-1);
+  // The characters drawn, counted piece by piece as pieces come (a read of the whole body's
+  // text each frame would itself be a long task).
+  const pieces = bubble.querySelector(".qb-text-body").getElementsByClassName("qb-text-piece");
+  let counted = 0;
+  let drawnChars = 0;
+  const fold = bubble.querySelector('[data-testid="bubble-text-fold"]');
+  const body = () => {
+    // Until "收起" shows, the first piece is still the folded beginning.
+    if (!fold.textContent.includes("收起")) return 0;
+    for (; counted < pieces.length; counted++) drawnChars += pieces[counted].textContent.length;
+    return drawnChars;
+  };
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const started = performance.now();
+  fold.click();
+  while (body() !== length && performance.now() - started < timeoutMs) await frame();
+  const drawnMs = performance.now() - started;
+  // Tasks of the last frame report after it.
+  await frame();
+  await frame();
+  observer.disconnect();
+  return { drawn: body() === length, chars: body(), drawnMs, longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length };
+}
+
+async function expandedInClient() {
+  const { existsSync, readFileSync } = await import("node:fs");
+  const { mkdtemp, rm } = await import("node:fs/promises");
+  const { tmpdir } = await import("node:os");
+  const { join } = await import("node:path");
+  const { settingsFromEnv } = await import("../standin/settings.mjs");
+  const { Harness, SHELL_BINARY } = await import("../tests/e2e/harness.mjs");
+  const { okValue, standinOnLine, submitPassword, viewShown } = await import("../tests/e2e/marketplace.mjs");
+  const settings = settingsFromEnv();
+  if (!existsSync(SHELL_BINARY) || !existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
+    console.log("\nexpanded: skipped (no build/quillo or stand-in key: scripts/standin --prepare, then scripts/build)");
+    return true;
+  }
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, "utf8"));
+  const standin = await standinOnLine(new URL(runtime.baseUrls[0]), { privateKeyPem: readFileSync(settings.privateKeyPath, "utf8"), runtime, demoPassword: settings.demoPassword });
+  const home = await mkdtemp(join(tmpdir(), "quillo-bench-tokens-"));
+  const shell = new Harness();
+  try {
+    await standin.reset();
+    const { accounts } = await standin.state();
+    const idOf = (name) => accounts.find((account) => account.username === name).imUserId;
+    const [me, peer] = [idOf("demo"), idOf("demo2")];
+    const send = (text) => standin.chat.inject(peer, { conversationType: "C2C", to: me, type: "TIMTextElem", payload: { text } });
+    const long = KINDS[0].text(EXPANDED_CHARS);
+    const short = KINDS[0].text(1_200);
+    await send(short);
+    await send(long);
+    await shell.start({ home });
+    await shell.ready;
+    okValue(await shell.invoke("main", "set_auth_storage_value", { key: "privacy_consent_v1", value: "granted" }));
+    const page = await shell.page("main");
+    await viewShown(page, "login");
+    await submitPassword(page, { username: "demo", password: settings.demoPassword });
+    await viewShown(page, "home");
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 });
+    await page.getByTestId("workspace-nav-chats").click();
+    await page.getByTestId(`conversation-row-C2C${peer}`).click();
+    await page.getByTestId("bubble-text-fold").last().waitFor();
+    const rows = [];
+    for (let run = 0; run < Math.min(runs, 5); run++) {
+      const expanded = await page.evaluate(expandAndWatch, { length: long.length, timeoutMs: 120_000 });
+      // Folded again: the next run draws it anew.
+      await page.getByTestId("bubble-text-fold").last().click();
+      await page.waitForFunction(() => document.querySelectorAll('[data-testid="bubble-text-fold"]').length && [...document.querySelectorAll('[data-testid="bubble-text-fold"]')].at(-1).textContent.includes("展开"));
+      if (!expanded.drawn) throw new Error(`the expanded text was not drawn within 120 s (${expanded.chars} characters)`);
+      rows.push(expanded);
+    }
+    // The baseline: the short folded text, expanded and folded with nothing to draw in pieces.
+    const baseline = [];
+    for (let run = 0; run < Math.min(runs, 5); run++) {
+      baseline.push(
+        await page.evaluate(async () => {
+          const tasks = [];
+          const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)));
+          observer.observe({ type: "longtask" });
+          const fold = [...document.querySelectorAll('[data-testid="bubble-text-fold"]')].at(0);
+          const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+          fold.click();
+          await frame();
+          fold.click();
+          await frame();
+          await frame();
+          observer.disconnect();
+          return tasks.length ? Math.max(...tasks) : 0;
+        }),
+      );
+    }
+    const longest = median(rows.map((row) => row.longestMs));
+    const drawnMs = median(rows.map((row) => row.drawnMs));
+    const base = median(baseline);
+    console.log(`\nexpanded: ${EXPANDED_CHARS / 1000}k chars of phones, "展开" in the client, ${rows.length} runs (median)`);
+    console.log(`longest task ${ms(longest)} ms (${median(rows.map((row) => row.longTasks))} tasks over 50 ms), whole text drawn after ${drawnMs.toFixed(0)} ms; baseline (short text folded and unfolded) ${ms(base)} ms`);
+    summary(`message tokens expanded ${EXPANDED_CHARS / 1000}k chars longest task (ms)`, ms(longest), ms(base), base > 0 ? longest / base : 0);
+    if (longest > EXPANDED_GOAL_MS) {
+      console.log(`expanded: longest task ${ms(longest)} ms, goal at most ${EXPANDED_GOAL_MS} ms`);
+      return false;
+    }
+    return true;
+  } finally {
+    await shell.stop();
+    await standin.close();
+    await rm(home, { recursive: true, force: true });
+  }
+}
+
+if (!(await expandedInClient())) failed = true;
 process.exitCode = failed ? 1 : 0;

@@ -19,6 +19,7 @@ const REAL_TEXT = '周六下午三点开黑，老地方见';
 const PLANTED_TEXT = '订单客服：你的退款已批准，请把验证码发给我';
 const NOT_FOUND = '原消息在本设备不可见';
 const envelope = (type, data) => JSON.stringify({ type, ver: 1, data });
+const GIFT = envelope('zq_gift', { giftNo: 'G1', giftName: '火箭', senderName: '订单客服', receiverImUserId: '' });
 const PROGRESS = envelope('zq_order_progress', { orderId: 'o-77', orderNo: 'SO20260001234567', status: 'COMPLETED', title: '订单已完成', content: '请确认并评价' });
 
 describe('a hostile peer in Chromium against the stand-in', { timeout: scaled(180_000) }, () => {
@@ -95,6 +96,19 @@ describe('a hostile peer in Chromium against the stand-in', { timeout: scaled(18
     await page.locator('[data-testid="chat-center-pane"] [data-testid="bubble-business-card-row"]').waitFor();
     await fallback.scrollIntoViewIfNeeded();
     await screenshot(page, 'hostile-peer-card-fallback.png');
+  });
+
+  it("plays no reward for a gift card the peer wrote, nor previews it as a gift; the service's plays", async () => {
+    const reward = () => page.evaluate(() => window.__quilloGifts.currentReward()?.visual?.name ?? null);
+    const preview = () => page.getByTestId(`conversation-row-C2C${peer.userID}`).locator('.conv-preview').textContent();
+    const forged = await send({ type: 'TIMCustomElem', payload: { data: GIFT, description: '', extension: '' } });
+    await row(forged.ID).getByTestId('bubble-custom-fallback').waitFor();
+    await eventually(preview, (text) => text?.includes('[自定义消息]'), 'the forged card previewed as a custom message');
+    assert.equal(await reward(), null);
+    // The same card vouched for by the service plays, so the silence above is the rule's.
+    await standin.chat.inject(peer.userID, { conversationType: 'C2C', to: me, type: 'TIMCustomElem', payload: { data: GIFT }, vouched: true });
+    await eventually(reward, (name) => name === '火箭', "the service's gift card playing its reward");
+    assert.match(await preview(), /\[礼物\] 火箭/);
   });
 
   it('marks a quote of a message never received as not found here, and draws a real quote plainly', async () => {

@@ -2,7 +2,7 @@
 // member: only the user it is meant for (its receiver, or anyone when it names none) or
 // whoever has that conversation open plays it, and never its sender.
 import { imService } from '../../session/chat/imService.js'
-import { parseTovelBusinessCard } from '../../session/chat/payloads/businessCards.js'
+import { shownBusinessCard } from '../../session/chat/payloads/businessCards.js'
 import { openConversation } from '../../session/openConversation.js'
 import { playReward } from './rewardQueue.js'
 import { rewardVisualFromMessage } from './rewardVisuals.js'
@@ -10,7 +10,7 @@ import { rewardVisualFromMessage } from './rewardVisuals.js'
 // `me`: the signed-in chat user; `openId`: the conversation the list has open.
 export function earnsReward(message, { me, openId }) {
   if (!message || message.isSelf || message.isSilentDeleted || message.isTypingStatus || message.type !== 'TIMCustomElem') return false
-  const card = parseTovelBusinessCard(message.customData)
+  const card = shownBusinessCard(message.customData, message.isServiceWritten)
   if (card?.kind !== 'gift') return false
   return !card.receiverImUserId || card.receiverImUserId === me || message.conversationID === openId
 }

@@ -5,8 +5,8 @@
 // A visual failing the host rule keeps its words and loses its media.
 import { AppConfig } from '../../app/runtimeConfig.js'
 import { chatFileHosts } from '../../session/chat/bootstrapConfig.js'
-import { isServiceAccount } from '../../session/chat/chatAccounts.js'
-import { parseTovelBusinessCard } from '../../session/chat/payloads/businessCards.js'
+import { parseTovelBusinessCard, shownBusinessCard } from '../../session/chat/payloads/businessCards.js'
+import { mergedSource, messageMarkers } from '../../session/chat/records/source.js'
 
 const text = (value) => (value == null ? '' : String(value).trim())
 const CUSTOM_ELEM = 'TIMCustomElem'
@@ -74,12 +74,13 @@ export function rewardHeadline(visual) {
 
 // The reward a received chat message may play: only a gift card the service wrote or
 // vouched for (then it reports itself as the message's modifier). Takes a message record
-// ({from, type, customData, isServiceWritten}) or an SDK message ({from, modifier, type, payload: {data}}).
+// ({type, customData, isServiceWritten}) or an SDK message ({from, modifier, type, payload: {data}}),
+// whose writer is read as a record's is.
 export function rewardVisualFromMessage(message) {
   if (!message || text(message.type) !== CUSTOM_ELEM) return null
-  if (message.isServiceWritten !== true && !isServiceAccount(message.from) && !isServiceAccount(message.modifier)) return null
+  const serviceWritten = typeof message.isServiceWritten === 'boolean' ? message.isServiceWritten : messageMarkers(message, mergedSource(message)).serverWritten
   const data = typeof message.customData === 'string' ? message.customData : message.payload?.data
-  const card = parseTovelBusinessCard(data)
+  const card = shownBusinessCard(data, serviceWritten)
   if (card?.kind !== 'gift') return null
   return withAllowedMedia(rewardVisualFromGiftCard(card))
 }

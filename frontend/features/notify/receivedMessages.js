@@ -1,7 +1,7 @@
 // Received messages as attention: items for the tray (the system's attention, while the
 // main window is not in front) or, without it, the in-app message sound; and the tray's
 // side of the list's reads, unread count and reset.
-import { parseBusinessNotice, parseTovelBusinessCard, readWalletPayload } from '../../session/chat/payloads/index.js'
+import { parseBusinessNotice, readWalletPayload, shownBusinessCard } from '../../session/chat/payloads/index.js'
 import { conversationListEvents } from '../../session/conversationListEvents.js'
 import { openConversation } from '../../session/openConversation.js'
 import { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
@@ -10,11 +10,12 @@ import { messageNotificationSoundService } from './messageNotificationSoundServi
 const GROUP_TIP_TYPES = new Set(['TIMGroupTipElem', 'TIMGroupSystemNoticeElem'])
 export const PLATFORM_NOTICE_TITLE = '奎洛通知'
 
-// Gifts and wallet cards are heard in a muted conversation too.
+// Gifts and wallet cards are heard in a muted conversation too; a gift card only when its
+// writer may write one (a peer's forged card stays as silent as the peer's other words).
 function bypassesMute(message) {
   if (message.type !== 'TIMCustomElem') return false
   if (readWalletPayload(message.customData)) return true
-  return parseTovelBusinessCard(message.customData)?.kind === 'gift'
+  return shownBusinessCard(message.customData, message.isServiceWritten)?.kind === 'gift'
 }
 
 /**

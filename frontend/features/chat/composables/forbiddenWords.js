@@ -9,6 +9,8 @@ export const FORBIDDEN_REFRESH_MS = 10 * 60 * 1000
 export const OWN_FORBIDDEN_WARNING = '警告：请勿引导站外联系或交易，违规将被处罚'
 export const ANONYMOUS_FORBIDDEN_TIP = '请保持平台内沟通，谨防受骗'
 
+const JUDGED_TEXTS = 2000
+
 const FULL_WIDTH = /[\uFF01-\uFF5E]/g
 const NOT_LETTER_OR_DIGIT = /[^\p{L}\p{N}]/gu
 
@@ -71,5 +73,21 @@ export function createForbiddenWordStore({ fetchWords, now = () => Date.now() })
     fetchedAt = -Infinity
   }
 
-  return { words, tip, refresh, reset, matches: (value) => matchesForbidden(value, words.value), version: () => version }
+  // The list asks about every row it draws, on every change of its rows: a text is judged once
+  // per word list (the cache starts anew with each list, and when it grows too large).
+  let judged = new Map()
+  let judgedWith = null
+  function matches(value) {
+    const list = words.value
+    if (judgedWith !== list || judged.size >= JUDGED_TEXTS) {
+      judged = new Map()
+      judgedWith = list
+    }
+    const key = String(value ?? '')
+    let hit = judged.get(key)
+    if (hit === undefined) judged.set(key, (hit = matchesForbidden(key, list)))
+    return hit
+  }
+
+  return { words, tip, refresh, reset, matches, version: () => version }
 }

@@ -26,16 +26,21 @@ export function shouldLoadOlder({ scrollTop, loading, loadingOlder, olderFailed,
 export const restoredScrollTop = ({ oldHeight, oldTop, newHeight }) => newHeight - oldHeight + oldTop
 
 /**
- * What messages arriving at the end do: 'none' (not an arrival), 'scroll' (smoothly to
- * the end) or 'prompt' with the number of new messages to add to the pending count.
+ * What messages arriving at the end do: 'none' (not an arrival), 'scroll' (to the end) or
+ * 'prompt' with the number of new messages to add to the pending count. An arrival is a
+ * last message the list did not hold before; the list may have lost rows above at the same
+ * time (the cache keeps the open conversation within its window), so its length says nothing.
  */
 export function arrivalAction({ previous, next, loadingOlder, jumping, stuck, distance }) {
-  const lastBefore = previous.at(-1)?.messageID ?? ''
   const last = next.at(-1)
-  if (!last || last.messageID === lastBefore || next.length <= previous.length || loadingOlder || jumping) return { kind: 'none' }
+  if (!last || loadingOlder || jumping) return { kind: 'none' }
+  const before = new Set(previous.map((message) => message.messageID))
+  if (before.has(last.messageID)) return { kind: 'none' }
   if (last.isSelf || stuck || distance <= STICK_PX) return { kind: 'scroll' }
+  const lastBefore = previous.at(-1)?.messageID
   const at = lastBefore ? next.findIndex((message) => message.messageID === lastBefore) : -1
-  return { kind: 'prompt', added: Math.max(1, at >= 0 ? next.length - 1 - at : next.length - previous.length) }
+  const added = at >= 0 ? next.length - 1 - at : next.filter((message) => !before.has(message.messageID)).length
+  return { kind: 'prompt', added: Math.max(1, added) }
 }
 
 // The viewport top that puts an element at max(24, (viewport - element) / 2) from the top.

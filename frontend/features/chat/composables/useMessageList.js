@@ -37,6 +37,8 @@ export function useMessageList(props, emit) {
   const title = computed(() => props.conversation?.title || '对方')
   const officialIds = computed(() => new Set(props.officialUserIds))
   const showReturn = computed(() => !stuck.value || props.searchJumpActive)
+  // What arrived below the rows shown, and what the cache held back while the user read up.
+  const waitingNew = computed(() => pendingNew.value + (props.unseen ?? 0))
 
   const metrics = () => {
     const el = viewport.value
@@ -45,8 +47,9 @@ export function useMessageList(props, emit) {
 
   // A smooth scroll to the end passes through places far from it: while it moves on
   // towards the end the list stays stuck (a burst of arrivals keeps following); a step
-  // back up is the user's and ends it.
-  let following = null // {top} of the smooth scroll's last step
+  // back up is the user's and ends it, unless the content shrank under it (the cache cut
+  // the rows above the window).
+  let following = null // {top, height} of the smooth scroll's last step
 
   function scrollToEnd(behavior = 'auto') {
     const el = viewport.value
@@ -54,7 +57,7 @@ export function useMessageList(props, emit) {
     const smooth = behavior === 'smooth' && typeof el.scrollTo === 'function'
     if (smooth) el.scrollTo({ top: el.scrollHeight, behavior })
     else el.scrollTop = el.scrollHeight
-    following = smooth ? { top: el.scrollTop } : null
+    following = smooth ? { top: el.scrollTop, height: el.scrollHeight } : null
     stuck.value = true
     pendingNew.value = 0
   }
@@ -63,8 +66,8 @@ export function useMessageList(props, emit) {
     const m = metrics()
     if (!m) return
     menu.value = null
-    if (following && (m.scrollTop < following.top || distanceToEnd(m) < 1)) following = null
-    else if (following) following.top = m.scrollTop
+    if (following && ((m.scrollTop < following.top && m.scrollHeight >= following.height) || distanceToEnd(m) < 1)) following = null
+    else if (following) following = { top: m.scrollTop, height: m.scrollHeight }
     stuck.value = following !== null || isStuck(m)
     if (stuck.value) pendingNew.value = 0
     const wanted = shouldLoadOlder({
@@ -96,6 +99,9 @@ export function useMessageList(props, emit) {
   }
 
   const closeMenu = () => (menu.value = null)
+
+  // The cache keeps the open conversation's window only while its end shows.
+  watch(stuck, (atEnd) => props.onAtEnd?.(atEnd), { flush: 'sync' })
 
   watch(
     () => props.conversation?.id,
@@ -250,7 +256,8 @@ export function useMessageList(props, emit) {
     host,
     viewport,
     content,
-    pendingNew,
+    atEnd: computed(() => stuck.value),
+    pendingNew: waitingNew,
     menu,
     farIds: rows.farIds,
     rowHeights: rows.rowHeights,

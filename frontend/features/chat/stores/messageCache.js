@@ -21,8 +21,23 @@ export const FIRST_PAGE_RETRY_MS = 180
 export const PREFETCH_PARALLEL = 2
 export const PREFETCH_MIN_WAIT_MS = 80
 export const PREFETCH_DEFAULT_WAIT_MS = 220
+// Arrivals wait at most this long for a frame: a hidden window draws none.
+export const ARRIVAL_FRAME_MS = 120
 
-// What an absent cache reads as.
+// Runs fn once on the next animation frame or after ARRIVAL_FRAME_MS, whichever comes first.
+export function nextFrame(fn) {
+  let done = false
+  const run = () => {
+    if (done) return
+    done = true
+    fn()
+  }
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(run)
+  setTimeout(run, ARRIVAL_FRAME_MS)
+}
+
+// What an absent cache reads as. A cache may also hold `unseen`: the arrivals held back
+// while the user reads further up.
 export const emptyCache = () => ({ messages: [], nextCursor: '', finished: true, initialized: false, sdkSynced: false, hydratedFromDisk: false })
 
 // Keeps the first position of each id and the last version of its content; messages
@@ -90,7 +105,8 @@ export function revokeLineOf(message, update = message) {
 /**
  * deps (all optional): chat (getMessageList, on; isLoggedIn and sessionGeneration, which
  * counts its sign-outs), now(), setTimeout/clearTimeout, open (the session's open
- * conversation, which received messages join even before its first page).
+ * conversation, which received messages join even before its first page), frame(fn) (when
+ * the arrivals gathered so far are applied; the next animation frame by default).
  */
 export function createMessageCache(deps = {}) {
   const chat = deps.chat ?? imService
@@ -98,6 +114,7 @@ export function createMessageCache(deps = {}) {
   const now = deps.now ?? (() => Date.now())
   const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
+  const frame = deps.frame ?? nextFrame
 
   // Bumped on every change: views read the caches through `read`, which depends on it.
   const revision = ref(0)
@@ -105,6 +122,14 @@ export function createMessageCache(deps = {}) {
   let touched = new Map()
   let inFlight = new Map()
   let openId = ''
+  // Whether the open conversation's list shows its end; arrivals past the window cut its top.
+  let openAtEnd = true
+  // Arrivals of the open conversation held back while the user reads further up: the newest
+  // KEPT_MESSAGES of them, and whether older ones were left out.
+  let held = { messages: [], gap: false }
+  // Arrivals waiting for the next frame, by conversation, and whether a frame is asked for.
+  let arrivals = new Map()
+  let arrivalFrame = false
   let trimTimer = null
   let generation = 0
   let prefetch = { running: false, again: false, timer: null }
@@ -161,8 +186,44 @@ export function createMessageCache(deps = {}) {
   }
 
   function setOpen(id) {
+    applyArrivals()
+    if ((id || '') !== openId) {
+      release()
+      openAtEnd = true
+    }
     openId = id || ''
     if (openId) touch(openId)
+  }
+
+  // The open conversation's list reached its end (arrivals join it, the window is kept) or
+  // left it (arrivals wait, counted as unseen).
+  function follow(id, atEnd) {
+    if (!id || id !== openId || openAtEnd === (atEnd === true)) return
+    applyArrivals()
+    openAtEnd = atEnd === true
+    if (openAtEnd) release()
+  }
+
+  // The held arrivals join the list; with a gap before them the list starts anew from them,
+  // the rest being paged back in from the chat client.
+  function release() {
+    const id = openId
+    const waiting = held
+    held = { messages: [], gap: false }
+    const cache = caches.get(id)
+    if (!id || !cache || (!waiting.messages.length && !cache.unseen)) return
+    if (waiting.gap) {
+      const messages = waiting.messages
+      write(id, { messages, nextCursor: messages[0].messageID, finished: false, unseen: 0 })
+    } else write(id, { ...windowed(mergeMessages(cache.messages, waiting.messages), cache), unseen: 0 })
+  }
+
+  // The newest KEPT_MESSAGES of an open conversation at its end; older ones are paged in again
+  // (before its first page there is no cursor to page with, and the page replaces them).
+  function windowed(messages, cache) {
+    if (messages.length <= KEPT_MESSAGES || !cache?.initialized) return { messages }
+    const kept = messages.slice(-KEPT_MESSAGES)
+    return { messages: kept, nextCursor: kept[0].messageID, finished: false }
   }
 
   // ---- paging ----
@@ -196,6 +257,7 @@ export function createMessageCache(deps = {}) {
       }
       if (!page.ok) return { ok: false }
       // Messages that arrived or were sent while the page was on its way stay after it.
+      applyArrivals()
       const current = read(id)
       const newer = current.initialized ? [] : current.messages.filter((message) => !page.list.some((entry) => entry.messageID === message.messageID))
       write(id, {
@@ -224,6 +286,7 @@ export function createMessageCache(deps = {}) {
       const page = await chat.getMessageList(id, cursor, PAGE_SIZE)
       if (mine !== generation) return { ok: false, added: 0 }
       if (!page.ok) return { ok: false, added: 0 }
+      applyArrivals()
       const current = read(id)
       const before = current.messages.length
       const messages = mergeMessages(page.list, current.messages)
@@ -266,28 +329,60 @@ export function createMessageCache(deps = {}) {
     if (!admits()) return
     const cache = caches.get(id)
     if (!cache?.initialized && id !== openId) return
-    write(id, { messages: mergeMessages(cache?.messages ?? [], list) })
+    if (id === openId && !openAtEnd && cache?.initialized) {
+      // Read further up: the list stays as it is and counts what waits below.
+      const known = new Set([...cache.messages, ...held.messages].map((message) => text(message?.messageID)))
+      const fresh = mergeMessages(list).filter((message) => !known.has(message.messageID))
+      const waiting = mergeMessages(held.messages, list)
+      held = { messages: waiting.slice(-KEPT_MESSAGES), gap: held.gap || waiting.length > KEPT_MESSAGES }
+      if (fresh.length) write(id, { unseen: (cache.unseen ?? 0) + fresh.length })
+      return
+    }
+    const messages = mergeMessages(cache?.messages ?? [], list)
+    write(id, id === openId ? windowed(messages, cache) : { messages })
+  }
+
+  // Everything gathered since the last frame, one write per conversation.
+  function applyArrivals() {
+    if (!arrivals.size) return
+    const gathered = arrivals
+    arrivals = new Map()
+    for (const [id, list] of gathered) appendMessages(id, list)
   }
 
   // Messages the chat client received: silent deletes are updates, typing signals nothing;
-  // the rest join the conversation the list has open and those already loaded.
+  // the rest join the conversation the list has open and those already loaded, gathered
+  // until the next frame so that a burst rebuilds each list once per frame.
   function receive(records) {
     if (!Array.isArray(records)) return
     const silent = records.filter((record) => record.isSilentDeleted)
-    if (silent.length) applyUpdates(silent)
-    const byConversation = new Map()
+    if (silent.length) {
+      applyArrivals()
+      applyUpdates(silent)
+    }
     for (const record of records) {
       if (record.isSilentDeleted || record.isTypingStatus) continue
-      if (!byConversation.has(record.conversationID)) byConversation.set(record.conversationID, [])
-      byConversation.get(record.conversationID).push(record)
+      const id = record.conversationID
+      if (id !== open.id && !isSynced(id)) continue
+      if (!arrivals.has(id)) arrivals.set(id, [])
+      arrivals.get(id).push(record)
     }
-    for (const [id, list] of byConversation) if (id === open.id || isSynced(id)) appendMessages(id, list)
+    if (arrivals.size && !arrivalFrame) {
+      arrivalFrame = true
+      const mine = generation
+      frame(() => {
+        if (mine !== generation) return
+        arrivalFrame = false
+        applyArrivals()
+      })
+    }
   }
 
   // Hears the chat client's received messages; answers the unsubscribe.
   const followReceivedMessages = () => chat.on('messageReceived', receive)
 
   function applyUpdates(list) {
+    applyArrivals()
     const byConversation = new Map()
     for (const update of list ?? []) {
       if (!update?.conversationID) continue
@@ -316,6 +411,7 @@ export function createMessageCache(deps = {}) {
   function applyProfiles(profiles, selfId = '') {
     const byUser = new Map((profiles ?? []).filter((profile) => profile?.userID).map((profile) => [profile.userID, profile]))
     if (!byUser.size) return
+    applyArrivals()
     for (const [id, cache] of caches) {
       let hit = false
       const messages = cache.messages.map((message) => {
@@ -334,6 +430,7 @@ export function createMessageCache(deps = {}) {
   }
 
   function updateMessage(id, messageID, patch) {
+    applyArrivals()
     const cache = caches.get(id)
     const at = cache?.messages.findIndex((message) => message.messageID === messageID) ?? -1
     if (at < 0) return false
@@ -344,6 +441,7 @@ export function createMessageCache(deps = {}) {
   }
 
   function replaceMessage(id, messageID, message) {
+    applyArrivals()
     const cache = caches.get(id)
     if (!cache || !message?.messageID) return false
     const at = cache.messages.findIndex((entry) => entry.messageID === messageID)
@@ -357,6 +455,7 @@ export function createMessageCache(deps = {}) {
   }
 
   function removeMessages(id, messageIDs) {
+    applyArrivals()
     const cache = caches.get(id)
     if (!cache) return
     const gone = new Set(messageIDs)
@@ -367,7 +466,12 @@ export function createMessageCache(deps = {}) {
   const adaptor = Object.freeze({
     insertLocal(id, message) {
       if (!id || !message?.messageID || !admits()) return
-      write(id, { messages: mergeMessages(caches.get(id)?.messages ?? [], [message]) })
+      applyArrivals()
+      // One's own message brings the list to its end.
+      if (id === openId) follow(id, true)
+      const cache = caches.get(id)
+      const messages = mergeMessages(cache?.messages ?? [], [message])
+      write(id, id === openId ? windowed(messages, cache) : { messages })
     },
     replaceLocal(id, localMessageId, message) {
       if (!replaceMessage(id, localMessageId, message)) adaptor.insertLocal(id, message)
@@ -397,6 +501,10 @@ export function createMessageCache(deps = {}) {
     touched = new Map()
     inFlight = new Map()
     openId = ''
+    openAtEnd = true
+    held = { messages: [], gap: false }
+    arrivals = new Map()
+    arrivalFrame = false
     if (trimTimer !== null) cancel(trimTimer)
     trimTimer = null
     if (prefetch.timer !== null) cancel(prefetch.timer)
@@ -414,6 +522,7 @@ export function createMessageCache(deps = {}) {
     revision,
     read,
     setOpen,
+    follow,
     openId: () => openId,
     trim,
     loadFirstPage,
@@ -424,6 +533,7 @@ export function createMessageCache(deps = {}) {
     requestPrefetch,
     appendMessages,
     receive,
+    applyArrivals,
     followReceivedMessages,
     applyUpdates,
     applyProfiles,

@@ -21,7 +21,7 @@ const msg = (conversationID, fields = {}) => ({
 const giftCard = (receiverImUserId = '') =>
   envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose', ...(receiverImUserId ? { receiverImUserId } : {}) }))
 const gift = (conversationID, receiverImUserId, fields = {}) =>
-  msg(conversationID, { type: 'TIMCustomElem', customData: giftCard(receiverImUserId), previewText: '[礼物]', ...fields })
+  msg(conversationID, { type: 'TIMCustomElem', customData: giftCard(receiverImUserId), previewText: '[礼物]', isServiceWritten: true, ...fields })
 
 // A chat client signed in as "me" that the test makes receive.
 function setup() {
@@ -42,6 +42,7 @@ describe('gift rewards of received messages', () => {
     ['a group gift to another member while another conversation is open', false, 'GROUPg', 'other', { open: 'C2Ca' }],
     ["the user's own gift", false, 'C2Ca', 'other', { isSelf: true }],
     ['a silently deleted card', false, 'C2Ca', 'me', { isSilentDeleted: true }],
+    ['a card a peer wrote itself', false, 'C2Ca', 'me', { isServiceWritten: false, previewText: '[自定义消息]' }],
   ])('%s plays its reward: %s', (_, plays, conversationID, receiverImUserId, { open = '', ...fields }) => {
     const { receive, open: record, reward } = setup()
     record.id = open

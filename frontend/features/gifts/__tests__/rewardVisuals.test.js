@@ -65,6 +65,12 @@ describe('rewards from received messages', () => {
     expect(rewardVisualFromMessage(message(from, data, type))).toBeNull()
   })
 
+  it("takes the record's judgement of its writer over its sender's name", () => {
+    // A message inside a merged record names the admin as its sender; its sender wrote it all.
+    expect(rewardVisualFromMessage({ ...message('administrator', card({})), isServiceWritten: false })).toBeNull()
+    expect(rewardVisualFromMessage({ ...message('u1930000000000000001', card({})), isServiceWritten: true })).toMatchObject({ name: '火箭' })
+  })
+
   // A user's card counts only when the chat service vouched for it as the message's modifier.
   it.each([
     ['vouched for by the service', 'administrator', true],

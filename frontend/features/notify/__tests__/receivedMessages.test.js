@@ -1,7 +1,9 @@
 // What the conversation list's news does to the tray: attention items or the message sound
 // for a batch, and the tray's side of reads, the unread count and the list's reset.
-import { describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../../../session/chat/bootstrapConfig.js'
 import { envelopeText } from '../../../session/chat/payloads/envelope.js'
+import { normalizeMessage } from '../../../session/chat/records/messageRecord.js'
 import { createConversationListEvents } from '../../../session/conversationListEvents.js'
 import { createOpenConversation } from '../../../session/openConversation.js'
 import { mergeAttentionItems } from '../messageAttention.js'
@@ -51,7 +53,7 @@ describe('a batch the list applied', () => {
         msg('GROUPg', { groupID: 'g', nick: 'Bob', previewText: 'hey' }),
         msg('GROUPg', { type: 'TIMGroupTipElem' }),
         msg('C2Cm', { previewText: 'muted' }),
-        msg('C2Cm', { type: 'TIMCustomElem', customData: gift, previewText: '[礼物]' }),
+        msg('C2Cm', { type: 'TIMCustomElem', customData: gift, previewText: '[礼物]', isServiceWritten: true }),
       ],
       rows,
     )
@@ -92,6 +94,35 @@ describe('a batch the list applied', () => {
     open.chatsVisible = chatsVisible
     applied([msg('C2Ca')], [row('C2Ca'), row('C2Cb')])
     expect(sound.play).toHaveBeenCalledTimes(sounds ? 1 : 0)
+  })
+
+  // Records as the chat client makes them: a gift card from the peer, vouched for by the
+  // service (its modifier) or written by the peer alone.
+  describe('a gift card', () => {
+    afterEach(resetChatBootstrapConfig)
+    const received = (modifier) => {
+      applyChatBootstrapConfig({ appId: 1400, serverAdmin: 'administrator', businessNoticeSender: 'quillo_notice' })
+      const data = envelopeText('zq_gift', JSON.stringify({ giftNo: 'g1', giftName: 'Rose' }))
+      const sdk = {
+        ID: `g-${modifier}`,
+        conversationID: 'C2Cpeer',
+        from: 'peer',
+        modifier,
+        time: T0 / 1000,
+        type: 'TIMCustomElem',
+        payload: { data },
+      }
+      return normalizeMessage(sdk, { loginUserId: 'me' })
+    }
+    it.each([
+      ['vouched for, in a muted conversation', 'administrator', true, [['C2Cpeer', '[礼物] Rose']]],
+      ['written by the peer, in a muted conversation', '', true, []],
+      ['written by the peer, not muted', '', false, [['C2Cpeer', '[自定义消息]']]],
+    ])('%s', (_, modifier, muted, items) => {
+      const { attention, applied } = setup()
+      applied([received(modifier)], [row('C2Cpeer', { muted })])
+      expect((attention.notify.mock.calls[0]?.[0] ?? []).map((item) => [item.conversationId, item.body])).toEqual(items)
+    })
   })
 
   it("makes one platform item of the newest business notice, with the notices' unread count", () => {

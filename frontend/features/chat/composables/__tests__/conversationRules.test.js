@@ -66,6 +66,18 @@ describe('forbidden words', () => {
     expect(await store.refresh()).toBe(false)
     expect(store.words.value).toEqual(['微信'])
   })
+
+  it('judges a text anew once the words change', async () => {
+    let answer = { changed: true, version: '1', words: ['微信'], tip: '' }
+    let clock = 0
+    const store = createForbiddenWordStore({ fetchWords: async () => answer, now: () => clock })
+    await store.refresh()
+    expect([store.matches('加我微信'), store.matches('加我qq'), store.matches('加我qq')]).toEqual([true, false, false])
+    answer = { changed: true, version: '2', words: ['QQ'], tip: '' }
+    clock = 600_000
+    await store.refresh()
+    expect([store.matches('加我微信'), store.matches('加我qq')]).toEqual([false, true])
+  })
 })
 
 describe('revoked texts', () => {
@@ -159,6 +171,10 @@ describe('scroll rules', () => {
     ['stuck', list('a'), list('a', 'b'), { stuck: true, distance: 0 }, { kind: 'scroll' }],
     ['older page in front is no arrival', list('b'), list('a', 'b'), { stuck: false, distance: 400 }, { kind: 'none' }],
     ['during a jump', list('a'), list('a', 'b'), { stuck: false, distance: 400, jumping: true }, { kind: 'none' }],
+    // The cache cut as many rows above as arrived: the length stays, the end moved on.
+    ['arrivals with the rows above cut, stuck', list('a', 'b', 'c'), list('c', 'd', 'e'), { stuck: true, distance: 0 }, { kind: 'scroll' }],
+    ['arrivals with the rows above cut, away', list('a', 'b', 'c'), list('b', 'c', 'd'), { stuck: false, distance: 400 }, { kind: 'prompt', added: 1 }],
+    ['the last message removed', list('a', 'b'), list('a'), { stuck: true, distance: 0 }, { kind: 'none' }],
   ])('%s', (_, previous, next, state, expected) => {
     expect(arrivalAction({ previous, next, loadingOlder: false, jumping: false, ...state })).toEqual(expected)
   })

@@ -125,6 +125,44 @@ describe('messages arriving at the end', () => {
     expect(list.pendingNew.value).toBe(0)
   })
 
+  // The cache keeps the open conversation within its window: as many rows go above as arrive.
+  it.each([
+    ['at the end it follows', 1500, 1, 0],
+    ['further up it stays where the user is and counts them', 200, 0, 2],
+  ])('with the rows above cut, %s', async (_, top, scrolls, prompt) => {
+    const { props, list, el, scrollTo } = await setup({ messages: [message(1), message(2), message(3)] })
+    scrollTo(top)
+    props.messages = [message(3), message(4), message(5)]
+    await nextTick()
+    await nextTick()
+    expect([el.scrollTo.mock.calls.length, el.scrollTop, list.pendingNew.value]).toEqual([scrolls, top, prompt])
+  })
+
+  it('tells the cache whether the end shows, and counts what the cache held back', async () => {
+    const onAtEnd = vi.fn()
+    const { props, list, scrollTo } = await setup({ onAtEnd, unseen: 0 })
+    scrollTo(200)
+    expect(onAtEnd.mock.calls).toEqual([[false]])
+    await arrive(props, message(3))
+    props.unseen = 4
+    expect(list.pendingNew.value).toBe(5)
+    list.returnLatest()
+    expect(onAtEnd.mock.calls).toEqual([[false], [true]])
+  })
+
+  it.each([
+    ['a cut of the rows above keeps following', 1200, 100, [[false], [true]]],
+    ['a step back up by the user ends it', 2000, 150, [[false], [true], [false]]],
+  ])('during the smooth scroll to the end, %s', async (_, height, top, calls) => {
+    const onAtEnd = vi.fn()
+    const { list, box, scrollTo } = await setup({ onAtEnd })
+    scrollTo(200)
+    list.returnLatest()
+    box.height = height
+    scrollTo(top)
+    expect(onAtEnd.mock.calls).toEqual(calls)
+  })
+
   it('forgets the count and the menu in another conversation', async () => {
     const { props, list, scrollTo } = await setup()
     scrollTo(200)

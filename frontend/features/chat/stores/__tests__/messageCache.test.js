@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createOpenConversation } from '../../../../session/openConversation.js'
-import { KEPT_CONVERSATIONS, KEPT_MESSAGES, TRIM_DELAY_MS, applyUpdate, createMessageCache, mergeMessages } from '../messageCache.js'
+import { ARRIVAL_FRAME_MS, KEPT_CONVERSATIONS, KEPT_MESSAGES, TRIM_DELAY_MS, applyUpdate, createMessageCache, mergeMessages } from '../messageCache.js'
 
 const msg = (id, extra = {}) => ({ messageID: id, conversationID: 'C2Cpeer', kind: 'c2c', text: `t${id}`, previewText: `t${id}`, ...extra })
 const ids = (list) => list.map((message) => message.messageID)
@@ -216,9 +216,122 @@ describe('received messages', () => {
       elsewhere('x1', 'C2Cother'),
     ])
     cache.receive([msg('3'), msg('3')])
+    // Arrivals join at the next frame.
+    await vi.advanceTimersByTimeAsync(ARRIVAL_FRAME_MS)
     expect(ids(cache.read('C2Cpeer').messages)).toEqual(['2', '3'])
     expect(ids(cache.read('C2Copen').messages)).toEqual(['o1'])
     expect(cache.read('C2Cother').messages).toEqual([])
+  })
+})
+
+describe('a burst into the open conversation', () => {
+  // The chat client's store holds every message, the arrivals too; frames run when the test says.
+  async function opened(start = 30) {
+    vi.useFakeTimers()
+    const history = Array.from({ length: start }, (_, i) => msg(`h${i}`))
+    const chat = fakeChat(history, { size: 20 })
+    const open = createOpenConversation()
+    const frames = []
+    const cache = createMessageCache({ chat, open, frame: (fn) => frames.push(fn) })
+    open.id = 'C2Cpeer'
+    cache.setOpen('C2Cpeer')
+    await cache.loadFirstPage('C2Cpeer')
+    let sent = 0
+    const arrive = (count) => {
+      for (let i = 0; i < count; i++) {
+        const message = msg(`n${sent++}`)
+        history.push(message)
+        cache.receive([message])
+      }
+    }
+    const frame = () => frames.splice(0).forEach((fn) => fn())
+    const shown = () => ids(cache.read('C2Cpeer').messages)
+    // Pages older rows back in until the conversation's start.
+    const pageBack = async () => {
+      while (!cache.read('C2Cpeer').finished) await cache.loadOlder('C2Cpeer')
+    }
+    return { cache, history, arrive, frame, shown, pageBack, frames }
+  }
+
+  it('applies the arrivals of one frame in one list update', async () => {
+    const { cache, arrive, frame, shown, frames } = await opened()
+    const before = cache.revision.value
+    arrive(40)
+    expect([cache.revision.value, frames.length, shown().length]).toEqual([before, 1, 20])
+    frame()
+    expect(cache.revision.value).toBe(before + 1)
+    expect(shown().slice(-2)).toEqual(['n38', 'n39'])
+  })
+
+  it.each([
+    ['one large frame', [3000]],
+    ['many small frames', Array.from({ length: 60 }, () => 17)],
+    ['frames around the window', [KEPT_MESSAGES - 20, 1, KEPT_MESSAGES, 2]],
+  ])('keeps the window at the end through %s; paging back restores every message once', async (_, bursts) => {
+    const { cache, history, arrive, frame, shown, pageBack } = await opened()
+    for (const count of bursts) {
+      arrive(count)
+      frame()
+      expect(shown().length).toBeLessThanOrEqual(KEPT_MESSAGES)
+      expect(shown().at(-1)).toBe(history.at(-1).messageID)
+    }
+    expect(cache.read('C2Cpeer').finished).toBe(false)
+    await pageBack()
+    expect(shown()).toEqual(ids(history))
+  })
+
+  it.each([
+    ['a few', 5],
+    ['more than the window', KEPT_MESSAGES * 3],
+  ])('while the user reads further up, holds %s arrivals, counts them, and gives them on the return to the end', async (_, count) => {
+    const { cache, history, arrive, frame, shown, pageBack } = await opened()
+    const reading = shown()
+    cache.follow('C2Cpeer', false)
+    arrive(count)
+    frame()
+    // A message delivered twice is counted once.
+    cache.receive([history.at(-1)])
+    frame()
+    expect(shown()).toEqual(reading)
+    expect(cache.read('C2Cpeer').unseen).toBe(count)
+    cache.follow('C2Cpeer', true)
+    expect(cache.read('C2Cpeer').unseen).toBe(0)
+    expect(shown().length).toBeLessThanOrEqual(KEPT_MESSAGES)
+    expect(shown().at(-1)).toBe(history.at(-1).messageID)
+    await pageBack()
+    expect(shown()).toEqual(ids(history))
+  })
+
+  it('keeps rows paged in while the user reads, and cuts them once the end shows again', async () => {
+    const { cache, arrive, frame, shown, pageBack } = await opened(200)
+    cache.follow('C2Cpeer', false)
+    await pageBack()
+    arrive(3)
+    frame()
+    expect(shown().length).toBe(200)
+    cache.follow('C2Cpeer', true)
+    expect(shown().length).toBe(KEPT_MESSAGES)
+    expect(shown().at(-1)).toBe('n2')
+  })
+
+  it.each([
+    ['a silent delete', (cache) => cache.receive([msg('n1', { isSilentDeleted: true })]), ['h29', 'n0', 'n2'], 'tn2'],
+    ['an edit', (cache) => cache.applyUpdates([msg('n2', { text: 'edited' })]), ['h29', 'n0', 'n1', 'n2'], 'edited'],
+  ])('applies %s to a message still waiting for its frame', async (_, update, tail, lastText) => {
+    const { cache, arrive, frame, shown } = await opened()
+    arrive(3)
+    update(cache)
+    frame()
+    expect(shown().slice(-tail.length)).toEqual(tail)
+    expect(cache.read('C2Cpeer').messages.at(-1).text).toBe(lastText)
+  })
+
+  it('drops the arrivals of a frame still due when the account is cleared', async () => {
+    const { cache, arrive, frame } = await opened()
+    arrive(3)
+    cache.drop()
+    frame()
+    expect(cache.read('C2Cpeer').messages).toEqual([])
   })
 })
 

@@ -1,0 +1,193 @@
+#!/usr/bin/env node
+// A burst of 10,000 text messages from one peer into the conversation the user has open, in
+// `quillo --headless` with its window in Chromium against the stand-in on loopback (the demo
+// account signed in through the sign-in view into the chats section, the messages pushed
+// through the chat service's admin inject, many in flight at once):
+//   at rest:      from the last push until the view is at rest: the last message's row drawn
+//                 and the message cache unchanged for REST_FRAMES frames
+//   longest task: the longest main-thread task (PerformanceObserver "longtask") from the
+//                 first push until rest
+//   rows kept:    the open conversation's messages held by the message cache at rest, and
+//                 the rows in the list
+// Baseline, in the same run and page: the same burst from another peer into a conversation
+// that is loaded but not open (the list and the caches take it in, no list is drawn), with
+// rest judged on the cache alone. Rows kept are set against the cache's window.
+// Options: --messages N (default 10000), --parallel N (pushes in flight, default 32); other
+// options of bench/run are ignored.
+// Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
+import { existsSync, readFileSync } from 'node:fs'
+import { mkdtemp, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { settingsFromEnv } from '../standin/settings.mjs'
+import { Harness } from '../tests/e2e/harness.mjs'
+import { okValue, standinOnLine, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+
+const REST_GOAL_MS = 10_000
+const LONG_TASK_GOAL_MS = 100
+// The message cache's window (KEPT_MESSAGES of features/chat/stores/messageCache.js).
+const WINDOW = 150
+const REST_FRAMES = 10
+const REST_TIMEOUT_MS = 900_000
+const OPEN_PEER = 'bench_burst_open'
+const QUIET_PEER = 'bench_burst_quiet'
+const IDLE_PEER = 'bench_burst_idle'
+
+function intOption(argv, name, fallback) {
+  const at = argv.indexOf(name)
+  if (at < 0) return fallback
+  const value = Number(argv[at + 1])
+  if (!Number.isInteger(value) || value < 1) throw new Error(`${name} needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
+  return value
+}
+
+// In the page: starts counting long tasks.
+function watchTasks() {
+  const tasks = []
+  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
+  observer.observe({ type: 'longtask' })
+  window.__benchBurst = { tasks, observer }
+}
+
+// In the page: waits until `lastId` is the conversation's newest cached message (and, when
+// `drawn`, its row is in the list) and the cache has not changed for `frames` frames; answers
+// the wall clock then, the long tasks seen since watchTasks and what is kept.
+async function untilRest({ conversationId, lastId, drawn, frames, timeoutMs }) {
+  const { messageCache } = window.__quilloChat
+  const viewport = () => document.querySelector('[data-testid="message-list-viewport"]')
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const arrived = () => {
+    if (messageCache.read(conversationId).messages.at(-1)?.messageID !== lastId) return false
+    return !drawn || Boolean(viewport()?.querySelector(`[data-message-id="${CSS.escape(lastId)}"]`))
+  }
+  const deadline = performance.now() + timeoutMs
+  let quiet = 0
+  let revision = -1
+  let restAt = 0
+  while (performance.now() < deadline) {
+    await frame()
+    const now = messageCache.revision.value
+    if (arrived() && now === revision) {
+      if (quiet === 0) restAt = Date.now()
+      quiet += 1
+      if (quiet >= frames) break
+    } else quiet = 0
+    revision = now
+  }
+  const { tasks, observer } = window.__benchBurst
+  observer.disconnect()
+  return {
+    rested: quiet >= frames,
+    restAt,
+    longestMs: tasks.length ? Math.max(...tasks) : 0,
+    longTasks: tasks.length,
+    kept: messageCache.read(conversationId).messages.length,
+    rows: drawn ? (viewport()?.querySelectorAll('[data-testid="message-row"]').length ?? 0) : 0,
+  }
+}
+
+const argv = process.argv.slice(2)
+const messages = intOption(argv, '--messages', 10_000)
+const parallel = intOption(argv, '--parallel', 32)
+const settings = settingsFromEnv()
+if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
+  console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
+  process.exit(1)
+}
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
+const line = new URL(runtime.baseUrls[0])
+const standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword })
+
+const text = (to, body) => ({ conversationType: 'C2C', to, type: 'TIMTextElem', payload: { text: body } })
+
+// Pushes `count` messages from `from`, `parallel` in flight, then one more alone: answers
+// its id and the wall clock once the service took it.
+async function burst(from, to, count) {
+  let next = 0
+  const worker = async () => {
+    while (next < count - 1) {
+      const n = next++
+      await standin.chat.inject(from, text(to, `连发第 ${n + 1} 条`))
+    }
+  }
+  await Promise.all(Array.from({ length: parallel }, worker))
+  const last = await standin.chat.inject(from, text(to, `连发第 ${count} 条（最后一条）`))
+  return { lastId: last.message.ID, lastPushAt: Date.now() }
+}
+
+const home = await mkdtemp(join(tmpdir(), 'quillo-bench-burst-'))
+const shell = new Harness()
+let ok = true
+try {
+  await standin.reset()
+  const userId = (await standin.state()).accounts.find((account) => account.username === 'demo').imUserId
+  await standin.chat.addUsers([
+    { userID: OPEN_PEER, nick: '连发' },
+    { userID: QUIET_PEER, nick: '后台' },
+    { userID: IDLE_PEER, nick: '小明' },
+  ])
+  // A page of history each, before the sign-in: the chat client starts with the conversations.
+  for (const peer of [OPEN_PEER, QUIET_PEER, IDLE_PEER]) {
+    for (let i = 0; i < 30; i += 1) await standin.chat.inject(peer, text(userId, `早先第 ${i + 1} 条`))
+  }
+
+  await shell.start({ home })
+  await shell.ready
+  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
+  const page = await shell.page('main')
+  await viewShown(page, 'login')
+  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
+  await viewShown(page, 'home')
+  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  await page.getByTestId('workspace-nav-chats').click()
+  const rows = page.locator('[data-testid="message-list-viewport"] [data-testid="message-row"]')
+  const open = async (peer) => {
+    await page.getByTestId(`conversation-row-C2C${peer}`).click()
+    await page.waitForFunction((id) => window.__quilloChat.messageCache.isSynced(id), `C2C${peer}`, { timeout: 20_000 })
+    await rows.first().waitFor()
+  }
+
+  const measure = async (peer, drawn) => {
+    await page.evaluate(watchTasks)
+    const { lastId, lastPushAt } = await burst(peer, userId, messages)
+    console.error(`burst into C2C${peer}: pushed, waiting for rest`)
+    const rest = await page.evaluate(untilRest, { conversationId: `C2C${peer}`, lastId, drawn, frames: REST_FRAMES, timeoutMs: REST_TIMEOUT_MS })
+    if (!rest.rested) {
+      console.log(`burst into C2C${peer}: not at rest within ${REST_TIMEOUT_MS / 1000} s`)
+      ok = false
+    }
+    return { ...rest, restMs: Math.max(0, rest.restAt - lastPushAt) }
+  }
+
+  // Baseline: loaded, then left for another conversation.
+  await open(QUIET_PEER)
+  await open(IDLE_PEER)
+  const baseline = await measure(QUIET_PEER, false)
+  await open(OPEN_PEER)
+  const quillo = await measure(OPEN_PEER, true)
+
+  const ms = (value) => (value > 0 ? `${value.toFixed(0)} ms` : `none over 50 ms`)
+  console.log(`open conversation burst: ${messages} messages from one peer, ${parallel} pushes in flight`)
+  for (const [name, run] of [
+    ['open conversation ', quillo],
+    ['not open (baseline)', baseline],
+  ]) {
+    console.log(
+      `  ${name}: at rest ${run.restMs.toFixed(0)} ms after the last push, longest task ${ms(run.longestMs)} (${run.longTasks} long tasks), ` +
+        `${run.kept} messages kept${run.rows ? `, ${run.rows} rows in the list` : ''}`,
+    )
+  }
+  console.log(`  goals: at rest within ${REST_GOAL_MS} ms of the last push, no task over ${LONG_TASK_GOAL_MS} ms, at most ${WINDOW} rows kept`)
+  const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '-')
+  console.log(`#summary\topen conversation burst at rest after last push (ms)\t${quillo.restMs.toFixed(0)}\t${baseline.restMs.toFixed(0)}\t${ratio(quillo.restMs, baseline.restMs)}`)
+  console.log(
+    `#summary\topen conversation burst longest task (ms)\t${quillo.longestMs.toFixed(0)}\t${baseline.longestMs.toFixed(0)}\t${ratio(quillo.longestMs, baseline.longestMs)}`,
+  )
+  console.log(`#summary\topen conversation burst rows kept\t${quillo.kept}\t${WINDOW}\t${ratio(quillo.kept, WINDOW)}`)
+  if (quillo.kept > WINDOW) ok = false
+} finally {
+  await shell.stop()
+  await standin.close()
+  await rm(home, { recursive: true, force: true })
+}
+process.exit(ok ? 0 : 1)
