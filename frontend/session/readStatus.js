@@ -31,9 +31,9 @@ export function asksReadReceipt(conversation, allowed = readReceiptsAllowed()) {
 
 // The context the chat client's receipt batch reads: the SDK's own messages of the open
 // conversation (the records carry theirs as `sdkMessage`).
-export function readReceiptContext({ conversationId, loginUserId, records }) {
+export function readReceiptContext({ conversationId, loginUserId, records, allowed = readReceiptsAllowed() }) {
   return {
-    isReadStatusEnabled: readReceiptsAllowed(),
+    isReadStatusEnabled: allowed === true,
     currentConversationId: conversationId,
     loginUserId,
     getMessages: () => (records() ?? []).map((record) => record?.sdkMessage).filter((message) => message && typeof message === 'object'),

@@ -14,7 +14,7 @@ import { imService } from '../../../session/chat/imService.js'
 import { conversationListEvents } from '../../../session/conversationListEvents.js'
 import { openConversation, windowInFront } from '../../../session/openConversation.js'
 import { FeatureCode, appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
-import { readReceiptContext } from '../../../session/readStatus.js'
+import { readReceiptContext, readReceiptsAllowed } from '../../../session/readStatus.js'
 import { messageCache } from '../../chat/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
@@ -81,6 +81,7 @@ export function createConversationListStore(deps = {}) {
   const relations = deps.relations ?? listRelations
   const repository = deps.repository ?? conversationsRepository
   const raiseEvent = deps.raiseEvent ?? raisePageEvent
+  const receiptsAllowed = deps.receiptsAllowed ?? readReceiptsAllowed
   const friendIds = deps.friendIds ?? (() => (relations.state?.friends ?? []).map((friend) => friend.imUserId).filter(Boolean))
 
   // What the list holds before an account's first page and again after sign-out.
@@ -178,7 +179,8 @@ export function createConversationListStore(deps = {}) {
     if (!cache?.initialized && caches.loadFirstPage) loadThenRefreshPreview(record.id)
   }
 
-  const previewLoads = new Set()
+  // Once per conversation and account: a page that shows nothing usable stays as it is.
+  let previewLoads = new Set()
   function loadThenRefreshPreview(id) {
     if (previewLoads.has(id)) return
     previewLoads.add(id)
@@ -189,7 +191,6 @@ export function createConversationListStore(deps = {}) {
         if (mine === generation && result?.ok) refreshPreview(id)
       })
       .catch(() => {})
-      .finally(() => previewLoads.delete(id))
   }
 
   function refreshPreview(id, changes = {}) {
@@ -488,7 +489,10 @@ export function createConversationListStore(deps = {}) {
   }
 
   function sendReceipts(id, records) {
-    chat.scheduleSendReadReceipts?.(readReceiptContext({ conversationId: id, loginUserId: chat.getLoginUserId?.() ?? '', records }), 120)
+    chat.scheduleSendReadReceipts?.(
+      readReceiptContext({ conversationId: id, loginUserId: chat.getLoginUserId?.() ?? '', records, allowed: receiptsAllowed() }),
+      120,
+    )
   }
 
   // The chats section tells whether it shows the open conversation.
@@ -865,6 +869,7 @@ export function createConversationListStore(deps = {}) {
     lastSyncStartedAt = -Infinity
     conversations.value = []
     publishedCounts = ''
+    previewLoads = new Set()
     Object.assign(state, emptyList())
     events.emit('reset')
     events.emit('unreadChanged', 0)

@@ -10,6 +10,7 @@ import {
   UI_SETTINGS_UPDATED_EVENT,
   WINDOW_BEHAVIOR_UPDATED_EVENT,
   broadcastEvent,
+  listenBroadcast,
 } from '../../../app/events.js'
 import { normalizeSendShortcut } from '../../../app/settingsSync.js'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
@@ -29,6 +30,7 @@ export function useSettingsState({
   emitOnBus = (event, payload) => (isDesktopShell() ? busEmit(event, payload).catch(() => {}) : Promise.resolve()),
   applyUi = applyUiSettingsToDom,
   onShortcutChange = () => {},
+  listenSound = (receive) => listenBroadcast(NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, receive),
   notify,
 }) {
   const state = reactive({
@@ -201,6 +203,14 @@ export function useSettingsState({
   function start() {
     load()
     watchChanges()
+    // The main window loads the account's sound settings after sign-in: copied again here.
+    stops.push(
+      listenSound((payload) => {
+        if (payload === null || typeof payload !== 'object') return
+        soundService.applyExternalSettingsUpdate(payload)
+        copySound()
+      }),
+    )
     return loadBootstrap()
   }
 
