@@ -69,7 +69,8 @@ export function previewText(record, memberRemark = () => '') {
 
 // A row whose service preview says nothing, or names a message silently deleted
 // (moderated), shows the newest cached message that may still be shown.
-export const needsCachedPreview = (record) => blank(record.previewBody) || record.previewBody.trim() === MESSAGE_PLACEHOLDER || record.lastMessageIsSilentDeleted === true
+export const needsCachedPreview = (record) =>
+  blank(record.previewBody) || record.previewBody.trim() === MESSAGE_PLACEHOLDER || record.lastMessageIsSilentDeleted === true
 
 export function cachedPreviewSource(messages) {
   for (let at = (messages?.length ?? 0) - 1; at >= 0; at--) {

@@ -70,7 +70,12 @@ export function useSettingsState({
     storage.set(StorageKeys.privacyShowOnlineStatus, '0')
   }
 
-  const broadcastSound = () => broadcast(NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, soundService.currentSettingsSnapshot())
+  let soundSent = ''
+  const broadcastSound = () => {
+    const snapshot = soundService.currentSettingsSnapshot()
+    soundSent = JSON.stringify(snapshot)
+    return broadcast(NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, snapshot)
+  }
 
   function load() {
     if (isWindows) {
@@ -206,7 +211,8 @@ export function useSettingsState({
     // The main window loads the account's sound settings after sign-in: copied again here.
     stops.push(
       listenSound((payload) => {
-        if (payload === null || typeof payload !== 'object') return
+        // Its own announcement coming back changes nothing here.
+        if (payload === null || typeof payload !== 'object' || JSON.stringify(payload) === soundSent) return
         soundService.applyExternalSettingsUpdate(payload)
         copySound()
       }),
