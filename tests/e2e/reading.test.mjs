@@ -106,6 +106,8 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     const peer = `C2C${b.userId}`;
     await open(a, peer);
     await eventually(() => held(a.userId, peer), (entry) => entry?.unreadCount === 0, 'the greeting read');
+    // The badge counts the business notices too.
+    const before = await eventually(() => navUnread(a), () => true, "A's 消息 badge");
     await a.page.getByTestId('workspace-nav-masters').click();
     await a.page.getByTestId('conversation-list-pane').waitFor({ state: 'detached' });
 
@@ -116,14 +118,14 @@ describe('reading: receipts, the read mark and the tray, two clients against the
       },
       [a.userId, '看到回我一下'],
     );
-    await eventually(() => navUnread(a), (count) => count === 1, "the message counted on A's 消息 badge");
+    await eventually(() => navUnread(a), (count) => count === before + 1, "the message counted on A's 消息 badge");
     assert.equal((await held(a.userId, peer)).unreadCount, 1, 'unread at the service while A is elsewhere');
 
     // Back in the chats: the conversation is still open, and what arrived is read.
     await openChats(a);
     await a.page.getByTestId('bubble-text').filter({ hasText: '看到回我一下' }).waitFor();
     await eventually(() => held(a.userId, peer), (entry) => entry?.unreadCount === 0, 'read at the service once shown');
-    await eventually(() => navUnread(a), (count) => count === 0, "A's 消息 badge cleared");
+    await eventually(() => navUnread(a), (count) => count === before, "A's 消息 badge back to the notices");
   });
 
   it("drops B's popup row and stops the blinking when A reads B on another device", async () => {
