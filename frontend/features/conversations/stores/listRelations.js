@@ -229,8 +229,11 @@ export function createListRelations(deps = {}) {
   }
 
   let changedUsers = new Set()
-  function refreshUsers(userIds, { friends = false } = {}) {
+  function noteChangedUsers(userIds) {
     for (const id of Array.isArray(userIds) ? userIds : []) if (typeof id === 'string' && id) changedUsers.add(id)
+  }
+  // Only relations already known: the others load when their rows come into view.
+  function refreshUsers({ friends = false } = {}) {
     const ids = [...changedUsers].filter((id) => state.relations.has(id))
     changedUsers = new Set()
     if (friends) loadFriends()
@@ -258,8 +261,14 @@ export function createListRelations(deps = {}) {
       chat.on('groupApplicationChanged', () => schedule(refreshGroupApplications, GROUP_APPLICATION_DELAY_MS)),
       // Relations changed elsewhere (another device, the other side): the friends and
       // the named users' relations, the group roles read again.
-      chat.on('followListUpdated', (change) => debounce('friends', () => refreshUsers(change?.userIDs, { friends: true }), FRIENDS_REFRESH_DELAY_MS)),
-      chat.on('blacklistUpdated', (change) => debounce('blocks', () => refreshUsers(change?.userIDs), BLOCKS_REFRESH_DELAY_MS)),
+      chat.on('followListUpdated', (change) => {
+        noteChangedUsers(change?.userIDs)
+        debounce('friends', () => refreshUsers({ friends: true }), FRIENDS_REFRESH_DELAY_MS)
+      }),
+      chat.on('blacklistUpdated', (change) => {
+        noteChangedUsers(change?.userIDs)
+        debounce('blocks', () => refreshUsers(), BLOCKS_REFRESH_DELAY_MS)
+      }),
       chat.on('groupListUpdated', () => debounce('groups', refreshGroups, GROUPS_REFRESH_DELAY_MS)),
     ]
     stopApplications = () => stops.splice(0).forEach((stop) => stop())
