@@ -514,6 +514,29 @@ describe('presence, actions and reset', () => {
     expect(on.conversations.value.find((r) => r.id === 'C2Ca')).toMatchObject({ online: false, onlineLabel: '' })
   })
 
+  it('watches the friends as well as the peers of the list', async () => {
+    const { ops, relations, store } = setup({ presence: true })
+    relations.state.friends = [{ imUserId: 'friend' }, { imUserId: 'a' }]
+    store.bindAccount('me')
+    store.onConversationsChanged([conv('C2Ca')])
+    await store.refreshPresence({ force: true })
+    expect(ops.getUserStatus.mock.calls.at(-1)[0].sort()).toEqual(['a', 'friend'])
+  })
+
+  it('syncs again when the page becomes visible', async () => {
+    const { store, chat } = setup({ all: [conv('C2Ca')] })
+    const { loading, stop } = store.start()
+    await loading
+    await vi.advanceTimersByTimeAsync(5000)
+    chat.calls.length = 0
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('visible')
+    document.dispatchEvent(new Event('visibilitychange'))
+    await vi.advanceTimersByTimeAsync(120)
+    expect(chat.calls).toEqual([{ cursor: '', count: 100 }])
+    visibility.mockRestore()
+    stop()
+  })
+
   it('pins at once and syncs; failures answer the service text', async () => {
     const { store, ops } = setup()
     store.bindAccount('me')
