@@ -128,6 +128,37 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     await eventually(() => navUnread(a), (count) => count === before, "A's 消息 badge back to the notices");
   });
 
+  it('leaves a message unread while the window is shown but not focused, and reads it when its popup row opens the conversation open already', async () => {
+    const peer = `C2C${b.userId}`;
+    await open(a, peer);
+    await eventually(() => held(a.userId, peer), (entry) => entry?.unreadCount === 0, 'nothing unread');
+    // Another application has the focus; the window still shows.
+    await a.page.evaluate(() => {
+      document.hasFocus = () => false;
+    });
+    try {
+      await b.page.evaluate(
+        async ([to, text]) => {
+          const tim = window.__quilloChat.imService.getTimInstance();
+          await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
+        },
+        [a.userId, '有空回我'],
+      );
+      await a.page.getByTestId('bubble-text').filter({ hasText: '有空回我' }).waitFor();
+      await a.page.getByTestId(`conversation-row-${peer}`).getByTestId('conversation-unread').waitFor();
+      assert.equal((await held(a.userId, peer)).unreadCount, 1, 'unread at the service while unfocused');
+      // The tray popup's row for it: the same conversation, open already.
+      await a.page.evaluate(
+        (id) => window.dispatchEvent(new CustomEvent('zq:open-notify-conversation', { detail: { conversationId: id, targetType: 'conversation', targetValue: id } })),
+        peer,
+      );
+      await a.page.getByTestId(`conversation-row-${peer}`).getByTestId('conversation-unread').waitFor({ state: 'detached' });
+      await eventually(() => held(a.userId, peer), (entry) => entry?.unreadCount === 0, 'read at the service');
+    } finally {
+      await a.page.evaluate(() => delete document.hasFocus);
+    }
+  });
+
   it("drops B's popup row and stops the blinking when A reads B on another device", async () => {
     const peer = `C2C${b.userId}`;
     const attention = () => a.page.evaluate(() => window.__quilloNotify.attention());
