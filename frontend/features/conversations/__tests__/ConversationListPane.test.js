@@ -188,6 +188,14 @@ describe('the chats section', () => {
     expect(store.select).toHaveBeenLastCalledWith('C2Ca')
   })
 
+  it('offers the first unread of a conversation the workspace opens, counted before opening read it', async () => {
+    const store = markRaw(fakeStore([record('C2Ca', { unread: 12 })]))
+    store.select.mockImplementation((id) => (store.conversations.value = store.conversations.value.map((r) => (r.id === id ? { ...r, unread: 0 } : r))))
+    const { root } = mount(ConversationsSection, { store, request: { conversationId: 'C2Ca', token: 1 } })
+    // The view (a stand-in here) is handed the count from before the open read it.
+    await vi.waitFor(() => expect(root.querySelector('[data-testid="chat-session-title"]')?.getAttribute('opened-unread')).toBe('12'))
+  })
+
   it('reads the open conversation asked for again, keeps it over a rebuild, and tells when it shows', async () => {
     const store = markRaw(fakeStore([record('C2Ca'), record('GROUPg')]))
     const request = { conversationId: 'GROUPg', token: 1 }
