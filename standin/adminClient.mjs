@@ -151,6 +151,8 @@ export function createAdminClient(origin) {
       sig: (userID, ttlSeconds) => call('POST', 'chat/sig', { userID, ...(ttlSeconds === undefined ? {} : { ttlSeconds }) }),
       relation: (userID, kind, userIDList, isAdd = true) => call('POST', 'chat/relations', { userID, kind, userIDList, isAdd }),
       setRemark: (userID, peerID, remark) => call('POST', 'chat/remark', { userID, peerID, remark }),
+      // The user read the conversation on another device.
+      readElsewhere: (userID, conversationID) => call('POST', 'chat/read', { userID, conversationID }),
       // failure: { code, message? } makes every call of op fail; null switches it off.
       setSwitch: (op, failure) => call('POST', 'chat/switches', { op, failure }),
       // rules: { nonMutualOneMessage?, userStatusUnsupported? }

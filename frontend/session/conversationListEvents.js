@@ -9,6 +9,8 @@ export const CONVERSATION_LIST_EVENTS = Object.freeze([
   'messagesApplied',
   'conversationRead', // (conversationId) read here, by opening it or by the action
   'unreadChanged', // (count) chat unread plus the business notices' unread
+  // ({ rows, platformUnread }) a row's unread count or the business notices' changed
+  'unreadCountsChanged',
   'reset', // () the list emptied: sign-out, account switch, stop
 ])
 

@@ -14,3 +14,18 @@ export const windowShown = () => typeof document !== 'undefined' && document.vis
 
 // The window is shown and focused: a message arriving in the open conversation is read.
 export const windowInFront = () => windowShown() && document.hasFocus()
+
+// The open conversation is read only while the user can see it: the chats section shows
+// it, in a visible, focused window that the lock screen does not cover.
+export function readsOpenConversation({ sectionShown, visible, focused, locked }) {
+  return sectionShown === true && visible === true && focused === true && locked !== true
+}
+
+export const openConversationInFront = (open = openConversation) =>
+  typeof document !== 'undefined' &&
+  readsOpenConversation({
+    sectionShown: open.chatsVisible,
+    visible: document.visibilityState === 'visible',
+    focused: document.hasFocus(),
+    locked: storedLockState(),
+  })

@@ -526,6 +526,18 @@ describe('chat service', () => {
     assert.equal(carol.pushes.filter((p) => p.event === 'MESSAGE_READ_RECEIPT_RECEIVED').length, 0)
   })
 
+  it("marks a conversation read on the user's other device: the count drops, the sender hears, an unknown one is refused", async () => {
+    const alice = await as('alice')
+    const bob = await as('bob')
+    const sent = await bob.call('sendMessage', text('alice', 'seen on the phone'))
+    await alice.waitFor('TOTAL_UNREAD_MESSAGE_COUNT_UPDATED', (n) => n === 1)
+    await admin.chat.readElsewhere('alice', 'C2Cbob')
+    await alice.waitFor('TOTAL_UNREAD_MESSAGE_COUNT_UPDATED', (n) => n === 0)
+    const [read] = await bob.waitFor('MESSAGE_READ_BY_PEER')
+    assert.deepEqual(read.data.map((m) => m.ID), [sent.message.ID])
+    await assert.rejects(admin.chat.readElsewhere('alice', 'C2Cnobody'), /400/)
+  })
+
   it('pages history newest first, twenty at a time', async () => {
     const alice = await as('alice')
     for (let i = 1; i <= 45; i++) await admin.chat.inject('bob', text('alice', `m${i}`).message)

@@ -12,6 +12,7 @@ export function installServiceAdmin(c) {
     ensureUser,
     groupSummary,
     keyOfConversationId,
+    markRead,
     messageView,
     profile,
     push,
@@ -25,6 +26,12 @@ export function installServiceAdmin(c) {
   // ---- the admin side -----------------------------------------------------------------
 
   const admin = {
+    // The user read a conversation on a device of theirs this service does not see (a
+    // phone): the service's side of it, as that device's read mark would leave it.
+    readElsewhere(userID, conversationID) {
+      if (!userConversations.get(idText(userID, 'userID'))?.has(idText(conversationID, 'conversationID'))) throw badParams('conversationID')
+      markRead(userID, conversationID)
+    },
     issueSig: (userID, ttlMs = settings.sigTtlMs) => signUserSig({ key: settings.sigKey, appId: settings.appId, userID, expiresAt: now() + ttlMs }),
     addUsers(list) {
       return list.map((entry) => profile(ensureUser(entry.userID, { nick: entry.nick, avatar: entry.avatar, selfSignature: entry.selfSignature }).userID))

@@ -5,7 +5,7 @@
 // reaches other areas through the session (session/conversationListEvents.js,
 // session/openConversation.js); the message cache, gifts and notify subscribe themselves.
 import { watch } from 'vue'
-import { setWorkspaceBadge } from '../workspace/index.js'
+import { setWorkspaceBadge, shownWorkspaceSection } from '../workspace/index.js'
 import { conversationListStore } from './stores/conversationListStore.js'
 import { listRelations } from './stores/listRelations.js'
 
@@ -20,6 +20,10 @@ export function install() {
     () => listRelations.state.groupApplicationCount,
     (count) => setWorkspaceBadge('contacts', count),
   )
+  // Another section chosen: the business notices' unread numbers read again.
+  watch(shownWorkspaceSection, (next, previous) => {
+    if (next && previous && next !== previous) listRelations.refreshPlatformNotices()
+  })
 }
 
 // Loaded only in a page marked for tests.

@@ -67,6 +67,21 @@ export function previewText(record, memberRemark = () => '') {
   return `${sender}: ${body}`
 }
 
+// A row whose service preview says nothing, or names a message silently deleted
+// (moderated), shows the newest cached message that may still be shown.
+export const needsCachedPreview = (record) =>
+  blank(record.previewBody) || record.previewBody.trim() === MESSAGE_PLACEHOLDER || record.lastMessageIsSilentDeleted === true
+
+export function cachedPreviewSource(messages) {
+  for (let at = (messages?.length ?? 0) - 1; at >= 0; at--) {
+    const message = messages[at]
+    if (!message || message.isSilentDeleted || message.isRevoked || message.isTypingStatus) continue
+    const preview = typeof message.previewText === 'string' ? message.previewText.trim() : ''
+    if (preview && preview !== MESSAGE_PLACEHOLDER) return message
+  }
+  return null
+}
+
 // Pinned first, then newest first, ties by id.
 export function compareConversations(a, b) {
   if (a.pinned !== b.pinned) return a.pinned ? -1 : 1

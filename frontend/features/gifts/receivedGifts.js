@@ -3,7 +3,9 @@
 // whoever has that conversation open plays it, and never its sender.
 import { imService } from '../../session/chat/imService.js'
 import { shownBusinessCard } from '../../session/chat/payloads/businessCards.js'
+import { parseBusinessNotice } from '../../session/chat/payloads/signals.js'
 import { openConversation } from '../../session/openConversation.js'
+import { ORDER_REVIEW_GIFT_BIZ_TYPE, refreshOrderGiftEffects } from './orderGiftInbox.js'
 import { playReward } from './rewardQueue.js'
 import { rewardVisualFromMessage } from './rewardVisuals.js'
 
@@ -22,12 +24,17 @@ export function playRewardOf(message) {
   return visual !== null
 }
 
+// A platform notice that a buyer's review came with a gift: the order gift inbox has it.
+export const announcesOrderGift = (message) =>
+  message?.isPlatformNotice === true && parseBusinessNotice(message.customData || message.text)?.bizType === ORDER_REVIEW_GIFT_BIZ_TYPE
+
 // Hears the chat client; answers the unsubscribe. deps: chat, open (the session's open
-// conversation), reward(message).
-export function followReceivedGifts({ chat = imService, open = openConversation, reward = playRewardOf } = {}) {
+// conversation), reward(message), refreshOrderGifts().
+export function followReceivedGifts({ chat = imService, open = openConversation, reward = playRewardOf, refreshOrderGifts = refreshOrderGiftEffects } = {}) {
   return chat.on('messageReceived', (records) => {
     if (!Array.isArray(records)) return
     const context = { me: chat.getLoginUserId?.() ?? '', openId: open.id }
     for (const message of records) if (earnsReward(message, context)) reward(message)
+    if (records.some(announcesOrderGift)) refreshOrderGifts()
   })
 }

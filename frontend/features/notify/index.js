@@ -6,6 +6,7 @@ import { desktopMessageAttentionService } from './desktopMessageAttentionService
 import { installAttentionInMainWindow } from './mainWindowAttention.js'
 import { followConversationList } from './receivedMessages.js'
 import { installSoundSettingsReceiver } from './soundSettingsSync.js'
+import { followChatSignIn } from './soundSignIn.js'
 
 export { views } from './popupView.js'
 
@@ -18,6 +19,9 @@ export function install() {
   // New messages, reads and the unread count of the conversation list reach the tray.
   followConversationList()
 }
+
+// While the workspace shows: the server's sound settings of the signed-in account.
+export const workspaceServices = { notificationSounds: () => followChatSignIn() }
 
 // The attention popup opens by name where this window keeps attention.
 export async function exposeTestHooks() {

@@ -1,7 +1,9 @@
 // Received messages as attention: items for the tray (the system's attention, while the
 // main window is not in front) or, without it, the in-app message sound; and the tray's
 // side of the list's reads, unread count and reset.
+import { walletText } from '../../session/chat/displayTexts.js'
 import { parseBusinessNotice, readWalletPayload, shownBusinessCard } from '../../session/chat/payloads/index.js'
+import { imService } from '../../session/chat/imService.js'
 import { conversationListEvents } from '../../session/conversationListEvents.js'
 import { openConversation } from '../../session/openConversation.js'
 import { desktopMessageAttentionService } from './desktopMessageAttentionService.js'
@@ -25,7 +27,7 @@ function bypassesMute(message) {
  * business notices' unread count; `system`: the system's attention is available; `open`:
  * the conversation showing in the chats section, or ''.
  */
-export function attentionItems(messages, { rows = [], platformUnread = 0, system, open = '', now = Date.now() }) {
+export function attentionItems(messages, { rows = [], platformUnread = 0, system, open = '', me = '', now = Date.now() }) {
   const items = []
   const newestNotice = messages.filter((message) => message.isPlatformNotice).at(-1)
   if (newestNotice) {
@@ -54,7 +56,9 @@ export function attentionItems(messages, { rows = [], platformUnread = 0, system
     const sender = message.nameCard || message.nick || message.from || ''
     const title = record?.title || (group ? message.groupID || '群聊消息' : sender) || '新消息'
     const preview = message.previewText || ''
-    const body = group && preview ? `${sender || '有人'}：${preview}` : preview || '你收到一条新消息'
+    // The service's wallet lines stand alone, as the bubble reads them.
+    const wallet = message.type === 'TIMCustomElem' && message.isServiceWritten === true ? walletText(message.customData, me) : null
+    const body = wallet || (group && preview ? `${sender || '有人'}：${preview}` : preview || '你收到一条新消息')
     items.push({
       conversationId: id,
       title,
@@ -66,6 +70,22 @@ export function attentionItems(messages, { rows = [], platformUnread = 0, system
     })
   }
   return items
+}
+
+/**
+ * The counts the attention items are reconciled with: each listed conversation's unread
+ * count, and for an item of a conversation the list has not loaded yet (a brand-new one)
+ * its own count, so it stays until the list knows better.
+ */
+export function attentionCounts(items, { rows = [], platformUnread = 0 }) {
+  const listed = new Map(rows.map((record) => [record.id, Math.max(0, Number(record.unread) || 0)]))
+  const conversationUnreadById = {}
+  for (const [id, unread] of listed) if (unread > 0) conversationUnreadById[id] = unread
+  for (const item of items ?? []) {
+    if (item.targetType === 'platform-notice' || listed.has(item.conversationId)) continue
+    conversationUnreadById[item.conversationId] = Math.max(1, Number(item.unread) || 0)
+  }
+  return { conversationUnreadById, platformNoticeUnread: Math.max(0, Number(platformUnread) || 0) }
 }
 
 /**
@@ -82,19 +102,25 @@ export function followConversationList({
   attention = desktopMessageAttentionService,
   sound = messageNotificationSoundService,
   suppressTransientAttention = () => false,
+  loginUserId = () => imService.getLoginUserId?.() ?? '',
   now = () => Date.now(),
 } = {}) {
   const stops = [
     events.on('messagesApplied', ({ messages, rows, platformUnread }) => {
       if (suppressTransientAttention()) return
       const system = attention.canUseSystemAttention === true
-      const items = attentionItems(messages, { rows, platformUnread, system, open: open.chatsVisible ? open.id : '', now: now() })
+      const items = attentionItems(messages, { rows, platformUnread, system, open: open.chatsVisible ? open.id : '', me: loginUserId(), now: now() })
       if (!items.length) return
       if (system) attention.notify(items)
       else sound.play()
     }),
     events.on('conversationRead', (id) => attention.dismissMessageAttention(id)),
     events.on('unreadChanged', (count) => attention.syncTopBarUnread(count)),
+    // Read elsewhere (another device, the list's action): its popup row goes, and with
+    // the last one the blinking.
+    events.on('unreadCountsChanged', (counts) => {
+      if (attention.messagePopupItems?.length) attention.reconcileWindowsAttention(attentionCounts(attention.messagePopupItems, counts))
+    }),
     events.on('reset', () => attention.clearWindowsAttention()),
   ]
   return () => stops.splice(0).forEach((stop) => stop())

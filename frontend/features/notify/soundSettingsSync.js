@@ -8,7 +8,11 @@ import { messageNotificationSoundService } from './messageNotificationSoundServi
 
 export function receiveSoundSettings(payload, service = messageNotificationSoundService) {
   if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) return Promise.resolve()
+  const before = JSON.stringify(service.currentSettingsSnapshot())
   service.applyExternalSettingsUpdate(payload)
+  // This window's own announcement (the server's settings after sign-in) comes back too:
+  // nothing changed, nothing to send.
+  if (JSON.stringify(service.currentSettingsSnapshot()) === before) return Promise.resolve()
   return service.syncCurrentSettingsToServer()
 }
 

@@ -17,6 +17,11 @@ export function sampleAttentionItems(now = Date.now()) {
 
 export function exposeForEndToEndTests(service) {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
+  // What the tray shows of attention: its rows and whether it blinks.
+  window.__quilloNotify = Object.freeze({
+    attention: () => ({ items: service.messagePopupItems.map((item) => item.conversationId), blinking: service.trayBlinkTimer !== null }),
+    markMainWindowHidden: () => service.markMainWindowHidden(),
+  })
   registerTestPopup('attention', () => {
     // The main window counts as behind, so the items collect and the hover may show them.
     service.markMainWindowHidden()

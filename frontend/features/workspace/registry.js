@@ -10,7 +10,7 @@
  * ({ title, subtitle }), "replace" (another target), "close", "open-chat" and
  * "open-group".
  */
-import { defineAsyncComponent, markRaw, reactive, shallowReactive } from 'vue'
+import { defineAsyncComponent, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
 
 const sections = shallowReactive(new Map())
 const sheetViews = shallowReactive(new Map())
@@ -76,3 +76,6 @@ export function setWorkspaceBadge(entry, count) {
 }
 
 export const badgeText = (count) => (count > 99 ? '99+' : count > 0 ? String(count) : '')
+
+// The section the workspace shows ('' while it does not show), for the areas that follow it.
+export const shownWorkspaceSection = shallowRef('')

@@ -2,7 +2,7 @@
 // screen, whatever the page's visibility and focus say.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { storage } from '../../app/storage.js'
-import { windowInFront, windowShown } from '../openConversation.js'
+import { createOpenConversation, openConversationInFront, windowInFront, windowShown } from '../openConversation.js'
 
 afterEach(() => {
   vi.restoreAllMocks()
@@ -24,5 +24,26 @@ describe('the window in front', () => {
       storage.set('lock_screen_enabled', '1')
     }
     expect([windowShown(), windowInFront()]).toEqual([shown, inFront])
+  })
+})
+
+describe('the open conversation is read', () => {
+  it.each([
+    ['the chats section shows it, window visible and focused', true, 'visible', true, false, true],
+    ['another section shows', false, 'visible', true, false, false],
+    ['the window is visible but not focused', true, 'visible', false, false, false],
+    ['the window is hidden', true, 'hidden', true, false, false],
+    ['the lock screen covers it', true, 'visible', true, true, false],
+  ])('when %s: %s', (_, chatsVisible, visibility, focused, locked, read) => {
+    vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility)
+    vi.spyOn(document, 'hasFocus').mockReturnValue(focused)
+    if (locked) {
+      storage.set('lock_screen_password', 'record')
+      storage.set('lock_screen_enabled', '1')
+    }
+    const open = createOpenConversation()
+    open.id = 'C2Ca'
+    open.chatsVisible = chatsVisible
+    expect(openConversationInFront(open)).toBe(read)
   })
 })

@@ -83,7 +83,8 @@ function isCallSignal(data, cloudCustomData) {
 
 // ---- wallet ----
 
-function walletText(payload, loginUserId) {
+// The wallet line of a red packet, transfer or wallet tip, or null.
+export function walletText(payload, loginUserId) {
   const wallet = readWalletPayload(payload)
   if (!wallet) return null
   const { type, fields } = wallet

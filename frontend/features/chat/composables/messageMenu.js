@@ -28,6 +28,10 @@ const customData = (message) => (message?.type === E.custom ? String(message.cus
 // Read as the bubbles draw them: a notice or card its sender may not write is a plain custom message.
 export const isGroupNoticeEvent = (message) => Boolean(customData(message) && shownGroupNotice(customData(message), message.isServiceWritten))
 
+// The group was dismissed: a notice of that event the service wrote. Members can send any
+// payload, so one of theirs never closes the group's composer.
+export const isDismissalNotice = (message) => /dismiss/i.test(shownGroupNotice(customData(message), message?.isServiceWritten)?.event ?? '')
+
 // Group tips and notices, revoked messages and group notice events: drawn centred.
 export function isSystemMessage(message) {
   return isTip(message) || message?.isRevoked === true || isGroupNoticeEvent(message)

@@ -9,7 +9,8 @@ import { REPORT_DIALOG_OPEN_EVENT, raisePageEvent } from '../../../app/events.js
 import { followLockState, storedLockState } from '../../../app/lockRule.js'
 import { toast } from '../../../app/ui/toast.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
-import { openConversation, windowShown } from '../../../session/openConversation.js'
+import { openConversationInFront } from '../../../session/openConversation.js'
+import { readReceiptContext } from '../../../session/readStatus.js'
 import { forbiddenWordList } from '../stores/forbiddenWordList.js'
 import { forwardMessages, recentTargets } from './forwardMessages.js'
 import { createMessageActions } from './messageActions.js'
@@ -23,7 +24,7 @@ import {
   sequenceOf,
   showsFirstUnreadButton,
 } from './messageJumps.js'
-import { isGroupNoticeEvent, isSystemMessage } from './messageMenu.js'
+import { isDismissalNotice, isSystemMessage } from './messageMenu.js'
 import { revokedTexts } from './revokedTexts.js'
 import { useConversationGroup } from './useConversationGroup.js'
 
@@ -31,7 +32,7 @@ import { useConversationGroup } from './useConversationGroup.js'
  * `props` are the pane's (conversation, cache, chat, repository, the opened unread count
  * and "@" reminders, flags); `list` and `composer` are the child components' refs.
  */
-export function useChatCenterPane(props, emit, { list, composer }) {
+export function useChatCenterPane(props, emit, { list, composer, inFront = openConversationInFront }) {
   const loading = ref(false)
   const loadingOlder = ref(false)
   const olderFailed = ref(false)
@@ -56,7 +57,7 @@ export function useChatCenterPane(props, emit, { list, composer }) {
   const messages = computed(() => record.value.messages)
   const official = computed(() => !isGroup.value && props.officialUserIds.includes(props.conversation?.userId))
   const officialStaff = computed(() => !isGroup.value && props.officialStaffIds.includes(props.conversation?.userId))
-  const dismissed = computed(() => messages.value.some((message) => isGroupNoticeEvent(message) && /dismiss/i.test(String(message.customData))))
+  const dismissed = computed(() => messages.value.some(isDismissalNotice))
   const atReminder = computed(() => pickAtReminder(atInfoList.value))
   const forbiddenTip = computed(() => forbiddenWordList.tip.value)
 
@@ -122,7 +123,7 @@ export function useChatCenterPane(props, emit, { list, composer }) {
     if (!conversationId || storedLockState()) return
     props.chat.markConversationAsRead(conversationId)
     props.chat.scheduleSendReadReceipts?.(
-      { isReadStatusEnabled: true, currentConversationId: conversationId, loginUserId: props.chat.getLoginUserId?.() ?? '', getMessages: () => messages.value },
+      readReceiptContext({ conversationId, loginUserId: props.chat.getLoginUserId?.() ?? '', records: () => props.cache.read(conversationId).messages }),
       120,
     )
   }
@@ -141,16 +142,16 @@ export function useChatCenterPane(props, emit, { list, composer }) {
     if (result.ok) afterLoad()
   }
 
-  // New messages of the open conversation while it shows: read at once.
+  // New messages of the open conversation while the user sees it: read at once. What
+  // arrives meanwhile is read by the list once the conversation shows again.
   watch(
     () => messages.value.at(-1)?.messageID,
     (last, previous) => {
       if (!last || !previous || last === previous) return
-      if (windowShown()) afterLoad()
+      if (inFront()) afterLoad()
     },
   )
-  // What arrived behind the lock screen is read once it is gone, if the chats show it.
-  onScopeDispose(followLockState((locked) => !locked && openConversation.chatsVisible && windowShown() && afterLoad()))
+  onScopeDispose(followLockState((locked) => !locked && inFront() && afterLoad()))
 
   // ---- jumps ----
 

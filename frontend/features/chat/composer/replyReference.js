@@ -1,5 +1,6 @@
 // The reply reference a sent message carries in its cloud data, which the bubbles read
 // back to show the quoted message.
+import { shownBusinessCard } from '../../../session/chat/payloads/businessCards.js'
 import { ELEMENT_TYPES } from '../../../session/chat/records/index.js'
 import { shownFileName } from '../../../shared/format/fileNames.js'
 
@@ -24,7 +25,7 @@ export function replyElemType(message) {
     case E.relay:
       return 10
     case E.custom:
-      return message?.customData && /businessCard|business_card/i.test(message.customData) ? 2 : 0
+      return shownBusinessCard(message?.customData, message?.isServiceWritten) ? 2 : 0
     default:
       return 0
   }
@@ -33,7 +34,7 @@ export function replyElemType(message) {
 export function replySummary(message) {
   const type = message?.type
   if (message?.stickerAssetId) return '表情'
-  if (message?.userCard) return text(message.userCard.nick) ? `名片：${text(message.userCard.nick)}` : '名片'
+  if (message?.userCard) return text(message.userCard.nickname) ? `名片：${text(message.userCard.nickname)}` : '名片'
   if (message?.miniProgram) return text(message.miniProgram.title) ? `小程序：${text(message.miniProgram.title)}` : '小程序'
   switch (type) {
     case E.text: {

@@ -7,6 +7,7 @@
  */
 import { toast } from '../../../app/ui/toast.js'
 import { imService } from '../../../session/chat/imService.js'
+import { asksReadReceipt } from '../../../session/readStatus.js'
 import {
   createTrackedObjectUrl,
   imageSourceFromFile,
@@ -64,7 +65,7 @@ export function createSendPipeline(deps) {
   const notify = deps.notify ?? toast
   const onSent = deps.onSent ?? (() => {})
   const requestSync = deps.requestSync ?? (() => {})
-  const needReadReceipt = deps.needReadReceipt ?? ((conversation) => conversation?.needReadReceipt === true)
+  const needReadReceipt = deps.needReadReceipt ?? ((conversation) => asksReadReceipt(conversation))
   const now = deps.now ?? Date.now
   const random = deps.random ?? Math.random
   const sleep = deps.sleep ?? ((ms) => new Promise((resolve) => setTimeout(resolve, ms)))

@@ -39,6 +39,7 @@ function fakeStore(list, drafts = {}) {
     conversations: shallowRef(list),
     state: shallowReactive({ loadingFirst: false, loadingMore: false, prefetching: false, totalUnread: 0, drafts, presenceOn: false, selectedId: '' }),
     select: vi.fn(),
+    setChatsVisible: vi.fn(),
     loadMore: vi.fn(async () => false),
     runAction: vi.fn(async () => ({ ok: true, message: '' })),
   }
@@ -185,5 +186,37 @@ describe('the chats section', () => {
     await nextTick()
     await nextTick()
     expect(store.select).toHaveBeenLastCalledWith('C2Ca')
+  })
+
+  it('offers the first unread of a conversation the workspace opens, counted before opening read it', async () => {
+    const store = markRaw(fakeStore([record('C2Ca', { unread: 12 })]))
+    store.select.mockImplementation((id) => (store.conversations.value = store.conversations.value.map((r) => (r.id === id ? { ...r, unread: 0 } : r))))
+    const { root } = mount(ConversationsSection, { store, request: { conversationId: 'C2Ca', token: 1 } })
+    // The view (a stand-in here) is handed the count from before the open read it.
+    await vi.waitFor(() => expect(root.querySelector('[data-testid="chat-session-title"]')?.getAttribute('opened-unread')).toBe('12'))
+  })
+
+  it('reads the open conversation asked for again, keeps it over a rebuild, and tells when it shows', async () => {
+    const store = markRaw(fakeStore([record('C2Ca'), record('GROUPg')]))
+    const request = { conversationId: 'GROUPg', token: 1 }
+    const first = mount(ConversationsSection, { store, request })
+    await nextTick()
+    expect(store.setChatsVisible).toHaveBeenLastCalledWith(true)
+    // A popup row for the conversation already open: the same id is selected (read) again.
+    store.select.mockClear()
+    first.state.request = { conversationId: 'GROUPg', token: 2 }
+    await nextTick()
+    expect(store.select).toHaveBeenCalledWith('GROUPg')
+    first.app.unmount()
+    expect(store.setChatsVisible).toHaveBeenLastCalledWith(false)
+
+    // Back in the section (rebuilt, the workspace handing the last request again): the
+    // conversation open before stays, and the old request is not carried out twice.
+    store.state.selectedId = 'C2Ca'
+    store.select.mockClear()
+    const again = mount(ConversationsSection, { store, request })
+    await nextTick()
+    expect(store.select).not.toHaveBeenCalledWith('GROUPg')
+    await vi.waitFor(() => expect(again.root.querySelector('[data-testid="chat-session-title"]')?.textContent).toBe('title C2Ca'))
   })
 })

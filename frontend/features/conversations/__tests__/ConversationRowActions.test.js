@@ -29,6 +29,7 @@ function fakeStore(list) {
     conversations: shallowRef(list),
     state: shallowReactive({ loadingFirst: false, loadingMore: false, prefetching: false, totalUnread: 0, drafts: {}, presenceOn: false, selectedId: '' }),
     select: vi.fn(),
+    setChatsVisible: vi.fn(),
     loadMore: vi.fn(async () => false),
     runAction: vi.fn(async (action) => ({ ok: true, message: action === 'set-remark' ? '备注已更新' : '' })),
   }

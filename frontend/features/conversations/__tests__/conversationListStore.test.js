@@ -82,7 +82,7 @@ function fakeOps() {
 // What the list tells other areas, by event name in order.
 function heard(events) {
   const seen = {}
-  for (const name of ['messagesApplied', 'conversationRead', 'unreadChanged', 'reset']) {
+  for (const name of ['messagesApplied', 'conversationRead', 'unreadChanged', 'unreadCountsChanged', 'reset']) {
     seen[name] = []
     events.on(name, (...args) => seen[name].push(args))
   }
@@ -97,6 +97,7 @@ function setup({
   lock = null,
   messageCache = {},
   storage = memoryStorage({ active_user_id: '42' }),
+  receiptsAllowed = true,
 } = {}) {
   const chat = fakeChat(all)
   const ops = fakeOps()
@@ -112,6 +113,7 @@ function setup({
     events,
     messageCache: { isSynced: () => false, loadFirstPage: vi.fn(async () => ({ ok: true })), ...messageCache },
     windowActive,
+    receiptsAllowed: () => receiptsAllowed,
     ...(lock ? { locked: () => lock.on, followLock: (onChange) => ((lock.announce = onChange), () => (lock.announce = null)) } : {}),
     now: () => clock.now,
     presenceAllowed: () => presence,
@@ -399,6 +401,77 @@ describe('new messages', () => {
     expect(told.conversationRead).toEqual([['C2Ca'], ['C2Cb']])
   })
 
+  it("acknowledges the open conversation with the SDK's own messages, and only under the membership right", () => {
+    for (const allowed of [true, false]) {
+      const { store, chat } = ready([conv('C2Ca')], { receiptsAllowed: allowed })
+      store.state.selectedId = 'C2Ca'
+      const sdkMessage = { ID: 'sdk-1', conversationID: 'C2Ca', from: 'a', needReadReceipt: true }
+      store.onMessagesReceived([msg('C2Ca', { messageID: 'sdk-1', sdkMessage })])
+      const [context, delay] = chat.scheduleSendReadReceipts.mock.calls[0]
+      expect([context.isReadStatusEnabled, context.currentConversationId, context.getMessages(), delay]).toEqual([allowed, 'C2Ca', [sdkMessage], 120])
+    }
+  })
+
+  it('reads what arrived while the chats section was elsewhere once it shows the conversation again, with the cached messages', () => {
+    const sdkMessage = { ID: 'sdk-2', conversationID: 'C2Ca', from: 'a', needReadReceipt: true }
+    const cached = { initialized: true, messages: [msg('C2Ca', { sdkMessage })] }
+    const { store, ops, chat, told } = ready([conv('C2Ca')], { messageCache: { read: () => cached } })
+    store.select('C2Ca')
+    store.setChatsVisible(false)
+    store.onMessagesReceived([msg('C2Ca')])
+    expect([store.conversations.value[0].unread, ops.markConversationAsRead.mock.calls]).toEqual([1, []])
+    store.setChatsVisible(true)
+    expect(store.conversations.value[0].unread).toBe(0)
+    expect(ops.markConversationAsRead.mock.calls).toEqual([['C2Ca']])
+    expect(told.conversationRead).toEqual([['C2Ca']])
+    expect(chat.scheduleSendReadReceipts.mock.calls[0][0].getMessages()).toEqual([sdkMessage])
+  })
+
+  it('reads the open conversation when it is opened again (a popup row for it)', () => {
+    const { store, ops } = ready([conv('C2Ca')], { windowActive: () => false })
+    store.select('C2Ca')
+    store.onMessagesReceived([msg('C2Ca')])
+    expect(store.conversations.value[0].unread).toBe(1)
+    store.select('C2Ca')
+    expect([store.conversations.value[0].unread, ops.markConversationAsRead.mock.calls]).toEqual([0, [['C2Ca']]])
+  })
+
+  it("tells each row's unread count when one changes: new, read here, read elsewhere", () => {
+    const { store, told } = ready([conv('C2Ca'), conv('C2Cb', { unread: 2, sortTimeMs: T0 - 1 })])
+    const counts = () => told.unreadCountsChanged.map(([{ rows }]) => rows.filter((r) => r.unread > 0).map((r) => [r.id, r.unread]))
+    store.onMessagesReceived([msg('C2Ca')])
+    store.select('C2Cb')
+    // Read on another device: the service's record says 0.
+    store.onConversationsChanged([conv('C2Ca', { unread: 0, sortTimeMs: T0 + 60_000 }), conv('C2Cb', { sortTimeMs: T0 - 1 })])
+    expect(counts()).toEqual([
+      [['C2Cb', 2]],
+      [
+        ['C2Ca', 1],
+        ['C2Cb', 2],
+      ],
+      [['C2Ca', 1]],
+      [],
+    ])
+  })
+
+  it("rebuilds a silently deleted last message's preview from the cache, never showing its text", async () => {
+    const cache = {
+      initialized: true,
+      messages: [msg('C2Ca', { previewText: 'still fine' }), msg('C2Ca', { previewText: 'moderated', isSilentDeleted: true })],
+    }
+    const { store } = ready([conv('C2Ca', { previewBody: 'moderated', lastMessageIsSilentDeleted: true }), conv('C2Cb', { sortTimeMs: T0 - 1 })], {
+      messageCache: { read: (id) => (id === 'C2Ca' ? cache : { initialized: false, messages: [] }) },
+    })
+    expect(store.conversations.value[0]).toMatchObject({ id: 'C2Ca', preview: 'still fine' })
+
+    // Deleted while listed: the cache drops it in its own listener; the row follows a turn later.
+    store.onMessagesReceived([msg('C2Cb', { previewText: 'bad words', sortTimeMs: T0 + 60_000 })])
+    expect(store.conversations.value[0]).toMatchObject({ id: 'C2Cb', preview: 'bad words' })
+    store.onMessagesReceived([msg('C2Cb', { isSilentDeleted: true })])
+    await vi.advanceTimersByTimeAsync(0)
+    expect(store.conversations.value[0].preview).toBe('')
+  })
+
   it('requests a sync 80 ms after new messages', async () => {
     const { store, chat } = ready([conv('C2Ca')])
     store.onMessagesReceived([msg('C2Ca')])
@@ -439,6 +512,29 @@ describe('presence, actions and reset', () => {
     await on.refreshPresence()
     expect(ops.unsubscribeAllUserStatus).toHaveBeenCalled()
     expect(on.conversations.value.find((r) => r.id === 'C2Ca')).toMatchObject({ online: false, onlineLabel: '' })
+  })
+
+  it('watches the friends as well as the peers of the list', async () => {
+    const { ops, relations, store } = setup({ presence: true })
+    relations.state.friends = [{ imUserId: 'friend' }, { imUserId: 'a' }]
+    store.bindAccount('me')
+    store.onConversationsChanged([conv('C2Ca')])
+    await store.refreshPresence({ force: true })
+    expect(ops.getUserStatus.mock.calls.at(-1)[0].sort()).toEqual(['a', 'friend'])
+  })
+
+  it('syncs again when the page becomes visible', async () => {
+    const { store, chat } = setup({ all: [conv('C2Ca')] })
+    const { loading, stop } = store.start()
+    await loading
+    await vi.advanceTimersByTimeAsync(5000)
+    chat.calls.length = 0
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('visible')
+    document.dispatchEvent(new Event('visibilitychange'))
+    await vi.advanceTimersByTimeAsync(120)
+    expect(chat.calls).toEqual([{ cursor: '', count: 100 }])
+    visibility.mockRestore()
+    stop()
   })
 
   it('pins at once and syncs; failures answer the service text', async () => {

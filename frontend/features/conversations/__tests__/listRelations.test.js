@@ -25,11 +25,14 @@ function setup({ orderService = true } = {}) {
       { groupID: 'g2', role: 'Member' },
     ]),
     getGroupApplications: vi.fn(async () => [{}, {}]),
+    listeners: new Map(),
     on: vi.fn((event, listener) => {
-      if (event !== 'groupApplicationChanged') return () => {}
+      chat.listeners.set(event, listener)
+      if (event !== 'groupApplicationChanged') return () => chat.listeners.delete(event)
       applicationListener = listener
       return () => (applicationListener = null)
     }),
+    tell: (event, ...args) => chat.listeners.get(event)?.(...args),
   }
   const repository = {
     listAll: vi.fn(async () => [relation('a', { remark: '阿A', care: true }), relation('b')]),
@@ -56,6 +59,28 @@ describe('the list relations', () => {
     expect(relations.officialIds()).toEqual(['svc'])
     expect([relations.isGroupOwner('g1'), relations.isGroupOwner('g2')]).toEqual([true, false])
     expect([relations.state.platformUnread, relations.state.platformActionRequired]).toEqual([4, 1])
+  })
+
+  it('reads the friends, the named relations and the group roles again when the chat service tells of a change', async () => {
+    const { relations, chat, repository } = setup()
+    const stop = relations.start()
+    await vi.runAllTimersAsync()
+    await relations.ensureRelations(['a', 'x'])
+    for (const mock of [repository.listAll, repository.overlay, chat.getGroupList]) mock.mockClear()
+    chat.tell('followListUpdated', { kind: 'mutual', userIDs: ['a'], isAdd: false })
+    chat.tell('followListUpdated', { kind: 'followers', userIDs: ['x'], isAdd: true })
+    chat.tell('blacklistUpdated', { userIDs: ['stranger-never-seen'] })
+    chat.tell('groupListUpdated', [])
+    await vi.advanceTimersByTimeAsync(399)
+    expect([repository.listAll.mock.calls.length, chat.getGroupList.mock.calls.length]).toEqual([0, 1])
+    await vi.advanceTimersByTimeAsync(1)
+    expect(repository.listAll).toHaveBeenCalledTimes(1)
+    // Relations already known are read again at once, in one call; unknown ones wait for their rows.
+    expect(repository.overlay.mock.calls).toEqual([['a', 'x']].map((ids) => [ids]))
+    stop()
+    chat.tell('groupListUpdated', [])
+    await vi.runAllTimersAsync()
+    expect(chat.getGroupList).toHaveBeenCalledTimes(1)
   })
 
   it('asks each VIP once, at most 80 at a time', async () => {

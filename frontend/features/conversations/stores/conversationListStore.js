@@ -14,10 +14,21 @@ import { imService } from '../../../session/chat/imService.js'
 import { conversationListEvents } from '../../../session/conversationListEvents.js'
 import { openConversation, windowInFront } from '../../../session/openConversation.js'
 import { FeatureCode, appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
+import { readReceiptContext, readReceiptsAllowed } from '../../../session/readStatus.js'
 import { messageCache } from '../../chat/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
-import { compareConversations, mergeConversations, placeConversation, presenceIds, presenceLabel, previewText, timeLabel } from '../listRules.js'
+import {
+  cachedPreviewSource,
+  compareConversations,
+  mergeConversations,
+  needsCachedPreview,
+  placeConversation,
+  presenceIds,
+  presenceLabel,
+  previewText,
+  timeLabel,
+} from '../listRules.js'
 import { listRelations } from './listRelations.js'
 
 export const FIRST_PAGE_SIZE = 40
@@ -31,6 +42,7 @@ export const PREFETCH_NEWEST = 5
 export const PREFETCH_PARALLEL = 2
 export const BACKGROUND_PREFETCH_DELAY_MS = 80
 export const PRESENCE_FRESH_MS = 60_000
+export const VISIBLE_SYNC_DELAY_MS = 120
 export const DRAFTS_KEY_PREFIX = 'im_conversation_drafts_'
 export const PHASE_TEXTS = Object.freeze({ list: '正在加载会话列表...', messages: '正在同步最近消息...' })
 
@@ -69,6 +81,8 @@ export function createConversationListStore(deps = {}) {
   const relations = deps.relations ?? listRelations
   const repository = deps.repository ?? conversationsRepository
   const raiseEvent = deps.raiseEvent ?? raisePageEvent
+  const receiptsAllowed = deps.receiptsAllowed ?? readReceiptsAllowed
+  const friendIds = deps.friendIds ?? (() => (relations.state?.friends ?? []).map((friend) => friend.imUserId).filter(Boolean))
 
   // What the list holds before an account's first page and again after sign-out.
   const emptyList = () => ({
@@ -140,7 +154,53 @@ export function createConversationListStore(deps = {}) {
   // ---- merging ----
 
   function decorate(record) {
+    if (needsCachedPreview(record)) previewFromCache(record)
     record.preview = previewText(record)
+  }
+
+  // The moderated text of a silently deleted last message never shows: the newest cached
+  // message that may stands in, once the first page is there.
+  function previewFromCache(record) {
+    const cache = caches.read?.(record.id)
+    const source = cachedPreviewSource(cache?.messages)
+    if (source) {
+      Object.assign(record, {
+        previewBody: source.previewText.trim(),
+        lastMessageIsSelf: source.isSelf === true,
+        lastMessageIsRevoked: false,
+        lastMessageSenderId: source.from ?? '',
+        lastMessageSenderNick: source.nick ?? '',
+        lastMessageSenderNameCard: source.nameCard ?? '',
+        lastMessageFriendRemark: '',
+      })
+      return
+    }
+    if (record.lastMessageIsSilentDeleted) record.previewBody = ''
+    if (!cache?.initialized && caches.loadFirstPage) loadThenRefreshPreview(record.id)
+  }
+
+  // Once per conversation and account: a page that shows nothing usable stays as it is.
+  let previewLoads = new Set()
+  function loadThenRefreshPreview(id) {
+    if (previewLoads.has(id)) return
+    previewLoads.add(id)
+    const mine = generation
+    Promise.resolve()
+      .then(() => caches.loadFirstPage(id))
+      .then((result) => {
+        if (mine === generation && result?.ok) refreshPreview(id)
+      })
+      .catch(() => {})
+  }
+
+  function refreshPreview(id, changes = {}) {
+    const at = conversations.value.findIndex((record) => record.id === id)
+    if (at < 0) return
+    const record = { ...conversations.value[at], ...changes }
+    decorate(record)
+    const next = conversations.value.slice()
+    next[at] = record
+    conversations.value = next
   }
 
   function hideNoticeSenders(list) {
@@ -165,6 +225,7 @@ export function createConversationListStore(deps = {}) {
     }
     if (full || visible.length || list !== conversations.value) conversations.value = mergeConversations(list, visible, { full, now: now(), decorate })
     adoptServiceDrafts(visible)
+    publishCounts()
   }
 
   // ---- paging ----
@@ -269,6 +330,18 @@ export function createConversationListStore(deps = {}) {
   // The side navigation's badge and the tray's count: chat unread plus the business notices' unread.
   function refreshBadge() {
     events.emit('unreadChanged', state.totalUnread + platformUnread())
+    publishCounts()
+  }
+
+  // Each row's unread count for the tray's attention, told when any of them changes
+  // (read here, on another device, or new).
+  let publishedCounts = ''
+  function publishCounts() {
+    const counts = conversations.value.filter((record) => record.unread > 0).map((record) => [record.id, record.unread])
+    const key = JSON.stringify([counts, platformUnread()])
+    if (key === publishedCounts) return
+    publishedCounts = key
+    events.emit('unreadCountsChanged', { rows: conversations.value, platformUnread: platformUnread() })
   }
 
   // ---- message prefetch ----
@@ -393,18 +466,39 @@ export function createConversationListStore(deps = {}) {
 
   // ---- selection ----
 
+  // Opening a conversation reads it, also when it was open already (a popup row for the
+  // conversation left open in the chats section).
   function select(id) {
     state.selectedId = id || ''
     const record = conversations.value.find((entry) => entry.id === id)
-    if (record && record.unread > 0 && !locked()) markRead(record.id)
+    if (record && record.unread > 0 && !locked()) {
+      markRead(record.id)
+      sendReceipts(record.id, () => caches.read?.(record.id)?.messages)
+    }
     if (id) draftFor(id)
   }
 
-  // What arrived behind the lock screen in the open conversation is read once it is gone.
+  // What arrived in the open conversation while the user could not see it (another
+  // section, another window in front, the lock screen) is read once it shows again.
   function readOpenInFront() {
     const open = state.selectedId
     const record = conversations.value.find((entry) => entry.id === open)
-    if (record?.unread > 0 && state.chatsVisible && windowActive()) markRead(open)
+    if (!(record?.unread > 0) || !state.chatsVisible || !windowActive()) return
+    markRead(open)
+    sendReceipts(open, () => caches.read?.(open)?.messages)
+  }
+
+  function sendReceipts(id, records) {
+    chat.scheduleSendReadReceipts?.(
+      readReceiptContext({ conversationId: id, loginUserId: chat.getLoginUserId?.() ?? '', records, allowed: receiptsAllowed() }),
+      120,
+    )
+  }
+
+  // The chats section tells whether it shows the open conversation.
+  function setChatsVisible(shown) {
+    state.chatsVisible = shown === true
+    if (shown === true) readOpenInFront()
   }
 
   function markRead(id) {
@@ -415,6 +509,7 @@ export function createConversationListStore(deps = {}) {
       next[at] = { ...list[at], unread: 0, atMe: false, atAll: false, atInfoList: [] }
       conversations.value = next
       events.emit('conversationRead', id)
+      publishCounts()
     }
     return ops.markConversationAsRead(id)
   }
@@ -431,7 +526,7 @@ export function createConversationListStore(deps = {}) {
     const mine = generation
     if (!presenceAllowed()) return dropPresence()
     state.presenceOn = true
-    const wanted = new Set(presenceIds(conversations.value, deps.friendIds?.() ?? []))
+    const wanted = new Set(presenceIds(conversations.value, friendIds()))
     if (!wanted.size) {
       if (subscribed.size) await ops.unsubscribeAllUserStatus().catch(() => {})
       subscribed = new Set()
@@ -491,7 +586,7 @@ export function createConversationListStore(deps = {}) {
   function onMessagesReceived(records) {
     if (!Array.isArray(records) || !records.length) return
     followAccount()
-    const me = chat.getLoginUserId?.() ?? ''
+    dropDeletedPreviews(records.filter((record) => record.isSilentDeleted))
     const messages = records.filter((record) => !record.isSilentDeleted && !record.isTypingStatus)
     if (!messages.length) return
     const byConversation = new Map()
@@ -504,10 +599,7 @@ export function createConversationListStore(deps = {}) {
     for (const [id, list] of byConversation) bumpRow(id, list, { read: id === open && readOpen })
     if (readOpen) {
       markRead(open)
-      chat.scheduleSendReadReceipts?.(
-        { isReadStatusEnabled: true, currentConversationId: open, loginUserId: me, getMessages: () => byConversation.get(open) ?? [] },
-        120,
-      )
+      sendReceipts(open, () => byConversation.get(open))
     }
     const notices = messages.filter((message) => message.isPlatformNotice)
     if (notices.length) {
@@ -516,6 +608,17 @@ export function createConversationListStore(deps = {}) {
     }
     events.emit('messagesApplied', { messages, rows: conversations.value, platformUnread: platformUnread() })
     requestSync(80)
+  }
+
+  // A silently deleted message that was a row's last leaves its preview; the message
+  // cache drops it in its own listener, so the row is rebuilt a turn later.
+  function dropDeletedPreviews(deleted) {
+    for (const message of deleted) {
+      const record = conversations.value.find((entry) => entry.id === message.conversationID)
+      if (!record || (message.timestampMs ?? 0) < record.sortTimeMs) continue
+      const mine = generation
+      schedule(() => mine === generation && refreshPreview(record.id, { lastMessageIsSilentDeleted: true }), 0)
+    }
   }
 
   // The row of a conversation that just got messages goes to the top at once; the sync
@@ -546,6 +649,7 @@ export function createConversationListStore(deps = {}) {
     record.time = timeLabel(record.sortTimeMs, now())
     decorate(record)
     conversations.value = placeConversation(conversations.value, record)
+    publishCounts()
   }
 
   // ---- conversation actions ----
@@ -719,10 +823,25 @@ export function createConversationListStore(deps = {}) {
       followLock((isLocked) => !isLocked && readOpenInFront()),
     ]
     const onInvalidated = () => reset()
-    if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
+    const onFront = () => readOpenInFront()
+    // Back from hidden: what changed meanwhile is synced.
+    const onVisible = () => {
+      if (document.visibilityState !== 'visible') return
+      requestSync(VISIBLE_SYNC_DELAY_MS)
+      readOpenInFront()
+    }
+    if (typeof window !== 'undefined') {
+      window.addEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
+      window.addEventListener('focus', onFront)
+      document.addEventListener('visibilitychange', onVisible)
+    }
     detach = () => {
       for (const stop of unsubscribe) stop()
-      if (typeof window !== 'undefined') window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
+      if (typeof window !== 'undefined') {
+        window.removeEventListener(SESSION_INVALIDATED_EVENT, onInvalidated)
+        window.removeEventListener('focus', onFront)
+        document.removeEventListener('visibilitychange', onVisible)
+      }
     }
     const loading = loadFirstPage()
     return { loading, stop }
@@ -749,6 +868,8 @@ export function createConversationListStore(deps = {}) {
     loadedMessages = new Set()
     lastSyncStartedAt = -Infinity
     conversations.value = []
+    publishedCounts = ''
+    previewLoads = new Set()
     Object.assign(state, emptyList())
     events.emit('reset')
     events.emit('unreadChanged', 0)
@@ -766,6 +887,8 @@ export function createConversationListStore(deps = {}) {
     requestSync,
     fullSync,
     select,
+    setChatsVisible,
+    readOpenInFront,
     setDraft,
     draftFor,
     markRead,

@@ -15,6 +15,9 @@ export const RELATION_FRESH_MS = 12 * 60 * 60 * 1000
 export const VIP_BATCH = 80
 export const GROUP_APPLICATION_DELAY_MS = 300
 export const AWAITING_REFRESH_DELAY_MS = 800
+export const FRIENDS_REFRESH_DELAY_MS = 400
+export const BLOCKS_REFRESH_DELAY_MS = 300
+export const GROUPS_REFRESH_DELAY_MS = 300
 
 /**
  * deps (all optional): repository (conversationsRepository), chat (imService),
@@ -212,6 +215,31 @@ export function createListRelations(deps = {}) {
     return platformRun
   }
 
+  // ---- changes the chat service tells of ----
+
+  const pending = new Map() // kind -> { ids, timer }
+  function debounce(kind, run, ms) {
+    const entry = pending.get(kind)
+    if (entry) cancel(entry.timer)
+    const timer = later(() => {
+      pending.delete(kind)
+      run()
+    }, ms)
+    pending.set(kind, { timer })
+  }
+
+  let changedUsers = new Set()
+  function noteChangedUsers(userIds) {
+    for (const id of Array.isArray(userIds) ? userIds : []) if (typeof id === 'string' && id) changedUsers.add(id)
+  }
+  // Only relations already known: the others load when their rows come into view.
+  function refreshUsers({ friends = false } = {}) {
+    const ids = [...changedUsers].filter((id) => state.relations.has(id))
+    changedUsers = new Set()
+    if (friends) loadFriends()
+    if (ids.length) quietly(() => repository.overlay(ids), remember)
+  }
+
   // ---- lifecycle ----
 
   function bind(account) {
@@ -229,7 +257,21 @@ export function createListRelations(deps = {}) {
     refreshPlatformNotices()
     refreshAwaiting()
     stopApplications?.()
-    stopApplications = chat.on('groupApplicationChanged', () => schedule(refreshGroupApplications, GROUP_APPLICATION_DELAY_MS))
+    const stops = [
+      chat.on('groupApplicationChanged', () => schedule(refreshGroupApplications, GROUP_APPLICATION_DELAY_MS)),
+      // Relations changed elsewhere (another device, the other side): the friends and
+      // the named users' relations, the group roles read again.
+      chat.on('followListUpdated', (change) => {
+        noteChangedUsers(change?.userIDs)
+        debounce('friends', () => refreshUsers({ friends: true }), FRIENDS_REFRESH_DELAY_MS)
+      }),
+      chat.on('blacklistUpdated', (change) => {
+        noteChangedUsers(change?.userIDs)
+        debounce('blocks', () => refreshUsers(), BLOCKS_REFRESH_DELAY_MS)
+      }),
+      chat.on('groupListUpdated', () => debounce('groups', refreshGroups, GROUPS_REFRESH_DELAY_MS)),
+    ]
+    stopApplications = () => stops.splice(0).forEach((stop) => stop())
     return () => {
       stopApplications?.()
       stopApplications = null
@@ -241,6 +283,9 @@ export function createListRelations(deps = {}) {
     generation += 1
     for (const id of timers) cancel(id)
     timers.clear()
+    for (const { timer } of pending.values()) cancel(timer)
+    pending.clear()
+    changedUsers = new Set()
     vipAsked = new Set()
     relationsAsked = new Set()
     awaitingAgain = false

@@ -29,8 +29,9 @@ function setup() {
   const chat = { on: emitter.on, getLoginUserId: () => 'me' }
   const open = createOpenConversation()
   const reward = vi.fn()
-  const stop = followReceivedGifts({ chat, open, reward })
-  return { receive: (records) => emitter.emit('messageReceived', records), open, reward, stop }
+  const refreshOrderGifts = vi.fn()
+  const stop = followReceivedGifts({ chat, open, reward, refreshOrderGifts })
+  return { receive: (records) => emitter.emit('messageReceived', records), open, reward, refreshOrderGifts, stop }
 }
 
 describe('gift rewards of received messages', () => {
@@ -60,5 +61,19 @@ describe('gift rewards of received messages', () => {
     stop()
     receive(batch)
     expect(reward).toHaveBeenCalledTimes(1)
+  })
+})
+
+describe('order gifts announced by a platform notice', () => {
+  const notice = (bizType, fields = {}) =>
+    msg('C2Cnotices', { type: 'TIMCustomElem', isPlatformNotice: true, customData: JSON.stringify({ title: '收到礼物', bizType }), ...fields })
+  it.each([
+    ['an order review gift notice', notice('order_review_gift'), true],
+    ['another platform notice', notice('ORDER_PAID'), false],
+    ["a peer's look-alike (not the notice sender)", notice('ORDER_REVIEW_GIFT', { isPlatformNotice: false }), false],
+  ])('%s refreshes the order gift effects: %s', (_, message, refreshes) => {
+    const { receive, refreshOrderGifts } = setup()
+    receive([msg('C2Ca'), message])
+    expect(refreshOrderGifts).toHaveBeenCalledTimes(refreshes ? 1 : 0)
   })
 })

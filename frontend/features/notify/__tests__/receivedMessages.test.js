@@ -7,7 +7,7 @@ import { normalizeMessage } from '../../../session/chat/records/messageRecord.js
 import { createConversationListEvents } from '../../../session/conversationListEvents.js'
 import { createOpenConversation } from '../../../session/openConversation.js'
 import { mergeAttentionItems } from '../messageAttention.js'
-import { followConversationList } from '../receivedMessages.js'
+import { attentionCounts, followConversationList } from '../receivedMessages.js'
 
 const T0 = new Date(2026, 5, 15, 12, 0).getTime()
 const row = (id, fields = {}) => ({ id, kind: id.startsWith('GROUP') ? 'group' : 'c2c', title: id, unread: 1, muted: false, ...fields })
@@ -33,6 +33,8 @@ function setup({ system = true, suppressed = false } = {}) {
     dismissMessageAttention: vi.fn(),
     syncTopBarUnread: vi.fn(),
     clearWindowsAttention: vi.fn(),
+    reconcileWindowsAttention: vi.fn(),
+    messagePopupItems: [],
   }
   const sound = { play: vi.fn() }
   const stop = followConversationList({ events, open, attention, sound, suppressTransientAttention: () => suppressed, now: () => T0 })
@@ -125,6 +127,19 @@ describe('a batch the list applied', () => {
     })
   })
 
+  it("writes a service wallet line alone as the body, and a peer's look-alike as its preview", () => {
+    const { attention, applied } = setup()
+    const transfer = envelopeText('zq_transfer', JSON.stringify({ amountCents: 1250, remark: '奶茶' }))
+    applied(
+      [
+        msg('GROUPg', { nick: 'Bob', type: 'TIMCustomElem', customData: transfer, isServiceWritten: true, previewText: '[转账]' }),
+        msg('GROUPh', { nick: 'Eve', type: 'TIMCustomElem', customData: transfer, previewText: '[自定义消息]' }),
+      ],
+      [row('GROUPg'), row('GROUPh')],
+    )
+    expect(attention.notify.mock.calls[0][0].map((item) => item.body)).toEqual(['Eve：[自定义消息]', '[转账] 12.50 金豆 · 奶茶'])
+  })
+
   it("makes one platform item of the newest business notice, with the notices' unread count", () => {
     const { attention, applied } = setup()
     const notice = msg('C2Cnotice', {
@@ -162,5 +177,26 @@ describe("the tray's side of the list", () => {
     events.emit('messagesApplied', { messages: [msg('C2Ca')], rows: [], platformUnread: 0 })
     expect(attention[call]).toHaveBeenCalledTimes(1)
     expect(attention.notify).not.toHaveBeenCalled()
+  })
+})
+
+describe('popup rows reconciled with the unread counts', () => {
+  const item = (conversationId, unread = 1, targetType = 'conversation') => ({ conversationId, unread, targetType })
+  it.each([
+    ['read elsewhere: its count is gone', [item('C2Ca', 2)], [row('C2Ca', { unread: 0 })], 0, {}],
+    ['still unread: the list count', [item('C2Ca', 1)], [row('C2Ca', { unread: 3 })], 0, { C2Ca: 3 }],
+    ['a brand-new conversation the list has not loaded keeps its count', [item('C2Cnew', 2)], [row('C2Ca', { unread: 0 })], 0, { C2Cnew: 2 }],
+    ['the platform notice follows the notices count', [item('C2Cnotice', 1, 'platform-notice')], [], 4, {}],
+  ])('%s', (_, items, rows, platformUnread, conversationUnreadById) => {
+    expect(attentionCounts(items, { rows, platformUnread })).toEqual({ conversationUnreadById, platformNoticeUnread: platformUnread })
+  })
+
+  it('reconciles while the popup holds rows, with the counts the list tells', () => {
+    const { events, attention } = setup()
+    events.emit('unreadCountsChanged', { rows: [row('C2Ca', { unread: 0 })], platformUnread: 0 })
+    expect(attention.reconcileWindowsAttention).not.toHaveBeenCalled()
+    attention.messagePopupItems = [item('C2Ca'), item('C2Cnew')]
+    events.emit('unreadCountsChanged', { rows: [row('C2Ca', { unread: 0 })], platformUnread: 0 })
+    expect(attention.reconcileWindowsAttention.mock.calls).toEqual([[{ conversationUnreadById: { C2Cnew: 1 }, platformNoticeUnread: 0 }]])
   })
 })

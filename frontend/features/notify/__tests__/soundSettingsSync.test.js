@@ -8,7 +8,14 @@ vi.mock('../messageNotificationSoundService.js', () => ({ messageNotificationSou
 
 afterEach(removeFakeShell)
 
-const fakeService = () => ({ applyExternalSettingsUpdate: vi.fn(), syncCurrentSettingsToServer: vi.fn(async () => {}) })
+const fakeService = () => {
+  const current = { soundEnabled: true, soundKey: 'sound_8', bannerEnabled: true }
+  return {
+    currentSettingsSnapshot: () => ({ ...current }),
+    applyExternalSettingsUpdate: vi.fn((update) => Object.assign(current, update)),
+    syncCurrentSettingsToServer: vi.fn(async () => {}),
+  }
+}
 const busEvent = (event, payload) => window.__QUILLO_IPC__.deliver({ kind: 'event', event, payload })
 
 describe('sound settings receiver', () => {
@@ -22,6 +29,10 @@ describe('sound settings receiver', () => {
     busEvent('zq:notification-sound-settings-updated', 'sound_3')
     await settle()
     expect(service.applyExternalSettingsUpdate.mock.calls).toEqual([[{ soundEnabled: false, soundKey: 'sound_2', bannerEnabled: true }]])
+    expect(service.syncCurrentSettingsToServer).toHaveBeenCalledTimes(1)
+    // The main window's own announcement after sign-in comes back unchanged: not sent again.
+    busEvent('zq:notification-sound-settings-updated', { soundEnabled: false, soundKey: 'sound_2', bannerEnabled: true })
+    await settle()
     expect(service.syncCurrentSettingsToServer).toHaveBeenCalledTimes(1)
     remove()
   })

@@ -71,3 +71,30 @@ describe('useSettingsState', () => {
     stop()
   })
 })
+
+describe('the sound settings the main window loads after sign-in', () => {
+  it('are copied into the pane when announced', async () => {
+    let receive = null
+    const current = { soundEnabled: true, soundKey: 'sound_8', bannerEnabled: true }
+    const service = {
+      ...soundService,
+      isEnabled: () => current.soundEnabled,
+      currentSoundKey: () => current.soundKey,
+      currentSettingsSnapshot: () => ({ ...current }),
+      applyExternalSettingsUpdate: vi.fn((update) => Object.assign(current, update)),
+      setEnabled: vi.fn(async (on) => (current.soundEnabled = on)),
+      syncCurrentSettingsToServer: async () => {},
+    }
+    const { state, start, stop } = useSettingsState({
+      soundService: service,
+      broadcast: () => {},
+      listenSound: (fn) => ((receive = fn), () => {}),
+      applyUi: () => {},
+    })
+    start()
+    expect([state.soundEnabled, state.soundKey]).toEqual([true, 'sound_8'])
+    receive({ soundEnabled: false, soundKey: 'sound_3', bannerEnabled: true })
+    expect([state.soundEnabled, state.soundKey]).toEqual([false, 'sound_3'])
+    stop()
+  })
+})

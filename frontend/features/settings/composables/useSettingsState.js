@@ -10,6 +10,7 @@ import {
   UI_SETTINGS_UPDATED_EVENT,
   WINDOW_BEHAVIOR_UPDATED_EVENT,
   broadcastEvent,
+  listenBroadcast,
 } from '../../../app/events.js'
 import { normalizeSendShortcut } from '../../../app/settingsSync.js'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
@@ -29,6 +30,7 @@ export function useSettingsState({
   emitOnBus = (event, payload) => (isDesktopShell() ? busEmit(event, payload).catch(() => {}) : Promise.resolve()),
   applyUi = applyUiSettingsToDom,
   onShortcutChange = () => {},
+  listenSound = (receive) => listenBroadcast(NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, receive),
   notify,
 }) {
   const state = reactive({
@@ -68,7 +70,12 @@ export function useSettingsState({
     storage.set(StorageKeys.privacyShowOnlineStatus, '0')
   }
 
-  const broadcastSound = () => broadcast(NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, soundService.currentSettingsSnapshot())
+  let soundSent = ''
+  const broadcastSound = () => {
+    const snapshot = soundService.currentSettingsSnapshot()
+    soundSent = JSON.stringify(snapshot)
+    return broadcast(NOTIFICATION_SOUND_SETTINGS_UPDATED_EVENT, snapshot)
+  }
 
   function load() {
     if (isWindows) {
@@ -201,6 +208,15 @@ export function useSettingsState({
   function start() {
     load()
     watchChanges()
+    // The main window loads the account's sound settings after sign-in: copied again here.
+    stops.push(
+      listenSound((payload) => {
+        // Its own announcement coming back changes nothing here.
+        if (payload === null || typeof payload !== 'object' || JSON.stringify(payload) === soundSent) return
+        soundService.applyExternalSettingsUpdate(payload)
+        copySound()
+      }),
+    )
     return loadBootstrap()
   }
 

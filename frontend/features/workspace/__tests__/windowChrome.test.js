@@ -3,6 +3,7 @@ import { nextTick } from 'vue'
 import { storage } from '../../../app/storage.js'
 import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
+import { desktopMessageAttentionService } from '../../notify/index.js'
 import HomeView from '../components/HomeView.vue'
 import { escapeMayClose, readCloseBehavior, startsRegionDrag, startsTopBandDrag } from '../windowChrome.js'
 
@@ -134,6 +135,8 @@ describe('the close prompt of the workspace', () => {
     await vi.waitFor(() => expect($('close-prompt')).toBeNull())
     expect(closeCommands()).toEqual([])
 
+    // Hidden in the tray, the window is behind: the attention service hears it first.
+    const hidden = vi.spyOn(desktopMessageAttentionService, 'markMainWindowHidden')
     document.querySelector('.desktop-window-controls .close').click()
     await nextTick()
     $('close-prompt-minimize').click()
@@ -141,14 +144,18 @@ describe('the close prompt of the workspace', () => {
     $('close-prompt-confirm').click()
     await settle()
     expect([storage.get('window_close_action'), storage.get('window_close_no_prompt'), closeCommands()]).toEqual(['minimize', '1', ['hide']])
+    expect(hidden).toHaveBeenCalledTimes(1)
+    hidden.mockRestore()
   })
 
   it('applies the stored choice at once without a prompt, and leaves Escape alone when switched off', async () => {
     storage.set('window_close_action', 'exit')
     storage.set('window_close_no_prompt', '1')
     mount(HomeView, { view: 'home' })
+    const hidden = vi.spyOn(desktopMessageAttentionService, 'markMainWindowHidden')
     await escape()
-    expect([$('close-prompt'), closeCommands()]).toEqual([null, ['exit']])
+    expect([$('close-prompt'), closeCommands(), hidden.mock.calls.length]).toEqual([null, ['exit'], 0])
+    hidden.mockRestore()
     storage.set('esc_close_enabled', '0')
     await escape()
     expect(closeCommands()).toEqual(['exit'])

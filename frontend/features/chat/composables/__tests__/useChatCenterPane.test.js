@@ -59,7 +59,7 @@ function fakeChat(overrides = {}) {
   }
 }
 
-function setup({ cache = fakeCache(), chat = fakeChat(), focusMessage = vi.fn(async () => true), ...rest } = {}) {
+function setup({ cache = fakeCache(), chat = fakeChat(), focusMessage = vi.fn(async () => true), inFront, ...rest } = {}) {
   const props = reactive({
     conversation: c2c,
     conversations: [],
@@ -75,7 +75,7 @@ function setup({ cache = fakeCache(), chat = fakeChat(), focusMessage = vi.fn(as
   })
   const events = []
   const list = ref({ focusMessage })
-  const pane = runInScope(() => useChatCenterPane(props, (...event) => events.push(event), { list, composer: ref(null) }))
+  const pane = runInScope(() => useChatCenterPane(props, (...event) => events.push(event), { list, composer: ref(null), ...(inFront ? { inFront } : {}) }))
   return { props, events, pane, cache, chat, focusMessage }
 }
 
@@ -110,6 +110,19 @@ describe('opening a conversation', () => {
     expect(cache.loadFirstPage).toHaveBeenCalledTimes(firstPage)
     expect(chat.markConversationAsRead).toHaveBeenCalledTimes(read)
     expect([pane.loading.value, pane.olderFailed.value]).toEqual([false, failed])
+  })
+
+  it.each([
+    ['the user sees it', true, 1],
+    ['another section shows, or the window is unfocused', false, 0],
+  ])('reads a message arriving while %s', async (_, seen, reads) => {
+    const cache = fakeCache({ synced: ['C2Cu2'], records: { C2Cu2: { messages: [message(1)], initialized: true, sdkSynced: true } } })
+    const { chat } = setup({ cache, inFront: () => seen })
+    await flush()
+    chat.markConversationAsRead.mockClear()
+    cache.state.records.C2Cu2 = { ...cache.read('C2Cu2'), messages: [message(1), message(2)] }
+    await flush()
+    expect(chat.markConversationAsRead).toHaveBeenCalledTimes(reads)
   })
 
   it('drops the first page of a conversation left, and its loading state with it', async () => {
