@@ -1,0 +1,4 @@
+// Wallet: balances, recharge, withdraw, transfer, bills, real-name verification and the
+// fund password. Other areas mount the views through these lazy loaders.
+export const MeWalletView = () => import('./components/MeWalletView.vue')
+export const MeKycView = () => import('./components/MeKycView.vue')
