@@ -41,7 +41,7 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
 
   it('lists the entries each role may use: a buyer has "我买的服务", staff have neither it nor "绑定订单"', async () => {
     const buyer = await signedIn('demo');
-    await eventually(async () => assert.ok((await railKeys(buyer.page)).includes('wallet')));
+    await eventually(() => railKeys(buyer.page), (keys) => keys.includes('wallet'), 'the wallet entry');
     const keys = await railKeys(buyer.page);
     assert.deepEqual(keys.slice(0, 2), ['orders', 'wallet']);
     assert.ok(keys.includes('bind-order') && keys.includes('onboarding'));
@@ -53,7 +53,7 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
 
     await standin.setAppSettings({ features: { premiumIdPurchaseEnabled: false } });
     const staff = await signedIn('staff');
-    await eventually(async () => assert.ok((await railKeys(staff.page)).includes('wallet')));
+    await eventually(() => railKeys(staff.page), (keys) => keys.includes('wallet'), 'the wallet entry');
     const staffKeys = await railKeys(staff.page);
     for (const hidden of ['orders', 'bind-order', 'onboarding', 'premium-id']) assert.ok(!staffKeys.includes(hidden), `staff see no ${hidden}`);
     assert.equal(await staff.page.getByTestId('workspace-rail-me').count(), 0, 'the rail replaces the single "我的" button');
@@ -79,17 +79,10 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
 
     await page.getByTestId('change-phone-number').fill('13900000009');
     await page.getByTestId('change-phone-send-new').click();
-    const newCode = await eventually(async () => {
-      const sent = await standin.sms.code('13900000009', 'bind_phone_new');
-      assert.ok(sent?.code);
-      return sent.code;
-    });
+    const smsCode = async (phone, purpose) => (await eventually(() => standin.sms.code(phone, purpose), (sent) => Boolean(sent?.code), `the ${purpose} code`)).code;
+    const newCode = await smsCode('13900000009', 'bind_phone_new');
     await page.getByTestId('change-phone-send-current').click();
-    const currentCode = await eventually(async () => {
-      const sent = await standin.sms.code('13800000001', 'security_phone');
-      assert.ok(sent?.code);
-      return sent.code;
-    });
+    const currentCode = await smsCode('13800000001', 'security_phone');
     await page.getByTestId('change-phone-new-code').fill(newCode);
     await page.getByTestId('change-phone-current-code').fill(currentCode);
     await screenshot(page, 'me-security-change-phone.png');
