@@ -8,6 +8,8 @@ import { http } from '../../api/http.js'
 import { currentUser } from '../../session/currentUser.js'
 
 export const LIST_TTL_MS = 360 * 60 * 1000
+// Payments carry the fund password: their bodies go encrypted.
+const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 
 export const GiftFallback = Object.freeze({
   list: '获取礼物列表失败',
@@ -123,12 +125,12 @@ export function createGiftRepository(api, { now = () => Date.now(), syncBalance 
     },
 
     async send(input) {
-      const result = await paid(() => api.post(ApiPath.giftSend, giftSendBody(input)))
+      const result = await paid(() => api.post(ApiPath.giftSend, giftSendBody(input), ENCRYPTED))
       if (!result.customElemData.trim()) throw new StaffWorkbenchError(EMPTY_PAYLOAD_MESSAGE)
       return result
     },
 
-    sendForOrder: (body) => paid(() => api.post(ApiPath.giftOrderSend, body)),
+    sendForOrder: (body) => paid(() => api.post(ApiPath.giftOrderSend, body, ENCRYPTED)),
 
     pendingOrderEffects: () =>
       call(
