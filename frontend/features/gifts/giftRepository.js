@@ -7,6 +7,9 @@ import { decodeData, decodeObject, int, objects, text, toWorkbenchError, StaffWo
 import { http } from '../../api/http.js'
 import { currentUser } from '../../session/currentUser.js'
 
+// A gift is paid with the fund password, which travels only in an encrypted body.
+const ENCRYPTED = Object.freeze({ headers: { isEncrypt: 'true' } })
+
 export const LIST_TTL_MS = 360 * 60 * 1000
 
 export const GiftFallback = Object.freeze({
@@ -123,12 +126,12 @@ export function createGiftRepository(api, { now = () => Date.now(), syncBalance 
     },
 
     async send(input) {
-      const result = await paid(() => api.post(ApiPath.giftSend, giftSendBody(input)))
+      const result = await paid(() => api.post(ApiPath.giftSend, giftSendBody(input), ENCRYPTED))
       if (!result.customElemData.trim()) throw new StaffWorkbenchError(EMPTY_PAYLOAD_MESSAGE)
       return result
     },
 
-    sendForOrder: (body) => paid(() => api.post(ApiPath.giftOrderSend, body)),
+    sendForOrder: (body) => paid(() => api.post(ApiPath.giftOrderSend, body, ENCRYPTED)),
 
     pendingOrderEffects: () =>
       call(

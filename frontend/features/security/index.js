@@ -5,3 +5,4 @@ export { MOBILE_PHONE_PATTERN } from './labels.js'
 export { useSmsCountdown } from './composables/useSmsCountdown.js'
 // The cancellation dialog (mounted where it opens; emits `close`).
 export const loadCancelAccountDialog = () => import('./components/CancelAccountDialog.vue')
+export { kycStateOf, walletStateOf } from './securityRepository.js'

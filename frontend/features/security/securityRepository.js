@@ -116,6 +116,9 @@ export function captchaFrom(source) {
 
 // ---- the repository ----
 
+// Passwords travel only in encrypted bodies.
+const ENCRYPTED = Object.freeze({ headers: { isEncrypt: 'true' } })
+
 export function createAccountSecurityRepository(http) {
   async function attempt(fallback, work) {
     try {
@@ -169,7 +172,8 @@ export function createAccountSecurityRepository(http) {
     updateFundPassword: (newPassword, confirmPassword, smsCode) =>
       attempt(SecurityFallback.updateFundPassword, async () => {
         const body = { newPassword, confirmPassword, smsCode: text(smsCode) }
-        return asObject(decodeData((await http.put(SecurityPath.fundPassword, body)).data, SecurityFallback.updateFundPassword)) ?? {}
+        const answer = await http.put(SecurityPath.fundPassword, body, ENCRYPTED)
+        return asObject(decodeData(answer.data, SecurityFallback.updateFundPassword)) ?? {}
       }),
 
     loadWalletStatus: () =>

@@ -90,3 +90,18 @@ export function centsToInputText(cents) {
   const text = formatCents(cents)
   return text.replace(/\.?0+$/, '') || '0'
 }
+
+// Whole cents as yuan: "¥12.50", a negative amount with a leading "-" ("-¥3.00"), and with
+// `signed` a positive one with "+".
+export function formatIncomeCents(cents, { signed = false } = {}) {
+  const value = BigInt(cents)
+  const magnitude = `¥${formatCents(value < 0n ? -value : value)}`
+  if (value < 0n) return `-${magnitude}`
+  return signed && value > 0n ? `+${magnitude}` : magnitude
+}
+
+// Whole cents as beans: "12.50 金豆", with `signed` "+12.50 金豆" above zero.
+export function formatBeanCents(cents, { signed = false } = {}) {
+  const value = BigInt(cents)
+  return `${signed && value > 0n ? '+' : ''}${formatCents(value)} 金豆`
+}

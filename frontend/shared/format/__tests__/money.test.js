@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { centsToInputText, formatBeans, formatCents, formatDeposit, formatIncome, parseCents, toCents } from '../money.js'
+import { centsToInputText, formatBeanCents, formatBeans, formatIncomeCents, formatCents, formatDeposit, formatIncome, parseCents, toCents } from '../money.js'
 
 describe('money formats', () => {
   it.each([
@@ -64,5 +64,17 @@ describe('parseCents', () => {
 
   it('turns cents back into the text a field holds', () => {
     expect([1250, 1200, 1, 0, 123456789012].map(centsToInputText)).toEqual(['12.5', '12', '0.01', '0', '1234567890.12'])
+  })
+})
+
+describe('amounts in cents', () => {
+  it('signs yuan and beans as asked', () => {
+    expect([-300, 0, 1250].map((cents) => formatIncomeCents(cents, { signed: true }))).toEqual(['-¥3.00', '¥0.00', '+¥12.50'])
+    expect(formatIncomeCents(1250)).toBe('¥12.50')
+    expect([formatBeanCents(10000), formatBeanCents(5, { signed: true }), formatBeanCents(-5, { signed: true })]).toEqual([
+      '100.00 金豆',
+      '+0.05 金豆',
+      '-0.05 金豆',
+    ])
   })
 })
