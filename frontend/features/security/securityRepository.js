@@ -116,9 +116,6 @@ export function captchaFrom(source) {
 
 // ---- the repository ----
 
-// Passwords travel only in encrypted bodies.
-const ENCRYPTED = Object.freeze({ headers: { isEncrypt: 'true' } })
-
 export function createAccountSecurityRepository(http) {
   async function attempt(fallback, work) {
     try {
@@ -172,8 +169,7 @@ export function createAccountSecurityRepository(http) {
     updateFundPassword: (newPassword, confirmPassword, smsCode) =>
       attempt(SecurityFallback.updateFundPassword, async () => {
         const body = { newPassword, confirmPassword, smsCode: text(smsCode) }
-        const answer = await http.put(SecurityPath.fundPassword, body, ENCRYPTED)
-        return asObject(decodeData(answer.data, SecurityFallback.updateFundPassword)) ?? {}
+        return asObject(decodeData((await http.put(SecurityPath.fundPassword, body)).data, SecurityFallback.updateFundPassword)) ?? {}
       }),
 
     loadWalletStatus: () =>

@@ -7,7 +7,7 @@ import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, kycSt
 function fakeHttp(answers = {}) {
   const calls = []
   const answer = async (method, path, body, config) => {
-    calls.push({ method, path, body, params: config?.params, encrypted: config?.headers?.isEncrypt === 'true' })
+    calls.push({ method, path, body, params: config?.params })
     const found = answers[`${method} ${path}`]
     const value = typeof found === 'function' ? found() : found
     if (value instanceof Error || value?.response) throw value
@@ -118,12 +118,6 @@ describe('account security repository', () => {
       ['POST', '/app/setting/cancel', { smsCode: '555555', reason: '不再使用' }],
       ['PUT', '/app/setting/cancel/revoke', undefined],
     ])
-  })
-
-  it('sends the fund password only in an encrypted body', async () => {
-    const http = fakeHttp()
-    await createAccountSecurityRepository(http).updateFundPassword('123456', '123456', '444444')
-    expect(http.calls.map((call) => call.encrypted)).toEqual([true])
   })
 
   it("fails with the server's message, else the operation's fixed text", async () => {
