@@ -128,6 +128,8 @@ export function createAccountSecurityRepository(http) {
   // The code-sending calls without arguments: a GET whose envelope must succeed.
   const sendCode = (path, fallback) => attempt(fallback, async () => void decodeData(await get(path), fallback))
   const given = (value) => text(value) !== ''
+  // Bodies with a password or an SMS code for one go encrypted, never in the clear.
+  const encrypted = { headers: { isEncrypt: 'true' } }
 
   return {
     loadPolicy: () =>
@@ -157,19 +159,19 @@ export function createAccountSecurityRepository(http) {
         if (given(currentPhoneCode)) body.smsCode = text(currentPhoneCode)
         // The password goes as typed: blanks may be part of it.
         if (typeof loginPassword === 'string' && loginPassword !== '') body.loginPassword = loginPassword
-        const data = decodeData((await http.put(SecurityPath.phone, body)).data, SecurityFallback.updatePhone)
+        const data = decodeData((await http.put(SecurityPath.phone, body, encrypted)).data, SecurityFallback.updatePhone)
         return asObject(data) ?? {}
       }),
 
     updatePassword: (newPassword, smsCode) =>
       attempt(SecurityFallback.updatePassword, async () => {
-        decodeData((await http.put(SecurityPath.password, { newPassword, smsCode: text(smsCode) })).data, SecurityFallback.updatePassword)
+        decodeData((await http.put(SecurityPath.password, { newPassword, smsCode: text(smsCode) }, encrypted)).data, SecurityFallback.updatePassword)
       }),
 
     updateFundPassword: (newPassword, confirmPassword, smsCode) =>
       attempt(SecurityFallback.updateFundPassword, async () => {
         const body = { newPassword, confirmPassword, smsCode: text(smsCode) }
-        return asObject(decodeData((await http.put(SecurityPath.fundPassword, body)).data, SecurityFallback.updateFundPassword)) ?? {}
+        return asObject(decodeData((await http.put(SecurityPath.fundPassword, body, encrypted)).data, SecurityFallback.updateFundPassword)) ?? {}
       }),
 
     loadWalletStatus: () =>

@@ -7,7 +7,7 @@ import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, kycSt
 function fakeHttp(answers = {}) {
   const calls = []
   const answer = async (method, path, body, config) => {
-    calls.push({ method, path, body, params: config?.params })
+    calls.push({ method, path, body, params: config?.params, encrypted: config?.headers?.isEncrypt === 'true' })
     const found = answers[`${method} ${path}`]
     const value = typeof found === 'function' ? found() : found
     if (value instanceof Error || value?.response) throw value
@@ -118,6 +118,9 @@ describe('account security repository', () => {
       ['POST', '/app/setting/cancel', { smsCode: '555555', reason: '不再使用' }],
       ['PUT', '/app/setting/cancel/revoke', undefined],
     ])
+    // Every body with a password goes encrypted; the rest need not.
+    const put = (path) => http.calls.filter((call) => call.method === 'PUT' && call.path === path).map((call) => call.encrypted)
+    expect([put('/app/user/security/phone'), put('/app/user/security/password'), put('/app/user/security/fundPassword')]).toEqual([[true, true], [true], [true]])
   })
 
   it("fails with the server's message, else the operation's fixed text", async () => {
