@@ -6,3 +6,4 @@ export { useSmsCountdown } from './composables/useSmsCountdown.js'
 // The cancellation dialog (mounted where it opens; emits `close`).
 export const loadCancelAccountDialog = () => import('./components/CancelAccountDialog.vue')
 export { kycStateOf, walletStateOf } from './securityRepository.js'
+export { digitsOnly, kycStatusDetail, kycStatusLabel, maskPhone, needsWalletSetup, phoneOfUser, smsButtonLabel } from './labels.js'

@@ -1,3 +1,5 @@
+import { needsWalletSetup } from '../security/index.js'
+
 // What the wallet's records are called and how they are coloured: bill titles and
 // categories, explanations, KYC labels, withdrawal states, tax methods, payment channels.
 
@@ -110,38 +112,6 @@ export const incomeIdentityLabel = (identity) => ({ PROVIDER: '大神', ORDER_SE
 
 export const KycTone = Object.freeze({ success: '#22C55E', danger: '#EF4444' })
 
-export function kycLabel(status) {
-  if (!status.enabled) return '暂未开放'
-  switch (status.kycState) {
-    case 'approved':
-      return '已认证'
-    case 'pending':
-      return '审核中'
-    case 'rejected':
-      return '未通过'
-    case 'none':
-      return status.state === 'notOpened' ? '未开通' : '待认证'
-    default:
-      return '待确认'
-  }
-}
-
-export function kycDescription(status) {
-  switch (status.kycState) {
-    case 'approved':
-      return status.realName ? `${status.realName} · 身份信息已保护` : '身份信息已通过审核'
-    case 'pending':
-      return '资料已提交，审核完成后钱包将自动启用'
-    case 'rejected':
-      return status.rejectReason ? `未通过：${status.rejectReason}` : '资料未通过审核，可修改后重新提交'
-    case 'none':
-      if (status.state === 'notOpened') return '需先开通钱包并设置资金密码'
-      return status.kycPhotoRequired ? '上传本人证件完成认证' : '填写本人姓名与身份证号即可完成认证'
-    default:
-      return '状态暂不可用，请刷新后重试'
-  }
-}
-
 export function kycTone(status) {
   if (status.kycState === 'approved') return KycTone.success
   if (status.kycState === 'rejected') return KycTone.danger
@@ -149,11 +119,7 @@ export function kycTone(status) {
 }
 
 // Where a tap on verification leads: the wallet page until the wallet can take it.
-export function kycTarget(status) {
-  if (!status.enabled || status.state === 'notOpened') return 'wallet'
-  if (status.kycState !== 'approved' && !status.fundPasswordSet) return 'wallet'
-  return 'kyc'
-}
+export const kycTarget = (status) => (!status.enabled || needsWalletSetup(status) ? 'wallet' : 'kyc')
 
 // ---- withdrawals and tax ----
 
@@ -184,3 +150,7 @@ export function payPrompt(code) {
   if (code === 'alipay') return '请使用支付宝扫码支付'
   return '请使用微信 / 支付宝扫码支付'
 }
+
+// A withdrawal record's state as its row says it.
+const WITHDRAW_ROW_STATES = { 0: '待审核', 1: '已审核 · 等待到账', 2: '已到账', 3: '已驳回并退款', 4: '打款失败并退款' }
+export const withdrawRowState = (status) => WITHDRAW_ROW_STATES[status] ?? WithdrawStatus[status] ?? '处理中'

@@ -18,6 +18,7 @@ import {
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { parseCents } from '../../shared/format/money.js'
+import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { kycStateOf, walletStateOf } from '../security/index.js'
 
 export const WalletPath = Object.freeze({
@@ -246,6 +247,9 @@ export function incomeSummaryOf(data) {
   }
 }
 
+// Locked gift income cannot be withdrawn yet but may move into the consumption account.
+export const transferableCents = (summary) => summary.withdrawableCents + summary.lockedCents
+
 export const taxNoticeNeedsConfirmation = (summary) => summary.taxNoticeText !== '' && !summary.taxNoticeAccepted
 
 export function incomeFlowOf(row) {
@@ -337,6 +341,24 @@ export function newRequestId(prefix, { now = Date.now, random = (bytes) => crypt
   return `${prefix}${now()}${hex}`
 }
 
+// The request id of one money move: kept across retries while the outcome is unknown,
+// dropped after a success or a refusal, so the next move is a new one.
+export function createRequestIdKeeper(prefix, makeId = () => newRequestId(prefix)) {
+  let current = null
+  return {
+    get id() {
+      current ??= makeId()
+      return current
+    },
+    settle(error = null) {
+      if (!error?.outcomeUnknown) current = null
+    },
+    reset() {
+      current = null
+    },
+  }
+}
+
 // ---- the repository ----
 
 export function createWalletRepository(api) {
@@ -352,6 +374,17 @@ export function createWalletRepository(api) {
   const object = (path, fallback, mapper, params) => attempt(fallback, async () => decodeObject(await get(path, params), mapper, fallback))
   const page = (path, fallback, mapper, params) => attempt(fallback, async () => decodePage(await get(path, params), mapper, fallback))
   const post = (path, body, fallback, options) => attempt(fallback, async () => decodeData((await api.post(path, body, options)).data, fallback))
+  // A money move whose answer never came may still have been taken: the failure says so,
+  // and the caller retries with the same request id.
+  const move = async (path, body, fallback) => {
+    let answer
+    try {
+      answer = await api.post(path, body, ENCRYPTED)
+    } catch (error) {
+      throw Object.assign(toWorkbenchError(error, fallback), { outcomeUnknown: paymentOutcomeUnknown(error) })
+    }
+    return attempt(fallback, async () => decodeData(answer.data, fallback))
+  }
   const list = (shapeText) => (data) => {
     if (!Array.isArray(data)) throw new StaffWorkbenchError(shapeText)
     return data
@@ -417,7 +450,7 @@ export function createWalletRepository(api) {
     applyWithdraw: ({ amountCents, payoutAccountId, fundPassword, taxNoticeAccepted = false, requestId }) => {
       const body = { amountCents, payoutAccountId, fundPassword, requestId }
       if (taxNoticeAccepted) body.taxNoticeAccepted = true
-      return post(WalletPath.withdrawApply, body, WalletFallback.applyWithdraw, ENCRYPTED)
+      return move(WalletPath.withdrawApply, body, WalletFallback.applyWithdraw)
     },
 
     loadWithdrawRecords: (pageNum, pageSize = PAGE_SIZE) =>
@@ -428,7 +461,7 @@ export function createWalletRepository(api) {
     loadIncomeFlows: (pageNum, pageSize = PAGE_SIZE) => page(WalletPath.incomeFlows, WalletFallback.incomeFlows, incomeFlowOf, { pageNum, pageSize }),
 
     transferIncomeToConsumption: ({ amountCents, requestId, fundPassword }) =>
-      post(WalletPath.incomeTransfer, { amountCents, requestId, fundPassword }, WalletFallback.transfer, ENCRYPTED),
+      move(WalletPath.incomeTransfer, { amountCents, requestId, fundPassword }, WalletFallback.transfer),
   })
 }
 

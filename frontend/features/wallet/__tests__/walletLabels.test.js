@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { billDirectionText, billExplanation, billKind, kycDescription, kycLabel, kycTarget } from '../walletLabels.js'
+import { billDirectionText, billExplanation, billKind, kycTarget } from '../walletLabels.js'
 
 describe('bill titles and categories', () => {
   it.each([
@@ -36,39 +36,16 @@ describe('bill titles and categories', () => {
   })
 })
 
-describe('verification state', () => {
-  const status = (overrides) => ({
-    enabled: true,
-    state: 'pendingSetup',
-    kycState: 'none',
-    fundPasswordSet: false,
-    realName: '',
-    rejectReason: '',
-    kycPhotoRequired: true,
-    ...overrides,
-  })
+describe('where verification leads', () => {
+  const status = (overrides) => ({ enabled: true, state: 'pendingSetup', kycState: 'none', fundPasswordSet: false, ...overrides })
 
   it.each([
-    [{ enabled: false }, '暂未开放', 'wallet'],
-    [{ state: 'notOpened' }, '未开通', 'wallet'],
-    [{}, '待认证', 'wallet'],
-    [{ fundPasswordSet: true }, '待认证', 'kyc'],
-    [{ kycState: 'approved', state: 'active' }, '已认证', 'kyc'],
-    [{ kycState: 'rejected', fundPasswordSet: true }, '未通过', 'kyc'],
-    [{ kycState: 'unknown', fundPasswordSet: true }, '待确认', 'kyc'],
-  ])('%j', (overrides, label, target) => {
-    expect([kycLabel(status(overrides)), kycTarget(status(overrides))]).toEqual([label, target])
-  })
-
-  it('describes each state', () => {
-    expect(
-      [
-        { kycState: 'approved', realName: '张三' },
-        { kycState: 'approved' },
-        { kycState: 'rejected', rejectReason: '照片模糊' },
-        { kycState: 'none', state: 'notOpened' },
-        { kycState: 'none', kycPhotoRequired: false },
-      ].map((overrides) => kycDescription(status(overrides))),
-    ).toEqual(['张三 · 身份信息已保护', '身份信息已通过审核', '未通过：照片模糊', '需先开通钱包并设置资金密码', '填写本人姓名与身份证号即可完成认证'])
+    [{ enabled: false, fundPasswordSet: true }, 'wallet'],
+    [{ state: 'notOpened' }, 'wallet'],
+    [{}, 'wallet'],
+    [{ fundPasswordSet: true }, 'kyc'],
+    [{ kycState: 'approved', state: 'active' }, 'kyc'],
+  ])('%j', (overrides, target) => {
+    expect(kycTarget(status(overrides))).toBe(target)
   })
 })
