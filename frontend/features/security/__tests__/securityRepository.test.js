@@ -120,7 +120,11 @@ describe('account security repository', () => {
     ])
     // Every body with a password goes encrypted; the rest need not.
     const put = (path) => http.calls.filter((call) => call.method === 'PUT' && call.path === path).map((call) => call.encrypted)
-    expect([put('/app/user/security/phone'), put('/app/user/security/password'), put('/app/user/security/fundPassword')]).toEqual([[true, true], [true], [true]])
+    expect([put('/app/user/security/phone'), put('/app/user/security/password'), put('/app/user/security/fundPassword')]).toEqual([
+      [true, true],
+      [true],
+      [true],
+    ])
   })
 
   it("fails with the server's message, else the operation's fixed text", async () => {
