@@ -33,17 +33,17 @@ export function taxDetailRows(snapshot) {
   ]
   if (cumulative) {
     rows.push(
-      ['连续月数（含本月）', isNumber(snapshot.continuousMonths) ? `${snapshot.continuousMonths} 个月` : '-'],
+      ['连续月数（含本月）', isNumber(snapshot.consecutiveMonths) ? `${snapshot.consecutiveMonths} 个月` : '-'],
       ['累计收入（含本次）', yuan(snapshot.cumulativeIncomeCents)],
-      ['累计收入额（扣除费用后）', yuan(snapshot.cumulativeRevenueCents)],
+      ['累计收入额（扣除费用后）', yuan(snapshot.cumulativeIncomeAmountCents)],
       ['累计减除费用', yuan(snapshot.cumulativeDeductionCents)],
       ['累计应纳税所得额', yuan(snapshot.cumulativeTaxableCents)],
       ['预扣率 / 速算扣除数', rate],
       ['累计应预扣税额', yuan(snapshot.cumulativeTaxCents)],
-      ['此前已预扣', yuan(snapshot.previousWithheldCents)],
+      ['此前已预扣', yuan(snapshot.priorWithheldCents)],
     )
   } else {
-    rows.push(['收入额', yuan(snapshot.revenueCents)], ['预扣率 / 速算扣除数', rate])
+    rows.push(['收入额', yuan(snapshot.incomeAmountCents)], ['预扣率 / 速算扣除数', rate])
   }
   rows.push(['本次预扣个税', yuan(snapshot.taxCents)])
   return { rows: rows.map(([label, value]) => ({ label, value })), explanation: cumulative ? CUMULATIVE_EXPLANATION : PER_TIME_EXPLANATION }

@@ -266,13 +266,13 @@ export function incomeFlowOf(row) {
 const SNAPSHOT_CENTS = [
   'taxable',
   'cumulativeIncome',
-  'cumulativeRevenue',
+  'cumulativeIncomeAmount',
   'cumulativeDeduction',
   'cumulativeTaxable',
   'quickDeduction',
   'cumulativeTax',
-  'previousWithheld',
-  'revenue',
+  'priorWithheld',
+  'incomeAmount',
   'tax',
 ]
 
@@ -280,10 +280,10 @@ export function taxSnapshotOf(value) {
   const source = jsonObject(value)
   if (!source) return null
   const snapshot = {
-    taxMethod: textOf(source, 'taxMethod').toUpperCase(),
+    taxMethod: (textOf(source, 'taxMethod') || textOf(source, 'method')).toUpperCase(),
     taxYear: centsValue(field(source, 'taxYear')),
     taxMonth: centsValue(field(source, 'taxMonth')),
-    continuousMonths: centsValue(field(source, 'continuousMonths')),
+    consecutiveMonths: centsValue(field(source, 'consecutiveMonths')),
     rateBasisPoints: centsValue(field(source, 'rateBasisPoints')),
   }
   for (const base of SNAPSHOT_CENTS) snapshot[`${base}Cents`] = centsOf(source, base)

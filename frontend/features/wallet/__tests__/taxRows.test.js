@@ -8,7 +8,7 @@ describe('tax rows', () => {
       taxYear: 2027,
       taxMonth: 3,
       taxableCents: 500000,
-      continuousMonths: 3,
+      consecutiveMonths: 3,
       rateBasisPoints: 1000,
       quickDeductionCents: 252000,
       taxCents: 0,
