@@ -85,6 +85,7 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
   app.decorateRequest('encryptedBody', false)
   app.decorateRequest('encryptAnswer', false)
   app.decorateRequest('plainAnswer', false)
+  app.decorateRequest('lostAnswer', null)
 
   app.removeAllContentTypeParsers()
   app.addContentTypeParser('*', { parseAs: 'string' }, parseJsonText)
@@ -128,14 +129,28 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
   })
 
   app.addHook('preHandler', async (request, reply) => {
-    const fault = state.faults.get(request.routeOptions.config.name)
+    const name = request.routeOptions.config.name
+    const fault = state.faults.get(name)
     if (!fault) return
+    if (fault.lose) {
+      // The work goes ahead; only its answer is lost (onSend).
+      request.lostAnswer = { mode: fault.lose, delayMs: fault.delayMs ?? 0 }
+      const left = (fault.count ?? 1) - 1
+      if (left > 0) state.faults.set(name, { ...fault, count: left })
+      else state.faults.delete(name)
+      return
+    }
     if (fault.delayMs) await sleep(fault.delayMs)
     if (fault.status) throw new StandinError(fault.status, fault.msg ?? BUSY_MSG, fault.code ?? fault.status)
     if (fault.code !== undefined || fault.msg !== undefined) return reply.send(fail(fault.code ?? 500, fault.msg ?? BUSY_MSG))
   })
 
   app.addHook('onSend', async (request, reply, payload) => {
+    if (request.lostAnswer?.mode === 'drop') {
+      request.raw.socket?.destroy()
+      return payload
+    }
+    if (request.lostAnswer?.mode === 'delay') await sleep(request.lostAnswer.delayMs)
     if (!String(reply.getHeader('content-type') ?? '').startsWith('application/json')) return payload
     if (request.encryptAnswer && request.aesKey && !request.plainAnswer) {
       reply.header('Content-Type', 'text/plain;charset=utf-8')

@@ -22,6 +22,8 @@ import { createWorkspaceStore } from './areas/workspace/state.mjs'
 import { createListBadgeStore } from './areas/relations/listBadges.mjs'
 import { createRelationStore, seedRelations } from './areas/relations/state.mjs'
 import { createYouthStore } from './areas/youth/state.mjs'
+import { createWalletStore } from './areas/wallet/state.mjs'
+import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -53,7 +55,9 @@ export function createState(settings) {
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })
   const notificationSettings = createNotificationSettingsStore()
-  const gifts = createGiftStore({ now })
+  const wallet = createWalletStore({ now })
+  const gifts = createGiftStore({ now, wallet })
+  const premiumIds = createPremiumIdStore({ now })
   const workspace = createWorkspaceStore()
   const youth = createYouthStore({ now })
   // chat user id -> service types of a provider (the chips of the conversation list)
@@ -109,6 +113,8 @@ export function createState(settings) {
     growth.clear()
     reports.clear()
     notificationSettings.clear()
+    wallet.clear()
+    premiumIds.clear()
     gifts.clear()
     workspace.clear()
     youth.clear()
@@ -155,6 +161,8 @@ export function createState(settings) {
     reports,
     notificationSettings,
     gifts,
+    wallet,
+    premiumIds,
     workspace,
     emoji,
     quickPhrases,

@@ -3,20 +3,15 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { signInChat } from './chatClient.mjs'
-import { bearer, signIn, useStandin } from './support.mjs'
+import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
 
 const served = useStandin()
 const FUND_PASSWORD = '246810'
 
+// Bodies go encrypted, as the page sends every body that carries a secret.
 async function call(method, path, token, body) {
-  const response = await fetch(`${served.origin}${path}`, {
-    method,
-    headers: {
-      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-      ...(token ? bearer(token) : {}),
-    },
-    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-  })
+  if (body !== undefined) return (await encryptedSend(served.origin, method, path, body, token ? bearer(token) : {})).body
+  const response = await fetch(`${served.origin}${path}`, { method, headers: token ? bearer(token) : {} })
   return response.json()
 }
 const tokenOf = async (username) => (await signIn(served.origin, username)).access_token

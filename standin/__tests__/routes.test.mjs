@@ -2,7 +2,7 @@
 // table below covers every route the stand-in serves.
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
-import { CLIENT_ID, bearer, encryptedPost, loginBody, signIn, startStandin } from './support.mjs'
+import { CLIENT_ID, bearer, encryptedPost, encryptedSend, loginBody, signIn, startStandin } from './support.mjs'
 
 const form = (parts) => {
   const data = new FormData()
@@ -145,6 +145,7 @@ const MALFORMED = {
       ['missing fault', { route: 'auth.refresh' }, '缺少参数 fault'],
       ['empty fault', { route: 'auth.refresh', fault: {} }, '参数 fault 无效'],
       ['extra member', { route: 'auth.refresh', fault: { status: 500, times: 1 } }, '不支持的参数 fault.times'],
+      ['unknown way to lose an answer', { route: 'wallet.incomeTransfer', fault: { lose: 'hide' } }, '参数 fault.lose 无效'],
     ],
   },
   'POST /__admin/auth': {
@@ -229,7 +230,7 @@ const MALFORMED = {
     cases: [['extra query', '/app/user/security/fundPassword/smsCode?userId=1', '不支持的参数 userId']],
   },
   'PUT /app/user/security/phone': {
-    send: 'json',
+    send: 'encrypted',
     cases: [
       ['missing new code', { phonenumber: '13900000009' }, '缺少参数 newPhoneCode'],
       ['number as a number', { phonenumber: 13900000009, newPhoneCode: '1' }, '参数 phonenumber 应为 string'],
@@ -237,7 +238,7 @@ const MALFORMED = {
     ],
   },
   'PUT /app/user/security/password': {
-    send: 'json',
+    send: 'encrypted',
     cases: [
       ['missing code', { newPassword: 'abcdef' }, '缺少参数 smsCode'],
       ['password as a number', { newPassword: 123456, smsCode: '1' }, '参数 newPassword 应为 string'],
@@ -245,13 +246,129 @@ const MALFORMED = {
     ],
   },
   'PUT /app/user/security/fundPassword': {
-    send: 'json',
+    send: 'encrypted',
     cases: [
       ['missing confirmation', { newPassword: '123456', smsCode: '1' }, '缺少参数 confirmPassword'],
       ['extra member', { newPassword: '123456', confirmPassword: '123456', smsCode: '1', oldPassword: 'x' }, '不支持的参数 oldPassword'],
     ],
   },
   'GET /app/wallet/status': { send: 'path', cases: [['another account named', '/app/wallet/status?userId=1', '不支持的参数 userId']] },
+  'POST /app/wallet/open': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'POST /app/wallet/kyc/submit': {
+    send: 'encrypted',
+    cases: [
+      ['missing number', { realName: '张三' }, '缺少参数 idCard'],
+      ['picture id not digits', { realName: '张三', idCard: '1', idCardFrontOss: '../a' }, '参数 idCardFrontOss 无效'],
+    ],
+  },
+  'GET /app/wallet/balance/logs': {
+    send: 'path',
+    cases: [
+      ['unknown category', '/app/wallet/balance/logs?pageNum=1&pageSize=20&category=all', '参数 category 无效'],
+      ['begin time not a time', '/app/wallet/balance/logs?pageNum=1&beginTime=2026-01-01', '参数 beginTime 无效'],
+      ['page too large', '/app/wallet/balance/logs?pageSize=500', '参数 pageSize 无效'],
+    ],
+  },
+  'GET /app/wallet/balance/logs/:id': { send: 'path', cases: [['id not digits', '/app/wallet/balance/logs/..%2F1', '参数 id 无效']] },
+  'GET /app/wallet/recharge/channels': { send: 'path', cases: [['missing platform', '/app/wallet/recharge/channels', '缺少参数 platform']] },
+  'POST /app/wallet/recharge/create': {
+    send: 'json',
+    cases: [
+      ['amount as text', { amountCents: '100', payChannel: 'alipay', platform: 'pc' }, '参数 amountCents 应为 integer'],
+      ['amount with a fraction', { amountCents: 1.5, payChannel: 'alipay', platform: 'pc' }, '参数 amountCents 应为 integer'],
+      ['another platform', { amountCents: 100, payChannel: 'alipay', platform: 'ios' }, '参数 platform 无效'],
+    ],
+  },
+  'GET /app/wallet/recharge/:orderNo': { send: 'path', cases: [['not an order number', '/app/wallet/recharge/abc', '参数 orderNo 无效']] },
+  'GET /pay/:orderNo': { send: 'path', cases: [['missing page secret', '/pay/R00000000000001', '缺少参数 t']] },
+  'POST /pay/:orderNo/:action': { send: 'path', cases: [['unknown action', '/pay/R00000000000001/refund?t=x', '参数 action 无效']] },
+  'GET /app/wallet/payout/accounts': { send: 'path', cases: [['extra query', '/app/wallet/payout/accounts?userId=1', '不支持的参数 userId']] },
+  'GET /app/wallet/payout/banks': { send: 'path', cases: [['extra query', '/app/wallet/payout/banks?all=1', '不支持的参数 all']] },
+  'POST /app/wallet/payout/accounts': {
+    send: 'encrypted',
+    cases: [
+      ['missing fund password', { channel: 'bank', accountNo: '6222000000000000', accountName: '张三', bankName: '招商银行' }, '缺少参数 fundPassword'],
+      ['another channel', { channel: 'alipay', accountNo: 'a', accountName: 'b', bankName: 'c', fundPassword: '1' }, '参数 channel 无效'],
+    ],
+  },
+  'GET /app/wallet/rules': { send: 'path', cases: [['extra query', '/app/wallet/rules?userId=1', '不支持的参数 userId']] },
+  'GET /app/wallet/withdraw/preview': {
+    send: 'path',
+    cases: [
+      ['missing amount', '/app/wallet/withdraw/preview', '缺少参数 amountCents'],
+      ['amount in yuan', '/app/wallet/withdraw/preview?amountCents=10.5', '参数 amountCents 无效'],
+    ],
+  },
+  'POST /app/wallet/withdraw/apply': {
+    send: 'encrypted',
+    cases: [
+      ['missing request id', { amountCents: 100, payoutAccountId: '1', fundPassword: '123456' }, '缺少参数 requestId'],
+      ['negative amount', { amountCents: -100, payoutAccountId: '1', fundPassword: '123456', requestId: 'w1' }, '参数 amountCents 无效'],
+    ],
+  },
+  'GET /app/wallet/withdraw/page': { send: 'path', cases: [['page not a number', '/app/wallet/withdraw/page?pageNum=x', '参数 pageNum 无效']] },
+  'GET /app/wallet/income/summary': { send: 'path', cases: [['extra query', '/app/wallet/income/summary?userId=1', '不支持的参数 userId']] },
+  'GET /app/wallet/income/flows': { send: 'path', cases: [['extra query', '/app/wallet/income/flows?userId=1', '不支持的参数 userId']] },
+  'POST /app/wallet/income/transfer': {
+    send: 'encrypted',
+    cases: [
+      ['missing request id', { amountCents: 100, fundPassword: '123456' }, '缺少参数 requestId'],
+      ['request id with a slash', { amountCents: 100, fundPassword: '123456', requestId: 'a/b' }, '参数 requestId 无效'],
+    ],
+  },
+  'GET /app/premiumId/config': { send: 'path', cases: [['extra query', '/app/premiumId/config?userId=1', '不支持的参数 userId']] },
+  'GET /app/premiumId/store/page': {
+    send: 'path',
+    cases: [
+      ['unknown level', '/app/premiumId/store/page?premiumLevel=SS', '参数 premiumLevel 无效'],
+      ['keyword not digits', '/app/premiumId/store/page?username=a%25', '参数 username 无效'],
+    ],
+  },
+  'GET /app/premiumId/my/purchases/page': { send: 'path', cases: [['extra query', '/app/premiumId/my/purchases/page?userId=1', '不支持的参数 userId']] },
+  'POST /app/premiumId/purchase': {
+    send: 'encrypted',
+    cases: [
+      ['missing request id', { poolId: '1', fundPassword: '123456' }, '缺少参数 requestId'],
+      ['pool id as a number', { poolId: 1, fundPassword: '123456', requestId: 'p1' }, '参数 poolId 应为 string'],
+    ],
+  },
+  'GET /__admin/wallet': { send: 'path', cases: [['missing account', '/__admin/wallet', '缺少参数 username']] },
+  'PUT /__admin/wallet/balance': { send: 'json', cases: [['negative balance', { username: 'demo', balanceCents: -1 }, '参数 balanceCents 无效']] },
+  'POST /__admin/wallet/income': {
+    send: 'json',
+    cases: [
+      ['missing amount', { username: 'demo' }, '缺少参数 changeCents'],
+      ['unknown member', { username: 'demo', changeCents: 100, taxCents: 1 }, '不支持的参数 taxCents'],
+    ],
+  },
+  'GET /__admin/wallet/recharges': { send: 'path', cases: [['missing account', '/__admin/wallet/recharges', '缺少参数 username']] },
+  'POST /__admin/wallet/recharges/settle': { send: 'json', cases: [['not an order number', { orderNo: '1' }, '参数 orderNo 无效']] },
+  'POST /__admin/wallet/recharges/close': { send: 'json', cases: [['missing order', {}, '缺少参数 orderNo']] },
+  'POST /__admin/wallet/withdrawals/decide': {
+    send: 'json',
+    cases: [
+      ['unknown decision', { withdrawNo: 'W00000000000001', status: 'refunded' }, '参数 status 无效'],
+      ['missing number', { status: 'paid' }, '缺少参数 withdrawNo'],
+    ],
+  },
+  'POST /__admin/wallet/kyc/decide': { send: 'json', cases: [['unknown decision', { username: 'demo', status: 'pending' }, '参数 status 无效']] },
+  'POST /__admin/wallet/kyc/refusals': { send: 'json', cases: [['missing reason', { idCard: '1' }, '缺少参数 reason']] },
+  'POST /__admin/wallet/rules': {
+    send: 'json',
+    cases: [
+      ['nothing to change', {}, '参数 body 无效'],
+      ['fee rate with three decimals', { withdrawFeeRate: '0.295' }, '参数 withdrawFeeRate 无效'],
+      ['unknown tax method', { taxMethod: 'NONE' }, '参数 taxMethod 无效'],
+    ],
+  },
+  'POST /__admin/premium-ids': {
+    send: 'json',
+    cases: [
+      ['unknown level', { entries: [{ number: '99999', level: 'C', priceCents: 100 }] }, '参数 entries[0].level 无效'],
+      ['no entries', { entries: [] }, '参数 entries 无效'],
+    ],
+  },
+  'GET /__admin/premium-ids/purchases': { send: 'path', cases: [['missing account', '/__admin/premium-ids/purchases', '缺少参数 username']] },
   'GET /app/setting/cancel/smsCode': { send: 'path', cases: [['extra query', '/app/setting/cancel/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
   'GET /app/setting/cancel': { send: 'path', cases: [['extra query', '/app/setting/cancel?userId=1', '不支持的参数 userId']] },
   'POST /app/setting/cancel': {
@@ -610,7 +727,7 @@ const MALFORMED = {
   'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
   'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
   'POST /app/gift/send': {
-    send: 'json',
+    send: 'encrypted',
     cases: [
       ['missing fund password', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1' }, '缺少参数 fundPassword'],
       ['unknown scene', { giftId: '1', receiverImUserId: 'u1', scene: 'all', requestId: 'r1', fundPassword: '123456' }, '参数 scene 无效'],
@@ -621,7 +738,10 @@ const MALFORMED = {
       ],
     ],
   },
-  'POST /app/gift/order/send': { send: 'json', cases: [['missing request id', { orderId: '1', giftId: '1', fundPassword: '123456' }, '缺少参数 requestId']] },
+  'POST /app/gift/order/send': {
+    send: 'encrypted',
+    cases: [['missing request id', { orderId: '1', giftId: '1', fundPassword: '123456' }, '缺少参数 requestId']],
+  },
   'GET /app/gift/order/effects/pending': { send: 'path', cases: [['extra query', '/app/gift/order/effects/pending?userId=1', '不支持的参数 userId']] },
   'POST /app/gift/order/effects/shown': { send: 'json', cases: [['not a list', { giftNos: 'G1' }, '参数 giftNos 应为 array']] },
   'GET /__admin/gifts/balance': { send: 'path', cases: [['missing account', '/__admin/gifts/balance', '缺少参数 username']] },
@@ -728,7 +848,14 @@ const MALFORMED = {
 
 // Routes that read neither a body nor a query nor a path parameter.
 // The chat socket's frames have their own table in chat.test.mjs.
-const NO_INPUT = ['GET /health', 'GET /app/user/getInfo', 'GET /h5/page/user_agreement', 'GET /h5/page/privacy_policy', 'GET /im/socket']
+const NO_INPUT = [
+  'GET /__admin/wallet/kyc',
+  'GET /health',
+  'GET /app/user/getInfo',
+  'GET /h5/page/user_agreement',
+  'GET /h5/page/privacy_policy',
+  'GET /im/socket',
+]
 
 describe('malformed input', () => {
   let served
@@ -749,7 +876,10 @@ describe('malformed input', () => {
   })
 
   const send = {
-    encrypted: (route, input) => encryptedPost(origin, route.split(' ')[1], input),
+    encrypted: async (route, input) => {
+      const [method, path] = route.split(' ')
+      return encryptedSend(origin, method, path, input, bearer(token))
+    },
     json: async (route, input) => {
       const [method, path] = route.split(' ')
       const response = await fetch(`${origin}${path}`, {
@@ -768,7 +898,7 @@ describe('malformed input', () => {
       return { status: response.status, body: await response.json() }
     },
     path: async (route, input) => {
-      const response = await fetch(`${origin}${input}`)
+      const response = await fetch(`${origin}${input}`, { method: route.split(' ')[0] })
       return { status: response.status, body: await response.json() }
     },
   }

@@ -2,19 +2,17 @@
 // of the caller's own phone, and what each change does to the account.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { CLIENT_ID, DEMO_PASSWORD, bearer, encryptedPost, getJson, loginBody, signIn, startStandin, useStandin } from './support.mjs'
+import { CLIENT_ID, DEMO_PASSWORD, bearer, encryptedPost, encryptedSend, getJson, loginBody, signIn, startStandin, useStandin } from './support.mjs'
 
 const DEMO_PHONE = '13800000001'
 const DEMO2_PHONE = '13800000002'
 
 const served = useStandin()
 
+// Bodies go encrypted, as the page sends every body that carries a secret.
 async function call(method, path, token, body) {
-  const response = await fetch(`${served.origin}${path}`, {
-    method,
-    headers: { ...(body === undefined ? {} : { 'Content-Type': 'application/json' }), ...(token ? bearer(token) : {}) },
-    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-  })
+  if (body !== undefined) return (await encryptedSend(served.origin, method, path, body, token ? bearer(token) : {})).body
+  const response = await fetch(`${served.origin}${path}`, { method, headers: token ? bearer(token) : {} })
   return response.json()
 }
 const tokenOf = async (username) => (await signIn(served.origin, username)).access_token
@@ -151,7 +149,12 @@ describe('account security', () => {
     assert.deepEqual(sent.body, { code: 200, msg: '验证码已发送', data: null })
     const { code: fresh } = await served.admin.sms.code(newPhone, 'bind_phone_new')
     // It is no sign-in code.
-    const smsSignIn = await encryptedPost(served.origin, '/auth/login', { clientId: CLIENT_ID, grantType: 'frontendSms', phonenumber: newPhone, smsCode: fresh })
+    const smsSignIn = await encryptedPost(served.origin, '/auth/login', {
+      clientId: CLIENT_ID,
+      grantType: 'frontendSms',
+      phonenumber: newPhone,
+      smsCode: fresh,
+    })
     assert.equal(smsSignIn.body.msg, '短信验证码已失效，请重新获取')
     const changed = await call('PUT', '/app/user/security/phone', demo, { phonenumber: newPhone, newPhoneCode: fresh, smsCode: current })
     assert.equal(changed.code, 200, changed.msg)
@@ -167,15 +170,31 @@ describe('account security', () => {
     assert.deepEqual((await put({ newPassword: '123456', confirmPassword: '123456' })).data, { fundPasswordSet: true })
 
     const status = await call('GET', '/app/wallet/status', demo)
-    assert.deepEqual(status.data, { walletEnabled: true, walletStatus: '0', kycStatus: '', realName: '', rejectReason: '', kycPhotoRequired: true, fundPasswordSet: true })
+    const balance = { balance: '1000.00', balanceCents: 100000, configVersion: 1 }
+    assert.deepEqual(status.data, {
+      walletEnabled: true,
+      walletStatus: '0',
+      kycStatus: '',
+      realName: '',
+      rejectReason: '',
+      kycPhotoRequired: true,
+      fundPasswordSet: true,
+      ...balance,
+    })
     assert.equal((await call('GET', '/app/wallet/status', demo2)).data.fundPasswordSet, false)
 
     await served.admin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1', realName: '张*' } })
     await served.admin.setAppSettings({ features: { walletEnabled: false } })
-    assert.deepEqual(
-      (await call('GET', '/app/wallet/status', demo)).data,
-      { walletEnabled: false, walletStatus: '3', kycStatus: '1', realName: '张*', rejectReason: '', kycPhotoRequired: true, fundPasswordSet: true },
-    )
+    assert.deepEqual((await call('GET', '/app/wallet/status', demo)).data, {
+      walletEnabled: false,
+      walletStatus: '3',
+      kycStatus: '1',
+      realName: '张*',
+      rejectReason: '',
+      kycPhotoRequired: true,
+      fundPasswordSet: true,
+      ...balance,
+    })
   })
 
   it('reports the fund password in the user record too', async () => {
@@ -218,7 +237,12 @@ describe('account security', () => {
   it('asks an account without a phone to bind one first', async () => {
     await served.admin.seed({ accounts: [{ username: 'nophone' }] })
     const token = await tokenOf('nophone')
-    for (const path of ['/app/user/security/phone/smsCode', '/app/user/security/password/smsCode', '/app/user/security/fundPassword/smsCode', '/app/setting/cancel/smsCode']) {
+    for (const path of [
+      '/app/user/security/phone/smsCode',
+      '/app/user/security/password/smsCode',
+      '/app/user/security/fundPassword/smsCode',
+      '/app/setting/cancel/smsCode',
+    ]) {
       assert.equal((await call('GET', path, token)).msg, '当前账号未绑定手机号，请先绑定手机号', path)
     }
     // Binding needs the new number's code only.
@@ -234,11 +258,7 @@ describe('account security', () => {
       const token = (await signIn(logged.origin, 'demo')).access_token
       await fetch(`${logged.origin}/app/user/security/password/smsCode`, { headers: bearer(token) })
       const { code } = await logged.admin.sms.code(DEMO_PHONE, 'security_password')
-      await fetch(`${logged.origin}/app/user/security/password`, {
-        method: 'PUT',
-        headers: { 'Content-Type': 'application/json', ...bearer(token) },
-        body: JSON.stringify({ newPassword: 'secret-new-password', smsCode: code }),
-      })
+      await encryptedSend(logged.origin, 'PUT', '/app/user/security/password', { newPassword: 'secret-new-password', smsCode: code }, bearer(token))
       const text = lines.join('\n')
       for (const secret of ['secret-new-password', code, DEMO_PASSWORD, token]) assert.ok(!text.includes(secret), secret)
       assert.ok(text.includes('PUT /app/user/security/password 200'))

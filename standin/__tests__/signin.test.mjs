@@ -268,15 +268,18 @@ describe('user record and registration switches', () => {
     assert.deepEqual(Object.keys(info).sort(), [
       'address',
       'avatar',
+      'balance',
       'bio',
       'birthday',
       'city',
       'fundPasswordSet',
       'id',
       'imUserId',
+      'isPremiumId',
       'momentsCover',
       'nickname',
       'phonenumber',
+      'premiumLevel',
       'profileCardCover',
       'profileCardCoverOssId',
       'profile_tags',
@@ -284,6 +287,7 @@ describe('user record and registration switches', () => {
       'sex',
       'userId',
       'username',
+      'walletStatus',
     ])
     assert.deepEqual([info.username, info.nickname, info.phonenumber, info.imUserId], ['demo2', '演示大神', '13800000002', 'u1930000000000000002'])
     assert.equal((await getJson(served.origin, '/app/user/getInfo')).body.code, 401)

@@ -46,10 +46,13 @@ async function readAnswer(response, key) {
   return { status: response.status, headers: response.headers, body: JSON.parse(encrypted ? aesDecrypt(key, text) : text), encrypted, text }
 }
 
-export async function encryptedPost(origin, path, body, headers = {}) {
+export const encryptedPost = (origin, path, body, headers = {}) => encryptedSend(origin, 'POST', path, body, headers)
+
+// A POST or PUT whose body and answer are encrypted, as the page sends secrets.
+export async function encryptedSend(origin, method, path, body, headers = {}) {
   const { key, headers: keyHeaders } = answerKey()
   const response = await fetch(`${origin}${path}`, {
-    method: 'POST',
+    method,
     headers: { 'Content-Type': 'application/json', isEncrypt: 'true', ...keyHeaders, ...headers },
     body: JSON.stringify(aesEncrypt(key, JSON.stringify(body))),
   })

@@ -135,12 +135,12 @@ describe('youth mode', () => {
       requestId: 'r-youth-1',
       fundPassword: '246810',
     }
-    assert.equal((await call('POST', '/app/gift/send', token, send)).msg, '青少年模式下暂不支持送礼')
+    assert.equal((await secret('/app/gift/send', token, send)).msg, '青少年模式下暂不支持送礼')
     await served.admin.youth.setup('demo', { usedSeconds: 2400 })
     assert.equal((await status(token)).lockReason, 'DAILY_LIMIT')
     assert.equal(
       (
-        await call('POST', '/app/gift/send', token, {
+        await secret('/app/gift/send', token, {
           ...send,
           requestId: 'r-youth-2',
         })

@@ -37,6 +37,10 @@ import workspaceAdminRoutes from './workspace/admin.mjs'
 import workspaceRoutes from './workspace/routes.mjs'
 import youthAdminRoutes from './youth/admin.mjs'
 import youthRoutes from './youth/routes.mjs'
+import walletAdminRoutes from './wallet/admin.mjs'
+import walletRoutes from './wallet/routes.mjs'
+import premiumIdAdminRoutes from './premiumIds/admin.mjs'
+import premiumIdRoutes from './premiumIds/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -56,6 +60,8 @@ export const AREAS = [
   { name: 'gifts', routes: giftRoutes, admin: giftAdminRoutes },
   { name: 'workspace', routes: workspaceRoutes, admin: workspaceAdminRoutes },
   { name: 'youth', routes: youthRoutes, admin: youthAdminRoutes },
+  { name: 'wallet', routes: walletRoutes, admin: walletAdminRoutes },
+  { name: 'premiumIds', routes: premiumIdRoutes, admin: premiumIdAdminRoutes },
   { name: 'conversations', routes: conversationRoutes, admin: conversationAdminRoutes },
   { name: 'relations', routes: relationRoutes, admin: relationAdminRoutes },
   { name: 'chatView', routes: chatViewRoutes, admin: chatViewAdminRoutes },

@@ -67,6 +67,8 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
       route: { enum: [...routeNames] },
       // null switches the route's failure off. A status fails the request at HTTP level; a
       // code or msg alone answers an envelope error; delayMs waits first (alone: only that).
+      // `lose` does the route's work and then loses the answer of the next `count` (1)
+      // requests: "drop" closes the connection, "delay" answers after delayMs.
       fault: {
         type: ['object', 'null'],
         minProperties: 1,
@@ -75,6 +77,8 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
           code: { type: 'integer' },
           msg: { type: 'string' },
           delayMs: { type: 'integer', minimum: 0, maximum: 60000 },
+          lose: { enum: ['drop', 'delay'] },
+          count: { type: 'integer', minimum: 1, maximum: 100 },
         },
         additionalProperties: false,
       },
@@ -97,6 +101,8 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
 
   app.post('/faults', { schema: { body: faultBody } }, async (request) => {
     const { route, fault } = request.body
+    if (fault?.lose === 'delay' && !fault.delayMs) return fail(400, '延迟模式需要 delayMs')
+    if (fault && !fault.lose && fault.count !== undefined) return fail(400, 'count 只用于 lose')
     if (fault) state.faults.set(route, fault)
     else state.faults.delete(route)
     return ok(Object.fromEntries(state.faults))

@@ -3,8 +3,8 @@
 // request again answers the first result without a second debit. The sender's client
 // sends a chat gift's card into the conversation; the chat service marks the first card
 // matching an undelivered payment as the service's (see claimCard), so the receiving
-// client can tell it from a card a user wrote. Bodies carry the fund password: nothing
-// here logs a body.
+// client can tell it from a card a user wrote. Bodies carry the fund password: they come
+// encrypted, and nothing here logs a body.
 import { readFile } from 'node:fs/promises'
 import { fail, ok } from '../../envelope.mjs'
 import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
@@ -94,7 +94,7 @@ function giftCard(origin, gift, { giftNo, quantity, senderName, receiverImUserId
 
 export default async function giftRoutes(app, { state, origin }) {
   const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema = {}) => ({ config: { name }, schema })
+  const route = (name, schema = {}, encrypted = false) => ({ config: { name, encrypted }, schema })
   const gifts = state.gifts
 
   // The refusal of a payment that must not go ahead, else null. Checked in this order so
@@ -159,7 +159,7 @@ export default async function giftRoutes(app, { state, origin }) {
 
   app.post(
     '/app/gift/send',
-    route('gift.send', { body: sendBody }),
+    route('gift.send', { body: sendBody }, true),
     own(async (request, account, reply) => {
       const body = request.body
       const quantity = body.quantity ?? 1
@@ -210,7 +210,7 @@ export default async function giftRoutes(app, { state, origin }) {
 
   app.post(
     '/app/gift/order/send',
-    route('gift.orderSend', { body: orderSendBody }),
+    route('gift.orderSend', { body: orderSendBody }, true),
     own(async (request, account) => {
       const body = request.body
       const orderId = String(body.orderId)

@@ -1,5 +1,5 @@
-// Gifts: the catalogue, each account's bean balance (in cents), the paid gifts by
-// request id (so a repeated request is answered from the first payment, never paid
+// Gifts: the catalogue, payments from each account's consumption account in the wallet
+// ledger, the paid gifts by request id (so a repeated request is answered from the first payment, never paid
 // twice), the order gifts and the order gift effects waiting for their providers.
 // The seeded gifts' pictures are committed PNGs under data/gifts/; the rocket also
 // plays an SVGA movie the stand-in writes itself (svga.mjs). The gift routes serve both.
@@ -30,8 +30,7 @@ function giftCardData(raw) {
 const CARD_FIELDS = ['giftName', 'quantity', 'receiverImUserId', 'pngOssId', 'svgaOssId']
 const sameCard = (paid, sent) => CARD_FIELDS.every((field) => paid[field] === sent[field])
 
-export function createGiftStore({ now }) {
-  const balances = new Map() // account id (text) -> cents
+export function createGiftStore({ now, wallet }) {
   const sends = new Map() // account id + request id -> { fingerprint, result }
   const orders = new Map() // order id -> { orderId, buyerId, providerId, rating, giftNo }
   const effects = new Map() // provider account id (text) -> [{ giftNo, senderName, rating, customElemData, at, shown }]
@@ -44,16 +43,17 @@ export function createGiftStore({ now }) {
   return {
     catalogue: () => GIFT_CATALOGUE,
     giftById: (id) => GIFT_CATALOGUE.find((gift) => gift.id === String(id)) ?? null,
-    balance: (account) => balances.get(key(account)) ?? 0,
+    balance: (account) => wallet.balance(account),
+    // The operator's adjustment, logged like any other change of the balance.
     setBalance(account, cents) {
-      balances.set(key(account), cents)
+      wallet.post(account, { changeCents: cents - wallet.balance(account), bizType: 'system_adjust', remark: '余额调整' })
     },
     // The earlier answer to this caller's request id: { fingerprint, result } or null.
     earlier: (account, requestId) => sends.get(`${key(account)}\n${requestId}`) ?? null,
     // Debits once and records the answer under the request id; the caller checked the balance.
     pay(account, requestId, fingerprint, totalCents, makeResult) {
-      balances.set(key(account), (balances.get(key(account)) ?? 0) - totalCents)
       const giftNo = `G${String(now()).slice(-8)}${String(nextGiftNo++).padStart(4, '0')}`
+      wallet.post(account, { changeCents: -totalCents, bizType: 'gift_send', bizId: giftNo, remark: '送出礼物' })
       const result = makeResult(giftNo)
       sends.set(`${key(account)}\n${requestId}`, { fingerprint, result })
       return result
@@ -119,7 +119,6 @@ export function createGiftStore({ now }) {
     },
     clear() {
       lostAnswers.clear()
-      balances.clear()
       sends.clear()
       orders.clear()
       effects.clear()

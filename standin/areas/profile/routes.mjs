@@ -129,7 +129,7 @@ export default async function profileRoutes(app, { state, origin }) {
       }
       Object.assign(account, changes)
       if (profileComplete(account)) state.growth.rewardCompleteProfile(account)
-      return ok(userRecord(account, state.security), '资料已更新')
+      return ok(userRecord(account, state), '资料已更新')
     }),
   )
 

@@ -1,8 +1,8 @@
 // Account security: the verification policy, SMS codes to the bound phone, changing the
-// phone, the login password and the fund password, the wallet status, and the account's
-// cancellation with its withdrawal. Every route acts on the caller's own account (the
-// bearer token's), never on one named in the request. Bodies carry passwords: nothing
-// here logs a body, a query or a code.
+// phone, the login password and the fund password, and the account's cancellation with
+// its withdrawal (the wallet status is the wallet area's). Every route acts on the
+// caller's own account (the bearer token's), never on one named in the request. Bodies
+// carrying a password come encrypted, and nothing here logs a body, a query or a code.
 import { fail, ok } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 
@@ -42,7 +42,7 @@ export default async function securityRoutes(app, { state }) {
   // The handler gets the caller's account; a request without a valid token is refused
   // before anything else is read.
   const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema = {}) => ({ config: { name }, schema })
+  const route = (name, schema = {}, encrypted = false) => ({ config: { name, encrypted }, schema })
   const sendCode = (account, purpose) => {
     if (!account.phonenumber) return fail(500, NO_PHONE)
     return state.smsCodes.issue(account.phonenumber, purpose).retryAfterMs ? fail(500, '验证码发送过于频繁，请稍后再试') : null
@@ -66,7 +66,7 @@ export default async function securityRoutes(app, { state }) {
 
   app.put(
     '/app/user/security/phone',
-    route('security.phone', { body: phoneBody }),
+    route('security.phone', { body: phoneBody }, true),
     own(async (request, account) => {
       const { phonenumber, newPhoneCode, smsCode, loginPassword } = request.body
       const phone = phonenumber.trim()
@@ -90,7 +90,7 @@ export default async function securityRoutes(app, { state }) {
 
   app.put(
     '/app/user/security/password',
-    route('security.password', { body: passwordBody }),
+    route('security.password', { body: passwordBody }, true),
     own(async (request, account) => {
       const { newPassword, smsCode } = request.body
       if (!account.phonenumber) return fail(500, NO_PHONE)
@@ -105,7 +105,7 @@ export default async function securityRoutes(app, { state }) {
 
   app.put(
     '/app/user/security/fundPassword',
-    route('security.fundPassword', { body: fundPasswordBody }),
+    route('security.fundPassword', { body: fundPasswordBody }, true),
     own(async (request, account) => {
       const { newPassword, confirmPassword, smsCode } = request.body
       if (!account.phonenumber) return fail(500, NO_PHONE)
@@ -116,12 +116,6 @@ export default async function securityRoutes(app, { state }) {
       state.security.setFundPassword(account, newPassword)
       return ok({ fundPasswordSet: true }, '资金密码已设置')
     }),
-  )
-
-  app.get(
-    '/app/wallet/status',
-    route('wallet.status', { querystring: noQuery }),
-    own(async (request, account) => ok({ walletEnabled: state.appSettings.current.features.walletEnabled === true, ...state.security.wallet(account) })),
   )
 
   app.get(

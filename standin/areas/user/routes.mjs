@@ -1,7 +1,10 @@
 // The signed-in user's record.
 import { ok } from '../../envelope.mjs'
+import { centsText } from '../wallet/state.mjs'
 
-export function userRecord(account, security) {
+// `state` gives the fund password, the wallet status, the balance and the premium id.
+export function userRecord(account, state) {
+  const wallet = state.security.wallet(account)
   return {
     id: account.id,
     userId: account.id,
@@ -20,10 +23,14 @@ export function userRecord(account, security) {
     profileCardCover: account.profileCardCover,
     profileCardCoverOssId: account.profileCardCoverOssId,
     momentsCover: account.momentsCover,
-    fundPasswordSet: security.wallet(account).fundPasswordSet,
+    fundPasswordSet: wallet.fundPasswordSet,
+    walletStatus: wallet.walletStatus,
+    balance: centsText(state.wallet.balance(account)),
+    isPremiumId: Boolean(account.premiumLevel),
+    premiumLevel: account.premiumLevel ?? '',
   }
 }
 
 export default async function userRoutes(app, { state }) {
-  app.get('/app/user/getInfo', { config: { name: 'user.getInfo' } }, async (request) => ok(userRecord(state.user(request.headers.authorization), state.security)))
+  app.get('/app/user/getInfo', { config: { name: 'user.getInfo' } }, async (request) => ok(userRecord(state.user(request.headers.authorization), state)))
 }
