@@ -22,3 +22,5 @@ export { useSmsCountdown } from './composables/useSmsCountdown.js'
 export const loadCancelAccountDialog = () => import('./components/CancelAccountDialog.vue')
 export const loadChangePhoneDialog = () => import('./components/ChangePhoneDialog.vue')
 export const loadLoginPasswordDialog = () => import('./components/LoginPasswordDialog.vue')
+export { kycStateOf, walletStateOf } from './securityRepository.js'
+export { digitsOnly, maskPhone, smsButtonLabel } from './labels.js'
