@@ -99,4 +99,48 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     const { accounts } = await standin.state();
     assert.equal(accounts.find((account) => account.username === 'demo').phonenumber, '13900000009');
   });
+
+  it('buys a premium id once when the first answer is lost and the purchase is tried again', async () => {
+    const { page } = await signedIn('demo');
+    // An active wallet with a fund password and 100.00 beans.
+    const fundCode = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode')).data.code);
+    assert.equal(fundCode, 200);
+    const { code } = await eventually(() => standin.sms.code('13800000001', 'security_fund_password'), (sent) => Boolean(sent?.code), 'the fund password code');
+    const saved = await page.evaluate(
+      async (smsCode) =>
+        (await window.__quilloApi.http.put('/app/user/security/fundPassword', { newPassword: '135790', confirmPassword: '135790', smsCode }, { headers: { isEncrypt: 'true' } })).data.code,
+      code,
+    );
+    assert.equal(saved, 200);
+    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '3' } });
+    await standin.gifts.setBalance('demo', 10_000);
+
+    await openEntry(page, 'premium-id');
+    await page.getByTestId('premium-item-8008008').waitFor();
+    assert.equal(await page.getByTestId('premium-more').count(), 1, 'more than a page of numbers offers "加载更多"');
+    await readyForPicture(page);
+    await screenshotThemes(page, 'me-premium-ids');
+
+    await page.getByTestId('premium-item-8008008').click();
+    await page.getByTestId('premium-preview').waitFor();
+    assert.equal(await page.getByTestId('premium-preview-buy').textContent(), '确认购买并更换');
+    await screenshot(page, 'me-premium-preview.png');
+    await page.keyboard.press('Enter');
+
+    await standin.setFault('premiumId.purchase', { lose: 'drop' });
+    const password = page.getByTestId('fund-password-input');
+    await password.fill('135790');
+    await password.press('Enter');
+    assert.equal(await toastText(page, 'error'), '购买靓号失败');
+    // The prompt stays for the retry, which carries the same request id.
+    await password.fill('135790');
+    await password.press('Enter');
+    assert.equal(await toastText(page, 'success'), '已更换为 8008008');
+    await eventually(() => page.getByTestId('premium-current-number').textContent(), (number) => number === '8008008', 'the new number');
+
+    assert.equal(await standin.gifts.balance('8008008'), 10_000 - 8_800, 'charged once');
+    await page.getByTestId('premium-tab-history').click();
+    await page.getByTestId('premium-record').first().waitFor();
+    assert.equal(await page.getByTestId('premium-record').count(), 1);
+  });
 });
