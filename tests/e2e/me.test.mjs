@@ -65,7 +65,8 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     await standin.signin.setCaptchaEnabled(false);
     const { page } = await signedIn('demo');
     await openEntry(page, 'security');
-    await page.getByTestId('security-summary').waitFor();
+    // The wallet's status adds the identity item once it has come.
+    await page.getByTestId('security-item-kyc').waitFor();
     assert.equal(await page.getByTestId('security-level').textContent(), '低');
     await readyForPicture(page);
     await screenshotThemes(page, 'me-security');
@@ -127,15 +128,29 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     await screenshot(page, 'me-premium-preview.png');
     await page.keyboard.press('Enter');
 
-    await standin.setFault('premiumId.purchase', { lose: 'drop' });
+    // The work is done but its answer comes only after the client gave up on it.
+    const patience = Math.min(scaled(3_000), 25_000);
+    const usual = await page.evaluate((ms) => {
+      const { http } = window.__quilloApi;
+      const before = http.defaults.timeout;
+      http.defaults.timeout = ms;
+      return before;
+    }, patience);
+    await standin.setFault('premiumId.purchase', { lose: 'delay', delayMs: patience * 2 });
     const password = page.getByTestId('fund-password-input');
-    await password.fill('135790');
-    await password.press('Enter');
-    assert.equal(await toastText(page, 'error'), '购买靓号失败');
-    // The prompt stays for the retry, which carries the same request id.
+    try {
+      await password.fill('135790');
+      await password.press('Enter');
+      assert.equal(await toastText(page, 'error'), '购买靓号失败');
+    } finally {
+      await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
+    }
+    // Tried again from the prompt that stayed: the same purchase, answered as the first.
     await password.fill('135790');
     await password.press('Enter');
     assert.equal(await toastText(page, 'success'), '已更换为 8008008');
+    const { stats } = await standin.state();
+    assert.ok(stats.requests['POST /app/premiumId/purchase'] >= 2, 'the purchase was sent again');
     await eventually(() => page.getByTestId('premium-current-number').textContent(), (number) => number === '8008008', 'the new number');
 
     assert.equal(await standin.gifts.balance('8008008'), 10_000 - 8_800, 'charged once');
