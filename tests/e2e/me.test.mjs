@@ -71,6 +71,12 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     await readyForPicture(page);
     await screenshotThemes(page, 'me-security');
 
+    // The fund password row opens the wallet's dialog; closing it reloads the page.
+    await page.getByTestId('security-row-fund-password').click();
+    await page.getByTestId('fund-password-new').waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByTestId('fund-password-new').waitFor({ state: 'detached' });
+
     await page.getByTestId('security-row-phone').click();
     await page.getByTestId('change-phone-number').waitFor();
     // The bound number is refused before any code goes out.
