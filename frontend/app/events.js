@@ -116,6 +116,10 @@ export const OPEN_PROVIDER_DESK_EVENT = 'zq:open-provider-desk'
 export const OPEN_MY_ORDERS_EVENT = 'zq:open-my-orders'
 export const OPEN_PROVIDER_ONBOARDING_EVENT = 'zq:open-provider-onboarding'
 
+// Window event, no payload: the buyer's service orders changed (placed, paid, cancelled,
+// reviewed); views with order counts reload them.
+export const SERVICE_ORDERS_CHANGED_EVENT = 'zq:service-orders-changed'
+
 // The peer's chat user id (text), or { userID }: open the one-to-one chat.
 export const OPEN_C2C_EVENT = 'zq:open-c2c'
 

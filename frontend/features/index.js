@@ -2,8 +2,8 @@
  * The areas' registry. Each area's index.js is its public face: `views` (view name ->
  * lazy loader of its root component), `overlays` (name -> lazy loader of a layer over
  * the main window's root view), `startupHooks` (see app/startupHooks.js),
- * `install()` (run once, for what the area joins to the page itself), `sections` and
- * `sheetViews` (the workspace's section name or sheet kind -> lazy loader of the
+ * `install()` (run once, for what the area joins to the page itself), `sections`,
+ * `workspaceRail` and `sheetViews` (the workspace's section name or sheet kind -> lazy loader of the
  * component that fills it, see workspace/registry.js), `exposeTestHooks()` (loads and
  * installs the area's test back doors, called only in a page marked for tests) and what
  * other areas may call. The entry installs the areas of its window after the spine and
@@ -42,6 +42,7 @@ export function installFeatures(areas) {
       for (const [name, load] of Object.entries(area.sections ?? {})) workspace.registerWorkspaceSection(name, load)
       for (const [kind, load] of Object.entries(area.sheetViews ?? {})) workspace.registerDetailSheetView(kind, load)
       for (const [name, start] of Object.entries(area.workspaceServices ?? {})) workspace.registerWorkspaceService(name, start)
+      if (area.workspaceRail) workspace.registerWorkspaceRail(area.workspaceRail)
     }
     if (area.startupHooks) configureStartupHooks(area.startupHooks)
     if (typeof area.install === 'function') area.install()

@@ -6,7 +6,7 @@ import { followReceivedGifts } from './receivedGifts.js'
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
-export { createGiftRepository } from './giftRepository.js'
+export { createGiftRepository, paymentOutcomeUnknown } from './giftRepository.js'
 export { pickGiftReceiver } from './giftDialogs.js'
 export { playReward } from './rewardQueue.js'
 export { rewardVisualFromMessage } from './rewardVisuals.js'

@@ -111,3 +111,14 @@ export function kycStatusDetail(status) {
 const CANCEL_STATE_LABELS = { approved: '申请已通过', rejected: '申请未通过', withdrawn: '申请已撤销' }
 
 export const cancelStateLabel = (state) => (Object.hasOwn(CANCEL_STATE_LABELS, state) ? CANCEL_STATE_LABELS[state] : '申请状态更新')
+
+// What the security summary counts, in order; identity only while the wallet is on.
+// user: the cached user record; status: the wallet status of the security repository.
+export function securityItems(user, status) {
+  const items = [
+    { key: 'phone', label: '手机号', action: '绑定手机号', done: phoneOfUser(user) !== '' },
+    { key: 'fund-password', label: '资金密码', action: '设置资金密码', done: isFundPasswordSet(user) },
+  ]
+  if (status?.enabled === true) items.push({ key: 'kyc', label: '实名认证', action: '完成实名认证', done: status.kycState === 'approved' })
+  return items
+}

@@ -14,6 +14,6 @@ export function install() {
   conversationListEvents.on('unreadChanged', (count) => setWorkspaceBadge('chats', count))
 }
 
-export { registerDetailSheetView, registerWorkspaceSection, registerWorkspaceService, setWorkspaceBadge, shownWorkspaceSection } from './registry.js'
-export { staffCapabilitiesStore } from './stores/roleStores.js'
+export { registerDetailSheetView, registerWorkspaceRail, registerWorkspaceSection, registerWorkspaceService, setWorkspaceBadge, shownWorkspaceSection } from './registry.js'
+export { providerIdentityStore, staffCapabilitiesStore } from './stores/roleStores.js'
 export { announcementStore } from './stores/announcementStore.js'

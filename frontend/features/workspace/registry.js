@@ -63,6 +63,16 @@ export function startWorkspaceServices() {
   return () => stops.splice(0).forEach((stop) => stop())
 }
 
+// The right-hand rail (the "me" entries): receives `active` (the "me" section shows) and
+// emits "open" to show that section. Without one the rail is a single "我的" button.
+const rail = shallowRef(null)
+
+export function registerWorkspaceRail(load) {
+  if (rail.value) throw new Error('the workspace rail is registered twice')
+  rail.value = asyncComponent('workspace rail', 'rail', load)
+}
+
+export const workspaceRail = () => rail.value
 export const workspaceSectionFor = (name) => sections.get(name) ?? null
 export const detailSheetViewFor = (kind) => sheetViews.get(kind) ?? null
 

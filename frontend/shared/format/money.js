@@ -67,3 +67,41 @@ export function formatDeposit(amount) {
   const cents = centsOrZero(amount)
   return cents < 0n ? `-¥${formatCents(-cents)}` : `¥${formatCents(cents)}`
 }
+
+// Strict whole cents of a typed or wire decimal text: an optional sign, digits, an optional
+// point with digits; decimals past the second must be zeros ("12.340" is 1234, "12.345" is
+// refused); no exponent. null when the text is not such an amount or leaves the safe range.
+const STRICT_DECIMAL = /^([+-]?)(\d+)(?:\.(\d*))?$/
+
+export function parseCents(value) {
+  if (typeof value !== 'string') return null
+  const match = STRICT_DECIMAL.exec(value.trim())
+  if (!match) return null
+  const [, sign, whole, fraction = ''] = match
+  if (/[^0]/.test(fraction.slice(2))) return null
+  const cents = BigInt(whole) * 100n + BigInt(fraction.slice(0, 2).padEnd(2, '0'))
+  const signed = sign === '-' ? -cents : cents
+  if (signed > BigInt(Number.MAX_SAFE_INTEGER) || signed < BigInt(Number.MIN_SAFE_INTEGER)) return null
+  return Number(signed) || 0
+}
+
+// Cents as the text an amount field holds: "12.5" for 1250, "12" for 1200.
+export function centsToInputText(cents) {
+  const text = formatCents(cents)
+  return text.replace(/\.?0+$/, '') || '0'
+}
+
+// Whole cents as yuan: "¥12.50", a negative amount with a leading "-" ("-¥3.00"), and with
+// `signed` a positive one with "+".
+export function formatIncomeCents(cents, { signed = false } = {}) {
+  const value = BigInt(cents)
+  const magnitude = `¥${formatCents(value < 0n ? -value : value)}`
+  if (value < 0n) return `-${magnitude}`
+  return signed && value > 0n ? `+${magnitude}` : magnitude
+}
+
+// Whole cents as beans: "12.50 金豆", with `signed` "+12.50 金豆" above zero.
+export function formatBeanCents(cents, { signed = false } = {}) {
+  const value = BigInt(cents)
+  return `${signed && value > 0n ? '+' : ''}${formatCents(value)} 金豆`
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { formatBeans, formatCents, formatDeposit, formatIncome, toCents } from '../money.js'
+import { centsToInputText, formatBeanCents, formatBeans, formatIncomeCents, formatCents, formatDeposit, formatIncome, parseCents, toCents } from '../money.js'
 
 describe('money formats', () => {
   it.each([
@@ -37,5 +37,44 @@ describe('money formats', () => {
   it('counts in whole cents', () => {
     expect([toCents(19.99), toCents('0.015'), toCents(-0.015), toCents('x')]).toEqual([1999, 2, -2, 0])
     expect([formatCents(1999), formatCents(-5), formatCents(12345678901234567890n)]).toEqual(['19.99', '-0.05', '123456789012345678.90'])
+  })
+})
+
+describe('parseCents', () => {
+  it.each([
+    ['12.340', 1234],
+    ['12.345', null],
+    ['1e3', null],
+    ['-0.5', -50],
+    ['+7', 700],
+    [' 0.01 ', 1],
+    ['12.', 1200],
+    ['-0', 0],
+    ['90071992547409.91', Number.MAX_SAFE_INTEGER],
+    ['90071992547409.92', null],
+    ['-90071992547409.92', null],
+    ['.5', null],
+    ['1,000', null],
+    ['', null],
+    ['0x10', null],
+    [12.5, null],
+  ])('%j -> %j', (input, cents) => {
+    expect(parseCents(input)).toBe(cents)
+  })
+
+  it('turns cents back into the text a field holds', () => {
+    expect([1250, 1200, 1, 0, 123456789012].map(centsToInputText)).toEqual(['12.5', '12', '0.01', '0', '1234567890.12'])
+  })
+})
+
+describe('amounts in cents', () => {
+  it('signs yuan and beans as asked', () => {
+    expect([-300, 0, 1250].map((cents) => formatIncomeCents(cents, { signed: true }))).toEqual(['-¥3.00', '¥0.00', '+¥12.50'])
+    expect(formatIncomeCents(1250)).toBe('¥12.50')
+    expect([formatBeanCents(10000), formatBeanCents(5, { signed: true }), formatBeanCents(-5, { signed: true })]).toEqual([
+      '100.00 金豆',
+      '+0.05 金豆',
+      '-0.05 金豆',
+    ])
   })
 })

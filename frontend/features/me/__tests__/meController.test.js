@@ -1,0 +1,136 @@
+import { describe, expect, it, vi } from 'vitest'
+import { VISIBILITY_RELOAD_MS, createMeController } from '../meController.js'
+import { entryKeysOf, meEntryGroups, orderSummary } from '../meEntries.js'
+
+const facts = (overrides = {}) => ({
+  staff: false,
+  provider: false,
+  operationsLoaded: false,
+  profileStatus: '',
+  walletEnabled: true,
+  premiumIdPurchaseEnabled: true,
+  feedbackDisabled: false,
+  ownsPremiumId: false,
+  kycLabel: '',
+  kycTone: 'muted',
+  orderCounts: { unpaid: 0, inService: 0, awaitingReview: 0 },
+  ...overrides,
+})
+
+describe('entry visibility', () => {
+  it.each([
+    ['buyer', {}, ['orders', 'wallet', 'decor', 'growth', 'premium-id', 'bind-order', 'kyc', 'security', 'reports', 'feedback', 'onboarding']],
+    ['staff', { staff: true }, ['wallet', 'decor', 'growth', 'premium-id', 'kyc', 'security', 'reports', 'feedback']],
+    [
+      'staff who is a provider',
+      { staff: true, provider: true, operationsLoaded: true, profileStatus: 'ACTIVE' },
+      ['wallet', 'member', 'decor', 'growth', 'premium-id', 'referral', 'kyc', 'security', 'reports', 'feedback', 'onboarding'],
+    ],
+    [
+      'provider whose operations failed to load',
+      { provider: true },
+      ['orders', 'wallet', 'decor', 'growth', 'premium-id', 'referral', 'kyc', 'security', 'reports', 'feedback', 'onboarding'],
+    ],
+    [
+      'provider with a disabled profile',
+      { provider: true, operationsLoaded: true, profileStatus: 'DISABLED' },
+      ['orders', 'wallet', 'member', 'decor', 'growth', 'premium-id', 'bind-order', 'kyc', 'security', 'reports', 'feedback', 'onboarding'],
+    ],
+    [
+      'wallet, premium ids and feedback off',
+      { walletEnabled: false, premiumIdPurchaseEnabled: false, feedbackDisabled: true },
+      ['orders', 'decor', 'growth', 'bind-order', 'kyc', 'security', 'reports', 'onboarding'],
+    ],
+  ])('%s', (_, overrides, keys) => {
+    expect(entryKeysOf(meEntryGroups(facts(overrides)))).toEqual(keys)
+  })
+
+  it('hides an empty group and sums the orders badge from unpaid and awaiting review', () => {
+    const groups = meEntryGroups(facts({ staff: true, walletEnabled: false, orderCounts: { unpaid: 2, inService: 5, awaitingReview: 1 } }))
+    expect(groups.map((group) => group.title)).toEqual(['装扮与成长', '账号'])
+    const orders = meEntryGroups(facts({ orderCounts: { unpaid: 2, awaitingReview: 1 } }))[0].entries[0]
+    expect([orders.hint, orders.badge]).toEqual(['2 单待支付', 3])
+    expect([orderSummary({ inService: 4, awaitingReview: 1 }), orderSummary({ awaitingReview: 1 }), orderSummary({})]).toEqual(['4 单进行中', '1 单待评价', ''])
+  })
+})
+
+function controllerWith(overrides = {}) {
+  let clock = 10_000
+  const listeners = {}
+  const deps = {
+    roles: { staff: () => false, provider: () => false, refreshProvider: async () => false },
+    user: { cached: () => ({ isPremiumId: '1', balance: '12.50' }), refresh: vi.fn(async () => ({ isPremiumId: false, balance: '3.00' })) },
+    loadFeatures: vi.fn(async () => ({ walletEnabled: true, premiumIdPurchaseEnabled: true })),
+    loadContact: vi.fn(async () => ({ feedbackDisabled: false })),
+    loadWalletStatus: vi.fn(async () => ({ enabled: true, state: 'active', kycState: 'approved', fundPasswordSet: true })),
+    loadOperations: vi.fn(async () => ({ profileStatus: 'ACTIVE' })),
+    loadOrderCounts: async () => null,
+    walletLabels: { label: () => '已认证', needsSetup: (status) => status.state === 'notOpened' },
+    blocks: vi.fn(() => false),
+    listen: (name, fn) => ((listeners[name] = fn), () => delete listeners[name]),
+    onVisible: (fn) => ((listeners.visible = fn), () => delete listeners.visible),
+    now: () => clock,
+    ...overrides,
+  }
+  const controller = createMeController(deps)
+  return { controller, deps, listeners, advance: (ms) => (clock += ms) }
+}
+
+const settled = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+describe('me controller', () => {
+  it('stays on the current entry when youth mode refuses a guarded one', () => {
+    const { controller, deps } = controllerWith({ blocks: vi.fn(() => true) })
+    controller.selectSection('security')
+    expect(controller.selectSection('premium-id')).toBe(false)
+    expect(controller.selectSection('member')).toBe(false)
+    expect(deps.blocks.mock.calls).toEqual([['购买靓号'], ['开通权益']])
+    expect(controller.state.entry).toBe('security')
+  })
+
+  it.each([
+    ['wallet disabled', { enabled: false, state: 'active', kycState: 'none' }, 'wallet'],
+    ['wallet not opened', { enabled: true, state: 'notOpened', kycState: 'none' }, 'wallet'],
+    ['wallet ready for verification', { enabled: true, state: 'pendingSetup', kycState: 'none', fundPasswordSet: true }, 'kyc'],
+  ])('verification with %s opens the %s page', async (_, status, entry) => {
+    const { controller } = controllerWith({ loadWalletStatus: async () => status })
+    await controller.openKyc()
+    expect(controller.state.entry).toBe(entry)
+  })
+
+  it('loads once on start, reloads on visibility at most every 3 s and resets on stop', async () => {
+    const { controller, deps, listeners, advance } = controllerWith()
+    controller.start()
+    expect(controller.state.ownsPremiumId).toBe(true) // the cached flags first
+    await settled()
+    expect(controller.state.ownsPremiumId).toBe(false)
+    expect(controller.state.walletStatus.kycState).toBe('approved')
+    listeners.visible()
+    advance(VISIBILITY_RELOAD_MS - 1)
+    listeners.visible()
+    expect(deps.loadFeatures).toHaveBeenCalledTimes(1)
+    advance(1)
+    listeners.visible()
+    expect(deps.loadFeatures).toHaveBeenCalledTimes(2)
+
+    controller.openWallet('recharge')
+    controller.stop()
+    expect(controller.state).toMatchObject({ entry: 'orders', walletAction: null, walletStatus: null, walletEnabled: false })
+    expect(Object.keys(listeners)).toEqual([])
+  })
+
+  it('turns both feature flags off when they fail to load and moves off an entry no longer listed', async () => {
+    const { controller } = controllerWith({ loadFeatures: async () => Promise.reject(new Error('down')) })
+    controller.state.walletEnabled = true
+    controller.state.premiumIdPurchaseEnabled = true
+    controller.selectSection('premium-id')
+    await controller.loadEntries()
+    expect([controller.state.walletEnabled, controller.state.premiumIdPurchaseEnabled, controller.state.featuresLoaded]).toEqual([false, false, true])
+    controller.settleEntry()
+    expect(controller.state.entry).toBe('orders')
+    // The wallet's page may stay while its entry is hidden.
+    controller.openWallet()
+    controller.settleEntry()
+    expect(controller.state.entry).toBe('wallet')
+  })
+})

@@ -1,0 +1,235 @@
+// The premium id page: the youth check, the configuration and the user's current number,
+// the store (level, keyword, pages), the purchase history, the preview and the purchase.
+// A purchase keeps its request id until the server answers, so a retry after a lost
+// answer is the same purchase and is charged once.
+import { computed, ref, shallowRef } from 'vue'
+import { errorMessage } from '../../../api/envelope.js'
+import { usePagedList } from '../../../shared/composables/usePagedList.js'
+import { formatCents } from '../../../shared/format/money.js'
+import { PurchaseAnswerLost, STORE_PAGE_SIZE } from '../meRepository.js'
+import { PREMIUM_LEVELS, premiumOwnerFrom, purchaseGate } from '../premiumIds.js'
+
+export const SEARCH_DELAY_MS = 350
+export const PremiumTab = Object.freeze({ store: 'store', history: 'history' })
+
+export const PremiumTexts = Object.freeze({
+  loadFailed: '靓号加载失败',
+  noWallet: '请先开通钱包并设置资金密码',
+  lowBalance: '金豆余额不足，请先充值',
+  bought: (number) => `已更换为 ${number}`,
+  failed: '购买靓号失败',
+})
+
+export const beansText = (cents) => (cents === null || cents === undefined ? '--' : `${formatCents(cents)} 金豆`)
+
+const newRequestId = () => globalThis.crypto.randomUUID()
+
+/**
+ * repository: meRepository; user: { refresh(): Promise<record>, cached(): record|null,
+ * syncBalance() }; notify: toast; emit: the page's ("purchased", "open-wallet").
+ */
+export function usePremiumIds({ repository, user, notify, emit, schedule = setTimeout, cancel = clearTimeout, requestId = newRequestId }) {
+  const restricted = ref(false)
+  const checking = ref(true)
+  const loading = ref(false)
+  const loadError = ref('')
+  const config = shallowRef(null)
+  const record = shallowRef(user.cached())
+  const tab = ref(PremiumTab.store)
+  const level = ref('')
+  const keyword = ref('')
+  const history = shallowRef([])
+  const historyLoaded = ref(false)
+  const historyLoading = ref(false)
+  const historyError = ref('')
+  const previewing = shallowRef(null)
+  const prompting = shallowRef(null)
+  const buying = ref(false)
+  let pending = null
+  let searchTimer = null
+
+  const owner = computed(() => premiumOwnerFrom(record.value))
+  const purchaseEnabled = computed(() => config.value?.purchaseEnabled === true)
+  const store = usePagedList({
+    loadPage: (pageNum) => repository.premiumStore({ pageNum, level: level.value, keyword: keyword.value.trim() }),
+    pageSize: STORE_PAGE_SIZE,
+    rowKey: (row) => row.poolId,
+  })
+  const gate = computed(() => (previewing.value ? purchaseGate(owner.value, previewing.value) : null))
+
+  async function reloadStore() {
+    try {
+      await store.reload()
+    } catch {
+      // shown through store.error
+    }
+  }
+
+  // quiet: a reload after a purchase, which keeps the page as it is on failure.
+  async function load({ quiet = false } = {}) {
+    checking.value = !quiet
+    restricted.value = await repository.minorRestricted()
+    checking.value = false
+    if (restricted.value) return
+    loading.value = !quiet
+    loadError.value = ''
+    const [configured, fresh] = await Promise.allSettled([repository.premiumConfig(), user.refresh()])
+    loading.value = false
+    if (fresh.status === 'fulfilled' && fresh.value) record.value = fresh.value
+    if (configured.status === 'fulfilled') config.value = configured.value
+    const failure = [configured, fresh].find((result) => result.status === 'rejected')
+    if (failure && !config.value) loadError.value = errorMessage(failure.reason, PremiumTexts.loadFailed)
+    else if (failure && !quiet) notify.error(errorMessage(failure.reason, PremiumTexts.loadFailed))
+    if (purchaseEnabled.value) await reloadStore()
+    if (historyLoaded.value) await loadHistory()
+  }
+
+  async function loadHistory() {
+    historyLoading.value = true
+    historyError.value = ''
+    try {
+      history.value = (await repository.premiumPurchases()).rows
+      historyLoaded.value = true
+    } catch (error) {
+      historyError.value = errorMessage(error, '获取靓号购买记录失败')
+    } finally {
+      historyLoading.value = false
+    }
+  }
+
+  function selectTab(next) {
+    tab.value = next
+    if (next === PremiumTab.history && !historyLoaded.value && !historyLoading.value) void loadHistory()
+  }
+
+  function selectLevel(value) {
+    if (level.value === value) return
+    level.value = value
+    void reloadStore()
+  }
+
+  function clearSearchTimer() {
+    if (searchTimer !== null) cancel(searchTimer)
+    searchTimer = null
+  }
+
+  function typeKeyword(value) {
+    keyword.value = String(value ?? '')
+    clearSearchTimer()
+    searchTimer = schedule(() => {
+      searchTimer = null
+      void reloadStore()
+    }, SEARCH_DELAY_MS)
+  }
+
+  function searchNow() {
+    clearSearchTimer()
+    void reloadStore()
+  }
+
+  function clearSearch() {
+    keyword.value = ''
+    searchNow()
+  }
+
+  const preview = (entry) => (previewing.value = entry)
+  const closePreview = () => (previewing.value = null)
+
+  function openWallet(action = null) {
+    previewing.value = null
+    emit('open-wallet', action)
+  }
+
+  function buy() {
+    const entry = previewing.value
+    if (!entry) return
+    const verdict = purchaseGate(owner.value, entry)
+    previewing.value = null
+    if (verdict.reason === 'wallet') {
+      notify.warning(PremiumTexts.noWallet)
+      return
+    }
+    if (verdict.reason === 'balance') {
+      notify.warning(PremiumTexts.lowBalance)
+      emit('open-wallet', 'recharge')
+      return
+    }
+    prompting.value = entry
+  }
+
+  const promptDetails = computed(() => {
+    const entry = prompting.value
+    if (!entry) return []
+    return [
+      { label: '号码', value: entry.number },
+      { label: '等级', value: PREMIUM_LEVELS[entry.level].name },
+      { label: '金额', value: beansText(entry.price) },
+    ]
+  })
+
+  const cancelPrompt = () => (prompting.value = null)
+
+  async function confirmPurchase(fundPassword) {
+    const entry = prompting.value
+    if (!entry || buying.value) return
+    if (pending?.poolId !== entry.poolId) pending = { poolId: entry.poolId, requestId: requestId() }
+    buying.value = true
+    try {
+      const result = await repository.premiumPurchase({ poolId: entry.poolId, fundPassword, requestId: pending.requestId })
+      pending = null
+      prompting.value = null
+      user.syncBalance()
+      notify.success(PremiumTexts.bought(result.number || entry.number))
+      emit('purchased', result)
+      await load({ quiet: true })
+    } catch (error) {
+      // An answer the server gave ends the attempt; a lost one keeps its id for the retry.
+      if (!(error instanceof PurchaseAnswerLost)) pending = null
+      notify.error(errorMessage(error, PremiumTexts.failed))
+    } finally {
+      buying.value = false
+    }
+  }
+
+  function dispose() {
+    clearSearchTimer()
+  }
+
+  return {
+    restricted,
+    checking,
+    loading,
+    loadError,
+    config,
+    record,
+    owner,
+    purchaseEnabled,
+    store,
+    tab,
+    level,
+    keyword,
+    history,
+    historyLoaded,
+    historyLoading,
+    historyError,
+    previewing,
+    prompting,
+    promptDetails,
+    gate,
+    buying,
+    load,
+    loadHistory,
+    selectTab,
+    selectLevel,
+    typeKeyword,
+    searchNow,
+    clearSearch,
+    preview,
+    closePreview,
+    openWallet,
+    buy,
+    cancelPrompt,
+    confirmPurchase,
+    dispose,
+  }
+}

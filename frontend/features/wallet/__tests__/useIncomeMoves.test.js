@@ -1,0 +1,74 @@
+import { describe, expect, it, vi } from 'vitest'
+import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { UNKNOWN_OUTCOME_TEXT, useTransfer, useWithdraw } from '../composables/useIncomeMoves.js'
+
+const RULES = { withdrawMinCents: 1000, withdrawMaxCents: 5000000, withdrawDailyMaxCents: 10000000 }
+const SUMMARY = { withdrawableCents: 20000, lockedCents: 3000, taxNoticeText: '提现按劳务报酬预扣个税\n免税部分不计税', taxNoticeAccepted: false }
+const notify = { success: vi.fn() }
+const lostAnswer = () => Object.assign(new StaffWorkbenchError('转入消费账户失败'), { outcomeUnknown: true })
+
+function ids() {
+  let next = 0
+  return () => `id${(next += 1)}`
+}
+
+describe('withdraw', () => {
+  const make = (repository, summary = SUMMARY) =>
+    useWithdraw({ repository, summary: () => summary, rules: () => RULES, account: () => ({ id: 'acc1' }), notify, makeRequestId: ids() })
+
+  it('refuses before the preview request: bad amount, more than withdrawable, outside limits, notice unchecked', async () => {
+    const repository = { previewWithdraw: vi.fn() }
+    const withdraw = make(repository)
+    for (const [text, checked, message] of [
+      ['abc', false, '请输入有效提现金额'],
+      ['200.01', true, '收益账户余额不足'],
+      ['9.99', true, '单笔 ¥10.00–¥50000.00，日限 ¥100000.00'],
+      ['100', false, '请先阅读并勾选确认税费说明'],
+    ]) {
+      withdraw.amount.text.value = text
+      withdraw.noticeChecked.value = checked
+      expect(await withdraw.runPreview()).toBe(false)
+      expect(withdraw.error.value).toBe(message)
+    }
+    expect(repository.previewWithdraw).not.toHaveBeenCalled()
+  })
+
+  it('applies the previewed amount with the notice accepted, reusing the request id after a lost answer', async () => {
+    const repository = {
+      previewWithdraw: vi.fn(async (amountCents) => ({ amountCents, feeCents: 200, taxCents: 0, actualCents: amountCents - 200 })),
+      applyWithdraw: vi.fn().mockRejectedValueOnce(lostAnswer()).mockRejectedValueOnce(new StaffWorkbenchError('资金密码错误')).mockResolvedValue({}),
+    }
+    const withdraw = make(repository)
+    withdraw.amount.text.value = '100'
+    withdraw.noticeChecked.value = true
+    expect(await withdraw.runPreview()).toBe(true)
+    expect(await withdraw.apply('111111')).toBe(false)
+    expect(withdraw.error.value).toBe(UNKNOWN_OUTCOME_TEXT)
+    expect(await withdraw.apply('111111')).toBe(false)
+    expect(withdraw.error.value).toBe('资金密码错误')
+    expect(await withdraw.apply('123456')).toBe(true)
+    expect(repository.applyWithdraw.mock.calls.map(([body]) => body.requestId)).toEqual(['id1', 'id1', 'id2'])
+    expect(repository.applyWithdraw.mock.calls[2][0]).toEqual({
+      amountCents: 10000,
+      payoutAccountId: 'acc1',
+      fundPassword: '123456',
+      taxNoticeAccepted: true,
+      requestId: 'id2',
+    })
+  })
+})
+
+describe('transfer', () => {
+  it('moves locked income too, and retries a lost answer under the same id', async () => {
+    const repository = { transferIncomeToConsumption: vi.fn().mockRejectedValueOnce(lostAnswer()).mockResolvedValue({}) }
+    const move = useTransfer({ repository, summary: () => SUMMARY, notify, makeRequestId: ids() })
+    move.transferAll()
+    expect(move.amount.cents.value).toBe(23000)
+    expect(await move.transfer('123456')).toBe(false)
+    expect(await move.transfer('123456')).toBe(true)
+    expect(repository.transferIncomeToConsumption.mock.calls.map(([body]) => body.requestId)).toEqual(['id1', 'id1'])
+    move.amount.text.value = '230.01'
+    expect(move.check()).toBe(false)
+    expect(move.error.value).toBe('收益账户余额不足')
+  })
+})

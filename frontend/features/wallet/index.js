@@ -1,0 +1,6 @@
+// Wallet: balances, recharge, withdraw, transfer, bills, real-name verification and the
+// fund password. Other areas mount the views through these lazy loaders.
+export const MeWalletView = () => import('./components/MeWalletView.vue')
+export const MeKycView = () => import('./components/MeKycView.vue')
+// Setting or changing the fund password (props `changing`; emits `close`, `done`).
+export const FundPasswordSetupDialog = () => import('./components/FundPasswordSetupDialog.vue')

@@ -1,0 +1,42 @@
+// Waiting for a payment order: the order is asked every 2 s until it is paid; any state but
+// pending ends the wait; after 300 s it ends with code 408 (the caller offers a manual
+// re-check); an abort ends it at once. Membership and deposits wait the same way.
+import { StaffWorkbenchError } from '../../api/envelope.js'
+
+export const PAYMENT_POLL_MS = 2000
+export const PAYMENT_WAIT_MS = 300000
+export const PAYMENT_TIMEOUT_CODE = 408
+export const PAYMENT_TIMEOUT_TEXT = '充值结果确认超时，请稍后刷新钱包'
+
+export const abortError = () => Object.assign(new Error('aborted'), { name: 'AbortError' })
+export const isAbort = (error) => error?.name === 'AbortError'
+
+function sleep(ms, signal) {
+  return new Promise((resolve, reject) => {
+    if (signal?.aborted) return reject(abortError())
+    const timer = setTimeout(() => {
+      signal?.removeEventListener('abort', onAbort)
+      resolve()
+    }, ms)
+    function onAbort() {
+      clearTimeout(timer)
+      reject(abortError())
+    }
+    signal?.addEventListener('abort', onAbort, { once: true })
+  })
+}
+
+// loadOrder() answers the order ({ status, ... }); resolves to the paid order.
+export async function waitForPayment(loadOrder, { signal, intervalMs = PAYMENT_POLL_MS, timeoutMs = PAYMENT_WAIT_MS, now = () => Date.now() } = {}) {
+  const started = now()
+  for (;;) {
+    if (signal?.aborted) throw abortError()
+    const order = await loadOrder()
+    if (signal?.aborted) throw abortError()
+    if (order.status === 'paid') return order
+    if (order.status !== 'pending') throw new StaffWorkbenchError(`充值订单状态异常（${order.status}）`)
+    const left = timeoutMs - (now() - started)
+    if (left <= 0) throw new StaffWorkbenchError(PAYMENT_TIMEOUT_TEXT, PAYMENT_TIMEOUT_CODE)
+    await sleep(Math.min(intervalMs, left), signal)
+  }
+}
