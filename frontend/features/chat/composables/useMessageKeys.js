@@ -8,6 +8,8 @@
 import { computed, nextTick, ref } from 'vue'
 
 export const MESSAGE_ROW = '[data-testid="message-row"]'
+// How long a row brought near may take to be drawn.
+const DRAW_FRAMES = 12
 // What Enter opens in a row: the picture, video or file bubble.
 const OPENABLE = '[data-testid="bubble-image"], [data-testid="bubble-video"], [data-testid="bubble-file"]'
 
@@ -37,10 +39,14 @@ export function useMessageKeys({ messages, content, openMenu, reveal }) {
     await nextTick()
     let row = rowOf(id)
     if (!row) {
+      // A far row stands in as an empty block: brought near, it is drawn a few frames later.
       await reveal(id)
-      row = rowOf(id)
+      for (let frame = 0; !row && frame < DRAW_FRAMES; frame++) {
+        row = rowOf(id)
+        if (!row) await new Promise((resolve) => requestAnimationFrame(resolve))
+      }
     }
-    if (!row) return
+    if (!row || activeId.value !== id) return
     row.focus({ preventScroll: true })
     row.scrollIntoView?.({ block: 'nearest' })
   }
