@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { eventually, scaled } from './harness.mjs';
+import { eventually, expectAccessible, scaled } from './harness.mjs';
 import { closeStandin, okValue, screenshot, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
 
 const ABOUT = 'modal-about';
@@ -67,6 +67,7 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
     assert.equal((await about.getByTestId('about-check-summary').textContent()).trim(), '当前已经是最新版本。');
     assert.equal(await about.getByTestId('about-update-card').count(), 0);
     await screenshot(about, 'about.png');
+    await expectAccessible(about, 'about');
   });
 
   it('downloads the offered update through the shell with its percentage; a failed install opens the download page', async () => {

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { eventually, scaled } from './harness.mjs';
+import { eventually, expectAccessible, scaled } from './harness.mjs';
 import {
   closeStandin,
   darkTheme,
@@ -110,9 +110,11 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
       return panel && !/lock-face-enter/.test(panel.className) && getComputedStyle(panel).opacity === '1';
     });
     await screenshot(page, 'lock-screen.png');
+    await expectAccessible(page, 'lock screen');
 
     await darkTheme(page);
     await screenshot(page, 'lock-screen-dark.png');
+    await expectAccessible(page, 'lock screen, dark');
 
     // Typed as set, spaces and all.
     const since = shell.messages.length;

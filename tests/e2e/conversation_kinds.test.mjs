@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { KINDS, MARKUP, REPLY_TEXT, seedEveryKind } from './bubbleKinds.mjs';
 import { closeStandin, readyForPicture, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
-import { scaled } from './harness.mjs';
+import { expectAccessible, scaled } from './harness.mjs';
 
 const PEER = 'kinds_peer';
 const GROUP = 'kinds_group';
@@ -105,6 +105,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     await scrollList('bottom');
     await settled();
     await screenshot(page, 'conversation-kinds-c2c-end.png');
+    await expectAccessible(page, 'conversation');
   });
 
   it('opens the picture viewer and closes it with Escape', async () => {
@@ -115,6 +116,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     await page.waitForFunction(() => document.querySelector('[data-testid="media-preview-image"]')?.naturalWidth === 480);
     await readyForPicture(page, '[data-testid="media-preview"]');
     await screenshot(page, 'image-viewer.png');
+    await expectAccessible(page, 'picture viewer');
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
     assert.equal(await page.getByTestId('chat-center-pane').count(), 1, 'Escape closes only the viewer');
@@ -151,6 +153,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     await scrollList('bottom');
     await settled();
     await screenshot(page, 'conversation-kinds-group-end.png');
+    await expectAccessible(page, 'group conversation');
   });
 
   it('reads well dark at font scale 1.3', async () => {
@@ -163,6 +166,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     await scrollList('bottom');
     await settled();
     await screenshot(page, 'conversation-kinds-dark.png');
+    await expectAccessible(page, 'conversation, dark, font scale 1.3');
     await page.evaluate(() => {
       const spine = window.__quilloSpine;
       spine.applyUiSettingsToDom(spine.loadUiSettings());
@@ -177,6 +181,7 @@ describe('every bubble kind in the conversation view', { timeout: scaled(180_000
     await page.locator('[data-testid^="emoji-default-"]').first().waitFor();
     await readyForPicture(page, '[data-testid="emoji-panel"]');
     await screenshot(page, 'composer-emoji-panel.png');
+    await expectAccessible(page, 'emoji panel');
     await page.keyboard.press('Escape');
     await panel.waitFor({ state: 'detached' });
   });

@@ -443,3 +443,5 @@ export class Harness {
     return route.fulfill({ status: 200, contentType: asset.mime, body: asset.body });
   }
 }
+
+export { expectAccessible } from './accessibility.mjs';

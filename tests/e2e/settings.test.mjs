@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { formatBytes } from '../../frontend/shared/format/sizes.js';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, scaled } from './harness.mjs';
+import { Harness, expectAccessible, scaled } from './harness.mjs';
 import {
   closeStandin,
   okValue,
@@ -87,6 +87,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: scal
       if (section === 'general') await page.getByTestId('settings-read-status').waitFor();
       if (section === 'storage') await page.getByTestId('settings-cache-size').waitFor();
       await screenshot(page, `settings-${section}.png`);
+      await expectAccessible(page, `settings, ${section}`);
     }
 
     await page.getByTestId('settings-nav-theme').click();
@@ -95,6 +96,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: scal
     await page.getByTestId('settings-light-theme-green').click();
     await waitForAttr(first.main, 'data-ui-light-theme-id', 'green');
     await screenshot(page, 'settings-theme-dark.png');
+    await expectAccessible(page, 'settings, dark');
 
     await page.getByTestId('settings-nav-general').click();
     await page.getByTestId('settings-font-scale-1.3').click();

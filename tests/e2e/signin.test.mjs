@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { Harness, eventually, scaled } from './harness.mjs';
+import { Harness, eventually, expectAccessible, scaled } from './harness.mjs';
 import {
   closeStandin,
   okValue,
@@ -93,10 +93,12 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     const dialog = page.locator('[data-testid="privacy-consent"] [role="dialog"]');
     await dialog.waitFor();
     assert.equal(await dialog.getAttribute('aria-label'), '个人信息保护指引');
+    await expectAccessible(page, 'privacy consent');
     await page.getByTestId('privacy-consent-refuse').click();
     assert.equal(await dialog.getAttribute('aria-label'), '温馨提示');
     assert.equal((await page.getByTestId('privacy-consent-continue').textContent()).trim(), '同意并继续');
     await screenshot(page, 'signin-privacy-reminder.png');
+    await expectAccessible(page, 'privacy reminder');
 
     await page.getByTestId('privacy-consent-exit').click();
     const exit = await shell.waitFor((m) => m.op === 'exit', { what: 'the shell to exit' });
@@ -126,6 +128,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await page.getByTestId('login-captcha').fill(code);
     await tickAgreement(page);
     await screenshot(page, 'signin-password-captcha.png');
+    await expectAccessible(page, 'sign-in, password tab');
 
     await page.getByTestId('login-submit').click();
     await viewShown(page, 'home');
@@ -137,6 +140,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     // The captcha was spent by the sign-in.
     await assert.rejects(standin.signin.captcha(uuid), /404/);
     await screenshot(page, 'signin-workspace.png');
+    await expectAccessible(page, 'workspace after sign-in');
   });
 
   it('signs in with an SMS code the phone received', async () => {
@@ -153,6 +157,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await tickAgreement(page);
     assert.match(await page.getByTestId('login-sms-send').textContent(), /^\s*\d+s\s*$/);
     await screenshot(page, 'signin-sms.png');
+    await expectAccessible(page, 'sign-in, SMS tab');
 
     await page.getByTestId('login-submit').click();
     await viewShown(page, 'home');
@@ -167,6 +172,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await page.getByTestId('login-qr').waitFor();
     assert.equal((await page.getByTestId('login-scan-line').textContent()).trim(), '请使用奎洛 App 扫一扫登录');
     await screenshot(page, 'signin-scan.png');
+    await expectAccessible(page, 'sign-in, scan tab');
 
     const [session] = await standin.signin.scanSessions();
     assert.equal(session.status, 'created');
@@ -193,6 +199,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await page.getByTestId('login-account-toggle').click();
     assert.equal(await page.locator('[data-testid="login-account-menu"] .ql-account-entry').count(), 20);
     await screenshot(page, 'signin-remembered-accounts.png');
+    await expectAccessible(page, 'sign-in, remembered accounts');
     await page.keyboard.press('Escape');
     await page.getByTestId('login-account-menu').waitFor({ state: 'detached' });
 

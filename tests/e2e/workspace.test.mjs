@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
-import { scaled } from './harness.mjs';
+import { expectAccessible, scaled } from './harness.mjs';
 
 // The workspace's smallest size: what fits here fits everywhere.
 const SMALLEST = { ui_main_window_size_: JSON.stringify({ width: 980, height: 680 }) };
@@ -65,8 +65,10 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     assert.equal(await demo.page.getByTestId('workspace-home-name').textContent(), '演示玩家');
     assert.equal(await demo.page.getByTestId('workspace-nav-order-workbench').count(), 0);
     await screenshot(demo.page, 'workspace-home.png');
+    await expectAccessible(demo.page, 'workspace home');
     await demo.page.getByTestId('workspace-nav-more').click();
     await screenshot(demo.page, 'workspace-more-menu.png');
+    await expectAccessible(demo.page, 'workspace more menu');
     await demo.page.getByTestId('workspace-avatar').click();
     await demo.page.getByTestId('workspace-profile-card').waitFor();
     await screenshot(demo.page, 'workspace-profile-card.png');
@@ -76,6 +78,7 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await staff.page.getByTestId('workspace-nav-order-workbench').click();
     await staff.page.getByTestId('workspace-section-order-workbench').waitFor();
     await screenshot(staff.page, 'workspace-staff-dark.png');
+    await expectAccessible(staff.page, 'order workbench, dark');
     await stop(staff);
 
     const provider = await signedIn('provider', { ui_font_scale: '1.3', ...SMALLEST });

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
-import { scaled } from './harness.mjs';
+import { expectAccessible, scaled } from './harness.mjs';
 
 const PASSWORD = '2468';
 
@@ -66,6 +66,7 @@ describe('youth mode in Chromium against the stand-in', { timeout: scaled(120_00
     await page.waitForFunction(() => document.querySelector('[data-testid="minor-mode-hero"]')?.textContent === '青少年模式已开启');
     assert.equal((await textOf(page, 'minor-mode-main')).trim(), '关闭青少年模式');
     await screenshotThemes(page, 'youth-page');
+    await expectAccessible(page, 'youth mode page');
     await page.keyboard.press('Escape');
     await page.getByTestId('minor-mode-dialog').waitFor({ state: 'detached' });
 
@@ -88,6 +89,7 @@ describe('youth mode in Chromium against the stand-in', { timeout: scaled(120_00
     await lock.waitFor();
     assert.equal(await textOf(page, 'minor-lock-title'), '今日使用时长已达上限');
     await screenshotThemes(page, 'youth-lock');
+    await expectAccessible(page, 'youth lock');
 
     await page.keyboard.type('1357');
     await page.waitForFunction(() => document.querySelector('[data-testid="minor-pin-message"]')?.textContent === '监护密码错误');

@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url'
 const here = (path) => fileURLToPath(new URL(path, import.meta.url))
 const PUBLIC = here('../../public/')
 const IMPORTED = here('../../assets/')
+const EMOJI_NAMES = here('../../session/chat/payloads/emojiNames.js')
 const scratch = mkdtempSync(join(tmpdir(), 'quillo-images-'))
 
 function rasterise(svg, size) {
@@ -141,6 +142,14 @@ const EXTRAS = {
   sparkle: ['p', '<path fill="#FFD23F" stroke="#E0A000" stroke-width="0.6" d="M60 4Q61 10 66 11Q61 12 60 18Q59 12 54 11Q59 10 60 4Z"/>'],
 }
 
+// The Chinese name of each part, read out for the emoji's button: eyes and mouth, then the extra.
+const PART_NAMES = {
+  eyes: { dots: '圆眼', happy: '眯眼', closed: '闭眼', wide: '瞪眼', hearts: '花痴', stars: '星星眼', wink: '眨眼', crossed: '叉眼', sleepy: '困倦', angry: '生气', worried: '担心', shades: '墨镜', dizzy: '晕乎乎', shiny: '水汪汪' },
+  mouth: { smile: '微笑', grin: '大笑', flat: '无语', frown: '难过', oh: '惊讶', tongue: '吐舌', wavy: '尴尬', small: '抿嘴笑', teeth: '咬牙', kiss: '亲亲', smirk: '坏笑', sob: '大哭' },
+  extra: { none: '', blush: '脸红', sweat: '流汗', tear: '流泪', anger: '冒火', love: '爱心', zzz: '睡着', sparkle: '闪闪' },
+}
+export const emojiName = (eyes, mouth, extra) => [PART_NAMES.eyes[eyes] + PART_NAMES.mouth[mouth], PART_NAMES.extra[extra]].filter(Boolean).join('·')
+
 function faceColour(eyes, extra) {
   if (eyes === 'angry' || extra === 'anger') return 'red'
   if (eyes === 'crossed' || eyes === 'dizzy') return 'green'
@@ -196,6 +205,17 @@ function emojiDesigns(count) {
     }
   }
   return designs
+}
+
+// The page's table of the emoji's names, in the index's order.
+function emojiNamesModule(designs) {
+  const rows = EMOJI_IDS.map((id, i) => `  '${id}': '${emojiName(...designs[i])}',`)
+  return `// Written by scripts/assets/make-images.mjs with the pictures: each built-in emoji's name,
+// read out in place of its "[e:<id>]" code.
+export const DEFAULT_EMOJI_NAMES = Object.freeze({
+${rows.join('\n')}
+})
+`
 }
 
 // ---------------------------------------------------------------- provider covers
@@ -310,6 +330,7 @@ try {
   })
   const index = JSON.stringify(EMOJI_IDS.map((id) => `assets/emoji_default/72-72/${id}.png`), null, 2)
   writeFileSync(join(emojiDir, 'index.json'), index.replace(/\n/g, '\r\n'))
+  writeFileSync(EMOJI_NAMES, emojiNamesModule(designs))
 
   const coverDir = join(PUBLIC, 'provider_covers')
   mkdirSync(coverDir, { recursive: true })

@@ -103,17 +103,18 @@ export function formatFileSize(bytes) {
   return `${value >= 10 ? Math.round(value) : value.toFixed(1)} ${label}`
 }
 
+// Each colour carries the white extension label at 4.5:1.
 const ICON_COLOURS = [
-  [['pdf'], '#f87171'],
-  [['doc', 'docx'], '#2563EB'],
-  [['ppt', 'pptx'], '#EA580C'],
-  [['xls', 'xlsx', 'csv'], '#16A34A'],
-  [['zip', 'rar', '7z', 'tar', 'gz'], '#F59E0B'],
-  [['psd', 'ai', 'sketch'], '#A855F7'],
-  [['mp3', 'aac', 'wav', 'm4a'], '#0EA5E9'],
-  [['mp4', 'mov', 'mkv'], '#8B5CF6'],
-  [['png', 'jpg', 'jpeg', 'gif', 'webp'], '#14B8A6'],
-  [['json', 'xml', 'yaml', 'yml'], '#64748B'],
+  [['pdf'], '#B91C1C'],
+  [['doc', 'docx'], '#1D4ED8'],
+  [['ppt', 'pptx'], '#C2410C'],
+  [['xls', 'xlsx', 'csv'], '#15803D'],
+  [['zip', 'rar', '7z', 'tar', 'gz'], '#B45309'],
+  [['psd', 'ai', 'sketch'], '#7E22CE'],
+  [['mp3', 'aac', 'wav', 'm4a'], '#0369A1'],
+  [['mp4', 'mov', 'mkv'], '#6D28D9'],
+  [['png', 'jpg', 'jpeg', 'gif', 'webp'], '#0F766E'],
+  [['json', 'xml', 'yaml', 'yml'], '#475569'],
 ]
 
 export function fileExtension(name) {
@@ -123,5 +124,5 @@ export function fileExtension(name) {
 
 export function fileIconColour(name) {
   const extension = fileExtension(name)
-  return ICON_COLOURS.find(([extensions]) => extensions.includes(extension))?.[1] ?? '#9CA3AF'
+  return ICON_COLOURS.find(([extensions]) => extensions.includes(extension))?.[1] ?? '#4B5563'
 }

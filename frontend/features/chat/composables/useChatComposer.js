@@ -538,6 +538,15 @@ export function useChatComposer(props, emit) {
     },
   )
 
+  // A message chosen for a reply is answered at once: the field takes the focus, from the
+  // menu key as from the pointer.
+  watch(
+    () => props.replyTarget,
+    (target, previous) => {
+      if (target && target !== previous && !inactive.value) nextTick(focusEnd)
+    },
+  )
+
   watch(blocked, (isBlocked) => {
     if (!isBlocked) return
     emojiOpen.value = quickOpen.value = false

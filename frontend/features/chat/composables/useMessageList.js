@@ -18,6 +18,7 @@ import {
   restoredScrollTop,
   shouldLoadOlder,
 } from './messageScroll.js'
+import { useMessageKeys } from './useMessageKeys.js'
 import { useMessageRows } from './useMessageRows.js'
 
 export function useMessageList(props, emit) {
@@ -65,7 +66,8 @@ export function useMessageList(props, emit) {
   function onScroll() {
     const m = metrics()
     if (!m) return
-    menu.value = null
+    // A menu opened from the keyboard stays while the list moves under it.
+    if (!menu.value?.fromKeyboard) menu.value = null
     if (following && ((m.scrollTop < following.top && m.scrollHeight >= following.height) || distanceToEnd(m) < 1)) following = null
     else if (following) following = { top: m.scrollTop, height: m.scrollHeight }
     stuck.value = following !== null || isStuck(m)
@@ -202,12 +204,13 @@ export function useMessageList(props, emit) {
     return { left: `${left}px`, top: `${top}px` }
   }
 
-  function openMessageMenu({ message, clientX, clientY }) {
+  // `opener`: the row whose menu key opened it.
+  function openMessageMenu({ message, clientX, clientY, opener = null }) {
     if (!canOpenMessageMenu(message)) return
     // Judged at opening: the revoke item goes once its two minutes are over.
     const sections = messageMenuSections(message, { ...props.menuContext, now: Date.now() })
     if (!sections.length) return
-    menu.value = { kind: 'message', message, sections, style: placeMenu({ clientX, clientY }, sections) }
+    menu.value = { kind: 'message', message, sections, style: placeMenu({ clientX, clientY }, sections), fromKeyboard: opener !== null }
   }
 
   function openAvatarMenu({ userId, label, clientX, clientY }) {
@@ -229,6 +232,13 @@ export function useMessageList(props, emit) {
   }
 
   watch(() => props.conversation?.id, closeMenu)
+
+  const keys = useMessageKeys({
+    messages: () => props.messages,
+    content,
+    openMenu: openMessageMenu,
+    reveal: (id) => focusMessage(id, FOCUS_ATTEMPTS),
+  })
 
   // ---- in the page ----
 
@@ -277,5 +287,8 @@ export function useMessageList(props, emit) {
     onMenuAction,
     closeMenu,
     attach,
+    tabStopId: keys.tabStopId,
+    onRowFocusIn: keys.onFocusIn,
+    onRowKeydown: keys.onKeydown,
   }
 }

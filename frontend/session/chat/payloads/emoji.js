@@ -1,6 +1,7 @@
 // The built-in emoji: "[e:<id>]" tokens inside message text, their pictures among the
 // front end's own assets, and the recent list of the signed-in user.
 import { StorageKeys, storage, userPrefixedKey } from '../../../app/storage.js'
+import { DEFAULT_EMOJI_NAMES } from './emojiNames.js'
 
 const ASSET_DIR = '/emoji_default/72-72'
 export const DEFAULT_EMOJI_INDEX_URL = `${ASSET_DIR}/index.json`
@@ -14,6 +15,9 @@ export function buildDefaultEmojiToken(id) {
 }
 
 export const defaultEmojiAssetUrl = (id) => `${ASSET_DIR}/${String(id ?? '').trim()}.png`
+
+// What assistive technology reads for an emoji: its name, never its code.
+export const defaultEmojiName = (id) => DEFAULT_EMOJI_NAMES[String(id ?? '').trim()] ?? '表情'
 
 export function defaultEmojiPlainText(value) {
   return String(value ?? '').replace(/\[e:[^\]]*\]/g, '[表情]')

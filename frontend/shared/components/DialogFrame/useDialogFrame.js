@@ -105,8 +105,9 @@ export function useDialogFrame({ open, element, onEscape, escapable = () => true
     if (focusTrap || !toValue(trap)) return
     returnTo = opener
     focusTrap = createFocusTrap(el, {
-      // Focus a dialog gave itself while opening stays; otherwise the frame holds it.
-      initialFocus: () => (el.contains(document.activeElement) ? document.activeElement : el),
+      // Focus a dialog gave itself while opening stays; else its control marked
+      // `data-autofocus` takes it; otherwise the frame holds it.
+      initialFocus: () => (el.contains(document.activeElement) ? document.activeElement : (el.querySelector('[data-autofocus]:not([disabled])') ?? el)),
       fallbackFocus: el,
       escapeDeactivates: false,
       clickOutsideDeactivates: false,

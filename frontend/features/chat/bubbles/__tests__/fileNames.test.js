@@ -84,10 +84,10 @@ describe('file names', () => {
   })
 
   it.each([
-    ['Report.PDF', '#f87171'],
-    ['a.tar.gz', '#F59E0B'],
-    ['clip.mkv', '#8B5CF6'],
-    ['noext', '#9CA3AF'],
+    ['Report.PDF', '#B91C1C'],
+    ['a.tar.gz', '#B45309'],
+    ['clip.mkv', '#6D28D9'],
+    ['noext', '#4B5563'],
   ])('icon colour of %s', (name, colour) => {
     expect(fileIconColour(name)).toBe(colour)
   })

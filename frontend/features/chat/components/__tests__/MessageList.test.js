@@ -111,3 +111,101 @@ describe('messages arriving while the list scrolls smoothly to its end', () => {
     expect(view.el.scrollTo).toHaveBeenCalledTimes(prompted ? 1 : 2)
   })
 })
+
+describe('the message list from the keyboard', () => {
+  const peer = (n) => ({ ...own, messageID: `k${n}`, isSelf: false, from: 'u2', timestampMs: SENT_AT + n, text: `第 ${n} 条` })
+  const rows = (root) => [...root.querySelectorAll('[data-testid="message-row"]')]
+  const press = (target, key, init = {}) => {
+    const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })
+    target.dispatchEvent(event)
+    return event
+  }
+  const settle = async () => {
+    for (let i = 0; i < 4; i++) await nextTick()
+  }
+
+  async function list() {
+    const view = mount(MessageList, {
+      conversation: { id: 'C2Cu2', kind: 'c2c', title: '阿杰', userId: 'u2' },
+      messages: [peer(1), peer(2), own],
+      menuContext: { now: Date.now() },
+    })
+    await settle()
+    return view
+  }
+
+  it('gives the rows one Tab stop, the newest, and moves it with the arrows, Home and End', async () => {
+    const { root } = await list()
+    expect(rows(root).map((row) => row.tabIndex)).toEqual([-1, -1, 0])
+    rows(root)[2].focus()
+
+    // [key, focused row after it]
+    const steps = [
+      ['ArrowUp', 'k2'],
+      ['ArrowUp', 'k1'],
+      ['ArrowUp', 'k1'],
+      ['End', 'm1'],
+      ['ArrowDown', 'm1'],
+      ['Home', 'k1'],
+      ['ArrowDown', 'k2'],
+    ]
+    for (const [key, expected] of steps) {
+      const event = press(document.activeElement, key)
+      await settle()
+      expect([key, document.activeElement.dataset.messageId]).toEqual([key, expected])
+      // The arrows move the focus, never the list.
+      expect(event.defaultPrevented).toBe(true)
+    }
+    // The Tab stop follows the focus.
+    expect(rows(root).map((row) => row.tabIndex)).toEqual([-1, 0, -1])
+  })
+
+  it.each([['ContextMenu'], ['F10', { shiftKey: true }]])(
+    'opens the message menu on %s with the focus inside; arrows move, Escape gives it back',
+    async (key, init) => {
+      const { root } = await list()
+      const row = rows(root)[2]
+      row.focus()
+      press(row, key, init)
+      await settle()
+      const menu = document.querySelector('[data-testid="message-menu"]')
+      expect(menu).not.toBeNull()
+      const items = [...menu.querySelectorAll('[role="menuitem"]:not([disabled])')]
+      expect(document.activeElement).toBe(items[0])
+      press(document.activeElement, 'ArrowDown')
+      expect(document.activeElement).toBe(items[1])
+      press(document.activeElement, 'ArrowUp')
+      press(document.activeElement, 'ArrowUp')
+      expect(document.activeElement).toBe(items.at(-1))
+
+      // The list moving under it (a new message, the keyboard) leaves it open.
+      root.querySelector('[data-testid="message-list-viewport"]').dispatchEvent(new Event('scroll'))
+      await settle()
+      expect(document.querySelector('[data-testid="message-menu"]')).not.toBeNull()
+
+      press(document.activeElement, 'Escape')
+      await settle()
+      expect(document.querySelector('[data-testid="message-menu"]')).toBeNull()
+      expect(document.activeElement).toBe(row)
+    },
+  )
+
+  it('closes the menu on Tab, back on its row; a menu opened by the pointer closes when the list scrolls', async () => {
+    const { root } = await list()
+    const row = rows(root)[1]
+    row.focus()
+    press(row, 'ContextMenu')
+    await settle()
+    press(document.activeElement, 'Tab')
+    await settle()
+    expect(document.querySelector('[data-testid="message-menu"]')).toBeNull()
+    expect(document.activeElement).toBe(row)
+
+    row.querySelector('.msg-bubble').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 40 }))
+    await settle()
+    expect(document.querySelector('[data-testid="message-menu"]')).not.toBeNull()
+    root.querySelector('[data-testid="message-list-viewport"]').dispatchEvent(new Event('scroll'))
+    await settle()
+    expect(document.querySelector('[data-testid="message-menu"]')).toBeNull()
+  })
+})

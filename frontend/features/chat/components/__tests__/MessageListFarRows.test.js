@@ -207,3 +207,21 @@ describe('an older page', () => {
     expect(rowIds(root)).toHaveLength(30)
   })
 })
+
+describe('the keyboard over rows far from the viewport', () => {
+  it('moves the focus onto a row drawn as an empty block once it is drawn again', async () => {
+    const { root } = mount(MessageList, { conversation: c2c, messages: [1, 2, 3].map(textMessage) })
+    await nextTick()
+    report('m1', false, 73)
+    await nextTick()
+    const row = (id) => root.querySelector(`[data-testid="message-row"][data-message-id="${id}"]`)
+    row('m2').focus()
+    row('m2').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true, cancelable: true }))
+    // The list scrolls the block into view; the observer then reports it near.
+    await vi.waitFor(() => expect(placeholder(root, 'm1')).not.toBeNull())
+    report('m1', true)
+    await vi.waitFor(() => expect(document.activeElement).toBe(row('m1')))
+    expect(row('m1').tabIndex).toBe(0)
+    expect(row('m2').tabIndex).toBe(-1)
+  })
+})

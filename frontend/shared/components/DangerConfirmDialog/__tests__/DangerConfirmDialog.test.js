@@ -34,6 +34,27 @@ describe('DangerConfirmDialog', () => {
     expect(events).toEqual([['close'], ['close'], ['close'], ['confirm']])
   })
 
+  it.each([
+    ['danger', '取消'],
+    ['primary', '确定'],
+  ])('opens with the focus on its %s default, and gives it back to the opener on close', async (tone, focused) => {
+    const opener = document.createElement('button')
+    document.body.append(opener)
+    opener.focus()
+    const { state } = mount(DangerConfirmDialog, { open: false, title: 't', message: 'm', confirmText: '确定', tone })
+    state.open = true
+    // The frame takes the focus once it is drawn, after the trap's own deferral.
+    for (let i = 0; i < 2; i++) {
+      await nextTick()
+      await new Promise((resolve) => setTimeout(resolve, 0))
+    }
+    expect(document.activeElement?.textContent.trim()).toBe(focused)
+    state.open = false
+    await nextTick()
+    expect(document.activeElement).toBe(opener)
+    opener.remove()
+  })
+
   it('ignores Escape while loading or composing and when closed, but its backdrop still closes', async () => {
     const { state, events } = mount(DangerConfirmDialog, { open: true, title: 't', message: 'm', confirmText: '确定', tone: 'primary', loading: true })
     await nextTick()

@@ -108,7 +108,14 @@ describe('MessageBubbleRenderer', () => {
     const part = root.querySelector(`[data-testid="${testId}"]`)
     expect(part.textContent).toContain('2024报价单fdp.exe')
     expect(part.textContent).not.toMatch(/[\u202A-\u202E\u2066-\u2069]/)
-    if (testId === 'bubble-file') expect([part.getAttribute('aria-label'), part.querySelector('b').textContent]).toEqual(['下载 2024报价单fdp.exe', 'EXE'])
+    // The file's button is named by its content: "下载", the clean name, the size, the type.
+    if (testId === 'bubble-file')
+      expect([
+        part.getAttribute('aria-label'),
+        part.querySelector('.sr-only').textContent,
+        part.querySelector('.qb-file-name').textContent,
+        part.querySelector('b').textContent,
+      ]).toEqual([null, '下载', '2024报价单fdp.exe', 'EXE'])
   })
 
   const MARKUP = ['<img src=x onerror=alert(1)>', '<b>x</b><script>']

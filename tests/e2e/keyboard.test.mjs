@@ -1,0 +1,249 @@
+// The client from the keyboard alone, in Chromium against the stand-in: sign in (the
+// agreement refused with Enter on 拒绝, then accepted), open a conversation from the list,
+// send, quote a message through its menu, open and close a picture, delete a message
+// through its confirmation, lock and unlock. No step clicks. The focus is visible at every
+// step; three focus states are kept as pictures in test-results/e2e/ (copies in
+// docs/screenshots/).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { Harness, expectAccessible, scaled } from './harness.mjs';
+import { closeStandin, okValue, readyForPicture, screenshot, stopShells, suiteStandin, viewShown } from './marketplace.mjs';
+
+const PEER = 'keys_peer';
+const PEER_TEXT = '今晚八点开黑？';
+const LAST_TEXT = '图里是阵容';
+const LOCK_PASSWORD = 'keys 2025';
+const WINDOW = { privacy_consent_v1: 'granted', ui_main_window_size_: JSON.stringify({ width: 1180, height: 860 }) };
+
+// What has the focus: its test id, role and name, and whether a ring is drawn round it.
+const focused = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return null;
+    const style = getComputedStyle(el);
+    const field = el.matches("input, textarea") || el.isContentEditable;
+    return {
+      testid: el.dataset.testid ?? el.closest('[data-testid]')?.dataset.testid ?? '',
+      messageId: el.dataset.messageId ?? '',
+      role: el.getAttribute('role') ?? el.tagName.toLowerCase(),
+      text: el.textContent.trim().slice(0, 60),
+      // A field shows its focus by its own frame; everything else by a ring.
+      visible: field || (style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0),
+    };
+  });
+
+// Presses Tab (Shift+Tab with `back`) until `test` holds for the focused element, at most
+// `max` times; every element passed on the way shows its focus.
+async function tabTo(page, test, what, { back = false, max = 40 } = {}) {
+  for (let i = 0; i < max; i++) {
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
+    const now = await focused(page);
+    if (now) assert.ok(now.visible, `no focus ring on ${JSON.stringify(now)}`);
+    if (now && test(now)) return now;
+  }
+  throw new Error(`Tab never reached ${what}`);
+}
+
+// Presses `key` until `test` holds for the focused element, at most `max` times.
+async function pressTo(page, key, test, what, max = 30) {
+  for (let i = 0; i < max; i++) {
+    const now = await focused(page);
+    if (now && test(now)) return now;
+    await page.keyboard.press(key);
+  }
+  throw new Error(`${key} never reached ${what}`);
+}
+
+const hasTestId = (id) => (now) => now.testid === id;
+const rowText = (page, id) => page.locator(`[data-testid="message-row"][data-message-id="${id}"]`).textContent();
+
+describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () => {
+  const settings = settingsFromEnv();
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+  const shells = [];
+  let standin;
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+    await standin.reset();
+  });
+  after(async (t) => {
+    await stopShells(shells, t);
+    await closeStandin(standin);
+  });
+
+  it('signs in, chats, quotes, views, deletes, locks and unlocks without a click', async () => {
+    const shell = new Harness();
+    shells.push(shell);
+    await shell.start();
+    await shell.ready;
+    for (const [key, value] of Object.entries(WINDOW)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
+    let page = await shell.page('main');
+    await viewShown(page, 'login');
+    // The first key press marks the keyboard as the input in use, which draws the rings.
+    await page.getByTestId('login-view').waitFor();
+
+    // ---- sign in: the tabs with the arrows, each field named by its own label ----
+    await tabTo(page, (now) => now.role === 'tab', 'the sign-in tabs');
+    await pressTo(page, 'ArrowRight', (now) => now.testid === 'login-tab-password', 'the password tab');
+    assert.equal(await page.getByTestId('login-tab-password').getAttribute('aria-selected'), 'true');
+    for (const [label, testId] of [
+      ['ID / 手机号', 'login-account'],
+      ['密码', 'login-password'],
+    ])
+      assert.equal(await page.getByLabel(label, { exact: true }).and(page.locator('input')).getAttribute('data-testid'), testId, label);
+    await tabTo(page, hasTestId('login-account'), 'the account field');
+    await page.keyboard.type('demo');
+    // The clear button is on the way now, with its own name.
+    const clear = await tabTo(page, hasTestId('login-account-clear'), 'the clear button');
+    assert.equal(clear.role, 'button');
+    await tabTo(page, hasTestId('login-password'), 'the password field');
+    await page.keyboard.type(settings.demoPassword);
+    await tabTo(page, hasTestId('login-password-toggle'), 'the show-password button');
+    await tabTo(page, hasTestId('login-password'), 'the password field again', { back: true });
+
+    // Without the agreement the confirmation asks; Enter on 拒绝 refuses and signs nobody in.
+    await page.keyboard.press('Enter');
+    await page.getByTestId('agreement-confirm').waitFor();
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'agreement-accept');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal((await focused(page)).testid, 'agreement-reject');
+    await readyForPicture(page, '[data-testid="agreement-confirm"]');
+    await screenshot(page, 'keyboard-focus-agreement.png');
+    await expectAccessible(page, 'agreement confirmation');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('agreement-confirm').waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__quilloSpine.storage.get('protocol_agreed')), null);
+    assert.equal((await focused(page))?.testid, 'login-password', 'the focus is back where the dialog opened');
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.appView), 'login');
+
+    // Ticked with Space, then Enter in the field signs in.
+    await tabTo(page, hasTestId('login-agreement'), 'the agreement box');
+    await page.keyboard.press('Space');
+    await tabTo(page, hasTestId('login-password'), 'the password field', { back: true });
+    await page.keyboard.press('Enter');
+    await viewShown(page, 'home', 30_000);
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(20_000) });
+
+    // ---- a conversation the peer started ----
+    const me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
+    const origin = new URL(runtime.baseUrls[0]).origin;
+    await standin.chat.addUsers([{ userID: PEER, nick: '阿九' }]);
+    const say = (message) => standin.chat.inject(PEER, { conversationType: 'C2C', to: me, ...message });
+    await say({ type: 'TIMTextElem', payload: { text: PEER_TEXT } });
+    await say({ type: 'TIMImageElem', payload: { imageFormat: 2, imageInfoArray: [{ type: 1, url: `${origin}/media/photo-480x300.jpg`, width: 480, height: 300 }] } });
+    await say({ type: 'TIMTextElem', payload: { text: LAST_TEXT } });
+
+    await tabTo(page, hasTestId('workspace-nav-chats'), 'the chats entry');
+    await page.keyboard.press('Enter');
+    const row = page.getByTestId(`conversation-row-C2C${PEER}`);
+    await row.waitFor();
+    // One Tab stop for the whole list; Enter opens the row.
+    await tabTo(page, (now) => now.role === 'option', 'the conversation list');
+    await pressTo(page, 'ArrowDown', hasTestId(`conversation-row-C2C${PEER}`), 'the conversation');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('chat-center-pane').waitFor();
+    await page.getByTestId('bubble-text').filter({ hasText: LAST_TEXT }).waitFor();
+
+    // Send from the composer.
+    await tabTo(page, hasTestId('composer-editor'), 'the composer');
+    await page.keyboard.type('八点可以');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('bubble-text').filter({ hasText: '八点可以' }).waitFor();
+
+    // ---- the rows: one Tab stop, arrows, the menu key, Enter on a picture ----
+    await tabTo(page, hasTestId('message-row'), 'the message list', { back: true });
+    const picture = await pressTo(page, 'ArrowUp', (now) => now.testid === 'message-row' && /查看图片/.test(now.text), 'the picture');
+    await readyForPicture(page, '[data-testid="message-list-viewport"]');
+    await screenshot(page, 'keyboard-focus-message-row.png');
+    await page.keyboard.press('Enter');
+    const viewer = page.getByRole('dialog', { name: '图片预览' });
+    await viewer.waitFor();
+    // The viewer holds the focus: Tab stays inside it.
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      assert.ok(await page.evaluate(() => document.querySelector('[data-testid="media-preview"]').contains(document.activeElement)), 'the focus left the viewer');
+    }
+    await expectAccessible(page, 'picture viewer, from the keyboard');
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    assert.equal((await focused(page)).messageId, picture.messageId, 'the focus is back on the picture');
+
+    // Quote the peer's first message through its menu.
+    const quoted = await pressTo(page, 'ArrowUp', (now) => now.testid === 'message-row' && now.text.includes(PEER_TEXT), 'the first message');
+    await page.keyboard.press('Shift+F10');
+    await page.getByTestId('message-menu').waitFor();
+    assert.equal((await focused(page)).role, 'menuitem', 'the focus moved into the menu');
+    await pressTo(page, 'ArrowDown', hasTestId('message-menu-reply'), 'the reply item');
+    await readyForPicture(page, '[data-testid="message-menu"]');
+    await screenshot(page, 'keyboard-focus-message-menu.png');
+    await expectAccessible(page, 'message menu');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('message-menu').waitFor({ state: 'detached' });
+    assert.equal((await page.getByTestId('composer-reply-bar').locator('.ctx-summary').textContent()).trim(), PEER_TEXT);
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'composer-editor');
+    await page.keyboard.type('收到');
+    await page.keyboard.press('Enter');
+    const reply = page.getByTestId('bubble-text-row').filter({ hasText: '收到' });
+    await reply.getByTestId('reply-preview').waitFor();
+    assert.match(await reply.getByTestId('reply-preview').textContent(), new RegExp(PEER_TEXT));
+
+    // Escape closes the menu and gives the focus back to its row.
+    await tabTo(page, hasTestId('message-row'), 'the message list', { back: true });
+    await pressTo(page, 'ArrowUp', (now) => now.messageId === quoted.messageId, 'the quoted message');
+    await page.keyboard.press('ContextMenu');
+    await page.getByTestId('message-menu').waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByTestId('message-menu').waitFor({ state: 'detached' });
+    assert.equal((await focused(page)).messageId, quoted.messageId);
+
+    // Delete the peer's last text through its confirmation.
+    const last = await pressTo(page, 'ArrowDown', (now) => now.testid === 'message-row' && now.text.includes(LAST_TEXT), 'the last text');
+    await page.keyboard.press('Shift+F10');
+    await pressTo(page, 'ArrowDown', hasTestId('message-menu-delete'), 'the delete item');
+    await page.keyboard.press('Enter');
+    const confirm = page.getByRole('alertdialog', { name: '删除消息' });
+    await confirm.waitFor();
+    await page.waitForFunction(() => document.activeElement?.textContent.trim() === '取消');
+    await expectAccessible(page, 'delete confirmation');
+    await page.keyboard.press('Tab');
+    assert.equal((await focused(page)).text, '删除');
+    await page.keyboard.press('Enter');
+    await page.locator(`[data-testid="message-row"][data-message-id="${last.messageId}"]`).waitFor({ state: 'detached' });
+    assert.equal(await page.getByTestId('bubble-text').filter({ hasText: LAST_TEXT }).count(), 0);
+    assert.match(await rowText(page, quoted.messageId), new RegExp(PEER_TEXT));
+
+    // ---- lock and unlock ----
+    await tabTo(page, hasTestId('workspace-nav-more'), 'the more button', { back: true, max: 60 });
+    await page.keyboard.press('Enter');
+    await pressTo(page, 'ArrowDown', hasTestId('workspace-home-lock'), 'the lock item');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'workspace-lock-password');
+    await page.keyboard.type(LOCK_PASSWORD);
+    await tabTo(page, hasTestId('workspace-lock-confirm'), 'the lock button');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('lock-overlay').waitFor();
+    // Nothing of the workspace is left to assistive technology while locked: every text of
+    // it lies in an inert part of the page (which Chromium leaves out of its tree).
+    const exposed = await page.evaluate((texts) => {
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      const found = [];
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.textContent.trim();
+        if (texts.some((hidden) => text.includes(hidden)) && !node.parentElement.closest('[inert], [aria-hidden="true"]')) found.push(text);
+      }
+      return found;
+    }, [PEER_TEXT, '收到', '八点可以']);
+    assert.deepEqual(exposed, [], 'read behind the lock');
+    assert.equal(await page.evaluate(() => document.querySelector('[data-testid="composer-editor"]').closest('[inert]') !== null), true, 'the composer behind the lock');
+    await expectAccessible(page, 'lock screen, from the keyboard');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.id === 'lock-password-input');
+    await page.keyboard.type(LOCK_PASSWORD);
+    await page.keyboard.press('Enter');
+    await page.getByTestId('lock-overlay').waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.querySelector('[inert]')), null, 'the workspace is back');
+  });
+});
