@@ -133,6 +133,12 @@ void GtkBackend::Impl::snapshot_taken(WebKitWebView* view, GAsyncResult* result)
   if (!surface) {
     const std::string text = std::string("snapshot: ") + (error ? error->message : "no image");
     g_clear_error(&error);
+    // A busy web process may have no frame to give yet: try again on a later frame
+    // while the time lasts.
+    if (g_get_monotonic_time() < snapshot.deadline) {
+      loop.post_delayed(kSnapshotSettle, [this] { take_snapshot(); });
+      return;
+    }
     return snapshot_failed(text);
   }
   const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(surface, cairo_surface_destroy);
