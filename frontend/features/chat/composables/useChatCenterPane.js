@@ -10,6 +10,7 @@ import { followLockState, storedLockState } from '../../../app/lockRule.js'
 import { toast } from '../../../app/ui/toast.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { openConversation, windowShown } from '../../../session/openConversation.js'
+import { forgetDeliveredGiftCard } from '../../gifts/index.js'
 import { forbiddenWordList } from '../stores/forbiddenWordList.js'
 import { forwardMessages, recentTargets } from './forwardMessages.js'
 import { createMessageActions } from './messageActions.js'
@@ -286,6 +287,8 @@ export function useChatCenterPane(props, emit, { list, composer }) {
     confirm,
     chooseMuteSeconds,
     translationLanguage: () => props.translationLanguage,
+    // A gift card retried from its bubble settles the picker's undelivered gift.
+    resent: (message) => forgetDeliveredGiftCard(message),
   })
 
   const view = computed(() => ({
