@@ -39,6 +39,8 @@ export const LAYERS = Object.freeze({
   toast: 4000,
   testHarness: 9000,
   blocker: 9998,
+  // macOS: the sign-in window's layer while an agreement window is open.
+  policyBlocker: 9999,
 })
 
 export const layerVariable = (name) => `--layer-${name.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`)}`
