@@ -179,7 +179,7 @@ describe('the workspace sections and navigation', () => {
     await staffCapabilitiesStore.refresh({ force: true })
     await providerIdentityStore.refresh({ force: true })
     await nextTick()
-    expect([$(root, 'workspace-nav-order-workbench')?.title, $(root, 'workspace-nav-provider-desk') !== null]).toEqual(['订单客服工作台', true])
+    expect([$(root, 'workspace-nav-order-workbench')?.dataset.tip, $(root, 'workspace-nav-provider-desk') !== null]).toEqual(['订单客服工作台', true])
   })
 
   it('answers the open events: a detail sheet stack, the order workbench by grant, a chat', async () => {
