@@ -37,6 +37,7 @@ TEST(InterfaceLanguage, ToolkitDialogTextsAreChineseUnderThePlainLocale) {
   RestoreMessages restore;
   unsetenv("LANGUAGE");
   std::setlocale(LC_ALL, "C");  // as the toolkit leaves it without LANG
+  bind_textdomain_codeset("gtk30", "UTF-8");  // as the toolkit binds its own texts
   ASSERT_STREQ(dgettext("gtk30", "_Cancel"), "_Cancel");
   use_interface_language_for_messages();
   EXPECT_STREQ(std::getenv("LANGUAGE"), "zh_CN:zh");
