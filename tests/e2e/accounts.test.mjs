@@ -316,6 +316,9 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
     await standin.expireAccessTokens();
     await standin.revokeRefreshTokens();
     await page.evaluate(() => window.__quilloApi.http.get('/app/user/getInfo').catch(() => {}));
+    // "需要重新登录" asks once; its button leads back to the sign-in view.
+    await page.getByTestId('lost-sign-in-relogin').waitFor({ state: 'attached' });
+    await page.evaluate(() => document.querySelector('[data-testid="lost-sign-in-relogin"]').click());
     await viewShown(page, 'login');
     await page.getByTestId('report-dialog').waitFor({ state: 'detached' });
     await page.getByTestId('ban-detail').waitFor({ state: 'detached' });

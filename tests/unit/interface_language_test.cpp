@@ -21,8 +21,10 @@ class RestoreMessages {
     if (const char* language = std::getenv("LANGUAGE")) language_ = language;
   }
   ~RestoreMessages() {
-    if (language_) setenv("LANGUAGE", language_->c_str(), 1);
-    else unsetenv("LANGUAGE");
+    if (language_)
+      setenv("LANGUAGE", language_->c_str(), 1);
+    else
+      unsetenv("LANGUAGE");
     std::setlocale(LC_ALL, locale_.c_str());
   }
 
@@ -36,7 +38,7 @@ TEST(InterfaceLanguage, ToolkitDialogTextsAreChineseUnderThePlainLocale) {
     GTEST_SKIP() << "the toolkit's Chinese catalog is not installed";
   RestoreMessages restore;
   unsetenv("LANGUAGE");
-  std::setlocale(LC_ALL, "C");  // as the toolkit leaves it without LANG
+  std::setlocale(LC_ALL, "C");                // as the toolkit leaves it without LANG
   bind_textdomain_codeset("gtk30", "UTF-8");  // as the toolkit binds its own texts
   ASSERT_STREQ(dgettext("gtk30", "_Cancel"), "_Cancel");
   use_interface_language_for_messages();

@@ -48,7 +48,8 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
 }
 
 std::string launch_usage(const std::string& program) {
-  return "Usage: " + program + " [options]\n"
+  return "Usage: " + program +
+         " [options]\n"
          "\n"
          "Options:\n"
          "  -h, --help                  print this help and exit\n"

@@ -29,7 +29,9 @@ struct PixelPoint {
 // The top-left corner that centres `size` in `area`; a window larger than the area
 // keeps its top-left corner inside it, so its title bar stays reachable.
 inline PixelPoint centered_in(const PixelRect& area, PixelSize size) {
-  auto axis = [](int start, int extent, int length) { return length >= extent ? start : start + (extent - length) / 2; };
+  auto axis = [](int start, int extent, int length) {
+    return length >= extent ? start : start + (extent - length) / 2;
+  };
   return {axis(area.x, area.width, size.width), axis(area.y, area.height, size.height)};
 }
 

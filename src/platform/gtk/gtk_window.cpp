@@ -207,7 +207,8 @@ void PageWindow::set_size(Size size) {
   if (!resizable_) apply_size_limits();
   gtk_window_set_default_size(window_, to_pixels(size.width), to_pixels(size.height));
   gtk_window_resize(window_, to_pixels(size.width), to_pixels(size.height));
-  if (gtk_widget_get_mapped(GTK_WIDGET(window_))) placement_.size_requested({to_pixels(size.width), to_pixels(size.height)});
+  if (gtk_widget_get_mapped(GTK_WIDGET(window_)))
+    placement_.size_requested({to_pixels(size.width), to_pixels(size.height)});
 }
 
 void PageWindow::set_min_size(std::optional<Size> size) {
@@ -410,7 +411,8 @@ gboolean PageWindow::on_configure(GtkWidget* widget, GdkEventConfigure* event, g
   const double scale = gtk_widget_get_scale_factor(widget);
   const Size size{event->width * scale, event->height * scale};
   // The size a centre waited for has come: centre on what the window really got.
-  if (window->placement_.size_reported({event->width, event->height})) window->move_to_center({event->width, event->height});
+  if (window->placement_.size_reported({event->width, event->height}))
+    window->move_to_center({event->width, event->height});
   if (window->reported_size_ != size) {
     window->reported_size_ = size;
     if (BackendHost* host = window->backend_.host) host->on_window_resized(window->label_, size);
