@@ -46,3 +46,33 @@ export function runtimePlatform() {
 
 export const isWindowsPlatform = () => runtimePlatform() === 'windows'
 export const isMacPlatform = () => runtimePlatform() === 'macos'
+
+/*
+ * What the main window and its views do differently per platform, read from this one
+ * table: the main window's close behaviour set on the sign-in view and after a sign-in,
+ * the sign-in window's blocking layer while an agreement or forgot-password window is
+ * open (element id, layer name of shared/styles/layers.js, tint), and whether the
+ * settings show the system's or browser's notification permission.
+ */
+const PLATFORM_RULES = Object.freeze({
+  windows: Object.freeze({
+    signInCloseBehavior: null,
+    signedInCloseBehavior: null,
+    loginBlocker: Object.freeze({ id: 'zq-windows-login-child-overlay', layer: 'blocker', tint: 'rgba(15, 23, 42, 0.08)' }),
+    notificationPermissionPanel: false,
+  }),
+  macos: Object.freeze({
+    signInCloseBehavior: 'exit',
+    signedInCloseBehavior: 'hide',
+    loginBlocker: Object.freeze({ id: 'zq-policy-modal-overlay', layer: 'policyBlocker', tint: null }),
+    notificationPermissionPanel: true,
+  }),
+  web: Object.freeze({
+    signInCloseBehavior: null,
+    signedInCloseBehavior: null,
+    loginBlocker: null,
+    notificationPermissionPanel: true,
+  }),
+})
+
+export const platformRules = (platform = runtimePlatform()) => PLATFORM_RULES[platform] ?? PLATFORM_RULES.windows

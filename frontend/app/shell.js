@@ -51,6 +51,8 @@ export const bringWindowToFront = (label) => invoke('bring_window_to_front', { l
 export const applyWindowsRoundedCorners = () => invoke('apply_windows_rounded_corners')
 // behavior: "hide" (to the tray) or "exit" (the process ends).
 export const applyMainWindowCloseBehavior = (behavior) => invoke('apply_main_window_close_behavior', { behavior })
+// What the main window's own close button does from now on: "hide" or "exit" (macOS).
+export const setMainWindowCloseBehavior = (behavior) => invoke('set_main_window_close_behavior', { behavior })
 
 // ---- instance profile ----
 
@@ -74,6 +76,12 @@ export const openMacosPrivacySettings = (kind) => invoke('open_macos_privacy_set
 export const getMacosMediaPermissionStatus = (kind) => invoke('get_macos_media_permission_status', { kind })
 // Resolves true when the user allowed the kind.
 export const requestMacosMediaPermission = (kind) => invoke('request_macos_media_permission', { kind })
+
+// The notification permission: { available, authorization_status, ... }; a request
+// resolves true when the user allowed it.
+export const getMacosNotificationSettingsSummary = () => invoke('get_macos_notification_settings_summary')
+export const requestMacosNotificationPermission = () => invoke('request_macos_notification_permission')
+export const openMacosNotificationSettings = () => invoke('open_macos_notification_settings')
 
 // ---- desktop update ----
 

@@ -39,6 +39,13 @@ void release_before_exit(platform::App& app) {
 
 void run() {
   using namespace platform;
+  const LaunchOptions options = parse_launch_options(process_arguments());
+  if (options.help) {
+    // Nothing starts: no instance slot, no window, no files.
+    std::fputs(launch_usage("quillo").c_str(), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   AppBuilder builder;
   builder.manage(std::make_shared<MainWindowCloseBehaviorState>());
   auto permissions = Permissions::compiled_in();
@@ -61,7 +68,7 @@ void run() {
 
   auto context = std::make_shared<context::GeneratedAppContext>(std::move(*built));
   AppInfo info{context->config.product_name, context->config.version, context->config.identifier};
-  auto application = builder.build(create_backend(parse_launch_options(process_arguments())), info, context);
+  auto application = builder.build(create_backend(options), info, context);
   if (!application) die("error while building application: " + application.error() + "\n");
 
   // Owned for the life of the process; never destroyed, so no thread outlives it.

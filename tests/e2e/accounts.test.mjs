@@ -303,4 +303,31 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
     assert.equal(new Set(report.evidenceOssIds).size, 2);
     assert.equal(report.source.conversationId, 'C2C-e2e');
   });
+
+  it('takes the report and ban dialogs away with the workspace when the sign-in ends under them', async () => {
+    const { page } = await signedIn();
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-report-dialog', { detail: { sceneType: 'CHAT', conversationId: 'C2C-e2e' } })));
+    await page.getByTestId('report-dialog').waitFor();
+    await page.evaluate(() => {
+      const reports = window.__quilloReports;
+      reports.openBanDetail(reports.banDetailFromExtra({ scope: 'ACCOUNT', reason: '引导线下交易', startTime: '2026-12-01 10:30:00', duration: 'forever' }));
+    });
+    await page.getByTestId('ban-detail').waitFor();
+
+    // The server ends the sign-in; the next request finds out and the sign-in view returns.
+    await standin.expireAccessTokens();
+    await standin.revokeRefreshTokens();
+    await page.evaluate(() => window.__quilloApi.http.get('/app/user/getInfo').catch(() => {}));
+    // "需要重新登录" asks once; its button leads back to the sign-in view.
+    await page.getByTestId('lost-sign-in-relogin').waitFor({ state: 'attached' });
+    await page.evaluate(() => document.querySelector('[data-testid="lost-sign-in-relogin"]').click());
+    await viewShown(page, 'login');
+    await page.getByTestId('report-dialog').waitFor({ state: 'detached' });
+    await page.getByTestId('ban-detail').waitFor({ state: 'detached' });
+
+    // The next account's workspace opens without them.
+    await submitPassword(page, { username: DEMO.username, password: settings.demoPassword });
+    await viewShown(page, 'home');
+    assert.deepEqual([await page.getByTestId('report-dialog').count(), await page.getByTestId('ban-detail').count()], [0, 0]);
+  });
 });

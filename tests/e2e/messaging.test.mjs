@@ -338,6 +338,44 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     assert.equal(await standin.gifts.balance('demo'), balance - ROSE.priceCents);
   });
 
+  // A's fund password is the one the first gift set.
+  it('settles a paid gift whose card failed once and went out from its bubble: one card drawn, nothing left to resend', async () => {
+    const sent = (await sentByA('TIMCustomElem')).length;
+    // A's rose cards drawn in the open conversation.
+    const roseCards = () =>
+      a.page.evaluate(
+        (name) => [...document.querySelectorAll('[data-testid="chat-center-pane"] [data-testid="message-row"] .qb-card-icon.gift')].filter((icon) => icon.closest('[data-testid="message-row"]').textContent.includes(name)).length,
+        ROSE.name,
+      );
+    await open(a, b);
+    const before = await roseCards();
+    await standin.chat.setSwitch('sendMessage', { code: 2999, message: '服务繁忙' });
+    try {
+      await a.page.getByTestId('composer-gift').click();
+      await a.page.getByTestId(`gift-cell-${ROSE.id}`).click();
+      await a.page.getByTestId('fund-password-input').fill(FUND_PASSWORD);
+      await a.page.getByTestId('fund-password-submit').click();
+      await a.page.getByTestId('gift-picker-undelivered').waitFor();
+      await a.page.getByTestId('gift-picker-close').click();
+      await a.page.getByTestId('gift-picker').waitFor({ state: 'detached' });
+    } finally {
+      await standin.chat.setSwitch('sendMessage', null);
+    }
+    // The failed card is retried from its own bubble and goes out.
+    await a.page.getByTestId('message-retry').last().click();
+    await eventually(() => sentByA('TIMCustomElem'), (list) => list.length === sent + 1, 'the retried rose card at the service');
+    await a.page.getByTestId('message-retry').waitFor({ state: 'detached' });
+
+    // The picker has nothing left to resend, so the card cannot go out a second time.
+    await a.page.getByTestId('composer-gift').click();
+    await a.page.getByTestId(`gift-cell-${ROSE.id}`).waitFor();
+    assert.equal(await a.page.getByTestId('gift-picker-undelivered').count(), 0);
+    await a.page.getByTestId('gift-picker-close').click();
+    await a.page.getByTestId('gift-picker').waitFor({ state: 'detached' });
+    assert.equal(await roseCards(), before + 1);
+    assert.equal((await sentByA('TIMCustomElem')).length, sent + 1);
+  });
+
   it('ran without page errors or lost deliveries', () => {
     for (const shell of shells) {
       assert.deepEqual(shell.deliveryErrors, []);

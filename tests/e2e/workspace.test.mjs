@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 import { expectAccessible, scaled } from './harness.mjs';
 
 // The workspace's smallest size: what fits here fits everywhere.
@@ -86,6 +86,27 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await provider.page.getByTestId('workspace-section-provider-desk').waitFor();
     assert.ok((await overflow(provider.page, '[data-testid="workspace-side-nav"]')) <= 0.5, 'the navigation holds its entries at font scale 1.3');
     await screenshot(provider.page, 'workspace-provider-font-1.3.png');
+  });
+
+  it("shows the side navigation's tooltip beside the item, off the pointer, and lets a quick click on the next item through", async () => {
+    const { page } = await signedIn('demo');
+    const chats = page.getByTestId('workspace-nav-chats');
+    const box = await chats.boundingBox();
+    const pointer = { x: box.x + box.width / 2, y: box.y + box.height - 3 };
+    await page.mouse.move(pointer.x, pointer.y);
+    const tip = page.getByTestId('tooltip');
+    await page.waitForFunction(() => document.querySelector('[data-testid="tooltip"].shown')?.textContent === '消息');
+    const tipBox = await tip.boundingBox();
+    assert.ok(tipBox.x >= box.x + box.width, `the tooltip lies right of the item: ${JSON.stringify([tipBox, box])}`);
+    assert.equal(await tip.evaluate((element) => getComputedStyle(element).pointerEvents), 'none');
+    await screenshotThemes(page, 'workspace-tooltip');
+
+    // The next item takes a quick click at once, and the press hides the tooltip.
+    const next = page.getByTestId('workspace-nav-contacts');
+    const nextBox = await next.boundingBox();
+    await page.mouse.click(nextBox.x + nextBox.width / 2, nextBox.y + nextBox.height / 2);
+    await page.waitForFunction(() => document.querySelector('[data-testid="workspace-nav-contacts"]')?.getAttribute('aria-current') === 'page');
+    assert.equal(await tip.isHidden(), true);
   });
 
   it('shows the update prompt first, then the announcement popup once, and remembers the postponement', async () => {

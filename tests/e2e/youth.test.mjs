@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 import { expectAccessible, scaled } from './harness.mjs';
 
 const PASSWORD = '2468';
@@ -34,6 +34,16 @@ describe('youth mode in Chromium against the stand-in', { timeout: scaled(120_00
     return page;
   }
 
+  // The guardian password typed twice into the page's setup, which then goes.
+  async function setGuardianPassword(page) {
+    const setup = page.getByTestId('minor-password-setup');
+    await setup.waitFor();
+    await page.keyboard.type(PASSWORD);
+    await page.waitForFunction(() => document.querySelector('[data-testid="minor-password-setup-heading"]')?.textContent === '请再次输入监护密码');
+    await page.keyboard.type(PASSWORD);
+    await setup.waitFor({ state: 'detached' });
+  }
+
   before(async () => {
     standin = await suiteStandin(settings, runtime);
   });
@@ -56,13 +66,7 @@ describe('youth mode in Chromium against the stand-in', { timeout: scaled(120_00
     await page.waitForFunction(() => !document.querySelector('[data-testid="minor-mode-main"]')?.disabled);
     assert.equal(await textOf(page, 'minor-mode-hero'), '青少年模式未开启');
     await page.getByTestId('minor-mode-main').click();
-
-    const setup = page.getByTestId('minor-password-setup');
-    await setup.waitFor();
-    await page.keyboard.type(PASSWORD);
-    await page.waitForFunction(() => document.querySelector('[data-testid="minor-password-setup-heading"]')?.textContent === '请再次输入监护密码');
-    await page.keyboard.type(PASSWORD);
-    await setup.waitFor({ state: 'detached' });
+    await setGuardianPassword(page);
     await page.waitForFunction(() => document.querySelector('[data-testid="minor-mode-hero"]')?.textContent === '青少年模式已开启');
     assert.equal((await textOf(page, 'minor-mode-main')).trim(), '关闭青少年模式');
     await screenshotThemes(page, 'youth-page');
@@ -97,5 +101,30 @@ describe('youth mode in Chromium against the stand-in', { timeout: scaled(120_00
     await lock.waitFor({ state: 'detached' });
     const state = await standin.youth.state('demo');
     assert.deepEqual([state.enabled, state.lockReason, state.unlockUntil !== null], [true, 'NONE', true]);
+  });
+
+  it('is switched on by an adult from the settings window, whose row follows the main window', async () => {
+    await toMidday('demo');
+    const { shell, page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    await page.getByTestId('workspace-nav-more').click();
+    await page.getByTestId('workspace-more-settings').click();
+    const settingsPage = await shell.page('modal-settings');
+    const state = settingsPage.getByTestId('settings-youth-state');
+    await settingsPage.waitForFunction(() => document.querySelector('[data-testid="settings-youth-state"]')?.textContent === '未开启');
+    await state.scrollIntoViewIfNeeded();
+    await readyForPicture(settingsPage);
+    await screenshotThemes(settingsPage, 'settings-youth-row');
+
+    // The row asks the main window for its youth page, which switches the mode on.
+    await settingsPage.getByTestId('settings-youth-open').click();
+    await page.getByTestId('minor-mode-dialog').waitFor();
+    await page.waitForFunction(() => !document.querySelector('[data-testid="minor-mode-main"]')?.disabled);
+    await page.getByTestId('minor-mode-main').click();
+    await setGuardianPassword(page);
+    await page.waitForFunction(() => document.querySelector('[data-testid="minor-mode-hero"]')?.textContent === '青少年模式已开启');
+    assert.equal((await standin.youth.state('demo')).enabled, true);
+
+    await settingsPage.waitForFunction(() => document.querySelector('[data-testid="settings-youth-state"]')?.textContent === '已开启');
+    await screenshotThemes(settingsPage, 'settings-youth-row-on');
   });
 });

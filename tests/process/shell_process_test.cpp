@@ -1,6 +1,9 @@
 // Logging, size restore, tray and close behaviour through the real executable.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <regex>
 
@@ -29,6 +32,25 @@ json start_and_main_window(ShellProcess& shell) {
     if (message["op"] == "ready") break;
   }
   return main;
+}
+
+// --help prints the options and ends with 0 before anything starts: no display is
+// needed (none is given) and the home folder stays empty.
+TEST(ShellProcess, HelpPrintsUsageAndExitsWithoutStarting) {
+  testing::TempDir home;
+  const std::string command = "env -i HOME='" + home.path().string() + "' '" QUILLO_BINARY "' --help 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_EQ(output.rfind("Usage: quillo [options]\n", 0), 0u) << output;
+  for (const char* option : {"--help", "--headless", "--snapshot <file>", "--bench-ipc <count>"})
+    EXPECT_NE(output.find(option), std::string::npos) << option;
+  EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
 TEST(ShellProcess, LogLinesAndRotationOnDisk) {

@@ -34,5 +34,12 @@ TEST(LaunchOptions, SnapshotNamesArePlainOrIgnored) {
   }
 }
 
+TEST(LaunchOptions, HelpIsAskedByEitherSpelling) {
+  EXPECT_TRUE(parse_launch_options({"--help"}).help);
+  EXPECT_TRUE(parse_launch_options({"--headless", "-h"}).help);
+  EXPECT_FALSE(parse_launch_options({"--headless"}).help);
+  EXPECT_FALSE(parse_launch_options({"--snapshot", "--help"}).help);  // the snapshot's file name
+}
+
 }  // namespace
 }  // namespace quillo::platform

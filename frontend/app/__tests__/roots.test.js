@@ -323,6 +323,32 @@ describe('root view', () => {
     expect(appView()).toBe('login')
   })
 
+  // platform × sign-in success: the close behaviour the main window keeps while signed in.
+  it.each([
+    ['Windows', { userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64)', platform: 'Win32' }, []],
+    ['macOS', { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', platform: 'MacIntel' }, ['hide']],
+  ])('on %s a sign-in sets the close behaviour it keeps', async (_, nav, behaviors) => {
+    vi.stubGlobal('navigator', { ...nav, userAgentData: undefined })
+    vi.useFakeTimers()
+    const login = probe('probe-login', ['login-success'])
+    const shell = await mountRoot(
+      'MainApp.vue',
+      'main',
+      '/index.html',
+      { runStartupGate: async () => 'login', prepareLoginView: async () => ({}) },
+      (views) => {
+        views.registerView('login', async () => login.component)
+        views.registerView('home', async () => probe('probe-home').component)
+      },
+    )
+    await vi.advanceTimersByTimeAsync(1500)
+    expect(shell.of('set_main_window_close_behavior')).toEqual([])
+    login.seen.emit('login-success')
+    await vi.advanceTimersByTimeAsync(10)
+    expect(appView()).toBe('home')
+    expect(shell.of('set_main_window_close_behavior').map((request) => request.args.behavior)).toEqual(behaviors)
+  })
+
   it("lets the overlays add to the views' properties and events, and holds the view back while they switch", async () => {
     vi.useFakeTimers()
     const overlay = probe('probe-overlay')

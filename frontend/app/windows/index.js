@@ -200,10 +200,10 @@ export async function openDesktopPopup(name) {
   const definition = popupDefinition(name)
   if (!definition) return
   const platform = runtimePlatform()
-  const { opaque, label, ...sizes } = definition
+  const { opaque, label, title, ...sizes } = definition
   const options = {
     label,
-    title: '',
+    title,
     closable: true,
     decorations: platform !== 'windows',
     ...sizes,

@@ -195,6 +195,8 @@ export function popupDefinition(name) {
   const { width, height, minWidth, minHeight } = size
   return {
     label: record.label,
+    // The system's title bar, task switcher and window list name the window as its page does.
+    title: buildAppPageTitle(record.title),
     url: windowUrlOfKind(record.kind),
     width,
     height,

@@ -42,3 +42,14 @@ export function forgetPendingGift(conversationId) {
   if (Object.keys(all).length === 0) storage.remove(key)
   else storage.set(key, JSON.stringify(all))
 }
+
+// A gift card message sent after all (its failed bubble retried): the conversation's
+// undelivered gift with that card is settled, so the picker never offers it again.
+export function forgetDeliveredGiftCard(message) {
+  const group = message?.kind === 'group'
+  const peer = String((group ? message?.groupID : message?.userID || message?.to) ?? '').trim()
+  const data = String(message?.customData ?? '')
+  if (!peer || !data) return
+  const conversationId = `${group ? 'group' : 'c2c'}_${peer}`
+  if (pendingGiftFor(conversationId)?.result.customElemData === data) forgetPendingGift(conversationId)
+}

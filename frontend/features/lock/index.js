@@ -3,3 +3,6 @@
 export const overlays = {
   'lock-screen': () => import('./components/LockScreenHost.vue'),
 }
+
+// The name and avatar the lock shows, for the dialog that sets it.
+export { lockIdentity } from './lockScreen.js'

@@ -1,9 +1,8 @@
 // Reports and ban details: the report dialog (opened by "zq:open-report-dialog") and the
-// ban detail dialog, both laid over the main window.
+// ban detail dialog, both laid over the main window while it shows the workspace.
 
 export const overlays = {
-  'report-dialog': () => import('./components/ReportDialog.vue'),
-  'ban-detail': () => import('./components/BanDetailDialog.vue'),
+  reports: () => import('./components/ReportsOverlay.vue'),
 }
 
 // Loaded only in a page marked for tests.

@@ -50,6 +50,18 @@ export function digitsOnly(value, max = Infinity) {
   return trimmed(value).replace(/\D/g, '').slice(0, max)
 }
 
+// A paste into a digit field: the digits of the field with the pasted text in place of
+// the selection, taken first and only then cut to the length, so letters around a
+// pasted code cost none of its digits. Answers the value and the caret after the paste.
+export function pasteDigits(value, { start, end, pasted, max = Infinity }) {
+  const text = String(value ?? '')
+  const from = Math.max(0, Math.min(start ?? text.length, text.length))
+  const to = Math.max(from, Math.min(end ?? from, text.length))
+  const before = digitsOnly(text.slice(0, from))
+  const next = digitsOnly(before + digitsOnly(pasted) + digitsOnly(text.slice(to)), max)
+  return { value: next, caret: Math.min(next.length, before.length + digitsOnly(pasted).length) }
+}
+
 export const SMS_SENDING_LABEL = '发送中…'
 export const SMS_SEND_LABEL = '发送验证码'
 

@@ -2,7 +2,7 @@
  * The main window's chrome while the workspace shows (the Windows client draws its own
  * title bar): where a press moves the window, and what closing it does.
  */
-import { DRAG_REGION_ATTR, isDragRegion } from '../../app/bridge/dragRegion.js'
+import { DRAG_REGION_ATTR, dragOnceMoved, isDragRegion } from '../../app/bridge/dragRegion.js'
 import { hasAnyEscLayerOpen } from '../../app/escLayers.js'
 import { StorageKeys } from '../../app/storage.js'
 
@@ -55,16 +55,23 @@ export function startsRegionDrag(event, getStyle = (element) => getComputedStyle
 // Installs both rules on `target` while the workspace shows; a double press toggles
 // maximise. Window calls that fail are ignored. Returns the remover.
 export function installWorkspaceDrag(target, { container, startDragging, toggleMaximize }) {
+  let waiting = () => {}
   const onMouseDown = (event) => {
     if (!startsTopBandDrag(event, container()) && !startsRegionDrag(event)) return
     event.preventDefault()
-    const step = event.detail >= 2 ? toggleMaximize : startDragging
-    Promise.resolve()
-      .then(step)
-      .catch(() => {})
+    waiting()
+    // Only a press that moves drags: a quick click stays a click.
+    if (event.detail >= 2)
+      Promise.resolve()
+        .then(toggleMaximize)
+        .catch(() => {})
+    else waiting = dragOnceMoved(target, event, startDragging)
   }
   target.addEventListener('mousedown', onMouseDown)
-  return () => target.removeEventListener('mousedown', onMouseDown)
+  return () => {
+    waiting()
+    target.removeEventListener('mousedown', onMouseDown)
+  }
 }
 
 // ---- closing ----

@@ -3,6 +3,10 @@
 // and lock are one overlay of the main window, living while the workspace is shown.
 export { youthModeService } from './youthModeService.js'
 export { YouthAction, youthModeGuard } from './youthModeGuard.js'
+// The page's entry for any window (popups ask the main window's host over the bus), and
+// the status a popup follows without a service of its own.
+export { youthModeHostBridge } from './youthModeHostBridge.js'
+export { subscribeYouthModeStatus } from './youthModeService.js'
 
 export const overlays = {
   youth: () => import('./components/YouthOverlay.vue'),

@@ -36,9 +36,13 @@ export const LAYERS = Object.freeze({
   // The root view's own layers, and the test harness over everything.
   splash: 3000,
   rootOverlays: 3100,
+  // The themed tooltip: over every layer of the page, under the toasts.
+  tooltip: 3900,
   toast: 4000,
   testHarness: 9000,
   blocker: 9998,
+  // macOS: the sign-in window's layer while an agreement window is open.
+  policyBlocker: 9999,
 })
 
 export const layerVariable = (name) => `--layer-${name.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`)}`

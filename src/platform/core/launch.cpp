@@ -11,7 +11,9 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
   LaunchOptions options;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--headless") {
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--headless") {
       options.headless = true;
     } else if (argument == "--snapshot" && i + 1 < arguments.size()) {
       options.snapshot_path = arguments[++i];
@@ -43,6 +45,22 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
     }
   }
   return options;
+}
+
+std::string launch_usage(const std::string& program) {
+  return "Usage: " + program +
+         " [options]\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help                  print this help and exit\n"
+         "  --headless                  run without windows, driven over stdin and stdout\n"
+         "  --snapshot <file>           write a PNG of the window once its page answered\n"
+         "  --snapshot-view <view>      with --snapshot: wait for this root view\n"
+         "  --snapshot-popup <name>     with --snapshot: picture this popup instead\n"
+         "  --exit-after-snapshot       end once the snapshot is written\n"
+         "  --report-first-reply        print \"first reply\" once a page got its first answer\n"
+         "  --exit-after-first-reply    the same, then end with code 0\n"
+         "  --bench-ipc <count>         time <count> bridge round trips, print them and end\n";
 }
 
 std::vector<std::string> process_arguments() {

@@ -31,7 +31,12 @@ struct LaunchOptions {
   // sequential bridge round trips, print "ipc <N> round trips in <ms> ms" on
   // stderr and exit (0 on success, 1 on failure). 0: off.
   int bench_ipc = 0;
+  // --help or -h: print the usage and end with code 0, before anything starts.
+  bool help = false;
 };
+
+// The usage text --help prints: one line per option.
+std::string launch_usage(const std::string& program);
 
 LaunchOptions parse_launch_options(const std::vector<std::string>& arguments);
 // The process's own arguments, without the program name.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/interface_language.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/gtk/gtk_tray.h"
@@ -180,6 +181,8 @@ int GtkBackend::run(BackendHost& host) {
     std::fflush(stderr);
     return 101;
   }
+  // The file chooser and the other GTK dialogs speak the interface's language.
+  use_interface_language_for_messages();
   impl_->gtk_ready = true;
   impl_->host = &host;
   impl_->loop.post([this] {

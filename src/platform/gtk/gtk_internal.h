@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/window_placement.h"
 #include "platform/gtk/gtk_backend.h"
 
 namespace quillo::platform::gtk {
@@ -255,6 +256,7 @@ class PageWindow final : public Window {
   void evaluate(const std::string& script);
   void apply_size_limits();
   void apply_window_functions();
+  void move_to_center(PixelSize size);
 
   GtkBackend::Impl& backend_;
   std::string label_;
@@ -276,6 +278,8 @@ class PageWindow final : public Window {
   std::string bridge_key_;
   // The last size and focus told to the host, so that it hears each change once.
   std::optional<Size> reported_size_;
+  // A centre asked while a resize is on its way follows the size asked for.
+  WindowPlacement placement_;
   bool reported_active_ = false;
   Ref<WebKitUserContentManager> content_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed

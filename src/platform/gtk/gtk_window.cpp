@@ -207,6 +207,8 @@ void PageWindow::set_size(Size size) {
   if (!resizable_) apply_size_limits();
   gtk_window_set_default_size(window_, to_pixels(size.width), to_pixels(size.height));
   gtk_window_resize(window_, to_pixels(size.width), to_pixels(size.height));
+  if (gtk_widget_get_mapped(GTK_WIDGET(window_)))
+    placement_.size_requested({to_pixels(size.width), to_pixels(size.height)});
 }
 
 void PageWindow::set_min_size(std::optional<Size> size) {
@@ -294,17 +296,25 @@ void PageWindow::center() {
   if (!window_) return;
   // Applies at the next map; a mapped window is moved now.
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  // The window system applies a resize later: centring on the size the window has now
+  // would leave a growing window hanging off the screen.
+  move_to_center(placement_.center_requested({width, height}));
+}
+
+void PageWindow::move_to_center(PixelSize size) {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!surface || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+  if (!surface) return;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, surface);
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(window_, &width, &height);
-  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  const PixelPoint corner = centered_in({area.x, area.y, area.width, area.height}, size);
+  gtk_window_move(window_, corner.x, corner.y);
 }
 
 void PageWindow::close() {
@@ -400,6 +410,9 @@ gboolean PageWindow::on_configure(GtkWidget* widget, GdkEventConfigure* event, g
   auto* window = static_cast<PageWindow*>(self);
   const double scale = gtk_widget_get_scale_factor(widget);
   const Size size{event->width * scale, event->height * scale};
+  // The size a centre waited for has come: centre on what the window really got.
+  if (window->placement_.size_reported({event->width, event->height}))
+    window->move_to_center({event->width, event->height});
   if (window->reported_size_ != size) {
     window->reported_size_ = size;
     if (BackendHost* host = window->backend_.host) host->on_window_resized(window->label_, size);

@@ -56,6 +56,8 @@ describe('window kind records', () => {
     const labels = WINDOW_KINDS.map((record) => record.label).filter(Boolean)
     expect(new Set(labels).size).toBe(labels.length)
     expect(popupDefinition('nonesuch')).toBeNull()
+    // Each popup's window carries its page's title from the start.
+    expect(popups.map((record) => popupDefinition(record.popup.name).title)).toEqual(['奎洛 - 设置', '奎洛 - 关于我们', '奎洛 - 编辑资料', '奎洛 - 修改头像'])
   })
 
   it.each([
@@ -212,7 +214,7 @@ describe('popups', () => {
     expect(create).toHaveLength(1)
     expect(create[0].args.options).toEqual({
       label: 'modal-settings',
-      title: '',
+      title: '奎洛 - 设置',
       url: '/?settingsPopup=1',
       width: 840,
       height: 840,

@@ -477,6 +477,42 @@ describe('LoginView windows', () => {
     expect(view.shell.commands()).toContain('plugin:window|set_focus')
   })
 
+  // platform × sign-in view: the close behaviour the shell is told, and the blocking layer
+  // while an agreement window is open.
+  it.each([
+    ['Windows', { userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64)', platform: 'Win32' }, [], 'zq-windows-login-child-overlay', '--layer-blocker'],
+    [
+      'macOS',
+      { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', platform: 'MacIntel' },
+      ['exit'],
+      'zq-policy-modal-overlay',
+      '--layer-policy-blocker',
+    ],
+  ])("on %s: the close behaviour and the agreement window's blocking layer", async (_, nav, behaviors, overlayId, layer) => {
+    vi.stubGlobal('navigator', { ...nav, userAgentData: undefined })
+    try {
+      let open = ['main']
+      await start({
+        stored: { protocol_agreed: '1' },
+        remembered: [record('demo')],
+        shell: {
+          'plugin:window|get_all_windows': () => open,
+          'plugin:webview|create_webview_window': ({ options }) => void (open = [...open, options.label]),
+        },
+      })
+      expect(view.shell.of('set_main_window_close_behavior').map((r) => r.args.behavior)).toEqual(behaviors)
+      await click('login-agreement-service')
+      const overlay = $('login-child-overlay')
+      expect(overlay.id).toBe(overlayId)
+      expect(overlay.style.zIndex).toBe(`var(${layer})`)
+      // The agreement window goes, and the layer with it.
+      open = ['main']
+      await vi.waitFor(() => expect($('login-child-overlay')).toBeNull())
+    } finally {
+      vi.unstubAllGlobals()
+    }
+  })
+
   it('opens the agreement in the browser when its window cannot be made', async () => {
     await start({
       stored: { protocol_agreed: '1' },

@@ -7,7 +7,8 @@
 import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { baseUrlManager } from '../../../api/http.js'
-import { isDesktopShellRuntime, isWindowsPlatform } from '../../../app/platform.js'
+import { isDesktopShellRuntime, isWindowsPlatform, platformRules } from '../../../app/platform.js'
+import { setMainWindowCloseBehavior } from '../../../app/shell.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { toast } from '../../../app/ui/toast.js'
 import { useEscLayer } from '../../../shared/composables/useEscLayer.js'
@@ -407,7 +408,12 @@ export function useLoginView(props, emit, deps) {
     if (desktop) autoOffered.value = (await deps.isDefaultAppInstance()) === true
     if (gone) return
     agreed.value = storage.get(StorageKeys.protocolAgreed) === '1'
-    if (desktop) removers.push(interceptCloseRequest())
+    if (desktop) {
+      // macOS: the window's own close quits while nobody is signed in.
+      const behavior = platformRules().signInCloseBehavior
+      if (behavior) setMainWindowCloseBehavior(behavior).catch(() => {})
+      removers.push(interceptCloseRequest())
+    }
 
     accounts.value = await loadRememberedAccounts()
     if (gone) return

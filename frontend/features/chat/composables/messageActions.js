@@ -90,6 +90,7 @@ export function favoriteRecord(message, ctx = {}) {
  * (messageCache), revokedTexts, repository (chatViewRepository), toast, clipboard
  * ({writeText}), confirm({title, message, confirmText}) -> Promise<boolean>,
  * chooseMuteSeconds(message) -> Promise<number|null>, translationLanguage(), now(),
+ * resent(message) (a failed message that went out on a retry),
  * view: {setReply(message), setEdit(message), putComposerText(text), forward(message),
  * setMemberMute(userId, muteTime), selfName, selfAvatar, conversationTitle,
  * translationAvailable, voiceToTextAvailable, dispatchVoiceToText(id), addEmoji(message)}.
@@ -165,6 +166,7 @@ export function createMessageActions(deps) {
         try {
           const resent = await chat.resendMessage(message)
           cache.replaceMessage(message.conversationID, message.messageID, resent)
+          deps.resent?.(message)
         } catch (error) {
           cache.updateMessage(message.conversationID, message.messageID, { status: 'fail' })
           toast.error(errorText(error, '发送失败'))

@@ -11,6 +11,7 @@ import { toast } from '../../../app/ui/toast.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { openConversationInFront } from '../../../session/openConversation.js'
 import { readReceiptContext } from '../../../session/readStatus.js'
+import { forgetDeliveredGiftCard } from '../../gifts/index.js'
 import { forbiddenWordList } from '../stores/forbiddenWordList.js'
 import { forwardMessages, recentTargets } from './forwardMessages.js'
 import { createMessageActions } from './messageActions.js'
@@ -287,6 +288,8 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
     confirm,
     chooseMuteSeconds,
     translationLanguage: () => props.translationLanguage,
+    // A gift card retried from its bubble settles the picker's undelivered gift.
+    resent: (message) => forgetDeliveredGiftCard(message),
   })
 
   const view = computed(() => ({

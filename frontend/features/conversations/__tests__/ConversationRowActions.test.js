@@ -135,7 +135,7 @@ describe('badges and entries', () => {
     expect(inRow('C2Cfriend', 'conversation-title').textContent).toBe('老友')
     expect(inRow('C2Cfriend', 'conversation-vip').getAttribute('alt')).toBe('VIP3')
     expect(inRow('C2Cbuyer', 'conversation-title').textContent).toBe('title C2Cbuyer')
-    expect(inRow('C2Cbuyer', 'conversation-awaiting').getAttribute('title')).toBe('新咨询待接待，点开即接待并发送欢迎语')
+    expect(inRow('C2Cbuyer', 'conversation-awaiting').dataset.tip).toBe('新咨询待接待，点开即接待并发送欢迎语')
     expect(inRow('C2Cfriend', 'conversation-awaiting')).toBeNull()
     expect(inRow('GROUPbuyer', 'conversation-awaiting')).toBeNull()
   })

@@ -5,7 +5,7 @@ import { storage } from '../../../app/storage.js'
 import { PickerText, createGiftPicker } from '../composables/useGiftPicker.js'
 import { openChatGiftPicker, sendGiftCard } from '../giftMessages.js'
 import { closeGiftPicker, giftPickerRequest, openGiftPicker } from '../giftDialogs.js'
-import { pendingGiftFor } from '../pendingGifts.js'
+import { forgetDeliveredGiftCard, pendingGiftFor, rememberPendingGift } from '../pendingGifts.js'
 import { createGiftPurchases } from '../giftPurchases.js'
 import { UNKNOWN_OUTCOME_MESSAGE } from '../giftRepository.js'
 
@@ -161,6 +161,19 @@ describe('chat gifts', () => {
     ])
     expect(pendingGiftFor('c2c_u2')).toBeNull()
     expect(repository.send).toHaveBeenCalledTimes(1)
+  })
+
+  it('settles the undelivered gift whose failed card went out on a retry of its bubble, and only that one', () => {
+    rememberPendingGift('c2c_u2', ROSE, PAID)
+    rememberPendingGift('group_g1', ROSE, PAID)
+    // Another card, or the same card in another conversation, leaves it.
+    forgetDeliveredGiftCard({ kind: 'c2c', userID: 'u2', customData: '{"type":"zq_gift","ver":1}' })
+    forgetDeliveredGiftCard({ kind: 'c2c', userID: 'u3', customData: CARD })
+    expect(pendingGiftFor('c2c_u2')).toEqual({ gift: ROSE, result: PAID })
+    forgetDeliveredGiftCard({ kind: 'c2c', userID: 'u2', customData: CARD })
+    expect(pendingGiftFor('c2c_u2')).toBeNull()
+    forgetDeliveredGiftCard({ kind: 'group', groupID: 'g1', userID: 'u2', customData: CARD })
+    expect(pendingGiftFor('group_g1')).toBeNull()
   })
 
   it('pays a gift whose answers were lost under one request id, and the next gift under a new one', async () => {

@@ -4,7 +4,8 @@ import { settle } from '../../../test/fakeShell.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import BanDetailDialog from '../components/BanDetailDialog.vue'
 import ReportDialog from '../components/ReportDialog.vue'
-import { closeBanDetail, openBanDetail, openReportDialog } from '../moderation.js'
+import ReportsOverlay from '../components/ReportsOverlay.vue'
+import { banDetailSlot, closeBanDetail, openBanDetail, openReportDialog } from '../moderation.js'
 import { banDetailFromExtra } from '../reportTexts.js'
 
 const fakes = vi.hoisted(() => ({ repository: null }))
@@ -83,5 +84,28 @@ describe('the ban detail dialog', () => {
     expect(query('ban-detail-duration').textContent).toBe('永久（不会自动解除）')
     escape()
     await gone('[data-testid="ban-detail"]')
+  })
+})
+
+describe('the reports layer of the main window', () => {
+  it('shows its dialogs in the workspace only and forgets a ban detail when the workspace goes', async () => {
+    fakes.repository = { reasons: vi.fn(async () => []), resolveTarget: vi.fn(async () => null) }
+    const { state } = mount(ReportsOverlay, { root: { view: 'home', switching: false } })
+    openReportDialog({ sceneType: 'CHAT', targetPublicUserId: '2' })
+    openBanDetail(banDetailFromExtra({ scope: 'ACCOUNT', reason: '引导线下交易', startTime: '2026-12-01 10:30:00', duration: 'forever' }))
+    await settle()
+    expect(query('report-dialog')).not.toBeNull()
+    expect(query('ban-detail')).not.toBeNull()
+
+    state.root = { view: 'login', switching: false }
+    await gone('[data-testid="report-dialog"]')
+    await gone('[data-testid="ban-detail"]')
+    expect(banDetailSlot.value).toBeNull()
+
+    // Back in the workspace nothing of the old session reopens.
+    state.root = { view: 'home', switching: false }
+    await settle()
+    expect(query('report-dialog')).toBeNull()
+    expect(query('ban-detail')).toBeNull()
   })
 })

@@ -59,6 +59,28 @@ describe('CancelAccountDialog', () => {
     expect(events).toEqual([['close']])
   })
 
+  // [field before, selection, pasted, field after]
+  it.each([
+    ['', [0, 0], 'ab123456789', '123456'],
+    ['', [0, 0], ' 12 34-56 ', '123456'],
+    ['12', [2, 2], '验证码：3456，5分钟内有效', '123456'],
+    ['1256', [2, 2], '34', '123456'],
+    ['999999', [0, 6], 'x654321', '654321'],
+    ['123', [3, 3], '没有数字', '123'],
+  ])('pastes into the code "%s" at %j the text "%s": "%s"', async (before, [start, end], pasted, after) => {
+    mount(CancelAccountDialog)
+    await flush()
+    const code = $('cancel-account-code')
+    code.value = before
+    code.dispatchEvent(new Event('input'))
+    code.setSelectionRange(start, end)
+    const paste = new Event('paste', { bubbles: true, cancelable: true })
+    paste.clipboardData = { getData: (type) => (type === 'text' ? pasted : '') }
+    code.dispatchEvent(paste)
+    expect(paste.defaultPrevented).toBe(true)
+    expect(code.value).toBe(after)
+  })
+
   it('offers to withdraw a pending application', async () => {
     repository.loadAccountCancelStatus.mockResolvedValue({ state: 'applied', reason: '', auditNote: '', appliedAt: null })
     repository.withdrawAccountCancel.mockResolvedValue(undefined)

@@ -65,6 +65,21 @@ vi.mock('../../../session/featureEntitlements.js', async () => {
   return { appFeatureEntitlementService: reactive({ readReceiptEnabled: true, onlineStatusEnabled: true, messageTranslationEnabled: true }) }
 })
 
+// The youth-mode status as a popup hears it, and the page the row asks for.
+const youth = vi.hoisted(() => ({ listeners: [], stopped: 0, opened: 0, restricted: null }))
+vi.mock('../../youth/index.js', async () => {
+  const { ref } = await import('vue')
+  youth.restricted = ref(false)
+  return {
+    subscribeYouthModeStatus: (callback) => {
+      youth.listeners.push(callback)
+      return () => youth.stopped++
+    },
+    youthModeHostBridge: { openPage: () => youth.opened++ },
+    youthModeService: { restricted: youth.restricted },
+  }
+})
+
 const { default: SettingsPane } = await import('../components/SettingsPane.vue')
 const { appFeatureEntitlementService: entitlements } = await import('../../../session/featureEntitlements.js')
 
@@ -209,6 +224,31 @@ describe('SettingsPane', () => {
     expect($('settings-option-translation-en')).toBeNull()
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }))
     expect(events).toEqual([['close']])
+  })
+
+  it('shows the youth-mode row as the status says and opens the youth page from it', async () => {
+    mount(SettingsPane, { popupMode: true })
+    await flush()
+    expect($('settings-youth').textContent).toContain('限时使用、精选内容与监护密码')
+    expect($('settings-youth-state').textContent).toBe('未开启')
+    youth.listeners.at(-1)(true)
+    await nextTick()
+    expect($('settings-youth-state').textContent).toBe('已开启')
+    $('settings-youth-open').click()
+    expect(youth.opened).toBe(1)
+    unmountAll()
+    expect(youth.stopped).toBe(1)
+
+    // Inside the main window the pane follows the service there.
+    const listening = youth.listeners.length
+    youth.restricted.value = true
+    mount(SettingsPane, { webModal: true })
+    await flush()
+    expect(youth.listeners.length).toBe(listening)
+    expect($('settings-youth-state').textContent).toBe('已开启')
+    youth.restricted.value = false
+    await nextTick()
+    expect($('settings-youth-state').textContent).toBe('未开启')
   })
 
   it('offers no storage section outside the desktop shell', async () => {

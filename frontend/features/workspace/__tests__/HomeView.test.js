@@ -115,6 +115,18 @@ describe('the lock and account dialogs of the home view', () => {
     await vi.waitFor(() => expect($(root, 'workspace-lock-dialog')).toBeNull())
   })
 
+  it.each([
+    ['the name before the nickname', { name: '七号', nickname: '小七', username: 'u7' }, '七号'],
+    ['the nickname without a name', { name: ' ', nickname: '小七', username: 'u7' }, '小七'],
+    ['the user name, then the account', { username: '', account: 'acc7', email: 'a@b.c' }, 'acc7'],
+    ['the e-mail last', { email: 'a@b.c' }, 'a@b.c'],
+  ])('names the user in the lock dialog as the lock screen does: %s', async (_, record, name) => {
+    storage.set('user_info_cache', JSON.stringify(record))
+    const { root } = mount(HomeView, { view: 'home' })
+    await fromMoreMenu(root, 'workspace-home-lock')
+    expect($(root, 'workspace-lock-dialog').querySelector('.ws-dialog-sub').textContent).toBe(name)
+  })
+
   it('lists the stored accounts with the active one marked, switches after asking, removes another, adds one', async () => {
     const success = vi.spyOn(toast, 'success')
     storage.set('active_user_id', '1')
@@ -167,7 +179,7 @@ describe('the workspace sections and navigation', () => {
     await staffCapabilitiesStore.refresh({ force: true })
     await providerIdentityStore.refresh({ force: true })
     await nextTick()
-    expect([$(root, 'workspace-nav-order-workbench')?.title, $(root, 'workspace-nav-provider-desk') !== null]).toEqual(['订单客服工作台', true])
+    expect([$(root, 'workspace-nav-order-workbench')?.dataset.tip, $(root, 'workspace-nav-provider-desk') !== null]).toEqual(['订单客服工作台', true])
   })
 
   it('answers the open events: a detail sheet stack, the order workbench by grant, a chat', async () => {

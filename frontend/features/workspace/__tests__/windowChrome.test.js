@@ -5,7 +5,7 @@ import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShe
 import { mount, unmountAll } from '../../../test/mount.js'
 import { desktopMessageAttentionService } from '../../notify/index.js'
 import HomeView from '../components/HomeView.vue'
-import { escapeMayClose, readCloseBehavior, startsRegionDrag, startsTopBandDrag } from '../windowChrome.js'
+import { escapeMayClose, installWorkspaceDrag, readCloseBehavior, startsRegionDrag, startsTopBandDrag } from '../windowChrome.js'
 
 vi.mock('../../../app/platform.js', async (original) => ({ ...(await original()), isWindowsPlatform: () => true, runtimePlatform: () => 'windows' }))
 vi.mock('../workspaceRepository.js', async (original) => ({
@@ -61,6 +61,27 @@ describe('where a press moves the window', () => {
     ['outside any region', 'text', {}, false],
   ])('region: %s', (_, id, init, drags) => {
     expect(startsRegionDrag(press(id, init), style)).toBe(drags)
+  })
+
+  it('moves the window only once a press near the top moves, so a quick click stays a click', async () => {
+    const startDragging = vi.fn()
+    const toggleMaximize = vi.fn()
+    const remove = installWorkspaceDrag(window, { container: () => container, startDragging, toggleMaximize })
+    const mouse = (type, init) =>
+      (type === 'mousedown' ? document.getElementById('text') : window).dispatchEvent(
+        new MouseEvent(type, { bubbles: true, cancelable: true, button: 0, ...init }),
+      )
+    mouse('mousedown', { clientX: 50, clientY: 110, detail: 1 })
+    mouse('mouseup', {})
+    mouse('mousemove', { clientX: 90, clientY: 110, buttons: 1 })
+    await settle()
+    expect(startDragging).not.toHaveBeenCalled()
+    mouse('mousedown', { clientX: 50, clientY: 110, detail: 1 })
+    mouse('mousemove', { clientX: 58, clientY: 110, buttons: 1 })
+    mouse('mousedown', { clientX: 50, clientY: 110, detail: 2 })
+    await settle()
+    expect([startDragging.mock.calls.length, toggleMaximize.mock.calls.length]).toEqual([1, 1])
+    remove()
   })
 
   it('leaves the scrollbar alone', () => {
