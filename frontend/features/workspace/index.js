@@ -14,6 +14,13 @@ export function install() {
   conversationListEvents.on('unreadChanged', (count) => setWorkspaceBadge('chats', count))
 }
 
-export { registerDetailSheetView, registerWorkspaceRail, registerWorkspaceSection, registerWorkspaceService, setWorkspaceBadge, shownWorkspaceSection } from './registry.js'
+export {
+  registerDetailSheetView,
+  registerWorkspaceRail,
+  registerWorkspaceSection,
+  registerWorkspaceService,
+  setWorkspaceBadge,
+  shownWorkspaceSection,
+} from './registry.js'
 export { providerIdentityStore, staffCapabilitiesStore } from './stores/roleStores.js'
 export { announcementStore } from './stores/announcementStore.js'
