@@ -4,11 +4,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { fakeSdk } from '../../test/fakeChatSdk.js'
 import { memoryStorage } from '../../test/memoryStorage.js'
+import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
 import { ImService } from '../../session/chat/imService.js'
 import { envelopeText } from '../../session/chat/payloads/envelope.js'
 import { createConversationListEvents } from '../../session/conversationListEvents.js'
 import { createOpenConversation } from '../../session/openConversation.js'
-import { createMessageCache } from '../chat/stores/messageCache.js'
+import { ARRIVAL_FRAME_MS, createMessageCache } from '../chat/stores/messageCache.js'
 import { createConversationListStore } from '../conversations/stores/conversationListStore.js'
 import { followReceivedGifts } from '../gifts/receivedGifts.js'
 import { mergeAttentionItems } from '../notify/messageAttention.js'
@@ -80,13 +81,22 @@ async function workspace() {
   return { sdk, list, row, cached, attention, reward, stop: () => stops.forEach((stop) => stop()) }
 }
 
+// The SDK's batch, then the frame at which the cache applies what arrived.
+function receive(sdk, messages) {
+  sdk.emit('MESSAGE_RECEIVED', messages)
+  vi.advanceTimersByTime(ARRIVAL_FRAME_MS)
+}
+
 beforeEach(() => vi.useFakeTimers({ now: T0 }))
-afterEach(() => vi.useRealTimers())
+afterEach(() => {
+  vi.useRealTimers()
+  resetChatBootstrapConfig()
+})
 
 describe('a received message', () => {
   it('reaches the list, the cache and notify once each', async () => {
     const { sdk, row, cached, attention, stop } = await workspace()
-    sdk.emit('MESSAGE_RECEIVED', [sdkMessage('m1')])
+    receive(sdk, [sdkMessage('m1')])
     expect(row()).toMatchObject({ unread: 1, preview: 'text m1' })
     expect(cached()).toEqual(['text m1'])
     expect(attention.notify.mock.calls.map(([items]) => items.map((item) => [item.conversationId, item.title, item.body, item.unread]))).toEqual([
@@ -96,8 +106,8 @@ describe('a received message', () => {
     // The cache keeps one copy of an id, and notify makes one item per conversation and
     // batch, which the attention service merges with the one it holds. (The row's count is
     // the service's again after the sync that follows.)
-    sdk.emit('MESSAGE_RECEIVED', [sdkMessage('m2'), sdkMessage('m2')])
-    sdk.emit('MESSAGE_RECEIVED', [sdkMessage('m2')])
+    receive(sdk, [sdkMessage('m2'), sdkMessage('m2')])
+    receive(sdk, [sdkMessage('m2')])
     expect(cached()).toEqual(['text m1', 'text m2'])
     const [, twice, again] = attention.notify.mock.calls.map(([items]) => items)
     expect(twice.map((item) => item.conversationId)).toEqual([PEER])
@@ -107,16 +117,19 @@ describe('a received message', () => {
 
   it('reaches none of them once their services stopped', async () => {
     const { sdk, row, cached, attention, reward, stop } = await workspace()
+    // A gift card plays only when the service vouches for it (its modifier).
+    applyChatBootstrapConfig({ appId: 1400, serverAdmin: 'administrator', businessNoticeSender: 'quillo_notice' })
     const gift = (id) =>
       sdkMessage(id, {
+        modifier: 'administrator',
         type: 'TIMCustomElem',
         payload: { data: envelopeText('zq_gift', JSON.stringify({ giftNo: id, giftName: 'Rose', receiverImUserId: 'me' })) },
       })
-    sdk.emit('MESSAGE_RECEIVED', [gift('g1')])
+    receive(sdk, [gift('g1')])
     expect([row().unread, cached().length, attention.notify.mock.calls.length, reward.mock.calls.length]).toEqual([1, 1, 1, 1])
 
     stop()
-    sdk.emit('MESSAGE_RECEIVED', [gift('g2'), sdkMessage('m3')])
+    receive(sdk, [gift('g2'), sdkMessage('m3')])
     expect(row()).toBeUndefined()
     expect(cached()).toHaveLength(1)
     expect(attention.notify).toHaveBeenCalledTimes(1)
