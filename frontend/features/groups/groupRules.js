@@ -1,6 +1,7 @@
 // The rules the group views share: invite links, the lenient reading of stored join and
 // invite options, the two role tables, whether a mute is still running, mute durations,
 // the name a group gets when none is typed, and the order of members.
+export { muteDurationText } from '../../shared/format/durations.js'
 
 // ---- invite links ------------------------------------------------------------------
 
@@ -106,22 +107,6 @@ export function customMuteSeconds(amount, unit) {
   return { seconds }
 }
 
-// "3 天 2 小时", "5 分钟"; under a minute "不到 1 分钟".
-export function durationText(seconds) {
-  let rest = Math.max(0, Math.floor(Number(seconds) || 0))
-  const parts = []
-  for (const [size, unit] of [
-    [86400, '天'],
-    [3600, '小时'],
-    [60, '分钟'],
-  ]) {
-    const count = Math.floor(rest / size)
-    rest -= count * size
-    if (count) parts.push(`${count} ${unit}`)
-  }
-  return parts.slice(0, 2).join(' ') || '不到 1 分钟'
-}
-
 // ---- names and order -----------------------------------------------------------------
 
 export const GROUP_NAME_MAX = 30
@@ -135,8 +120,7 @@ export function generatedGroupName(names) {
 }
 
 // remark, name card, nick, else id.
-export const memberDisplayName = (member, remark = '') =>
-  String(remark || member?.nameCard || member?.nick || member?.userID || '').trim()
+export const memberDisplayName = (member, remark = '') => String(remark || member?.nameCard || member?.nick || member?.userID || '').trim()
 
 const collator = new Intl.Collator('zh-Hans-CN', { sensitivity: 'base', numeric: true })
 const roleRank = (role) => (isOwnerRole(role) ? 0 : isAdminRole(role) ? 1 : 2)
@@ -144,10 +128,7 @@ const roleRank = (role) => (isOwnerRole(role) ? 0 : isAdminRole(role) ? 1 : 2)
 // Owner, admins, others; each by name, then id. `nameOf` gives a member's shown name.
 export function sortMembers(members, nameOf = (member) => memberDisplayName(member)) {
   return [...members].sort(
-    (a, b) =>
-      roleRank(a.role) - roleRank(b.role) ||
-      collator.compare(nameOf(a), nameOf(b)) ||
-      (a.userID < b.userID ? -1 : a.userID > b.userID ? 1 : 0),
+    (a, b) => roleRank(a.role) - roleRank(b.role) || collator.compare(nameOf(a), nameOf(b)) || (a.userID < b.userID ? -1 : a.userID > b.userID ? 1 : 0),
   )
 }
 
@@ -156,7 +137,32 @@ export const initialOf = (name, fallback) => [...String(name ?? '').trim()][0] ?
 
 // Members found locally: name or id contains the keyword, any case.
 export function filterMembers(members, keyword, nameOf = (member) => memberDisplayName(member)) {
-  const word = String(keyword ?? '').trim().toLowerCase()
+  const word = String(keyword ?? '')
+    .trim()
+    .toLowerCase()
   if (!word) return members
   return members.filter((member) => nameOf(member).toLowerCase().includes(word) || String(member.userID).toLowerCase().includes(word))
+}
+
+// The notice or introduction to show: the chat service's text, unless it is a cut
+// ("…" at the end) of the server's full text.
+export function shownGroupText(imText, serverText) {
+  const chat = String(imText ?? '')
+  const full = String(serverText ?? '')
+  if (chat.endsWith('…') && full.startsWith(chat.slice(0, -1))) return full
+  return chat
+}
+
+const two = (value) => String(value).padStart(2, '0')
+// An application's time (seconds): today "HH:mm", earlier this year "MM-DD HH:mm", else
+// "YYYY-MM-DD".
+export function applicationTime(seconds, nowMs = Date.now()) {
+  const value = Number(seconds)
+  if (!Number.isFinite(value) || value <= 0) return ''
+  const at = new Date(value * 1000)
+  const now = new Date(nowMs)
+  const clock = `${two(at.getHours())}:${two(at.getMinutes())}`
+  if (at.toDateString() === now.toDateString()) return clock
+  if (at.getFullYear() === now.getFullYear()) return `${two(at.getMonth() + 1)}-${two(at.getDate())} ${clock}`
+  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`
 }

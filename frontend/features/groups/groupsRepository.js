@@ -94,9 +94,10 @@ export function createGroupsRepository(api) {
 
   return Object.freeze({
     // Resolves when the account may create groups; rejects with the reason otherwise.
-    canCreate: () => call(GroupFallback.canCreate, () => api.get(ApiPath.appGroupCanCreate)).then((data) => {
-      if (data === false) throw new StaffWorkbenchError(GroupFallback.canCreate)
-    }),
+    canCreate: () =>
+      call(GroupFallback.canCreate, () => api.get(ApiPath.appGroupCanCreate)).then((data) => {
+        if (data === false) throw new StaffWorkbenchError(GroupFallback.canCreate)
+      }),
     async create({ groupName, memberUserIds, faceOssId = '', isPublic = false, gameId = '' }) {
       const body = { groupType: 'Community', groupName: text(groupName), memberUserIds: [...memberUserIds].map(text) }
       if (text(faceOssId)) body.faceOssId = text(faceOssId)
@@ -104,7 +105,11 @@ export function createGroupsRepository(api) {
         body.isPublic = true
         if (text(gameId)) body.gameId = text(gameId)
       }
-      const record = await call(GroupFallback.create, () => api.post(ApiPath.appGroupCreate, body), (raw) => groupRecord(decodeData(raw, GroupFallback.create)))
+      const record = await call(
+        GroupFallback.create,
+        () => api.post(ApiPath.appGroupCreate, body),
+        (raw) => groupRecord(decodeData(raw, GroupFallback.create)),
+      )
       if (!record) throw new StaffWorkbenchError(GroupFallback.create)
       return record
     },
@@ -112,18 +117,28 @@ export function createGroupsRepository(api) {
     async resolve(input) {
       const groupNo = groupNoOfInput(input)
       if (!groupNo) return null
-      return call(GroupFallback.resolve, () => api.get(ApiPath.appGroupResolve, { params: { groupNo } }), (raw) => groupRecord(decodeData(raw, GroupFallback.resolve)))
+      return call(
+        GroupFallback.resolve,
+        () => api.get(ApiPath.appGroupResolve, { params: { groupNo } }),
+        (raw) => groupRecord(decodeData(raw, GroupFallback.resolve)),
+      )
     },
     async resolveByImGroupId(imGroupId) {
       const id = text(imGroupId)
       if (!id) return null
-      return call(GroupFallback.resolve, () => api.get(ApiPath.appGroupResolveByImGroupId, { params: { imGroupId: id } }), (raw) =>
-        groupRecord(decodeData(raw, GroupFallback.resolve)),
+      return call(
+        GroupFallback.resolve,
+        () => api.get(ApiPath.appGroupResolveByImGroupId, { params: { imGroupId: id } }),
+        (raw) => groupRecord(decodeData(raw, GroupFallback.resolve)),
       )
     },
     async detail(imGroupId) {
       const id = blankId(imGroupId)
-      return call(GroupFallback.detail, () => api.get(ApiPath.appGroupDetail, { params: { imGroupId: id } }), (raw) => groupDetail(decodeData(raw, GroupFallback.detail)))
+      return call(
+        GroupFallback.detail,
+        () => api.get(ApiPath.appGroupDetail, { params: { imGroupId: id } }),
+        (raw) => groupDetail(decodeData(raw, GroupFallback.detail)),
+      )
     },
     saveNotice: saveText(GroupFallback.notice, ApiPath.appGroupNotice),
     saveIntroduction: saveText(GroupFallback.introduction, ApiPath.appGroupIntroduction),
@@ -148,14 +163,18 @@ export function createGroupsRepository(api) {
     async communityList({ pageNum = 1, pageSize = 20, gameId = '' } = {}) {
       const params = { pageNum, pageSize }
       if (text(gameId)) params.gameId = text(gameId)
-      const page = await call(GroupFallback.community, () => api.get(ApiPath.appGroupCommunity, { params }), (raw) =>
-        decodePage(raw, (row) => row, GroupFallback.community),
+      const page = await call(
+        GroupFallback.community,
+        () => api.get(ApiPath.appGroupCommunity, { params }),
+        (raw) => decodePage(raw, (row) => row, GroupFallback.community),
       )
       return { rows: objects(page.rows, communityGroup).filter(Boolean), total: page.total }
     },
     communityGames: () =>
-      call(GroupFallback.communityGames, () => api.get(ApiPath.appGroupCommunityGames), (raw) =>
-        objects(decodeData(raw, GroupFallback.communityGames), communityGame).filter(Boolean),
+      call(
+        GroupFallback.communityGames,
+        () => api.get(ApiPath.appGroupCommunityGames),
+        (raw) => objects(decodeData(raw, GroupFallback.communityGames), communityGame).filter(Boolean),
       ),
   })
 }

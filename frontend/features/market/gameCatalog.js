@@ -19,9 +19,12 @@ export function catalogGame(raw) {
     label,
     iconUrl: httpOnly(raw.iconUrl),
     themeColor: text(raw.themeColor),
-    zones: objects(raw.zones, (zone) => ({ id: text(zone.id), zoneCode: text(zone.zoneCode), zoneName: text(zone.zoneName), sort: nullableInt(zone.sort) ?? 0 })).filter(
-      (zone) => zone.id && zone.zoneName,
-    ),
+    zones: objects(raw.zones, (zone) => ({
+      id: text(zone.id),
+      zoneCode: text(zone.zoneCode),
+      zoneName: text(zone.zoneName),
+      sort: nullableInt(zone.sort) ?? 0,
+    })).filter((zone) => zone.id && zone.zoneName),
   }
 }
 

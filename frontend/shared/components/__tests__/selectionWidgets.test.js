@@ -50,7 +50,14 @@ describe('ZonePicker', () => {
   const chip = (root, name) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === name)
 
   it('"全部" chooses only the enabled zones, and clears once they are all chosen', async () => {
-    const { root, state, events } = mount(ZonePicker, { zones, modelValue: [], multiple: true, allShortcut: true, disabledIds: ['b'], disabledTitle: '暂不可接' })
+    const { root, state, events } = mount(ZonePicker, {
+      zones,
+      modelValue: [],
+      multiple: true,
+      allShortcut: true,
+      disabledIds: ['b'],
+      disabledTitle: '暂不可接',
+    })
     expect(chip(root, '微信区').disabled).toBe(true)
     expect(chip(root, '微信区').title).toBe('暂不可接')
     chip(root, '全部').click()
