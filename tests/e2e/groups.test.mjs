@@ -222,6 +222,11 @@ describe('group chats with three clients', { timeout: scaled(360_000) }, () => {
   it('filters the loaded members when the cloud member search is off', async () => {
     await standin.chat.setSwitch('searchCloudGroupMembers', { code: 60020, message: 'cloud search off' })
     try {
+      // The conversation opened afresh, so the sidebar has loaded C as a member.
+      await a.getByTestId('system-entry-groups').click()
+      await a.getByTestId('community-group-pane').waitFor()
+      await openConversation(a, `GROUP${groupId}`)
+      await a.locator(`[data-testid="group-sidebar-members"] [data-member-id="${C}"]`).waitFor()
       await a.getByTestId('group-sidebar-search-toggle').click()
       await a.getByTestId('group-sidebar-search').fill('金牌')
       const members = a.getByTestId('group-sidebar-members')
@@ -245,6 +250,8 @@ describe('group chats with three clients', { timeout: scaled(360_000) }, () => {
   })
 
   it('lists the public group in the directory', async () => {
+    await c.keyboard.press('Escape')
+    await c.getByTestId('group-find-dialog').waitFor({ state: 'detached' })
     await c.getByTestId('workspace-nav-chats').click()
     await c.getByTestId('system-entry-groups').click()
     const pane = c.getByTestId('community-group-pane')
