@@ -136,6 +136,12 @@ export function createAdminClient(origin) {
     },
     // `count` one-to-one conversations for `userID`, each peer sending one message.
     seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
+    // Groups: an account's right to create them, and every group's marketplace record
+    // ({ groupNo, imGroupId, groupType, notification, introduction, isPublic, gameId, ... }).
+    groups: {
+      setCanCreate: (username, canCreate) => call('POST', 'groups/can-create', { username, canCreate }),
+      records: () => call('GET', 'groups/records'),
+    },
     chatView: {
       // The forbidden-word list (its version goes up by one) and, optionally, its tip.
       setForbiddenWords: (words, tip) => call('POST', 'chat-view/forbidden-words', { words, ...(tip ? { tip } : {}) }),

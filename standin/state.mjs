@@ -10,6 +10,7 @@ import { createChatViewStore } from './areas/chatView/state.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './areas/notify/state.mjs'
 import { createGiftStore } from './areas/gifts/state.mjs'
+import { createGroupRegistry } from './areas/groups/state.mjs'
 import { createEmojiStore } from './areas/emoji/state.mjs'
 import { createQuickPhraseStore } from './areas/quickPhrases/state.mjs'
 import { createGrowthStore } from './areas/profile/state.mjs'
@@ -64,6 +65,7 @@ export function createState(settings) {
   const serviceTags = new Map()
   const emoji = createEmojiStore()
   const chatView = createChatViewStore()
+  const groups = createGroupRegistry()
   const quickPhrases = createQuickPhraseStore()
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
@@ -121,6 +123,7 @@ export function createState(settings) {
     serviceTags.clear()
     emoji.clear()
     chatView.clear()
+    groups.clear()
     quickPhrases.clear()
     faults.clear()
     clockOffsetMs = 0
@@ -174,6 +177,7 @@ export function createState(settings) {
     registerConfig,
     chat,
     chatView,
+    groups,
     seed,
     reset,
     shiftClock(ms) {

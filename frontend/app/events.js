@@ -136,8 +136,18 @@ export const MINOR_MODE_OPEN_REQUEST_EVENT = 'zq:minor-mode-open-request'
 // false for the silent check after start, anything else for one the user asked for.
 export const REQUEST_UPDATE_CHECK_EVENT = 'zq:request-update-check'
 
-// Window event, { friends, blocks, groups } (booleans): the contacts views reload those lists.
+// Window event, { scopes, delay }: the contacts views reload those lists ("friends",
+// "blocks", "groups"; no scopes: the panel in view) `delay` ms later. Read it with
+// contactRefreshRequest, which also takes the older { friends, blocks, groups } booleans.
 export const CONTACT_REFRESH_REQUESTED_EVENT = 'zq:contact-refresh-requested'
+export const CONTACT_REFRESH_SCOPES = Object.freeze(['friends', 'blocks', 'groups'])
+
+export function contactRefreshRequest(detail) {
+  const source = detail && typeof detail === 'object' ? detail : {}
+  const listed = Array.isArray(source.scopes) ? source.scopes : CONTACT_REFRESH_SCOPES.filter((scope) => source[scope] === true)
+  const delay = Number(source.delay)
+  return { scopes: CONTACT_REFRESH_SCOPES.filter((scope) => listed.includes(scope)), delay: Number.isFinite(delay) && delay > 0 ? delay : 0 }
+}
 
 // Raises a window event in this page.
 export function raisePageEvent(event, detail) {

@@ -841,9 +841,26 @@ const MALFORMED = {
     send: 'json',
     cases: [
       ['name too long', { imGroupId: 'g1', groupName: 'x'.repeat(33) }, '参数 groupName 无效'],
-      ['missing name', { imGroupId: 'g1' }, '缺少参数 groupName'],
+      ['foreign face id', { imGroupId: 'g1', faceOssId: 'x1' }, '参数 faceOssId 无效'],
     ],
   },
+  'GET /app/group/canCreate': { send: 'path', cases: [['extra query', '/app/group/canCreate?who=1', '不支持的参数 who']] },
+  'POST /app/group': {
+    send: 'json',
+    cases: [
+      ['another type', { groupType: 'Work', groupName: 'a', memberUserIds: [] }, '参数 groupType 无效'],
+      ['name too long', { groupType: 'Community', groupName: 'x'.repeat(31), memberUserIds: [] }, '参数 groupName 无效'],
+      ['missing members', { groupType: 'Community', groupName: 'a' }, '缺少参数 memberUserIds'],
+    ],
+  },
+  'GET /app/group/resolve': { send: 'path', cases: [['number with a path', '/app/group/resolve?groupNo=1%2F2', '参数 groupNo 无效']] },
+  'PUT /app/group/notice': { send: 'json', cases: [['missing text', { imGroupId: 'g1' }, '缺少参数 text']] },
+  'PUT /app/group/introduction': { send: 'json', cases: [['text not text', { imGroupId: 'g1', text: 5 }, '参数 text 应为 string']] },
+  'GET /app/group/community': { send: 'path', cases: [['page too large', '/app/group/community?pageNum=1&pageSize=500', '参数 pageSize 无效']] },
+  'GET /app/group/community/games': { send: 'path', cases: [['extra query', '/app/group/community/games?x=1', '不支持的参数 x']] },
+  'GET /app/games': { send: 'path', cases: [['extra query', '/app/games?x=1', '不支持的参数 x']] },
+  'POST /__admin/groups/can-create': { send: 'json', cases: [['missing switch', { username: 'demo' }, '缺少参数 canCreate']] },
+  'GET /__admin/groups/records': { send: 'path', cases: [['extra query', '/__admin/groups/records?x=1', '不支持的参数 x']] },
   'POST /app/group/nameCard/clear': { send: 'json', cases: [['extra member', { imGroupId: 'g1', userId: 'u1' }, '不支持的参数 userId']] },
   'POST /__admin/chat-view/forbidden-words': { send: 'json', cases: [['blank word', { words: [''] }, '参数 words[0] 无效']] },
   'POST /__admin/chat-view/history': {

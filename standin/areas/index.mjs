@@ -16,6 +16,8 @@ import emojiRoutes from './emoji/routes.mjs'
 import fileRoutes from './files/routes.mjs'
 import giftAdminRoutes from './gifts/admin.mjs'
 import giftRoutes from './gifts/routes.mjs'
+import groupAdminRoutes from './groups/admin.mjs'
+import groupRoutes from './groups/routes.mjs'
 import mediaRoutes from './media/routes.mjs'
 import notifyAdminRoutes from './notify/admin.mjs'
 import notifyRoutes from './notify/routes.mjs'
@@ -65,6 +67,7 @@ export const AREAS = [
   { name: 'conversations', routes: conversationRoutes, admin: conversationAdminRoutes },
   { name: 'relations', routes: relationRoutes, admin: relationAdminRoutes },
   { name: 'chatView', routes: chatViewRoutes, admin: chatViewAdminRoutes },
+  { name: 'groups', routes: groupRoutes, admin: groupAdminRoutes, adminPrefix: '/groups' },
   { name: 'emoji', routes: emojiRoutes, admin: emojiAdminRoutes },
   { name: 'quickPhrases', routes: quickPhraseRoutes, admin: quickPhraseAdminRoutes },
   { name: 'chat', routes: chatSocketRoutes, admin: chatAdminRoutes, adminPrefix: '/chat' },

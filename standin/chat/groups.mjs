@@ -20,6 +20,9 @@ import {
   seconds,
 } from './model.mjs'
 
+// The longest mute a manager may set.
+export const MUTE_MAX_SECONDS = 365 * 24 * 3600
+
 export function installGroups(c) {
   const { now, sessions, conversations, userConversations, groups, newId } = c
   const { profile, push, recount, sendAs, userExists } = c.late
@@ -395,7 +398,7 @@ export function installGroups(c) {
       const target = idText(p.userID, 'userID')
       const member = group.members.get(target)
       if (!member) throw new ChatError(CODES.NOT_MEMBER)
-      if (!Number.isInteger(p.muteTime) || p.muteTime < 0 || p.muteTime > 30 * 24 * 3600) throw badParams('muteTime')
+      if (!Number.isInteger(p.muteTime) || p.muteTime < 0 || p.muteTime > MUTE_MAX_SECONDS) throw badParams('muteTime')
       if (member.role === ROLES.OWNER || (member.role === ROLES.ADMIN && group.ownerID !== userID)) throw new ChatError(CODES.NO_PERMISSION)
       member.muteUntil = p.muteTime === 0 ? 0 : now() + p.muteTime * 1000
       tip(group, userID, TIP.MEMBER_PROFILE, [target], { memberList: [{ ...memberView(group, target), muteTime: p.muteTime }] })

@@ -48,6 +48,10 @@ export function installServiceAdmin(c) {
       if (!group) return null
       return {
         name: group.name,
+        type: group.type,
+        avatar: group.avatar,
+        introduction: group.introduction,
+        memberCount: group.members.size,
         notification: group.notification,
         createTime: group.createTime,
         roleOf: (userID) => group.members.get(userID)?.role ?? null,

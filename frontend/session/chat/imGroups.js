@@ -882,6 +882,14 @@ export const groupOperations = {
     }
   },
 
+  // Tells this page's open views of the group that it changed here; they reload it.
+  notifyGroupProfileUpdated(groupId) {
+    const id = text(groupId)
+    if (!id) return
+    forgetMembers(this, id)
+    this.events.emit('groupProfileUpdated', id)
+  },
+
   // Sends only the fields given; nothing given, nothing sent.
   async updateGroupProfile(options = {}) {
     const source = isPlainObject(options) ? options : {}

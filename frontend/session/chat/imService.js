@@ -78,6 +78,7 @@ export const IM_EVENTS = Object.freeze([
   'groupTipChanged', // (groupId, operationType)
   'groupReadReceipt', // (receipts)
   'groupApplicationChanged', // ()
+  'groupProfileUpdated', // (groupId): this page changed the group; its open views reload
   'followListUpdated', // ({kind, userIDs, isAdd})
   'blacklistUpdated', // ({userIDs})
   'totalUnreadChanged', // (count)

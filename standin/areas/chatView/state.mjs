@@ -1,17 +1,14 @@
 // What the conversation view reads from the marketplace: the forbidden-word list (with
-// its version, so an unchanged list is not sent again), the message favourites and the
-// numbers of chat groups.
+// its version, so an unchanged list is not sent again) and the message favourites.
 export const DEFAULT_FORBIDDEN_WORDS = ['微信', 'vx', 'qq', '支付宝', '加我']
 export const DEFAULT_FORBIDDEN_TIP = '请保持平台内沟通，谨防受骗，如有违规请'
 
 export function createChatViewStore() {
   let forbidden
   let favorites
-  let groupNumbers
   function clear() {
     forbidden = { version: '1', words: [...DEFAULT_FORBIDDEN_WORDS], tip: DEFAULT_FORBIDDEN_TIP }
     favorites = new Map() // account id -> favorites, newest first
-    groupNumbers = new Map() // chat group id -> group number
   }
   clear()
   return {
@@ -26,11 +23,6 @@ export function createChatViewStore() {
     favoritesOf(accountId) {
       if (!favorites.has(accountId)) favorites.set(accountId, [])
       return favorites.get(accountId)
-    },
-    // Numbered in the order the groups are first asked about.
-    groupNumber(groupID) {
-      if (!groupNumbers.has(groupID)) groupNumbers.set(groupID, String(100001 + groupNumbers.size))
-      return groupNumbers.get(groupID)
     },
   }
 }

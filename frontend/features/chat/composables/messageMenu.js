@@ -6,6 +6,7 @@ import { BUSINESS_NOTICE_SCHEMA } from '../../../session/chat/payloads/signals.j
 import { shownBusinessCard, shownGroupNotice } from '../../../session/chat/payloads/businessCards.js'
 import { readWalletPayload } from '../../../session/chat/payloads/wallet.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
+export { muteDurationText } from '../../../shared/format/durations.js'
 
 export const REVOKE_WINDOW_S = 120
 export const MENU_WIDTH = 204
@@ -135,18 +136,6 @@ export function menuPosition({ clientX, clientY }, height, area) {
 }
 
 // "不到 1 分钟", else at most the first two non-zero parts of days, hours, minutes.
-export function muteDurationText(seconds) {
-  const total = Math.floor(Number(seconds) || 0)
-  if (total < 60) return '不到 1 分钟'
-  const parts = [
-    [Math.floor(total / 86400), '天'],
-    [Math.floor((total % 86400) / 3600), '小时'],
-    [Math.floor((total % 3600) / 60), '分钟'],
-  ]
-    .filter(([value]) => value > 0)
-    .map(([value, unit]) => `${value} ${unit}`)
-  return parts.slice(0, 2).join(' ')
-}
 
 // The row's sender label: own messages the self name or "我"; c2c the title, the id or
 // "对方"; groups the name card, nick, id or "群成员".

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, reactive } from 'vue'
 import { storage } from '../../../app/storage.js'
-import { useWorkspaceSections } from '../composables/useWorkspaceSections.js'
+import { CONTACTS_REFRESH_DELAY_MS, useWorkspaceSections } from '../composables/useWorkspaceSections.js'
 import { RoleWarning, gateSection } from '../sections.js'
 import { createStaffCapabilitiesStore } from '../stores/roleStores.js'
 
@@ -93,9 +93,7 @@ function setup({ staffRoles = {}, isProvider = false, blocks } = {}) {
   const raise = vi.fn()
   const openSettings = vi.fn()
   const scope = effectScope()
-  const shell = scope.run(() =>
-    useWorkspaceSections({ staff, provider, store: storage, notify, openSettings, blocks, raise, schedule: (step) => step(), now: () => 42 }),
-  )
+  const shell = scope.run(() => useWorkspaceSections({ staff, provider, store: storage, notify, openSettings, blocks, raise, now: () => 42 }))
   scopes.push(scope)
   return { shell, staff, provider, notify, raise, openSettings }
 }
@@ -115,7 +113,7 @@ describe('the workspace sections', () => {
     shell.switchTab('contacts', { onChange: changed })
     shell.switchTab('contacts', { onChange: changed })
     expect(changed).toHaveBeenCalledTimes(1)
-    expect(raise).toHaveBeenCalledWith('zq:contact-refresh-requested', { friends: true, blocks: true, groups: true })
+    expect(raise).toHaveBeenCalledWith('zq:contact-refresh-requested', { scopes: ['friends', 'blocks', 'groups'], delay: CONTACTS_REFRESH_DELAY_MS })
   })
 
   it('grants a non-staff user the order workbench for one visit, after asking the server again', async () => {
@@ -215,9 +213,7 @@ describe('the workspace sections', () => {
     const notify = { warning: vi.fn(), error: vi.fn() }
     const scope = effectScope()
     scopes.push(scope)
-    const shell = scope.run(() =>
-      useWorkspaceSections({ staff, provider, store: storage, notify, openSettings: () => {}, raise: () => {}, schedule: () => {} }),
-    )
+    const shell = scope.run(() => useWorkspaceSections({ staff, provider, store: storage, notify, openSettings: () => {}, raise: () => {} }))
 
     const first = staff.refresh({ force: true })
     await vi.waitFor(() => expect(answers).toHaveLength(1))

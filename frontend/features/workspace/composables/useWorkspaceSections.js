@@ -26,7 +26,6 @@ export function useWorkspaceSections({
   // Youth mode's check before an action closed to minors: true (and warned) when blocked.
   blocks = () => false,
   raise = raisePageEvent,
-  schedule = (step, ms) => setTimeout(step, ms),
   now = () => Date.now(),
 }) {
   const section = ref(DEFAULT_SECTION)
@@ -73,8 +72,7 @@ export function useWorkspaceSections({
     if (next === Section.miniPrograms && blocks(MINI_PROGRAM_ACTION)) return
     onChange?.()
     show(next)
-    if (next === Section.contacts)
-      schedule(() => raise(CONTACT_REFRESH_REQUESTED_EVENT, { friends: true, blocks: true, groups: true }), CONTACTS_REFRESH_DELAY_MS)
+    if (next === Section.contacts) raise(CONTACT_REFRESH_REQUESTED_EVENT, { scopes: ['friends', 'blocks', 'groups'], delay: CONTACTS_REFRESH_DELAY_MS })
   }
 
   const refreshed = (store_) => store_.refresh({ force: true }).catch(() => null)

@@ -1,0 +1,19 @@
+// The groups admin calls, under /__admin/groups (loopback only): an account's right to
+// create groups, and the marketplace records of the groups.
+import { StandinError, ok } from '../../envelope.mjs'
+import { loopbackOnly } from '../../loopback.mjs'
+
+const username = { type: 'string', minLength: 1, maxLength: 64 }
+const canCreateBody = { type: 'object', required: ['username', 'canCreate'], properties: { username, canCreate: { type: 'boolean' } }, additionalProperties: false }
+const noQuery = { type: 'object', additionalProperties: false }
+
+export default async function groupAdminRoutes(app, { state }) {
+  app.addHook('onRequest', loopbackOnly)
+  app.post('/can-create', { schema: { body: canCreateBody } }, async (request) => {
+    const account = state.accounts.list().find((entry) => entry.username === request.body.username)
+    if (!account) throw new StandinError(404, `账号不存在 ${request.body.username}`)
+    state.groups.setCanCreate(account, request.body.canCreate)
+    return ok({ canCreate: state.groups.canCreate(account) })
+  })
+  app.get('/records', { schema: { querystring: noQuery } }, async () => ok(state.groups.all()))
+}

@@ -1,0 +1,383 @@
+// Group chats end to end with three clients against the stand-in: A ("demo") makes a
+// public group with B ("demo2") without naming it and lands in it; B's sidebar shows the
+// notice A saved; A mutes B for two hours and the service refuses B's message; C
+// ("provider") finds the group by its number, applies and waits, A's contacts badge
+// counts the application and A lets C in; the saved QR picture decodes to the invite
+// link; with the chat service's cloud member search off the sidebar filters the members
+// it loaded; A hands the group to B. Screenshots go to test-results/e2e/ (copies in
+// docs/screenshots/).
+import assert from "node:assert/strict";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import jsQR from "jsqr";
+import { settingsFromEnv } from "../../standin/settings.mjs";
+import {
+  closeStandin,
+  readyForPicture,
+  screenshot,
+  signedInShell,
+  stopShells,
+  suiteStandin,
+} from "./marketplace.mjs";
+import { eventually, scaled } from "./harness.mjs";
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(
+  readFileSync(settings.localRuntimeConfigPath, "utf8"),
+);
+const A = "u1930000000000000001";
+const B = "u1930000000000000002";
+const C = "u1930000000000000203";
+const WINDOW = {
+  ui_main_window_size_: JSON.stringify({ width: 1240, height: 800 }),
+};
+const NOTICE = "周五晚八点开黑，迟到的请奶茶";
+
+const chatReady = (page) =>
+  page.waitForFunction(
+    () =>
+      window.__quilloChat?.imService.isLoggedIn &&
+      window.__quilloChat.imService.sdkReady,
+    null,
+    { timeout: scaled(20_000) },
+  );
+
+// A toast of that kind and text (an earlier one may still show).
+const toastSays = (page, kind, text) =>
+  page
+    .locator(`.toast-item.${kind} .toast-message`)
+    .filter({ hasText: text })
+    .first()
+    .waitFor();
+
+async function openConversation(page, conversationId) {
+  await page.getByTestId("workspace-nav-chats").click();
+  await page.getByTestId(`conversation-row-${conversationId}`).click();
+  await page.getByTestId("chat-center-pane").waitFor();
+}
+async function toolbarMenu(page, id) {
+  await page.getByTestId("workspace-nav-chats").click();
+  await page.getByTestId("conversation-toolbar-plus").click();
+  await page.getByTestId(`toolbar-menu-${id}`).click();
+}
+async function openManage(page) {
+  await page.getByTestId("header-manage").click();
+  const dialog = page.getByTestId("group-manage-dialog");
+  await dialog.locator(".manage-row").first().waitFor();
+  return dialog;
+}
+const closeDialog = async (page, testId) => {
+  await page.keyboard.press("Escape");
+  await page.getByTestId(testId).waitFor({ state: "detached" });
+};
+async function dark(page, on) {
+  await page.evaluate((on) => {
+    const spine = window.__quilloSpine;
+    spine.applyUiSettingsToDom({
+      ...spine.loadUiSettings(),
+      themeMode: on ? "dark" : "light",
+      fontScale: on ? 1.3 : 1,
+    });
+  }, on);
+}
+
+describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
+  let standin;
+  const shells = [];
+  let a, b, c, aShell;
+  let groupId = "";
+  let groupNo = "";
+  let downloads;
+
+  const group = async () =>
+    (await standin.state()).chat.groups.find(
+      (entry) => entry.groupID === groupId,
+    );
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+    await standin.reset();
+    downloads = await mkdtemp(join(tmpdir(), "quillo-groups-"));
+    ({ page: a, shell: aShell } = await signedInShell(shells, {
+      username: "demo",
+      password: settings.demoPassword,
+      store: WINDOW,
+    }));
+    ({ page: b } = await signedInShell(shells, {
+      username: "demo2",
+      password: settings.demoPassword,
+      store: WINDOW,
+    }));
+    ({ page: c } = await signedInShell(shells, {
+      username: "provider",
+      password: settings.demoPassword,
+      store: WINDOW,
+    }));
+    await Promise.all([chatReady(a), chatReady(b), chatReady(c)]);
+  });
+
+  after(async (t) => {
+    await stopShells(shells, t);
+    await closeStandin(standin);
+    await rm(downloads, { recursive: true, force: true });
+  });
+
+  it("creates a public group with B, unnamed, and lands in it", async () => {
+    await toolbarMenu(a, "create-group");
+    const dialog = a.getByTestId("group-create-dialog");
+    await dialog.getByTestId("group-create-friend-demo2").click();
+    assert.equal(
+      await dialog.getByTestId("group-create-name").getAttribute("placeholder"),
+      "演示大神",
+    );
+    await dialog.getByTestId("group-create-public").check();
+    // Public without a game is refused before any request.
+    await dialog.getByTestId("group-create-submit").click();
+    await toastSays(a, "warning", "公开群请选择所属游戏");
+    await dialog.getByTestId("group-create-game").selectOption("1");
+    await readyForPicture(a, '[data-testid="group-create-dialog"]');
+    await screenshot(a, "group-create.png");
+    await dark(a, true);
+    await screenshot(a, "group-create-dark.png");
+    await dark(a, false);
+    await dialog.getByTestId("group-create-submit").click();
+    await toastSays(a, "success", "群聊已创建");
+    await dialog.waitFor({ state: "detached" });
+    const made = await eventually(
+      async () =>
+        (await standin.state()).chat.groups.find(
+          (entry) => entry.type === "Community",
+        ),
+      Boolean,
+      "the new group",
+    );
+    groupId = made.groupID;
+    assert.equal(made.name, "演示大神");
+    assert.deepEqual(
+      made.members.map((member) => `${member.userID}:${member.role}`).sort(),
+      [`${A}:Owner`, `${B}:Member`],
+    );
+    groupNo = (await standin.groups.records()).find(
+      (record) => record.imGroupId === groupId,
+    ).groupNo;
+    await a.getByTestId("group-chat-sidebar").waitFor();
+    assert.equal(
+      await a.getByTestId("chat-center-pane").getAttribute("aria-label"),
+      "演示大神",
+    );
+  });
+
+  it("shows A's notice in B's sidebar", async () => {
+    await a.getByTestId("group-sidebar-notice").click();
+    const modal = a.getByTestId("group-profile-detail");
+    await modal.getByTestId("group-profile-detail-edit").click();
+    await modal.getByTestId("group-profile-detail-input").fill(NOTICE);
+    await modal.getByTestId("group-profile-detail-save").click();
+    await toastSays(a, "success", "群公告已更新");
+    await modal.waitFor({ state: "detached" });
+    await openConversation(b, `GROUP${groupId}`);
+    await b
+      .getByTestId("group-sidebar-notice-text")
+      .filter({ hasText: NOTICE })
+      .waitFor();
+    await a
+      .getByTestId("group-sidebar-notice-text")
+      .filter({ hasText: NOTICE })
+      .waitFor();
+    await readyForPicture(a, '[data-testid="group-chat-sidebar"]');
+    await screenshot(a, "group-sidebar.png");
+    await dark(a, true);
+    await screenshot(a, "group-sidebar-dark.png");
+    await dark(a, false);
+  });
+
+  it("mutes B for two hours (custom) and the service refuses B", async () => {
+    const manage = await openManage(a);
+    await readyForPicture(a, '[data-testid="group-manage-dialog"]');
+    await screenshot(a, "group-manage.png");
+    await dark(a, true);
+    await screenshot(a, "group-manage-dark.png");
+    await dark(a, false);
+    await manage.getByTestId("group-manage-mute-add").click();
+    const picker = a.getByTestId("group-member-picker");
+    await picker.locator(`[data-member-id="${B}"]`).click();
+    await picker.getByTestId("group-member-picker-confirm").click();
+    const duration = a.getByTestId("group-mute-dialog");
+    await duration.getByTestId("mute-custom").click();
+    await duration.getByTestId("mute-custom-amount").fill("366");
+    await duration.getByTestId("mute-custom-unit").selectOption("day");
+    await duration.getByTestId("mute-confirm").click();
+    assert.equal(
+      (await duration.getByTestId("mute-error").textContent()).trim(),
+      "最长 365 天",
+    );
+    await duration.getByTestId("mute-custom-amount").fill("2");
+    await duration.getByTestId("mute-custom-unit").selectOption("hour");
+    await duration.getByTestId("mute-confirm").click();
+    await toastSays(a, "success", "已禁言 2 小时");
+    await closeDialog(a, "group-manage-dialog");
+
+    await b.getByTestId("composer-editor").fill("我还能说话吗");
+    await b.getByTestId("composer-editor").press("Enter");
+    await b
+      .getByTestId("message-retry")
+      .last()
+      .waitFor({ timeout: scaled(10_000) });
+    const history = await standin.chat
+      .messages?.(A, `GROUP${groupId}`)
+      .catch(() => null);
+    if (history) assert.ok(!JSON.stringify(history).includes("我还能说话吗"));
+  });
+
+  it("lets C apply by number and wait, counts it on A's badge, and A lets C in", async () => {
+    const manage = await openManage(a);
+    assert.equal(
+      await manage.getByTestId("group-manage-join-option").inputValue(),
+      "NeedPermission",
+    );
+    await closeDialog(a, "group-manage-dialog");
+
+    await toolbarMenu(c, "add-friend-group");
+    const find = c.getByTestId("group-find-dialog");
+    await find.getByTestId("group-find-input").fill(groupNo);
+    await find.getByTestId("group-find-input").press("Enter");
+    const card = find.getByTestId("join-group-card");
+    assert.equal(
+      (await card.getByTestId("join-group-no").textContent()).trim(),
+      `群号 ${groupNo}`,
+    );
+    await card.getByTestId("join-group-reason").fill("想一起开黑");
+    await card.getByTestId("join-group-apply").click();
+    await card
+      .getByTestId("join-group-apply")
+      .filter({ hasText: "已申请" })
+      .waitFor();
+    assert.equal(await card.getByTestId("join-group-apply").isDisabled(), true);
+
+    await eventually(
+      () =>
+        a
+          .getByTestId("workspace-badge-contacts")
+          .textContent({ timeout: 500 })
+          .catch(() => ""),
+      (text) => text.trim() === "1",
+      "A's contacts badge at 1",
+    );
+    const again = await openManage(a);
+    await again
+      .locator(`[data-applicant="${C}"]`)
+      .getByTestId("group-application-agree")
+      .click();
+    await toastSays(a, "success", "已同意 金牌大神阿杰 入群");
+    await eventually(
+      group,
+      (found) => found.members.some((member) => member.userID === C),
+      "C in the group",
+    );
+    await closeDialog(a, "group-manage-dialog");
+  });
+
+  it("saves the QR card where the save dialog points, and it decodes to the invite link", async () => {
+    await a.getByTestId("group-sidebar-qr").click();
+    const dialog = a.getByTestId("group-qr-dialog");
+    await dialog.getByTestId("group-qr-image").waitFor();
+    await readyForPicture(a, '[data-testid="group-qr-dialog"]');
+    await screenshot(a, "group-qr.png");
+    await dark(a, true);
+    await screenshot(a, "group-qr-dark.png");
+    await dark(a, false);
+    const since = aShell.messages.length;
+    await dialog.getByTestId("group-qr-save").click();
+    const target = join(downloads, "chosen.png");
+    const asked = await aShell.answerDialog(target, { since });
+    assert.equal(asked.type, "save");
+    await toastSays(a, "success", "群二维码已保存");
+    const saved = await readFile(target);
+    const { width, height, data } = await a.evaluate(async (base64) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${base64}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const ctx = canvas.getContext("2d");
+      ctx.drawImage(image, 0, 0);
+      const pixels = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+      let binary = "";
+      for (let at = 0; at < pixels.length; at += 0x8000)
+        binary += String.fromCharCode(...pixels.subarray(at, at + 0x8000));
+      return { width: canvas.width, height: canvas.height, data: btoa(binary) };
+    }, saved.toString("base64"));
+    const code = jsQR(
+      new Uint8ClampedArray(Buffer.from(data, "base64")),
+      width,
+      height,
+    );
+    const origin = new URL(runtime.baseUrls[0]).origin;
+    assert.equal(code?.data, `${origin}/invite?type=group&groupNo=${groupNo}`);
+    await closeDialog(a, "group-qr-dialog");
+  });
+
+  it("filters the loaded members when the cloud member search is off", async () => {
+    await standin.chat.setSwitch("searchCloudGroupMembers", {
+      code: 60020,
+      message: "cloud search off",
+    });
+    try {
+      // The conversation opened afresh, so the sidebar has loaded C as a member.
+      await a.getByTestId("system-entry-groups").click();
+      await a.getByTestId("community-group-pane").waitFor();
+      await openConversation(a, `GROUP${groupId}`);
+      await a
+        .locator(
+          `[data-testid="group-sidebar-members"] [data-member-id="${C}"]`,
+        )
+        .waitFor();
+      await a.getByTestId("group-sidebar-search-toggle").click();
+      // A knows C under the remark "阿杰教练".
+      await a.getByTestId("group-sidebar-search").fill("教练");
+      const members = a.getByTestId("group-sidebar-members");
+      await a.locator(".side-reason").waitFor();
+      await eventually(
+        () =>
+          members
+            .locator("[data-member-id]")
+            .evaluateAll((rows) => rows.map((row) => row.dataset.memberId)),
+        (ids) => ids.length === 1 && ids[0] === C,
+        "only C listed",
+      );
+      await a.getByTestId("group-sidebar-search-toggle").click();
+    } finally {
+      await standin.chat.setSwitch("searchCloudGroupMembers", null);
+    }
+  });
+
+  it("hands the group to B", async () => {
+    const manage = await openManage(a);
+    await manage.getByTestId("group-manage-transfer").click();
+    const picker = a.getByTestId("group-member-picker");
+    await picker.locator(`[data-member-id="${B}"]`).click();
+    await picker.getByTestId("group-member-picker-confirm").click();
+    await a.getByRole("button", { name: "确认转让" }).last().click();
+    await toastSays(a, "success", "已转让");
+    await eventually(group, (found) => found.ownerID === B, "B the owner");
+  });
+
+  it("lists the public group in the directory", async () => {
+    await c.keyboard.press("Escape");
+    await c.getByTestId("group-find-dialog").waitFor({ state: "detached" });
+    await c.getByTestId("workspace-nav-chats").click();
+    await c.getByTestId("system-entry-groups").click();
+    const pane = c.getByTestId("community-group-pane");
+    await pane.locator(`[data-group-no="${groupNo}"]`).click();
+    await pane.getByTestId("join-group-enter").waitFor();
+    await readyForPicture(c, '[data-testid="community-group-pane"]');
+    await screenshot(c, "group-directory.png");
+    await dark(c, true);
+    await screenshot(c, "group-directory-dark.png");
+    await dark(c, false);
+  });
+});
