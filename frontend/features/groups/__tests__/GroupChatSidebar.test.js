@@ -26,7 +26,9 @@ function fakes({ cloud = true } = {}) {
     getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', role: 'Owner', notice: '<img src=x onerror=alert(1)>', introduction: '', memberCount: 3 })),
     getGroupMemberList: vi.fn(async () => ({ list: members, nextSeq: '0', finished: true })),
     searchCloudGroupMembers: vi.fn(async () =>
-      cloud ? { list: [members[1]], nextCursor: '', finished: true, totalCount: 1, cloudEnabled: true, unavailableReason: '' } : { list: [], cloudEnabled: false, unavailableReason: '云端搜索未开通或群成员搜索开关未开启' },
+      cloud
+        ? { list: [members[1]], nextCursor: '', finished: true, totalCount: 1, cloudEnabled: true, unavailableReason: '' }
+        : { list: [], cloudEnabled: false, unavailableReason: '云端搜索未开通或群成员搜索开关未开启' },
     ),
     updateGroupProfile: vi.fn(async () => {}),
   }

@@ -11,7 +11,11 @@ describe('saving the QR card', () => {
     const writeFile = vi.fn()
     const save = vi.fn().mockResolvedValueOnce('/chosen/place/card.png').mockResolvedValueOnce(null)
     expect(await saveGroupQrCard(PNG, '100001', { desktop: true, save, writeFile, download: vi.fn() })).toBe(true)
-    expect(save.mock.calls[0][0]).toMatchObject({ title: '保存群二维码', defaultPath: 'korvan_group_qr_100001.png', filters: [{ name: 'PNG', extensions: ['png'] }] })
+    expect(save.mock.calls[0][0]).toMatchObject({
+      title: '保存群二维码',
+      defaultPath: 'korvan_group_qr_100001.png',
+      filters: [{ name: 'PNG', extensions: ['png'] }],
+    })
     expect(writeFile).toHaveBeenCalledTimes(1)
     expect(writeFile.mock.calls[0][0]).toBe('/chosen/place/card.png')
     expect([...writeFile.mock.calls[0][1].slice(0, 4)]).toEqual([0x89, 0x50, 0x4e, 0x47])
