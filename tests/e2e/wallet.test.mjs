@@ -80,6 +80,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
 
   it('a buyer opens the wallet, passes verification and recharges through payment orders', async () => {
     await standin.setAccountSecurity('demo', { wallet: { kycPhotoRequired: false } });
+    await admin('PUT', 'wallet/balance', { username: 'demo', balanceCents: 0 });
     const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
     await openWallet(page);
 
@@ -150,6 +151,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
   it('a provider withdraws at the service figures, gets it back on rejection, and moves income once after a lost answer', async () => {
     await standin.setAccountSecurity('provider', { wallet: { walletStatus: '3', kycStatus: '1', realName: '李*', kycPhotoRequired: false } });
     await admin('POST', 'wallet/income', { username: 'provider', changeCents: 1_000_000 });
+    await admin('PUT', 'wallet/balance', { username: 'provider', balanceCents: 0 });
     const { page } = await signedInShell(shells, { username: 'provider', password: settings.demoPassword });
     await openWallet(page);
     await page.getByTestId('wallet-fund-password').click();
