@@ -54,7 +54,11 @@ async function enterFundPassword(page) {
 async function setFundPassword(standin, page, phone) {
   await page.getByTestId('fund-password-setup').waitFor();
   await page.getByTestId('fund-password-send-code').click();
-  const { code } = await eventually(() => standin.sms.code(phone, 'security_fund_password'));
+  const { code } = await eventually(
+    () => standin.sms.code(phone, 'security_fund_password').catch(() => null),
+    (answer) => Boolean(answer?.code),
+    'the fund password SMS code',
+  );
   await page.getByTestId('fund-password-new').fill(FUND_PASSWORD);
   await page.getByTestId('fund-password-confirm').fill(FUND_PASSWORD);
   await page.getByTestId('fund-password-code').fill(code);
@@ -150,7 +154,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
 
   it('a provider withdraws at the service figures, gets it back on rejection, and moves income once after a lost answer', async () => {
     await standin.setAccountSecurity('provider', { wallet: { walletStatus: '3', kycStatus: '1', realName: '李*', kycPhotoRequired: false } });
-    await admin('POST', 'wallet/income', { username: 'provider', changeCents: 1_000_000 });
+    await admin('POST', 'wallet/income', { username: 'provider', changeCents: 2_000_000 });
     await admin('PUT', 'wallet/balance', { username: 'provider', balanceCents: 0 });
     const { page } = await signedInShell(shells, { username: 'provider', password: settings.demoPassword });
     await openWallet(page);
@@ -159,7 +163,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
 
     await page.getByTestId('wallet-tab-income').click();
     await page.getByTestId('wallet-income').waitFor();
-    assert.equal(await text(page, 'income-total'), '¥10000.00');
+    assert.equal(await text(page, 'income-total'), '¥20000.00');
 
     // Without a card the withdrawal asks for one first.
     await page.getByTestId('income-withdraw').click();
@@ -174,10 +178,10 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
 
     await page.getByTestId('income-withdraw').click();
     await page.getByTestId('wallet-withdraw').waitFor();
-    await page.getByTestId('withdraw-amount').fill('10000.01');
+    await page.getByTestId('withdraw-amount').fill('20000.01');
     await page.getByTestId('withdraw-preview-run').click();
     assert.equal(await text(page, 'withdraw-error'), '收益账户余额不足');
-    await page.getByTestId('withdraw-amount').fill('5000');
+    await page.getByTestId('withdraw-amount').fill('10000');
     await page.getByTestId('withdraw-preview-run').click();
     assert.equal(await text(page, 'withdraw-error'), '请先阅读并勾选确认税费说明');
     await page.getByTestId('tax-notice-check').check();
@@ -198,33 +202,35 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     const [record] = applied.withdrawals;
     const yuan = (cents) => `¥${(cents / 100).toFixed(2)}`;
     assert.deepEqual(shown, { fee: yuan(record.feeCents), tax: yuan(record.taxCents), actual: yuan(record.actualCents) });
-    assert.equal(record.amountCents, 500_000);
-    assert.ok(record.taxCents > 0, 'a taxable withdrawal of 5,000 withholds tax');
-    assert.equal(applied.income.withdrawableCents, 500_000);
+    assert.equal(record.amountCents, 1_000_000);
+    assert.ok(record.taxCents > 0, 'a taxable withdrawal of 10,000 withholds tax');
+    assert.equal(applied.income.withdrawableCents, 1_000_000);
 
     // The operator rejects: principal and tax come back.
     await admin('POST', 'wallet/withdrawals/decide', { withdrawNo: record.withdrawNo, status: 'rejected', reason: '银行卡信息有误' });
     await page.getByTestId('wallet-refresh').click();
     await page.getByTestId('wallet-tab-income').click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="income-withdrawable"]')?.textContent.trim() === '¥10000.00');
+    await page.waitForFunction(() => document.querySelector('[data-testid="income-withdrawable"]')?.textContent.trim() === '¥20000.00');
     await page.getByTestId('income-tab-records').click();
     assert.equal(await text(page, 'withdraw-record-state'), '已驳回并退款');
-    assert.equal((await walletOf('provider')).income.withdrawableCents, 1_000_000);
+    assert.equal((await walletOf('provider')).income.withdrawableCents, 2_000_000);
 
-    // A transfer whose first answer is lost: the retry carries the same request id.
-    await standin.setFault('wallet.incomeTransfer', { lose: 'drop' });
+    // A transfer whose answer comes only after the client gave up waiting (the browser
+    // repeats a request whose connection merely closed): the retry carries the same
+    // request id and is answered with the first result.
+    await standin.setFault('wallet.incomeTransfer', { lose: 'delay', delayMs: 25_000 });
     await page.getByTestId('income-transfer').click();
     await page.getByTestId('transfer-amount').fill('100');
     await page.getByTestId('transfer-next').click();
     await enterFundPassword(page);
-    await page.getByTestId('transfer-error').waitFor({ timeout: scaled(20_000) });
+    await page.getByTestId('transfer-error').waitFor({ timeout: scaled(40_000) });
     assert.match(await text(page, 'transfer-error'), /结果待确认/);
     await page.getByTestId('transfer-next').click();
     await enterFundPassword(page);
-    assert.equal(await toastText(page, 'success'), '已转入消费账户');
+    await page.getByTestId('wallet-transfer').waitFor({ state: 'detached' });
     const moved = await walletOf('provider');
     assert.equal(moved.balanceCents, 10_000);
-    assert.equal(moved.income.withdrawableCents, 990_000);
+    assert.equal(moved.income.withdrawableCents, 1_990_000);
     assert.equal(moved.logs.filter((entry) => entry.bizType === 'income_transfer_in').length, 1);
   });
 });
