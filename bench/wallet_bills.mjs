@@ -35,10 +35,29 @@ const median = (values) => {
   return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
 }
 
+// In the page: notes when the answer of each bills request arrived (the request layer's
+// XMLHttpRequest or fetch), in window.__billAnswers.
+function watchBillAnswers() {
+  if (window.__billAnswers) return
+  window.__billAnswers = []
+  const isBills = (url) => String(url).includes('/app/wallet/balance/logs?')
+  const open = XMLHttpRequest.prototype.open
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    if (isBills(url)) this.addEventListener('load', () => window.__billAnswers.push(performance.now()))
+    return open.call(this, method, url, ...rest)
+  }
+  const fetchOriginal = window.fetch
+  window.fetch = async (input, init) => {
+    const response = await fetchOriginal(input, init)
+    if (isBills(input instanceof Request ? input.url : input)) window.__billAnswers.push(performance.now())
+    return response
+  }
+}
+
 // In the page: opens the wallet page and answers the time from the first page's answer to
 // the frame that shows its rows.
 async function openBillsAndPaint() {
-  performance.clearResourceTimings()
+  window.__billAnswers.length = 0
   document.querySelector('[data-testid="me-rail-wallet"]').click()
   const deadline = performance.now() + 30_000
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
@@ -49,9 +68,9 @@ async function openBillsAndPaint() {
   // The rows entered the document in this task; the next frame paints them.
   await frame()
   const painted = performance.now()
-  const answer = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/app/wallet/balance/logs'))
-  if (!answer) throw new Error('no resource timing of the bills request')
-  return painted - answer.responseEnd
+  const [answer] = window.__billAnswers
+  if (answer === undefined) throw new Error('the bills request was not seen')
+  return painted - answer
 }
 
 // In the page: scrolls the bills to their end, loading every page; answers the longest task.
@@ -115,11 +134,15 @@ try {
   await submitPassword(page, { username: 'demo', password: settings.demoPassword })
   await viewShown(page, 'home')
   await page.getByTestId('me-rail-wallet').waitFor()
+  await page.evaluate(watchBillAnswers)
 
   const firstRows = []
   const longest = []
   let longTasks = 0
   for (let run = 0; run < runs; run += 1) {
+    // Each run opens the wallet page from another page of the section.
+    await page.getByTestId('me-rail-security').click()
+    await page.getByTestId('me-wallet').waitFor({ state: 'detached' })
     firstRows.push(await page.evaluate(openBillsAndPaint))
     const paged = await page.evaluate(pageToEnd, PAGE_TIMEOUT_MS)
     if (paged.rows < BILLS) {
