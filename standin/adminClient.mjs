@@ -87,6 +87,33 @@ export function createAdminClient(origin) {
       loseAnswers: (username, lost) => call('POST', 'gifts/lost-answers', { username, ...lost }),
       addOrder: (order) => call('POST', 'gifts/orders', order),
     },
+    // The wallet ledger as the operator, the payment service and the real-name service see
+    // it. A route's answer is lost after its work with setFault(name, { lose, count?, delayMs? }).
+    wallet: {
+      // { status, balanceCents, income, payout, withdrawals, logs, flows }
+      state: (username) => call('GET', `wallet?${new URLSearchParams({ username })}`),
+      setBalance: (username, balanceCents) => call('PUT', 'wallet/balance', { username, balanceCents }),
+      // income: { changeCents, bizType?, title?, exempt?, lockDays? }
+      addIncome: (username, income) => call('POST', 'wallet/income', { username, ...income }),
+      // entries: [{ changeCents, bizType, bizId?, remark?, createdAt? "YYYY-MM-DD HH:mm:ss" }]
+      addLogs: (username, entries) => call('POST', 'wallet/logs', { username, entries }),
+      // Newest first: { orderNo, channel, amountCents, status }.
+      recharges: (username) => call('GET', `wallet/recharges?${new URLSearchParams({ username })}`),
+      settleRecharge: (orderNo) => call('POST', 'wallet/recharges/settle', { orderNo }),
+      closeRecharge: (orderNo) => call('POST', 'wallet/recharges/close', { orderNo }),
+      // status: 'processing' | 'paid' | 'rejected' | 'failed'
+      decideWithdrawal: (withdrawNo, status, reason) => call('POST', 'wallet/withdrawals/decide', { withdrawNo, status, ...(reason ? { reason } : {}) }),
+      // Newest first, numbers masked: { username, realName, idCard, status, reason, at }.
+      kycSubmissions: () => call('GET', 'wallet/kyc'),
+      decideKyc: (username, status, reason) => call('POST', 'wallet/kyc/decide', { username, status, ...(reason ? { reason } : {}) }),
+      refuseIdentity: (idCard, reason) => call('POST', 'wallet/kyc/refusals', { idCard, reason }),
+      setRules: (rules) => call('POST', 'wallet/rules', rules),
+    },
+    // entries: [{ number, level 'S' | 'A' | 'B', priceCents }] join the store's pool.
+    premiumIds: {
+      add: (entries) => call('POST', 'premium-ids', { entries }),
+      purchases: (username) => call('GET', `premium-ids/purchases?${new URLSearchParams({ username })}`),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

@@ -341,6 +341,17 @@ const MALFORMED = {
       ['unknown member', { username: 'demo', changeCents: 100, taxCents: 1 }, '不支持的参数 taxCents'],
     ],
   },
+  'POST /__admin/wallet/logs': {
+    send: 'json',
+    cases: [
+      ['a change of nothing', { username: 'demo', entries: [{ changeCents: 0, bizType: 'recharge' }] }, '参数 entries[0].changeCents 无效'],
+      [
+        'time without seconds',
+        { username: 'demo', entries: [{ changeCents: 1, bizType: 'recharge', createdAt: '2026-01-01 00:00' }] },
+        '参数 entries[0].createdAt 无效',
+      ],
+    ],
+  },
   'GET /__admin/wallet/recharges': { send: 'path', cases: [['missing account', '/__admin/wallet/recharges', '缺少参数 username']] },
   'POST /__admin/wallet/recharges/settle': { send: 'json', cases: [['not an order number', { orderNo: '1' }, '参数 orderNo 无效']] },
   'POST /__admin/wallet/recharges/close': { send: 'json', cases: [['missing order', {}, '缺少参数 orderNo']] },

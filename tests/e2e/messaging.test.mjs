@@ -230,7 +230,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     const set = await a.page.evaluate(
       ([password, smsCode]) =>
         window.__quilloApi.http
-          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode })
+          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode }, { headers: { isEncrypt: 'true' } })
           .then((answer) => answer.data),
       [FUND_PASSWORD, code],
     );

@@ -125,6 +125,8 @@ export function createAccountSecurityRepository(http) {
     }
   }
   const get = async (path, params) => (await http.get(path, params ? { params } : undefined)).data
+  // Bodies carrying a password or a code go encrypted; the server refuses them plain.
+  const encrypted = { headers: { isEncrypt: 'true' } }
   // The code-sending calls without arguments: a GET whose envelope must succeed.
   const sendCode = (path, fallback) => attempt(fallback, async () => void decodeData(await get(path), fallback))
   const given = (value) => text(value) !== ''

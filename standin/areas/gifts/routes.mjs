@@ -10,6 +10,7 @@ import { fail, ok } from '../../envelope.mjs'
 import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
+import { incomeIdentity } from '../wallet/routes.mjs'
 
 const FUND_PASSWORD = /^\d{6}$/
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
@@ -129,6 +130,14 @@ export default async function giftRoutes(app, { state, origin }) {
     return envelope
   }
 
+  // A receiver with an income account (provider or order customer service) earns the gift's
+  // value there, locked for the rules' hold days.
+  function creditReceiver(receiver, cents) {
+    if (!incomeIdentity(state, receiver)) return
+    const holdDays = state.wallet.rules().giftHoldDays
+    state.wallet.creditIncome(receiver, { changeCents: cents, bizType: 'gift_receive', title: '收到礼物', releaseAt: state.now() + holdDays * 24 * 3600 * 1000 })
+  }
+
   const wireGift = (gift) => ({
     id: gift.id,
     giftCode: gift.giftCode,
@@ -197,6 +206,7 @@ export default async function giftRoutes(app, { state, origin }) {
           receiverImUserId: receiverIm,
         }),
       }))
+      creditReceiver(receiver, totalCents)
       // The sender's client delivers the card; the chat service vouches for it once.
       gifts.addChatGift(account, {
         giftNo: result.giftNo,
@@ -241,6 +251,7 @@ export default async function giftRoutes(app, { state, origin }) {
         }),
       }))
       gifts.markOrderGifted(orderId, result.giftNo)
+      creditReceiver(provider, gift.priceCents)
       gifts.addEffect(provider, {
         giftNo: result.giftNo,
         senderName: account.nickname,

@@ -4,10 +4,9 @@
 // password: it comes encrypted and is never logged.
 import { fail, ok } from '../../envelope.mjs'
 import { serverTimeText } from '../security/routes.mjs'
-import { WalletState, requestId } from '../wallet/routes.mjs'
+import { WalletState, fundPasswordRefusal, page, requestId } from '../wallet/routes.mjs'
 import { centsText } from '../wallet/state.mjs'
 
-const FUND_PASSWORD = /^\d{6}$/
 export const YOUTH_PREMIUM_REFUSAL = '青少年模式下暂不支持购买靓号'
 
 const noQuery = { type: 'object', additionalProperties: false }
@@ -22,12 +21,6 @@ const purchaseBody = object({ poolId: { type: 'string', pattern: '^[0-9]{1,12}$'
   'fundPassword',
   'requestId',
 ])
-
-const page = (rows, query) => {
-  const pageNum = Number(query.pageNum ?? 1)
-  const pageSize = Number(query.pageSize ?? 20)
-  return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
-}
 
 const wireEntry = ({ id, number, level, priceCents }) => ({
   id,
@@ -92,10 +85,8 @@ export default async function premiumIdRoutes(app, { state }) {
       const wallet = state.security.wallet(account)
       if (state.appSettings.current.features.walletEnabled !== true || wallet.walletStatus !== WalletState.active)
         return fail(500, '请先开通钱包并设置资金密码')
-      if (!FUND_PASSWORD.test(fundPassword)) return fail(500, '请输入 6 位数字资金密码')
-      const matches = state.security.fundPasswordMatches(account, fundPassword)
-      if (matches === null) return fail(500, '请先设置资金密码')
-      if (!matches) return fail(500, '资金密码错误')
+      const wrongPassword = fundPasswordRefusal(state, account, fundPassword)
+      if (wrongPassword) return fail(500, wrongPassword)
       const earlier = state.wallet.earlier(account, 'premiumId', id)
       if (earlier) return earlier.fingerprint === poolId ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')
 

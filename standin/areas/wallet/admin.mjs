@@ -13,7 +13,7 @@ import { TaxMethod, percentTextBasisPoints } from './tax.mjs'
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const cents = { type: 'integer', minimum: 0, maximum: 99_999_999_999 }
 const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const orderNo = { type: 'string', pattern: '^R[0-9]{14}$' }
+const orderNo = { type: 'string', pattern: '^R[0-9]{14,24}$' }
 
 const accountQuery = object({ username }, ['username'])
 const balanceBody = object({ username, balanceCents: cents }, ['username', 'balanceCents'])
@@ -28,10 +28,31 @@ const incomeBody = object(
   },
   ['username', 'changeCents'],
 )
+const logsBody = object(
+  {
+    username,
+    entries: {
+      type: 'array',
+      minItems: 1,
+      maxItems: 10_000,
+      items: object(
+        {
+          changeCents: { type: 'integer', minimum: -99_999_999_999, maximum: 99_999_999_999, not: { const: 0 } },
+          bizType: { type: 'string', pattern: '^[a-z_]{1,48}$' },
+          bizId: { type: 'string', maxLength: 64 },
+          remark: { type: 'string', maxLength: 100 },
+          createdAt: { type: 'string', pattern: '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' },
+        },
+        ['changeCents', 'bizType'],
+      ),
+    },
+  },
+  ['username', 'entries'],
+)
 const orderBody = object({ orderNo }, ['orderNo'])
 const withdrawDecision = object(
   {
-    withdrawNo: { type: 'string', pattern: '^W[0-9]{14}$' },
+    withdrawNo: { type: 'string', pattern: '^W[0-9]{14,24}$' },
     status: { enum: ['processing', 'paid', 'rejected', 'failed'] },
     reason: { type: 'string', maxLength: 200 },
   },
@@ -91,6 +112,19 @@ export default async function walletAdminRoutes(app, { state }) {
     return ok(overview(account))
   })
 
+  // Bills as the business behind them would post them (a long history for a demo or a
+  // benchmark); refused whole when any would take the balance below zero.
+  app.post('/wallet/logs', { schema: { body: logsBody } }, async (request) => {
+    const { username: name, entries } = request.body
+    const account = byName(name)
+    if (!account) return unknown(name)
+    let running = wallet.balance(account)
+    const overdrawn = entries.findIndex((entry) => (running += entry.changeCents) < 0)
+    if (overdrawn >= 0) return fail(400, `第 ${overdrawn + 1} 条流水会使余额为负`)
+    for (const entry of entries) wallet.post(account, entry)
+    return ok({ count: entries.length, balanceCents: wallet.balance(account) })
+  })
+
   // Income as the platform pays it (an order's settlement by default), taxable unless
   // exempt, locked for `lockDays` when given.
   app.post('/wallet/income', { schema: { body: incomeBody } }, async (request) => {
@@ -145,7 +179,7 @@ export default async function walletAdminRoutes(app, { state }) {
     if (!submission || state.security.wallet(account).kycStatus !== KycState.pending) return fail(409, '该账号没有审核中的实名资料')
     submission.status = status
     submission.reason = reason ?? ''
-    if (status === 'approved') approveIdentity(state, account, submission.birth)
+    if (status === 'approved') approveIdentity(state, account, submission.birth, submission.fullName)
     else rejectIdentity(state, account, submission.reason || '资料未通过审核')
     return ok(state.security.wallet(account))
   })

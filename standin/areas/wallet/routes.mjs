@@ -4,6 +4,7 @@
 // its withdrawals and transfers, and the rules. Transfers and withdrawals are taken once
 // per caller and request id. Bodies carrying a fund password, an identity or a card
 // number must come encrypted; nothing here logs a body or keeps such a value in the clear.
+import { timingSafeEqual } from 'node:crypto'
 import { fail, ok } from '../../envelope.mjs'
 import { inlineFileType } from '../files/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
@@ -31,7 +32,7 @@ const pageQuery = {
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
 }
 const idParams = object({ id: { type: 'string', pattern: '^[0-9]{1,12}$' } }, ['id'])
-const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14}$' } }, ['orderNo'])
+const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14,24}$' } }, ['orderNo'])
 
 const kycBody = object(
   { realName: { type: 'string', maxLength: 64 }, idCard: { type: 'string', maxLength: 32 }, idCardFrontOss: ossId, idCardBackOss: ossId },
@@ -90,11 +91,12 @@ const CATEGORY_TYPES = {
 
 export const maskedRealName = (name) => (name.length <= 1 ? name : `${name[0]}${'*'.repeat(name.length - 1)}`)
 const maskedCard = (number) => `${number.slice(0, 4)}${'*'.repeat(number.length - 8)}${number.slice(-4)}`
-const page = (rows, query) => {
+export const page = (rows, query) => {
   const pageNum = Number(query.pageNum ?? 1)
   const pageSize = Number(query.pageSize ?? 20)
   return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
 }
+const sameSecret = (a, b) => a.length === b.length && timingSafeEqual(Buffer.from(a), Buffer.from(b))
 const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
 
 export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, bizId, remark, title, createdAt }) => ({
@@ -110,19 +112,28 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
 })
 
 // An approved identity makes the wallet active; a minor gets youth mode by law.
+// The full name stays in the ledger for the bank card's holder check; the status shows it masked.
 export function approveIdentity(state, account, birth, realName) {
-  state.security.changeWallet(account, {
-    walletStatus: WalletState.active,
-    kycStatus: KycState.approved,
-    rejectReason: '',
-    ...(realName ? { realName: maskedRealName(realName) } : {}),
-  })
+  state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
+  state.wallet.setVerifiedName(account, realName)
   if (ageOn(birth, state.now()) < 18) state.youth.configure(account, { enabled: true, forced: true })
 }
 
 export function rejectIdentity(state, account, reason) {
   state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup, kycStatus: KycState.rejected, rejectReason: reason })
 }
+
+// The refusal of a fund-password step, else null.
+export function fundPasswordRefusal(state, account, password) {
+  if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
+  const matches = state.security.fundPasswordMatches(account, password)
+  if (matches === null) return '请先设置资金密码'
+  return matches ? null : '资金密码错误'
+}
+
+// The income identity: providers and order customer-service staff have one, else ''.
+export const incomeIdentity = (state, account) =>
+  state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
 
 export const accountOfKey = (state, key) => state.accounts.list().find((account) => String(account.id) === key) ?? null
 
@@ -134,17 +145,9 @@ export default async function walletRoutes(app, { state, origin }) {
   const statusOf = (account) => state.security.wallet(account)
   const usable = (account) => enabled() && statusOf(account).walletStatus === WalletState.active
 
-  // The income identity: providers and order customer-service staff have one.
-  const identityOf = (account) =>
-    state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
+  const identityOf = (account) => incomeIdentity(state, account)
 
-  // The refusal of a fund-password step, else null.
-  function passwordRefusal(account, password) {
-    if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
-    const matches = state.security.fundPasswordMatches(account, password)
-    if (matches === null) return '请先设置资金密码'
-    return matches ? null : '资金密码错误'
-  }
+  const passwordRefusal = (account, password) => fundPasswordRefusal(state, account, password)
   const unusable = (account) => {
     if (!enabled()) return '钱包功能暂未开放'
     return usable(account) ? null : '钱包未开通或暂不可用'
@@ -186,6 +189,7 @@ export default async function walletRoutes(app, { state, origin }) {
       if (!enabled()) return fail(500, '钱包功能暂未开放')
       const current = statusOf(account)
       if (current.walletStatus === WalletState.notOpened) return fail(500, '请先开通钱包')
+      if (current.walletStatus === WalletState.frozen) return fail(500, '钱包已冻结，请联系客服')
       if (!current.fundPasswordSet) return fail(500, '请先设置资金密码')
       if (current.kycStatus === KycState.approved) return fail(500, '已完成实名认证')
       if (current.kycStatus === KycState.pending) return fail(500, '实名资料正在审核，请勿重复提交')
@@ -217,7 +221,7 @@ export default async function walletRoutes(app, { state, origin }) {
         rejectReason: '',
       })
       // The operator's decision needs the birth date, never the number itself.
-      wallet.addKycSubmission({ ...submission, status: 'pending', reason: '', birth, accountId: String(account.id) })
+      wallet.addKycSubmission({ ...submission, status: 'pending', reason: '', birth, fullName: name, accountId: String(account.id) })
       return ok({ status: KycState.pending, message: '实名认证已提交' })
     }),
   )
@@ -234,7 +238,6 @@ export default async function walletRoutes(app, { state, origin }) {
         .filter((entry) => !beginTime || entry.createdAt >= beginTime)
         .filter((entry) => !direction || (direction === 'in' ? entry.changeCents > 0 : entry.changeCents < 0))
         .filter((entry) => !category || CATEGORY_TYPES[category](entry.bizType))
-        .toReversed()
       return ok(page(rows.map(wireLog), request.query))
     }),
   )
@@ -289,9 +292,9 @@ export default async function walletRoutes(app, { state, origin }) {
   // service, on loopback. Its secret in the address stands for the payer's session.
   const pageOrder = (orderNo, token) => {
     const order = wallet.rechargeOrder(orderNo)
-    return order && order.pageToken === token ? order : null
+    return order && sameSecret(order.pageToken, token) ? order : null
   }
-  const payPage = (reply, order, note = '') => {
+  const payPage = (reply, order) => {
     const pending = order.status === 'pending'
     const action = (name, label) =>
       `<form method="post" action="/pay/${order.orderNo}/${name}?t=${order.pageToken}"><button type="submit">${label}</button></form>`
@@ -302,7 +305,7 @@ export default async function walletRoutes(app, { state, origin }) {
     return `<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>奎洛支付</title>
 <style>body{font-family:sans-serif;max-width:360px;margin:48px auto;text-align:center}form{display:inline-block;margin:8px}button{padding:8px 24px;font-size:16px}</style></head>
 <body><h1>奎洛支付（演示）</h1><p>订单号 ${escapeHtml(order.orderNo)}</p><p>应付金额 ¥${centsText(order.amountCents)}</p>
-<p id="status">${escapeHtml(note || { pending: '等待支付', paid: '支付成功', closed: '订单已关闭' }[order.status])}</p>
+<p id="status">${escapeHtml({ pending: '等待支付', paid: '支付成功', closed: '订单已关闭' }[order.status])}</p>
 ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}` : ''}</body></html>`
   }
 
@@ -346,7 +349,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
       if (refused) return fail(500, refused)
       const number = accountNo.replace(/\s+/g, '')
       if (!/^\d{15,19}$/.test(number)) return fail(500, '请输入正确的银行卡号')
-      if (maskedRealName(accountName.trim()) !== current.realName) return fail(500, '仅支持持卡人与实名认证姓名一致的银行卡')
+      if (accountName.trim() !== wallet.verifiedName(account)) return fail(500, '仅支持持卡人与实名认证姓名一致的银行卡')
       if (!bankName.trim()) return fail(500, '请选择开户银行')
       // Only the masked number is kept: the bank pays out against its own record.
       const card = wallet.setPayout(account, {
@@ -459,7 +462,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
   }
 
   const incomeRefusal = (account) => {
-    if (!identityOf(account)) return fail(403, '提现仅限大神与订单客服的收益账户')
+    if (!identityOf(account)) return fail(403, '收益账户仅限大神与订单客服使用')
     const refused = unusable(account)
     return refused ? fail(500, refused) : null
   }

@@ -58,6 +58,7 @@ const emptyLedger = () => ({
   logs: [], // oldest first
   income: { taxableCents: 0, exemptCents: 0, locks: [], flows: [] },
   taxNoticeAccepted: false,
+  verifiedName: '',
   payout: null,
   withdrawals: [], // oldest first
   withholdings: [], // { withdrawalId, year, month, taxableCents, taxCents }
@@ -118,17 +119,21 @@ export function createWalletStore({ now }) {
     balance: (account) => ledgerOf(account).balanceCents,
     // One change of the balance with its log entry; null (and nothing changed) when a
     // debit would take the balance below zero.
-    post(account, { changeCents, bizType, bizId = '', remark = '', title = '', counterpart = null, fields = [] }) {
+    post(account, { changeCents, bizType, bizId = '', remark = '', title = '', counterpart = null, fields = [], createdAt = stamp() }) {
       const ledger = ledgerOf(account)
       const beforeCents = ledger.balanceCents
       const afterCents = beforeCents + changeCents
       if (afterCents < 0) return null
       ledger.balanceCents = afterCents
-      const entry = { id: nextId(), changeCents, beforeCents, afterCents, bizType, bizId, remark, title, createdAt: stamp(), counterpart, fields }
+      const entry = { id: nextId(), changeCents, beforeCents, afterCents, bizType, bizId, remark, title, createdAt, counterpart, fields }
       ledger.logs.push(entry)
       return entry
     },
-    logs: (account) => ledgerOf(account).logs,
+    // Newest first: by time, then by the order they were posted in.
+    logs: (account) =>
+      ledgerOf(account)
+        .logs.toReversed()
+        .sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0)),
     log: (account, id) => ledgerOf(account).logs.find((entry) => entry.id === id) ?? null,
 
     // ---- the income account ----
@@ -167,6 +172,11 @@ export function createWalletStore({ now }) {
       takeIncome(ledger, amountCents, true)
       addFlow(ledger, { bizType: 'income_transfer_out', title: '转入消费账户', changeCents: -amountCents })
       return store.post(account, { changeCents: amountCents, bizType: 'income_transfer_in', remark: '收益账户转入' })
+    },
+
+    verifiedName: (account) => ledgerOf(account).verifiedName,
+    setVerifiedName(account, name) {
+      ledgerOf(account).verifiedName = name
     },
 
     // ---- bank cards ----
@@ -263,7 +273,17 @@ export function createWalletStore({ now }) {
       if (order.status !== 'pending') return order
       order.status = 'paid'
       order.paidAt = now()
-      store.post(accountOf(order.owner), { changeCents: order.amountCents, bizType: 'recharge', bizId: order.orderNo, remark: '钱包充值' })
+      const channel = RECHARGE_CHANNELS.find((entry) => entry.code === order.channel)
+      store.post(accountOf(order.owner), {
+        changeCents: order.amountCents,
+        bizType: 'recharge',
+        bizId: order.orderNo,
+        remark: '钱包充值',
+        fields: [
+          { label: '支付方式', value: channel?.name ?? order.channel, copyable: false },
+          { label: '充值订单号', value: order.orderNo, copyable: true },
+        ],
+      })
       return order
     },
     closeRecharge(order) {
