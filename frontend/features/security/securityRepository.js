@@ -130,8 +130,6 @@ export function createAccountSecurityRepository(http) {
   // The code-sending calls without arguments: a GET whose envelope must succeed.
   const sendCode = (path, fallback) => attempt(fallback, async () => void decodeData(await get(path), fallback))
   const given = (value) => text(value) !== ''
-  // Bodies with a password or an SMS code for one go encrypted, never in the clear.
-  const encrypted = { headers: { isEncrypt: 'true' } }
 
   return {
     loadPolicy: () =>

@@ -2,3 +2,5 @@
 // fund password. Other areas mount the views through these lazy loaders.
 export const MeWalletView = () => import('./components/MeWalletView.vue')
 export const MeKycView = () => import('./components/MeKycView.vue')
+// Setting or changing the fund password (props `changing`; emits `close`, `done`).
+export const FundPasswordSetupDialog = () => import('./components/FundPasswordSetupDialog.vue')

@@ -118,12 +118,11 @@ describe('account security repository', () => {
       ['POST', '/app/setting/cancel', { smsCode: '555555', reason: '不再使用' }],
       ['PUT', '/app/setting/cancel/revoke', undefined],
     ])
-    // Every body with a password goes encrypted; the rest need not.
-    const put = (path) => http.calls.filter((call) => call.method === 'PUT' && call.path === path).map((call) => call.encrypted)
-    expect([put('/app/user/security/phone'), put('/app/user/security/password'), put('/app/user/security/fundPassword')]).toEqual([
-      [true, true],
-      [true],
-      [true],
+    expect(http.calls.filter((call) => call.encrypted).map(({ path }) => path)).toEqual([
+      '/app/user/security/phone',
+      '/app/user/security/phone',
+      '/app/user/security/password',
+      '/app/user/security/fundPassword',
     ])
   })
 

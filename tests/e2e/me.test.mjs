@@ -1,0 +1,167 @@
+// The "me" section in Chromium against the stand-in: the rail's entries per role, the
+// account and security page with a phone change that ends in a new sign-in, and premium
+// ids bought once even when the first answer is lost. Screenshots go to
+// test-results/e2e/ (copies are kept in docs/screenshots/).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { eventually, scaled } from './harness.mjs';
+import { closeStandin, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText, viewShown } from './marketplace.mjs';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+const railKeys = (page) => page.$$eval('[data-testid="me-rail"] [data-entry]', (buttons) => buttons.map((button) => button.dataset.entry));
+
+describe('the "me" section in Chromium against the stand-in', { timeout: scaled(170_000) }, () => {
+  let standin;
+  let shells = [];
+
+  async function signedIn(username, store = {}) {
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword, store });
+    await page.getByTestId('me-rail').waitFor();
+    return { shell, page };
+  }
+
+  async function openEntry(page, key) {
+    await page.getByTestId(`me-rail-${key}`).click();
+    await page.locator(`[data-testid="me-pane"][data-entry="${key}"]`).waitFor();
+  }
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    await stopShells(shells, t);
+    shells = [];
+  });
+  after(() => closeStandin(standin));
+
+  it('lists the entries each role may use: a buyer has "我买的服务", staff have neither it nor "绑定订单"', async () => {
+    const buyer = await signedIn('demo');
+    await eventually(() => railKeys(buyer.page), (keys) => keys.includes('wallet'), 'the wallet entry');
+    const keys = await railKeys(buyer.page);
+    assert.deepEqual(keys.slice(0, 2), ['orders', 'wallet']);
+    assert.ok(keys.includes('bind-order') && keys.includes('onboarding'));
+    await openEntry(buyer.page, 'decor');
+    await readyForPicture(buyer.page);
+    await screenshotThemes(buyer.page, 'me-rail');
+    await buyer.shell.stop();
+    shells = [];
+
+    await standin.setAppSettings({ features: { premiumIdPurchaseEnabled: false } });
+    const staff = await signedIn('staff');
+    await eventually(() => railKeys(staff.page), (keys) => keys.includes('wallet'), 'the wallet entry');
+    const staffKeys = await railKeys(staff.page);
+    for (const hidden of ['orders', 'bind-order', 'onboarding', 'premium-id']) assert.ok(!staffKeys.includes(hidden), `staff see no ${hidden}`);
+    assert.equal(await staff.page.getByTestId('workspace-rail-me').count(), 0, 'the rail replaces the single "我的" button');
+    await staff.page.getByTestId('me-rail-security').click();
+    await staff.page.locator('[data-testid="me-pane"][data-entry="security"]').waitFor();
+  });
+
+  it('changes the phone with codes to both numbers, then only "重新登录" leads on', async () => {
+    await standin.signin.setCaptchaEnabled(false);
+    const { page } = await signedIn('demo');
+    await openEntry(page, 'security');
+    // The wallet's status adds the identity item once it has come.
+    await page.getByTestId('security-item-kyc').waitFor();
+    assert.equal(await page.getByTestId('security-level').textContent(), '低');
+    await readyForPicture(page);
+    await screenshotThemes(page, 'me-security');
+
+    // The fund password row opens the wallet's dialog; closing it reloads the page.
+    await page.getByTestId('security-row-fund-password').click();
+    await page.getByTestId('fund-password-new').waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByTestId('fund-password-new').waitFor({ state: 'detached' });
+
+    await page.getByTestId('security-row-phone').click();
+    await page.getByTestId('change-phone-number').waitFor();
+    // The bound number is refused before any code goes out.
+    await page.getByTestId('change-phone-number').fill('13800000001');
+    await page.getByTestId('change-phone-send-new').click();
+    assert.equal(await toastText(page, 'warning'), '新手机号不能与当前手机号相同');
+
+    await page.getByTestId('change-phone-number').fill('13900000009');
+    await page.getByTestId('change-phone-send-new').click();
+    const smsCode = async (phone, purpose) => (await eventually(() => standin.sms.code(phone, purpose), (sent) => Boolean(sent?.code), `the ${purpose} code`)).code;
+    const newCode = await smsCode('13900000009', 'bind_phone_new');
+    await page.getByTestId('change-phone-send-current').click();
+    const currentCode = await smsCode('13800000001', 'security_phone');
+    await page.getByTestId('change-phone-new-code').fill(newCode);
+    await page.getByTestId('change-phone-current-code').fill(currentCode);
+    await screenshot(page, 'me-security-change-phone.png');
+    await page.getByTestId('change-phone-current-code').press('Enter');
+
+    const relogin = page.getByRole('button', { name: '重新登录' });
+    await relogin.waitFor();
+    // Escape does not close the dialog once the phone changed.
+    await page.keyboard.press('Escape');
+    assert.equal(await page.getByTestId('change-phone').count(), 1);
+    await screenshot(page, 'me-security-relogin.png');
+    await relogin.click();
+    await viewShown(page, 'login');
+    const { accounts } = await standin.state();
+    assert.equal(accounts.find((account) => account.username === 'demo').phonenumber, '13900000009');
+  });
+
+  it('buys a premium id once when the first answer is lost and the purchase is tried again', async () => {
+    const { page } = await signedIn('demo');
+    // An active wallet with a fund password and 100.00 beans.
+    const fundCode = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode')).data.code);
+    assert.equal(fundCode, 200);
+    const { code } = await eventually(() => standin.sms.code('13800000001', 'security_fund_password'), (sent) => Boolean(sent?.code), 'the fund password code');
+    const saved = await page.evaluate(
+      async (smsCode) =>
+        (await window.__quilloApi.http.put('/app/user/security/fundPassword', { newPassword: '135790', confirmPassword: '135790', smsCode }, { headers: { isEncrypt: 'true' } })).data.code,
+      code,
+    );
+    assert.equal(saved, 200);
+    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '3' } });
+    await standin.gifts.setBalance('demo', 10_000);
+
+    await openEntry(page, 'premium-id');
+    await page.getByTestId('premium-item-8008008').waitFor();
+    assert.equal(await page.getByTestId('premium-more').count(), 1, 'more than a page of numbers offers "加载更多"');
+    await readyForPicture(page);
+    await screenshotThemes(page, 'me-premium-ids');
+
+    await page.getByTestId('premium-item-8008008').click();
+    await page.getByTestId('premium-preview').waitFor();
+    assert.equal(await page.getByTestId('premium-preview-buy').textContent(), '确认购买并更换');
+    await screenshot(page, 'me-premium-preview.png');
+    await page.keyboard.press('Enter');
+
+    // The work is done but its answer comes only after the client gave up on it.
+    const patience = Math.min(scaled(3_000), 25_000);
+    const usual = await page.evaluate((ms) => {
+      const { http } = window.__quilloApi;
+      const before = http.defaults.timeout;
+      http.defaults.timeout = ms;
+      return before;
+    }, patience);
+    await standin.setFault('premiumId.purchase', { lose: 'delay', delayMs: patience * 2 });
+    const password = page.getByTestId('fund-password-input');
+    try {
+      await password.fill('135790');
+      await password.press('Enter');
+      assert.equal(await toastText(page, 'error'), '购买靓号失败');
+    } finally {
+      await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
+    }
+    // Tried again from the prompt that stayed: the same purchase, answered as the first.
+    await password.fill('135790');
+    await password.press('Enter');
+    assert.equal(await toastText(page, 'success'), '已更换为 8008008');
+    const { stats } = await standin.state();
+    assert.ok(stats.requests['POST /app/premiumId/purchase'] >= 2, 'the purchase was sent again');
+    await eventually(() => page.getByTestId('premium-current-number').textContent(), (number) => number === '8008008', 'the new number');
+
+    assert.equal(await standin.gifts.balance('8008008'), 10_000 - 8_800, 'charged once');
+    await page.getByTestId('premium-tab-history').click();
+    await page.getByTestId('premium-record').first().waitFor();
+    assert.equal(await page.getByTestId('premium-record').count(), 1);
+  });
+});
