@@ -8,6 +8,8 @@ import { http } from '../../api/http.js'
 import { currentUser } from '../../session/currentUser.js'
 
 export const LIST_TTL_MS = 360 * 60 * 1000
+// Payments carry the fund password: their bodies go encrypted.
+const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 
 export const GiftFallback = Object.freeze({
   list: '获取礼物列表失败',
