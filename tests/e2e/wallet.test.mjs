@@ -153,13 +153,19 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
   });
 
   it('a provider withdraws at the service figures, gets it back on rejection, and moves income once after a lost answer', async () => {
-    await standin.setAccountSecurity('provider', { wallet: { walletStatus: '3', kycStatus: '1', realName: '李*', kycPhotoRequired: false } });
+    await standin.setAccountSecurity('provider', { wallet: { walletStatus: '1', kycPhotoRequired: false } });
     await admin('POST', 'wallet/income', { username: 'provider', changeCents: 2_000_000 });
     await admin('PUT', 'wallet/balance', { username: 'provider', balanceCents: 0 });
     const { page } = await signedInShell(shells, { username: 'provider', password: settings.demoPassword });
     await openWallet(page);
-    await page.getByTestId('wallet-fund-password').click();
+    await page.getByTestId('wallet-step-set-password-action').click();
     await setFundPassword(standin, page, '13800000203');
+    await page.getByTestId('wallet-step-kyc-action').click();
+    await page.getByTestId('kyc-name').fill('李四');
+    await page.getByTestId('kyc-id').fill(ID_NUMBER);
+    await page.getByTestId('kyc-submit').click();
+    await page.getByTestId('kyc-approved').waitFor();
+    await openWallet(page);
 
     await page.getByTestId('wallet-tab-income').click();
     await page.getByTestId('wallet-income').waitFor();
@@ -169,6 +175,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     await page.getByTestId('income-withdraw').click();
     assert.equal(await toastText(page, 'warning'), '请先绑定银行卡，再申请提现');
     await page.getByTestId('wallet-payout').waitFor();
+    await page.getByTestId('payout-holder').fill('李四');
     await page.getByTestId('payout-bank').selectOption('招商银行');
     await page.getByTestId('payout-card').fill('6225880012345678');
     await page.getByTestId('payout-next').click();
