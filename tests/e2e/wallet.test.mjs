@@ -203,7 +203,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     await screenshotThemes(page, 'wallet-withdraw');
     await page.getByTestId('withdraw-confirm').click();
     await enterFundPassword(page);
-    assert.equal(await toastText(page, 'success'), '提现申请已提交');
+    await page.locator('.toast-item.success .toast-message', { hasText: '提现申请已提交' }).first().waitFor();
 
     const applied = await walletOf('provider');
     const [record] = applied.withdrawals;
