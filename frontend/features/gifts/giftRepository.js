@@ -7,10 +7,9 @@ import { decodeData, decodeObject, int, objects, text, toWorkbenchError, StaffWo
 import { http } from '../../api/http.js'
 import { currentUser } from '../../session/currentUser.js'
 
-// A gift is paid with the fund password, which travels only in an encrypted body.
-const ENCRYPTED = Object.freeze({ headers: { isEncrypt: 'true' } })
-
 export const LIST_TTL_MS = 360 * 60 * 1000
+// Payments carry the fund password: their bodies go encrypted.
+const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 
 export const GiftFallback = Object.freeze({
   list: '获取礼物列表失败',

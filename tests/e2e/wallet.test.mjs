@@ -1,0 +1,243 @@
+// The wallet in Chromium against the stand-in: a buyer opens the wallet, sets the fund
+// password with the SMS code, passes real-name verification and recharges through a
+// payment order the payment service settles (a second one, paid only after the wait gave
+// up, found by the manual re-check); a provider with income binds a card, withdraws with
+// the tax notice at the service's own figures, gets principal and tax back when the
+// operator rejects, and moves income whose first answer was lost, charged once.
+// Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { eventually, scaled } from './harness.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+const ADMIN = new URL('/__admin/', runtime.baseUrls[0]);
+const FUND_PASSWORD = '135790';
+// A synthetic resident identity number of an adult (born 1990-01-01), check character computed.
+const ID_NUMBER = (() => {
+  const body = '11010519900101123';
+  const weights = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2];
+  const sum = [...body].reduce((total, digit, index) => total + Number(digit) * weights[index], 0);
+  return body + '10X98765432'[sum % 11];
+})();
+
+// The wallet admin calls of the stand-in.
+async function admin(method, path, body) {
+  const response = await fetch(new URL(path, ADMIN), {
+    method,
+    headers: body ? { 'content-type': 'application/json' } : {},
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  const envelope = await response.json();
+  assert.equal(envelope.code, 200, `${path}: ${envelope.msg}`);
+  return envelope.data;
+}
+const walletOf = (username) => admin('GET', `wallet?username=${username}`);
+
+const text = async (page, testId) => (await page.getByTestId(testId).first().textContent()).trim();
+
+async function openWallet(page) {
+  await page.getByTestId('me-rail-wallet').click();
+  await page.getByTestId('me-wallet').waitFor();
+}
+
+// The fund password dialog of a money step.
+async function enterFundPassword(page) {
+  await page.getByTestId('fund-password-input').fill(FUND_PASSWORD);
+  await page.getByTestId('fund-password-submit').click();
+}
+
+// The fund password set through its dialog with the code the SMS service sent.
+async function setFundPassword(standin, page, phone) {
+  await page.getByTestId('fund-password-setup').waitFor();
+  await page.getByTestId('fund-password-send-code').click();
+  const { code } = await eventually(
+    () => standin.sms.code(phone, 'security_fund_password').catch(() => null),
+    (answer) => Boolean(answer?.code),
+    'the fund password SMS code',
+  );
+  await page.getByTestId('fund-password-new').fill(FUND_PASSWORD);
+  await page.getByTestId('fund-password-confirm').fill(FUND_PASSWORD);
+  await page.getByTestId('fund-password-code').fill(code);
+  await page.getByTestId('fund-password-save').click();
+  await page.getByTestId('fund-password-setup').waitFor({ state: 'detached' });
+}
+
+const pendingOrder = async (username) => (await admin('GET', `wallet/recharges?username=${username}`)).find((order) => order.status === 'pending');
+
+describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }, () => {
+  let standin;
+  let shells = [];
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    await stopShells(shells, t);
+    shells = [];
+  });
+  after(() => closeStandin(standin));
+
+  it('a buyer opens the wallet, passes verification and recharges through payment orders', async () => {
+    await standin.setAccountSecurity('demo', { wallet: { kycPhotoRequired: false } });
+    await admin('PUT', 'wallet/balance', { username: 'demo', balanceCents: 0 });
+    const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    await openWallet(page);
+
+    await page.getByTestId('wallet-setup').waitFor();
+    await readyForPicture(page, '[data-testid="me-wallet"]');
+    await screenshotThemes(page, 'wallet-setup');
+    await page.getByTestId('wallet-step-open-action').click();
+    assert.equal(await toastText(page, 'success'), '钱包已开通，请继续完成安全设置');
+    await page.getByTestId('wallet-step-set-password-action').click();
+    await setFundPassword(standin, page, '13800000001');
+    await page.getByTestId('wallet-step-kyc-action').click();
+
+    await page.getByTestId('kyc-form').waitFor();
+    await page.getByTestId('kyc-name').fill('张三');
+    await page.getByTestId('kyc-id').fill(`${ID_NUMBER.slice(0, 17)}0`);
+    await page.getByTestId('kyc-submit').click();
+    // A wrong check character is refused here, before any request.
+    assert.equal(await text(page, 'kyc-error'), '身份证号码格式不正确');
+    await page.getByTestId('kyc-id').fill(ID_NUMBER);
+    await readyForPicture(page, '[data-testid="me-kyc"]');
+    await screenshotThemes(page, 'wallet-kyc');
+    await page.getByTestId('kyc-submit').click();
+    await page.getByTestId('kyc-approved').waitFor();
+    assert.equal((await walletOf('demo')).status.kycStatus, '1');
+
+    await openWallet(page);
+    await page.getByTestId('wallet-account').waitFor();
+    assert.equal(await text(page, 'wallet-balance'), '0.00');
+
+    // A recharge of 100 the payment service settles while the dialog waits.
+    await page.getByTestId('wallet-recharge-open').click();
+    await page.getByTestId('recharge-quick-100').click();
+    await page.getByTestId('recharge-submit').click();
+    await page.getByTestId('recharge-qr').waitFor();
+    const first = await pendingOrder('demo');
+    assert.equal(first.amountCents, 10000);
+    await readyForPicture(page, '[data-testid="wallet-recharge"]');
+    await screenshotThemes(page, 'wallet-recharge');
+    await admin('POST', 'wallet/recharges/settle', { orderNo: first.orderNo });
+    await page.getByTestId('recharge-done').waitFor({ timeout: scaled(15_000) });
+    await page.getByTestId('recharge-finish').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="wallet-balance"]')?.textContent.trim() === '100.00');
+    await page.waitForFunction(() => document.querySelector('[data-testid="bill-title"]')?.textContent.trim() === '钱包充值');
+    assert.equal(await text(page, 'bill-amount'), '+100.00 金豆');
+    await readyForPicture(page, '[data-testid="me-wallet"]');
+    await screenshotThemes(page, 'wallet');
+
+    // A second one paid only after the five-minute wait gave up: the manual re-check finds it.
+    await page.clock.install();
+    await page.getByTestId('wallet-recharge-open').click();
+    await page.getByTestId('recharge-amount').fill('50');
+    await page.getByTestId('recharge-submit').click();
+    await page.getByTestId('recharge-qr').waitFor();
+    await page.clock.fastForward(300_000);
+    await page.getByTestId('recharge-timeout').waitFor();
+    assert.equal(await text(page, 'recharge-timeout'), '等待超时，如已完成支付请点「我已支付，刷新结果」');
+    await page.getByTestId('recharge-recheck').click();
+    assert.equal(await toastText(page, 'error').catch(() => ''), '');
+    await page.waitForFunction(() => document.querySelector('[data-testid="recharge-timeout"]')?.textContent === '暂未确认到账，请完成支付后再刷新');
+    await admin('POST', 'wallet/recharges/settle', { orderNo: (await pendingOrder('demo')).orderNo });
+    await page.getByTestId('recharge-recheck').click();
+    await page.getByTestId('recharge-done').waitFor();
+    await page.getByTestId('recharge-finish').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="wallet-balance"]')?.textContent.trim() === '150.00');
+    assert.equal((await walletOf('demo')).balanceCents, 15000);
+  });
+
+  it('a provider withdraws at the service figures, gets it back on rejection, and moves income once after a lost answer', async () => {
+    await standin.setAccountSecurity('provider', { wallet: { walletStatus: '1', kycPhotoRequired: false } });
+    await admin('POST', 'wallet/income', { username: 'provider', changeCents: 2_000_000 });
+    await admin('PUT', 'wallet/balance', { username: 'provider', balanceCents: 0 });
+    const { page } = await signedInShell(shells, { username: 'provider', password: settings.demoPassword });
+    await openWallet(page);
+    await page.getByTestId('wallet-step-set-password-action').click();
+    await setFundPassword(standin, page, '13800000203');
+    await page.getByTestId('wallet-step-kyc-action').click();
+    await page.getByTestId('kyc-name').fill('李四');
+    await page.getByTestId('kyc-id').fill(ID_NUMBER);
+    await page.getByTestId('kyc-submit').click();
+    await page.getByTestId('kyc-approved').waitFor();
+    await openWallet(page);
+
+    await page.getByTestId('wallet-tab-income').click();
+    await page.getByTestId('wallet-income').waitFor();
+    assert.equal(await text(page, 'income-total'), '¥20000.00');
+
+    // Without a card the withdrawal asks for one first.
+    await page.getByTestId('income-withdraw').click();
+    assert.equal(await toastText(page, 'warning'), '请先绑定银行卡，再申请提现');
+    await page.getByTestId('wallet-payout').waitFor();
+    await page.getByTestId('payout-holder').fill('李四');
+    await page.getByTestId('payout-bank').selectOption('招商银行');
+    await page.getByTestId('payout-card').fill('6225880012345678');
+    await page.getByTestId('payout-next').click();
+    await enterFundPassword(page);
+    await page.getByTestId('wallet-payout').waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.querySelector('[data-testid="income-card"]')?.textContent.includes('尾号5678'));
+
+    await page.getByTestId('income-withdraw').click();
+    await page.getByTestId('wallet-withdraw').waitFor();
+    await page.getByTestId('withdraw-amount').fill('20000.01');
+    await page.getByTestId('withdraw-preview-run').click();
+    assert.equal(await text(page, 'withdraw-error'), '收益账户余额不足');
+    await page.getByTestId('withdraw-amount').fill('10000');
+    await page.getByTestId('withdraw-preview-run').click();
+    assert.equal(await text(page, 'withdraw-error'), '请先阅读并勾选确认税费说明');
+    await page.getByTestId('tax-notice-check').check();
+    await page.getByTestId('withdraw-preview-run').click();
+    await page.getByTestId('withdraw-preview').waitFor();
+    const shown = {
+      fee: await text(page, 'withdraw-preview-fee'),
+      tax: await text(page, 'withdraw-preview-tax'),
+      actual: await text(page, 'withdraw-preview-actual'),
+    };
+    await readyForPicture(page, '[data-testid="wallet-withdraw"]');
+    await screenshotThemes(page, 'wallet-withdraw');
+    await page.getByTestId('withdraw-confirm').click();
+    await enterFundPassword(page);
+    await page.locator('.toast-item.success .toast-message', { hasText: '提现申请已提交' }).first().waitFor();
+
+    const applied = await walletOf('provider');
+    const [record] = applied.withdrawals;
+    const yuan = (cents) => `¥${(cents / 100).toFixed(2)}`;
+    assert.deepEqual(shown, { fee: yuan(record.feeCents), tax: yuan(record.taxCents), actual: yuan(record.actualCents) });
+    assert.equal(record.amountCents, 1_000_000);
+    assert.ok(record.taxCents > 0, 'a taxable withdrawal of 10,000 withholds tax');
+    assert.equal(applied.income.withdrawableCents, 1_000_000);
+
+    // The operator rejects: principal and tax come back.
+    await admin('POST', 'wallet/withdrawals/decide', { withdrawNo: record.withdrawNo, status: 'rejected', reason: '银行卡信息有误' });
+    await page.getByTestId('wallet-refresh').click();
+    await page.getByTestId('wallet-tab-income').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid="income-withdrawable"]')?.textContent.trim() === '¥20000.00');
+    await page.getByTestId('income-tab-records').click();
+    assert.equal(await text(page, 'withdraw-record-state'), '已驳回并退款');
+    assert.equal((await walletOf('provider')).income.withdrawableCents, 2_000_000);
+
+    // A transfer whose answer comes only after the client gave up waiting (the browser
+    // repeats a request whose connection merely closed): the retry carries the same
+    // request id and is answered with the first result.
+    await standin.setFault('wallet.incomeTransfer', { lose: 'delay', delayMs: 25_000 });
+    await page.getByTestId('income-transfer').click();
+    await page.getByTestId('transfer-amount').fill('100');
+    await page.getByTestId('transfer-next').click();
+    await enterFundPassword(page);
+    await page.getByTestId('transfer-error').waitFor({ timeout: scaled(40_000) });
+    assert.match(await text(page, 'transfer-error'), /结果待确认/);
+    await page.getByTestId('transfer-next').click();
+    await enterFundPassword(page);
+    await page.getByTestId('wallet-transfer').waitFor({ state: 'detached' });
+    const moved = await walletOf('provider');
+    assert.equal(moved.balanceCents, 10_000);
+    assert.equal(moved.income.withdrawableCents, 1_990_000);
+    assert.equal(moved.logs.filter((entry) => entry.bizType === 'income_transfer_in').length, 1);
+  });
+});
