@@ -18,13 +18,12 @@
 // --trace FILE (a Chrome trace of the last run's scrolling, for the Performance panel);
 // other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { existsSync, readFileSync } from 'node:fs'
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { settingsFromEnv } from '../standin/settings.mjs'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, standinOnLine, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { benchStandin, intOption } from './shellBench.mjs'
 
 const MESSAGES = 2000
 const PAGE = 20
@@ -34,14 +33,6 @@ const MEMORY_GOAL = 1.5
 const SCROLL_TIMEOUT_MS = 240_000
 const PEER = 'bench_view_peer'
 const OTHER = 'bench_view_other'
-
-function intOption(argv, name, fallback) {
-  const at = argv.indexOf(name)
-  if (at < 0) return fallback
-  const value = Number(argv[at + 1])
-  if (!Number.isInteger(value) || value < 1) throw new Error(`${name} needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
-  return value
-}
 
 // A longest task of 0 is a run without long-task entries.
 const taskText = (ms, digits = 0) => (ms > 0 ? `${ms.toFixed(digits)} ms` : `none over ${LONG_TASK_GOAL_MS} ms`)
@@ -157,14 +148,7 @@ const traceAt = argv.indexOf('--trace')
 const traceFile = traceAt < 0 ? '' : argv[traceAt + 1]
 if (traceAt >= 0 && !traceFile) throw new Error('--trace needs a file name')
 if (back + PAGE > MESSAGES) throw new Error(`--back takes at most ${MESSAGES - PAGE}`)
-const settings = settingsFromEnv()
-if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
-  console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
-  process.exit(1)
-}
-const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
-const line = new URL(runtime.baseUrls[0])
-const standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword })
+const { settings, line, standin } = await benchStandin()
 
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-convview-'))
 const shell = new Harness()

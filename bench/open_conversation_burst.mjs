@@ -15,13 +15,12 @@
 // Options: --messages N (default 10000), --parallel N (pushes in flight, default 32); other
 // options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { existsSync, readFileSync } from 'node:fs'
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { settingsFromEnv } from '../standin/settings.mjs'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, standinOnLine, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { benchStandin, intOption } from './shellBench.mjs'
 
 const REST_GOAL_MS = 10_000
 const LONG_TASK_GOAL_MS = 100
@@ -32,14 +31,6 @@ const REST_TIMEOUT_MS = 900_000
 const OPEN_PEER = 'bench_burst_open'
 const QUIET_PEER = 'bench_burst_quiet'
 const IDLE_PEER = 'bench_burst_idle'
-
-function intOption(argv, name, fallback) {
-  const at = argv.indexOf(name)
-  if (at < 0) return fallback
-  const value = Number(argv[at + 1])
-  if (!Number.isInteger(value) || value < 1) throw new Error(`${name} needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
-  return value
-}
 
 // In the page: starts counting long tasks.
 function watchTasks() {
@@ -89,14 +80,7 @@ async function untilRest({ conversationId, lastId, drawn, frames, timeoutMs }) {
 const argv = process.argv.slice(2)
 const messages = intOption(argv, '--messages', 10_000)
 const parallel = intOption(argv, '--parallel', 32)
-const settings = settingsFromEnv()
-if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
-  console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
-  process.exit(1)
-}
-const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
-const line = new URL(runtime.baseUrls[0])
-const standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword })
+const { settings, standin } = await benchStandin()
 
 const text = (to, body) => ({ conversationType: 'C2C', to, type: 'TIMTextElem', payload: { text: body } })
 

@@ -9,26 +9,17 @@
 // Median of each over the runs; each run opens the wallet page anew.
 // Options: --runs N (default 5); other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { existsSync, readFileSync } from 'node:fs'
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { settingsFromEnv } from '../standin/settings.mjs'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, standinOnLine, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { benchStandin, intOption } from './shellBench.mjs'
 
 const BILLS = 5000
 const FIRST_ROWS_GOAL_MS = 150
 const LONG_TASK_GOAL_MS = 50
 const PAGE_TIMEOUT_MS = 240_000
-
-function intOption(argv, name, fallback) {
-  const at = argv.indexOf(name)
-  if (at < 0) return fallback
-  const value = Number(argv[at + 1])
-  if (!Number.isInteger(value) || value < 1) throw new Error(`${name} needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
-  return value
-}
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b)
@@ -95,14 +86,7 @@ async function pageToEnd(timeoutMs) {
 
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
-const settings = settingsFromEnv()
-if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
-  console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
-  process.exit(1)
-}
-const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
-const line = new URL(runtime.baseUrls[0])
-const standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword })
+const { settings, line, standin } = await benchStandin()
 
 // The admin API's balance setting writes one bill per change.
 async function seedBills(username, count) {
