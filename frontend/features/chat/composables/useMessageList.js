@@ -31,7 +31,8 @@ export function useMessageList(props, emit) {
   let resizeObserver = null
   let disposed = false
 
-  const rows = useMessageRows({ viewport, isDisposed: () => disposed })
+  // Arrived rows drawn a few a frame: the list stays at its end while it follows it.
+  const rows = useMessageRows({ viewport, isDisposed: () => disposed, arrivalsDrawn: () => stuck.value && scrollToEnd() })
 
   const conversationKind = computed(() => props.conversation?.kind ?? 'c2c')
   const title = computed(() => props.conversation?.title || '对方')
@@ -126,10 +127,22 @@ export function useMessageList(props, emit) {
       const oldFirst = previous[0]?.messageID
       const at = oldFirst && !initialPending && !props.jumping ? next.findIndex((message) => message.messageID === oldFirst) : -1
       if (at > 0) rows.stagePrepended(next.slice(0, at).map((message) => message.messageID))
+      if (!initialPending && !props.jumping) rows.stageArrived(arrivedIds(previous, next), () => new Set(next.map((message) => message.messageID)))
       nextTick(afterMessagesChanged)
     },
     { flush: 'pre' },
   )
+
+  // The ids after the previous last message, when the list's last message is new.
+  function arrivedIds(previous, next) {
+    const lastBefore = previous.at(-1)?.messageID
+    const last = next.at(-1)?.messageID
+    if (!lastBefore || !last || last === lastBefore) return []
+    const at = next.findIndex((message) => message.messageID === lastBefore)
+    if (at >= 0) return next.slice(at + 1).map((message) => message.messageID)
+    const before = new Set(previous.map((message) => message.messageID))
+    return before.has(last) ? [] : next.filter((message) => !before.has(message.messageID)).map((message) => message.messageID)
+  }
 
   function afterMessagesChanged() {
     const snapshot = before
