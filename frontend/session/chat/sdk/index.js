@@ -39,8 +39,7 @@ const CATCH_UP_SLICE_FRAMES = 250
 // page was busy: an answer may be queued behind the work, so the ping is asked once more.
 const BUSY_LATENESS_SHARE = 0.05
 const BUSY_LATENESS_FLOOR_MS = 250
-const nextTask = () =>
-  typeof globalThis.scheduler?.yield === 'function' ? globalThis.scheduler.yield() : new Promise((resolve) => setTimeout(resolve, 0))
+const nextTask = () => (typeof globalThis.scheduler?.yield === 'function' ? globalThis.scheduler.yield() : new Promise((resolve) => setTimeout(resolve, 0)))
 const UPLOAD_PLUGIN = 'tim-upload-plugin'
 const KICKED_CLOSE_CODE = 4001
 const SIG_CODES = new Set([70001, 70002, 70003])
