@@ -101,6 +101,13 @@ export function useMessageList(props, emit) {
 
   const closeMenu = () => (menu.value = null)
 
+  // The reader stays where the content is: the list no longer follows its end (it does again
+  // once the user scrolls back down to it).
+  function holdReadingPosition() {
+    following = null
+    stuck.value = false
+  }
+
   // The cache keeps the open conversation's window only while its end shows.
   watch(stuck, (atEnd) => props.onAtEnd?.(atEnd), { flush: 'sync' })
 
@@ -285,6 +292,7 @@ export function useMessageList(props, emit) {
     returnLatest,
     focusMessage,
     scrollToEnd,
+    holdReadingPosition,
     openMessageMenu,
     openAvatarMenu,
     onMenuAction,
