@@ -32,9 +32,11 @@ const ok = (data) => ({ code: 0, data })
 export const DEFAULT_BACKOFF = Object.freeze({ baseMs: 1000, maxMs: 60_000, stableMs: 30_000 })
 export const DEFAULT_HEARTBEAT = Object.freeze({ intervalMs: 20_000, deadlineMs: 10_000 })
 const LINK_LOST_CLOSE_CODE = 4000
-// A catch-up slice ends after this long or this many pushes, whichever comes first.
+// A catch-up slice ends after this long or this many pushes, whichever comes first; received
+// messages that follow each other go out in events of at most this many.
 const CATCH_UP_SLICE_MS = 8
 const CATCH_UP_SLICE_FRAMES = 250
+const CATCH_UP_EVENT_MESSAGES = 50
 // A deadline that fires this late (a share of the deadline, at least the floor) means the
 // page was busy: an answer may be queued behind the work, so the ping is asked once more.
 const BUSY_LATENESS_SHARE = 0.05
@@ -116,6 +118,8 @@ export function createChatSdk(options = {}) {
     apply: (frame) => applyPush(frame),
     fetchMissed: fetchMissedPushes,
     holdMs: settings.gapHoldMs,
+    now: settings.now,
+    nextTask: settings.nextTask,
   })
   const seenSeq = () => (pushes.position === null ? {} : { lastSeq: pushes.position })
 
@@ -363,6 +367,8 @@ export function createChatSdk(options = {}) {
         if (!plainObject(frame) || !pushes.take(frame)) continue
         if (frame.event === EVENT.MESSAGE_RECEIVED) {
           if (Array.isArray(frame.data)) received.push(...frame.data)
+          if (received.length >= CATCH_UP_EVENT_MESSAGES) flushReceived()
+          if (session !== current) return false
         } else {
           flushReceived()
           if (frame.event === EVENT.CONVERSATION_LIST_UPDATED) listChanged = mergeConversations(frame.data) !== null || listChanged
