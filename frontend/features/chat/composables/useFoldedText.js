@@ -9,8 +9,8 @@ import { computed, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import { foldedSegments, messageTextChunks, segmentPieces, tokenizeMessageText } from '../bubbles/textTokens.js'
 
 export const LONG_TEXT_LENGTH = 1000
-const PIECE_CHARS = 2000
-const PIECE_SEGMENTS = 200
+const PIECE_CHARS = 8000
+const PIECE_SEGMENTS = 800
 
 function nextFrame(step) {
   const id = requestAnimationFrame(step)
