@@ -88,9 +88,7 @@ describe('push sequence', () => {
     const sequence = createPushSequence({
       apply: (f) => applied.push(f.seq),
       fetchMissed: async (after) =>
-        after === 10
-          ? { frames: Array.from({ length: 590 }, (_, i) => frame(11 + i)), seq: 601 }
-          : { frames: [frame(603)], seq: 604 },
+        after === 10 ? { frames: Array.from({ length: 590 }, (_, i) => frame(11 + i)), seq: 601 } : { frames: [frame(603)], seq: 604 },
       // Each reading of the clock costs a millisecond, so slices end by time.
       now: () => (clock += 1),
       nextTask: () => {
