@@ -406,10 +406,13 @@ export function createChatSdk(options = {}) {
   // Signs in on the open socket; pushes arriving meanwhile wait for the reply's catch-up.
   async function loginRequest(params) {
     held = []
+    const current = session
     try {
       const reply = await request('login', params)
-      // Pushes keep waiting until the catch-up's slices are all applied.
+      // Pushes keep waiting until the catch-up's slices are all applied; a session that
+      // ended meanwhile takes none of them.
       const resync = await catchUp(reply)
+      if (session !== current) return resync
       const waiting = held
       held = null
       for (const frame of waiting) onPush(frame)

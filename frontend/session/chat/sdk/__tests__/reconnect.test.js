@@ -299,8 +299,15 @@ describe('a reconnect catch-up of many pushes', () => {
 
   it('stops applying when the session ends halfway', async () => {
     const missed = Array.from({ length: 2000 }, (_, i) => received(i + 1))
-    const { got, tasks } = await reconnectWith(missed, { onTask: (n, _network, sdk) => n === 3 && sdk.logout() })
+    const { got, tasks } = await reconnectWith(missed, {
+      onTask: (n, network, sdk) => {
+        // A live push waiting behind the catch-up is dropped with it.
+        if (n === 1) network.made.at(-1).push(received(2001))
+        if (n === 3) sdk.logout()
+      },
+    })
     expect(tasks).toHaveLength(3)
+    expect(got).not.toContain('m2001')
     expect(got.length).toBe(tasks[2])
     expect(got.length).toBeLessThan(2000)
   })
