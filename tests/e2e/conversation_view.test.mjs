@@ -244,7 +244,7 @@ describe('the conversation view against the stand-in', { timeout: scaled(180_000
       () => drawn().then(({ length }) => length),
       (length) => length === LONG.length,
       'the whole text drawn',
-      // Some 170 frames of drawing, one piece each.
+      // Some 45 frames of drawing, one piece each.
       { timeout: 60_000 },
     )
     assert.deepEqual(await drawn(), { length: LONG.length, links: 16_667, last: '13800138' })

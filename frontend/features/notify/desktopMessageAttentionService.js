@@ -223,9 +223,28 @@ export class DesktopMessageAttentionService {
     await Promise.all([this.#hidePopup(), this.#updateIndicators()])
   }
 
+  // One count on its way to the shell at a time: counts given meanwhile collapse into the
+  // newest, sent once the one on its way is answered, so a burst of changes costs the shell
+  // two calls and the tray always ends on the last count. Resolves once that one was sent.
   syncTopBarUnread(count) {
-    const value = Math.max(0, Math.floor(Number(count)) || 0)
-    return quietly(() => setMainTrayUnreadCount(value))
+    this.#trayCountWaiting = Math.max(0, Math.floor(Number(count)) || 0)
+    this.#trayCountSending ??= this.#sendTrayCounts()
+    return this.#trayCountSending
+  }
+
+  #trayCountWaiting = null
+  #trayCountSending = null
+
+  async #sendTrayCounts() {
+    try {
+      while (this.#trayCountWaiting !== null) {
+        const value = this.#trayCountWaiting
+        this.#trayCountWaiting = null
+        await quietly(() => setMainTrayUnreadCount(value))
+      }
+    } finally {
+      this.#trayCountSending = null
+    }
   }
 
   dispose() {

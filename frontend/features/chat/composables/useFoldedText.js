@@ -11,6 +11,9 @@ import { foldedSegments, messageTextChunks, segmentPieces, tokenizeMessageText }
 export const LONG_TEXT_LENGTH = 1000
 const PIECE_CHARS = 2000
 const PIECE_SEGMENTS = 200
+// Pieces drawn per frame after the first: a frame's cost is mostly the browser's work on
+// the text already drawn, so fewer frames with more each draw the text sooner.
+const PIECES_PER_FRAME = 4
 
 function nextFrame(step) {
   const id = requestAnimationFrame(step)
@@ -45,20 +48,21 @@ export function useFoldedText(source, keyword, { limit = LONG_TEXT_LENGTH, sched
     const queue = segmentPieces(messageTextChunks(value, word), { chars: PIECE_CHARS, count: PIECE_SEGMENTS })
     let drawn = []
     drawing.value = true
-    // One piece a frame: what costs is drawing a piece's elements, after this step.
-    const step = () => {
+    // A few pieces a frame: what costs is drawing their elements, after this step.
+    const step = (count = PIECES_PER_FRAME) => {
       cancel = null
-      const next = queue.next()
-      if (next.done) {
+      const added = []
+      for (let next = queue.next(); !next.done; next = added.length < count ? queue.next() : { done: true }) added.push(next.value)
+      if (!added.length) {
         drawing.value = false
         return
       }
-      drawn = drawn.concat([next.value])
+      drawn = drawn.concat(added)
       pieces.value = drawn
-      cancel = schedule(step)
+      cancel = schedule(() => step())
     }
-    // The first piece is drawn at once, so the bubble never shrinks on "展开".
-    step()
+    // The first piece alone is drawn at once, so the bubble never shrinks on "展开".
+    step(1)
   }
 
   watch([source, keyword, expanded], draw, { immediate: true })

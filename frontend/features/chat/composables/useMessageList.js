@@ -32,7 +32,8 @@ export function useMessageList(props, emit) {
   let resizeObserver = null
   let disposed = false
 
-  const rows = useMessageRows({ viewport, isDisposed: () => disposed })
+  // Arrived rows drawn a few a frame: the list stays at its end while it follows it.
+  const rows = useMessageRows({ viewport, isDisposed: () => disposed, arrivalsDrawn: () => stuck.value && scrollToEnd() })
 
   const conversationKind = computed(() => props.conversation?.kind ?? 'c2c')
   const title = computed(() => props.conversation?.title || '对方')
@@ -102,6 +103,13 @@ export function useMessageList(props, emit) {
 
   const closeMenu = () => (menu.value = null)
 
+  // The reader stays where the content is: the list no longer follows its end (it does again
+  // once the user scrolls back down to it).
+  function holdReadingPosition() {
+    following = null
+    stuck.value = false
+  }
+
   // The cache keeps the open conversation's window only while its end shows.
   watch(stuck, (atEnd) => props.onAtEnd?.(atEnd), { flush: 'sync' })
 
@@ -128,10 +136,22 @@ export function useMessageList(props, emit) {
       const oldFirst = previous[0]?.messageID
       const at = oldFirst && !initialPending && !props.jumping ? next.findIndex((message) => message.messageID === oldFirst) : -1
       if (at > 0) rows.stagePrepended(next.slice(0, at).map((message) => message.messageID))
+      if (!initialPending && !props.jumping) rows.stageArrived(arrivedIds(previous, next), () => new Set(next.map((message) => message.messageID)))
       nextTick(afterMessagesChanged)
     },
     { flush: 'pre' },
   )
+
+  // The ids after the previous last message, when the list's last message is new.
+  function arrivedIds(previous, next) {
+    const lastBefore = previous.at(-1)?.messageID
+    const last = next.at(-1)?.messageID
+    if (!lastBefore || !last || last === lastBefore) return []
+    const at = next.findIndex((message) => message.messageID === lastBefore)
+    if (at >= 0) return next.slice(at + 1).map((message) => message.messageID)
+    const before = new Set(previous.map((message) => message.messageID))
+    return before.has(last) ? [] : next.filter((message) => !before.has(message.messageID)).map((message) => message.messageID)
+  }
 
   function afterMessagesChanged() {
     const snapshot = before
@@ -282,6 +302,7 @@ export function useMessageList(props, emit) {
     returnLatest,
     focusMessage,
     scrollToEnd,
+    holdReadingPosition,
     openMessageMenu,
     openAvatarMenu,
     onMenuAction,

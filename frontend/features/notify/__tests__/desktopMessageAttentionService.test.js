@@ -293,6 +293,34 @@ describe('the tray icon and the taskbar', () => {
   })
 })
 
+describe('the tray count', () => {
+  it('collapses a burst of counts into one call behind the one on its way, ending on the last count', async () => {
+    const calls = []
+    let fail = true
+    installFakeShell({
+      label: 'main',
+      handlers: {
+        set_main_tray_unread_count: ({ count }) => {
+          calls.push(count)
+          // The first call fails: what follows is still delivered.
+          if (fail) {
+            fail = false
+            throw new Error('tray busy')
+          }
+        },
+      },
+    })
+    const { service } = attention()
+    const sent = Array.from({ length: 500 }, (_, i) => service.syncTopBarUnread(i + 1))
+    await Promise.all(sent)
+    expect(calls).toEqual([1, 500])
+    // A later change goes out again, and a repeat after an answered call as well.
+    await service.syncTopBarUnread(7)
+    await service.syncTopBarUnread(0)
+    expect(calls).toEqual([1, 500, 7, 0])
+  })
+})
+
 describe('the main window side at start-up', () => {
   it('drops an earlier run`s stored state and routes the tray, popup, focus and lock events to the service', async () => {
     vi.useRealTimers()

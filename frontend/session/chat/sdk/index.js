@@ -8,7 +8,9 @@
  * signature, replays the pushes it missed (by the service's per-user sequence, each once)
  * and emits SDK_READY again. SDK_NOT_READY comes only after logout or a kick-out.
  * A socket can also die without a close (a sleeping router, a hung service): a ping that
- * gets no answer by its deadline counts as a loss. Pushes are applied in the service's
+ * gets no answer by its deadline counts as a loss, unless frames came meanwhile or the page
+ * was too busy to hear the answer. A reconnect's catch-up is applied in slices across tasks,
+ * so thousands of missed pushes never hold the page in one. Pushes are applied in the service's
  * order: one that overtook another waits for it, and a gap that stays open is fetched
  * (pushSequence.js).
  */
@@ -30,6 +32,16 @@ const ok = (data) => ({ code: 0, data })
 export const DEFAULT_BACKOFF = Object.freeze({ baseMs: 1000, maxMs: 60_000, stableMs: 30_000 })
 export const DEFAULT_HEARTBEAT = Object.freeze({ intervalMs: 20_000, deadlineMs: 10_000 })
 const LINK_LOST_CLOSE_CODE = 4000
+// A catch-up slice ends after this long or this many pushes, whichever comes first; received
+// messages that follow each other go out in events of at most this many.
+const CATCH_UP_SLICE_MS = 8
+const CATCH_UP_SLICE_FRAMES = 250
+const CATCH_UP_EVENT_MESSAGES = 50
+// A deadline that fires this late (a share of the deadline, at least the floor) means the
+// page was busy: an answer may be queued behind the work, so the ping is asked once more.
+const BUSY_LATENESS_SHARE = 0.05
+const BUSY_LATENESS_FLOOR_MS = 250
+const nextTask = () => (typeof globalThis.scheduler?.yield === 'function' ? globalThis.scheduler.yield() : new Promise((resolve) => setTimeout(resolve, 0)))
 const UPLOAD_PLUGIN = 'tim-upload-plugin'
 const KICKED_CLOSE_CODE = 4001
 const SIG_CODES = new Set([70001, 70002, 70003])
@@ -61,6 +73,8 @@ const conversationOrder = (a, b) => Number(b.isPinned === true) - Number(a.isPin
  *                     drops the link and reconnects
  *   requestTimeoutMs  a request without a reply by then fails with TIMEOUT
  *   gapHoldMs         how long a push ahead of a gap waits before the gap is fetched
+ *   now               the clock of slices and deadlines (default performance.now or Date.now)
+ *   nextTask          resolves in a later task: where a catch-up slice gives the page back
  */
 export function createChatSdk(options = {}) {
   const settings = {
@@ -69,6 +83,8 @@ export function createChatSdk(options = {}) {
     requestTimeoutMs: 15_000,
     gapHoldMs: GAP_HOLD_MS,
     random: Math.random,
+    now: typeof globalThis.performance?.now === 'function' ? () => globalThis.performance.now() : () => Date.now(),
+    nextTask,
     ...options,
     backoff: { ...DEFAULT_BACKOFF, ...options.backoff },
     heartbeat: { ...DEFAULT_HEARTBEAT, ...options.heartbeat },
@@ -90,6 +106,8 @@ export function createChatSdk(options = {}) {
   let reconnecting = false
   let heartbeatTimer = null
   let stableTimer = null
+  // When the socket last delivered a frame: a link that delivers is alive, answered or not.
+  let lastFrameAt = -Infinity
   // Pushes that come while a login waits for its reply: applied after what it missed.
   let held = null
   // The user's whole conversation list, in order: loaded at sign-in, then kept by the
@@ -100,6 +118,8 @@ export function createChatSdk(options = {}) {
     apply: (frame) => applyPush(frame),
     fetchMissed: fetchMissedPushes,
     holdMs: settings.gapHoldMs,
+    now: settings.now,
+    nextTask: settings.nextTask,
   })
   const seenSeq = () => (pushes.position === null ? {} : { lastSeq: pushes.position })
 
@@ -196,6 +216,7 @@ export function createChatSdk(options = {}) {
   }
 
   function onFrame(raw) {
+    lastFrameAt = settings.now()
     let frame
     try {
       frame = JSON.parse(typeof raw === 'string' ? raw : String(raw))
@@ -244,18 +265,26 @@ export function createChatSdk(options = {}) {
     stableTimer = null
   }
 
-  function scheduleBeat(generation) {
+  function scheduleBeat(generation, delayMs = settings.heartbeat.intervalMs, graced = false) {
     heartbeatTimer = setTimeout(async () => {
       heartbeatTimer = null
+      const { deadlineMs } = settings.heartbeat
+      const sentAt = settings.now()
       try {
-        await request('ping', {}, settings.heartbeat.deadlineMs)
+        await request('ping', {}, deadlineMs)
       } catch (error) {
         // Any other failure is a close the socket reports itself.
-        if (generation === socketGeneration && error.code === LAYER_CODES.TIMEOUT) linkLost()
+        if (generation !== socketGeneration || error.code !== LAYER_CODES.TIMEOUT) return
+        // Frames came after the ping: the answer is only behind them. A deadline heard late
+        // means the page was busy and the answer may still be queued: asked once more.
+        const delivered = lastFrameAt > sentAt
+        const late = settings.now() - sentAt - deadlineMs > Math.max(BUSY_LATENESS_FLOOR_MS, deadlineMs * BUSY_LATENESS_SHARE)
+        if (delivered || (late && !graced)) scheduleBeat(generation, 0, !delivered)
+        else linkLost()
         return
       }
       if (generation === socketGeneration) scheduleBeat(generation)
-    }, settings.heartbeat.intervalMs)
+    }, delayMs)
   }
 
   // The socket stays open but nothing comes back: given up as a lost one would be.
@@ -286,6 +315,8 @@ export function createChatSdk(options = {}) {
       const resync = await loginRequest({ userID: current.userID, userSig: current.userSig, ...seenSeq() })
       if (session !== current) return
       if (resync) await initialSync()
+      // Lost again while the catch-up ran: its close was this attempt's to handle.
+      if (!socket) throw new ChatSdkError(LAYER_CODES.NOT_CONNECTED, '与聊天服务的连接已断开')
       linkUp()
       ready = true
       emit(EVENT.NET_STATE_CHANGE, { state: TYPES.NET_STATE_CONNECTED })
@@ -305,20 +336,50 @@ export function createChatSdk(options = {}) {
     }
   }
 
-  // Applies the pushes a reconnect missed, in order; lists and counts only once at the end.
-  // Gives whether the service asks for a full reload instead.
-  function catchUp(reply) {
+  // Applies the pushes a reconnect missed, in order and each once; lists and counts only once
+  // at the end. A slice of them per task: received messages that follow each other within a
+  // slice go out as one event. Gives whether the service asks for a full reload instead;
+  // stops where it is when the session ends.
+  async function catchUp(reply) {
     if (reply?.resync) {
       pushes.reset(reply.seq)
       return true
     }
+    const current = session
+    const missed = Array.isArray(reply?.missed) ? reply.missed : []
     let listChanged = false
     let unread = null
-    for (const frame of reply?.missed ?? []) {
-      if (!plainObject(frame) || !pushes.take(frame)) continue
-      if (frame.event === EVENT.CONVERSATION_LIST_UPDATED) listChanged = mergeConversations(frame.data) !== null || listChanged
-      else if (frame.event === EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED) unread = frame
-      else applyPush(frame)
+    let at = 0
+    while (at < missed.length) {
+      if (at > 0) {
+        await settings.nextTask()
+        if (session !== current) return false
+      }
+      const started = settings.now()
+      let received = []
+      const flushReceived = () => {
+        if (received.length > 0) applyPush({ event: EVENT.MESSAGE_RECEIVED, data: received })
+        received = []
+      }
+      for (let taken = 0; at < missed.length && taken < CATCH_UP_SLICE_FRAMES; taken += 1) {
+        const frame = missed[at]
+        at += 1
+        if (!plainObject(frame) || !pushes.take(frame)) continue
+        if (frame.event === EVENT.MESSAGE_RECEIVED) {
+          if (Array.isArray(frame.data)) received.push(...frame.data)
+          if (received.length >= CATCH_UP_EVENT_MESSAGES) flushReceived()
+          if (session !== current) return false
+        } else {
+          flushReceived()
+          if (frame.event === EVENT.CONVERSATION_LIST_UPDATED) listChanged = mergeConversations(frame.data) !== null || listChanged
+          else if (frame.event === EVENT.TOTAL_UNREAD_MESSAGE_COUNT_UPDATED) unread = frame
+          else applyPush(frame)
+          if (session !== current) return false
+        }
+        if (settings.now() - started >= CATCH_UP_SLICE_MS) break
+      }
+      flushReceived()
+      if (session !== current) return false
     }
     if (listChanged) emitConversations()
     if (unread) applyPush(unread)
@@ -345,11 +406,15 @@ export function createChatSdk(options = {}) {
   // Signs in on the open socket; pushes arriving meanwhile wait for the reply's catch-up.
   async function loginRequest(params) {
     held = []
+    const current = session
     try {
       const reply = await request('login', params)
+      // Pushes keep waiting until the catch-up's slices are all applied; a session that
+      // ended meanwhile takes none of them.
+      const resync = await catchUp(reply)
+      if (session !== current) return resync
       const waiting = held
       held = null
-      const resync = catchUp(reply)
       for (const frame of waiting) onPush(frame)
       return resync
     } finally {

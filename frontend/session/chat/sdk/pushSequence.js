@@ -4,13 +4,23 @@
 // the service. What the service cannot give any more is given up, so nothing waits for
 // ever behind it.
 export const GAP_HOLD_MS = 1000
+// A fetched gap is applied in slices of this long, each in a task of its own.
+const FILL_SLICE_MS = 8
 
 /**
  * apply(frame): applies one push; fetchMissed(afterSeq) -> {frames, seq, resync}: the
  * service's pushes after afterSeq, in order (resync: it no longer has them; the caller
- * reloaded instead and the sequence goes on from seq); timers: setTimeout/clearTimeout.
+ * reloaded instead and the sequence goes on from seq); timers: setTimeout/clearTimeout;
+ * now() and nextTask() (resolves in a later task) pace the applying of a fetched gap.
  */
-export function createPushSequence({ apply, fetchMissed, holdMs = GAP_HOLD_MS, timers = globalThis }) {
+export function createPushSequence({
+  apply,
+  fetchMissed,
+  holdMs = GAP_HOLD_MS,
+  timers = globalThis,
+  now = () => Date.now(),
+  nextTask = () => new Promise((resolve) => timers.setTimeout(resolve, 0)),
+}) {
   let position = null // the number of the last push applied
   const held = new Map() // number -> push that came ahead of a gap
   let timer = null
@@ -70,12 +80,31 @@ export function createPushSequence({ apply, fetchMissed, holdMs = GAP_HOLD_MS, t
     // Not answered (the socket went): try again later; a reconnect's catch-up may come first.
     if (!answer) return armTimer()
     if (answer.resync) return reset(answer.seq)
-    for (const frame of answer.frames ?? []) push(frame)
-    // The service gave what it had: what is still missing will not come.
+    // Pushes arriving meanwhile take their place by number, so nothing is applied twice.
+    fetching = true
+    try {
+      let started = now()
+      for (const frame of answer.frames ?? []) {
+        push(frame)
+        if (now() - started < FILL_SLICE_MS) continue
+        await nextTask()
+        if (mine !== generation) return
+        started = now()
+      }
+    } finally {
+      fetching = false
+    }
+    // The service gave what it had up to its number: what is still missing there will not
+    // come. Pushes held past it came while the gap was applied and wait as any would.
+    const upTo = Number.isInteger(answer.seq) ? answer.seq : Infinity
     while (held.size > 0) {
-      position = Math.min(...held.keys()) - 1
+      const first = Math.min(...held.keys())
+      if (first > upTo + 1) break
+      position = first - 1
       release()
     }
+    if (upTo !== Infinity && position !== null && position < upTo) position = upTo
+    armTimer()
   }
 
   // From here on the sequence goes on from `seq`; held pushes after it stay.

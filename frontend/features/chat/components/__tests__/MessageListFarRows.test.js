@@ -225,3 +225,77 @@ describe('the keyboard over rows far from the viewport', () => {
     expect(row('m2').tabIndex).toBe(-1)
   })
 })
+
+describe('a large arrival at the end', () => {
+  // Frames run when the test says; every row drawn in full is 50 px high, the viewport 500.
+  let frames = []
+  const runFrame = async () => {
+    for (const frame of frames.splice(0)) frame(0)
+    for (let i = 0; i < 3; i++) await nextTick()
+  }
+  beforeEach(() => {
+    frames = []
+    vi.stubGlobal('requestAnimationFrame', (fn) => frames.push(fn))
+    vi.stubGlobal('cancelAnimationFrame', () => {})
+  })
+  const range = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => from + i)
+  const ids = (from, to) => range(from, to).map((n) => `m${n}`)
+
+  async function openAtEnd(numbers) {
+    const view = mount(MessageList, { conversation: c2c, messages: numbers.map(textMessage) })
+    const el = view.root.querySelector('[data-testid="message-list-viewport"]')
+    let top = 0
+    const height = () => rowIds(view.root).length * 50
+    Object.defineProperty(el, 'scrollTop', {
+      configurable: true,
+      get: () => top,
+      set: (value) => {
+        top = Math.max(0, Math.min(value, height() - 500))
+      },
+    })
+    Object.defineProperty(el, 'scrollHeight', { configurable: true, get: height })
+    Object.defineProperty(el, 'clientHeight', { configurable: true, get: () => 500 })
+    el.scrollTo = ({ top: to }) => (el.scrollTop = to)
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    for (let i = 0; i < 3; i++) await runFrame()
+    await vi.advanceTimersByTimeAsync(150)
+    vi.useRealTimers()
+    await runFrame()
+    return { ...view, el, atEnd: () => top === height() - 500 }
+  }
+
+  it('draws the newest rows at once and the rest a few a frame, newest first, following the end', async () => {
+    const { root, state, atEnd } = await openAtEnd(range(1, 20))
+    expect(atEnd()).toBe(true)
+    state.messages = range(1, 40).map(textMessage)
+    await nextTick()
+    await nextTick()
+    expect(rowIds(root)).toEqual([...ids(1, 20), ...ids(36, 40)])
+    expect(atEnd()).toBe(true)
+    await runFrame()
+    expect(rowIds(root)).toEqual([...ids(1, 20), ...ids(31, 40)])
+    expect(atEnd()).toBe(true)
+    for (let i = 0; i < 3; i++) await runFrame()
+    expect(rowIds(root)).toEqual(ids(1, 40))
+    expect(atEnd()).toBe(true)
+    expect(frames).toHaveLength(0)
+  })
+
+  it('drops from its queue the rows the window cut, and draws a few arrivals at once', async () => {
+    const { root, state } = await openAtEnd(range(1, 10))
+    // The window moved past every row shown: all 40 are new.
+    state.messages = range(21, 60).map(textMessage)
+    await nextTick()
+    await nextTick()
+    expect(rowIds(root)).toEqual(ids(56, 60))
+    await runFrame()
+    // Cut again before the rest were drawn, with three more at the end drawn at once.
+    state.messages = range(44, 63).map(textMessage)
+    await nextTick()
+    await nextTick()
+    expect(rowIds(root)).toEqual(ids(51, 63))
+    for (let i = 0; i < 3; i++) await runFrame()
+    expect(rowIds(root)).toEqual(ids(44, 63))
+    expect(frames).toHaveLength(0)
+  })
+})

@@ -55,16 +55,21 @@ describe('useFoldedText', () => {
     const first = view.pieces.value.length
     expect(drawnText(view.pieces.value).length).toBeGreaterThanOrEqual(100)
     expect(drawnText(view.pieces.value).length).toBeLessThan(LONG.length)
+    // One piece at the press, a few a frame after it.
+    expect(first).toBe(1)
     let frameCount = 0
+    const added = []
     while (view.clock.pending()) {
       const before = view.pieces.value
       view.clock.run()
       frameCount++
+      added.push(view.pieces.value.length - before.length)
       // Pieces drawn before stay the same objects: their components are not drawn again.
       expect(view.pieces.value.slice(0, before.length)).toEqual(before)
       expect(view.pieces.value.slice(0, before.length).every((piece, i) => piece === before[i])).toBe(true)
     }
     expect(frameCount).toBeGreaterThan(0)
+    expect(Math.max(...added)).toBe(4)
     expect(view.pieces.value.length).toBeGreaterThan(first)
     expect(drawnText(view.pieces.value)).toBe(LONG)
     expect(

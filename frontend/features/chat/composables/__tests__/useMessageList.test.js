@@ -113,6 +113,35 @@ describe('messages arriving at the end', () => {
     expect(list.pendingNew.value).toBe(prompt)
   })
 
+  // Content that grows under the reader (a long text drawn piece by piece once expanded).
+  it.each([
+    ['follows its end as the content grows', false, 2500],
+    ['stays where the reader is once the reading position is held', true, 1500],
+  ])('the list at its end %s', async (_, hold, top) => {
+    let resized = null
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback) {
+          resized = callback
+        }
+        observe() {}
+        disconnect() {}
+      },
+    )
+    try {
+      const { list, el, box, scrollTo } = await setup()
+      list.attach()
+      scrollTo(1500)
+      if (hold) list.holdReadingPosition()
+      box.height = 3000
+      resized([])
+      expect([el.scrollTop, list.atEnd.value]).toEqual([top, !hold])
+    } finally {
+      vi.unstubAllGlobals()
+    }
+  })
+
   it('adds to the count, and "back to the latest" clears it and scrolls down', async () => {
     const { props, list, el, events, scrollTo } = await setup()
     scrollTo(200)

@@ -81,6 +81,34 @@ describe('push sequence', () => {
     expect(sequence.position).toBe(21)
   })
 
+  it('applies a large fetched gap across tasks; pushes arriving meanwhile keep their order and wait for a gap of their own', async () => {
+    const applied = []
+    const tasks = []
+    let clock = 0
+    const sequence = createPushSequence({
+      apply: (f) => applied.push(f.seq),
+      fetchMissed: async (after) =>
+        after === 10 ? { frames: Array.from({ length: 590 }, (_, i) => frame(11 + i)), seq: 601 } : { frames: [frame(603)], seq: 604 },
+      // Each reading of the clock costs a millisecond, so slices end by time.
+      now: () => (clock += 1),
+      nextTask: () => {
+        tasks.push(applied.length)
+        // While the gap is applied: the next live push, one past a new gap, and a repeat.
+        if (tasks.length === 2) [602, 604, 300].forEach((seq) => sequence.push(frame(seq)))
+        return new Promise((resolve) => setTimeout(resolve, 0))
+      },
+    })
+    sequence.reset(10)
+    sequence.push(frame(601))
+    await vi.advanceTimersByTimeAsync(GAP_HOLD_MS + 100)
+    expect(tasks.length).toBeGreaterThan(10)
+    // 603 may still be on its way: 604 waits for it rather than being let through.
+    expect(applied).toEqual(Array.from({ length: 592 }, (_, i) => 11 + i))
+    await vi.advanceTimersByTimeAsync(GAP_HOLD_MS)
+    expect(applied.slice(-2)).toEqual([603, 604])
+    expect(new Set(applied).size).toBe(applied.length)
+  })
+
   it('forgets what it held when cleared, and asks nothing after', async () => {
     const { sequence, applied, asked } = setup()
     sequence.push(frame(12))

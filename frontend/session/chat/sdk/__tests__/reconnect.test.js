@@ -204,3 +204,111 @@ describe('heartbeat', () => {
     expect(network.made).toHaveLength(1)
   })
 })
+
+describe('a busy page and its heartbeat', () => {
+  beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] }))
+  afterEach(() => vi.useRealTimers())
+
+  const { intervalMs, deadlineMs } = DEFAULT_HEARTBEAT
+
+  // The ping goes unanswered; meanwhile the page either hears frames or is held up so long
+  // that the deadline fires late. Either way the link gets one more ping, and is dropped
+  // only when that one too goes unanswered on a quiet, prompt page.
+  it.each([
+    ['frames delivered after the ping', (socket) => socket.push({ event: EVENT.MESSAGE_RECEIVED, data: [], seq: 1 }), 0],
+    ['the deadline heard late', () => {}, 5000],
+  ])('keeps a link whose answer may only be queued (%s)', async (_, meanwhile, lateMs) => {
+    let skew = 0
+    const network = scriptedNetwork()
+    const sdk = createChatSdk({
+      socketUrl: URL,
+      WebSocket: network.WebSocket,
+      backoff: { baseMs: 100, maxMs: 100 },
+      random: () => 0,
+      now: () => Date.now() + skew,
+    })
+    await sdk.login({ userID: 'alice', userSig: 'sig' })
+    const socket = network.made[0]
+    socket.silence()
+    await vi.advanceTimersByTimeAsync(intervalMs + deadlineMs / 2)
+    meanwhile(socket)
+    skew = lateMs
+    await vi.advanceTimersByTimeAsync(deadlineMs / 2 + 1)
+    skew = 0
+    // Asked again at once rather than dropped.
+    expect(socket.sent.filter((op) => op === 'ping')).toHaveLength(2)
+    expect(network.made).toHaveLength(1)
+    expect(sdk.isReady()).toBe(true)
+    await vi.advanceTimersByTimeAsync(deadlineMs)
+    expect(socket.readyState).toBe(3)
+    expect(sdk.isReady()).toBe(false)
+  })
+})
+
+describe('a reconnect catch-up of many pushes', () => {
+  afterEach(() => vi.useRealTimers())
+
+  const received = (seq) => ({ event: EVENT.MESSAGE_RECEIVED, data: [{ ID: `m${seq}`, conversationID: 'C2Cbob' }], seq })
+
+  async function reconnectWith(missed, { onTask } = {}) {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
+    const network = scriptedNetwork()
+    const tasks = []
+    const got = []
+    let clock = 0
+    const sdk = createChatSdk({
+      socketUrl: URL,
+      WebSocket: network.WebSocket,
+      backoff: { baseMs: 100, maxMs: 100 },
+      random: () => 0,
+      // Each reading of the clock costs a millisecond, so slices end by time.
+      now: () => (clock += 1),
+      nextTask: () => {
+        tasks.push(got.length)
+        onTask?.(tasks.length, network, sdk)
+        return new Promise((resolve) => setTimeout(resolve, 0))
+      },
+    })
+    sdk.on(EVENT.MESSAGE_RECEIVED, (event) => got.push(...event.data.map((m) => m.ID)))
+    await sdk.login({ userID: 'alice', userSig: 'sig' })
+    network.answers.login = { userID: 'alice', seq: missed.at(-1)?.seq ?? 0, resync: false, missed }
+    network.made[0].lose()
+    // Each slice waits a timer tick; well inside the first heartbeat.
+    await vi.advanceTimersByTimeAsync(5000)
+    return { network, sdk, tasks, got }
+  }
+
+  it('applies them in slices across tasks, in order and each once, with live pushes after them', async () => {
+    const missed = Array.from({ length: 2000 }, (_, i) => received(i + 1))
+    // A repeated push and a repeated message id are applied once.
+    missed.splice(500, 0, received(400))
+    missed.push({ event: EVENT.MESSAGE_RECEIVED, data: [{ ID: 'm7', conversationID: 'C2Cbob' }], seq: 2001 })
+    const { tasks, got, sdk } = await reconnectWith(missed, {
+      onTask: (n, network) => {
+        // Live pushes while the catch-up runs: a new one and one it already holds.
+        if (n === 1) network.made.at(-1).push(received(2002))
+        if (n === 2) network.made.at(-1).push(received(1999))
+      },
+    })
+    expect(got).toEqual([...Array.from({ length: 2000 }, (_, i) => `m${i + 1}`), 'm2002'])
+    // Many tasks, each taking only part of the backlog.
+    expect(tasks.length).toBeGreaterThan(10)
+    expect(Math.max(...tasks.map((count, i) => count - (tasks[i - 1] ?? 0)))).toBeLessThanOrEqual(250)
+    expect(sdk.isReady()).toBe(true)
+  })
+
+  it('stops applying when the session ends halfway', async () => {
+    const missed = Array.from({ length: 2000 }, (_, i) => received(i + 1))
+    const { got, tasks } = await reconnectWith(missed, {
+      onTask: (n, network, sdk) => {
+        // A live push waiting behind the catch-up is dropped with it.
+        if (n === 1) network.made.at(-1).push(received(2001))
+        if (n === 3) sdk.logout()
+      },
+    })
+    expect(tasks).toHaveLength(3)
+    expect(got).not.toContain('m2001')
+    expect(got.length).toBe(tasks[2])
+    expect(got.length).toBeLessThan(2000)
+  })
+})

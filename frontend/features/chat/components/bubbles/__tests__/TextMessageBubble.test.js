@@ -115,6 +115,22 @@ describe('TextMessageBubble long text', () => {
     expect(body()).not.toContain('到此为止')
   })
 
+  it('asks the list to leave the reader where "展开" was pressed, only when expanding', async () => {
+    const holdReadingPosition = vi.fn()
+    const { root } = mount(
+      TextMessageBubble,
+      { message: { messageID: 'm1', isSelf: false, status: 'success', timestampMs: 0, text: LONG } },
+      { provide: { messageListContext: { holdReadingPosition } } },
+    )
+    await settle()
+    const fold = root.querySelector('[data-testid="bubble-text-fold"]')
+    fold.click()
+    await settle()
+    fold.click()
+    await settle()
+    expect(holdReadingPosition).toHaveBeenCalledTimes(1)
+  })
+
   it('draws a text at the fold length whole, without the control', async () => {
     const root = await draw('字'.repeat(1000))
     expect([root.querySelector('.qb-text-body').textContent, root.querySelector('[data-testid="bubble-text-fold"]')]).toEqual(['字'.repeat(1000), null])
