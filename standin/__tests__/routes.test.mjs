@@ -506,6 +506,7 @@ const MALFORMED = {
   'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
   'POST /__admin/chat/push-faults': { send: 'json', cases: [['missing mode', { userID: 'alice' }, '缺少参数 mode']] },
   'POST /__admin/chat/silence': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
+  'POST /__admin/chat/read': { send: 'json', cases: [['missing conversation', { userID: 'a' }, '缺少参数 conversationID']] },
   'POST /__admin/signin/captcha': { send: 'json', cases: [['not a flag', { enabled: 'yes' }, '参数 enabled 应为 boolean']] },
   'GET /__admin/signin/captcha': { send: 'path', cases: [['missing uuid', '/__admin/signin/captcha', '缺少参数 uuid']] },
   'POST /__admin/signin/register-config': {
