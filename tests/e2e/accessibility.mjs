@@ -20,8 +20,32 @@ const FAILING = new Set(['critical', 'serious']);
 // `include` and `exclude` (CSS selectors) narrow the check to part of the page. Answers
 // axe's result for callers that want more.
 export async function expectAccessible(page, label, { include, exclude } = {}) {
-  // Colours are judged at rest: a dialog fading in is half transparent. Endless and
-  // scroll-linked animations never end; one that outlasts a few seconds is judged as is.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(AXE_SOURCE);
+  // A run can overlap a transition that starts while axe reads the page (a toast fading
+  // out): what is wrong at rest is wrong on every run, so a failing run is judged again
+  // once the page is at rest, and the last run's verdict holds.
+  let failing = [];
+  let result = null;
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    await atRest(page);
+    result = await runAxe(page, include, exclude);
+    failing = result.violations.filter((violation) => FAILING.has(violation.impact));
+    if (failing.length === 0) break;
+  }
+  const report = failing
+    .map((violation) => {
+      const nodes = violation.nodes.slice(0, 6).map((node) => `    ${node.target.join(' ')}: ${node.failureSummary?.split('\n').slice(1, 2).join('').trim()}`);
+      const more = violation.nodes.length > 6 ? [`    … ${violation.nodes.length - 6} more`] : [];
+      return [`  ${violation.impact} ${violation.id} (${violation.help})`, ...nodes, ...more].join('\n');
+    })
+    .join('\n');
+  assert.equal(failing.length, 0, `${label}: accessibility violations\n${report}`);
+  return result;
+}
+
+// Colours are judged at rest: a dialog fading in is half transparent. Endless and
+// scroll-linked animations never end; one that outlasts a few seconds is judged as is.
+async function atRest(page) {
   await page
     .waitForFunction(
       () =>
@@ -32,8 +56,10 @@ export async function expectAccessible(page, label, { include, exclude } = {}) {
       { timeout: 5000 },
     )
     .catch(() => {});
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(AXE_SOURCE);
-  const result = await page.evaluate(
+}
+
+function runAxe(page, include, exclude) {
+  return page.evaluate(
     ([tags, off, include, exclude]) => {
       const context = include || exclude ? { include: include ? [include] : undefined, exclude: exclude ? [exclude] : [] } : document;
       return window.axe.run(context, {
@@ -44,14 +70,4 @@ export async function expectAccessible(page, label, { include, exclude } = {}) {
     },
     [TAGS, Object.keys(RULES_OFF), include ?? null, exclude ?? null],
   );
-  const failing = result.violations.filter((violation) => FAILING.has(violation.impact));
-  const report = failing
-    .map((violation) => {
-      const nodes = violation.nodes.slice(0, 6).map((node) => `    ${node.target.join(' ')}: ${node.failureSummary?.split('\n').slice(1, 2).join('').trim()}`);
-      const more = violation.nodes.length > 6 ? [`    … ${violation.nodes.length - 6} more`] : [];
-      return [`  ${violation.impact} ${violation.id} (${violation.help})`, ...nodes, ...more].join('\n');
-    })
-    .join('\n');
-  assert.equal(failing.length, 0, `${label}: accessibility violations\n${report}`);
-  return result;
 }

@@ -214,7 +214,7 @@ export const DARK_THEME = Object.freeze({
   '--theme-text-soft': '#b4c2d2',
   '--theme-danger': '#fca5a5',
   '--theme-danger-soft': 'rgba(248, 113, 113, 0.16)',
-  '--theme-warning': '#f59e0b',
+  '--theme-warning': '#fbbf24',
   '--theme-warning-soft': 'rgba(245, 158, 11, 0.18)',
   '--theme-success': '#4ade80',
   '--theme-success-soft': 'rgba(74, 222, 128, 0.16)',
