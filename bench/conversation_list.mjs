@@ -20,7 +20,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption } from './shellBench.mjs'
+import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
 
 const CONVERSATIONS = 5000
 const LONG_TASK_GOAL_MS = 50
@@ -171,6 +171,8 @@ try {
   )
   console.log(`#summary\tconversation list first paint (ms)\t${paintMs.toFixed(0)}`)
   console.log(`#summary\tconversation list longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  if (longestMs >= LONG_TASK_GOAL_MS) missedGoal(`conversation list: longest task scrolling ${longestMs.toFixed(0)} ms, goal under ${LONG_TASK_GOAL_MS} ms`)
+  if (topMs > 2 * FRAME_MS) missedGoal(`conversation list: new message to its row on top ${topMs.toFixed(0)} ms, goal within 2 frames`)
   console.log(`#summary\tconversation list new message to top (ms)\t${topMs.toFixed(0)}\t${(2 * FRAME_MS).toFixed(0)}\t${(topMs / (2 * FRAME_MS)).toFixed(2)}`)
 } finally {
   await shell.stop()

@@ -23,7 +23,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption } from './shellBench.mjs'
+import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
 
 const MESSAGES = 2000
 const PAGE = 20
@@ -263,6 +263,9 @@ try {
       ? `#summary\tconversation view longest task scrolling back (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`
       : `#summary\tconversation view longest task scrolling back (ms)\t<${LONG_TASK_GOAL_MS}\t${LONG_TASK_GOAL_MS}\t<1`,
   )
+  if (paintMs >= PAINT_GOAL_MS) missedGoal(`conversation view: first paint ${paintMs.toFixed(0)} ms, goal under ${PAINT_GOAL_MS} ms`)
+  if (longestMs > LONG_TASK_GOAL_MS) missedGoal(`conversation view: longest task scrolling back ${longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
+  if (ratio >= MEMORY_GOAL) missedGoal(`conversation view: JS heap scrolled back ${ratio.toFixed(2)}x, goal under ${MEMORY_GOAL}x`)
   console.log(`#summary\tconversation view JS heap scrolled back (MiB)\t${mib(median(backHeap))}\t${mib(median(newestHeap))}\t${ratio.toFixed(2)}`)
 } finally {
   await shell.stop()

@@ -23,6 +23,7 @@ import { pathToFileURL } from "node:url";
 import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
 import { tokenizeMessageText } from "../frontend/features/chat/bubbles/textTokens.js";
+import { missedGoal } from "./shellBench.mjs";
 
 const require = createRequire(
   new URL("../frontend/package.json", import.meta.url),
@@ -106,7 +107,6 @@ const runs = runsOption(process.argv.slice(2));
 console.log(
   `message tokens: ${runs} runs per size (median ms; baseline: a regular expression pass, for links linkify's scan, over the same text)`,
 );
-let failed = false;
 for (const kind of KINDS) {
   const rows = [];
   for (const size of kind.sizes) {
@@ -156,10 +156,7 @@ for (const kind of KINDS) {
     largest.median / half.median,
   );
   if (kind.name === "phones" && largest.median >= GOAL_MS) {
-    console.log(
-      `phones: ${ms(largest.median)} ms at ${label(kind, largest.size)}, goal under ${GOAL_MS} ms`,
-    );
-    failed = true;
+    missedGoal(`message tokens phones: ${ms(largest.median)} ms at ${label(kind, largest.size)}, goal under ${GOAL_MS} ms`);
   }
 }
 
@@ -201,20 +198,20 @@ async function expandAndWatch({ length, timeoutMs }) {
 }
 
 async function expandedInClient() {
-  const { existsSync, readFileSync } = await import("node:fs");
+  const { existsSync } = await import("node:fs");
   const { mkdtemp, rm } = await import("node:fs/promises");
   const { tmpdir } = await import("node:os");
   const { join } = await import("node:path");
   const { settingsFromEnv } = await import("../standin/settings.mjs");
   const { Harness, SHELL_BINARY } = await import("../tests/e2e/harness.mjs");
-  const { okValue, standinOnLine, submitPassword, viewShown } = await import("../tests/e2e/marketplace.mjs");
-  const settings = settingsFromEnv();
-  if (!existsSync(SHELL_BINARY) || !existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
+  const { okValue, submitPassword, viewShown } = await import("../tests/e2e/marketplace.mjs");
+  const { benchStandin } = await import("./shellBench.mjs");
+  const configured = settingsFromEnv();
+  if (!existsSync(SHELL_BINARY) || !existsSync(configured.privateKeyPath) || !existsSync(configured.localRuntimeConfigPath)) {
     console.log("\nexpanded: skipped (no build/quillo or stand-in key: scripts/standin --prepare, then scripts/build)");
-    return true;
+    return;
   }
-  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, "utf8"));
-  const standin = await standinOnLine(new URL(runtime.baseUrls[0]), { privateKeyPem: readFileSync(settings.privateKeyPath, "utf8"), runtime, demoPassword: settings.demoPassword });
+  const { settings, standin } = await benchStandin();
   const home = await mkdtemp(join(tmpdir(), "quillo-bench-tokens-"));
   const shell = new Harness();
   try {
@@ -273,11 +270,7 @@ async function expandedInClient() {
     console.log(`\nexpanded: ${EXPANDED_CHARS / 1000}k chars of phones, "展开" in the client, ${rows.length} runs (median)`);
     console.log(`longest task ${ms(longest)} ms (${median(rows.map((row) => row.longTasks))} tasks over 50 ms), whole text drawn after ${drawnMs.toFixed(0)} ms; baseline (short text folded and unfolded) ${ms(base)} ms`);
     summary(`message tokens expanded ${EXPANDED_CHARS / 1000}k chars longest task (ms)`, ms(longest), ms(base), base > 0 ? longest / base : 0);
-    if (longest > EXPANDED_GOAL_MS) {
-      console.log(`expanded: longest task ${ms(longest)} ms, goal at most ${EXPANDED_GOAL_MS} ms`);
-      return false;
-    }
-    return true;
+    if (longest > EXPANDED_GOAL_MS) missedGoal(`message tokens expanded: longest task ${ms(longest)} ms, goal at most ${EXPANDED_GOAL_MS} ms`);
   } finally {
     await shell.stop();
     await standin.close();
@@ -285,5 +278,4 @@ async function expandedInClient() {
   }
 }
 
-if (!(await expandedInClient())) failed = true;
-process.exitCode = failed ? 1 : 0;
+await expandedInClient();

@@ -20,7 +20,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption } from './shellBench.mjs'
+import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
 
 const REST_GOAL_MS = 10_000
 const LONG_TASK_GOAL_MS = 100
@@ -168,6 +168,9 @@ try {
     `#summary\topen conversation burst longest task (ms)\t${quillo.longestMs.toFixed(0)}\t${baseline.longestMs.toFixed(0)}\t${ratio(quillo.longestMs, baseline.longestMs)}`,
   )
   console.log(`#summary\topen conversation burst rows kept\t${quillo.kept}\t${WINDOW}\t${ratio(quillo.kept, WINDOW)}`)
+  if (quillo.restMs > REST_GOAL_MS) missedGoal(`open conversation burst: at rest ${quillo.restMs.toFixed(0)} ms after the last push, goal within ${REST_GOAL_MS} ms`)
+  if (quillo.longestMs > LONG_TASK_GOAL_MS) missedGoal(`open conversation burst: longest task ${quillo.longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
+  // More rows than the window is a wrong result, not a slow one.
   if (quillo.kept > WINDOW) ok = false
 } finally {
   await shell.stop()

@@ -1,8 +1,17 @@
 // What the benchmarks that drive the shell against the stand-in share: whole-number
-// options and the stand-in on the line the build configured.
+// options, the report of a missed goal and a stand-in of their own on a free loopback port, so two runs on one machine
+// (or a run beside the e2e suites) never meet on the configured line.
 import { existsSync, readFileSync } from 'node:fs'
+import { createAdminClient } from '../standin/adminClient.mjs'
+import { withLoopbackPort } from '../standin/keys.mjs'
+import { createStandin } from '../standin/server.mjs'
 import { settingsFromEnv } from '../standin/settings.mjs'
-import { standinOnLine } from '../tests/e2e/marketplace.mjs'
+
+// A time goal missed: listed by bench/run under its table; it fails no run, since
+// timings move with the machine's load.
+export function missedGoal(what) {
+  console.log(`#missed\t${what}`)
+}
 
 export function intOption(argv, name, fallback) {
   const at = argv.indexOf(name)
@@ -12,16 +21,28 @@ export function intOption(argv, name, fallback) {
   return value
 }
 
-// The stand-in on the configured line (one already serving there, else our own); the
-// process ends when the key or the runtime configuration is missing.
+// This process's stand-in (admin API on) on a free port of the configured loopback host.
+// QUILLO_STANDIN_PORT names it for the harness, which moves the pages' runtime
+// configuration onto it; `runtime` and `line` already point there. The process ends when
+// the key or the runtime configuration is missing.
 export async function benchStandin() {
   const settings = settingsFromEnv()
   if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
     console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
     process.exit(1)
   }
-  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
+  const configured = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
+  const own = createStandin({
+    privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'),
+    demoPassword: settings.demoPassword,
+    probePath: configured.baseUrlProbePath,
+    clientIds: [configured.windowsClientId, configured.webClientId, configured.macosClientId].filter(Boolean),
+    admin: true,
+  })
+  const port = new URL(await own.listen(0, new URL(configured.baseUrls[0]).hostname)).port
+  process.env.QUILLO_STANDIN_PORT = port
+  const runtime = withLoopbackPort(configured, port)
   const line = new URL(runtime.baseUrls[0])
-  const standin = await standinOnLine(line, { privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'), runtime, demoPassword: settings.demoPassword })
+  const standin = { ...createAdminClient(line.origin), close: () => own.close() }
   return { settings, runtime, line, standin }
 }

@@ -10,27 +10,17 @@
 // Median and p95 of each; the baseline is the fixed minimum the splash always takes.
 // Options: --runs N (cold starts per path, default 15); other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { existsSync, readFileSync } from 'node:fs'
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { createStandin } from '../standin/server.mjs'
-import { settingsFromEnv } from '../standin/settings.mjs'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { signIn } from '../tests/e2e/marketplace.mjs'
+import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
 
 const SPLASH_MIN_MS = 1200
 const SPLASH_FADE_MS = 140
 const FIXED_MS = SPLASH_MIN_MS + SPLASH_FADE_MS
 const GOAL_MEDIAN_MS = 100
-
-function runsOption(argv) {
-  const at = argv.indexOf('--runs')
-  if (at < 0) return 15
-  const value = Number(argv[at + 1])
-  if (!Number.isInteger(value) || value < 1) throw new Error(`--runs needs a positive whole number, got ${argv[at + 1] ?? 'nothing'}`)
-  return value
-}
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)]
 
@@ -80,24 +70,12 @@ function report(what, samples, view) {
   console.log(`${what}: ${samples.length} cold starts to "${view}"${wrong ? ` (${wrong} ended elsewhere)` : ''}`)
   console.log(`  beyond the splash's fixed ${FIXED_MS} ms: median ${median.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms (goal: median under ${GOAL_MEDIAN_MS} ms)`)
   console.log(`#summary\tstart-up gate to ${what} (ms, total)\t${(FIXED_MS + median).toFixed(0)}\t${FIXED_MS}\t${((FIXED_MS + median) / FIXED_MS).toFixed(2)}`)
+  if (median >= GOAL_MEDIAN_MS) missedGoal(`start-up gate to the ${what}: median ${median.toFixed(0)} ms beyond the splash, goal under ${GOAL_MEDIAN_MS} ms`)
   return wrong === 0
 }
 
-const runs = runsOption(process.argv.slice(2))
-const settings = settingsFromEnv()
-if (!existsSync(settings.privateKeyPath) || !existsSync(settings.localRuntimeConfigPath)) {
-  console.error('no stand-in key or runtime configuration: run scripts/standin --prepare, then scripts/build')
-  process.exit(1)
-}
-const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
-const line = new URL(runtime.baseUrls[0])
-const standin = createStandin({
-  privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'),
-  demoPassword: settings.demoPassword,
-  probePath: runtime.baseUrlProbePath,
-  clientIds: [runtime.windowsClientId, runtime.webClientId, runtime.macosClientId].filter(Boolean),
-})
-await standin.listen(Number(line.port), line.hostname)
+const runs = intOption(process.argv.slice(2), '--runs', 15)
+const { settings, runtime, standin } = await benchStandin()
 
 let ok = true
 try {

@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption } from './shellBench.mjs'
+import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
 
 const BILLS = 5000
 const FIRST_ROWS_GOAL_MS = 150
@@ -146,6 +146,8 @@ try {
   )
   console.log(`#summary\twallet bills first rows after the answer (ms)\t${firstMs.toFixed(0)}\t${FIRST_ROWS_GOAL_MS}\t${(firstMs / FIRST_ROWS_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\twallet bills longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  if (firstMs > FIRST_ROWS_GOAL_MS) missedGoal(`wallet bills: first rows ${firstMs.toFixed(0)} ms after the answer, goal within ${FIRST_ROWS_GOAL_MS} ms`)
+  if (longestMs >= LONG_TASK_GOAL_MS) missedGoal(`wallet bills: longest task paging ${longestMs.toFixed(0)} ms, goal under ${LONG_TASK_GOAL_MS} ms`)
 } finally {
   await shell.stop()
   await standin.close()

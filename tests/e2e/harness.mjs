@@ -20,9 +20,10 @@ export const RESULTS_DIR = join(REPO_ROOT, 'test-results', 'e2e');
 
 export { TIME_FACTOR, eventually, scaled };
 
-// This run's stand-in, when the runner gave it a port of its own: the build's runtime
-// configuration points the page at the default one.
-const STANDIN_PORT = process.env.QUILLO_STANDIN_PORT || '';
+// This run's stand-in, when the runner (or a benchmark that started its own) gave it a
+// port of its own: the build's runtime configuration points the page at the default one.
+// Read when a page asks, so a port set after this module loaded counts.
+const standinPort = () => process.env.QUILLO_STANDIN_PORT || '';
 
 export const APP_ORIGIN = 'app://localhost';
 // *.localhost is a secure context in Chromium, so the page sees the same APIs it
@@ -100,7 +101,7 @@ function defineHost(label) {
 // stand-in.
 function onThisRunsLine(payload) {
   const config = JSON.parse(decodeRuntimeSecret(payload));
-  return encodeRuntimeSecret(JSON.stringify(withLoopbackPort(config, STANDIN_PORT)));
+  return encodeRuntimeSecret(JSON.stringify(withLoopbackPort(config, standinPort())));
 }
 
 // The page's visibility follows its window (shown, and not minimised).
@@ -388,7 +389,7 @@ export class Harness {
       const stub = this.#stubs.get(cmd);
       if (stub) return JSON.stringify(await this.#answerStub(stub, label, args ?? {}));
       const reply = await this.invoke(label, cmd, args ?? {}, toShellOrigin(source.frame.url()));
-      if (reply.ok && cmd === 'load_runtime_secret_payload' && STANDIN_PORT) reply.value = onThisRunsLine(reply.value);
+      if (reply.ok && cmd === 'load_runtime_secret_payload' && standinPort()) reply.value = onThisRunsLine(reply.value);
       return JSON.stringify(reply.ok ? { ok: true, value: reply.value } : { ok: false, error: reply.error });
     });
     await page.addInitScript(defineHost, label);
