@@ -26,7 +26,7 @@ export function exposeForEndToEndTests() {
     toast,
     emit,
     runtimeConfig: () => runtimeSecretConfig.config,
-    openDesktopPopup: (name) => (areaPopups.get(name) ?? openDesktopPopup)(name),
+    openDesktopPopup: (name, options) => (areaPopups.get(name) ?? openDesktopPopup)(name, options),
     DESKTOP_POPUP_LABELS,
     applyMainWindowView,
     loadUiSettings,

@@ -18,7 +18,7 @@ import { start, stopGroup, waitFor } from './process.mjs';
 import { startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
-import { eventually, scaled } from '../waiting.mjs';
+import { TIME_FACTOR, eventually, scaled } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
@@ -77,7 +77,8 @@ describe('videos in the conversation view of the gtk shell', { timeout: scaled(3
     mkdirSync(dirname(snapshotPath), { recursive: true });
     rmSync(snapshotPath, { force: true });
     const xdotool = xdotoolOn(x.env);
-    const quillo = start(binary, ['--snapshot', snapshotPath, '--snapshot-popup', 'chatvideos', '--exit-after-snapshot'], x.env);
+    // The shell stretches its snapshot deadline and the page's playback wait by this machine's factor.
+    const quillo = start(binary, ['--snapshot', snapshotPath, '--snapshot-popup', 'chatvideos', '--exit-after-snapshot', '--time-factor', String(TIME_FACTOR)], x.env);
     children.push(quillo);
     const output = () => quillo.output;
     try {
@@ -96,7 +97,8 @@ describe('videos in the conversation view of the gtk shell', { timeout: scaled(3
       const press = await xdotool('mousemove', String(at.x + Number(left)), String(at.y + Number(top)), 'click', '1');
       assert.equal(press.code, 0, press.stderr);
       // The pointer then keeps moving over the preview, so the player's controls show in the picture.
-      // The page waits for the clip to play (or fail) for up to 150 s, the shell for the page up to 180 s.
+      // The page waits for the clip to play (or fail) for up to 150 s, the shell for the page up to 180 s,
+      // each times the machine's factor, as this wait is.
       let step = 0;
       await eventually(
         async () => {

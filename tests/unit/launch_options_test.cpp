@@ -34,6 +34,22 @@ TEST(LaunchOptions, SnapshotNamesArePlainOrIgnored) {
   }
 }
 
+// The snapshot's waits stretch on a busy machine and never shrink below the plain ones.
+TEST(LaunchOptions, TimeFactorIsAtLeastOneOrIgnored) {
+  struct Case {
+    std::vector<std::string> arguments;
+    double factor;
+  };
+  const std::vector<Case> cases = {
+      {{"--snapshot", "x.png"}, 1.0},  {{"--time-factor", "2.5"}, 2.5}, {{"--time-factor", "12"}, 12.0},
+      {{"--time-factor", "0.4"}, 1.0}, {{"--time-factor", "-3"}, 1.0},  {{"--time-factor", "inf"}, 1.0},
+      {{"--time-factor", "nan"}, 1.0}, {{"--time-factor", "2x"}, 1.0},  {{"--time-factor", ""}, 1.0},
+      {{"--time-factor"}, 1.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(parse_launch_options(c.arguments).time_factor, c.factor) << c.arguments.back();
+}
+
 TEST(LaunchOptions, HelpIsAskedByEitherSpelling) {
   EXPECT_TRUE(parse_launch_options({"--help"}).help);
   EXPECT_TRUE(parse_launch_options({"--headless", "-h"}).help);

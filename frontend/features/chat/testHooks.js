@@ -32,8 +32,8 @@ const PLAYED_SECONDS = 0.6
 const WAIT_MS = 8_000
 // Starting the decoder and drawing its first second can take minutes on a small machine
 // whose cores another build keeps busy; the wait ends as soon as the clip has played or
-// failed, so this is only a bound for a player that hangs (the test's own deadline, which
-// scales with the machine, ends the run first).
+// failed, so this is only a bound for a player that hangs. It grows by the time factor the
+// shell's snapshot was given, as the shell's own deadline and the test's do.
 const PLAYBACK_WAIT_MS = 150_000
 const STEADY_MS = 300
 
@@ -74,7 +74,7 @@ async function videoBubblesAtRest(timeoutMs) {
 // video, and the shell's log says where each video bubble is. A video with sound starts
 // only on a real press, so the test's pointer presses one; once its preview played a
 // while (or gave up), the log says how it played. Answers "main": drawn in window main.
-async function showChatVideos() {
+async function showChatVideos(_name, { timeFactor = 1 } = {}) {
   const log = (line) => frontendDebugLog(`chat videos: ${line}`)
   const home = await until(() => document.querySelector('[data-testid="workspace-home"]') && imService.isLoggedIn && imService.sdkReady, WAIT_MS)
   if (!home) {
@@ -94,7 +94,8 @@ async function showChatVideos() {
   await log('bubbles listed')
   const preview = () => document.querySelector('[data-testid="media-preview-video"]')
   const videoOf = () => preview()?.querySelector('video')
-  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS || videoOf()?.error || videoOf()?.ended, PLAYBACK_WAIT_MS)
+  const stretch = Number.isFinite(timeFactor) ? Math.max(1, timeFactor) : 1
+  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS || videoOf()?.error || videoOf()?.ended, PLAYBACK_WAIT_MS * stretch)
   const video = videoOf()
   const state = {
     clip: video ? new URL(video.currentSrc || video.src, location.href).pathname.split('/').pop() : '',

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -37,6 +38,12 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments) {
     } else if (argument == "--exit-after-first-reply") {
       options.report_first_reply = true;
       options.exit_after_first_reply = true;
+    } else if (argument == "--time-factor" && i + 1 < arguments.size()) {
+      const std::string& factor = arguments[++i];
+      double value = 0;
+      const auto [end, error] = std::from_chars(factor.data(), factor.data() + factor.size(), value);
+      if (error == std::errc() && end == factor.data() + factor.size() && std::isfinite(value))
+        options.time_factor = std::max(1.0, value);
     } else if (argument == "--bench-ipc" && i + 1 < arguments.size()) {
       const std::string& count = arguments[++i];
       int value = 0;
@@ -58,6 +65,7 @@ std::string launch_usage(const std::string& program) {
          "  --snapshot-view <view>      with --snapshot: wait for this root view\n"
          "  --snapshot-popup <name>     with --snapshot: picture this popup instead\n"
          "  --exit-after-snapshot       end once the snapshot is written\n"
+         "  --time-factor <factor>      with --snapshot: stretch its waits by this factor (at least 1)\n"
          "  --report-first-reply        print \"first reply\" once a page got its first answer\n"
          "  --exit-after-first-reply    the same, then end with code 0\n"
          "  --bench-ipc <count>         time <count> bridge round trips, print them and end\n";

@@ -31,6 +31,10 @@ struct LaunchOptions {
   // sequential bridge round trips, print "ipc <N> round trips in <ms> ms" on
   // stderr and exit (0 on success, 1 on failure). 0: off.
   int bench_ipc = 0;
+  // gtk: how much slower than an idle machine this one runs (the tests' time factor); the
+  // snapshot's deadlines and the snapshot popup's own waits grow by it. Never below 1, so
+  // an idle machine keeps the plain deadlines; a value that is no finite number leaves it 1.
+  double time_factor = 1.0;
   // --help or -h: print the usage and end with code 0, before anything starts.
   bool help = false;
 };

@@ -26,12 +26,12 @@ Result<Window*> GtkBackend::create_window(const WindowOptions& options) {
   impl_->windows.push_back(std::make_unique<PageWindow>(*impl_, options, context));
   if (options.label == kSnapshotWindow && !impl_->options.snapshot_path.empty() && !impl_->snapshot.armed) {
     impl_->snapshot.armed = true;
-    impl_->snapshot.deadline = g_get_monotonic_time() + kSnapshotTimeoutUs;
+    impl_->snapshot.deadline = g_get_monotonic_time() + snapshot_timeout_us(impl_->options);
   } else if (impl_->snapshot.popup_requested && !impl_->snapshot.popup_in_main &&
              impl_->snapshot.label == kSnapshotWindow) {
     // The first window after main's request is the popup it opened; it has its own time.
     impl_->snapshot.label = options.label;
-    impl_->snapshot.deadline = g_get_monotonic_time() + kSnapshotTimeoutUs;
+    impl_->snapshot.deadline = g_get_monotonic_time() + snapshot_timeout_us(impl_->options);
   }
   return impl_->windows.back().get();
 }

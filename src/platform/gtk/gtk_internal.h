@@ -122,8 +122,12 @@ inline constexpr const char* kMessageHandler = "quillo";
 inline constexpr const char* kSnapshotWindow = "main";
 // How long a snapshot waits for its window's page (and a popup for its window) to be ready.
 // Only a bound for a page that never answers: a busy machine decoding its first video
-// in a fresh installation needs far more than an idle one.
+// in a fresh installation needs far more than an idle one, so it grows by the launch's
+// time factor (snapshot_timeout_us).
 inline constexpr gint64 kSnapshotTimeoutUs = 180 * G_USEC_PER_SEC;
+inline gint64 snapshot_timeout_us(const LaunchOptions& options) {
+  return static_cast<gint64>(static_cast<double>(kSnapshotTimeoutUs) * options.time_factor);
+}
 // --bench-ipc: once the page has loaded, the path is warmed up, then the timed
 // round trips run.
 inline constexpr const char* kBenchWindow = "main";

@@ -2,6 +2,7 @@
 // page answered a command (--snapshot), or of a popup main opens or draws itself (--snapshot-popup),
 // and timed bridge round trips (--bench-ipc).
 #include <cstdio>
+#include <string>
 
 #include "platform/gtk/gtk_internal.h"
 #include "platform/gtk/ipc_bench_scripts.h"
@@ -12,6 +13,11 @@ namespace {
 constexpr const char* kBridgeReadyProbe = "document.body && document.body.dataset.bridgeReady === \"1\"";
 constexpr std::chrono::milliseconds kSnapshotPollInterval{100};
 constexpr std::chrono::milliseconds kSnapshotSettle{200};
+
+// The snapshot's deadline in whole seconds, for its failure messages.
+std::string snapshot_seconds(const LaunchOptions& options) {
+  return std::to_string(snapshot_timeout_us(options) / G_USEC_PER_SEC);
+}
 
 }  // namespace
 
@@ -66,7 +72,7 @@ void GtkBackend::Impl::probe_answered(WebKitWebView* view, GAsyncResult* result)
     return;
   }
   if (g_get_monotonic_time() >= snapshot.deadline)
-    return snapshot_failed("snapshot: the page did not answer a command within 180 s");
+    return snapshot_failed("snapshot: the page did not answer a command within " + snapshot_seconds(options) + " s");
   loop.post_delayed(kSnapshotPollInterval, [this] { poll_bridge(); });
 }
 
@@ -78,13 +84,15 @@ void GtkBackend::Impl::open_snapshot_popup(WebKitWebView* main) {
   snapshot.popup_requested = true;
   snapshot.polling = false;
   // The popup has its own time, counted from the request.
-  snapshot.deadline = g_get_monotonic_time() + kSnapshotTimeoutUs;
+  snapshot.deadline = g_get_monotonic_time() + snapshot_timeout_us(options);
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "name", "s", options.snapshot_popup.c_str());
+  // The popup's own waits (a video's first second, say) stretch as the deadlines do.
+  g_variant_dict_insert(&arguments, "timeFactor", "d", options.time_factor);
   webkit_web_view_call_async_javascript_function(
-      main, "return await window.__quilloSpine.openDesktopPopup(name);", -1, g_variant_dict_end(&arguments), nullptr,
-      nullptr, nullptr,
+      main, "return await window.__quilloSpine.openDesktopPopup(name, { timeFactor });", -1,
+      g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer impl) {
         static_cast<Impl*>(impl)->snapshot_popup_opened(WEBKIT_WEB_VIEW(source), result);
       },
@@ -112,7 +120,8 @@ void GtkBackend::Impl::await_snapshot_popup() {
     return poll_bridge();
   }
   if (g_get_monotonic_time() >= snapshot.deadline)
-    return snapshot_failed("snapshot: popup \"" + options.snapshot_popup + "\" did not open within 180 s");
+    return snapshot_failed("snapshot: popup \"" + options.snapshot_popup + "\" did not open within " +
+                           snapshot_seconds(options) + " s");
   loop.post_delayed(kSnapshotPollInterval, [this] { await_snapshot_popup(); });
 }
 
