@@ -53,6 +53,13 @@ describe('TextMessageBubble links', () => {
     root.querySelector('[data-testid="bubble-text"]').click()
     expect(opener.openWebUrl).toHaveBeenCalledWith('https://www.quillo.com')
   })
+
+  it('opens a pressed link once: the press does not reach the bubble, nor the page', async () => {
+    const root = await draw('www.quillo.com')
+    const press = new MouseEvent('click', { bubbles: true, cancelable: true })
+    root.querySelector('[data-testid="bubble-link"]').dispatchEvent(press)
+    expect([opener.openWebUrl.mock.calls, press.defaultPrevented]).toEqual([[['https://www.quillo.com']], true])
+  })
 })
 
 describe('TextMessageBubble link card', () => {
