@@ -810,6 +810,7 @@ const MALFORMED = {
   },
   'POST /app/group/dissolve': { send: 'json', cases: [['missing group', {}, '缺少参数 imGroupId']] },
   'GET /app/user/query': { send: 'path', cases: [['extra query', '/app/user/query?userId=1', '不支持的参数 userId']] },
+  'GET /app/search/users': { send: 'path', cases: [['missing id', '/app/search/users', '缺少参数 userId']] },
   'GET /app/announcement/list': { send: 'path', cases: [['missing platform', '/app/announcement/list', '缺少参数 platform']] },
   'GET /app/announcement/:id': { send: 'path', cases: [['id not a number', '/app/announcement/abc?platform=desktop', '参数 id 无效']] },
   'GET /app/notice/unreadCounts': { send: 'path', cases: [['extra query', '/app/notice/unreadCounts?domain=HR', '不支持的参数 domain']] },
