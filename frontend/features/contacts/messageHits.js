@@ -37,7 +37,9 @@ export function mergeHits(hits, results, keyword) {
 
 // The line a hit shows: emoji tokens as "[表情]", "[消息]" when nothing is left.
 export function hitSnippet(message) {
-  const plain = defaultEmojiPlainText(message?.text || message?.fileName || '').replace(/\s+/g, ' ').trim()
+  const plain = defaultEmojiPlainText(message?.text || message?.fileName || '')
+    .replace(/\s+/g, ' ')
+    .trim()
   return plain || '[消息]'
 }
 

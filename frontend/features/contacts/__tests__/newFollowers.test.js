@@ -12,7 +12,12 @@ describe('new followers', () => {
     ['the first load only remembers', [[['a', 'b']]], [], ['a', 'b']],
     ['a later load adds newcomers', [[['a']], [['a', 'c']]], ['c'], ['a', 'c']],
     ['a follower gone leaves the unseen list', [[['a']], [['a', 'c']], [['a']]], [], ['a']],
-    ['an added change counts once, an old follower not at all', [[['a']], { isAdd: true, userIDs: ['c', 'a'] }, { isAdd: true, userIDs: ['c'] }], ['c'], ['a', 'c']],
+    [
+      'an added change counts once, an old follower not at all',
+      [[['a']], { isAdd: true, userIDs: ['c', 'a'] }, { isAdd: true, userIDs: ['c'] }],
+      ['c'],
+      ['a', 'c'],
+    ],
     ['a removal takes it off both lists', [[['a']], { isAdd: true, userIDs: ['c'] }, { isAdd: false, userIDs: ['c'] }], [], ['a']],
   ])('%s', (_, steps, unseen, known) => {
     const followers = createNewFollowers({ store: memoryStore() })

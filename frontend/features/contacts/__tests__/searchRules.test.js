@@ -40,7 +40,9 @@ describe('message hits', () => {
       '上分',
     )
     expect(merged.map((hit) => `${hit.conversationID}/${hit.message.messageID}`)).toEqual(['GROUPg/1', 'C2Ca/1'])
-    expect(groupHits([...merged, { conversationID: 'GROUPg', message: message('3', '上分', 5) }]).map((group) => [group.conversationID, group.hits.length])).toEqual([
+    expect(
+      groupHits([...merged, { conversationID: 'GROUPg', message: message('3', '上分', 5) }]).map((group) => [group.conversationID, group.hits.length]),
+    ).toEqual([
       ['GROUPg', 2],
       ['C2Ca', 1],
     ])

@@ -138,7 +138,7 @@ describe('the list relations', () => {
     expect(relations.careIds()).toEqual(['a'])
   })
 
-  it('keeps the relation cache per chat account in the given sealed store, never in the web view\'s storage', async () => {
+  it("keeps the relation cache per chat account in the given sealed store, never in the web view's storage", async () => {
     const held = new Map()
     const store = { get: (key) => held.get(key) ?? null, set: (key, value) => held.set(key, value), remove: (key) => held.delete(key) }
     const first = setup({ store })
