@@ -8,6 +8,7 @@ import { computed, reactive, ref, watch } from 'vue'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
 import { appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
+import { communityRepository } from '../../community/index.js'
 import { groupNoOfInput, groupsRepository } from '../../groups/index.js'
 import { contactsRepository } from '../contactsRepository.js'
 import { mergeHits } from '../messageHits.js'
@@ -25,7 +26,9 @@ export const SCOPES = Object.freeze({
   users: { label: '用户', title: '搜索用户', placeholder: '输入对方的用户 ID', failure: '用户搜索失败' },
   groups: { label: '群聊', title: '搜索群聊', placeholder: '群名、群成员昵称或群号', failure: '群聊搜索失败' },
   messages: { label: '聊天记录', title: '搜索聊天记录', placeholder: '输入关键词，搜索聊天记录', failure: '聊天记录搜索失败' },
+  community: { label: '社区内容', title: '搜索社区', placeholder: '输入用户 ID，看看 TA 发的动态', failure: '社区内容搜索失败' },
 })
+export const COMMUNITY_PAGE_SIZE = 20
 
 const fresh = () => ({ loading: false, error: '', items: [], reason: '', cursor: '', finished: true, more: false })
 
@@ -35,16 +38,17 @@ export function useGlobalSearch({
   users = contactsRepository,
   groups = groupsRepository,
   chat = imService,
+  community = communityRepository,
   messageSearch = () => appFeatureEntitlementService.messageSearchEnabled,
   store = storage,
   later = (fn, ms) => setTimeout(fn, ms),
   cancel = (id) => clearTimeout(id),
 } = {}) {
   const conversationMode = !!conversationId
-  const scopes = computed(() => (conversationMode ? ['messages'] : ['all', 'users', 'groups', ...(messageSearch() ? ['messages'] : [])]))
+  const scopes = computed(() => (conversationMode ? ['messages'] : ['all', 'users', 'groups', ...(messageSearch() ? ['messages'] : []), 'community']))
   const scope = ref(conversationMode ? 'messages' : scopes.value.includes(initialScope) ? initialScope : 'all')
   const keyword = ref('')
-  const sections = reactive({ users: fresh(), groups: fresh(), messages: fresh() })
+  const sections = reactive({ users: fresh(), groups: fresh(), messages: fresh(), community: { ...fresh(), page: 0 } })
   let generation = 0
   let searchTimer = null
   let historyTimer = null
@@ -153,13 +157,26 @@ export function useGlobalSearch({
     }
   }
 
-  const RUNNERS = { users: searchUsers, groups: searchGroups, messages: searchMessages }
+  // One user's moments by id, page by page; a row already shown is not added again.
+  async function searchCommunity(word, mine, { more = false } = {}) {
+    const section = sections.community
+    const pageNum = more ? section.page + 1 : 1
+    const page = await community.search({ userId: word, pageNum, pageSize: COMMUNITY_PAGE_SIZE })
+    if (mine !== generation) return
+    const kept = more ? section.items : []
+    const seen = new Set(kept.map((row) => row.id))
+    section.items = [...kept, ...page.rows.filter((row) => !seen.has(row.id) && seen.add(row.id))]
+    section.page = pageNum
+    section.finished = page.rows.length < COMMUNITY_PAGE_SIZE || section.items.length >= page.total
+  }
+
+  const RUNNERS = { users: searchUsers, groups: searchGroups, messages: searchMessages, community: searchCommunity }
 
   function run(which = inView()) {
     const word = keyword.value.trim()
     const mine = ++generation
     hits = new Map()
-    for (const name of ['users', 'groups', 'messages']) Object.assign(sections[name], fresh())
+    for (const name of ['users', 'groups', 'messages', 'community']) Object.assign(sections[name], fresh())
     if (!word) return Promise.resolve()
     return Promise.all(
       which.map(async (name) => {
@@ -202,6 +219,20 @@ export function useGlobalSearch({
     }
   }
 
+  async function loadMoreCommunity() {
+    const section = sections.community
+    if (section.more || section.finished) return
+    section.more = true
+    const mine = generation
+    try {
+      await searchCommunity(keyword.value.trim(), mine, { more: true })
+    } catch (error) {
+      section.error = error?.message || SCOPES.community.failure
+    } finally {
+      if (mine === generation) section.more = false
+    }
+  }
+
   watch(keyword, () => {
     if (searchTimer !== null) cancel(searchTimer)
     if (historyTimer !== null) cancel(historyTimer)
@@ -228,5 +259,22 @@ export function useGlobalSearch({
   const shown = (name) => sections[name].items.slice(0, limit())
   const nothing = computed(() => inView().every((name) => !sections[name].loading && !sections[name].error && !sections[name].items.length))
 
-  return { scopes, scope, keyword, sections, history, remember, forget, clearHistory, run, retry, loadMoreMessages, shown, nothing, stop, conversationMode }
+  return {
+    scopes,
+    scope,
+    keyword,
+    sections,
+    history,
+    remember,
+    forget,
+    clearHistory,
+    run,
+    retry,
+    loadMoreMessages,
+    loadMoreCommunity,
+    shown,
+    nothing,
+    stop,
+    conversationMode,
+  }
 }
