@@ -120,8 +120,19 @@ export const OPEN_PROVIDER_ONBOARDING_EVENT = 'zq:open-provider-onboarding'
 // reviewed); views with order counts reload them.
 export const SERVICE_ORDERS_CHANGED_EVENT = 'zq:service-orders-changed'
 
-// The peer's chat user id (text), or { userID }: open the one-to-one chat.
+// The peer's chat user id (text), or { userID }: open the one-to-one chat; or
+// { conversationId, messageId?, keyword? }: open that conversation (at that message).
 export const OPEN_C2C_EVENT = 'zq:open-c2c'
+
+// Window event, { userId (chat id), anchorEl?, preferredPlacement? ("left" | "right"),
+// topBoundary?, bottomBoundary? (elements) }: rows and bubbles ask for a user's floating
+// profile card; without an anchor it is centred.
+export const OPEN_USER_PROFILE_EVENT = 'zq:open-user-profile'
+
+// Window event, { scope? ("all", "masters", "users", "groups", "messages", "community"),
+// conversationId?, conversationTitle? }: opens the global search in that scope, or, with
+// a conversation, the search in its messages.
+export const OPEN_GLOBAL_SEARCH_EVENT = 'zq:open-global-search'
 
 // { item }: open the mini programs section on that item.
 export const OPEN_MINI_PROGRAM_EVENT = 'zq:open-mini-program'

@@ -86,6 +86,29 @@ describe('follow relations', () => {
   })
 })
 
+describe('finding people', () => {
+  it('answers the public user record and a search by the id others see, with the caller\'s relation', async () => {
+    const demo = await as('demo')
+    const provider = await accountOf('provider')
+    const user = (await demo.get(`/app/user/query?username=demo2`)).data
+    assert.equal(user.username, 'demo2')
+    assert.equal(user.bio, '技术陪练，耐心带飞')
+    assert.ok(Number.isInteger(user.age) && user.age > 0)
+    assert.ok(user.user_level >= 1)
+    for (const secret of ['phonenumber', 'address', 'balance']) assert.equal(user[secret], undefined, secret)
+    const cases = [
+      ['by user name', 'provider', { username: 'provider', remark: '阿杰教练', following: true, isSelf: false }],
+      ['by account id', provider.id, { username: 'provider', remark: '阿杰教练', following: true, isSelf: false }],
+      ['oneself', 'demo', { username: 'demo', remark: '', following: false, isSelf: true }],
+    ]
+    for (const [name, id, want] of cases) {
+      const found = (await demo.get(`/app/search/users?userId=${encodeURIComponent(id)}`)).data
+      assert.deepEqual({ username: found.username, remark: found.remark, following: found.following, isSelf: found.isSelf }, want, name)
+    }
+    assert.equal((await demo.get('/app/search/users?userId=nobody')).data, null)
+  })
+})
+
 describe('groups and list badges', () => {
   it('dissolves a group for its owner only', async () => {
     const provider = await as('provider')

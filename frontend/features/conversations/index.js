@@ -5,20 +5,16 @@
 // reaches other areas through the session (session/conversationListEvents.js,
 // session/openConversation.js); the message cache, gifts and notify subscribe themselves.
 import { watch } from 'vue'
-import { setWorkspaceBadge, shownWorkspaceSection } from '../workspace/index.js'
+import { shownWorkspaceSection } from '../workspace/index.js'
 import { conversationListStore } from './stores/conversationListStore.js'
 import { listRelations } from './stores/listRelations.js'
 
 export function install() {
-  // The business-notice unread counts into the side navigation's badge; the pending
-  // group applications are the contacts badge.
+  // The business-notice unread counts into the side navigation's badge (the contacts
+  // badge is the contacts area's).
   watch(
     () => listRelations.state.platformUnread,
     () => conversationListStore.refreshBadge(),
-  )
-  watch(
-    () => listRelations.state.groupApplicationCount,
-    (count) => setWorkspaceBadge('contacts', count),
   )
   // Another section chosen: the business notices' unread numbers read again.
   watch(shownWorkspaceSection, (next, previous) => {
@@ -55,3 +51,11 @@ function preloadWhenIdle(load) {
   const id = setTimeout(run, 200)
   return { cancel: () => clearTimeout(id) }
 }
+
+// For the contacts area: the relations of the signed-in account, the follow calls, and
+// the list's toolbar and remark dialog.
+export { listRelations } from './stores/listRelations.js'
+export { conversationsRepository, relationRecord } from './conversationsRepository.js'
+export const loadListToolbar = () => import('./components/ListToolbar.vue')
+export const loadFriendRemarkDialog = () => import('./components/FriendRemarkDialog.vue')
+export { conversationListStore } from './stores/conversationListStore.js'

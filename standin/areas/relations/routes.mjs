@@ -31,11 +31,22 @@ const userQuery = object(
   },
   [],
 )
+const searchUsersQuery = object({ userId: { type: 'string', minLength: 1, maxLength: 64 } })
 const platformQuery = object({ platform: PLATFORM })
 const announcementParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } })
 const noQuery = { type: 'object', additionalProperties: false }
 
 const refused = (msg, code = 500) => new StandinError(200, msg, code)
+
+// Whole years from a "YYYY-MM-DD" birthday; null without one.
+function ageOf(birthday, nowMs) {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(birthday ?? '')
+  if (!match) return null
+  const today = new Date(nowMs)
+  const [year, month, day] = match.slice(1).map(Number)
+  const before = today.getUTCMonth() + 1 < month || (today.getUTCMonth() + 1 === month && today.getUTCDate() < day)
+  return today.getUTCFullYear() - year - (before ? 1 : 0)
+}
 
 export default async function relationRoutes(app, { state }) {
   const { relations, listBadges: badges } = state
@@ -73,7 +84,8 @@ export default async function relationRoutes(app, { state }) {
     return ok(null)
   })
 
-  // One user by chat id, account id or user name; null when none matches.
+  // One user by chat id, account id or user name; null when none matches. The public
+  // record: no phone, address or wallet.
   app.get(
     '/app/user/query',
     { config: { name: 'user.query' }, schema: { querystring: userQuery } },
@@ -94,9 +106,43 @@ export default async function relationRoutes(app, { state }) {
         username: found.username,
         nickname: found.nickname,
         avatar: found.avatar ?? '',
+        moments_cover: found.momentsCover ?? '',
+        profile_card_cover: found.profileCardCover ?? '',
+        user_level: state.growth.member(found).userLevel,
+        bio: found.bio ?? '',
+        sex: found.sex ?? '',
+        age: ageOf(found.birthday, Date.now()),
+        province: found.province ?? '',
+        city: found.city ?? '',
         vipLevel,
         vipActive,
         vipIconUrl: vipLevel > 0 ? vipIcon(vipLevel) : '',
+        isPremiumId: Boolean(found.premiumLevel),
+        premiumLevel: found.premiumLevel ?? '',
+      })
+    }),
+  )
+
+  // Finding a person by the id others see (the user name) or the account id; null when
+  // nobody matches.
+  app.get(
+    '/app/search/users',
+    { config: { name: 'search.users' }, schema: { querystring: searchUsersQuery } },
+    signedIn(async (request, me) => {
+      const wanted = request.query.userId.trim()
+      const found = state.accounts.list().find((account) => account.username === wanted || String(account.id) === wanted)
+      if (!found) return ok(null)
+      const self = String(found.id) === String(me.id)
+      const relation = self ? null : relations.overlay(me, [found.imUserId])[0]
+      return ok({
+        userId: String(found.id),
+        imUserId: found.imUserId,
+        username: found.username,
+        nickname: found.nickname,
+        avatar: found.avatar ?? '',
+        remark: relation?.remark ?? '',
+        following: relation?.following ?? false,
+        isSelf: self,
       })
     }),
   )

@@ -2,7 +2,7 @@
 // VIP badges asked once per user, the group role, the pending group applications, the
 // waiting consultations (order-service staff only) and the account boundary.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createListRelations } from '../stores/listRelations.js'
+import { RELATION_CACHE_MAX, RELATION_FRESH_MS, createListRelations } from '../stores/listRelations.js'
 
 const relation = (imUserId, fields = {}) => ({
   userId: '1',
@@ -15,7 +15,7 @@ const relation = (imUserId, fields = {}) => ({
   ...fields,
 })
 
-function setup({ orderService = true } = {}) {
+function setup({ orderService = true, store } = {}) {
   let applicationListener = null
   const chat = {
     login: 'me',
@@ -41,7 +41,7 @@ function setup({ orderService = true } = {}) {
     noticeUnread: vi.fn(async () => ({ unreadTotal: 4, actionRequired: 1 })),
     awaitingConsults: vi.fn(async () => new Map([['buyer', '7001']])),
   }
-  const relations = createListRelations({ chat, repository, isOrderService: () => orderService })
+  const relations = createListRelations({ chat, repository, isOrderService: () => orderService, ...(store ? { store } : {}) })
   return { relations, chat, repository, changeApplications: () => applicationListener?.() }
 }
 
@@ -136,5 +136,46 @@ describe('the list relations', () => {
     repository.listAll.mockRejectedValueOnce(new Error('down'))
     await relations.loadFriends()
     expect(relations.careIds()).toEqual(['a'])
+  })
+
+  it("keeps the relation cache per chat account in the given sealed store, never in the web view's storage", async () => {
+    const held = new Map()
+    const store = { get: (key) => held.get(key) ?? null, set: (key, value) => held.set(key, value), remove: (key) => held.delete(key) }
+    const first = setup({ store })
+    first.relations.bind('me')
+    first.repository.overlay.mockResolvedValueOnce([relation('b', { userId: '2', remark: '秘密备注', blocked: true })])
+    await first.relations.relationOf('b')
+    await vi.advanceTimersByTimeAsync(300)
+    const saved = JSON.parse(held.get('social_follow_overlay_v2::me'))
+    expect(saved).toEqual([['b', { at: expect.any(Number), value: expect.objectContaining({ remark: '秘密备注', blocked: true }) }]])
+    expect(globalThis.localStorage?.length ?? 0).toBe(0)
+
+    // Another client of the same account reads it back without asking; a stale entry is asked again.
+    const second = setup({ store })
+    second.relations.bind('me')
+    expect(await second.relations.relationOf('b')).toMatchObject({ remark: '秘密备注', blocked: true })
+    expect(second.repository.overlay).not.toHaveBeenCalled()
+    vi.advanceTimersByTime(RELATION_FRESH_MS)
+    const third = setup({ store })
+    third.relations.bind('me')
+    expect(third.relations.cached('b')).toBeNull()
+    third.relations.bind('other')
+    expect(third.relations.cached('b')).toBeNull()
+  })
+
+  it('writes back only the newest entries', async () => {
+    const held = new Map()
+    const store = { get: (key) => held.get(key) ?? null, set: (key, value) => held.set(key, value), remove: () => {} }
+    const { relations, repository } = setup({ store })
+    relations.bind('me')
+    repository.overlay.mockResolvedValueOnce(Array.from({ length: RELATION_CACHE_MAX }, (_, i) => relation(`old${i}`, { userId: String(i + 1) })))
+    await relations.ensureRelations(['x'])
+    vi.advanceTimersByTime(1000)
+    repository.overlay.mockResolvedValueOnce([relation('newest', { userId: '9' })])
+    await relations.ensureRelations(['newest'])
+    await vi.advanceTimersByTimeAsync(300)
+    const saved = JSON.parse(held.get('social_follow_overlay_v2::me'))
+    expect(saved).toHaveLength(RELATION_CACHE_MAX)
+    expect(saved[0][0]).toBe('newest')
   })
 })

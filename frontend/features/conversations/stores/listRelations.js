@@ -7,9 +7,10 @@
  * everything goes when the account changes.
  */
 import { shallowReactive } from 'vue'
+import { chatUserKey, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
 import { staffCapabilitiesStore } from '../../workspace/index.js'
-import { conversationsRepository } from '../conversationsRepository.js'
+import { conversationsRepository, relationRecord } from '../conversationsRepository.js'
 
 export const RELATION_FRESH_MS = 12 * 60 * 60 * 1000
 export const VIP_BATCH = 80
@@ -18,10 +19,17 @@ export const AWAITING_REFRESH_DELAY_MS = 800
 export const FRIENDS_REFRESH_DELAY_MS = 400
 export const BLOCKS_REFRESH_DELAY_MS = 300
 export const GROUPS_REFRESH_DELAY_MS = 300
+// The relation cache of each chat account lives in the storage mirror, which the shell
+// keeps sealed (remarks and blocks are nobody else's business), never in the web view's
+// own storage: a JSON list of [chat user id, { at, value }], the newest entries only.
+export const RELATION_CACHE_KEY = 'social_follow_overlay_v2'
+export const RELATION_CACHE_MAX = 2000
+export const RELATION_CACHE_WRITE_MS = 300
 
 /**
  * deps (all optional): repository (conversationsRepository), chat (imService),
- * isOrderService() (the account serves consultations), now(), setTimeout/clearTimeout.
+ * isOrderService() (the account serves consultations), now(), setTimeout/clearTimeout,
+ * store (the storage mirror).
  */
 export function createListRelations(deps = {}) {
   const repository = deps.repository ?? conversationsRepository
@@ -30,6 +38,7 @@ export function createListRelations(deps = {}) {
   const now = deps.now ?? (() => Date.now())
   const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
+  const store = deps.store ?? storage
 
   const empty = () => ({
     account: '',
@@ -79,6 +88,41 @@ export function createListRelations(deps = {}) {
     const next = new Map(state.relations)
     for (const record of records) next.set(record.imUserId, { record, at: now() })
     state.relations = next
+    scheduleCacheWrite()
+  }
+
+  // ---- the relation cache of the bound account ----
+
+  const cacheKey = () => chatUserKey(RELATION_CACHE_KEY, state.account)
+  let cacheTimer = null
+  function scheduleCacheWrite() {
+    if (!state.account || cacheTimer !== null) return
+    cacheTimer = later(() => {
+      cacheTimer = null
+      writeCache()
+    }, RELATION_CACHE_WRITE_MS)
+  }
+  function writeCache() {
+    if (!state.account) return
+    const newest = [...state.relations.entries()].sort((a, b) => b[1].at - a[1].at).slice(0, RELATION_CACHE_MAX)
+    store.set(cacheKey(), JSON.stringify(newest.map(([id, { record, at }]) => [id, { at, value: record }])))
+  }
+  // Fresh entries only; anything else is asked for again when needed.
+  function readCache() {
+    let list
+    try {
+      list = JSON.parse(store.get(cacheKey()) ?? '[]')
+    } catch {
+      return new Map()
+    }
+    const cached = new Map()
+    for (const entry of Array.isArray(list) ? list : []) {
+      const [id, held] = Array.isArray(entry) ? entry : []
+      const at = Number(held?.at)
+      const record = relationRecord(held?.value)
+      if (typeof id === 'string' && record && Number.isFinite(at) && now() - at < RELATION_FRESH_MS) cached.set(id, { record, at })
+    }
+    return cached
   }
 
   // ---- relations ----
@@ -246,6 +290,7 @@ export function createListRelations(deps = {}) {
     if (state.account === account) return
     reset()
     state.account = account
+    if (account) state.relations = readCache()
   }
 
   // Loads what the list shows for the signed-in account; answers the stop.
@@ -281,6 +326,11 @@ export function createListRelations(deps = {}) {
 
   function reset() {
     generation += 1
+    if (cacheTimer !== null) {
+      cancel(cacheTimer)
+      cacheTimer = null
+      writeCache()
+    }
     for (const id of timers) cancel(id)
     timers.clear()
     for (const { timer } of pending.values()) cancel(timer)

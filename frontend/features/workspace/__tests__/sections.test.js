@@ -179,6 +179,8 @@ describe('the workspace sections', () => {
     expect(notify.error).toHaveBeenCalledWith('打开会话失败')
     shell.openChat({ userID: 'u2' })
     expect([shell.section.value, shell.requests.chats.userID]).toEqual(['chats', 'u2'])
+    shell.openChat({ conversationId: 'GROUPg1', messageId: 'm9', keyword: '上分' })
+    expect(shell.requests.chats).toEqual({ conversationId: 'GROUPg1', messageId: 'm9', keyword: '上分', token: 42 })
   })
 
   it.each([

@@ -116,6 +116,12 @@ export function useWorkspaceSections({
   }
 
   function openChat(detail) {
+    const conversationId = String(detail?.conversationId ?? '').trim()
+    if (conversationId) {
+      const at = { messageId: String(detail.messageId ?? '').trim(), keyword: String(detail.keyword ?? '').trim() }
+      show(Section.chats, { conversationId, ...at, token: now() })
+      return
+    }
     const userID = String((typeof detail === 'object' && detail !== null ? (detail.userID ?? detail.userId) : detail) ?? '').trim()
     if (!userID) {
       notify.error(WorkspaceTexts.openChatFailed)

@@ -1,0 +1,82 @@
+// The global search's scopes against fakes: a group found by its number beside the name
+// matches, the newest keyword's answers only, community pages without repeats.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { effectScope, nextTick } from 'vue'
+import { SEARCH_DELAY_MS, useGlobalSearch } from '../composables/useGlobalSearch.js'
+
+function setup(overrides = {}) {
+  const held = new Map([['active_user_id', '7']])
+  const deps = {
+    users: { searchUser: vi.fn(async () => null) },
+    groups: { resolve: vi.fn(async (no) => (no === '12345678' ? { groupNo: no, imGroupId: 'gX', groupName: '远方的群' } : null)) },
+    chat: {
+      getGroupList: vi.fn(async () => [{ groupID: 'g1', name: '上分车队' }]),
+      searchCloudGroups: vi.fn(async () => ({ cloudEnabled: false, list: [], unavailableReason: 'off' })),
+      searchJoinedGroupMembers: vi.fn(async () => ({})),
+      searchCloudMessages: vi.fn(async () => ({ cloudEnabled: true, list: [], nextCursor: '', finished: true })),
+    },
+    community: { search: vi.fn() },
+    messageSearch: () => true,
+    store: { get: (key) => held.get(key) ?? null, set: (key, value) => held.set(key, value), remove: (key) => held.delete(key) },
+    ...overrides,
+  }
+  const scope = effectScope()
+  const search = scope.run(() => useGlobalSearch(deps))
+  return { search, deps, held, stop: () => scope.stop() }
+}
+
+beforeEach(() => vi.useFakeTimers())
+afterEach(() => vi.useRealTimers())
+
+const typed = async (search, word) => {
+  search.keyword.value = word
+  await nextTick()
+  await vi.advanceTimersByTimeAsync(SEARCH_DELAY_MS)
+}
+
+describe('the global search', () => {
+  it('finds a group by an eight-digit number in the "all" scope, joined or not', async () => {
+    const { search, deps } = setup()
+    await typed(search, '12345678')
+    expect(search.sections.groups.items).toEqual([expect.objectContaining({ kind: 'number', groupID: 'gX', groupNo: '12345678', joined: false })])
+    expect(deps.users.searchUser).toHaveBeenCalledWith('12345678')
+    await typed(search, '上分')
+    expect(search.sections.groups.items.map((row) => [row.kind, row.groupID])).toEqual([['joined', 'g1']])
+    expect(deps.groups.resolve).toHaveBeenCalledTimes(1)
+  })
+
+  it("shows only the newest keyword's answers and keeps the keyword after typing stops", async () => {
+    let answerOld
+    const users = {
+      searchUser: vi.fn((word) => (word === 'old' ? new Promise((resolve) => (answerOld = resolve)) : Promise.resolve({ userId: '2', username: 'new' }))),
+    }
+    const { search, held } = setup({ users })
+    await typed(search, 'old')
+    await typed(search, 'new')
+    answerOld({ userId: '1', username: 'old' })
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(search.sections.users.items.map((user) => user.username)).toEqual(['new'])
+    expect(JSON.parse(held.get('search_history_all_7'))).toEqual(['new'])
+  })
+
+  it("pages a user's moments in the community scope without repeats", async () => {
+    const row = (id) => ({ id, authorName: 'a', content: id })
+    const community = {
+      search: vi
+        .fn()
+        .mockResolvedValueOnce({ rows: Array.from({ length: 20 }, (_, i) => row(`m${i}`)), total: 25 })
+        .mockResolvedValueOnce({ rows: [row('m19'), row('m20'), row('m21')], total: 25 }),
+    }
+    const { search } = setup({ community })
+    search.scope.value = 'community'
+    await nextTick()
+    await typed(search, '10001')
+    await search.loadMoreCommunity()
+    expect(community.search.mock.calls.map(([query]) => query)).toEqual([
+      { userId: '10001', pageNum: 1, pageSize: 20 },
+      { userId: '10001', pageNum: 2, pageSize: 20 },
+    ])
+    expect(search.sections.community.items.map((moment) => moment.id)).toHaveLength(22)
+    expect(search.sections.community.finished).toBe(true)
+  })
+})

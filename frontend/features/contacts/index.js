@@ -1,0 +1,23 @@
+// The contacts area: the "contacts" section (friends, close friends, joined groups and the
+// follows, join-request and blacklist panels), the new-follower bookkeeping, the floating
+// profile card and the global search, both opened by window events from any view.
+import { watch } from 'vue'
+import { listRelations } from '../conversations/index.js'
+import { setWorkspaceBadge } from '../workspace/index.js'
+import { startFollowerWatch } from './followerWatch.js'
+import { newFollowers } from './stores/newFollowers.js'
+
+export { contactsRepository } from './contactsRepository.js'
+export { newFollowers } from './stores/newFollowers.js'
+
+export const sections = { contacts: () => import('./components/ContactsSection.vue') }
+export const overlays = { contacts: () => import('./components/ContactsOverlay.vue') }
+export const workspaceServices = { contactsFollowers: () => startFollowerWatch() }
+
+export function install() {
+  // The contacts entry counts join requests waiting and followers not yet seen.
+  watch(
+    () => listRelations.state.groupApplicationCount + newFollowers.count(),
+    (count) => setWorkspaceBadge('contacts', count),
+  )
+}
