@@ -290,6 +290,8 @@ export function createStarShowFeed(deps) {
       }
       if (generation !== state.generation) return null
       state.items.push(item)
+      // The list's own (reactive) copy, which every later comparison sees.
+      item = state.items[state.items.length - 1]
       if (!prepareNow) return item
       try {
         await prepare(item, { play })
@@ -398,8 +400,11 @@ export function createStarShowFeed(deps) {
     preloading = true
     preloadTimer = later(async () => {
       preloadTimer = null
-      if (generation !== state.generation || state.items[state.index + 1] !== next) {
+      if (generation !== state.generation) return
+      if (state.items[state.index + 1] !== next) {
+        // The list moved on meanwhile: the item next now waits its own turn.
         preloading = false
+        schedulePreload()
         return
       }
       try {
