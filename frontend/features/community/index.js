@@ -1,4 +1,8 @@
-// The community area's public face. So far the "星秀" short-video feed and its repository.
+// The community area: the repository (the one client of the community's server calls),
+// its records, and what other areas use of it; the "星秀" short-video feed and its
+// repository.
+export { communityRepository, createCommunityRepository, CommunityFallback } from './communityRepository.js'
+export { momentRecord, commentRecord, interactionNoticeRecord, searchedMomentRecord } from './communityRecords.js'
 export { starShowRepository } from './starShowRepository.js'
 export const loadStarShowFeed = () => import('./starShow/StarShowFeed.vue')
 
