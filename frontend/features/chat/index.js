@@ -45,8 +45,7 @@ export const workspaceServices = {
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
-// The window's HEVC playback decisions and the software HEVC player, for other areas' videos.
-export { hevcDecision } from './bubbles/hevcDecision.js'
+// The software HEVC player, for other areas' videos.
 export const loadHevcVideoPlayer = () => import('./components/media/HevcVideoPlayer.vue')
 
 // The conversation view and the stores behind it.
