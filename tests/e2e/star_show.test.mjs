@@ -17,15 +17,13 @@ const BROKEN = 3199;
 
 // The current slide once its video is ready and playing: { id, index, prepared, author }.
 async function playingNow(page, timeout = 15_000) {
-  await page.waitForFunction(
-    (feed) => {
+  await waitForPlaying(page, timeout).catch(async (error) => {
+    const feed = await page.evaluate((feed) => {
       const root = document.querySelector(feed);
-      const slide = root?.querySelector('[data-testid="star-show-current"]');
-      return slide?.dataset.ready === 'true' && root.dataset.playing === slide.dataset.itemId;
-    },
-    FEED,
-    { timeout: scaled(timeout) },
-  );
+      return [root?.dataset, [...(root?.querySelectorAll('.star-slide') ?? [])].map((slide) => ({ ...slide.dataset }))];
+    }, FEED);
+    throw new Error(`not playing: ${JSON.stringify(feed)}`, { cause: error });
+  });
   return page.evaluate((feed) => {
     const root = document.querySelector(feed);
     const slide = root.querySelector('[data-testid="star-show-current"]');
@@ -34,9 +32,22 @@ async function playingNow(page, timeout = 15_000) {
       index: Number(root.dataset.index),
       prepared: Number(root.dataset.prepared),
       players: root.querySelectorAll('video, [data-testid="hevc-player"]').length,
+      shown: slide.querySelector('video, [data-testid="hevc-player"]') !== null,
       author: slide.querySelector('.star-author')?.textContent,
     };
   }, FEED);
+}
+
+function waitForPlaying(page, timeout) {
+  return page.waitForFunction(
+    (feed) => {
+      const root = document.querySelector(feed);
+      const slide = root?.querySelector('[data-testid="star-show-current"]');
+      return slide?.dataset.ready === 'true' && root.dataset.playing === slide.dataset.itemId;
+    },
+    FEED,
+    { timeout: scaled(timeout) },
+  );
 }
 
 describe('the star show in Chromium against the stand-in', { timeout: scaled(240_000) }, () => {
@@ -62,6 +73,7 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     const first = await playingNow(page);
     assert.equal(first.id, 'sv-3101-0');
     assert.equal(first.author, '@夏日舞步');
+    assert.ok(first.shown, 'the video is in its slide');
     assert.equal((await page.getByTestId('star-show-hint').textContent()).trim(), '滚动滚轮或按 ↓ 看下一个');
     await page.waitForFunction(() => document.querySelector('[data-testid="star-show-previous"]')?.disabled === true);
     await readyForPicture(page, FEED);

@@ -72,6 +72,7 @@ export function createStarShowFeed(deps) {
 
   const players = new Map() // item id -> player state
   let fetchChain = Promise.resolve()
+  let fetchCount = 0
   let started = false
   let refreshing = null
   let preloading = false
@@ -130,7 +131,8 @@ export function createStarShowFeed(deps) {
   function watchNative(player, video) {
     video.addEventListener('loadedmetadata', async () => {
       if (players.get(player.item.id) !== player || player.media !== video) return
-      if (video.videoWidth && video.videoHeight) return markReady(player, video.videoWidth, video.videoHeight)
+      // With a picture size the first decoded frame makes it ready (loadeddata below).
+      if (video.videoWidth && video.videoHeight) return
       if (nativeHevc()) return markReady(player, 0, 0)
       const codec = await detectCodec(player.item.url)
       if (players.get(player.item.id) !== player || player.media !== video || player.settled) return
@@ -142,6 +144,11 @@ export function createStarShowFeed(deps) {
       startTimer(player, SOFTWARE_PREPARE_MS)
       syncView(player)
       prune()
+    })
+    // A file whose index reads but whose frames do not decode fails here, not later.
+    video.addEventListener('loadeddata', () => {
+      if (players.get(player.item.id) === player && player.media === video && video.videoWidth && video.videoHeight)
+        markReady(player, video.videoWidth, video.videoHeight)
     })
     video.addEventListener('error', () => {
       if (players.get(player.item.id) === player && player.media === video && !player.ready) fail(player, new Error(LOAD_FAILED))
@@ -282,8 +289,11 @@ export function createStarShowFeed(deps) {
     const run = fetchChain.then(async () => {
       if (generation !== state.generation) return null
       let item
+      // Each fetch of a generation its own index: the list's length repeats after a
+      // removal, and the same video served again would get the same id.
+      const index = fetchCount++
       try {
-        item = await repository.fetchNext(state.items.length)
+        item = await repository.fetchNext(index)
       } catch (error) {
         if (generation === state.generation) state.error = error?.message || LOAD_FAILED
         return null
@@ -632,6 +642,7 @@ export function createStarShowFeed(deps) {
         Object.assign(state, { index: 0, progress: 0, error: '', hint: true, playingId: null, playMark: false, offset: 0, sliding: false })
         preloadFailures = 0
         fetchChain = Promise.resolve()
+        fetchCount = 0
         await initialLoad(generation)
         if (generation === state.generation && state.active && state.items.length) await select(0, generation)
         return state.items.length > 0

@@ -29,6 +29,7 @@ class FakeVideo extends EventTarget {
       if (kind === 'hang') return
       ;[this.videoWidth, this.videoHeight] = kind === 'wide' ? [320, 180] : [180, 320]
       this.dispatchEvent(new Event('loadedmetadata'))
+      this.dispatchEvent(new Event('loadeddata'))
     }, 50)
   }
   get src() {
@@ -58,7 +59,7 @@ function feedWith(script = [], options = {}) {
     fetchNext: vi.fn(async (index) => {
       await new Promise((resolve) => setTimeout(resolve, 10))
       served += 1
-      return starShowItem({ id: served, videoUrl: `https://v.test/${served}/${queue.shift() ?? 'ok'}` }, index)
+      return starShowItem({ id: options.sameVideo ? 7 : served, videoUrl: `https://v.test/${served}/${queue.shift() ?? 'ok'}` }, index)
     }),
     favorite: vi.fn(async () => {}),
     unfavorite: vi.fn(async () => {}),
@@ -131,6 +132,17 @@ describe('star show feed', () => {
     await vi.advanceTimersByTimeAsync(6000)
     expect(state.items.some((item) => item.url.endsWith('hang'))).toBe(false)
     expect(state.playingId).toBe(currentId(state))
+  })
+
+  it('gives the same video served again after a removal an id of its own', async () => {
+    const { feed, state } = feedWith(['ok', 'broken'], { sameVideo: true })
+    feed.setActive(true)
+    await vi.advanceTimersByTimeAsync(3000)
+    feed.navigate(1)
+    await vi.advanceTimersByTimeAsync(3000)
+    const ids = state.items.map((item) => item.id)
+    expect(ids.length).toBeGreaterThanOrEqual(4)
+    expect(new Set(ids).size).toBe(ids.length)
   })
 
   it('drops answers of an earlier generation after a refresh', async () => {
