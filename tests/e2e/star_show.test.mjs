@@ -7,8 +7,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { join } from 'node:path';
+import { RESULTS_DIR, eventually, expectAccessible, scaled } from './harness.mjs';
+import { closeStandin, darkTheme, readyForPicture, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -65,8 +66,10 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
   after(() => closeStandin(standin));
 
   it('moves and plays by key and wheel, replaces an undecodable clip, favorites and keeps three players', async () => {
-    // The second video has no author (the built-in name of index 1), the third cannot be decoded.
-    await standin.starShow.queue('demo', [3101, 3102, BROKEN, 3106, 3101]);
+    // The second video has no author (the built-in name of index 1), the third cannot be
+    // decoded; H.264 clips after it, so every later move lands on a playable one.
+    const playable = Array.from({ length: 20 }, (_, i) => [3101, 3106, 3105, 3102][i % 4]);
+    await standin.starShow.queue('demo', [3101, 3102, BROKEN, ...playable]);
     const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
     await page.evaluate(() => window.__quilloStarShow.mount({ width: 900, height: 640 }));
 
@@ -77,7 +80,11 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     assert.equal((await page.getByTestId('star-show-hint').textContent()).trim(), '滚动滚轮或按 ↓ 看下一个');
     await page.waitForFunction(() => document.querySelector('[data-testid="star-show-previous"]')?.disabled === true);
     await readyForPicture(page, FEED);
-    await screenshotThemes(page, 'star-show');
+    // The feed alone, in both themes (the test mount lies over the workspace).
+    await page.locator(FEED).screenshot({ path: join(RESULTS_DIR, 'star-show.png'), animations: 'disabled' });
+    await darkTheme(page);
+    await page.locator(FEED).screenshot({ path: join(RESULTS_DIR, 'star-show-dark.png'), animations: 'disabled' });
+    await darkTheme(page, false);
     await expectAccessible(page, 'star show', { include: FEED });
 
     await page.keyboard.press('ArrowDown');
@@ -107,9 +114,10 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     assert.equal(held.length, 1);
     assert.equal(await heart.getAttribute('title'), '取消收藏');
 
-    // Ten moves by key: each plays, and never more than three players are kept.
+    // Ten moves by the rail's button (keys switch at most every 220 ms): each plays, and
+    // never more than three players are kept.
     for (let move = 0; move < 10; move++) {
-      await page.keyboard.press('ArrowDown');
+      await page.getByTestId('star-show-next').click();
       const now = await playingNow(page, 25_000);
       assert.equal(now.index, 3 + move);
       assert.ok(now.prepared <= 3 && now.players <= 3, `move ${move + 1}: ${now.prepared} prepared, ${now.players} players`);
