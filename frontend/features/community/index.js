@@ -1,4 +1,17 @@
-// The community area: the repository (the one client of the community's server calls),
-// its records, and what other areas use of it.
+// The community area: the section "community" and the moment sheet, the repository (the
+// one client of the community's server calls) with its records, and the shared moment
+// operations other areas use.
+import { SESSION_INVALIDATED_EVENT } from '../../app/events.js'
+import { resetCommunityStore } from './stores/communityStore.js'
+
 export { communityRepository, createCommunityRepository, CommunityFallback } from './communityRepository.js'
 export { momentRecord, commentRecord, interactionNoticeRecord, searchedMomentRecord } from './communityRecords.js'
+export { momentCard, openMomentAuthor, openMomentMedia, relativeTime, restrictionLines } from './momentShared.js'
+export { communityStore } from './stores/communityStore.js'
+
+export const sections = { community: () => import('./components/CommunityPane.vue') }
+
+// A lost sign-in starts the community over: no filter, no counts.
+export function install() {
+  if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, resetCommunityStore)
+}
