@@ -10,6 +10,7 @@ export { momentCard, openMomentAuthor, openMomentMedia, relativeTime, restrictio
 export { communityStore } from './stores/communityStore.js'
 
 export const sections = { community: () => import('./components/CommunityPane.vue') }
+export const sheetViews = { moment: () => import('./components/MomentDetailView.vue') }
 
 // A lost sign-in starts the community over: no filter, no counts.
 export function install() {
