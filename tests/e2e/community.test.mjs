@@ -111,6 +111,46 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
     await eventually(async () => (await card(a, "复盘").getByTestId("community-like").textContent()).trim(), (count) => count === "1", "A's like count");
   });
 
+  it("threads B's comment and A's reply in the moment sheet, counts following", async () => {
+    await card(b, "复盘").click();
+    const sheet = b.getByTestId("moment-detail");
+    await sheet.waitFor();
+    await sheet.getByTestId("moment-comment-input").fill("<i>好文</i> 收藏了");
+    await sheet.getByTestId("moment-comment-send").click();
+    await sheet.getByTestId("moment-comment").filter({ hasText: "<i>好文</i> 收藏了" }).waitFor();
+    assert.equal(await sheet.locator(".comment-text i").count(), 0);
+    assert.equal((await sheet.getByTestId("moment-comment-total").textContent()).trim(), "1");
+
+    await card(a, "复盘").click();
+    const mine = a.getByTestId("moment-detail");
+    const root = mine.getByTestId("moment-comment").filter({ hasText: "好文" });
+    await root.waitFor();
+    await root.getByTestId("comment-reply").first().click();
+    await mine.getByTestId("moment-comment-input").fill("谢谢支持");
+    await mine.getByTestId("moment-comment-input").press("Enter");
+    await mine.getByTestId("moment-reply").filter({ hasText: "谢谢支持" }).waitFor();
+    assert.equal((await mine.getByTestId("moment-comment-total").textContent()).trim(), "2");
+    await eventually(async () => (await standin.community.moment(momentId))?.commentCount, (count) => count === 2, "the stored comments");
+    await root.locator(".comment-more").click();
+    await a.getByTestId("comment-menu").waitFor();
+    await readyForPicture(a, '[data-testid="moment-detail"]');
+    await screenshotThemes(a, "community-moment-menu");
+    await a.keyboard.press("Escape");
+    await a.getByTestId("comment-menu").waitFor({ state: "detached" });
+    await screenshotThemes(a, "community-moment");
+    await expectAccessible(a, "moment sheet");
+
+    // Deleting the root takes A's reply with it.
+    await root.locator(".comment-more").click();
+    await a.getByTestId("comment-menu-delete").click();
+    await a.locator(".danger-confirm-card .danger-confirm-ok").click();
+    await eventually(async () => (await mine.getByTestId("moment-comment-total").textContent()).trim(), (total) => total === "0", "the sheet's total");
+    assert.equal((await standin.community.moment(momentId)).commentCount, 0);
+    await a.keyboard.press("Escape");
+    await b.keyboard.press("Escape");
+    await mine.waitFor({ state: "detached" });
+  });
+
   it("shows the restriction, and the server refuses a forced post", async () => {
     await standin.community.restrict("demo", [{ code: "POST", label: "发布动态", reason: "多次发布广告" }]);
     await a.getByTestId("community-refresh").click();
