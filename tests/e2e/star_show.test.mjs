@@ -5,11 +5,10 @@
 // test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { after, afterEach, before, describe, it } from 'node:test';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { join } from 'node:path';
-import { RESULTS_DIR, eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, darkTheme, readyForPicture, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { eventually, expectAccessible, scaled } from './harness.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -57,8 +56,8 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
 
   before(async () => {
     standin = await suiteStandin(settings, runtime);
-    await standin.reset();
   });
+  beforeEach(() => standin.reset());
   afterEach(async (t) => {
     await stopShells(shells, t);
     shells = [];
@@ -79,12 +78,6 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     assert.ok(first.shown, 'the video is in its slide');
     assert.equal((await page.getByTestId('star-show-hint').textContent()).trim(), '滚动滚轮或按 ↓ 看下一个');
     await page.waitForFunction(() => document.querySelector('[data-testid="star-show-previous"]')?.disabled === true);
-    await readyForPicture(page, FEED);
-    // The feed alone, in both themes (the test mount lies over the workspace).
-    await page.locator(FEED).screenshot({ path: join(RESULTS_DIR, 'star-show.png'), animations: 'disabled' });
-    await darkTheme(page);
-    await page.locator(FEED).screenshot({ path: join(RESULTS_DIR, 'star-show-dark.png'), animations: 'disabled' });
-    await darkTheme(page, false);
     await expectAccessible(page, 'star show', { include: FEED });
 
     await page.keyboard.press('ArrowDown');
@@ -125,5 +118,18 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     // The rail's button goes back.
     await page.getByTestId('star-show-previous').click();
     assert.equal((await playingNow(page)).index, 11);
+  });
+
+  it('plays in the community section\'s "星秀" tab and moves on ArrowDown', async () => {
+    await standin.starShow.queue('demo', [3101, 3106, 3105]);
+    const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    await page.getByTestId('workspace-nav-community').click();
+    await page.getByTestId('community-clips-tab').click();
+    const first = await playingNow(page);
+    assert.equal(first.id, 'sv-3101-0');
+    await readyForPicture(page, FEED);
+    await screenshotThemes(page, 'star-show');
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await playingNow(page)).id, 'sv-3106-1');
   });
 });
