@@ -27,6 +27,8 @@ class FakeVideo extends EventTarget {
       if (this.source !== url) return
       if (kind === 'broken') return this.dispatchEvent(new Event('error'))
       if (kind === 'hang') return
+      // The engine reads the file but shows no picture (HEVC it cannot decode).
+      if (kind === 'nopicture') return this.dispatchEvent(new Event('loadedmetadata'))
       ;[this.videoWidth, this.videoHeight] = kind === 'wide' ? [320, 180] : [180, 320]
       this.dispatchEvent(new Event('loadedmetadata'))
       this.dispatchEvent(new Event('loadeddata'))
@@ -69,6 +71,7 @@ function feedWith(script = [], options = {}) {
     repository,
     decidePlayback: async (url) => (url.endsWith('hevc') ? 'software' : 'native'),
     createVideo: () => new FakeVideo(),
+    detectCodec: async () => options.codec ?? 'avc',
     requestFrame: (fn) => setTimeout(fn, 16),
     cancelFrame: (handle) => clearTimeout(handle),
     now: () => Date.now(),
@@ -208,6 +211,25 @@ describe('star show feed', () => {
     expect(item.favorited).toBe(true)
     expect(repository.favorite).toHaveBeenCalledTimes(2)
     expect(repository.unfavorite).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['HEVC goes to the software player with its longer limit', 'hevc', { software: true, ready: false }],
+    ['another codec is ready anyway', 'avc', { software: false, ready: true }],
+  ])('a file that shows no picture after a late decision: %s', async (_, codec, expected) => {
+    const { feed, state } = feedWith(['nopicture'], { codec })
+    feed.setActive(true)
+    await vi.advanceTimersByTimeAsync(100)
+    const first = state.items[0]
+    expect(state.players[first.id]).toMatchObject(expected)
+    if (codec !== 'hevc') return
+    expect(liveVideos()).toHaveLength(0)
+    // Past the native limit, within the software one, it is still being prepared.
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(state.players[first.id]).toMatchObject({ software: true })
+    feed.softwareReady(first.id, new FakeVideo(), { width: 180, height: 320 })
+    await vi.advanceTimersByTimeAsync(20)
+    expect(state.players[first.id]).toMatchObject({ ready: true, landscape: false })
   })
 
   it('prepares an HEVC clip the engine cannot play only as the current item, in the software player', async () => {
