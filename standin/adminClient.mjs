@@ -114,6 +114,12 @@ export function createAdminClient(origin) {
       add: (entries) => call('POST', 'premium-ids', { entries }),
       purchases: (username) => call('GET', `premium-ids/purchases?${new URLSearchParams({ username })}`),
     },
+    // "星秀": video ids served next to an account (3199 is the undecodable clip), and its
+    // favorites as stored, newest first.
+    starShow: {
+      queue: (username, ids) => call('POST', 'star-show/queue', { username, ids }),
+      favorites: (username) => call('GET', `star-show/favorites?${new URLSearchParams({ username })}`),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

@@ -26,6 +26,7 @@ import { createRelationStore, seedRelations } from './areas/relations/state.mjs'
 import { createYouthStore } from './areas/youth/state.mjs'
 import { createWalletStore } from './areas/wallet/state.mjs'
 import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
+import { createStarShowStore } from './areas/starShow/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -60,6 +61,7 @@ export function createState(settings) {
   const wallet = createWalletStore({ now })
   const gifts = createGiftStore({ now, wallet })
   const premiumIds = createPremiumIdStore({ now })
+  const starShow = createStarShowStore({ now })
   const workspace = createWorkspaceStore()
   const youth = createYouthStore({ now })
   // chat user id -> service types of a provider (the chips of the conversation list)
@@ -119,6 +121,7 @@ export function createState(settings) {
     notificationSettings.clear()
     wallet.clear()
     premiumIds.clear()
+    starShow.clear()
     gifts.clear()
     workspace.clear()
     youth.clear()
@@ -170,6 +173,7 @@ export function createState(settings) {
     gifts,
     wallet,
     premiumIds,
+    starShow,
     workspace,
     emoji,
     quickPhrases,

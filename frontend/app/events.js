@@ -192,3 +192,16 @@ export function listenBroadcast(event, receive) {
     unlisten?.()
   }
 }
+
+// The community's window events:
+// a moment (its record): views showing a copy replace it.
+export const COMMUNITY_MOMENT_UPDATED_EVENT = 'zq:community-moment-updated'
+// the moment id: views showing it drop it.
+export const COMMUNITY_MOMENT_DELETED_EVENT = 'zq:community-moment-deleted'
+// a pane view ({ kind: "feed" | "mine" | "clips" } or { kind: "user", userId, displayName }):
+// the workspace opens the community section with it.
+export const OPEN_COMMUNITY_EVENT = 'zq:open-community'
+// { userId, anchorEl }: the workspace opens that user's profile card to the element's right.
+export const OPEN_COMMUNITY_USER_PROFILE_EVENT = 'zq:open-community-user-profile'
+// a moment with an id: the chat's share dialog sends it as a card.
+export const SHARE_COMMUNITY_MOMENT_EVENT = 'zq:share-community-moment'

@@ -694,6 +694,26 @@ const MALFORMED = {
       ['extra query', '/link-pages/weekend-cup?x=1', '不支持的参数 x'],
     ],
   },
+  'GET /app/short-video/page': { send: 'path', cases: [['extra query', '/app/short-video/page?gameId=1', '不支持的参数 gameId']] },
+  'POST /app/short-video/favorite': {
+    send: 'json',
+    cases: [
+      ['missing video', { title: 'x' }, '缺少参数 resourceId'],
+      ['extra member', { resourceId: '3101', videoUrl: 'https://example.test/v.mp4' }, '不支持的参数 videoUrl'],
+      ['negative likes', { resourceId: '3101', likeCount: -1 }, '参数 likeCount 无效'],
+    ],
+  },
+  'DELETE /app/short-video/favorite/:id': { send: 'path', cases: [['id not a number', '/app/short-video/favorite/x1', '参数 id 无效']] },
+  'GET /app/short-video/favorite/page': { send: 'path', cases: [['page too large', '/app/short-video/favorite/page?pageSize=101', '参数 pageSize 无效']] },
+  'GET /app/short-video/favorite/count': { send: 'path', cases: [['extra query', '/app/short-video/favorite/count?userId=1', '不支持的参数 userId']] },
+  'POST /__admin/star-show/queue': {
+    send: 'json',
+    cases: [
+      ['no ids', { username: 'demo', ids: [] }, '参数 ids 无效'],
+      ['missing account', { ids: [3101] }, '缺少参数 username'],
+    ],
+  },
+  'GET /__admin/star-show/favorites': { send: 'path', cases: [['missing account', '/__admin/star-show/favorites', '缺少参数 username']] },
   'GET /app/quick-phrase/panel': {
     send: 'path',
     cases: [

@@ -45,6 +45,8 @@ import walletAdminRoutes from './wallet/admin.mjs'
 import walletRoutes from './wallet/routes.mjs'
 import premiumIdAdminRoutes from './premiumIds/admin.mjs'
 import premiumIdRoutes from './premiumIds/routes.mjs'
+import starShowAdminRoutes from './starShow/admin.mjs'
+import starShowRoutes from './starShow/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -74,5 +76,6 @@ export const AREAS = [
   { name: 'quickPhrases', routes: quickPhraseRoutes, admin: quickPhraseAdminRoutes },
   { name: 'chat', routes: chatSocketRoutes, admin: chatAdminRoutes, adminPrefix: '/chat' },
   { name: 'media', routes: mediaRoutes },
+  { name: 'starShow', routes: starShowRoutes, admin: starShowAdminRoutes, adminPrefix: '/star-show' },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
 ]

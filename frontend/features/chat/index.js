@@ -45,6 +45,16 @@ export const workspaceServices = {
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
+// The software HEVC player, for other areas' videos.
+export const loadHevcVideoPlayer = () => import('./components/media/HevcVideoPlayer.vue')
+
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
 export { messageCache }
+
+// What the community reuses: the window's picture and video preview, first-frame capture,
+// the engine's HEVC decision and the picture compression of the composer.
+export { mediaPreview } from './bubbles/mediaPreview.js'
+export { captureFirstFrame, frameCache } from './bubbles/frameCapture.js'
+export { hevcDecision } from './bubbles/hevcDecision.js'
+export { compressPhraseImage as compressChatPicture, phraseImageSize as chatSizeText } from './composer/phraseImages.js'

@@ -6,6 +6,7 @@ import * as about from '../about/index.js'
 import * as accounts from '../accounts/index.js'
 import * as auth from '../auth/index.js'
 import * as chat from '../chat/index.js'
+import * as community from '../community/index.js'
 import * as contacts from '../contacts/index.js'
 import * as conversations from '../conversations/index.js'
 import * as gifts from '../gifts/index.js'
@@ -38,4 +39,5 @@ export const AREAS = Object.freeze([
   youth,
   media,
   me,
+  community,
 ])

@@ -8,6 +8,10 @@ import { sendByteRange } from '../files/routes.mjs'
 const MEDIA_TYPES = {
   'clip-hevc.mp4': 'video/mp4',
   'clip-avc.mp4': 'video/mp4',
+  'clip-portrait-avc.mp4': 'video/mp4',
+  'clip-portrait-hevc.mp4': 'video/mp4',
+  'clip-portrait-poster.jpg': 'image/jpeg',
+  'clip-broken.mp4': 'video/mp4',
   'clip-poster.jpg': 'image/jpeg',
   'photo-480x300.jpg': 'image/jpeg',
   'voice-3s.m4a': 'audio/mp4',

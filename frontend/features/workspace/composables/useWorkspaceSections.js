@@ -110,6 +110,12 @@ export function useWorkspaceSections({
     show(Section.miniPrograms, { item: detail?.item ?? null, token: now() })
   }
 
+  // A community pane view ({ kind: "feed" | "mine" | "clips" | "user", ... }).
+  function openCommunity(detail) {
+    const view = detail && typeof detail === 'object' && typeof detail.kind === 'string' ? detail : { kind: 'feed' }
+    show(Section.community, { view, token: now() })
+  }
+
   // The "me" section's controller acts on these (its orders tab, the onboarding).
   function openMe(action) {
     show(Section.me, { action, token: now() })
@@ -177,6 +183,7 @@ export function useWorkspaceSections({
     openHrWorkbench,
     openProviderDesk,
     openMiniProgram,
+    openCommunity,
     openMe,
     openChat,
     openNotifyTarget,

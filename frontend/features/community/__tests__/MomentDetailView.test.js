@@ -1,0 +1,115 @@
+// The moment sheet with a fake repository: a comment liked twice quickly sends like and
+// then unlike in that order and shows the server's count again; deleting a root takes its
+// replies and their answers out of the total; B's markup in a comment stays text.
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { nextTick } from 'vue'
+import { storage } from '../../../app/storage.js'
+import { mount, unmountAll } from '../../../test/mount.js'
+import MomentDetailView from '../components/MomentDetailView.vue'
+
+vi.mock('../../market/index.js', () => ({ gameCatalog: { fetchEnabled: async () => [], subscribe: () => () => {} } }))
+
+const flush = async () => {
+  for (let i = 0; i < 6; i += 1) await new Promise((resolve) => setTimeout(resolve, 0))
+  await nextTick()
+}
+const comment = (id, extra = {}) => ({
+  id,
+  userId: '2',
+  publicUserId: 'demo2',
+  name: 'B',
+  avatarUrl: '',
+  replyUserId: '',
+  replyName: '',
+  replyCommentId: '',
+  rootId: id,
+  content: `c${id}`,
+  createTime: new Date(2026, 0, 1, 0, Number(id)),
+  likeCount: 3,
+  likeStatus: false,
+  replyCount: 0,
+  ...extra,
+})
+function moment(comments) {
+  return {
+    id: '7',
+    userId: '1',
+    userName: 'A',
+    userPublicId: 'demo',
+    userAvatarUrl: '',
+    authorIsProvider: false,
+    authorServiceTypes: [],
+    content: 'hello',
+    gameId: '',
+    media: [],
+    createTime: new Date(),
+    likeStatus: false,
+    favorited: false,
+    likeCount: 0,
+    comments,
+    commentCount: comments.length,
+    rootCommentCount: comments.filter((entry) => !entry.replyCommentId).length,
+  }
+}
+
+afterEach(() => {
+  unmountAll()
+  storage.remove('user_info_cache')
+})
+
+describe('the moment sheet', () => {
+  it('sends a comment like and unlike one after the other, and shows the server count again', async () => {
+    const calls = []
+    let release
+    const repository = {
+      detail: vi.fn(async () => moment([comment('1', { content: '<img src=x onerror=alert(1)>' })])),
+      likeComment: vi.fn(async (id, on) => {
+        calls.push(`start ${on}`)
+        if (on) await new Promise((resolve) => (release = resolve))
+        calls.push(`end ${on}`)
+      }),
+    }
+    const { root } = mount(MomentDetailView, { target: { kind: 'moment', momentId: '7' }, repository })
+    await flush()
+    expect(root.querySelector('[data-testid="moment-comment"] .comment-text').textContent).toBe('<img src=x onerror=alert(1)>')
+    expect(root.querySelector('img[src="x"]')).toBeNull()
+    const like = () => root.querySelector('[data-testid="comment-like"]')
+    like().click()
+    await nextTick()
+    expect(like().textContent.trim()).toBe('4')
+    like().click()
+    await flush()
+    expect(calls).toEqual(['start true'])
+    release()
+    await flush()
+    expect(calls).toEqual(['start true', 'end true', 'start false', 'end false'])
+    expect(like().textContent.trim()).toBe('3')
+  })
+
+  it('removes a root with its replies and their answers from the total', async () => {
+    const comments = [
+      comment('1', { replyCount: 3 }),
+      comment('2', { replyCommentId: '1', rootId: '1' }),
+      comment('3', { replyCommentId: '1', rootId: '1' }),
+      comment('4', { replyCommentId: '1', rootId: '1' }),
+      comment('5', { replyCommentId: '2', rootId: '1' }),
+      comment('6'),
+    ]
+    // The signed-in user wrote the moment, so every comment under it may be deleted.
+    storage.set('user_info_cache', JSON.stringify({ id: 1, username: 'demo' }))
+    const repository = { detail: vi.fn(async () => moment(comments)), deleteComment: vi.fn(async () => {}) }
+    const { root } = mount(MomentDetailView, { target: { kind: 'moment', momentId: '7' }, repository })
+    await flush()
+    const total = () => root.querySelector('[data-testid="moment-comment-total"]').textContent
+    expect(total()).toBe('6')
+    root.querySelector('[data-comment-id="1"] .comment-more').click()
+    await nextTick()
+    document.querySelector('[data-testid="comment-menu-delete"]').click()
+    await nextTick()
+    document.querySelector('.danger-confirm-ok, .is-danger').click()
+    await flush()
+    expect(repository.deleteComment).toHaveBeenCalledWith('1')
+    expect(total()).toBe('1')
+    expect([...root.querySelectorAll('[data-testid="moment-comment"]')].map((node) => node.dataset.commentId)).toEqual(['6'])
+  })
+})

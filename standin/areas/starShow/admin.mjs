@@ -1,0 +1,27 @@
+// The "星秀" admin calls, under /__admin/star-show (loopback only): videos served next to
+// an account (the undecodable one included), and an account's favorites as stored.
+import { fail, ok } from '../../envelope.mjs'
+import { loopbackOnly } from '../../loopback.mjs'
+import { object } from './routes.mjs'
+
+const username = { type: 'string', minLength: 1, maxLength: 64 }
+const queueBody = object({ username, ids: { type: 'array', minItems: 1, maxItems: 50, items: { type: 'integer', minimum: 1 } } }, ['username', 'ids'])
+
+export default async function starShowAdminRoutes(app, { state }) {
+  app.addHook('onRequest', loopbackOnly)
+  const accountNamed = (name) => state.accounts.list().find((entry) => entry.username === name) ?? null
+
+  app.post('/queue', { schema: { body: queueBody } }, async (request) => {
+    const account = accountNamed(request.body.username)
+    if (!account) return fail(404, '账号不存在')
+    const unknown = request.body.ids.find((id) => !state.starShow.video(id))
+    if (unknown) return fail(404, `短视频不存在 ${unknown}`)
+    state.starShow.queue(account, request.body.ids)
+    return ok(null)
+  })
+
+  app.get('/favorites', { schema: { querystring: object({ username }, ['username']) } }, async (request) => {
+    const account = accountNamed(request.query.username)
+    return account ? ok(state.starShow.favorites(account)) : fail(404, '账号不存在')
+  })
+}

@@ -1,0 +1,185 @@
+// The community with two clients against the stand-in: A ("demo") publishes three
+// pictures under a game and B ("demo2") finds the moment on refreshing; B likes it and
+// the count follows on both sides; A's markup shows as typed; restricted, A sees the
+// banner and the server refuses a post forced past the client; the unread strip opens a
+// followed user's moments. Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { after, before, describe, it } from "node:test";
+import { encodePng } from "../../standin/png.mjs";
+import { settingsFromEnv } from "../../standin/settings.mjs";
+import {
+  closeStandin,
+  readyForPicture,
+  screenshotThemes,
+  signedInShell,
+  stopShells,
+  suiteStandin,
+} from "./marketplace.mjs";
+import { eventually, expectAccessible, scaled } from "./harness.mjs";
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, "utf8"));
+const WINDOW = { ui_main_window_size_: JSON.stringify({ width: 1240, height: 800 }) };
+const TEXT = "周末四排 <b>吃鸡</b> 复盘，欢迎来交流";
+
+function picture(width, height, [r, g, b]) {
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; i++) rgb.set(Math.floor(i / width) % 20 < 5 ? [255, 255, 255] : [r, g, b], i * 3);
+  return encodePng(width, height, rgb);
+}
+
+const toastSays = (page, kind, text) => page.locator(`.toast-item.${kind} .toast-message`).filter({ hasText: text }).first().waitFor();
+const card = (page, text) => page.getByTestId("community-post-card").filter({ hasText: text }).first();
+
+async function openCommunity(page) {
+  await page.getByTestId("workspace-nav-community").click();
+  await page.getByTestId("community-pane").waitFor();
+  await page.getByTestId("community-feed").waitFor();
+}
+
+describe("the community with two clients", { timeout: scaled(300_000) }, () => {
+  let standin;
+  const shells = [];
+  let a, b;
+  let momentId = "";
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+    await standin.reset();
+    ({ page: a } = await signedInShell(shells, { username: "demo", password: settings.demoPassword, store: WINDOW }));
+    ({ page: b } = await signedInShell(shells, { username: "demo2", password: settings.demoPassword, store: WINDOW }));
+  });
+
+  after(async (t) => {
+    await stopShells(shells, t);
+    await closeStandin(standin);
+  });
+
+  it("publishes three pictures under a game, and B's refresh shows them", async () => {
+    await openCommunity(a);
+    await openCommunity(b);
+    await a.getByTestId("community-publish").click();
+    const dialog = a.getByTestId("community-publish-dialog");
+    await dialog.waitFor();
+    // Without a game nothing is sent: the hint says why.
+    await dialog.getByTestId("community-publish-text").fill(TEXT);
+    await dialog.getByTestId("community-publish-submit").click();
+    await toastSays(a, "warning", "请先选择游戏");
+    await dialog.locator('[data-game-id="2"]').click();
+    await a.getByTestId("community-picture-input").setInputFiles([
+      { name: "one.png", mimeType: "image/png", buffer: picture(320, 240, [59, 130, 246]) },
+      { name: "two.png", mimeType: "image/png", buffer: picture(320, 240, [234, 88, 12]) },
+      { name: "three.png", mimeType: "image/png", buffer: picture(240, 320, [16, 185, 129]) },
+    ]);
+    await a.waitForFunction(() => {
+      const tiles = [...document.querySelectorAll(".publish-tile[data-tile-id]")];
+      return tiles.length === 3 && tiles.every((tile) => !tile.querySelector(".publish-mask"));
+    });
+    assert.equal(await dialog.getByText(`${[...TEXT].length}/2000`).count(), 1);
+    await readyForPicture(a, '[data-testid="community-publish-dialog"]');
+    await screenshotThemes(a, "community-publish");
+    await expectAccessible(a, "publish dialog");
+    await dialog.getByTestId("community-publish-submit").click();
+    await toastSays(a, "success", "发布成功");
+    await dialog.waitFor({ state: "detached" });
+    const mine = card(a, "复盘");
+    await mine.waitFor();
+    momentId = await mine.getAttribute("data-moment-id");
+    assert.equal(await mine.locator(".media-tile").count(), 3);
+
+    await b.getByTestId("community-refresh").click();
+    await toastSays(b, "success", "刷新成功");
+    const seen = card(b, "复盘");
+    await seen.waitFor();
+    // The markup is text, as typed.
+    assert.equal(await seen.locator(".post-text").textContent(), TEXT);
+    assert.equal(await seen.locator(".post-text b").count(), 0);
+    assert.equal(await seen.locator(".media-tile").count(), 3);
+    await readyForPicture(b, '[data-testid="community-feed"]');
+    await screenshotThemes(b, "community-feed");
+    await expectAccessible(b, "community feed");
+  });
+
+  it("counts B's like on both sides", async () => {
+    const seen = card(b, "复盘");
+    await seen.getByTestId("community-like").click();
+    await seen.locator('[data-testid="community-like"][aria-pressed="true"]').waitFor();
+    assert.equal((await seen.getByTestId("community-like").textContent()).trim(), "1");
+    await eventually(async () => (await standin.community.moment(momentId))?.likeCount, (count) => count === 1, "the stored like");
+    await a.getByTestId("community-refresh").click();
+    await eventually(async () => (await card(a, "复盘").getByTestId("community-like").textContent()).trim(), (count) => count === "1", "A's like count");
+  });
+
+  it("threads B's comment and A's reply in the moment sheet, counts following", async () => {
+    await card(b, "复盘").click();
+    const sheet = b.getByTestId("moment-detail");
+    await sheet.waitFor();
+    await sheet.getByTestId("moment-comment-input").fill("<i>好文</i> 收藏了");
+    await sheet.getByTestId("moment-comment-send").click();
+    await sheet.getByTestId("moment-comment").filter({ hasText: "<i>好文</i> 收藏了" }).waitFor();
+    assert.equal(await sheet.locator(".comment-text i").count(), 0);
+    assert.equal((await sheet.getByTestId("moment-comment-total").textContent()).trim(), "1");
+
+    await card(a, "复盘").click();
+    const mine = a.getByTestId("moment-detail");
+    const root = mine.getByTestId("moment-comment").filter({ hasText: "好文" });
+    await root.waitFor();
+    await root.getByTestId("comment-reply").first().click();
+    await mine.getByTestId("moment-comment-input").fill("谢谢支持");
+    await mine.getByTestId("moment-comment-input").press("Enter");
+    await mine.getByTestId("moment-reply").filter({ hasText: "谢谢支持" }).waitFor();
+    assert.equal((await mine.getByTestId("moment-comment-total").textContent()).trim(), "2");
+    await eventually(async () => (await standin.community.moment(momentId))?.commentCount, (count) => count === 2, "the stored comments");
+    await root.locator(".comment-more").click();
+    await a.getByTestId("comment-menu").waitFor();
+    await readyForPicture(a, '[data-testid="moment-detail"]');
+    await screenshotThemes(a, "community-moment-menu");
+    await a.keyboard.press("Escape");
+    await a.getByTestId("comment-menu").waitFor({ state: "detached" });
+    await screenshotThemes(a, "community-moment");
+    await expectAccessible(a, "moment sheet");
+
+    // Deleting the root takes A's reply with it.
+    await root.locator(".comment-more").click();
+    await a.getByTestId("comment-menu-delete").click();
+    await a.locator(".danger-confirm-card .danger-confirm-ok").click();
+    await eventually(async () => (await mine.getByTestId("moment-comment-total").textContent()).trim(), (total) => total === "0", "the sheet's total");
+    assert.equal((await standin.community.moment(momentId)).commentCount, 0);
+    await a.keyboard.press("Escape");
+    await b.keyboard.press("Escape");
+    await mine.waitFor({ state: "detached" });
+  });
+
+  it("shows the restriction, and the server refuses a forced post", async () => {
+    await standin.community.restrict("demo", [{ code: "POST", label: "发布动态", reason: "多次发布广告" }]);
+    await a.getByTestId("community-refresh").click();
+    const banner = a.getByTestId("community-privilege-banner");
+    await banner.waitFor();
+    assert.match(await banner.textContent(), /社区功能受限.*受限操作：发布动态.*限制理由：多次发布广告.*限制期限：永久/);
+    const answer = await a.evaluate(async () => {
+      const response = await window.__quilloApi.http.post("/app/community", { momentsType: "TEXT", content: "绕过界面", gameId: "1", mediaKind: "0" });
+      return response.data;
+    });
+    assert.deepEqual({ code: answer.code, msg: answer.msg }, { code: 403, msg: "当前被限制发布动态" });
+    await standin.community.restrict("demo", []);
+  });
+
+  it("opens a followed user's moments from the unread strip", async () => {
+    await standin.community.seed([{ username: "demo2", gameId: "1", content: "今晚排位上分，有人一起吗？", pictures: 2 }]);
+    await a.getByTestId("community-refresh").click();
+    const strip = a.getByTestId("community-unread-strip");
+    const user = strip.locator(".unread-user[data-user-id]").first();
+    await user.waitFor();
+    await user.click();
+    const view = a.getByTestId("community-moments-view");
+    await view.waitFor();
+    await view.getByTestId("community-post-card").filter({ hasText: "今晚排位上分" }).waitFor();
+    await readyForPicture(a, '[data-testid="community-moments-view"]');
+    await screenshotThemes(a, "community-user");
+    await expectAccessible(a, "a user's moments");
+    await a.keyboard.press("Escape");
+    await view.waitFor({ state: "detached" });
+    await a.getByTestId("community-feed").waitFor();
+  });
+});
