@@ -7,6 +7,7 @@ import { revokedTexts } from './composables/revokedTexts.js'
 import { imService } from '../../session/chat/imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
+import { mediaPreview } from './bubbles/mediaPreview.js'
 import { readReceipts } from './stores/readReceipts.js'
 
 // The window's one file download popover and its picture and video preview, over the main window.
@@ -48,3 +49,6 @@ export const exposeTestHooks = async () => (await import('./testHooks.js')).expo
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
 export { messageCache }
+
+// The window's picture viewer, for pictures outside a conversation: { items: [{ src, title }], index }.
+export const openImageGallery = (options) => mediaPreview.openImageGallery(options)

@@ -11,6 +11,7 @@ import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
 import * as me from '../me/index.js'
 import * as media from '../media/index.js'
+import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
 import * as profile from '../profile/index.js'
 import * as reports from '../reports/index.js'
@@ -20,4 +21,21 @@ import * as youth from '../youth/index.js'
 
 export const mount = vueRoot(MainApp)
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media, me])
+export const AREAS = Object.freeze([
+  auth,
+  accounts,
+  about,
+  chat,
+  conversations,
+  notify,
+  workspace,
+  lock,
+  profile,
+  reports,
+  gifts,
+  settings,
+  youth,
+  media,
+  me,
+  notices,
+])
