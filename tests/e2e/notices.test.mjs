@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
 import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
@@ -12,6 +13,12 @@ import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShe
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 const origin = new URL(runtime.baseUrls[0]).origin;
+
+// The sheet on top is the screen a check reads; the section under its mask is another's.
+const SHEET = { include: '[data-testid="detail-sheet-host"]' };
+
+// A plain picture of one colour, as the screenshot a report needs.
+const picture = (width, height, rgb) => encodePng(width, height, Buffer.alloc(width * height * 3).map((_, i) => rgb[i % 3]));
 
 const openSheet = (page, target) => page.evaluate((target) => window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail: target })), target);
 const sheetTitle = (page) => page.getByTestId('detail-sheet-title').textContent();
@@ -21,7 +28,12 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
   let standin;
   let shells = [];
 
-  const signedIn = (username) => signedInShell(shells, { username, password: settings.demoPassword });
+  // Signed in, with the workspace (and its sheet host) listening.
+  async function signedIn(username) {
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword });
+    await page.getByTestId('workspace-section-masters').waitFor();
+    return { shell, page };
+  }
 
   before(async () => {
     standin = await suiteStandin(settings, runtime);
@@ -52,7 +64,7 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     assert.equal(await sheetTitle(page), '平台公告');
     // A banner is not listed again below.
     const rows = page.getByTestId('announcement-row');
-    assert.deepEqual(await rows.allTextContents().then((texts) => texts.map((text) => text.replace(/\s+/g, ' ').trim().split(' ')[0])), [
+    assert.deepEqual(await rows.locator('.notice-row-title').allTextContents(), [
       '春节客服值班安排',
       '账号安全提醒',
       '服务费调整说明',
@@ -61,7 +73,7 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     await page.locator('.banner-dot').first().click();
     await readyForPicture(page);
     await screenshotThemes(page, 'announcement-list');
-    await expectAccessible(page, 'announcement list');
+    await expectAccessible(page, 'announcement list', SHEET);
 
     await rows.first().click();
     await page.getByTestId('announcement-body').waitFor();
@@ -72,7 +84,7 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     await frame.locator('a', { hasText: '帮助中心' }).waitFor();
     await readyForPicture(page);
     await screenshotThemes(page, 'announcement-detail');
-    await expectAccessible(page, 'announcement detail', { exclude: '[data-testid="announcement-body"]' });
+    await expectAccessible(page, 'announcement detail', SHEET);
 
     await page.getByTestId('detail-sheet-back').click();
     await eventually(() => page.getByTestId('announcement-unread').count(), (count) => count === 2, 'the read announcement no longer marked');
@@ -90,7 +102,7 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     assert.match(await first.textContent(), /de\*\*\*.*受限：发布广告引流.*多次在动态中发布站外联系方式.*15 天/s);
     await readyForPicture(page);
     await screenshotThemes(page, 'blackroom-list');
-    await expectAccessible(page, 'blackroom list');
+    await expectAccessible(page, 'blackroom list', SHEET);
 
     await first.click();
     const facts = page.getByTestId('blackroom-facts');
@@ -99,7 +111,7 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     assert.equal(await sheetTitle(page), '小黑屋');
     await readyForPicture(page);
     await screenshotThemes(page, 'blackroom-detail');
-    await expectAccessible(page, 'blackroom record');
+    await expectAccessible(page, 'blackroom record', SHEET);
   });
 
   it('shows a filed report in "我的举报", and its result once the operator handled it', async () => {
@@ -111,6 +123,8 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     await page.getByTestId('report-target').waitFor();
     await page.getByTestId('report-dialog').locator('.report-reason', { hasText: '辱骂骚扰' }).click();
     await page.getByTestId('report-content').fill('连续发送辱骂消息');
+    await page.getByTestId('report-shot-file').setInputFiles([{ name: 'chat.png', mimeType: 'image/png', buffer: picture(240, 160, [59, 130, 246]) }]);
+    await page.waitForFunction(() => document.querySelector('[data-testid="report-shot"]')?.classList.contains('done'));
     await page.getByTestId('report-submit').click();
     await page.getByTestId('report-done').waitFor();
     await page.getByTestId('report-done-my-reports').click();
@@ -124,7 +138,7 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     assert.match(await row.textContent(), /辱骂骚扰.*· demo2/s);
     await readyForPicture(page);
     await screenshotThemes(page, 'my-reports');
-    await expectAccessible(page, 'my reports');
+    await expectAccessible(page, 'my reports', SHEET);
 
     await standin.reports.decide(filed.id, { status: 'APPROVED', resultAction: 'BAN', banDurationCode: '7d', publicReply: '经核实，对方已被封禁。' });
     await row.click();
@@ -134,7 +148,7 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     assert.match(await result.textContent(), /举报已核实.*处理结果：封禁7 天.*经核实，对方已被封禁。/s);
     await readyForPicture(page);
     await screenshotThemes(page, 'report-detail');
-    await expectAccessible(page, 'report detail');
+    await expectAccessible(page, 'report detail', SHEET);
 
     // The "me" section's page reads the handled report.
     await page.getByTestId('detail-sheet-close').click();
@@ -142,6 +156,6 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     await page.getByTestId('me-rail-reports').click();
     const pageRow = page.locator(`[data-testid="me-pane"] [data-report-id="${filed.id}"] [data-testid="my-report-status"]`);
     await eventually(() => pageRow.textContent().catch(() => ''), (text) => text.trim() === '已核实', 'the handled report on the page');
-    await expectAccessible(page, 'my reports page');
+    await expectAccessible(page, 'my reports page', { include: '[data-testid="me-pane"]' });
   });
 });

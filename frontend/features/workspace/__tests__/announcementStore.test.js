@@ -95,4 +95,16 @@ describe('the announcement store', () => {
     await expect(announcements.loadBanners()).rejects.toThrow('down')
     expect(announcements.banners.value.map((banner) => banner.id)).toEqual(['1'])
   })
+
+  it('keeps the list times as ISO texts, a server time read as UTC+08:00', async () => {
+    const store = memoryStorage()
+    const repository = {
+      announcementList: async () => [
+        { id: '1', title: 'A', publishTime: '2026-03-01 10:00:00' },
+        { id: '2', title: 'B', publishTime: 'soon' },
+      ],
+    }
+    await createAnnouncementStore({ repository, store }).refresh()
+    expect(JSON.parse(store.get(ANNOUNCEMENT_LIST_KEY)).map((entry) => entry.publishTime)).toEqual(['2026-03-01T02:00:00.000Z', ''])
+  })
 })

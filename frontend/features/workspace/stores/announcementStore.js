@@ -7,6 +7,7 @@
  * carousel all read this one store.
  */
 import { computed, shallowRef } from 'vue'
+import { serverTime } from '../../../api/envelope.js'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
 import { workspaceRepository } from '../workspaceRepository.js'
 
@@ -30,6 +31,11 @@ const parsedList = (raw) => {
 }
 const filled = (value) => typeof value === 'string' && value !== ''
 const textOr = (value) => (typeof value === 'string' ? value : '')
+// The list keeps its times as ISO texts, whatever zone the server wrote them in.
+const isoTime = (value) => {
+  const ms = serverTime(value)
+  return ms === null ? '' : new Date(ms).toISOString()
+}
 
 export function createAnnouncementStore({ repository = workspaceRepository, store = appStorage, now = Date.now } = {}) {
   const account = () => (store.get(StorageKeys.imUserId) ?? '').trim()
@@ -69,7 +75,8 @@ export function createAnnouncementStore({ repository = workspaceRepository, stor
     if (refreshing) return refreshing
     refreshing = repository
       .announcementList()
-      .then((summaries) => {
+      .then((answer) => {
+        const summaries = answer.map((entry) => ({ ...entry, publishTime: isoTime(entry.publishTime) }))
         list.value = summaries
         store.set(ANNOUNCEMENT_LIST_KEY, JSON.stringify(summaries))
         return summaries
