@@ -104,7 +104,15 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     await screenshotThemes(page, 'blackroom-list');
     await expectAccessible(page, 'blackroom list', SHEET);
 
-    await first.click();
+    // Arrows move among the records; Enter opens one.
+    const focusedRecord = () => page.evaluate(() => document.activeElement?.dataset.recordId ?? '');
+    const ids = await page.getByTestId('blackroom-row').evaluateAll((rows) => rows.map((row) => row.dataset.recordId));
+    await first.focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focusedRecord(), ids[1]);
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await focusedRecord(), ids[0]);
+    await page.keyboard.press('Enter');
     const facts = page.getByTestId('blackroom-facts');
     await facts.waitFor();
     assert.match(await facts.textContent(), /范围社区功能.*受限功能发布广告引流.*期限15 天/s);
