@@ -8,7 +8,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -164,6 +164,8 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
     await page.getByTestId('me-rail-reports').click();
     const pageRow = page.locator(`[data-testid="me-pane"] [data-report-id="${filed.id}"] [data-testid="my-report-status"]`);
     await eventually(() => pageRow.textContent().catch(() => ''), (text) => text.trim() === '已核实', 'the handled report on the page');
+    await readyForPicture(page);
+    await screenshot(page, 'me-reports.png');
     await expectAccessible(page, 'my reports page', { include: '[data-testid="me-pane"]' });
   });
 });
