@@ -67,6 +67,9 @@ export function createAdminClient(origin) {
       last: async () => (await call('GET', 'reports'))[0] ?? null,
       decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
       blackroom: () => call('GET', 'blackroom'),
+      // { username, scope 'ACCOUNT' | 'COMMUNITY', reasonLabel, reasonDetail?, banDurationCode
+      // "forever" or "Nd" }: a penalty published now, answered as the client reads it.
+      addBlackroom: (record) => call('POST', 'blackroom', record),
     },
     // What an account stored of its notification settings: { stored, setting } (the server's form).
     notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
@@ -150,6 +153,9 @@ export function createAdminClient(origin) {
       setAwaiting: (username, buyer, quoteId) => call('POST', 'list-badges/awaiting', { username, buyer, quoteId }),
       setAnnouncements: (announcements) => call('POST', 'list-badges/announcements', { announcements }),
     },
+    // { title, contentHtml, coverUrl? (http or https: a banner too) }: published now, on top;
+    // answers it with its id.
+    publishAnnouncement: (announcement) => call('POST', 'announcements', announcement),
     // `count` one-to-one conversations for `userID`, each peer sending one message.
     seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
     // Groups: an account's right to create them, and every group's marketplace record

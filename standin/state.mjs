@@ -87,7 +87,7 @@ export function createState(settings) {
     },
   })
   const relations = createRelationStore({ accounts, chat: chat.admin })
-  const listBadges = createListBadgeStore()
+  const listBadges = createListBadgeStore({ now })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
   const registerConfig = { ...DEFAULT_REGISTER_CONFIG }

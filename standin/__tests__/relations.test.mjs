@@ -134,4 +134,18 @@ describe('groups and list badges', () => {
     )
     assert.match((await staff.get('/app/announcement/501?platform=desktop')).data.contentHtml, /春季赛事/)
   })
+
+  it('publishes announcements on top, and lists those with a cover as banners', async () => {
+    const staff = await as('staff')
+    const cover = 'https://cdn.example.test/banner.png'
+    const banner = await served.admin.publishAnnouncement({ title: '周年庆', contentHtml: '<p>庆典</p>', coverUrl: cover })
+    const plain = await served.admin.publishAnnouncement({ title: '维护通知', contentHtml: '<p>维护</p>' })
+    assert.match(banner.publishTime, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/)
+    assert.deepEqual(
+      (await staff.get('/app/announcement/list?platform=desktop')).data.map((entry) => entry.title),
+      ['维护通知', '周年庆', '春季赛事活动开启', '平台服务规则调整说明'],
+    )
+    assert.deepEqual((await staff.get('/app/announcement/banner?platform=desktop')).data, [{ id: banner.id, title: '周年庆', coverUrl: cover }])
+    assert.equal((await staff.get(`/app/announcement/${plain.id}?platform=desktop`)).data.contentHtml, '<p>维护</p>')
+  })
 })

@@ -582,6 +582,13 @@ const MALFORMED = {
       ['unknown duration', { id: '1', status: 'APPROVED', resultAction: 'BAN', banDurationCode: '12h' }, '参数 banDurationCode 无效'],
     ],
   },
+  'POST /__admin/blackroom': {
+    send: 'json',
+    cases: [
+      ['unknown scope', { username: 'demo', scope: 'GROUP', reasonLabel: 'a', banDurationCode: '7d' }, '参数 scope 无效'],
+      ['duration not a code', { username: 'demo', scope: 'ACCOUNT', reasonLabel: 'a', banDurationCode: '7' }, '参数 banDurationCode 无效'],
+    ],
+  },
   'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
   'GET /app/staff/capabilities': { send: 'path', cases: [['extra query', '/app/staff/capabilities?userId=1', '不支持的参数 userId']] },
   'GET /app/provider/identity': { send: 'path', cases: [['extra query', '/app/provider/identity?userId=1', '不支持的参数 userId']] },
@@ -832,6 +839,14 @@ const MALFORMED = {
   'GET /app/user/query': { send: 'path', cases: [['extra query', '/app/user/query?userId=1', '不支持的参数 userId']] },
   'GET /app/search/users': { send: 'path', cases: [['missing id', '/app/search/users', '缺少参数 userId']] },
   'GET /app/announcement/list': { send: 'path', cases: [['missing platform', '/app/announcement/list', '缺少参数 platform']] },
+  'GET /app/announcement/banner': { send: 'path', cases: [['unknown platform', '/app/announcement/banner?platform=tv', '参数 platform 无效']] },
+  'POST /__admin/announcements': {
+    send: 'json',
+    cases: [
+      ['missing content', { title: 'a' }, '缺少参数 contentHtml'],
+      ['cover not a web address', { title: 'a', contentHtml: '<p>x</p>', coverUrl: 'javascript:alert(1)' }, '参数 coverUrl 无效'],
+    ],
+  },
   'GET /app/announcement/:id': { send: 'path', cases: [['id not a number', '/app/announcement/abc?platform=desktop', '参数 id 无效']] },
   'GET /app/notice/unreadCounts': { send: 'path', cases: [['extra query', '/app/notice/unreadCounts?domain=HR', '不支持的参数 domain']] },
   'GET /app/order-quotes/awaiting-accept': { send: 'path', cases: [['extra query', '/app/order-quotes/awaiting-accept?peer=1', '不支持的参数 peer']] },

@@ -7,6 +7,7 @@ import { revokedTexts } from './composables/revokedTexts.js'
 import { imService } from '../../session/chat/imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
+import { mediaPreview } from './bubbles/mediaPreview.js'
 import { readReceipts } from './stores/readReceipts.js'
 
 // The window's one file download popover and its picture and video preview, over the main window.
@@ -58,3 +59,5 @@ export { mediaPreview } from './bubbles/mediaPreview.js'
 export { captureFirstFrame, frameCache } from './bubbles/frameCapture.js'
 export { hevcDecision } from './bubbles/hevcDecision.js'
 export { compressPhraseImage as compressChatPicture, phraseImageSize as chatSizeText } from './composer/phraseImages.js'
+// The window's picture viewer, for pictures outside a conversation: { items: [{ src, title }], index }.
+export const openImageGallery = (options) => mediaPreview.openImageGallery(options)

@@ -7,3 +7,16 @@ export const overlays = {
 
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
+
+// The calls and words the notice sheets (my reports, the blackroom) and the market's ticker read.
+export { reportRepository } from './reportRepository.js'
+export {
+  blackroomReason,
+  blackroomRestrictedLabel,
+  blackroomTickerText,
+  durationText,
+  formatBanTime,
+  reportPenaltyText,
+  reportResultTitle,
+  reportStatusMeta,
+} from './reportTexts.js'

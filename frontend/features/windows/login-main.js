@@ -13,6 +13,7 @@ import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
 import * as me from '../me/index.js'
 import * as media from '../media/index.js'
+import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
 import * as profile from '../profile/index.js'
 import * as reports from '../reports/index.js'
@@ -40,4 +41,5 @@ export const AREAS = Object.freeze([
   media,
   me,
   community,
+  notices,
 ])

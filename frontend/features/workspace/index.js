@@ -24,3 +24,4 @@ export {
 } from './registry.js'
 export { providerIdentityStore, staffCapabilitiesStore } from './stores/roleStores.js'
 export { announcementStore } from './stores/announcementStore.js'
+export { announcementDocument } from './announcements.js'

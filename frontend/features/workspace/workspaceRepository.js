@@ -1,7 +1,7 @@
 // The workspace shell's server calls: the caller's staff roles, the provider identity,
-// the announcement popup and the announcement list. Failures carry the server's message
-// or the operation's fixed text.
-import { ApiPath } from '../../api/apiPath.js'
+// and the announcements (popup, list, detail, banners). Failures carry the server's
+// message or the operation's fixed text.
+import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
@@ -10,7 +10,11 @@ export const WorkspaceFallback = Object.freeze({
   providerIdentity: '获取大神身份失败',
   announcementPopup: '获取公告弹窗失败',
   announcementList: '获取公告失败',
+  announcementDetail: '获取公告详情失败',
+  announcementBanners: '获取公告横幅失败',
 })
+
+export const EMPTY_ANNOUNCEMENT = '公告内容为空'
 
 const upperTexts = (value) => (Array.isArray(value) ? value.map((item) => text(item).toUpperCase()).filter((item) => item !== '') : [])
 
@@ -40,6 +44,23 @@ export function announcementSummariesFrom(raw) {
     .filter((entry) => entry.id && entry.title)
 }
 
+// { id, title, publishTime, html }; an announcement without content is an error.
+export function announcementFrom(raw) {
+  const data = asObject(raw) ?? {}
+  const html = typeof data.contentHtml === 'string' ? data.contentHtml : ''
+  if (!html.trim()) throw new Error(EMPTY_ANNOUNCEMENT)
+  return { id: text(data.id), title: text(data.title), publishTime: text(data.publishTime), html }
+}
+
+// Banners { id, title, coverUrl }; entries lacking one are left out, a non-list is none.
+export function announcementBannersFrom(raw) {
+  return (Array.isArray(raw) ? raw : [])
+    .map((entry) => asObject(entry))
+    .filter(Boolean)
+    .map((entry) => ({ id: text(entry.id), title: text(entry.title), coverUrl: text(entry.coverUrl) }))
+    .filter((entry) => entry.id && entry.title && entry.coverUrl)
+}
+
 export function createWorkspaceRepository(api) {
   async function get(fallback, path, params, decode) {
     try {
@@ -54,6 +75,8 @@ export function createWorkspaceRepository(api) {
     providerIdentity: () => get(WorkspaceFallback.providerIdentity, ApiPath.providerIdentity, null, providerFlagFrom),
     announcementPopup: () => get(WorkspaceFallback.announcementPopup, ApiPath.announcementPopup, { platform: 'desktop' }, announcementPopupFrom),
     announcementList: () => get(WorkspaceFallback.announcementList, ApiPath.announcementList, { platform: 'desktop' }, announcementSummariesFrom),
+    announcementDetail: (id) => get(WorkspaceFallback.announcementDetail, apiSubPath(ApiPath.announcement, id), { platform: 'desktop' }, announcementFrom),
+    announcementBanners: () => get(WorkspaceFallback.announcementBanners, ApiPath.announcementBanner, { platform: 'desktop' }, announcementBannersFrom),
   })
 }
 

@@ -2,6 +2,7 @@
 // what the list's badges read.
 import { StandinError, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
+import { serverTimeText } from '../security/routes.mjs'
 import { object } from './routes.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
@@ -34,11 +35,20 @@ const announcementsBody = object({
         title: { type: 'string', minLength: 1, maxLength: 100 },
         publishTime: { type: 'string', maxLength: 32 },
         contentHtml: { type: 'string', maxLength: 50000 },
+        coverUrl: { type: 'string', pattern: '^https?://', maxLength: 500 },
       },
       ['id', 'title', 'contentHtml'],
     ),
   },
 })
+const publishBody = object(
+  {
+    title: { type: 'string', minLength: 1, maxLength: 100 },
+    contentHtml: { type: 'string', minLength: 1, maxLength: 50000 },
+    coverUrl: { type: 'string', pattern: '^https?://', maxLength: 500 },
+  },
+  ['title', 'contentHtml'],
+)
 
 export default async function relationAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
@@ -96,4 +106,6 @@ export default async function relationAdminRoutes(app, { state }) {
     state.listBadges.setAnnouncements(request.body.announcements.map((entry) => ({ publishTime: '', ...entry })))
     return ok(null)
   })
+  // Publishes one announcement (a banner too when it has a cover); answers it with its id.
+  app.post('/announcements', { schema: { body: publishBody } }, async (request) => ok(state.listBadges.publishAnnouncement(request.body, serverTimeText)))
 }

@@ -8,11 +8,12 @@ export const vipIcon = (level) =>
     `<svg xmlns="http://www.w3.org/2000/svg" width="30" height="14" viewBox="0 0 30 14"><rect width="30" height="14" rx="7" fill="#f59e0b"/><text x="15" y="10.5" font-family="Arial" font-size="9" font-weight="700" fill="#fff" text-anchor="middle">V${level}</text></svg>`,
   ).toString('base64')}`
 
-export function createListBadgeStore() {
+export function createListBadgeStore({ now = Date.now } = {}) {
   const vip = new Map() // account id (text) -> { vipLevel, vipActive }
   const notices = new Map() // account id (text) -> { total, actionRequired }
   const awaiting = new Map() // order-service account id (text) -> Map(buyer chat id -> quote id)
-  let announcements = []
+  let announcements = [] // newest first
+  let lastAnnouncementId = 0
 
   const key = (account) => String(account.id)
 
@@ -33,12 +34,22 @@ export function createListBadgeStore() {
     },
     setAnnouncements(list) {
       announcements = list.map((entry) => ({ ...entry }))
+      lastAnnouncementId = Math.max(0, ...announcements.map((entry) => Number(entry.id)))
     },
+    // An operator's new announcement goes on top, published now; one with a cover is
+    // also a banner.
+    publishAnnouncement({ title, contentHtml, coverUrl = '' }, timeText) {
+      const entry = { id: String(++lastAnnouncementId), title, publishTime: timeText(now()), contentHtml, ...(coverUrl ? { coverUrl } : {}) }
+      announcements = [entry, ...announcements]
+      return { ...entry }
+    },
+    banners: () => announcements.filter((entry) => entry.coverUrl).map(({ id, title, coverUrl }) => ({ id, title, coverUrl })),
     clear() {
       vip.clear()
       notices.clear()
       awaiting.clear()
       announcements = []
+      lastAnnouncementId = 0
     },
   }
 }

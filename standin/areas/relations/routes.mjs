@@ -152,6 +152,12 @@ export default async function relationRoutes(app, { state }) {
     { config: { name: 'announcement.list' }, schema: { querystring: platformQuery } },
     signedIn(async () => ok(badges.announcements.map(({ id, title, publishTime }) => ({ id, title, publishTime })))),
   )
+  // The announcements with a cover, as the list's carousel shows them.
+  app.get(
+    '/app/announcement/banner',
+    { config: { name: 'announcement.banner' }, schema: { querystring: platformQuery } },
+    signedIn(async () => ok(badges.banners())),
+  )
   app.get(
     '/app/announcement/:id',
     { config: { name: 'announcement.detail' }, schema: { params: announcementParams, querystring: platformQuery } },

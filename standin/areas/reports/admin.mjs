@@ -43,6 +43,27 @@ export default async function reportAdminRoutes(admin, { state, origin }) {
     return ok(wireReport(state.reports.decide(report, request.body)))
   })
 
+  const blackroomBody = {
+    type: 'object',
+    required: ['username', 'scope', 'reasonLabel', 'banDurationCode'],
+    properties: {
+      username: { type: 'string', minLength: 1, maxLength: 64 },
+      scope: { enum: ['ACCOUNT', 'COMMUNITY'] },
+      reasonLabel: { type: 'string', minLength: 1, maxLength: 100 },
+      reasonDetail: { type: 'string', maxLength: 500 },
+      banDurationCode: { type: 'string', pattern: '^(forever|[1-9][0-9]{0,3}d)$' },
+    },
+    additionalProperties: false,
+  }
+  // A penalty the operator publishes without a report, starting now.
+  admin.post('/blackroom', { schema: { body: blackroomBody } }, async (request) => {
+    const account = state.accounts.list().find((entry) => entry.username === request.body.username)
+    if (!account) return fail(404, `账号不存在 ${request.body.username}`)
+    const { scope, reasonLabel, reasonDetail = '', banDurationCode } = request.body
+    const label = scope === 'COMMUNITY' ? `社区功能限制：${reasonLabel}` : reasonLabel
+    return ok(wireBlackroom(state.reports.addBlackroom({ username: account.username, nickname: account.nickname, scope, reasonLabel: label, reasonDetail, banDurationCode, startMs: state.now() })))
+  })
+
   // The published penalties, newest first, as the client reads them.
   admin.get('/blackroom', { schema: { querystring: noQuery } }, async () => ok(state.reports.blackroom().map(wireBlackroom)))
 }

@@ -206,6 +206,7 @@ export function createReportStore({ now }) {
 
   return {
     add,
+    addBlackroom,
     decide,
     seed,
     ofReporter: (userId) => reports.filter((report) => report.reporterId === userId).reverse(),

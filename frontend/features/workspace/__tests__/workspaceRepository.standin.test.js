@@ -40,4 +40,16 @@ describe('the workspace repository against the stand-in', () => {
     await env.admin.setFault('workspace.providerIdentity', { code: 500, msg: '身份服务维护中' })
     await expect(repository.providerIdentity()).rejects.toMatchObject({ message: '身份服务维护中' })
   })
+
+  it('reads a published announcement and the banners; a missing one fails with the server text', async () => {
+    const repository = await signedIn('demo')
+    const cover = `${env.standin.origin}/cover.png`
+    const banner = await env.admin.publishAnnouncement({ title: '周年庆', contentHtml: '<p>庆典</p>', coverUrl: cover })
+    await env.admin.publishAnnouncement({ title: '维护通知', contentHtml: '<p>维护</p>' })
+    expect(await repository.announcementBanners()).toEqual([{ id: banner.id, title: '周年庆', coverUrl: cover }])
+    expect(await repository.announcementDetail(banner.id)).toEqual({ id: banner.id, title: '周年庆', publishTime: banner.publishTime, html: '<p>庆典</p>' })
+    await expect(repository.announcementDetail('999')).rejects.toMatchObject({ message: '公告不存在' })
+    await env.admin.setFault('announcement.banner', { status: 500 })
+    await expect(repository.announcementBanners()).rejects.toMatchObject({ message: '服务繁忙，请稍后再试' })
+  })
 })
