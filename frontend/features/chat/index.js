@@ -7,6 +7,7 @@ import { revokedTexts } from './composables/revokedTexts.js'
 import { imService } from '../../session/chat/imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
+import { mediaPreview } from './bubbles/mediaPreview.js'
 import { readReceipts } from './stores/readReceipts.js'
 
 // The window's one file download popover and its picture and video preview, over the main window.
@@ -44,6 +45,12 @@ export const workspaceServices = {
 
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
+
+// Sharing a provider's card: the target picker and the sending (the workspace's sheets).
+export const loadForwardDialog = () => import('./components/ForwardMessagesDialog.vue')
+export { recentTargets, shareProviderCard } from './composables/forwardMessages.js'
+// The window's picture viewer, for galleries outside the conversation.
+export const openImageGallery = (request) => mediaPreview.openImageGallery(request)
 
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')

@@ -26,6 +26,9 @@ export function install() {
   })
 }
 
+// The conversations the list holds, newest first (targets for sharing).
+export const recentConversations = () => conversationListStore.conversations.value
+
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
