@@ -96,3 +96,16 @@ export function badgeDetailText(badge) {
 export function purchaseNotes(policy) {
   return [`订单支付后 ${policy.acceptTimeoutHours} 小时内大神未接单，订单将自动取消并全额退款。`, '大神接单前可随时取消并全额退款。']
 }
+
+const HTTP = /^https?:\/\//i
+const LOCAL_COVER = /^\/provider_covers\/[a-z]+\.svg$/
+
+// The hero pictures: the cover (an address or one of the committed theme covers), then
+// the media; anything else is left out.
+export function galleryItems(provider) {
+  const items = []
+  const cover = String(provider?.coverUrl ?? '')
+  if (HTTP.test(cover) || LOCAL_COVER.test(cover)) items.push(cover)
+  for (const url of provider?.mediaUrls ?? []) if (HTTP.test(String(url)) && !items.includes(url)) items.push(url)
+  return items
+}

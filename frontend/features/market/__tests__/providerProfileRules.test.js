@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   badgeDetailText,
+  galleryItems,
   groupPackages,
   initialTab,
   packagesOfTab,
@@ -97,6 +98,17 @@ describe('badge detail and notes', () => {
 
   it('tells the accept timeout of the policy', () => {
     expect(purchaseNotes({ acceptTimeoutHours: 12 })[0]).toBe('订单支付后 12 小时内大神未接单，订单将自动取消并全额退款。')
+  })
+})
+
+describe('the hero gallery', () => {
+  it('keeps the cover and http(s) media only', () => {
+    const provider = {
+      coverUrl: '/provider_covers/neon.svg',
+      mediaUrls: ['https://cdn.example/a.jpg', 'javascript:alert(1)', 'file:///etc/passwd', 'http://cdn.example/b.png', 'https://cdn.example/a.jpg'],
+    }
+    expect(galleryItems(provider)).toEqual(['/provider_covers/neon.svg', 'https://cdn.example/a.jpg', 'http://cdn.example/b.png'])
+    expect(galleryItems({ coverUrl: '/provider_covers/../../secret.svg', mediaUrls: [] })).toEqual([])
   })
 })
 
