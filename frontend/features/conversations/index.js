@@ -26,8 +26,8 @@ export function install() {
   })
 }
 
-// The conversations the list holds, newest first (targets for sharing).
-export const recentConversations = () => conversationListStore.conversations.value
+// The picker that shares a provider's card to chosen conversations ("zq:share-provider-card").
+export const overlays = { 'conversations-share-card': () => import('./components/ShareProviderCardOverlay.vue') }
 
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
