@@ -114,6 +114,14 @@ export function createAdminClient(origin) {
       add: (entries) => call('POST', 'premium-ids', { entries }),
       purchases: (username) => call('GET', `premium-ids/purchases?${new URLSearchParams({ username })}`),
     },
+    // The provider store: providers seeded in bulk ([entry with an optional username of
+    // the account behind it], and `generate` more without one; answers { publicUserIds }),
+    // the order policy, and the public ids an account has favourited, newest first.
+    market: {
+      addProviders: (providers, generate = 0) => call('POST', 'market/providers', { providers, generate }),
+      setPolicy: (policy) => call('POST', 'market/policy', policy),
+      favorites: (username) => call('GET', `market/favorites?${new URLSearchParams({ username })}`),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

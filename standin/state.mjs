@@ -25,6 +25,7 @@ import { createRelationStore, seedRelations } from './areas/relations/state.mjs'
 import { createYouthStore } from './areas/youth/state.mjs'
 import { createWalletStore } from './areas/wallet/state.mjs'
 import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
+import { createProviderStore } from './areas/market/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -59,6 +60,7 @@ export function createState(settings) {
   const wallet = createWalletStore({ now })
   const gifts = createGiftStore({ now, wallet })
   const premiumIds = createPremiumIdStore({ now })
+  const providers = createProviderStore({ now })
   const workspace = createWorkspaceStore()
   const youth = createYouthStore({ now })
   // chat user id -> service types of a provider (the chips of the conversation list)
@@ -117,6 +119,7 @@ export function createState(settings) {
     notificationSettings.clear()
     wallet.clear()
     premiumIds.clear()
+    providers.clear()
     gifts.clear()
     workspace.clear()
     youth.clear()
@@ -139,6 +142,8 @@ export function createState(settings) {
     const demo = accounts.list().find((account) => account.username === 'demo')
     if (demo) growth.seed(demo, [1, 2])
     reports.seed(demo)
+    // The seeded provider account and a few generated providers fill the market.
+    providers.seed(accounts.list().find((account) => account.username === 'provider'))
     relations.clear()
     listBadges.clear()
     seedRelations({ accounts, relations, listBadges, chat: chat.admin })
@@ -166,6 +171,7 @@ export function createState(settings) {
     gifts,
     wallet,
     premiumIds,
+    providers,
     workspace,
     emoji,
     quickPhrases,

@@ -43,6 +43,8 @@ import walletAdminRoutes from './wallet/admin.mjs'
 import walletRoutes from './wallet/routes.mjs'
 import premiumIdAdminRoutes from './premiumIds/admin.mjs'
 import premiumIdRoutes from './premiumIds/routes.mjs'
+import marketAdminRoutes from './market/admin.mjs'
+import marketRoutes from './market/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -72,4 +74,5 @@ export const AREAS = [
   { name: 'quickPhrases', routes: quickPhraseRoutes, admin: quickPhraseAdminRoutes },
   { name: 'chat', routes: chatSocketRoutes, admin: chatAdminRoutes, adminPrefix: '/chat' },
   { name: 'media', routes: mediaRoutes },
+  { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
 ]

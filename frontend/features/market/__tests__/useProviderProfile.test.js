@@ -98,14 +98,14 @@ describe('the provider profile', () => {
 
   it('shows three reviews, then pages of twelve once all are asked for', async () => {
     const rows = Array.from({ length: 30 }, (_, i) => ({ id: `r${i}`, content: `${i}` }))
-    const publicReviews = vi.fn(async (id, { pageNum, pageSize }) => ({ rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: 30 }))
+    const publicReviews = vi.fn(async (id, pageNum, pageSize) => ({ rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: 30 }))
     const { profile } = await profileOf(provider(), { repository: { publicReviews } })
     await vi.waitFor(() => expect(profile.reviews.rows.value).toHaveLength(3))
     expect(profile.reviews.total.value).toBe(30)
     await profile.reviews.expand()
     await profile.reviews.more()
     expect(profile.reviews.rows.value).toHaveLength(24)
-    expect(publicReviews.mock.calls.map(([, page]) => [page.pageNum, page.pageSize])).toEqual([
+    expect(publicReviews.mock.calls.map(([, pageNum, pageSize]) => [pageNum, pageSize])).toEqual([
       [1, 3],
       [1, 12],
       [2, 12],
