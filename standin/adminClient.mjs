@@ -129,6 +129,16 @@ export function createAdminClient(origin) {
       setProvider: (username, provider) => call('POST', 'workspace/provider', { username, provider }),
       setAnnouncementPopup: (popup) => call('POST', 'workspace/announcement-popup', { popup }),
     },
+    // The community: moments posted as their authors ([{ username, gameId, content?,
+    // pictures?, minutesAgo? }] -> { ids }), restrictions ([{ code 'POST' | 'COMMENT',
+    // label?, reason?, expireMinutes? }], [] lifts them), a moment's stored counts
+    // (null once deleted) and a reset of everything posted.
+    community: {
+      seed: (moments) => call('POST', 'community/moments', { moments }),
+      restrict: (username, items) => call('POST', 'community/restrict', { username, items }),
+      moment: (id) => call('GET', `community/moment?${new URLSearchParams({ id })}`),
+      reset: () => call('POST', 'community/reset'),
+    },
     // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
     setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
     // Follow relations by user name: an account's lists, care and remarks; and setting

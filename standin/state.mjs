@@ -7,6 +7,7 @@ import { createAppSettings, createFeedbackStore } from './areas/settings/state.m
 import { createCaptchaStore } from './areas/auth/captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { createChatViewStore } from './areas/chatView/state.mjs'
+import { createCommunityStore, seedCommunity } from './areas/community/state.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './areas/notify/state.mjs'
 import { createGiftStore } from './areas/gifts/state.mjs'
@@ -69,6 +70,7 @@ export function createState(settings) {
   const chatView = createChatViewStore()
   const groups = createGroupRegistry()
   const quickPhrases = createQuickPhraseStore()
+  const community = createCommunityStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -147,6 +149,8 @@ export function createState(settings) {
     relations.clear()
     listBadges.clear()
     seedRelations({ accounts, relations, listBadges, chat: chat.admin })
+    community.clear()
+    seedCommunity({ accounts, community, now })
     // The demo player has 1000 beans to give gifts with.
     if (demo) gifts.setBalance(demo, 100000)
   }
@@ -184,6 +188,7 @@ export function createState(settings) {
     chat,
     chatView,
     groups,
+    community,
     seed,
     reset,
     shiftClock(ms) {

@@ -145,6 +145,13 @@ export const ApiPath = Object.freeze({
   communityMyPrivilege: '/app/community/myPrivilege',
   communityUnreadSummary: '/app/community/unreadSummary',
   communityUnreadReadAll: '/app/community/unreadSummary/readAll',
+  communityComment: '/app/community/comment',
+  communityFavorite: '/app/community/favorite',
+  communityFavoritePage: '/app/community/favorite/page',
+  communityNotice: '/app/community/notice',
+  communityNoticePage: '/app/community/notice/page',
+  communityNoticeUnreadCounts: '/app/community/notice/unreadCounts',
+  communityNoticesRead: '/app/community/notice/read',
 
   // reports and moderation
   reportUser: '/app/report/user',

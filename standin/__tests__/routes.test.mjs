@@ -894,6 +894,55 @@ const MALFORMED = {
   'GET /__admin/market/favorites': { send: 'path', cases: [['missing user', '/__admin/market/favorites', '缺少参数 username']] },
   'POST /__admin/gifts/orders': { send: 'json', cases: [['missing provider', { orderId: '1', buyer: 'demo' }, '缺少参数 provider']] },
   'POST /__admin/gifts/lost-answers': { send: 'json', cases: [['missing mode', { username: 'demo' }, '缺少参数 mode']] },
+  'GET /app/community/page': { send: 'path', cases: [['page too large', '/app/community/page?pageNum=1&pageSize=500', '参数 pageSize 无效']] },
+  'GET /app/community/feed/newCount': { send: 'path', cases: [['game not digits', '/app/community/feed/newCount?gameId=a', '参数 gameId 无效']] },
+  'GET /app/community/userPage': { send: 'path', cases: [['user not digits', '/app/community/userPage?userId=x', '参数 userId 无效']] },
+  'GET /app/community/search': { send: 'path', cases: [['missing user', '/app/community/search?pageNum=1', '缺少参数 userId']] },
+  'GET /app/community/myPrivilege': { send: 'path', cases: [['extra query', '/app/community/myPrivilege?x=1', '不支持的参数 x']] },
+  'GET /app/community/unreadSummary': { send: 'path', cases: [['extra query', '/app/community/unreadSummary?x=1', '不支持的参数 x']] },
+  'POST /app/community/unreadSummary/readAll': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'GET /app/community/favorite/page': { send: 'path', cases: [['page zero', '/app/community/favorite/page?pageNum=0', '参数 pageNum 无效']] },
+  'POST /app/community/favorite/:id': { send: 'json', path: '/app/community/favorite/abc', cases: [['id not digits', {}, '参数 id 无效']] },
+  'DELETE /app/community/favorite/:id': { send: 'path', cases: [['id not digits', '/app/community/favorite/0', '参数 id 无效']] },
+  'GET /app/community/notice/page': { send: 'path', cases: [['extra query', '/app/community/notice/page?type=LIKE', '不支持的参数 type']] },
+  'GET /app/community/notice/unreadCounts': { send: 'path', cases: [['extra query', '/app/community/notice/unreadCounts?x=1', '不支持的参数 x']] },
+  'POST /app/community/notice/:id/read': { send: 'json', path: '/app/community/notice/1/read', cases: [['extra member', { all: true }, '不支持的参数 all']] },
+  'POST /app/community/notice/read': {
+    send: 'json',
+    cases: [
+      ['id not digits', ['1', 'x'], '参数 [1] 无效'],
+      ['not a list', { ids: ['1'] }, '参数 body 应为 array'],
+    ],
+  },
+  'POST /app/community': {
+    send: 'json',
+    cases: [
+      ['unknown type', { momentsType: 'LINK', content: 'a', gameId: '1', mediaKind: '0' }, '参数 momentsType 无效'],
+      ['ten media', { momentsType: 'IMAGE', content: '', gameId: '1', mediaKind: '1', media: Array.from({ length: 10 }, (_, n) => ({ ossId: String(n + 1) })) }, '参数 media 无效'],
+      ['missing game', { momentsType: 'TEXT', content: 'a', mediaKind: '0' }, '缺少参数 gameId'],
+    ],
+  },
+  'GET /app/community/:id': { send: 'path', cases: [['id not digits', '/app/community/1x', '参数 id 无效']] },
+  'DELETE /app/community/:id': { send: 'path', cases: [['id not digits', '/app/community/-1', '参数 id 无效']] },
+  'POST /app/community/:id/like': { send: 'json', path: '/app/community/1/like', cases: [['extra member', { on: true }, '不支持的参数 on']] },
+  'POST /app/community/:id/unlike': { send: 'json', path: '/app/community/1/unlike', cases: [['extra member', { on: false }, '不支持的参数 on']] },
+  'POST /app/community/comment/:id/like': { send: 'json', path: '/app/community/comment/1/like', cases: [['extra member', { on: true }, '不支持的参数 on']] },
+  'POST /app/community/comment/:id/unlike': { send: 'json', path: '/app/community/comment/1/unlike', cases: [['extra member', { on: 1 }, '不支持的参数 on']] },
+  'GET /app/community/:id/comments': { send: 'path', cases: [['page too large', '/app/community/1/comments?pageSize=51', '参数 pageSize 无效']] },
+  'GET /app/community/comment/:id/replies': { send: 'path', cases: [['extra query', '/app/community/comment/1/replies?rootId=1', '不支持的参数 rootId']] },
+  'POST /app/community/:id/comment': {
+    send: 'json',
+    path: '/app/community/1/comment',
+    cases: [
+      ['empty', { content: '' }, '参数 content 无效'],
+      ['reply id not digits', { content: 'a', replyCommentId: 'x' }, '参数 replyCommentId 无效'],
+    ],
+  },
+  'DELETE /app/community/comment/:id': { send: 'path', cases: [['id not digits', '/app/community/comment/a', '参数 id 无效']] },
+  'POST /__admin/community/moments': { send: 'json', cases: [['missing game', { moments: [{ username: 'demo' }] }, '缺少参数 moments[0].gameId']] },
+  'POST /__admin/community/restrict': { send: 'json', cases: [['unknown code', { username: 'demo', items: [{ code: 'LOGIN' }] }, '参数 items[0].code 无效']] },
+  'GET /__admin/community/moment': { send: 'path', cases: [['missing id', '/__admin/community/moment', '缺少参数 id']] },
+  'POST /__admin/community/reset': { send: 'json', cases: [['extra member', { all: true }, '不支持的参数 all']] },
 }
 
 // Routes that read neither a body nor a query nor a path parameter.
@@ -930,9 +979,10 @@ describe('malformed input', () => {
       const [method, path] = route.split(' ')
       return encryptedSend(origin, method, path, input, bearer(token))
     },
-    json: async (route, input) => {
+    // `at` is the path to send to when the route's own has parameters.
+    json: async (route, input, at) => {
       const [method, path] = route.split(' ')
-      const response = await fetch(`${origin}${path}`, {
+      const response = await fetch(`${origin}${at ?? path}`, {
         method,
         headers: { 'Content-Type': 'application/json', ...bearer(token) },
         body: JSON.stringify(input),
@@ -953,10 +1003,10 @@ describe('malformed input', () => {
     },
   }
 
-  for (const [route, { send: how, cases }] of Object.entries(MALFORMED)) {
+  for (const [route, { send: how, path: at, cases }] of Object.entries(MALFORMED)) {
     it(`${route} answers 400 naming the field`, async () => {
       for (const [name, input, msg] of cases) {
-        const answer = await send[how](route, input)
+        const answer = await send[how](route, input, at)
         assert.deepEqual({ status: answer.status, body: answer.body }, { status: 400, body: { code: 400, msg, data: null } }, `${route}: ${name}`)
       }
     })

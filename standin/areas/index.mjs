@@ -11,6 +11,8 @@ import chatViewAdminRoutes from './chatView/admin.mjs'
 import chatViewRoutes from './chatView/routes.mjs'
 import conversationAdminRoutes from './conversations/admin.mjs'
 import conversationRoutes from './conversations/routes.mjs'
+import communityAdminRoutes from './community/admin.mjs'
+import communityRoutes from './community/routes.mjs'
 import emojiAdminRoutes from './emoji/admin.mjs'
 import emojiRoutes from './emoji/routes.mjs'
 import fileRoutes from './files/routes.mjs'
@@ -75,4 +77,5 @@ export const AREAS = [
   { name: 'chat', routes: chatSocketRoutes, admin: chatAdminRoutes, adminPrefix: '/chat' },
   { name: 'media', routes: mediaRoutes },
   { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
+  { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
 ]

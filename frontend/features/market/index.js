@@ -29,4 +29,7 @@ export const sheetViews = {
   providerRank: () => import('./components/ProviderRankView.vue'),
 }
 
+// The community area gives the profile's posts (`provide`).
+export { providerPosts } from './providerPosts.js'
+
 export const loadMastersRankHover = () => import('./components/MastersRankHover.vue')

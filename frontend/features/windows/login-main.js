@@ -6,6 +6,7 @@ import * as about from '../about/index.js'
 import * as accounts from '../accounts/index.js'
 import * as auth from '../auth/index.js'
 import * as chat from '../chat/index.js'
+import * as community from '../community/index.js'
 import * as conversations from '../conversations/index.js'
 import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
@@ -21,4 +22,4 @@ import * as youth from '../youth/index.js'
 
 export const mount = vueRoot(MainApp)
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media, me, market])
+export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media, me, market, community])

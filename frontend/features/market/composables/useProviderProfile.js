@@ -63,7 +63,7 @@ export function useProviderProfile({ publicUserId, repository, catalog, communit
   const stats = useTimeline({ durationMs: STAT_COUNT_MS, delayMs: STAT_DELAY_MS, ...(reducedMotion ? { reducedMotion } : {}) })
 
   const reviews = useExpandableList((pageNum, pageSize) => repository.publicReviews(publicUserId(), pageNum, pageSize), (row) => row.id ?? `${row.reviewTime}|${row.reviewerName}|${row.content}`)
-  const posts = useExpandableList((pageNum, pageSize) => community.searchByPublicUserId(publicUserId(), { pageNum, pageSize }), (row) => row.id ?? row.momentId)
+  const posts = useExpandableList((pageNum, pageSize) => community.searchByPublicUserId(publicUserId(), pageNum, pageSize), (row) => row.id ?? row.momentId)
 
   const self = computed(() => Boolean(provider.value) && isSelf(provider.value))
 
