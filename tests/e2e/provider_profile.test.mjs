@@ -28,7 +28,12 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
   let accounts;
   const account = (username) => accounts.find((entry) => entry.username === username);
 
-  const signedIn = (username, options = {}) => signedInShell(shells, { username, password: settings.demoPassword, ...options });
+  // Signed in, with the workspace listening for its window events.
+  async function signedIn(username, options = {}) {
+    const client = await signedInShell(shells, { username, password: settings.demoPassword, ...options });
+    await client.page.getByTestId('workspace-section-masters').waitFor();
+    return client;
+  }
 
   async function profileOf(page, username) {
     await openSheet(page, { kind: 'provider', publicUserId: String(account(username).id) });

@@ -18,9 +18,9 @@ export const RANK_NOTE = '统计口径：接单榜按完成单数，评分榜按
 
 // Podium places in the order they stand, left to right.
 export const PODIUM_PLACES = Object.freeze([
-  { index: 1, medal: '🥈', height: 64 },
-  { index: 0, medal: '🥇', height: 88 },
-  { index: 2, medal: '🥉', height: 50 },
+  { index: 1, medal: '🥈', tone: '#94A3B8', height: 64 },
+  { index: 0, medal: '🥇', tone: '#F59E0B', height: 88 },
+  { index: 2, medal: '🥉', tone: '#C2783C', height: 50 },
 ])
 export const PODIUM_GROW_MS = 620
 export const PODIUM_STAGGER_MS = 110
