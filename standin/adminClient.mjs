@@ -123,6 +123,14 @@ export function createAdminClient(origin) {
       queue: (username, ids) => call('POST', 'star-show/queue', { username, ids }),
       favorites: (username) => call('GET', `star-show/favorites?${new URLSearchParams({ username })}`),
     },
+    // The provider store: providers seeded in bulk ([entry with an optional username of
+    // the account behind it], and `generate` more without one; answers { publicUserIds }),
+    // the order policy, and the public ids an account has favourited, newest first.
+    market: {
+      addProviders: (providers, generate = 0) => call('POST', 'market/providers', { providers, generate }),
+      setPolicy: (policy) => call('POST', 'market/policy', policy),
+      favorites: (username) => call('GET', `market/favorites?${new URLSearchParams({ username })}`),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

@@ -27,6 +27,7 @@ import { createYouthStore } from './areas/youth/state.mjs'
 import { createWalletStore } from './areas/wallet/state.mjs'
 import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 import { createStarShowStore } from './areas/starShow/state.mjs'
+import { createProviderStore } from './areas/market/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -62,6 +63,7 @@ export function createState(settings) {
   const gifts = createGiftStore({ now, wallet })
   const premiumIds = createPremiumIdStore({ now })
   const starShow = createStarShowStore({ now })
+  const providers = createProviderStore({ now })
   const workspace = createWorkspaceStore()
   const youth = createYouthStore({ now })
   // chat user id -> service types of a provider (the chips of the conversation list)
@@ -122,6 +124,7 @@ export function createState(settings) {
     wallet.clear()
     premiumIds.clear()
     starShow.clear()
+    providers.clear()
     gifts.clear()
     workspace.clear()
     youth.clear()
@@ -144,6 +147,8 @@ export function createState(settings) {
     const demo = accounts.list().find((account) => account.username === 'demo')
     if (demo) growth.seed(demo, [1, 2])
     reports.seed(demo)
+    // The seeded provider account and a few generated providers fill the market.
+    providers.seed(accounts.list().find((account) => account.username === 'provider'))
     relations.clear()
     listBadges.clear()
     seedRelations({ accounts, relations, listBadges, chat: chat.admin })
@@ -174,6 +179,7 @@ export function createState(settings) {
     wallet,
     premiumIds,
     starShow,
+    providers,
     workspace,
     emoji,
     quickPhrases,

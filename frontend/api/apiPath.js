@@ -82,6 +82,12 @@ export const ApiPath = Object.freeze({
   appGames: '/app/games',
   providers: '/app/providers',
   providerServiceTags: '/app/providers/service-tags',
+  providersPage: '/app/providers/page',
+  providersRank: '/app/providers/rank',
+  providersBadges: '/app/providers/badges',
+  providersListDisplay: '/app/providers/list-display',
+  providerFavoritePage: '/app/provider/favorite/page',
+  providerMe: '/app/provider/me',
 
   // staff workbenches
   staffCapabilities: '/app/staff/capabilities',

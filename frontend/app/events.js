@@ -50,6 +50,15 @@ export const REPORT_DIALOG_OPEN_EVENT = 'zq:open-report-dialog'
 // detail sheet.
 export const OPEN_DETAIL_SHEET_EVENT = 'zq:open-detail-sheet'
 
+// Window event, { card } (a provider's user card: userId, nickname, avatar, bio, imUserId,
+// providerNo, skillText, rating, completedOrderCount): a view asks to share it; the
+// conversation list's picker chooses the targets and sends it.
+export const SHARE_PROVIDER_CARD_EVENT = 'zq:share-provider-card'
+
+// Window event, { items: [{ src, title }], index }: a view asks the window's picture
+// viewer to show a gallery.
+export const OPEN_IMAGE_GALLERY_EVENT = 'zq:open-image-gallery'
+
 // Window event and bus, { soundEnabled, soundKey, bannerEnabled }: the settings window
 // changed the notification sound choice; the main window applies it and sends it to the
 // server.

@@ -47,6 +47,8 @@ import premiumIdAdminRoutes from './premiumIds/admin.mjs'
 import premiumIdRoutes from './premiumIds/routes.mjs'
 import starShowAdminRoutes from './starShow/admin.mjs'
 import starShowRoutes from './starShow/routes.mjs'
+import marketAdminRoutes from './market/admin.mjs'
+import marketRoutes from './market/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -77,5 +79,6 @@ export const AREAS = [
   { name: 'chat', routes: chatSocketRoutes, admin: chatAdminRoutes, adminPrefix: '/chat' },
   { name: 'media', routes: mediaRoutes },
   { name: 'starShow', routes: starShowRoutes, admin: starShowAdminRoutes, adminPrefix: '/star-show' },
+  { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
 ]

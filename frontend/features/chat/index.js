@@ -1,7 +1,7 @@
 // The chat area's public face: the conversation view and its message cache, and the
 // overlays of the main window it opens. The chat client itself is the session layer's
 // (session/chat/).
-import { SESSION_INVALIDATED_EVENT } from '../../app/events.js'
+import { OPEN_IMAGE_GALLERY_EVENT, SESSION_INVALIDATED_EVENT } from '../../app/events.js'
 import { releaseUnreferencedObjectUrls } from '../../session/chat/attachments/objectUrls.js'
 import { revokedTexts } from './composables/revokedTexts.js'
 import { imService } from '../../session/chat/imService.js'
@@ -33,7 +33,11 @@ export function install() {
   imService.on('groupReadReceipt', (receipts) => readReceipts.onReceipts(receipts))
   // Members' new names and faces on the cached messages, the user's own on own ones.
   imService.on('profilesUpdated', (profiles) => messageCache.applyProfiles(profiles, imService.getLoginUserId()))
-  if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, clearConversationViewState)
+  if (typeof window !== 'undefined') {
+    window.addEventListener(SESSION_INVALIDATED_EVENT, clearConversationViewState)
+    // Galleries of other views (a provider's pictures) open in the window's picture viewer.
+    window.addEventListener(OPEN_IMAGE_GALLERY_EVENT, (event) => mediaPreview.openImageGallery(event.detail))
+  }
   // Local pictures and videos no cached message refers to any more.
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
@@ -48,6 +52,9 @@ export const exposeTestHooks = async () => (await import('./testHooks.js')).expo
 
 // The software HEVC player, for other areas' videos.
 export const loadHevcVideoPlayer = () => import('./components/media/HevcVideoPlayer.vue')
+// Sharing a provider's card: the target picker and the sending (the conversation list's picker).
+export const loadForwardDialog = () => import('./components/ForwardMessagesDialog.vue')
+export { recentTargets, shareProviderCard } from './composables/forwardMessages.js'
 
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')

@@ -2,6 +2,8 @@
 // moment sheet, the repositories (the one client of the community's server calls, and the
 // short videos') with their records, and the shared moment operations other areas use.
 import { SESSION_INVALIDATED_EVENT } from '../../app/events.js'
+import { providerPosts } from '../market/index.js'
+import { communityRepository } from './communityRepository.js'
 import { resetCommunityStore } from './stores/communityStore.js'
 
 export { communityRepository, createCommunityRepository, CommunityFallback } from './communityRepository.js'
@@ -13,9 +15,11 @@ export { starShowRepository } from './starShowRepository.js'
 export const sections = { community: () => import('./components/CommunityPane.vue') }
 export const sheetViews = { moment: () => import('./components/MomentDetailView.vue') }
 
-// A lost sign-in starts the community over: no filter, no counts.
+// Run once by the areas registry. A lost sign-in starts the community over (no filter, no
+// counts); the provider profile's posts come from the community search.
 export function install() {
   if (typeof window !== 'undefined') window.addEventListener(SESSION_INVALIDATED_EVENT, resetCommunityStore)
+  providerPosts.provide((publicUserId, pageNum, pageSize) => communityRepository.searchByPublicUserId(publicUserId, pageNum, pageSize))
 }
 
 // Loaded only in a page marked for tests.

@@ -22,6 +22,9 @@ export function install() {
   })
 }
 
+// The picker that shares a provider's card to chosen conversations ("zq:share-provider-card").
+export const overlays = { 'conversations-share-card': () => import('./components/ShareProviderCardOverlay.vue') }
+
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 

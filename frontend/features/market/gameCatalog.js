@@ -77,3 +77,11 @@ export function createGameCatalog(api, now = () => Date.now()) {
 }
 
 export const gameCatalog = createGameCatalog(http)
+
+// The zones of a package: its game's catalogue zones whose ids it lists, in catalogue order.
+export function packageZones(games, item) {
+  const game = games.find((entry) => entry.id === item.gameId)
+  if (!game) return []
+  const ids = new Set(item.zoneIds)
+  return game.zones.filter((zone) => ids.has(zone.id))
+}

@@ -1,3 +1,35 @@
-// The market area. For now only the game catalogue other areas read (public groups'
-// games); the market screens come later and extend it.
-export { gameCatalog } from './gameCatalog.js'
+// The market area: the game catalogue other areas read, the provider repository and
+// record, the order policy, the market's caches, the "masters" section, the provider
+// profile and ranking sheets, and the ranking hover card the market pane places.
+export { gameCatalog, packageZones } from './gameCatalog.js'
+export {
+  DEFAULT_ORDER_POLICY,
+  PAGE_SIZE as PROVIDER_PAGE_SIZE,
+  ProviderFallback,
+  createProviderRepository,
+  orderPolicyFrom,
+  providerRepository,
+} from './providerRepository.js'
+export {
+  AcceptStatus,
+  COVER_THEMES,
+  acceptStatusOf,
+  httpUrl,
+  isPublicUserId,
+  providerFrom,
+  rankCredential,
+  resolveCover,
+  serviceTypesOf,
+  shownBadges,
+} from './providerRecord.js'
+export { expireMarketFirstPage, firstPageCache, marketReload } from './marketCaches.js'
+
+export const sheetViews = {
+  provider: () => import('./components/ProviderProfileView.vue'),
+  providerRank: () => import('./components/ProviderRankView.vue'),
+}
+
+// The community area gives the profile's posts (`provide`).
+export { providerPosts } from './providerPosts.js'
+
+export const loadMastersRankHover = () => import('./components/MastersRankHover.vue')

@@ -11,6 +11,7 @@ import * as contacts from '../contacts/index.js'
 import * as conversations from '../conversations/index.js'
 import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
+import * as market from '../market/index.js'
 import * as me from '../me/index.js'
 import * as media from '../media/index.js'
 import * as notices from '../notices/index.js'
@@ -40,6 +41,7 @@ export const AREAS = Object.freeze([
   youth,
   media,
   me,
+  market,
   community,
   notices,
 ])

@@ -62,3 +62,31 @@ export async function forwardMessages({ chat, cache, messages, targets }) {
   if (sent) return { level: 'warning', text: `已转发 ${sent} 条，其余失败，请单独重试失败内容` }
   return { level: 'error', text: '转发失败' }
 }
+
+/**
+ * Sends a provider's card (the user card with its provider summary) to each target,
+ * shown in the target's cache at once like a forwarded message. Answers {level, text}.
+ */
+export async function shareProviderCard({ chat, cache, card, targets }) {
+  let failed = 0
+  for (const target of targets) {
+    let localId = ''
+    try {
+      const sent = await chat.sendUserCardMessage({
+        conversationID: target.id,
+        kind: target.kind,
+        userID: target.userId,
+        payload: { ...card, provider: true },
+        onCreated: (record) => {
+          localId = record.messageID
+          cache.adaptor.insertLocal(target.id, record)
+        },
+      })
+      cache.adaptor.replaceLocal(target.id, localId, sent)
+    } catch {
+      if (localId) cache.adaptor.updateLocal(target.id, localId, { status: 'fail' })
+      failed += 1
+    }
+  }
+  return failed ? { level: 'error', text: `发送失败：${failed} 个` } : { level: 'success', text: '已分享大神卡' }
+}

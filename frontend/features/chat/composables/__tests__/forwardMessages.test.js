@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { forwardMessages } from '../forwardMessages.js'
+import { forwardMessages, shareProviderCard } from '../forwardMessages.js'
 import { createMessageCache } from '../../stores/messageCache.js'
 
 const text = (id, extra = {}) => ({ messageID: id, type: 'TIMTextElem', text: id, status: 'success', ...extra })
@@ -45,5 +45,32 @@ describe('forwarding', () => {
     ]
     expect(await forwardMessages({ chat, cache: createMessageCache({ chat: {} }), messages, targets })).toEqual({ level: 'info', text: '请先选择可转发的消息' })
     expect(chat.forwardChatMessage).not.toHaveBeenCalled()
+  })
+})
+
+describe('sharing a provider card', () => {
+  const card = { userId: '10002', nickname: '阿杰', imUserId: 'im_10002' }
+
+  it.each([
+    ['every target', [], { level: 'success', text: '已分享大神卡' }],
+    ['one target refused', ['GROUPg'], { level: 'error', text: '发送失败：1 个' }],
+  ])('%s', async (_, failing, result) => {
+    let n = 0
+    const chat = {
+      sendUserCardMessage: vi.fn(async ({ conversationID, onCreated, payload }) => {
+        onCreated({ messageID: `local-${++n}`, conversationID, status: 'unSend', payload })
+        if (failing.includes(conversationID)) throw new Error('refused')
+        return { messageID: `sent-${n}`, conversationID, status: 'success' }
+      }),
+    }
+    const cache = createMessageCache({ chat: {} })
+    cache.setOpen('GROUPg')
+    expect(await shareProviderCard({ chat, cache, card, targets })).toEqual(result)
+    // The card goes as a provider's, to each target's own peer.
+    expect(chat.sendUserCardMessage.mock.calls.map(([request]) => [request.conversationID, request.userID, request.payload.provider])).toEqual([
+      ['C2Ca', 'a', true],
+      ['GROUPg', '', true],
+    ])
+    expect(cache.read('GROUPg').messages.map((message) => message.status)).toEqual([failing.length ? 'fail' : 'success'])
   })
 })

@@ -73,6 +73,21 @@ describe('MessageBubbleRenderer', () => {
     expect(file.root.querySelector('[data-testid="bubble-file"] [data-testid="reply-preview"]')).not.toBeNull()
   })
 
+  it("opens a provider's shared card as the provider sheet, not a profile card", async () => {
+    const opened = vi.fn()
+    window.addEventListener('zq:open-detail-sheet', opened)
+    const userCard = { userId: '10002', nickname: '阿杰', provider: true, skillText: '国服打野' }
+    const { root, events } = mount(MessageBubbleRenderer, { message: { ...base, type: 'TIMCustomElem', userCard } })
+    await nextTick()
+    const bubble = root.querySelector('[data-testid="bubble-user-card"]')
+    expect(bubble.textContent).toContain('大神卡')
+    expect(bubble.textContent).toContain('国服打野')
+    bubble.click()
+    window.removeEventListener('zq:open-detail-sheet', opened)
+    expect(opened.mock.calls[0][0].detail).toEqual({ kind: 'provider', publicUserId: '10002' })
+    expect(events).toEqual([])
+  })
+
   it.each([
     ['loaded', 'q1', 'prop'],
     ['in the message list', 'q3', 'list'],

@@ -1,0 +1,255 @@
+// The one provider store: each provider's profile, authorizations (game, service type,
+// zones), shop, packages (prices in whole cents, an optional level lock), badges, reviews
+// and counts, plus every account's favourites and the order policy. The market's
+// endpoints are views of it and list only providers that operate and are visible; later
+// areas (the provider desk, orders) write to the same records.
+import { GAMES } from '../groups/state.mjs'
+
+export const SERVICE_TYPES = Object.freeze(['COMPANION', 'COACHING'])
+export const RANK_METRICS = Object.freeze(['orders', 'rating'])
+export const RANK_PERIODS = Object.freeze(['day', 'week', 'month'])
+export const DEFAULT_POLICY = Object.freeze({
+  acceptTimeoutHours: 24,
+  autoConfirmHours: 72,
+  reviewTimeoutDays: 7,
+  payTimeoutHours: 24,
+  homeSelfService: true,
+  hallTimeoutMinutes: 60,
+})
+// Public ids of generated providers (no account behind them) start here.
+const FIRST_GENERATED_ID = 1940000000000000001n
+const NAMES = ['星河', '夜雨', '青柠', '白夜', '阿狸', '北风', '初夏', '鹿鸣', '南栀', '苏打', '木棉', '知秋']
+const BADGES = [
+  { badgeCode: 'gold', badgeName: '金牌大神', iconUrl: '' },
+  { badgeCode: 'fun', badgeName: '快乐陪玩', iconUrl: '' },
+  { badgeCode: 'rank', badgeName: '段位认证', iconUrl: '' },
+  { badgeCode: 'platform', badgeName: '平台认证', iconUrl: '' },
+]
+export const BADGE_CATALOGUE = Object.freeze(BADGES.map((badge) => Object.freeze(badge)))
+
+const clone = (value) => structuredClone(value)
+
+// A complete record from an entry of the admin API or the seed; missing parts get
+// plain defaults, so a test names only what it is about.
+export function providerRecord(entry, { publicUserId, imUserId, providerNo, createdAt }) {
+  const packages = (entry.packages ?? []).map((item, i) => ({
+    packageTemplateId: item.packageTemplateId ?? `${providerNo}${String(i + 1).padStart(2, '0')}`,
+    authorizationId: item.authorizationId ?? `${providerNo}-${item.gameId ?? '1'}-${item.serviceType ?? 'COMPANION'}`,
+    packageName: item.packageName ?? `套餐 ${i + 1}`,
+    description: item.description ?? '',
+    priceCents: item.priceCents ?? 1000,
+    durationMinutes: item.durationMinutes ?? 60,
+    serviceSpec: item.serviceSpec ?? '',
+    gameId: String(item.gameId ?? '1'),
+    serviceType: item.serviceType ?? 'COMPANION',
+    groupId: item.groupId ?? '',
+    groupName: item.groupName ?? '',
+    zoneIds: (item.zoneIds ?? []).map(String),
+    minLevel: item.minLevel ?? 0,
+  }))
+  const authorizations = new Map()
+  for (const item of packages) {
+    const auth = authorizations.get(item.authorizationId) ?? {
+      authorizationId: item.authorizationId,
+      gameId: item.gameId,
+      serviceType: item.serviceType,
+      zoneIds: [],
+      status: 'APPROVED',
+    }
+    for (const zoneId of item.zoneIds) if (!auth.zoneIds.includes(zoneId)) auth.zoneIds.push(zoneId)
+    authorizations.set(item.authorizationId, auth)
+  }
+  const completed = entry.completedOrderCount ?? 0
+  return {
+    publicUserId,
+    imUserId,
+    accountId: entry.accountId ?? null,
+    providerNo,
+    operating: entry.operating ?? true,
+    visible: entry.visible ?? true,
+    createdAt,
+    profile: {
+      displayName: entry.displayName ?? `大神${providerNo}`,
+      introduction: entry.introduction ?? '',
+      skillText: entry.skillText ?? '',
+      skillImageUrls: entry.skillImageUrls ?? [],
+      avatarUrl: entry.avatarUrl ?? '',
+      gender: entry.gender ?? 'FEMALE',
+      acceptStatus: entry.acceptStatus ?? 'INSTANT',
+      orderFull: entry.orderFull ?? false,
+      primaryGameId: String(entry.primaryGameId ?? packages[0]?.gameId ?? ''),
+      displayGameIds: (entry.displayGameIds ?? [...new Set(packages.map((item) => item.gameId))]).map(String),
+    },
+    stats: {
+      completedOrderCount: completed,
+      reviewCount: entry.reviewCount ?? 0,
+      averageRating: entry.averageRating ?? null,
+      positiveRate: entry.positiveRate ?? null,
+      averageResponseSeconds: entry.averageResponseSeconds ?? null,
+      // Orders by period for the ranking, seeded until real orders exist.
+      periodOrders: {
+        day: entry.periodOrders?.day ?? Math.min(completed, 3),
+        week: entry.periodOrders?.week ?? Math.min(completed, 12),
+        month: entry.periodOrders?.month ?? completed,
+      },
+    },
+    shop: {
+      shopName: entry.shopName ?? '',
+      announcement: entry.announcement ?? '',
+      tags: entry.shopTags ?? [],
+      tagColors: entry.shopTagColors ?? [],
+      coverAssetId: entry.coverAssetId ?? '',
+      coverUrl: entry.coverUrl ?? '',
+      coverOssId: entry.coverOssId ?? '',
+      coverAvatarVerified: entry.coverAvatarVerified ?? false,
+      media: (entry.mediaUrls ?? []).map((url) => ({ url })),
+    },
+    authorizations: [...authorizations.values()],
+    packages,
+    badges: (entry.badges ?? []).map((badge) => ({
+      badgeCode: badge.badgeCode,
+      badgeName: badge.badgeName ?? BADGES.find((known) => known.badgeCode === badge.badgeCode)?.badgeName ?? badge.badgeCode,
+      iconUrl: badge.iconUrl ?? '',
+      credentialLabel: badge.credentialLabel ?? '',
+      userSummary: badge.userSummary ?? '',
+      userDescription: badge.userDescription ?? '',
+      obtainDescription: badge.obtainDescription ?? '',
+      worn: badge.worn ?? false,
+      rankCredentials: badge.rankCredentials ?? [],
+    })),
+    reviews: (entry.reviews ?? []).map((review) => ({ reviewerName: '', reviewerAvatarUrl: '', rating: 5, content: '', reviewTime: '', ...review })),
+  }
+}
+
+// A varied provider for demos and the benchmark: the i-th of a generated batch.
+export function generatedEntry(i) {
+  const game = GAMES[i % GAMES.length]
+  const coaching = i % 3 === 0
+  const zoneIds = game.zones.length ? [game.zones[i % game.zones.length].id] : []
+  const rated = i % 4 !== 3
+  return {
+    displayName: `${NAMES[i % NAMES.length]}${i + 1}`,
+    gender: i % 2 ? 'MALE' : 'FEMALE',
+    acceptStatus: ['INSTANT', 'BUSY', 'ONLINE'][i % 3],
+    skillText: coaching ? '上分教学 · 复盘指导' : '温柔陪玩 · 语音开黑',
+    completedOrderCount: (i * 37) % 500,
+    reviewCount: (i * 11) % 120,
+    averageRating: rated ? Number((4 + ((i * 7) % 10) / 10).toFixed(1)) : null,
+    positiveRate: rated ? 95 + (i % 5) : null,
+    averageResponseSeconds: 20 + ((i * 13) % 600),
+    coverAssetId: ['neon', 'sakura', 'arena', 'starrail', 'default'][i % 5],
+    badges: i % 2 === 0 ? [{ badgeCode: BADGES[i % 3].badgeCode, worn: i % 4 === 0 }] : [],
+    packages: [
+      {
+        gameId: game.id,
+        serviceType: coaching ? 'COACHING' : 'COMPANION',
+        packageName: coaching ? '上分一局' : '陪玩一小时',
+        priceCents: 1500 + (i % 10) * 500,
+        zoneIds,
+      },
+    ],
+  }
+}
+
+export function createProviderStore({ now }) {
+  let records // public id -> record, in insertion order
+  let favourites // account id (text) -> Map(public id -> time added)
+  let policy
+  let nextGenerated
+  let providerNo
+
+  function clear() {
+    records = new Map()
+    favourites = new Map()
+    policy = { ...DEFAULT_POLICY }
+    nextGenerated = FIRST_GENERATED_ID
+    providerNo = 100001
+  }
+  clear()
+
+  // Adds or replaces the provider behind an account (or a generated one); answers it.
+  function put(entry, account = null) {
+    const publicUserId = account ? String(account.id) : String(nextGenerated++)
+    const existing = records.get(publicUserId)
+    const record = providerRecord(
+      { ...entry, accountId: account ? String(account.id) : null },
+      {
+        publicUserId,
+        imUserId: account ? account.imUserId : `u${publicUserId}`,
+        providerNo: existing?.providerNo ?? String(providerNo++),
+        createdAt: existing?.createdAt ?? now(),
+      },
+    )
+    records.set(publicUserId, record)
+    return record
+  }
+
+  const listed = () => [...records.values()].filter((record) => record.operating && record.visible)
+  const favouritesOf = (account) => {
+    const key = String(account.id)
+    if (!favourites.has(key)) favourites.set(key, new Map())
+    return favourites.get(key)
+  }
+
+  return {
+    clear,
+    put,
+    get: (publicUserId) => records.get(String(publicUserId)) ?? null,
+    listed,
+    ofAccount: (account) => records.get(String(account.id)) ?? null,
+    all: () => [...records.values()],
+    isFavourite: (account, publicUserId) => favouritesOf(account).has(String(publicUserId)),
+    // Answers whether the set changed.
+    setFavourite(account, publicUserId, on) {
+      const set = favouritesOf(account)
+      const had = set.has(publicUserId)
+      if (on && !had) set.set(publicUserId, now())
+      if (!on) set.delete(publicUserId)
+      return had !== on
+    },
+    // Newest first.
+    favouriteIds: (account) => [...favouritesOf(account).entries()].sort((a, b) => b[1] - a[1]).map(([id]) => id),
+    get policy() {
+      return clone(policy)
+    },
+    setPolicy(values) {
+      policy = { ...policy, ...values }
+      return clone(policy)
+    },
+    // A handful of providers for local runs: the seeded provider account and a few more.
+    seed(providerAccount) {
+      if (providerAccount) {
+        put(
+          {
+            displayName: '夜雨教练',
+            skillText: '巅峰赛教学，带你上王者',
+            gender: 'MALE',
+            acceptStatus: 'INSTANT',
+            completedOrderCount: 326,
+            reviewCount: 88,
+            averageRating: 4.9,
+            positiveRate: 98,
+            averageResponseSeconds: 45,
+            coverAssetId: 'arena',
+            shopName: '夜雨的店',
+            badges: [
+              {
+                badgeCode: 'rank',
+                worn: true,
+                rankCredentials: [{ gameId: '1', serviceType: 'COACHING', rankCode: 'king', rankLabel: '王者荣耀 · 巅峰赛 · 荣耀王者' }],
+              },
+              { badgeCode: 'gold' },
+            ],
+            packages: [
+              { gameId: '1', serviceType: 'COACHING', packageName: '巅峰赛教学', priceCents: 5000, zoneIds: ['11', '12'], groupId: 'g1', groupName: '教学' },
+              { gameId: '1', serviceType: 'COACHING', packageName: '复盘指导', priceCents: 3000, zoneIds: ['11'], groupId: 'g1', groupName: '教学' },
+            ],
+            reviews: [{ reviewerName: '小白', rating: 5, content: '讲得很清楚', reviewTime: '2026-01-02 10:00:00' }],
+          },
+          providerAccount,
+        )
+      }
+      for (let i = 0; i < 6; i += 1) put(generatedEntry(i))
+    },
+  }
+}
