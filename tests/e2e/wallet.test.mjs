@@ -285,7 +285,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     const withdrawn = await walletOf('provider');
     assert.deepEqual(
       withdrawn.withdrawals.map((entry) => entry.amountCents),
-      [100_000, 1_000_000],
+      [1_000_000, 100_000],
     );
     assert.equal(withdrawn.income.withdrawableCents, 1_890_000);
   });
