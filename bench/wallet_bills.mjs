@@ -72,7 +72,8 @@ async function pageToEnd(timeoutMs) {
   observer.observe({ type: 'longtask' })
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
   const deadline = performance.now() + timeoutMs
-  const rows = () => list.querySelectorAll('[data-testid="bill-row"]').length
+  // The list renders only the rows in view; it names how many it has loaded.
+  const rows = () => Number(list.dataset.loadedRows)
   const settled = () => !list.querySelector('[data-testid="wallet-load-next"]') && !list.querySelector('.wallet-load-more-busy')
   while (performance.now() < deadline) {
     if (settled() && list.scrollTop + list.clientHeight >= list.scrollHeight - 2) break

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
 import { TaxMethod, withdrawTax } from '../areas/wallet/tax.mjs'
+import { adultFrom, ageOn } from '../areas/wallet/identity.mjs'
 
 const served = useStandin()
 const FUND_PASSWORD = '135790'
@@ -120,6 +121,36 @@ describe('wallet state machine', () => {
     assert.deepEqual([(await status(token)).walletStatus, (await status(token)).realName], ['3', '李**'])
     assert.deepEqual((await served.admin.youth.state('demo')).enabled, true)
     await assert.rejects(served.admin.wallet.decideKyc('demo', 'approved'), /没有审核中/)
+  })
+})
+
+describe('youth mode forced by the real-name data', () => {
+  it('comes of age at the start of the 18th birthday, local time, 29 February on 1 March', () => {
+    for (const birth of [
+      { year: 2012, month: 6, day: 15 },
+      { year: 2008, month: 2, day: 29 },
+      { year: 2007, month: 12, day: 31 },
+    ]) {
+      const at = adultFrom(birth)
+      assert.deepEqual([ageOn(birth, at - 1), ageOn(birth, at)], [17, 18], JSON.stringify(birth))
+    }
+    assert.equal(new Date(adultFrom({ year: 2008, month: 2, day: 29 }) + 8 * 3600 * 1000).toISOString().slice(0, 10), '2026-03-01')
+  })
+
+  it('lifts on the 18th birthday by the stand-in clock, and the withdrawal block with it', async () => {
+    const token = await activeWallet('provider', { idCard: MINOR_ID, realName: '李小明' })
+    // Years on, the tokens have expired: each look signs in afresh.
+    const minor = async () => (await call('GET', '/app/minor/status', await tokenOf('provider'))).data
+    assert.deepEqual([(await minor()).enabled, (await minor()).forced], [true, true])
+    assert.equal((await call('POST', '/app/minor/disable', token, { password: '1234' })).msg, '根据实名信息你未满 18 周岁，不能关闭青少年模式')
+
+    // MINOR_ID was born on 15 June 2012: a minute before and after that day begins in UTC+08:00.
+    const birthday = Date.UTC(2030, 5, 15) - 8 * 3600 * 1000
+    await served.admin.shiftClock(birthday - Date.now() - 60_000)
+    assert.deepEqual([(await minor()).enabled, (await minor()).forced], [true, true])
+    await served.admin.shiftClock(120_000)
+    assert.deepEqual([(await minor()).enabled, (await minor()).forced, (await minor()).passwordSet], [false, false, false])
+    assert.equal((await served.admin.youth.state('provider')).enabled, false)
   })
 })
 

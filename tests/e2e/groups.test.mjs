@@ -22,6 +22,7 @@ import {
   stopShells,
   suiteStandin,
 } from "./marketplace.mjs";
+import { expectAccessible } from "./accessibility.mjs";
 import { eventually, scaled } from "./harness.mjs";
 
 const settings = settingsFromEnv();
@@ -140,8 +141,10 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await dialog.getByTestId("group-create-game").selectOption("1");
     await readyForPicture(a, '[data-testid="group-create-dialog"]');
     await screenshot(a, "group-create.png");
+    await expectAccessible(a, "group creation", { include: '[data-testid="group-create-dialog"]' });
     await dark(a, true);
     await screenshot(a, "group-create-dark.png");
+    await expectAccessible(a, "group creation, dark", { include: '[data-testid="group-create-dialog"]' });
     await dark(a, false);
     await dialog.getByTestId("group-create-submit").click();
     await toastSays(a, "success", "群聊已创建");
@@ -189,8 +192,10 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       .waitFor();
     await readyForPicture(a, '[data-testid="group-chat-sidebar"]');
     await screenshot(a, "group-sidebar.png");
+    await expectAccessible(a, "group sidebar", { include: '[data-testid="group-chat-sidebar"]' });
     await dark(a, true);
     await screenshot(a, "group-sidebar-dark.png");
+    await expectAccessible(a, "group sidebar, dark", { include: '[data-testid="group-chat-sidebar"]' });
     await dark(a, false);
   });
 
@@ -198,8 +203,10 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     const manage = await openManage(a);
     await readyForPicture(a, '[data-testid="group-manage-dialog"]');
     await screenshot(a, "group-manage.png");
+    await expectAccessible(a, "group management", { include: '[data-testid="group-manage-dialog"]' });
     await dark(a, true);
     await screenshot(a, "group-manage-dark.png");
+    await expectAccessible(a, "group management, dark", { include: '[data-testid="group-manage-dialog"]' });
     await dark(a, false);
     await manage.getByTestId("group-manage-mute-add").click();
     const picker = a.getByTestId("group-member-picker");
@@ -286,8 +293,10 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await dialog.getByTestId("group-qr-image").waitFor();
     await readyForPicture(a, '[data-testid="group-qr-dialog"]');
     await screenshot(a, "group-qr.png");
+    await expectAccessible(a, "group QR card", { include: '[data-testid="group-qr-dialog"]' });
     await dark(a, true);
     await screenshot(a, "group-qr-dark.png");
+    await expectAccessible(a, "group QR card, dark", { include: '[data-testid="group-qr-dialog"]' });
     await dark(a, false);
     const since = aShell.messages.length;
     await dialog.getByTestId("group-qr-save").click();
@@ -376,8 +385,10 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await pane.getByTestId("join-group-enter").waitFor();
     await readyForPicture(c, '[data-testid="community-group-pane"]');
     await screenshot(c, "group-directory.png");
+    await expectAccessible(c, "group directory", { include: '[data-testid="community-group-pane"]' });
     await dark(c, true);
     await screenshot(c, "group-directory-dark.png");
+    await expectAccessible(c, "group directory, dark", { include: '[data-testid="community-group-pane"]' });
     await dark(c, false);
   });
 });

@@ -6,8 +6,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
+import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText, viewShown } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText, viewShown } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -45,8 +46,15 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     const keys = await railKeys(buyer.page);
     assert.deepEqual(keys.slice(0, 2), ['orders', 'wallet']);
     assert.ok(keys.includes('bind-order') && keys.includes('onboarding'));
+    // Until the orders area comes, "我买的服务" shows its frame and an empty state, no badge.
+    await openEntry(buyer.page, 'orders');
+    const orders = buyer.page.getByTestId('me-page-orders');
+    assert.equal((await orders.locator('.me-page-subtitle').textContent()).trim(), '下单、服务进度与售后');
+    await orders.getByText('暂无内容').waitFor();
+    assert.equal(await buyer.page.getByTestId('me-rail-orders').locator('.me-rail-badge').count(), 0);
     await openEntry(buyer.page, 'decor');
     await readyForPicture(buyer.page);
+    await expectAccessible(buyer.page, 'me rail');
     await screenshotThemes(buyer.page, 'me-rail');
     await buyer.shell.stop();
     shells = [];
@@ -69,6 +77,10 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     await page.getByTestId('security-item-kyc').waitFor();
     assert.equal(await page.getByTestId('security-level').textContent(), '低');
     await readyForPicture(page);
+    await expectAccessible(page, 'account security');
+    await darkTheme(page);
+    await expectAccessible(page, 'account security, dark');
+    await darkTheme(page, false);
     await screenshotThemes(page, 'me-security');
 
     // The fund password row opens the wallet's dialog; closing it reloads the page.
@@ -92,6 +104,7 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     const currentCode = await smsCode('13800000001', 'security_phone');
     await page.getByTestId('change-phone-new-code').fill(newCode);
     await page.getByTestId('change-phone-current-code').fill(currentCode);
+    await expectAccessible(page, 'phone change');
     await screenshot(page, 'me-security-change-phone.png');
     await page.getByTestId('change-phone-current-code').press('Enter');
 
@@ -126,11 +139,16 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     await page.getByTestId('premium-item-8008008').waitFor();
     assert.equal(await page.getByTestId('premium-more').count(), 1, 'more than a page of numbers offers "加载更多"');
     await readyForPicture(page);
+    await expectAccessible(page, 'premium ids');
+    await darkTheme(page);
+    await expectAccessible(page, 'premium ids, dark');
+    await darkTheme(page, false);
     await screenshotThemes(page, 'me-premium-ids');
 
     await page.getByTestId('premium-item-8008008').click();
     await page.getByTestId('premium-preview').waitFor();
     assert.equal(await page.getByTestId('premium-preview-buy').textContent(), '确认购买并更换');
+    await expectAccessible(page, 'premium id preview');
     await screenshot(page, 'me-premium-preview.png');
     await page.keyboard.press('Enter');
 

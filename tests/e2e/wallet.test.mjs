@@ -3,14 +3,18 @@
 // payment order the payment service settles (a second one, paid only after the wait gave
 // up, found by the manual re-check); a provider with income binds a card, withdraws with
 // the tax notice at the service's own figures, gets principal and tax back when the
-// operator rejects, and moves income whose first answer was lost, charged once.
+// operator rejects, and moves income and withdraws, each whose first answer was lost,
+// charged once; a buyer under photo review uploads both card pictures with progress, is
+// approved by the operator and opens a bill's detail from the keyboard.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
+import { encodePng } from '../../standin/png.mjs';
+import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -66,6 +70,9 @@ async function setFundPassword(standin, page, phone) {
   await page.getByTestId('fund-password-setup').waitFor({ state: 'detached' });
 }
 
+// A small card picture: a flat colour is enough for the upload.
+const cardPicture = (name, shade) => ({ name, mimeType: 'image/png', buffer: encodePng(48, 32, Buffer.alloc(48 * 32 * 3, shade)) });
+
 const pendingOrder = async (username) => (await admin('GET', `wallet/recharges?username=${username}`)).find((order) => order.status === 'pending');
 
 describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }, () => {
@@ -90,6 +97,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
 
     await page.getByTestId('wallet-setup').waitFor();
     await readyForPicture(page, '[data-testid="me-wallet"]');
+    await expectAccessible(page, 'wallet setup');
     await screenshotThemes(page, 'wallet-setup');
     await page.getByTestId('wallet-step-open-action').click();
     assert.equal(await toastText(page, 'success'), '钱包已开通，请继续完成安全设置');
@@ -105,6 +113,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     assert.equal(await text(page, 'kyc-error'), '身份证号码格式不正确');
     await page.getByTestId('kyc-id').fill(ID_NUMBER);
     await readyForPicture(page, '[data-testid="me-kyc"]');
+    await expectAccessible(page, 'real-name verification');
     await screenshotThemes(page, 'wallet-kyc');
     await page.getByTestId('kyc-submit').click();
     await page.getByTestId('kyc-approved').waitFor();
@@ -122,6 +131,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     const first = await pendingOrder('demo');
     assert.equal(first.amountCents, 10000);
     await readyForPicture(page, '[data-testid="wallet-recharge"]');
+    await expectAccessible(page, 'recharge');
     await screenshotThemes(page, 'wallet-recharge');
     await admin('POST', 'wallet/recharges/settle', { orderNo: first.orderNo });
     await page.getByTestId('recharge-done').waitFor({ timeout: scaled(15_000) });
@@ -130,6 +140,10 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     await page.waitForFunction(() => document.querySelector('[data-testid="bill-title"]')?.textContent.trim() === '钱包充值');
     assert.equal(await text(page, 'bill-amount'), '+100.00 金豆');
     await readyForPicture(page, '[data-testid="me-wallet"]');
+    await expectAccessible(page, 'wallet');
+    await darkTheme(page);
+    await expectAccessible(page, 'wallet, dark');
+    await darkTheme(page, false);
     await screenshotThemes(page, 'wallet');
 
     // A second one paid only after the five-minute wait gave up: the manual re-check finds it.
@@ -200,6 +214,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
       actual: await text(page, 'withdraw-preview-actual'),
     };
     await readyForPicture(page, '[data-testid="wallet-withdraw"]');
+    await expectAccessible(page, 'withdrawal preview');
     await screenshotThemes(page, 'wallet-withdraw');
     await page.getByTestId('withdraw-confirm').click();
     await enterFundPassword(page);
@@ -239,5 +254,98 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     assert.equal(moved.balanceCents, 10_000);
     assert.equal(moved.income.withdrawableCents, 1_990_000);
     assert.equal(moved.logs.filter((entry) => entry.bizType === 'income_transfer_in').length, 1);
+
+    // A withdrawal whose answer is lost the same way: the retry is answered with the first
+    // application, and the income is debited once.
+    await page.getByTestId('wallet-tab-income').click();
+    await page.getByTestId('income-withdraw').click();
+    await page.getByTestId('withdraw-amount').fill('1000');
+    if (await page.getByTestId('tax-notice-check').isVisible()) await page.getByTestId('tax-notice-check').check();
+    await page.getByTestId('withdraw-preview-run').click();
+    await page.getByTestId('withdraw-preview').waitFor();
+    const patience = Math.min(scaled(3_000), 25_000);
+    const usual = await page.evaluate((ms) => {
+      const { http } = window.__quilloApi;
+      const before = http.defaults.timeout;
+      http.defaults.timeout = ms;
+      return before;
+    }, patience);
+    await standin.setFault('wallet.withdrawApply', { lose: 'delay', delayMs: patience * 2 });
+    try {
+      await page.getByTestId('withdraw-confirm').click();
+      await enterFundPassword(page);
+      await page.getByTestId('withdraw-error').waitFor({ timeout: scaled(15_000) });
+      assert.match(await text(page, 'withdraw-error'), /结果待确认/);
+    } finally {
+      await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
+    }
+    await page.getByTestId('withdraw-confirm').click();
+    await enterFundPassword(page);
+    await page.locator('.toast-item.success .toast-message', { hasText: '提现申请已提交' }).first().waitFor();
+    const withdrawn = await walletOf('provider');
+    assert.deepEqual(
+      withdrawn.withdrawals.map((entry) => entry.amountCents),
+      [1_000_000, 100_000],
+    );
+    assert.equal(withdrawn.income.withdrawableCents, 1_890_000);
+  });
+
+  it('a buyer under photo review uploads both card pictures, is approved, and opens a bill from the keyboard', async () => {
+    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '1', kycPhotoRequired: true } });
+    const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    await openWallet(page);
+    await page.getByTestId('wallet-step-set-password-action').click();
+    await setFundPassword(standin, page, '13800000001');
+    await page.getByTestId('wallet-step-kyc-action').click();
+    await page.getByTestId('kyc-form').waitFor();
+    assert.equal(await text(page, 'kyc-submit'), '安全提交审核');
+
+    // Both pictures are required; one still uploading holds the submission back.
+    await page.getByTestId('kyc-name').fill('张三');
+    await page.getByTestId('kyc-id').fill(ID_NUMBER);
+    await page.getByTestId('kyc-submit').click();
+    assert.equal(await text(page, 'kyc-error'), '请选择身份证正反面图片');
+    await standin.setFault('files.upload', { delayMs: 1500 });
+    await page.getByTestId('kyc-card-front').locator('input[type="file"]').setInputFiles(cardPicture('front.png', 200));
+    await page.getByTestId('kyc-card-front').getByText(/^上传中 \d+%$/).waitFor();
+    await page.getByTestId('kyc-submit').click();
+    assert.equal(await text(page, 'kyc-error'), '身份证图片上传中，请稍候');
+    await page.getByTestId('kyc-card-front').getByText('已上传 · 点击更换').waitFor({ timeout: scaled(15_000) });
+    await standin.setFault('files.upload', null);
+    await page.getByTestId('kyc-card-back').locator('input[type="file"]').setInputFiles(cardPicture('back.png', 90));
+    await page.getByTestId('kyc-card-back').getByText('已上传 · 点击更换').waitFor();
+    await expectAccessible(page, 'real-name verification with pictures');
+    await page.getByTestId('kyc-submit').click();
+    await page.getByTestId('kyc-pending').waitFor();
+    const [submission] = await admin('GET', 'wallet/kyc');
+    assert.equal(submission.status, 'pending');
+
+    // The operator approves: the wallet opens on its next load.
+    await admin('POST', 'wallet/kyc/decide', { username: 'demo', status: 'approved' });
+    await page.getByTestId('me-rail-security').click();
+    await page.getByTestId('me-rail-kyc').click();
+    await page.getByTestId('kyc-approved').waitFor();
+
+    // Three bills, newest first; the arrows move along them and Enter opens one.
+    for (const balanceCents of [1000, 2500, 8800]) await admin('PUT', 'wallet/balance', { username: 'demo', balanceCents });
+    await openWallet(page);
+    await page.getByTestId('wallet-account').waitFor();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="bill-row"]').length >= 3);
+    const rows = page.getByTestId('bill-row');
+    assert.deepEqual((await page.getByTestId('bill-amount').allTextContents()).slice(0, 2), ['+63.00 金豆', '+15.00 金豆']);
+    await rows.first().focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await rows.nth(1).evaluate((row) => row === document.activeElement), true);
+    assert.deepEqual((await rows.evaluateAll((all) => all.map((row) => row.tabIndex))).slice(0, 3), [-1, 0, -1]);
+    await page.keyboard.press('Enter');
+    const detail = page.getByTestId('wallet-log-detail');
+    await detail.waitFor();
+    assert.equal(await text(page, 'log-detail-amount'), '+15.00 金豆');
+    assert.equal(await text(page, 'log-detail-title'), await rows.nth(1).getByTestId('bill-title').textContent());
+    await detail.getByText('25.00 金豆', { exact: true }).waitFor();
+    await detail.getByText('10.00 金豆', { exact: true }).waitFor();
+    await expectAccessible(page, 'bill detail');
+    await page.keyboard.press('Escape');
+    await detail.waitFor({ state: 'detached' });
   });
 });

@@ -2,6 +2,7 @@
 // until its outcome is known. The gift service takes a request id once, so a purchase
 // whose answer was lost is asked again under the same id: it is paid at most once, and
 // the repeated request answers the first payment's result.
+import { createRequestIdKeeper } from '../../session/requestIds.js'
 
 // Epoch milliseconds followed by a random number below 1000.
 export const giftRequestId = (now = Date.now(), random = Math.random) => `${now}${Math.floor(random() * 1000)}`
@@ -14,28 +15,10 @@ export const purchaseKey = ({ giftId, receiverImUserId, quantity = 1, conversati
  * again at once before the caller hears of it.
  */
 export function createGiftPurchases({ newRequestId = () => giftRequestId(), retries = 1 } = {}) {
-  const open = new Map() // purchase key -> request id
-
+  const ids = createRequestIdKeeper(newRequestId)
   return Object.freeze({
     // Runs attempt(requestId) for the purchase; a known outcome ends the purchase, an
     // unknown one (error.outcomeUnknown) keeps its id for the next try.
-    async pay(purchase, attempt) {
-      const key = purchaseKey(purchase)
-      if (!open.has(key)) open.set(key, newRequestId())
-      const requestId = open.get(key)
-      for (let tries = 0; ; tries += 1) {
-        try {
-          const result = await attempt(requestId)
-          open.delete(key)
-          return result
-        } catch (error) {
-          if (error?.outcomeUnknown !== true) {
-            open.delete(key)
-            throw error
-          }
-          if (tries >= retries) throw error
-        }
-      }
-    },
+    pay: (purchase, attempt) => ids.run(purchaseKey(purchase), attempt, { retries }),
   })
 }

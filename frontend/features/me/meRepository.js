@@ -34,6 +34,9 @@ export class PurchaseAnswerLost extends StaffWorkbenchError {
     super(message)
     this.name = 'PurchaseAnswerLost'
   }
+  get outcomeUnknown() {
+    return true
+  }
 }
 
 const answered = (error) => Boolean(error?.response) && isPlainObject(parsedErrorBody(error.response.data))

@@ -335,30 +335,6 @@ export function kycResultOf(data) {
   return { status: status === '1' ? 'approved' : status === '2' ? 'rejected' : 'pending', message: textOf(source, 'message') }
 }
 
-// A money move's request id: the prefix, the epoch milliseconds and 8 hexadecimal digits.
-export function newRequestId(prefix, { now = Date.now, random = (bytes) => crypto.getRandomValues(bytes) } = {}) {
-  const hex = Array.from(random(new Uint8Array(4)), (byte) => byte.toString(16).padStart(2, '0')).join('')
-  return `${prefix}${now()}${hex}`
-}
-
-// The request id of one money move: kept across retries while the outcome is unknown,
-// dropped after a success or a refusal, so the next move is a new one.
-export function createRequestIdKeeper(prefix, makeId = () => newRequestId(prefix)) {
-  let current = null
-  return {
-    get id() {
-      current ??= makeId()
-      return current
-    },
-    settle(error = null) {
-      if (!error?.outcomeUnknown) current = null
-    },
-    reset() {
-      current = null
-    },
-  }
-}
-
 // ---- the repository ----
 
 export function createWalletRepository(api) {

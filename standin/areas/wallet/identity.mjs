@@ -38,6 +38,10 @@ export function ageOn(birth, nowMs) {
   return year - birth.year - (hadBirthday ? 0 : 1)
 }
 
+// The start of the 18th birthday on the server's local day, the moment `ageOn` reaches 18
+// (one born on 29 February comes of age on 1 March in a common year).
+export const adultFrom = (birth) => Date.UTC(birth.year + 18, birth.month - 1, birth.day) - 8 * 3600 * 1000
+
 // "110***********1234": enough for an operator to tell submissions apart.
 export const maskIdentity = (value) => {
   const text = String(value ?? '')

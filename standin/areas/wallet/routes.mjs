@@ -8,7 +8,7 @@ import { timingSafeEqual } from 'node:crypto'
 import { fail, ok } from '../../envelope.mjs'
 import { inlineFileType } from '../files/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
-import { ageOn, identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
+import { adultFrom, ageOn, identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
 import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus, centsText, localParts } from './state.mjs'
 import { TaxMethod, withdrawFee, withdrawTax } from './tax.mjs'
 
@@ -111,12 +111,13 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
   createdAt,
 })
 
-// An approved identity makes the wallet active; a minor gets youth mode by law.
+// An approved identity makes the wallet active; a minor gets youth mode by law, until the
+// 18th birthday.
 // The full name stays in the ledger for the bank card's holder check; the status shows it masked.
 export function approveIdentity(state, account, birth, realName) {
   state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
   state.wallet.setVerifiedName(account, realName)
-  if (ageOn(birth, state.now()) < 18) state.youth.configure(account, { enabled: true, forced: true })
+  if (ageOn(birth, state.now()) < 18) state.youth.configure(account, { enabled: true, forced: true, adultAt: adultFrom(birth) })
 }
 
 export function rejectIdentity(state, account, reason) {

@@ -1,5 +1,5 @@
 // Youth mode as the marketplace keeps it per account: on/off (or forced by the real-name
-// data), the guardian password (a salted hash only), the daily budget counted from the
+// data until the holder's 18th birthday), the guardian password (a salted hash only), the daily budget counted from the
 // client's heartbeats, the night curfew, a password unlock that lifts the lock for a
 // while, and the password reset with its cooldown. Each account has its own clock offset
 // so tests move an account's day forward instead of waiting.
@@ -53,6 +53,7 @@ export function createYouthStore({ now }) {
       record = {
         enabled: false,
         forced: false,
+        adultAt: null, // when a mode forced by the real-name data lifts
         ...YOUTH_DEFAULTS,
         password: null, // { salt, hash }
         usage: { day: '', seconds: 0 },
@@ -71,9 +72,13 @@ export function createYouthStore({ now }) {
   const usedToday = (record) => (record.usage.day === localDay(clockOf(record)) ? record.usage.seconds : 0)
 
   // Effects of time passing: a reset whose cooldown ran out clears the password (and,
-  // unless forced, the mode); an expired unlock or password lock is forgotten.
+  // unless forced, the mode); an expired unlock or password lock is forgotten; on the
+  // 18th birthday a mode forced by the real-name data lifts as a disable would.
   function settle(record) {
     const at = clockOf(record)
+    if (record.forced && record.adultAt !== null && record.adultAt <= at) {
+      Object.assign(record, { forced: false, enabled: false, adultAt: null, password: null, unlockUntil: null, resetEffective: null, wrongPasswords: 0 })
+    }
     if (record.resetEffective !== null && record.resetEffective <= at) {
       record.password = null
       record.resetEffective = null
@@ -200,10 +205,11 @@ export function createYouthStore({ now }) {
     },
     configure(account, values) {
       const record = settle(recordOf(account))
-      for (const key of ['enabled', 'forced', 'promptEnabled', 'dailyMinutes', 'curfewStart', 'curfewEnd', 'resetCooldownHours']) {
+      for (const key of ['enabled', 'forced', 'adultAt', 'promptEnabled', 'dailyMinutes', 'curfewStart', 'curfewEnd', 'resetCooldownHours']) {
         if (values[key] !== undefined) record[key] = values[key]
       }
       if (record.forced) record.enabled = true
+      else record.adultAt = null
       if (values.usedSeconds !== undefined)
         record.usage = {
           day: localDay(clockOf(record)),

@@ -6,7 +6,8 @@ import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { usePagedList } from '../../../shared/composables/usePagedList.js'
 import { formatCents } from '../../../shared/format/money.js'
-import { PurchaseAnswerLost, STORE_PAGE_SIZE } from '../meRepository.js'
+import { createRequestIdKeeper, newRequestId } from '../../../session/requestIds.js'
+import { STORE_PAGE_SIZE } from '../meRepository.js'
 import { PREMIUM_LEVELS, premiumOwnerFrom, purchaseGate } from '../premiumIds.js'
 
 export const SEARCH_DELAY_MS = 350
@@ -22,13 +23,11 @@ export const PremiumTexts = Object.freeze({
 
 export const beansText = (cents) => (cents === null || cents === undefined ? '--' : `${formatCents(cents)} 金豆`)
 
-const newRequestId = () => globalThis.crypto.randomUUID()
-
 /**
  * repository: meRepository; user: { refresh(): Promise<record>, cached(): record|null,
  * syncBalance() }; notify: toast; emit: the page's ("purchased", "open-wallet").
  */
-export function usePremiumIds({ repository, user, notify, emit, schedule = setTimeout, cancel = clearTimeout, requestId = newRequestId }) {
+export function usePremiumIds({ repository, user, notify, emit, schedule = setTimeout, cancel = clearTimeout, requestId = () => newRequestId('pi') }) {
   const restricted = ref(false)
   const checking = ref(true)
   const loading = ref(false)
@@ -45,7 +44,7 @@ export function usePremiumIds({ repository, user, notify, emit, schedule = setTi
   const previewing = shallowRef(null)
   const prompting = shallowRef(null)
   const buying = ref(false)
-  let pending = null
+  const purchaseIds = createRequestIdKeeper(requestId)
   let searchTimer = null
 
   const owner = computed(() => premiumOwnerFrom(record.value))
@@ -172,11 +171,10 @@ export function usePremiumIds({ repository, user, notify, emit, schedule = setTi
   async function confirmPurchase(fundPassword) {
     const entry = prompting.value
     if (!entry || buying.value) return
-    if (pending?.poolId !== entry.poolId) pending = { poolId: entry.poolId, requestId: requestId() }
     buying.value = true
     try {
-      const result = await repository.premiumPurchase({ poolId: entry.poolId, fundPassword, requestId: pending.requestId })
-      pending = null
+      const result = await repository.premiumPurchase({ poolId: entry.poolId, fundPassword, requestId: purchaseIds.idFor(entry.poolId) })
+      purchaseIds.settle(null, entry.poolId)
       prompting.value = null
       user.syncBalance()
       notify.success(PremiumTexts.bought(result.number || entry.number))
@@ -184,7 +182,7 @@ export function usePremiumIds({ repository, user, notify, emit, schedule = setTi
       await load({ quiet: true })
     } catch (error) {
       // An answer the server gave ends the attempt; a lost one keeps its id for the retry.
-      if (!(error instanceof PurchaseAnswerLost)) pending = null
+      purchaseIds.settle(error, entry.poolId)
       notify.error(errorMessage(error, PremiumTexts.failed))
     } finally {
       buying.value = false

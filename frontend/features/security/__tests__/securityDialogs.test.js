@@ -39,7 +39,7 @@ describe('phone change', () => {
     await plain.dialog.sendNewCode()
     expect(plain.repo.sendPhoneCode).toHaveBeenCalledWith('13900000002', 'bind_phone_new')
     expect(plain.dialog.captchaDialog.value).toBe(null)
-    expect(plain.dialog.newSeconds.value).toBe(60)
+    expect(plain.dialog.newStep.seconds.value).toBe(60)
 
     const guarded = changePhone({ captcha: { enabled: true, id: 'c1', imageBase64: 'x' } })
     guarded.dialog.set('number', '13900000002')

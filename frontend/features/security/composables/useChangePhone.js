@@ -5,7 +5,7 @@ import { computed, reactive, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { MOBILE_PHONE_PATTERN, digitsOnly } from '../labels.js'
 import { VerifyMode } from '../securityRepository.js'
-import { useSmsCountdown } from './useSmsCountdown.js'
+import { useSmsCodeStep } from './useSmsCodeStep.js'
 
 export const PHONE_LENGTH = 11
 export const CODE_LENGTH = 6
@@ -42,10 +42,30 @@ export function useChangePhone({ phone, repository, notify, endSession, emit }) 
   const policyLoading = ref(true)
   const saving = ref(false)
   const done = ref(false)
-  const sending = reactive({ current: false, next: false })
   const captchaDialog = ref(null)
-  const currentCountdown = useSmsCountdown()
-  const newCountdown = useSmsCountdown()
+  const currentStep = useSmsCodeStep({
+    send: () => repository.sendCurrentPhoneCode(),
+    notify,
+    sentText: ChangePhoneTexts.currentCodeSent,
+    failedText: ChangePhoneTexts.currentCodeFailed,
+  })
+  // The new number's code goes behind the image captcha when the server asks for it.
+  const newStep = useSmsCodeStep({
+    send: async () => {
+      const number = form.number
+      const captcha = await repository.loadCaptcha()
+      if (captcha.enabled) {
+        captchaDialog.value = { captcha, submit: (id, code) => repository.sendPhoneCode(number, NEW_PHONE_PURPOSE, id, code) }
+        return false
+      }
+      await repository.sendPhoneCode(number, NEW_PHONE_PURPOSE)
+    },
+    notify,
+    sentText: ChangePhoneTexts.newCodeSent,
+    failedText: ChangePhoneTexts.newCodeFailed,
+    refusal: () => newNumberRefusal(form.number, phone()),
+    blocked: () => Boolean(captchaDialog.value),
+  })
 
   const bound = computed(() => phone() !== '')
   const passwordMode = computed(() => mode.value === VerifyMode.smsLoginPassword)
@@ -67,52 +87,9 @@ export function useChangePhone({ phone, repository, notify, endSession, emit }) 
     }
   }
 
-  async function sendCurrentCode() {
-    if (sending.current || currentCountdown.seconds.value > 0) return
-    sending.current = true
-    try {
-      await repository.sendCurrentPhoneCode()
-      currentCountdown.start()
-      notify.success(ChangePhoneTexts.currentCodeSent)
-    } catch (error) {
-      notify.error(errorMessage(error, ChangePhoneTexts.currentCodeFailed))
-    } finally {
-      sending.current = false
-    }
-  }
-
-  function newCodeSent() {
-    newCountdown.start()
-    notify.success(ChangePhoneTexts.newCodeSent)
-  }
-
-  async function sendNewCode() {
-    if (sending.next || newCountdown.seconds.value > 0 || captchaDialog.value) return
-    const number = form.number
-    const refusal = newNumberRefusal(number, phone())
-    if (refusal) {
-      notify.warning(refusal)
-      return
-    }
-    sending.next = true
-    try {
-      const captcha = await repository.loadCaptcha()
-      if (captcha.enabled) {
-        captchaDialog.value = { captcha, submit: (id, code) => repository.sendPhoneCode(number, NEW_PHONE_PURPOSE, id, code) }
-        return
-      }
-      await repository.sendPhoneCode(number, NEW_PHONE_PURPOSE)
-      newCodeSent()
-    } catch (error) {
-      notify.error(errorMessage(error, ChangePhoneTexts.newCodeFailed))
-    } finally {
-      sending.next = false
-    }
-  }
-
   function onCaptchaDone() {
     captchaDialog.value = null
-    newCodeSent()
+    newStep.sent()
   }
 
   const onCaptchaCancel = () => (captchaDialog.value = null)
@@ -164,17 +141,16 @@ export function useChangePhone({ phone, repository, notify, endSession, emit }) 
     policyLoading,
     saving,
     done,
-    sending,
+    currentStep,
+    newStep,
     captchaDialog,
     bound,
     passwordMode,
     dirty,
-    currentSeconds: currentCountdown.seconds,
-    newSeconds: newCountdown.seconds,
     set,
     loadPolicy,
-    sendCurrentCode,
-    sendNewCode,
+    sendCurrentCode: currentStep.request,
+    sendNewCode: newStep.request,
     onCaptchaDone,
     onCaptchaCancel,
     submit,

@@ -3,7 +3,7 @@
 import { computed, reactive, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { digitsOnly } from '../labels.js'
-import { useSmsCountdown } from './useSmsCountdown.js'
+import { useSmsCodeStep } from './useSmsCodeStep.js'
 
 export const PASSWORD_MIN = 6
 export const PASSWORD_MAX = 32
@@ -32,33 +32,20 @@ export function loginPasswordRefusal({ phone, code, password, confirm }) {
 
 export function useLoginPassword({ phone, repository, notify, endSession, emit }) {
   const form = reactive({ code: '', password: '', confirm: '' })
-  const sending = ref(false)
   const saving = ref(false)
   const done = ref(false)
-  const countdown = useSmsCountdown()
+  const codeStep = useSmsCodeStep({
+    send: () => repository.sendPasswordCode(),
+    notify,
+    sentText: LoginPasswordTexts.codeSent,
+    failedText: LoginPasswordTexts.codeFailed,
+    refusal: () => (phone() ? '' : LoginPasswordTexts.noPhone),
+  })
   const dirty = computed(() => Object.values(form).some((value) => value !== ''))
 
   const set = (field, value) => {
     form[field] = field === 'code' ? digitsOnly(value, CODE_LENGTH) : String(value ?? '')
     return form[field]
-  }
-
-  async function sendCode() {
-    if (sending.value || countdown.seconds.value > 0) return
-    if (!phone()) {
-      notify.warning(LoginPasswordTexts.noPhone)
-      return
-    }
-    sending.value = true
-    try {
-      await repository.sendPasswordCode()
-      countdown.start()
-      notify.success(LoginPasswordTexts.codeSent)
-    } catch (error) {
-      notify.error(errorMessage(error, LoginPasswordTexts.codeFailed))
-    } finally {
-      sending.value = false
-    }
   }
 
   async function submit() {
@@ -86,5 +73,5 @@ export function useLoginPassword({ phone, repository, notify, endSession, emit }
     if (!done.value && !saving.value) emit('close')
   }
 
-  return { form, sending, saving, done, dirty, seconds: countdown.seconds, set, sendCode, submit, requestClose }
+  return { form, codeStep, saving, done, dirty, set, sendCode: codeStep.request, submit, requestClose }
 }

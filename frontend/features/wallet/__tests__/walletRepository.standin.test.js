@@ -6,7 +6,8 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import { signIn, useStandin } from '../../../test/standin.js'
 import { createAccountSecurityRepository } from '../../security/securityRepository.js'
 import { idCheckCharacter } from '../identity.js'
-import { createWalletRepository, newRequestId } from '../walletRepository.js'
+import { newRequestId } from '../../../session/requestIds.js'
+import { createWalletRepository } from '../walletRepository.js'
 
 const env = useStandin({ signedIn: true })
 const FUND_PASSWORD = '246810'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createWalletRepository, newRequestId, rulesOf, walletStatusOf, withdrawPreviewOf } from '../walletRepository.js'
+import { createWalletRepository, rulesOf, walletStatusOf, withdrawPreviewOf } from '../walletRepository.js'
 
 function fakeHttp(answers = {}) {
   const calls = []
@@ -84,10 +84,5 @@ describe('wallet repository', () => {
     expect((await wallet.loadRechargeChannels()).map((item) => item.code)).toEqual(['alipay', 'wechat'])
     expect(http.calls[0].params).toEqual({ platform: 'pc' })
     await expect(wallet.loadPayoutAccounts()).rejects.toThrow('收款账户格式异常')
-  })
-
-  it('makes request ids of the prefix, the time and 8 hex digits', () => {
-    expect(newRequestId('tr', { now: () => 1700000000000, random: (bytes) => bytes.fill(171) })).toBe('tr1700000000000abababab')
-    expect(newRequestId('tr')).toMatch(/^tr\d{13}[0-9a-f]{8}$/)
   })
 })

@@ -9,7 +9,8 @@ import { ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { useAmountInput } from '../../../shared/composables/useAmountInput.js'
 import { formatIncomeCents } from '../../../shared/format/money.js'
-import { createRequestIdKeeper, transferableCents } from '../walletRepository.js'
+import { createRequestIdKeeper, newRequestId } from '../../../session/requestIds.js'
+import { transferableCents } from '../walletRepository.js'
 
 export const UNKNOWN_OUTCOME_TEXT = '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款'
 
@@ -33,7 +34,7 @@ export function useWithdraw({ repository, summary, rules, account, notify, makeR
   const preview = shallowRef(null)
   const error = ref('')
   const busy = ref(false)
-  const requestId = createRequestIdKeeper('wd', makeRequestId)
+  const requestId = createRequestIdKeeper(makeRequestId ?? (() => newRequestId('wd')))
   const noticeNeeded = () => summary().taxNoticeText !== '' && !summary().taxNoticeAccepted
 
   function withdrawAll() {
@@ -100,7 +101,7 @@ export function useTransfer({ repository, summary, notify, makeRequestId }) {
   const amount = useAmountInput()
   const error = ref('')
   const busy = ref(false)
-  const requestId = createRequestIdKeeper('tr', makeRequestId)
+  const requestId = createRequestIdKeeper(makeRequestId ?? (() => newRequestId('tr')))
 
   const transferAll = () => amount.setCents(transferableCents(summary()))
 

@@ -1,0 +1,56 @@
+// The request id kept across an unknown outcome and dropped once an answer came.
+import { describe, expect, it } from 'vitest'
+import { createRequestIdKeeper, newRequestId } from '../requestIds.js'
+
+const lost = Object.assign(new Error('网络异常'), { outcomeUnknown: true })
+const refused = Object.assign(new Error('资金密码错误'), { outcomeUnknown: false })
+
+function keeper() {
+  let next = 0
+  return createRequestIdKeeper(() => `r${++next}`)
+}
+
+describe('request ids', () => {
+  it('makes ids of the prefix, the time and 8 hex digits', () => {
+    expect(newRequestId('tr', { now: () => 1700000000000, random: (bytes) => bytes.fill(171) })).toBe('tr1700000000000abababab')
+    expect(newRequestId('tr')).toMatch(/^tr\d{13}[0-9a-f]{8}$/)
+  })
+
+  it.each([
+    // What ended the first attempt, and whether the second carries the same id.
+    ['a lost answer', lost, 'r1'],
+    ['a refusal', refused, 'r2'],
+    ['a success', null, 'r2'],
+    ['a failure with no verdict on the outcome', new Error('x'), 'r2'],
+  ])('after %s the next attempt carries %s', (_, error, second) => {
+    const ids = keeper()
+    expect(ids.id).toBe('r1')
+    expect(ids.id).toBe('r1')
+    ids.settle(error)
+    expect(ids.id).toBe(second)
+  })
+
+  it('keeps one id per key, and reset drops them all', () => {
+    const ids = keeper()
+    expect([ids.idFor('7'), ids.idFor('8'), ids.idFor('7')]).toEqual(['r1', 'r2', 'r1'])
+    ids.settle(lost, '7')
+    ids.settle(null, '8')
+    expect([ids.idFor('7'), ids.idFor('8')]).toEqual(['r1', 'r3'])
+    ids.reset()
+    expect(ids.idFor('7')).toBe('r4')
+  })
+
+  it('runs an attempt again at once under the same id while the outcome is unknown', async () => {
+    const ids = keeper()
+    const sent = []
+    const attempt = async (requestId) => {
+      sent.push(requestId)
+      if (sent.length < 3) throw lost
+      return 'paid'
+    }
+    await expect(ids.run('g', attempt, { retries: 1 })).rejects.toBe(lost)
+    await expect(ids.run('g', attempt, { retries: 1 })).resolves.toBe('paid')
+    await expect(ids.run('g', async (requestId) => requestId)).resolves.toBe('r2')
+    expect(sent).toEqual(['r1', 'r1', 'r1'])
+  })
+})
