@@ -1,5 +1,9 @@
 // The market area: the game catalogue other areas read, the provider repository and
 // record, the order policy, the market's caches, and the "masters" section.
+export const sections = {
+  masters: () => import('./components/MastersPane.vue'),
+}
+
 export { gameCatalog, packageZones } from './gameCatalog.js'
 export {
   DEFAULT_ORDER_POLICY,

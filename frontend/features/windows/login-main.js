@@ -9,6 +9,7 @@ import * as chat from '../chat/index.js'
 import * as conversations from '../conversations/index.js'
 import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
+import * as market from '../market/index.js'
 import * as me from '../me/index.js'
 import * as media from '../media/index.js'
 import * as notify from '../notify/index.js'
@@ -20,4 +21,21 @@ import * as youth from '../youth/index.js'
 
 export const mount = vueRoot(MainApp)
 
-export const AREAS = Object.freeze([auth, accounts, about, chat, conversations, notify, workspace, lock, profile, reports, gifts, settings, youth, media, me])
+export const AREAS = Object.freeze([
+  auth,
+  accounts,
+  about,
+  chat,
+  conversations,
+  notify,
+  workspace,
+  lock,
+  profile,
+  reports,
+  gifts,
+  settings,
+  youth,
+  media,
+  me,
+  market,
+])
