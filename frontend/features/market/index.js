@@ -26,3 +26,6 @@ export {
   shownBadges,
 } from './providerRecord.js'
 export { expireMarketFirstPage, firstPageCache, marketReload } from './marketCaches.js'
+
+// Loaded only in a page marked for tests.
+export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()

@@ -211,6 +211,8 @@ export function createMastersMarket(deps) {
     },
 
     retry: () => reload(),
+    // The statistics show in youth mode as well.
+    loadStats: () => loadStats().catch(() => {}),
 
     // The section shown again or the page visible again.
     comeBack() {
