@@ -4,7 +4,7 @@
  * (applied 350 ms after the last keystroke, kept in the history after 2 s); paging with
  * only the newest request applied; refresh; the quiet reload on coming back; youth mode.
  */
-import { computed, reactive, shallowRef } from 'vue'
+import { computed, markRaw, reactive, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 
 export const FIRST_PAGE_FRESH_MS = 600000
@@ -18,6 +18,9 @@ export const MarketTexts = Object.freeze({
   refreshed: '刷新成功',
   unavailable: '大神服务暂时不可用',
 })
+
+// Records are read, never changed in place: no deep proxies for hundreds of cards.
+const raw = (rows) => rows.map((row) => markRaw(row))
 
 const EMPTY_FILTERS = () => ({ gameId: '', zoneId: '', serviceType: '', gender: '', badgeCode: '' })
 
@@ -68,7 +71,7 @@ export function createMastersMarket(deps) {
     try {
       const page = await repository.page(query(1))
       if (mine !== generation) return false
-      state.rows = page.rows
+      state.rows = raw(page.rows)
       state.total = page.total
       state.pageNum = 1
       state.error = ''
@@ -94,7 +97,7 @@ export function createMastersMarket(deps) {
       const page = await repository.page(query(state.pageNum + 1))
       if (mine !== generation) return
       const seen = new Set(state.rows.map((row) => row.publicUserId))
-      state.rows = [...state.rows, ...page.rows.filter((row) => !seen.has(row.publicUserId))]
+      state.rows = [...state.rows, ...raw(page.rows.filter((row) => !seen.has(row.publicUserId)))]
       state.total = page.total
       state.pageNum += 1
     } catch {
@@ -193,7 +196,7 @@ export function createMastersMarket(deps) {
       void loadStats().catch(() => {})
       const cached = repository.cachedFirstPage()
       if (!cached) return reload()
-      state.rows = cached.rows
+      state.rows = raw(cached.rows)
       state.total = cached.total
       state.pageNum = 1
       lastLoadAt.value = cached.savedAt
