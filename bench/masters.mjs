@@ -57,7 +57,7 @@ const { benchStandin, intOption } = await import('./shellBench.mjs')
 
 // In the page: scrolls the market until `pages` pages are shown; answers the longest task.
 async function pageDown([pages, pageSize, timeoutMs]) {
-  const scroller = document.querySelector('[data-testid="masters-pane"]')
+  const scroller = document.querySelector('[data-testid="workspace-section-masters"]')
   const cards = () => scroller.querySelectorAll('[data-testid="provider-card"]').length
   const tasks = []
   const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
@@ -111,9 +111,9 @@ try {
   let longTasks = 0
   for (let run = 0; run < runs; run += 1) {
     // Each run starts from the first page: the refresh button reloads it.
-    await page.evaluate(() => document.querySelector('[data-testid="masters-pane"]').scrollTo(0, 0))
+    await page.evaluate(() => document.querySelector('[data-testid="workspace-section-masters"]').scrollTo(0, 0))
     await page.getByTestId('masters-refresh').click()
-    await page.waitForFunction((size) => document.querySelectorAll('[data-testid="masters-pane"] [data-testid="provider-card"]').length === size, PAGE_SIZE)
+    await page.waitForFunction((size) => document.querySelectorAll('[data-testid="workspace-section-masters"] [data-testid="provider-card"]').length === size, PAGE_SIZE)
     const paged = await page.evaluate(pageDown, [PAGES, PAGE_SIZE, PAGING_TIMEOUT_MS])
     if (paged.cards < PAGES * PAGE_SIZE) {
       console.log(`run ${run + 1}: paging stopped at ${paged.cards} cards`)

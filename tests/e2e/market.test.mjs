@@ -58,11 +58,11 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
       },
     ]);
     const page = await signedIn('demo');
-    const pane = page.getByTestId('masters-pane');
+    const pane = page.getByTestId('workspace-section-masters');
     await pane.waitFor();
     await page.getByTestId('masters-grid').waitFor();
     await page.waitForFunction(() => document.querySelector('[data-testid="masters-stats"] strong')?.textContent !== '--');
-    await readyForPicture(page, '[data-testid="masters-pane"]');
+    await readyForPicture(page, '[data-testid="workspace-section-masters"]');
     await screenshotThemes(page, 'market');
     await expectAccessible(page, 'market');
 
@@ -96,7 +96,7 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     const entry = page.getByTestId('masters-history-entry');
     await entry.first().waitFor();
     assert.equal((await entry.first().textContent()).trim(), `搜索 ${publicUserIds[1]}`);
-    await readyForPicture(page, '[data-testid="masters-pane"]');
+    await readyForPicture(page, '[data-testid="workspace-section-masters"]');
     await screenshotThemes(page, 'market-search-history');
     // Arrow down and Enter choose it.
     await search.press('ArrowDown');
@@ -107,7 +107,7 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
 
   it("refuses a staff account's quick entries", async () => {
     const page = await signedIn('staff');
-    await page.getByTestId('masters-pane').waitFor();
+    await page.getByTestId('workspace-section-masters').waitFor();
     await page.getByTestId('masters-quick-companion').click();
     assert.equal(await toastText(page, 'warning'), '平台客服账号不能下单，请使用个人账号');
   });
@@ -121,7 +121,7 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     await page.getByTestId('masters-search').click();
     assert.equal(await toastText(page, 'warning'), '青少年模式下暂不支持搜索');
     await page.getByTestId('masters-quick-coaching').click();
-    await readyForPicture(page, '[data-testid="masters-pane"]');
+    await readyForPicture(page, '[data-testid="workspace-section-masters"]');
     await screenshotThemes(page, 'market-youth');
   });
 });
