@@ -121,6 +121,10 @@ export const OPEN_HR_WORKBENCH_EVENT = 'zq:open-hr-workbench'
 // `identityPending` lets in a provider whose identity the server has not confirmed yet.
 export const OPEN_PROVIDER_DESK_EVENT = 'zq:open-provider-desk'
 
+// Window event, { action: "recharge" | "withdraw" | null }: the "me" section opens the
+// wallet with that first action (the market's wallet chip).
+export const OPEN_WALLET_EVENT = 'zq:open-wallet'
+
 // No payload: the "me" section opens its orders tab, or the provider onboarding.
 export const OPEN_MY_ORDERS_EVENT = 'zq:open-my-orders'
 export const OPEN_PROVIDER_ONBOARDING_EVENT = 'zq:open-provider-onboarding'

@@ -1,6 +1,10 @@
 // The market area: the game catalogue other areas read, the provider repository and
 // record, the order policy, the market's caches, the "masters" section, the provider
 // profile and ranking sheets, and the ranking hover card the market pane places.
+export const sections = {
+  masters: () => import('./components/MastersPane.vue'),
+}
+
 export { gameCatalog, packageZones } from './gameCatalog.js'
 export {
   DEFAULT_ORDER_POLICY,
@@ -33,3 +37,6 @@ export const sheetViews = {
 export { providerPosts } from './providerPosts.js'
 
 export const loadMastersRankHover = () => import('./components/MastersRankHover.vue')
+
+// Loaded only in a page marked for tests.
+export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()

@@ -5,6 +5,9 @@ import { currentUser } from '../../session/currentUser.js'
 
 export { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from './profileFields.js'
 
+// The growth service (the market's daily check-in).
+export { dailyCheckIn, growthService } from './growthService.js'
+
 export const views = {
   'profile-edit-popup': () => import('./components/ProfileEditPopup.vue'),
   'avatar-picker-popup': () => import('./components/AvatarPickerPopup.vue'),

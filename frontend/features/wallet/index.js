@@ -4,3 +4,5 @@ export const MeWalletView = () => import('./components/MeWalletView.vue')
 export const MeKycView = () => import('./components/MeKycView.vue')
 // Setting or changing the fund password (props `changing`; emits `close`, `done`).
 export const FundPasswordSetupDialog = () => import('./components/FundPasswordSetupDialog.vue')
+// The income account's visibility (the market's wallet chip).
+export { walletRepository } from './walletRepository.js'

@@ -8,6 +8,9 @@ export { YouthAction, youthModeGuard } from './youthModeGuard.js'
 export { youthModeHostBridge } from './youthModeHostBridge.js'
 export { subscribeYouthModeStatus } from './youthModeService.js'
 
+// What a feature closed to minors shows in its place (props `title`, `message`).
+export const loadMinorModeGate = () => import('./components/MinorModeGate.vue')
+
 export const overlays = {
   youth: () => import('./components/YouthOverlay.vue'),
 }

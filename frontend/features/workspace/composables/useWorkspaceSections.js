@@ -116,9 +116,10 @@ export function useWorkspaceSections({
     show(Section.community, { view, token: now() })
   }
 
-  // The "me" section's controller acts on these (its orders tab, the onboarding).
-  function openMe(action) {
-    show(Section.me, { action, token: now() })
+  // The "me" section's controller acts on these (its orders tab, the onboarding, the
+  // wallet with its first action).
+  function openMe(action, extra = {}) {
+    show(Section.me, { ...extra, action, token: now() })
   }
 
   function openChat(detail) {

@@ -1,0 +1,140 @@
+#!/usr/bin/env node
+// The provider market with 2,000 providers, in `quillo --headless` with its window in
+// Chromium against a stand-in of its own on a free loopback port (the providers seeded
+// through the admin API, the demo account signed in through the sign-in view):
+//   cached first paint: from mounting a market pane while the first page is cached to
+//                       the frame that paints its first cards
+//   paging:             the longest main-thread task (PerformanceObserver "longtask")
+//                       while the market is scrolled until 25 pages are loaded
+// The baseline of the same run: the same mount with the cache expired (the first page
+// from the stand-in). Median of each over the runs.
+// Options: --runs N (default 5).
+// Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { readFileSync } from 'node:fs'
+import { settingsFromEnv } from '../standin/settings.mjs'
+import { withLoopbackPort } from '../standin/keys.mjs'
+
+const PROVIDERS = 2000
+const PAGES = 25
+const PAGE_SIZE = 20
+const PAINT_GOAL_MS = 100
+const LONG_TASK_GOAL_MS = 50
+const PAGING_TIMEOUT_MS = 120_000
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
+}
+
+// A free loopback port for this run's stand-in, so it never meets another run's.
+const freePort = () =>
+  new Promise((resolve, reject) => {
+    const server = createServer()
+    server.once('error', reject)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+  })
+
+const home = await mkdtemp(join(tmpdir(), 'quillo-bench-masters-'))
+if (!process.env.QUILLO_STANDIN_PORT) {
+  const port = await freePort()
+  const runtime = JSON.parse(readFileSync(settingsFromEnv().localRuntimeConfigPath, 'utf8'))
+  const config = join(home, 'runtime-config.json')
+  await writeFile(config, `${JSON.stringify(withLoopbackPort(runtime, port), null, 2)}\n`)
+  process.env.QUILLO_STANDIN_PORT = String(port)
+  process.env.QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG = config
+}
+// The harness reads the line when it loads.
+const { Harness } = await import('../tests/e2e/harness.mjs')
+const { okValue, submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
+const { benchStandin, intOption } = await import('./shellBench.mjs')
+
+// In the page: scrolls the market until `pages` pages are shown; answers the longest task.
+async function pageDown([pages, pageSize, timeoutMs]) {
+  const scroller = document.querySelector('[data-testid="workspace-section-masters"]')
+  const cards = () => scroller.querySelectorAll('[data-testid="provider-card"]').length
+  const tasks = []
+  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
+  observer.observe({ type: 'longtask' })
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const deadline = performance.now() + timeoutMs
+  while (cards() < pages * pageSize && performance.now() < deadline) {
+    scroller.scrollTop = scroller.scrollHeight
+    scroller.dispatchEvent(new Event('scroll'))
+    await frame()
+  }
+  await frame()
+  observer.disconnect()
+  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, cards: cards() }
+}
+
+const argv = process.argv.slice(2)
+const runs = intOption(argv, '--runs', 5)
+const { settings, standin } = await benchStandin()
+const shell = new Harness()
+let ok = true
+try {
+  await standin.reset()
+  await standin.market.addProviders([], PROVIDERS)
+  await shell.start({ home: join(home, 'shell') })
+  await shell.ready
+  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
+  const page = await shell.page('main')
+  await viewShown(page, 'login')
+  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
+  await viewShown(page, 'home')
+  await page.getByTestId('provider-card').first().waitFor()
+  await page.waitForFunction(() => window.__quilloMarket?.cachedFirstPage())
+
+  const cached = []
+  const uncached = []
+  for (let run = 0; run < runs; run += 1) {
+    cached.push(await page.evaluate(() => window.__quilloMarket.mountFreshPane()))
+    uncached.push(
+      await page.evaluate(async () => {
+        // Without a cache the pane loads the first page from the stand-in.
+        window.__quilloMarket.dropFirstPage()
+        return window.__quilloMarket.mountFreshPane()
+      }),
+    )
+    // The uncached mount stored a fresh first page again.
+    await page.waitForFunction(() => window.__quilloMarket.cachedFirstPage()?.savedAt > 0)
+  }
+
+  const longest = []
+  let longTasks = 0
+  for (let run = 0; run < runs; run += 1) {
+    // Each run starts from the first page: the refresh button reloads it.
+    await page.evaluate(() => document.querySelector('[data-testid="workspace-section-masters"]').scrollTo(0, 0))
+    await page.getByTestId('masters-refresh').click()
+    await page.waitForFunction((size) => document.querySelectorAll('[data-testid="workspace-section-masters"] [data-testid="provider-card"]').length === size, PAGE_SIZE)
+    const paged = await page.evaluate(pageDown, [PAGES, PAGE_SIZE, PAGING_TIMEOUT_MS])
+    if (paged.cards < PAGES * PAGE_SIZE) {
+      console.log(`run ${run + 1}: paging stopped at ${paged.cards} cards`)
+      ok = false
+    }
+    longest.push(paged.longestMs)
+    longTasks += paged.longTasks
+  }
+
+  const paintMs = median(cached)
+  const baseMs = median(uncached)
+  const longestMs = median(longest)
+  console.log(`masters: ${PROVIDERS} providers, ${runs} runs`)
+  console.log(`  mount to first cards, cached first page: median ${paintMs.toFixed(1)} ms (goal: within ${PAINT_GOAL_MS} ms; runs: ${cached.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(`  mount to first cards, no cache (baseline): median ${baseMs.toFixed(1)} ms (cached/baseline ${(paintMs / baseMs).toFixed(2)}; runs: ${uncached.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(`  longest task loading ${PAGES} pages: median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(`#summary\tmasters cached first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
+  console.log(`#summary\tmasters longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+} finally {
+  await shell.stop()
+  await standin.close()
+  await rm(home, { recursive: true, force: true })
+}
+process.exit(ok ? 0 : 1)
