@@ -1,6 +1,6 @@
 // The market area: the game catalogue other areas read, the provider repository and
 // record, the order policy, the market's caches, the "masters" section, the provider
-// profile and ranking sheets, and the ranking hover card the market pane places.
+// profile and ranking sheets.
 export const sections = {
   masters: () => import('./components/MastersPane.vue'),
 }
@@ -35,8 +35,6 @@ export const sheetViews = {
 
 // The community area gives the profile's posts (`provide`).
 export { providerPosts } from './providerPosts.js'
-
-export const loadMastersRankHover = () => import('./components/MastersRankHover.vue')
 
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
