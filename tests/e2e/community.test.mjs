@@ -146,9 +146,10 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
     await a.locator(".danger-confirm-card .danger-confirm-ok").click();
     await eventually(async () => (await mine.getByTestId("moment-comment-total").textContent()).trim(), (total) => total === "0", "the sheet's total");
     assert.equal((await standin.community.moment(momentId)).commentCount, 0);
-    await a.keyboard.press("Escape");
-    await b.keyboard.press("Escape");
+    await a.getByTestId("detail-sheet-close").click();
+    await b.getByTestId("detail-sheet-close").click();
     await mine.waitFor({ state: "detached" });
+    await sheet.waitFor({ state: "detached" });
   });
 
   it("shows the restriction, and the server refuses a forced post", async () => {
