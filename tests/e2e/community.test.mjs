@@ -112,7 +112,7 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
   });
 
   it("threads B's comment and A's reply in the moment sheet, counts following", async () => {
-    await card(b, "复盘").click();
+    await card(b, "复盘").locator(".post-text").click();
     const sheet = b.getByTestId("moment-detail");
     await sheet.waitFor();
     await sheet.getByTestId("moment-comment-input").fill("<i>好文</i> 收藏了");
@@ -121,7 +121,7 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
     assert.equal(await sheet.locator(".comment-text i").count(), 0);
     assert.equal((await sheet.getByTestId("moment-comment-total").textContent()).trim(), "1");
 
-    await card(a, "复盘").click();
+    await card(a, "复盘").locator(".post-text").click();
     const mine = a.getByTestId("moment-detail");
     const root = mine.getByTestId("moment-comment").filter({ hasText: "好文" });
     await root.waitFor();
@@ -146,9 +146,10 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
     await a.locator(".danger-confirm-card .danger-confirm-ok").click();
     await eventually(async () => (await mine.getByTestId("moment-comment-total").textContent()).trim(), (total) => total === "0", "the sheet's total");
     assert.equal((await standin.community.moment(momentId)).commentCount, 0);
-    await a.keyboard.press("Escape");
-    await b.keyboard.press("Escape");
+    await a.getByTestId("detail-sheet-close").click();
+    await b.getByTestId("detail-sheet-close").click();
     await mine.waitFor({ state: "detached" });
+    await sheet.waitFor({ state: "detached" });
   });
 
   it("shows the restriction, and the server refuses a forced post", async () => {
