@@ -1,10 +1,6 @@
 // Reports and ban details: the report dialog (opened by "zq:open-report-dialog") and the
 // ban detail dialog, both laid over the main window while it shows the workspace.
 
-// The blackroom's newest records and their ticker lines (the market's ticker).
-export { reportRepository } from './reportRepository.js'
-export { blackroomTickerText } from './reportTexts.js'
-
 export const overlays = {
   reports: () => import('./components/ReportsOverlay.vue'),
 }

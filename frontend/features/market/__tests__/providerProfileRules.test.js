@@ -68,7 +68,14 @@ describe('the profile tabs', () => {
 })
 
 describe('packages by zone and group', () => {
-  const game = { id: 'g1', zones: [{ id: 'z1', zoneName: '微信区' }, { id: 'z2', zoneName: 'QQ区' }, { id: 'z3', zoneName: '空区' }] }
+  const game = {
+    id: 'g1',
+    zones: [
+      { id: 'z1', zoneName: '微信区' },
+      { id: 'z2', zoneName: 'QQ区' },
+      { id: 'z3', zoneName: '空区' },
+    ],
+  }
 
   it('counts the packages of each catalogue zone, leaving out zones nobody serves', () => {
     const packages = [pkg('a', { zoneIds: ['z2', 'z1'] }), pkg('b', { zoneIds: ['z2'] }), pkg('c')]
@@ -80,7 +87,12 @@ describe('packages by zone and group', () => {
   })
 
   it('groups in first-seen order with ungrouped ones last under "其他"', () => {
-    const packages = [pkg('a'), pkg('b', { groupId: '7', groupName: '上分' }), pkg('c', { groupId: '3', groupName: '娱乐' }), pkg('d', { groupId: '7', groupName: '上分' })]
+    const packages = [
+      pkg('a'),
+      pkg('b', { groupId: '7', groupName: '上分' }),
+      pkg('c', { groupId: '3', groupName: '娱乐' }),
+      pkg('d', { groupId: '7', groupName: '上分' }),
+    ]
     expect(groupPackages(packages).map((group) => [group.name, group.packages.map((p) => p.packageTemplateId)])).toEqual([
       ['上分', ['b', 'd']],
       ['娱乐', ['c']],

@@ -8,7 +8,14 @@ afterEach(unmountAll)
 const pkg = (id, fields) => ({ packageTemplateId: id, packageName: id, serviceType: 'COACHING', gameId: 'g1', zoneIds: [], groupId: '', ...fields })
 const provider = (fields = {}) => ({ publicUserId: '10002', imUserId: 'im_10002', displayName: '阿杰', favorited: false, packages: [], ...fields })
 const games = [
-  { id: 'g1', label: '峡谷', zones: [{ id: 'z1', zoneName: '微信区' }, { id: 'z2', zoneName: 'QQ区' }] },
+  {
+    id: 'g1',
+    label: '峡谷',
+    zones: [
+      { id: 'z1', zoneName: '微信区' },
+      { id: 'z2', zoneName: 'QQ区' },
+    ],
+  },
   { id: 'g2', label: '吃鸡', zones: [] },
 ]
 

@@ -4,7 +4,14 @@ import { onBeforeUnmount, ref } from 'vue'
 
 export const prefersReducedMotion = () => globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true
 
-export function useTimeline({ durationMs, delayMs = 0, reducedMotion = prefersReducedMotion, frame = globalThis.requestAnimationFrame, cancel = globalThis.cancelAnimationFrame, now = () => performance.now() }) {
+export function useTimeline({
+  durationMs,
+  delayMs = 0,
+  reducedMotion = prefersReducedMotion,
+  frame = globalThis.requestAnimationFrame,
+  cancel = globalThis.cancelAnimationFrame,
+  now = () => performance.now(),
+}) {
   // Milliseconds since the start, or the end once done.
   const elapsed = ref(durationMs + delayMs)
   let handle = null

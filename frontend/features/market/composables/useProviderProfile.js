@@ -6,7 +6,17 @@
  */
 import { computed, ref, shallowRef, watch } from 'vue'
 import { usePagedList } from '../../../shared/composables/usePagedList.js'
-import { STAT_COUNT_MS, STAT_DELAY_MS, groupPackages, initialTab, packageGames, packagesOfTab, profileStats, profileTabs, zoneChoices } from '../providerProfileRules.js'
+import {
+  STAT_COUNT_MS,
+  STAT_DELAY_MS,
+  groupPackages,
+  initialTab,
+  packageGames,
+  packagesOfTab,
+  profileStats,
+  profileTabs,
+  zoneChoices,
+} from '../providerProfileRules.js'
 import { useTimeline } from './motion.js'
 
 export const PREVIEW_COUNT = 3
@@ -62,8 +72,14 @@ export function useProviderProfile({ publicUserId, repository, catalog, communit
   const groupId = ref('')
   const stats = useTimeline({ durationMs: STAT_COUNT_MS, delayMs: STAT_DELAY_MS, ...(reducedMotion ? { reducedMotion } : {}) })
 
-  const reviews = useExpandableList((pageNum, pageSize) => repository.publicReviews(publicUserId(), pageNum, pageSize), (row) => row.id ?? `${row.reviewTime}|${row.reviewerName}|${row.content}`)
-  const posts = useExpandableList((pageNum, pageSize) => community.searchByPublicUserId(publicUserId(), pageNum, pageSize), (row) => row.id ?? row.momentId)
+  const reviews = useExpandableList(
+    (pageNum, pageSize) => repository.publicReviews(publicUserId(), pageNum, pageSize),
+    (row) => row.id ?? `${row.reviewTime}|${row.reviewerName}|${row.content}`,
+  )
+  const posts = useExpandableList(
+    (pageNum, pageSize) => community.searchByPublicUserId(publicUserId(), pageNum, pageSize),
+    (row) => row.id ?? row.momentId,
+  )
 
   const self = computed(() => Boolean(provider.value) && isSelf(provider.value))
 
@@ -148,9 +164,9 @@ export function useProviderProfile({ publicUserId, repository, catalog, communit
 
   // The chat id to talk to, or null after saying why not.
   function chatTarget() {
-    if (self.value) return notify.warning(ProfileTexts.chatSelf), null
+    if (self.value) return (notify.warning(ProfileTexts.chatSelf), null)
     const id = provider.value?.imUserId
-    if (!id) return notify.warning(ProfileTexts.noChatId), null
+    if (!id) return (notify.warning(ProfileTexts.noChatId), null)
     return id
   }
 
