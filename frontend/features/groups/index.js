@@ -11,6 +11,7 @@ export const loadGroupCreateDialog = () => import('./components/GroupCreateDialo
 export const loadGroupFindDialog = () => import('./components/GroupFindDialog.vue')
 export const loadJoinGroupDialog = () => import('./components/JoinGroupDialog.vue')
 export const loadGroupManageDialog = () => import('./components/GroupManageDialog.vue')
+export const loadGroupMemberActionDialog = () => import('./components/GroupMemberActionDialog.vue')
 export const loadGroupMuteDurationDialog = () => import('./components/GroupMuteDurationDialog.vue')
 export const loadGroupApplicationList = () => import('./components/GroupApplicationList.vue')
 export const loadCommunityGroupPane = () => import('./components/CommunityGroupPane.vue')
