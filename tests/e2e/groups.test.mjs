@@ -2,10 +2,10 @@
 // public group with B ("demo2") without naming it and lands in it; B's sidebar shows the
 // notice A saved; A mutes B for two hours and the service refuses B's message; C
 // ("provider") finds the group by its number, applies and waits, A's contacts badge
-// counts the application and A lets C in; the saved QR picture decodes to the invite
-// link; with the chat service's cloud member search off the sidebar filters the members
-// it loaded; A hands the group to B. Screenshots go to test-results/e2e/ (copies in
-// docs/screenshots/).
+// counts the application and A lets C in; A removes C from the header and invites C
+// back; the saved QR picture decodes to the invite link; with the chat service's cloud
+// member search off the sidebar filters the members it loaded; A hands the group to B.
+// Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { readFileSync } from "node:fs";
@@ -285,6 +285,37 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       "C in the group",
     );
     await closeDialog(a, "group-manage-dialog");
+  });
+
+  it("removes C from the header and invites C back, B shown as already in", async () => {
+    await a.getByTestId("header-remove").click();
+    const remove = a.getByTestId("group-member-action-dialog");
+    // Only plain members are offered: B and C, never the owner.
+    await remove.locator(`[data-person-id="${C}"]`).click();
+    assert.equal(await remove.locator(`[data-person-id="${A}"]`).count(), 0);
+    await remove.getByTestId("group-member-action-confirm").click();
+    await a.getByRole("alertdialog", { name: "删除群成员" }).getByRole("button", { name: "确认移除" }).click();
+    await toastSays(a, "success", "已移出");
+    await remove.waitFor({ state: "detached" });
+    await eventually(group, (found) => !found.members.some((member) => member.userID === C), "C out of the group");
+
+    await a.getByTestId("header-invite").click();
+    const invite = a.getByTestId("group-member-action-dialog");
+    const inGroup = invite.locator(`[data-person-id="${B}"]`);
+    await inGroup.filter({ hasText: "已在群" }).waitFor();
+    assert.equal(await inGroup.isDisabled(), true);
+    await invite.locator(`[data-person-id="${C}"]`).click();
+    await readyForPicture(a, '[data-testid="group-member-action-dialog"]');
+    await screenshot(a, "group-member-invite.png");
+    await expectAccessible(a, "group invite", { include: '[data-testid="group-member-action-dialog"]' });
+    await dark(a, true);
+    await screenshot(a, "group-member-invite-dark.png");
+    await expectAccessible(a, "group invite, dark", { include: '[data-testid="group-member-action-dialog"]' });
+    await dark(a, false);
+    await invite.getByTestId("group-member-action-confirm").click();
+    await toastSays(a, "success", "已发出邀请");
+    await invite.waitFor({ state: "detached" });
+    await eventually(group, (found) => found.members.some((member) => member.userID === C), "C back in the group");
   });
 
   it("saves the QR card where the save dialog points, and it decodes to the invite link", async () => {

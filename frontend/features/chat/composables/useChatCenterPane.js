@@ -358,6 +358,7 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
     onlineCount: group.onlineCount,
     notice: group.notice,
     noticeDialog: group.noticeDialog,
+    tipText: group.tipText,
     saveGroupName: group.saveGroupName,
     saveNameCard: group.saveNameCard,
     openNotice: group.openNotice,

@@ -109,6 +109,43 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
     }, MEMBER_STATES_DELAY_MS)
   })
 
+  // Names of tip operators the tips only gave by chat id: the user's remark, the name card
+  // or nick in the group, else the user's nick (an operator who has left).
+  const tipOperatorNames = ref({})
+  let tipNamesGroup = ''
+  watch(
+    messages,
+    async () => {
+      const group = groupId.value
+      if (!isGroup.value || !group) return
+      if (tipNamesGroup !== group) {
+        tipNamesGroup = group
+        tipOperatorNames.value = {}
+      }
+      const wanted = [...new Set(messages.value.map((message) => message.tipOperatorId).filter(Boolean))].filter((user) => !(user in tipOperatorNames.value))
+      if (!wanted.length) return
+      const names = Object.fromEntries(wanted.map((user) => [user, props.remarkOf?.(user) || '']))
+      const unnamed = () => wanted.filter((user) => !names[user])
+      try {
+        if (unnamed().length)
+          for (const member of await props.chat.getGroupMemberProfiles(group, unnamed())) names[member.userID] = member.nameCard || member.nick || ''
+        if (unnamed().length) for (const profile of (await props.chat.getUserProfiles?.(unnamed())) ?? []) names[profile.userID] = profile.nick || ''
+      } catch (error) {
+        console.warn('[chat] tip operator names failed', error)
+      }
+      if (group !== groupId.value) return
+      // An id left unnamed is kept, so it is not asked again for every new message.
+      tipOperatorNames.value = { ...tipOperatorNames.value, ...names }
+    },
+    { immediate: true },
+  )
+  // The shown text of a tip, its operator's id replaced by the name once known.
+  const tipText = (message) => {
+    const shown = message.text || message.previewText
+    const name = message.tipOperatorId && tipOperatorNames.value[message.tipOperatorId]
+    return name && shown.startsWith(message.tipOperatorId) ? name + shown.slice(message.tipOperatorId.length) : shown
+  }
+
   const setMemberMute = (userId, muteTime) => (memberStates.value = { ...memberStates.value, [userId]: { ...memberStates.value[userId], muteTime } })
 
   async function saveGroupName(name) {
@@ -167,6 +204,7 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
     reset,
     load,
     setMemberMute,
+    tipText,
     saveGroupName,
     saveNameCard,
     openNotice,

@@ -109,7 +109,12 @@ describe('message records', () => {
     [
       'a group tip',
       { ID: 'm8', conversationID: 'GROUPg', type: 'TIMGroupTipElem', payload: { operationType: 2, operatorID: 'u9' } },
-      { previewText: 'u9退出群聊', text: 'u9退出群聊' },
+      { previewText: 'u9退出群聊', text: 'u9退出群聊', tipOperatorId: 'u9' },
+    ],
+    [
+      'a group tip naming its operator',
+      { ID: 'm9', conversationID: 'GROUPg', type: 'TIMGroupTipElem', payload: { operationType: 2, operatorID: 'u9', opMember: { nick: '老王' } } },
+      { previewText: '老王退出群聊', tipOperatorId: '' },
     ],
   ])('%s', (_, message, fields) => {
     const record = read(message)

@@ -202,6 +202,10 @@ export function normalizeMessage(message, options = {}) {
   const isTip = type === E.groupTip || type === E.groupSystemNotice
   if (isTip && !isRevoked && isHiddenGroupTip(preview, messageText)) return null
 
+  // A tip that could only name its operator by chat id: the view resolves the name.
+  const operatorId = isTip && !isRevoked ? firstText(tipSource(message, source), ['operatorID', 'opUserID']) : ''
+  const tipOperatorId = operatorId && messageText.startsWith(operatorId) ? operatorId : ''
+
   const videoMeta = readVideoMessageMeta(markers.localText)
   const time = firstPositive(message, ['time']) || firstPositive(source, ['time'])
   const receiptInfo = isPlainObject(source.readReceiptInfo) ? source.readReceiptInfo : {}
@@ -225,6 +229,7 @@ export function normalizeMessage(message, options = {}) {
     sequence: firstPositive(source, ['sequence', 'seq', 'lastSequence']),
     previewText: preview,
     text: messageText,
+    tipOperatorId,
     customData,
     localCustomData: markers.localText,
     cloudCustomData: markers.cloudText,

@@ -274,6 +274,23 @@ describe('the open group', () => {
     expect(chat.getGroupMemberProfiles.mock.calls).toEqual(calls)
     expect(Object.keys(pane.menuContext.value.memberStates)).toEqual(calls.length ? ['u2', 'u3'] : [])
   })
+
+  it('names the operators that tips gave by chat id: remark, name card, nick, or the nick of one who left', async () => {
+    const tip = (n, operator) => message(n, { type: 'TIMGroupTipElem', from: '@TIM#SYSTEM', text: `${operator}退出群聊`, tipOperatorId: operator })
+    const tips = [tip(1, 'u1'), tip(2, 'u2'), tip(3, 'u3'), tip(4, 'gone'), tip(5, 'ghost'), message(6, { text: 'u2 说话' })]
+    const cache = fakeCache({ synced: ['GROUPg1'], records: { GROUPg1: { messages: tips, initialized: true, sdkSynced: true } } })
+    const chat = fakeChat({
+      getGroupMemberProfiles: vi.fn(async () => [
+        { userID: 'u2', nameCard: '打野位', nick: 'jie' },
+        { userID: 'u3', nameCard: '', nick: '小白' },
+      ]),
+      getUserProfiles: vi.fn(async () => [{ userID: 'gone', nick: '老王' }]),
+    })
+    const { pane } = setup({ cache, chat, conversation: groupOf('g1'), remarkOf: (id) => (id === 'u1' ? '阿杰教练' : '') })
+    await flush()
+    expect(tips.map(pane.tipText)).toEqual(['阿杰教练退出群聊', '打野位退出群聊', '小白退出群聊', '老王退出群聊', 'ghost退出群聊', 'u2 说话'])
+    expect(chat.getGroupMemberProfiles).toHaveBeenCalledWith('g1', ['u2', 'u3', 'gone', 'ghost'])
+  })
 })
 
 describe('the idle view', () => {
