@@ -298,6 +298,8 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await toastSays(a, "success", "已移出");
     await remove.waitFor({ state: "detached" });
     await eventually(group, (found) => !found.members.some((member) => member.userID === C), "C out of the group");
+    // The removal's tip names A, not A's chat id.
+    await a.getByTestId("message-system").filter({ hasText: "踢出群组" }).filter({ hasText: /^演示玩家将/ }).waitFor();
 
     await a.getByTestId("header-invite").click();
     const invite = a.getByTestId("group-member-action-dialog");
