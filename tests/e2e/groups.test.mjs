@@ -207,6 +207,24 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await dark(a, true);
     await screenshot(a, "group-manage-dark.png");
     await expectAccessible(a, "group management, dark", { include: '[data-testid="group-manage-dialog"]' });
+    // At font scale 1.3 the option selects still fit their longest label.
+    const cut = await manage.locator("select").evaluateAll((selects) =>
+      selects
+        .filter((select) => {
+          const probe = document.createElement("span");
+          probe.style.cssText = `position:fixed;visibility:hidden;white-space:nowrap;font:${getComputedStyle(select).font}`;
+          document.body.append(probe);
+          const widest = Math.max(
+            ...[...select.options].map((option) => ((probe.textContent = option.text), probe.getBoundingClientRect().width)),
+          );
+          probe.remove();
+          const style = getComputedStyle(select);
+          const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 16;
+          return widest > room;
+        })
+        .map((select) => select.getAttribute("aria-label")),
+    );
+    assert.deepEqual(cut, []);
     await dark(a, false);
     await manage.getByTestId("group-manage-mute-add").click();
     const picker = a.getByTestId("group-member-picker");
