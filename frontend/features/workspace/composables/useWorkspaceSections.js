@@ -5,12 +5,7 @@
  * section or a role changes.
  */
 import { computed, reactive, ref, shallowReactive, watch } from 'vue'
-import {
-  CONTACT_REFRESH_REQUESTED_EVENT,
-  OPEN_GLOBAL_SEARCH_EVENT,
-  OPEN_USER_PROFILE_EVENT,
-  raisePageEvent,
-} from '../../../app/events.js'
+import { CONTACT_REFRESH_REQUESTED_EVENT, OPEN_GLOBAL_SEARCH_EVENT, OPEN_USER_PROFILE_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys } from '../../../app/storage.js'
 import { DEFAULT_SECTION, ROLE_WARNING_MS, Section, gateSection, isKeptSection } from '../sections.js'
 
