@@ -1,5 +1,6 @@
-// The profile card's link to the community: the signed-in user's own view, another user's
-// view by the server's id once the card knows it, and the card closing after it.
+// The profile card's links: the community (the signed-in user's own view, another user's
+// view by the server's id once the card knows it) and "@TA" into the opener's composer,
+// the card closing after either.
 import { describe, expect, it, vi } from 'vitest'
 import { useProfileCard } from '../composables/useProfileCard.js'
 
@@ -15,7 +16,7 @@ function setup({ me = 'im_me', user = { id: '501', nickname: '阿狸' } } = {}) 
   return { card, raise }
 }
 
-describe('the profile card community link', () => {
+describe('the profile card links', () => {
   it.each([
     ['another user', 'im_2', { kind: 'user', userId: '501', displayName: '阿狸' }],
     ['the signed-in user', 'im_me', { kind: 'mine' }],
@@ -34,6 +35,26 @@ describe('the profile card community link', () => {
     await vi.waitFor(() => expect(card.loading.value).toBe(false))
     card.openCommunity()
     expect(raise).not.toHaveBeenCalled()
+    expect(card.shown.value?.userId).toBe('im_2')
+  })
+
+  it.each([
+    ["the member's name", { id: '501', nickname: '阿狸' }, { userId: 'im_2', label: '阿狸' }],
+    ['"群成员" without a name', null, { userId: 'im_2', label: '群成员' }],
+  ])('"@TA" inserts the mention labelled with %s and closes', async (_, user, inserted) => {
+    const { card } = setup({ user })
+    const mention = vi.fn()
+    card.open({ userId: 'im_2', mention })
+    await vi.waitFor(() => expect(card.loading.value).toBe(false))
+    card.mention()
+    expect([mention.mock.calls, card.shown.value]).toEqual([[[inserted]], null])
+  })
+
+  it('offers no mention unless the opener gave one', async () => {
+    const { card } = setup()
+    card.open({ userId: 'im_2', mention: 'not a function' })
+    expect(card.shown.value.mention).toBeNull()
+    card.mention()
     expect(card.shown.value?.userId).toBe('im_2')
   })
 })

@@ -8,7 +8,7 @@ import { isOfficialAccount } from '../../../session/chat/chatAccounts.js'
 import { imService } from '../../../session/chat/imService.js'
 import { conversationsRepository, listRelations } from '../../conversations/index.js'
 import { contactsRepository } from '../contactsRepository.js'
-import { profileCardModel } from '../profileCard.js'
+import { UNKNOWN_USER, profileCardModel } from '../profileCard.js'
 
 export const FOLLOW_REFRESH_DELAY_MS = 80
 
@@ -58,6 +58,8 @@ export function useProfileCard({
       preferredPlacement: detail.preferredPlacement === 'left' ? 'left' : 'right',
       topBoundary: detail.topBoundary instanceof Element ? detail.topBoundary : null,
       bottomBoundary: detail.bottomBoundary instanceof Element ? detail.bottomBoundary : null,
+      // Given by a group's message list when the user may mention the member.
+      mention: typeof detail.mention === 'function' ? detail.mention : null,
     }
     card.value = profileCardModel(userId, { relation: relations.cached(userId), self: userId === chat.getLoginUserId?.() })
     load(userId)
@@ -119,5 +121,14 @@ export function useProfileCard({
     close()
   }
 
-  return { shown, card, loading, busy, confirmingUnfollow, open, close, primary, secondary, unfollow, report, openCommunity }
+  // "@TA": the mention goes to the opener's composer, labelled with the member's name.
+  function mention() {
+    const model = card.value
+    const insert = shown.value?.mention
+    if (!model || !insert) return
+    insert({ userId: model.userId, label: model.name && model.name !== UNKNOWN_USER ? model.name : '群成员' })
+    close()
+  }
+
+  return { shown, card, loading, busy, confirmingUnfollow, open, close, primary, secondary, unfollow, report, openCommunity, mention }
 }
