@@ -138,8 +138,9 @@ export const SERVICE_ORDERS_CHANGED_EVENT = 'zq:service-orders-changed'
 export const OPEN_C2C_EVENT = 'zq:open-c2c'
 
 // Window event, { userId (chat id), anchorEl?, preferredPlacement? ("left" | "right"),
-// topBoundary?, bottomBoundary? (elements) }: rows and bubbles ask for a user's floating
-// profile card; without an anchor it is centred.
+// topBoundary?, bottomBoundary? (elements), mention? (function taking { userId, label }) }:
+// rows and bubbles ask for a user's floating profile card; without an anchor it is centred;
+// with `mention` (a group member the user may mention) the card offers "@TA".
 export const OPEN_USER_PROFILE_EVENT = 'zq:open-user-profile'
 
 // Window event, { scope? ("all", "masters", "users", "groups", "messages", "community"),

@@ -10,6 +10,8 @@ export { communityRepository, createCommunityRepository, CommunityFallback } fro
 export { momentRecord, commentRecord, interactionNoticeRecord, searchedMomentRecord } from './communityRecords.js'
 export { momentCard, openMomentAuthor, openMomentMedia, relativeTime, restrictionLines } from './momentShared.js'
 export { communityStore } from './stores/communityStore.js'
+// The contacts area gives the moments view its user query (`provide`).
+export { communityUserProfiles } from './momentsProfile.js'
 export { starShowRepository } from './starShowRepository.js'
 
 export const sections = { community: () => import('./components/CommunityPane.vue') }

@@ -2,8 +2,10 @@
 // follows, join-request and blacklist panels), the new-follower bookkeeping, the floating
 // profile card and the global search, both opened by window events from any view.
 import { watch } from 'vue'
+import { communityUserProfiles } from '../community/index.js'
 import { listRelations } from '../conversations/index.js'
 import { setWorkspaceBadge } from '../workspace/index.js'
+import { contactsRepository } from './contactsRepository.js'
 import { startFollowerWatch } from './followerWatch.js'
 import { newFollowers } from './stores/newFollowers.js'
 
@@ -15,6 +17,8 @@ export const overlays = { contacts: () => import('./components/ContactsOverlay.v
 export const workspaceServices = { contactsFollowers: () => startFollowerWatch() }
 
 export function install() {
+  // The community's moments view names its user with the user query.
+  communityUserProfiles.provide((id) => contactsRepository.queryUser({ id }))
   // The contacts entry counts join requests waiting and followers not yet seen.
   watch(
     () => listRelations.state.groupApplicationCount + newFollowers.count(),

@@ -1,5 +1,6 @@
 // The global search's scopes against fakes: a group found by its number beside the name
-// matches, the newest keyword's answers only, community pages without repeats.
+// matches, the newest keyword's answers only, community pages without repeats, providers
+// from the market's page, results opening their sheets.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick } from 'vue'
 import { SEARCH_DELAY_MS, useGlobalSearch } from '../composables/useGlobalSearch.js'
@@ -16,6 +17,8 @@ function setup(overrides = {}) {
       searchCloudMessages: vi.fn(async () => ({ cloudEnabled: true, list: [], nextCursor: '', finished: true })),
     },
     community: { search: vi.fn() },
+    providers: { page: vi.fn(async () => ({ rows: [], total: 0 })) },
+    raise: vi.fn(),
     messageSearch: () => true,
     store: { get: (key) => held.get(key) ?? null, set: (key, value) => held.set(key, value), remove: (key) => held.delete(key) },
     ...overrides,
@@ -78,5 +81,36 @@ describe('the global search', () => {
     ])
     expect(search.sections.community.items.map((moment) => moment.id)).toHaveLength(22)
     expect(search.sections.community.finished).toBe(true)
+  })
+
+  it('searches providers through the market page in the "all" scope, keeping only those with a public id', async () => {
+    const providers = {
+      page: vi.fn(async () => ({
+        rows: [
+          { publicUserId: '10002', displayName: '阿狸' },
+          { publicUserId: '', displayName: '无号' },
+        ],
+        total: 2,
+      })),
+    }
+    const { search } = setup({ providers })
+    await typed(search, '阿狸')
+    expect(providers.page).toHaveBeenCalledWith({ pageNum: 1, pageSize: 20, keyword: '阿狸' })
+    expect(search.sections.masters.items.map((row) => row.displayName)).toEqual(['阿狸'])
+    providers.page.mockRejectedValueOnce(new Error(''))
+    search.scope.value = 'masters'
+    await vi.advanceTimersByTimeAsync(0)
+    expect([search.sections.masters.error, search.sections.masters.items]).toEqual(['大神搜索失败', []])
+  })
+
+  it.each([
+    ['openProvider', { publicUserId: '10002' }, { kind: 'provider', publicUserId: '10002' }],
+    ['openMoment', { id: 'm7' }, { kind: 'moment', momentId: 'm7' }],
+  ])('%s opens its detail sheet and remembers the keyword', async (action, row, sheet) => {
+    const { search, deps, held } = setup()
+    await typed(search, '上分')
+    search[action](row)
+    expect(deps.raise).toHaveBeenCalledWith('zq:open-detail-sheet', sheet)
+    expect(JSON.parse(held.get('search_history_all_7'))).toEqual(['上分'])
   })
 })

@@ -2,14 +2,17 @@
  * The global search: each scope in view searches 320 ms after the keyword changes, every
  * answer checked against the generation it was asked in. Users by id, joined groups by
  * name or member (and a group number), chat messages through the cloud search (checked
- * here, merged, newest first), the keyword history per scope and account.
+ * here, merged, newest first), providers through the market's page, a user's moments,
+ * the keyword history per scope and account.
  */
 import { computed, reactive, ref, watch } from 'vue'
+import { OPEN_DETAIL_SHEET_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
 import { appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
 import { communityRepository } from '../../community/index.js'
 import { groupNoOfInput, groupsRepository } from '../../groups/index.js'
+import { providerRepository } from '../../market/index.js'
 import { contactsRepository } from '../contactsRepository.js'
 import { mergeHits } from '../messageHits.js'
 import { addKeyword, readSearchHistory, searchHistoryKey, writeSearchHistory } from '../searchHistory.js'
@@ -23,12 +26,14 @@ const GROUP_NUMBER = /^[0-9]{4,16}$/
 
 export const SCOPES = Object.freeze({
   all: { label: '综合', title: '搜索', placeholder: '找大神、群聊、聊天记录，或输入用户 ID' },
+  masters: { label: '大神', title: '搜索大神', placeholder: '大神昵称、编号或用户 ID', failure: '大神搜索失败' },
   users: { label: '用户', title: '搜索用户', placeholder: '输入对方的用户 ID', failure: '用户搜索失败' },
   groups: { label: '群聊', title: '搜索群聊', placeholder: '群名、群成员昵称或群号', failure: '群聊搜索失败' },
   messages: { label: '聊天记录', title: '搜索聊天记录', placeholder: '输入关键词，搜索聊天记录', failure: '聊天记录搜索失败' },
   community: { label: '社区内容', title: '搜索社区', placeholder: '输入用户 ID，看看 TA 发的动态', failure: '社区内容搜索失败' },
 })
 export const COMMUNITY_PAGE_SIZE = 20
+export const MASTERS_PAGE_SIZE = 20
 
 const fresh = () => ({ loading: false, error: '', items: [], reason: '', cursor: '', finished: true, more: false })
 
@@ -39,16 +44,20 @@ export function useGlobalSearch({
   groups = groupsRepository,
   chat = imService,
   community = communityRepository,
+  providers = providerRepository,
   messageSearch = () => appFeatureEntitlementService.messageSearchEnabled,
   store = storage,
+  raise = raisePageEvent,
   later = (fn, ms) => setTimeout(fn, ms),
   cancel = (id) => clearTimeout(id),
 } = {}) {
   const conversationMode = !!conversationId
-  const scopes = computed(() => (conversationMode ? ['messages'] : ['all', 'users', 'groups', ...(messageSearch() ? ['messages'] : []), 'community']))
+  const scopes = computed(() =>
+    conversationMode ? ['messages'] : ['all', 'masters', 'users', 'groups', ...(messageSearch() ? ['messages'] : []), 'community'],
+  )
   const scope = ref(conversationMode ? 'messages' : scopes.value.includes(initialScope) ? initialScope : 'all')
   const keyword = ref('')
-  const sections = reactive({ users: fresh(), groups: fresh(), messages: fresh(), community: { ...fresh(), page: 0 } })
+  const sections = reactive({ masters: fresh(), users: fresh(), groups: fresh(), messages: fresh(), community: { ...fresh(), page: 0 } })
   let generation = 0
   let searchTimer = null
   let historyTimer = null
@@ -73,7 +82,7 @@ export function useGlobalSearch({
     writeSearchHistory(historyKey(), [], store)
   }
 
-  const inView = () => (scope.value === 'all' ? ['users', 'groups', ...(messageSearch() ? ['messages'] : [])] : [scope.value])
+  const inView = () => (scope.value === 'all' ? ['masters', 'users', 'groups', ...(messageSearch() ? ['messages'] : [])] : [scope.value])
   const limit = () => (scope.value === 'all' ? ALL_SCOPE_LIMIT : SCOPE_LIMIT)
 
   // ---- the scopes ----
@@ -157,6 +166,13 @@ export function useGlobalSearch({
     }
   }
 
+  // The market's first page for the keyword; only providers with a public id can be opened.
+  async function searchMasters(word, mine) {
+    const page = await providers.page({ pageNum: 1, pageSize: MASTERS_PAGE_SIZE, keyword: word })
+    if (mine !== generation) return
+    sections.masters.items = page.rows.filter((row) => row.publicUserId)
+  }
+
   // One user's moments by id, page by page; a row already shown is not added again.
   async function searchCommunity(word, mine, { more = false } = {}) {
     const section = sections.community
@@ -170,13 +186,13 @@ export function useGlobalSearch({
     section.finished = page.rows.length < COMMUNITY_PAGE_SIZE || section.items.length >= page.total
   }
 
-  const RUNNERS = { users: searchUsers, groups: searchGroups, messages: searchMessages, community: searchCommunity }
+  const RUNNERS = { masters: searchMasters, users: searchUsers, groups: searchGroups, messages: searchMessages, community: searchCommunity }
 
   function run(which = inView()) {
     const word = keyword.value.trim()
     const mine = ++generation
     hits = new Map()
-    for (const name of ['users', 'groups', 'messages', 'community']) Object.assign(sections[name], fresh())
+    for (const name of ['masters', 'users', 'groups', 'messages', 'community']) Object.assign(sections[name], fresh())
     if (!word) return Promise.resolve()
     return Promise.all(
       which.map(async (name) => {
@@ -256,6 +272,16 @@ export function useGlobalSearch({
     if (historyTimer !== null) cancel(historyTimer)
   }
 
+  // A provider or a moment opens its detail sheet; the keyword is remembered.
+  function openProvider(provider) {
+    remember()
+    raise(OPEN_DETAIL_SHEET_EVENT, { kind: 'provider', publicUserId: provider.publicUserId })
+  }
+  function openMoment(moment) {
+    remember()
+    raise(OPEN_DETAIL_SHEET_EVENT, { kind: 'moment', momentId: moment.id })
+  }
+
   const shown = (name) => sections[name].items.slice(0, limit())
   const nothing = computed(() => inView().every((name) => !sections[name].loading && !sections[name].error && !sections[name].items.length))
 
@@ -272,6 +298,8 @@ export function useGlobalSearch({
     retry,
     loadMoreMessages,
     loadMoreCommunity,
+    openProvider,
+    openMoment,
     shown,
     nothing,
     stop,

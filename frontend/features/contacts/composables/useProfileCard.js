@@ -2,17 +2,23 @@
 // public record, chat profile; each may fail alone), and what its buttons do. Only the
 // newest opening is shown.
 import { shallowRef } from 'vue'
-import { CONTACT_REFRESH_REQUESTED_EVENT, OPEN_C2C_EVENT, REPORT_DIALOG_OPEN_EVENT, raisePageEvent } from '../../../app/events.js'
+import { CONTACT_REFRESH_REQUESTED_EVENT, OPEN_C2C_EVENT, OPEN_COMMUNITY_EVENT, REPORT_DIALOG_OPEN_EVENT, raisePageEvent } from '../../../app/events.js'
 import { toast } from '../../../app/ui/toast.js'
 import { isOfficialAccount } from '../../../session/chat/chatAccounts.js'
 import { imService } from '../../../session/chat/imService.js'
 import { conversationsRepository, listRelations } from '../../conversations/index.js'
 import { contactsRepository } from '../contactsRepository.js'
-import { profileCardModel } from '../profileCard.js'
+import { UNKNOWN_USER, profileCardModel } from '../profileCard.js'
 
 export const FOLLOW_REFRESH_DELAY_MS = 80
 
-export function useProfileCard({ relations = listRelations, repository = conversationsRepository, users = contactsRepository, chat = imService } = {}) {
+export function useProfileCard({
+  relations = listRelations,
+  repository = conversationsRepository,
+  users = contactsRepository,
+  chat = imService,
+  raise = raisePageEvent,
+} = {}) {
   const shown = shallowRef(null) // { userId, anchorEl, preferredPlacement, topBoundary, bottomBoundary }
   const card = shallowRef(null)
   const loading = shallowRef(false)
@@ -52,6 +58,8 @@ export function useProfileCard({ relations = listRelations, repository = convers
       preferredPlacement: detail.preferredPlacement === 'left' ? 'left' : 'right',
       topBoundary: detail.topBoundary instanceof Element ? detail.topBoundary : null,
       bottomBoundary: detail.bottomBoundary instanceof Element ? detail.bottomBoundary : null,
+      // Given by a group's message list when the user may mention the member.
+      mention: typeof detail.mention === 'function' ? detail.mention : null,
     }
     card.value = profileCardModel(userId, { relation: relations.cached(userId), self: userId === chat.getLoginUserId?.() })
     load(userId)
@@ -87,7 +95,7 @@ export function useProfileCard({ relations = listRelations, repository = convers
   function primary() {
     if (!card.value) return
     if (card.value.isBlocked) return act((id) => repository.unblock(id), '已移出黑名单')
-    raisePageEvent(OPEN_C2C_EVENT, { userID: card.value.userId })
+    raise(OPEN_C2C_EVENT, { userID: card.value.userId })
     close()
   }
   function secondary() {
@@ -104,5 +112,23 @@ export function useProfileCard({ relations = listRelations, repository = convers
     raisePageEvent(REPORT_DIALOG_OPEN_EVENT, { sceneType: 'USER_DETAIL', targetPublicUserId: card.value.tovelId, targetDisplayName: card.value.name })
   }
 
-  return { shown, card, loading, busy, confirmingUnfollow, open, close, primary, secondary, unfollow, report }
+  // "我的社区主页" / "TA 的社区主页": the community's view of that user (by the server's id,
+  // known once the card has loaded), and the card closes.
+  function openCommunity() {
+    const model = card.value
+    if (!model || (!model.self && !model.serverUserId)) return
+    raise(OPEN_COMMUNITY_EVENT, model.self ? { kind: 'mine' } : { kind: 'user', userId: model.serverUserId, displayName: model.name })
+    close()
+  }
+
+  // "@TA": the mention goes to the opener's composer, labelled with the member's name.
+  function mention() {
+    const model = card.value
+    const insert = shown.value?.mention
+    if (!model || !insert) return
+    insert({ userId: model.userId, label: model.name && model.name !== UNKNOWN_USER ? model.name : '群成员' })
+    close()
+  }
+
+  return { shown, card, loading, busy, confirmingUnfollow, open, close, primary, secondary, unfollow, report, openCommunity, mention }
 }

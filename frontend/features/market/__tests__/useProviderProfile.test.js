@@ -96,6 +96,14 @@ describe('the provider profile', () => {
     expect(notify.warning).toHaveBeenCalledWith(refusal)
   })
 
+  it('opens the profile card by the chat id, and says why not without one', async () => {
+    const { profile, notify } = await profileOf(provider({ imUserId: 'im_9' }))
+    expect(profile.profileTarget()).toBe('im_9')
+    const without = await profileOf(provider({ imUserId: '' }))
+    expect(without.profile.profileTarget()).toBeNull()
+    expect([notify.warning.mock.calls, without.notify.warning.mock.calls]).toEqual([[], [['暂时无法查看资料']]])
+  })
+
   it('refuses to favourite oneself before any request', async () => {
     const { profile, repo, notify } = await profileOf(provider(), { self: true })
     await profile.toggleFavorite()

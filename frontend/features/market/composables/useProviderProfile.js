@@ -170,6 +170,13 @@ export function useProviderProfile({ publicUserId, repository, catalog, communit
     return id
   }
 
+  // The chat id whose profile card "主页" opens, or null after saying why not.
+  function profileTarget() {
+    const id = provider.value?.imUserId
+    if (!id) return (notify.warning(ProfileTexts.noProfile), null)
+    return id
+  }
+
   return {
     provider,
     games,
@@ -194,5 +201,6 @@ export function useProviderProfile({ publicUserId, repository, catalog, communit
     orderTarget,
     toggleFavorite,
     chatTarget,
+    profileTarget,
   }
 }

@@ -173,6 +173,21 @@ describe('the workspace sections', () => {
     expect([shell.section.value, shell.requests['mini-programs'].item]).toEqual(['mini-programs', { id: 'm1' }])
   })
 
+  it('answers a moment author with the profile card on the right, and a section search with its scope', () => {
+    const { shell, raise } = setup()
+    const anchorEl = {}
+    shell.openCommunityUserProfile({ userId: ' u7 ', anchorEl })
+    shell.openCommunityUserProfile({ userId: '  ', anchorEl })
+    shell.openCommunityUserProfile(null)
+    shell.openSearch('community')
+    shell.openSearch(undefined)
+    expect(raise.mock.calls).toEqual([
+      ['zq:open-user-profile', { userId: 'u7', anchorEl, preferredPlacement: 'right' }],
+      ['zq:open-global-search', { scope: 'community' }],
+      ['zq:open-global-search', { scope: 'all' }],
+    ])
+  })
+
   it('reports a chat it cannot open', () => {
     const { shell, notify } = setup()
     shell.openChat({})

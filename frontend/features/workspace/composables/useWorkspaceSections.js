@@ -5,7 +5,7 @@
  * section or a role changes.
  */
 import { computed, reactive, ref, shallowReactive, watch } from 'vue'
-import { CONTACT_REFRESH_REQUESTED_EVENT, raisePageEvent } from '../../../app/events.js'
+import { CONTACT_REFRESH_REQUESTED_EVENT, OPEN_GLOBAL_SEARCH_EVENT, OPEN_USER_PROFILE_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys } from '../../../app/storage.js'
 import { DEFAULT_SECTION, ROLE_WARNING_MS, Section, gateSection, isKeptSection } from '../sections.js'
 
@@ -116,6 +116,18 @@ export function useWorkspaceSections({
     show(Section.community, { view, token: now() })
   }
 
+  // A moment's author: the contacts area's floating card, to the right of the element.
+  function openCommunityUserProfile(detail) {
+    const userId = String(detail?.userId ?? '').trim()
+    if (!userId) return
+    raise(OPEN_USER_PROFILE_EVENT, { userId, anchorEl: detail.anchorEl ?? null, preferredPlacement: 'right' })
+  }
+
+  // A section's search button: the global search, opened on the scope the section names.
+  function openSearch(scope) {
+    raise(OPEN_GLOBAL_SEARCH_EVENT, { scope: typeof scope === 'string' && scope ? scope : 'all' })
+  }
+
   // The "me" section's controller acts on these (its orders tab, the onboarding, the
   // wallet with its first action).
   function openMe(action, extra = {}) {
@@ -185,6 +197,8 @@ export function useWorkspaceSections({
     openProviderDesk,
     openMiniProgram,
     openCommunity,
+    openCommunityUserProfile,
+    openSearch,
     openMe,
     openChat,
     openNotifyTarget,
