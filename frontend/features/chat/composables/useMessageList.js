@@ -73,6 +73,11 @@ export function useMessageList(props, emit) {
     else if (following) following = { top: m.scrollTop, height: m.scrollHeight }
     stuck.value = following !== null || isStuck(m)
     if (stuck.value) pendingNew.value = 0
+    loadOlderIfDue(m)
+  }
+
+  function loadOlderIfDue(m = metrics()) {
+    if (!m) return
     const wanted = shouldLoadOlder({
       scrollTop: m.scrollTop,
       loading: props.loading,
@@ -84,6 +89,16 @@ export function useMessageList(props, emit) {
     })
     if (wanted && props.messages.length) emit('load-more-messages')
   }
+
+  // A top reached while a page was on its way or rows were still being drawn asked for
+  // nothing; a reader still standing there once the list is idle gets the next page
+  // without having to scroll away and back.
+  watch(
+    () => props.loading || props.loadingOlder || props.pending || rows.staged.value.size > 0,
+    (busy) => {
+      if (!busy && !stuck.value) nextTick(() => loadOlderIfDue())
+    },
+  )
 
   // Once the messages are there: to the end, again after a frame, then once more after
   // two frames or 90 ms unless a jump is under way.

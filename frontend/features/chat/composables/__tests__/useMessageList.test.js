@@ -84,6 +84,22 @@ describe('older pages', () => {
     expect(events.some(([name]) => name === 'load-more-messages')).toBe(wanted)
   })
 
+  it.each([
+    ['a page loading', { loadingOlder: true }, 'loadingOlder', true],
+    ['the cache sending', { pending: true }, 'pending', true],
+    ['a page that failed', { loadingOlder: true }, 'olderFailed', false],
+  ])('a top reached during %s asks once the list is idle, if still due', async (_, busy, key, wanted) => {
+    const { props, events, scrollTo } = await setup(busy)
+    scrollTo(0)
+    expect(events).toEqual([])
+    if (key === 'olderFailed') props.olderFailed = true
+    props.loadingOlder = false
+    props.pending = false
+    await nextTick()
+    await nextTick()
+    expect(events.filter(([name]) => name === 'load-more-messages').length).toBe(wanted ? 1 : 0)
+  })
+
   it('keeps the first message shown where it was when a page is put in front', async () => {
     const { props, el, box } = await setup({ messages: [message(3), message(4)] })
     el.scrollTop = 30
