@@ -110,7 +110,7 @@ describe('ordering and paying', () => {
     assert.equal((await call('POST', '/app/service-orders', provider, createBody(item, 'create-3'))).msg, '不能给自己下单')
 
     assert.equal((await pay(buyer, order.id, 'pay-0', '000000')).msg, '资金密码错误')
-    assert.equal((await pay(provider, order.id, 'pay-0')).code, 500, 'the provider has no fund password, and may not pay anyway')
+    assert.equal((await pay(provider, order.id, 'pay-0')).code, 403)
     // The first answer is lost after the payment went through; the retry answers it again.
     await served.admin.setFault('serviceOrders.pay', { lose: 'drop' })
     await assert.rejects(pay(buyer, order.id, 'pay-1'))
@@ -137,6 +137,21 @@ describe('ordering and paying', () => {
     )
     assert.equal((await detail(buyer, order.id)).data.proofs[0].mine, false)
     await step(provider, order.id, 'SUBMIT')
+    // The order group carries the service's progress cards.
+    const buyerIm = (await served.admin.state()).accounts.find((account) => account.username === 'demo').imUserId
+    const cards = (await served.admin.chat.messages(buyerIm, `GROUP${accepted.groupChatId}`))
+      .filter((message) => message.type === 'TIMCustomElem')
+      .map((message) => [message.from, JSON.parse(message.payload.data)])
+    assert.deepEqual(
+      cards.map(([from, card]) => [from, card.type, card.data.orderId, card.data.status, card.data.title]),
+      [
+        ['administrator', 'zq_order_progress', order.id, 'ACCEPTED', '大神已接单'],
+        ['administrator', 'zq_order_progress', order.id, 'IN_SERVICE', '服务已开始'],
+        ['administrator', 'zq_order_progress', order.id, 'IN_SERVICE', '大神已上传开局截图'],
+        ['administrator', 'zq_order_progress', order.id, 'IN_SERVICE', '大神已上传结单截图'],
+        ['administrator', 'zq_order_progress', order.id, 'SUBMITTED', '大神已提交完成凭证'],
+      ],
+    )
     const confirmed = await step(buyer, order.id, 'CONFIRM')
     assert.deepEqual(
       { status: confirmed.status, settled: confirmed.settled, settledAmount: confirmed.settledAmount },
@@ -225,6 +240,27 @@ describe('roles and versions', () => {
       }
       assert.equal((await balance('demo')) - before, refunded ? 1234 : 0, label)
     }
+  })
+})
+
+describe('the order group', () => {
+  it('lets an outside channel’s buyer join the group, and only while the order runs', async () => {
+    const [buyer, stranger] = await Promise.all(['demo', 'demo2'].map(tokenOf))
+    const buyerIm = (await served.admin.state()).accounts.find((account) => account.username === 'demo').imUserId
+    const external = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', orderSource: 'EXTERNAL_CHANNEL' })
+    const members = async () =>
+      (await served.admin.chat.state()).groups.find((group) => group.groupID === external.groupChatId).members.map((member) => member.userID)
+    assert.equal((await members()).includes(buyerIm), false)
+    const join = (token, order) => call('POST', `/app/service-orders/${order.id}/group/join`, token)
+    assert.equal((await join(stranger, external)).msg, '订单不存在')
+    assert.equal((await join(buyer, external)).data.groupChatId, external.groupChatId)
+    assert.ok((await members()).includes(buyerIm))
+    assert.equal((await join(buyer, external)).code, 200, 'joining twice is harmless')
+
+    const waiting = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'WAITING_ACCEPT', paidOutside: true })
+    assert.equal((await join(buyer, waiting)).msg, '订单群将在大神接单后建立')
+    const ended = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'COMPLETED' })
+    assert.equal((await join(buyer, ended)).msg, '订单已结束，订单群已解散')
   })
 })
 

@@ -222,7 +222,8 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
     route('serviceOrders.pay', { params: idParams, body: payBody }, true),
     own(async (request, account) => {
       const { requestId: id, fundPassword } = request.body
-      const { order } = visible(request, account)
+      const { order, role } = visible(request, account)
+      if (role !== 'BUYER') return fail(403, '只有下单老板可以支付')
       const refused = fundPasswordRefusal(state, account, fundPassword)
       if (refused) return fail(500, refused)
       const earlier = state.wallet.earlier(account, 'serviceOrderPay', id)

@@ -132,7 +132,9 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
 
   function openGroup(order) {
     if (liveGroup(order)) return
-    const members = [order.buyerId, order.providerId].map(imOf).filter(Boolean)
+    // An outside channel's buyer joins from the order sheet when first entering.
+    const parties = order.orderSource === 'EXTERNAL_CHANNEL' ? [order.providerId] : [order.buyerId, order.providerId]
+    const members = parties.map(imOf).filter(Boolean)
     const summary = chat.createGroup({
       name: `订单群 ${order.orderNo.slice(-6)}`,
       type: 'Work',
@@ -417,7 +419,6 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   // Pays a pending order from the buyer's balance into escrow. The route took the fund
   // password and answers a repeated request id before calling this.
   function pay(account, order) {
-    if (order.buyerId !== key(account)) refuse(403, '只有下单老板可以支付')
     if (order.status !== 'PENDING_PAYMENT') refuse(500, '订单当前状态不能支付')
     const debit = wallet.post(account, { changeCents: -order.totalCents, bizType: 'provider_order_escrow', bizId: order.orderNo, remark: '服务订单支付' })
     if (!debit) refuse(500, '金豆余额不足，请先充值')
@@ -453,7 +454,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   const SIDE = { ACCEPT: 'PROVIDER', REJECT: 'PROVIDER', START: 'PROVIDER', SUBMIT: 'PROVIDER', CONFIRM: 'BUYER', CANCEL: 'BUYER', REVIEW: 'BUYER' }
 
   function act(account, order, role, { action, reason = '', version, rating, reviewText }) {
-    if (role !== SIDE[action]) refuse(403, role === 'BUYER' || role === 'PROVIDER' ? '无权执行该操作' : NOT_FOUND)
+    if (role !== SIDE[action]) refuse(403, '无权执行该操作')
     checkVersion(order, version)
     const at = now()
     switch (action) {
@@ -524,7 +525,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
 
   // Screenshots of the caller's own uploads: start before finish, at most 9 a kind each.
   function addProofs(account, order, role, { proofKind, ossIds, version }, urlOf) {
-    if (role !== 'PROVIDER') refuse(403, role === 'BUYER' ? '只有接单大神可以上传凭证' : NOT_FOUND)
+    if (role !== 'PROVIDER') refuse(403, '只有接单大神可以上传凭证')
     checkVersion(order, version)
     if (!allowedKinds(order).has(proofKind)) refuse(500, '凭证类型与订单不符')
     const start = START_KINDS.has(proofKind)
