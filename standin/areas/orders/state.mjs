@@ -616,11 +616,9 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     const order = disputeOrder(disputeId)
     if (!order) refuse(404, '纠纷不存在')
     const dispute = order.dispute
-    if (dispute.applicantId !== key(account))
-      refuse(
-        order.buyerId === key(account) || order.providerId === key(account) ? 403 : 404,
-        order.buyerId === key(account) || order.providerId === key(account) ? '只有发起人可以撤回纠纷' : '纠纷不存在',
-      )
+    const party = order.buyerId === key(account) || order.providerId === key(account)
+    if (!party) refuse(404, '纠纷不存在')
+    if (dispute.applicantId !== key(account)) refuse(403, '只有发起人可以撤回纠纷')
     if (String(version) !== String(dispute.version)) refuse(409, '纠纷已更新，请刷新后重试')
     if (!OPEN_DISPUTE.has(dispute.status) || order.status !== 'DISPUTE') refuse(500, '纠纷已处理，不能撤回')
     dispute.status = 'CANCELLED'
@@ -635,6 +633,9 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     sweep()
     const dispute = order.dispute
     if (!dispute || order.status !== 'DISPUTE' || !OPEN_DISPUTE.has(dispute.status)) refuse(409, '该订单没有待处理的纠纷')
+    if (status === 'RESOLVED' && buyerRefundCents + providerSettlementCents + depositPenaltyCents !== order.totalCents) {
+      refuse(400, `退款、结算与罚款之和须等于订单金额 ${centsText(order.totalCents)}`)
+    }
     const at = now()
     dispute.version += 1
     if (status === 'PROCESSING') {
@@ -647,10 +648,6 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       dispute.status = 'REJECTED'
       restore(order, at, '纠纷已驳回，订单已恢复')
       return order
-    }
-    if (buyerRefundCents + providerSettlementCents + depositPenaltyCents !== order.totalCents) {
-      dispute.version -= 1
-      refuse(400, `退款、结算与罚款之和须等于订单金额 ${centsText(order.totalCents)}`)
     }
     Object.assign(dispute, { status: 'RESOLVED', buyerRefundCents, providerSettlementCents, depositPenaltyCents, decision })
     // The buyer's share leaves escrow, or (after settlement) the platform pays it; the
@@ -829,12 +826,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     enterHall: (account) => hallPresent.add(key(account)),
     leaveHall: (account) => hallPresent.delete(key(account)),
     inHall: () => [...hallPresent],
-    // The order gift: a reviewed order's buyer may send its provider one gift.
-    giftable(account, orderId) {
-      const order = find(orderId)
-      if (!order || order.buyerId !== key(account)) return null
-      return order
-    },
+    // The gift the buyer sent with the review (the gifts area checks and pays for it).
     markGifted(order, { giftNo, giftName, cents }) {
       Object.assign(order, { giftNo, giftName, giftCents: cents })
       order.version += 1
