@@ -357,6 +357,20 @@ describe('disputes and after-sale', () => {
     )
     await assert.rejects(decide({ buyerRefundCents: 5001 }), /409/)
 
+    // After settlement the provider's credited income is brought to the decided share and
+    // the platform pays the buyer's refund.
+    await served.admin.orders.setSettings({ incomeRateBasisPoints: 8000 })
+    const settled = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', totalCents: 1001 })
+    await step(buyer, settled.id, 'CONFIRM')
+    assert.equal((await served.admin.wallet.state('provider')).income.totalCents, 2500 + 800)
+    assert.equal((await call('POST', `/app/service-orders/${settled.id}/disputes`, buyer, { reason: '没打完', description: '', evidenceOssIds: [] })).code, 200)
+    const balanceBefore = await balance('demo')
+    await served.admin.orders.decideDispute(settled.id, { status: 'RESOLVED', buyerRefundCents: 401, providerSettlementCents: 500, depositPenaltyCents: 100 })
+    assert.equal((await balance('demo')) - balanceBefore, 401)
+    const flows = (await served.admin.wallet.state('provider')).flows.map((flow) => [flow.bizType, flow.changeCents])
+    assert.deepEqual(flows.at(-1), ['provider_order_aftersale_deduct', -300])
+    assert.equal((await served.admin.wallet.state('provider')).income.totalCents, 2500 + 500)
+
     // A rejected intervention puts the order back where it stood.
     const second = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'DISPUTE', disputeFrom: 'SUBMITTED' })
     const rejected = await served.admin.orders.decideDispute(second.id, { status: 'REJECTED', decisionReason: '证据不足' })

@@ -189,7 +189,10 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     order.settledCents = incomeCents
     order.settledAt = at
     const provider = accountOf(order.providerId)
-    if (provider && incomeCents > 0) wallet.creditIncome(provider, { changeCents: incomeCents, bizType: 'provider_order_settlement', title: '服务订单收入' })
+    if (provider && incomeCents > 0) {
+      wallet.creditIncome(provider, { changeCents: incomeCents, bizType: 'provider_order_settlement', title: '服务订单收入' })
+      order.creditedCents += incomeCents
+    }
   }
 
   // ---- the state machine ----
@@ -334,6 +337,8 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       giftNo: '',
       settled: false,
       settledCents: 0,
+      // Income actually credited to the provider (admin-made settled orders have none).
+      creditedCents: 0,
       settledAt: null,
       afterSaleDeadline: null,
       afterSaleUsed: false,
@@ -650,18 +655,19 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       return order
     }
     Object.assign(dispute, { status: 'RESOLVED', buyerRefundCents, providerSettlementCents, depositPenaltyCents, decision })
-    // The buyer's share leaves escrow, or (after settlement) the platform pays it; the
-    // provider's income is brought to the decided settlement.
+    // The buyer's share leaves escrow, or (once escrow is gone) the platform pays it to the
+    // balance; the provider's income is brought to the decided settlement from what was
+    // actually credited.
     if (buyerRefundCents > 0) {
       const fromEscrow = refundEscrow(order, buyerRefundCents, 'provider_dispute_refund', '纠纷退款')
       const rest = buyerRefundCents - fromEscrow
       const buyer = accountOf(order.buyerId)
-      if (rest > 0 && buyer && order.paidFromWallet) {
+      if (rest > 0 && buyer) {
         wallet.post(buyer, { changeCents: rest, bizType: 'provider_dispute_refund', bizId: order.orderNo, remark: '纠纷退款' })
         order.refundedCents += rest
       }
     }
-    const delta = providerSettlementCents - order.settledCents
+    const delta = providerSettlementCents - order.creditedCents
     const provider = accountOf(order.providerId)
     if (provider && delta !== 0) {
       wallet.creditIncome(provider, {
@@ -669,6 +675,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
         bizType: delta > 0 ? 'provider_order_settlement' : 'provider_order_aftersale_deduct',
         title: delta > 0 ? '服务订单收入' : '售后扣回',
       })
+      order.creditedCents += delta
     }
     order.escrowCents = 0
     order.settled = providerSettlementCents > 0
