@@ -10,7 +10,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -118,6 +118,11 @@ describe('emoji center in Chromium against the stand-in', { timeout: scaled(180_
     await card('1003').getByTestId('emoji-card-open').click();
     await page.locator('[data-testid="emoji-sticker"]').nth(3).waitFor();
     await expectAccessible(page, 'emoji center');
+    await darkTheme(page);
+    await expectAccessible(page, 'emoji center, dark');
+    await darkTheme(page, false);
+    // The pictures without the toasts of the actions.
+    await page.locator('.toast-item').first().waitFor({ state: 'detached', timeout: scaled(10_000) });
     await readyForPicture(page, '[data-testid="emoji-center"]');
     await screenshotThemes(page, 'emoji-center');
 
