@@ -130,10 +130,26 @@ describe('emoji center in Chromium against the stand-in', { timeout: scaled(180_
     assert.deepEqual(await panelTabs(), ['1001', '1003', '1004']);
   });
 
-  it('removes a pack from the panel after the danger confirmation, the purchase kept', async () => {
+  it('keeps its cards whole at font scale 1.3 and removes a pack from the panel after the danger confirmation, the purchase kept', async () => {
     await page.getByTestId('workspace-nav-emoji').click();
     await page.getByTestId('emoji-section-panel').click();
     await card('1004').waitFor();
+    await page.evaluate(() => {
+      const spine = window.__quilloSpine;
+      spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale: 1.3 });
+    });
+    // Every card's action stays inside its card, beside the text.
+    const boxes = await page.locator('[data-testid="emoji-card"]').evaluateAll((cards) =>
+      cards.map((element) => {
+        const cardBox = element.getBoundingClientRect();
+        const action = element.querySelector('[data-testid="emoji-card-action"]').getBoundingClientRect();
+        const main = element.querySelector('[data-testid="emoji-card-open"]').getBoundingClientRect();
+        return action.right <= cardBox.right + 0.5 && action.left >= main.right - 0.5;
+      }),
+    );
+    assert.deepEqual(boxes, [true, true, true]);
+    await expectAccessible(page, 'emoji center, font scale 1.3');
+    await page.evaluate(() => window.__quilloSpine.applyUiSettingsToDom(window.__quilloSpine.loadUiSettings()));
     await card('1004').getByTestId('emoji-card-action').click();
     const dialog = page.getByTestId('workbench-dialog');
     assert.match(await dialog.textContent(), /仅从聊天表情面板移除「云朵小分队」，不会删除购买记录。/);
