@@ -6,9 +6,10 @@
 //   first stickers: the frame that shows the first 18 stickers' pictures
 //   all stickers:   the frame that shows all 400
 //   longest task:   the longest main-thread task (PerformanceObserver "longtask") until then
-// and a switch to another pack 150 ms into the large one: what the page asked for the
-// large pack afterwards (pictures it loaded, file cache commands it sent the shell) must
-// be nothing. The first run meets an empty file cache, the later ones a filled one.
+// and a switch to another pack 150 ms into a second large pack never opened before: what
+// the page asked for it afterwards (pictures it loaded, file cache commands it sent the
+// shell) must be nothing. The first run meets an empty file cache, the later ones a
+// filled one.
 // Options: --runs N (default 5).
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
 import { mkdtemp, rm } from 'node:fs/promises'
@@ -98,6 +99,7 @@ let ok = true
 try {
   await standin.reset()
   const big = await standin.emoji.addPack({ title: '四百连', stickerCount: STICKERS })
+  const unseen = await standin.emoji.addPack({ title: '又四百连', stickerCount: STICKERS })
   await shell.start({ home: join(home, 'shell') })
   await shell.ready
   okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
@@ -114,7 +116,9 @@ try {
     await page.locator('[data-testid="emoji-card"][data-pack-id="1001"] [data-testid="emoji-card-open"]').click()
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="emoji-sticker"]').length === 4)
     const result = await page.evaluate(selectAndWatch, [big.id, STICKERS, FIRST, 20_000])
-    if (result.shown < STICKERS) {
+    // A picture swapped for its cached copy reloads for a moment: the count at the end may
+    // dip, the time all showed is what counts.
+    if (Number.isNaN(result.allMs)) {
       console.log(`run ${run + 1}: only ${result.shown} of ${STICKERS} stickers shown`)
       ok = false
     }
@@ -122,7 +126,11 @@ try {
   }
   await page.locator('[data-testid="emoji-card"][data-pack-id="1001"] [data-testid="emoji-card-open"]').click()
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="emoji-sticker"]').length === 4)
-  const switched = await page.evaluate(switchAway, [big.id, '1002', SWITCH_AFTER_MS, QUIET_AFTER_SWITCH_MS])
+  const switched = await page.evaluate(switchAway, [unseen.id, '1002', SWITCH_AFTER_MS, QUIET_AFTER_SWITCH_MS])
+  if (switched.before === 0) {
+    console.log('the switch test saw nothing asked for the second pack before the switch either: it proves nothing')
+    ok = false
+  }
   if (switched.pictures + switched.asked > 0) ok = false
 
   const firstMs = median(results.map((r) => r.firstMs))

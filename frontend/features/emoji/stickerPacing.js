@@ -17,9 +17,10 @@ export const Pacing = Object.freeze({
 
 const timers = { schedule: (fn, ms) => setTimeout(fn, ms), cancel: (id) => clearTimeout(id) }
 
-// Reveals `total` stickers: the first slice at once, then one slice per step.
+// Reveals `total` stickers: the first slice at once, then one slice per step of the
+// clock, so a late timer (a busy page) catches up instead of falling behind.
 // onCount(n) hears each new count.
-export function createStickerReveal({ onCount, schedule = timers.schedule, cancel = timers.cancel, pacing = Pacing }) {
+export function createStickerReveal({ onCount, schedule = timers.schedule, cancel = timers.cancel, now = () => performance.now(), pacing = Pacing }) {
   let timer = null
   const stop = () => {
     if (timer !== null) cancel(timer)
@@ -27,12 +28,15 @@ export function createStickerReveal({ onCount, schedule = timers.schedule, cance
   }
   function start(total) {
     stop()
+    const startedAt = now()
     let shown = Math.min(pacing.firstStickers, total)
     onCount(shown)
     const step = () => {
       timer = null
-      if (shown >= total) return
-      shown = Math.min(shown + pacing.stepStickers, total)
+      const steps = Math.max(1, Math.floor((now() - startedAt) / pacing.stepMs))
+      const next = Math.min(total, Math.max(shown + pacing.stepStickers, pacing.firstStickers + steps * pacing.stepStickers))
+      if (next === shown) return
+      shown = next
       onCount(shown)
       if (shown < total) timer = schedule(step, pacing.stepMs)
     }

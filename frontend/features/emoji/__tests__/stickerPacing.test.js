@@ -54,7 +54,7 @@ describe('sticker reveal', () => {
     [0, [0], 0, 0],
   ])('reveals %i stickers 18 at first, then 18 every 48 ms', async (total, firstCounts, last, lastAtMs) => {
     const counts = []
-    const reveal = createStickerReveal({ onCount: (n) => counts.push(n) })
+    const reveal = createStickerReveal({ onCount: (n) => counts.push(n), now: () => Date.now() })
     reveal.start(total)
     await vi.advanceTimersByTimeAsync(48 * (firstCounts.length - 1))
     expect(counts).toEqual(firstCounts)
@@ -65,9 +65,19 @@ describe('sticker reveal', () => {
     expect(counts).toHaveLength(settled)
   })
 
+  it('catches up on the clock when its timer comes late', async () => {
+    const counts = []
+    // Every timer fires 100 ms after it was asked for 48.
+    const late = (fn) => setTimeout(fn, 100)
+    createStickerReveal({ onCount: (n) => counts.push(n), now: () => Date.now(), schedule: late }).start(400)
+    await vi.advanceTimersByTimeAsync(300)
+    // At 100, 200 and 300 ms: 18 + 18 per 48 ms elapsed.
+    expect(counts).toEqual([18, 54, 90, 126])
+  })
+
   it('stops where it is', async () => {
     const counts = []
-    const reveal = createStickerReveal({ onCount: (n) => counts.push(n) })
+    const reveal = createStickerReveal({ onCount: (n) => counts.push(n), now: () => Date.now() })
     reveal.start(100)
     await vi.advanceTimersByTimeAsync(48)
     reveal.stop()

@@ -5,7 +5,7 @@
  * reloading the lists) and the request to open a pack. Only the newest answer of a list
  * load or of a detail load is applied.
  */
-import { computed, ref, shallowRef } from 'vue'
+import { computed, ref, shallowReactive, shallowRef } from 'vue'
 import { formatBeanCents } from '../../../shared/format/money.js'
 import { createStickerResolver, createStickerReveal } from '../stickerPacing.js'
 
@@ -68,9 +68,9 @@ export function useEmojiCenter({ repository, fileCache, notify, confirm, schedul
   const selectedId = ref('')
   const detail = shallowRef({ loading: false, error: '', pack: null })
   const shownCount = ref(0)
-  // Cached addresses: stickers by "<pack>:<sticker>", covers by pack id (preview and
-  // original).
-  const stickerAddresses = shallowRef({})
+  // Cached addresses: stickers by "<pack>:<sticker>" (a reactive map, so that a tile
+  // reading its own key redraws alone), covers by pack id (preview and original).
+  const stickerAddresses = shallowReactive(new Map())
   const coverPreviews = shallowRef({})
   const coverOriginals = shallowRef({})
   const acting = ref('')
@@ -83,7 +83,7 @@ export function useEmojiCenter({ repository, fileCache, notify, confirm, schedul
   const reveal = createStickerReveal({ onCount: (n) => (shownCount.value = n), ...timing })
   const resolver = createStickerResolver({
     fileCache,
-    onAddress: (key, address) => (stickerAddresses.value = { ...stickerAddresses.value, [key]: address }),
+    onAddress: (key, address) => stickerAddresses.set(key, address),
     ...timing,
   })
 
@@ -118,10 +118,16 @@ export function useEmojiCenter({ repository, fileCache, notify, confirm, schedul
     return (selected && originals[pack.id]) || coverPreviews.value[pack.id] || ''
   }
 
+  // The tile's picture: the cached still, else (and while animated) the sticker itself.
   function stickerSrc(sticker, animated) {
     const packId = detail.value.pack?.id ?? ''
     if (animated || !cacheSupported()) return sticker.url
-    return stickerAddresses.value[stickerKey(packId, sticker)] ?? sticker.url
+    return stickerAddresses.get(stickerKey(packId, sticker)) ?? sticker.url
+  }
+
+  // A cached address that no longer loads: the sticker's own address from then on.
+  function dropStickerAddress(sticker) {
+    stickerAddresses.delete(stickerKey(detail.value.pack?.id ?? '', sticker))
   }
 
   async function load({ force = false } = {}) {
@@ -165,7 +171,7 @@ export function useEmojiCenter({ repository, fileCache, notify, confirm, schedul
     resolver.cancel()
     selectedId.value = id
     shownCount.value = 0
-    stickerAddresses.value = {}
+    stickerAddresses.clear()
     const listed = findPack(id)
     if (listed) resolveCover(listed, true)
     detail.value = { loading: true, error: '', pack: null }
@@ -257,6 +263,7 @@ export function useEmojiCenter({ repository, fileCache, notify, confirm, schedul
     acting,
     coverOf,
     stickerSrc,
+    dropStickerAddress,
     load,
     switchSection,
     select,
