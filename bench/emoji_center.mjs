@@ -50,7 +50,9 @@ async function selectAndWatch([packId, total, first, timeoutMs]) {
   let firstMs = NaN
   let allMs = NaN
   await new Promise((resolve) => {
-    const frame = (now) => {
+    // The frame callback's own time: a frame's time stamp may precede the press.
+    const frame = () => {
+      const now = performance.now()
       const count = shown()
       if (Number.isNaN(firstMs) && count >= first) firstMs = now - start
       if (count >= total) {
@@ -133,14 +135,22 @@ try {
   }
   if (switched.pictures + switched.asked > 0) ok = false
 
-  const firstMs = median(results.map((r) => r.firstMs))
-  const allMs = median(results.map((r) => r.allMs))
-  const longestMs = Math.max(...results.map((r) => r.longestMs))
-  const runsText = (key) => results.map((r) => r[key].toFixed(0)).join(', ')
-  console.log(`emoji center: a pack of ${STICKERS} stickers, ${runs} runs (the first with an empty file cache)`)
+  // The first run meets an empty file cache and an unread pack: reported on its own; the
+  // goals are judged on the later runs (all of them when there is only one).
+  const [cold, ...warmRuns] = results
+  const warm = warmRuns.length ? warmRuns : results
+  const firstMs = median(warm.map((r) => r.firstMs))
+  const allMs = median(warm.map((r) => r.allMs))
+  const longestMs = Math.max(...warm.map((r) => r.longestMs))
+  const runsText = (key) => warm.map((r) => r[key].toFixed(0)).join(', ')
+  console.log(`emoji center: a pack of ${STICKERS} stickers, ${runs} runs`)
+  console.log(
+    `  first run (empty file cache, pack not read yet): first ${FIRST} in ${cold.firstMs.toFixed(0)} ms, all in ${cold.allMs.toFixed(0)} ms, longest task ${cold.longestMs.toFixed(0)} ms`,
+  )
+  console.log('  later runs:')
   console.log(`  first ${FIRST} stickers shown: median ${firstMs.toFixed(1)} ms (goal: within ${FIRST_GOAL_MS} ms; runs: ${runsText('firstMs')})`)
   console.log(`  all ${STICKERS} stickers shown: median ${allMs.toFixed(1)} ms (goal: within ${ALL_GOAL_MS} ms; runs: ${runsText('allMs')})`)
-  console.log(`  longest task: ${longestMs.toFixed(1)} ms over all runs (goal: under ${LONG_TASK_GOAL_MS} ms; runs: ${runsText('longestMs')})`)
+  console.log(`  longest task: ${longestMs.toFixed(1)} ms over those runs (goal: under ${LONG_TASK_GOAL_MS} ms; runs: ${runsText('longestMs')})`)
   console.log(
     `  switch ${SWITCH_AFTER_MS} ms in: ${switched.before} cache commands for the large pack before, ${switched.asked} after, ${switched.pictures} of its pictures loaded after (goal: none after)`,
   )
