@@ -33,12 +33,21 @@ async function showEmojiCenter(_name, { timeFactor = 1 } = {}) {
   raisePageEvent(OPEN_EMOJI_PACK_EVENT, { packId: PACK_ID })
   const stickers = () => [...document.querySelectorAll('[data-testid="emoji-sticker"] img')]
   const covers = () => [...document.querySelectorAll('[data-testid="emoji-card"] .emoji-cover img')]
-  // Shown, every sticker from the cache, and nothing left downloading.
+  // Shown, every sticker from the cache, every card's cover looked up, and nothing left
+  // downloading.
   await until(() => {
     const total = Number(document.querySelector('[data-testid="emoji-stickers"]')?.dataset.stickerTotal ?? -1)
     const shown = stickers()
+    const cards = document.querySelectorAll('[data-testid="emoji-card"]').length
     const pending = desktopEmojiFileCache.pending
-    return total > 0 && shown.length === total && shown.every(local) && pending.running + pending.queued + pending.downloads === 0
+    return (
+      total > 0 &&
+      shown.length === total &&
+      shown.every(local) &&
+      cards > 0 &&
+      covers().length === cards &&
+      pending.running + pending.queued + pending.downloads === 0
+    )
   }, WAIT_MS * stretch)
   const state = {
     supported: desktopEmojiFileCache.isSupported(),
