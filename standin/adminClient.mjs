@@ -80,6 +80,8 @@ export function createAdminClient(origin) {
     emoji: {
       holdings: (username) => call('GET', `emoji?${new URLSearchParams({ username })}`),
       grant: (username, packId) => call('POST', 'emoji/grant', { username, packId }),
+      // { title, priceCents?, stickerCount } -> { id, stickerCount }
+      addPack: (pack) => call('POST', 'emoji/packs', pack),
     },
     // Bean balances in cents, and reviewed orders whose buyer may send their provider a gift.
     gifts: {

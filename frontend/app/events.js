@@ -151,6 +151,9 @@ export const OPEN_GLOBAL_SEARCH_EVENT = 'zq:open-global-search'
 // { item }: open the mini programs section on that item.
 export const OPEN_MINI_PROGRAM_EVENT = 'zq:open-mini-program'
 
+// { packId }: open the emoji center's store on that pack (a store sticker's "添加表情").
+export const OPEN_EMOJI_PACK_EVENT = 'zq:open-emoji-pack'
+
 // Bus event, { enabled }: the main window's youth-mode status changed; popups, which
 // run no youth-mode service, follow it.
 export const MINOR_MODE_STATUS_EVENT = 'zq:minor-mode-status'

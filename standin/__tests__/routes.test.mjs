@@ -763,6 +763,10 @@ const MALFORMED = {
     send: 'json',
     cases: [['pack id not a number', { username: 'demo', packId: 'x' }, '参数 packId 无效']],
   },
+  'POST /__admin/emoji/packs': {
+    send: 'json',
+    cases: [['too many stickers', { title: '大', stickerCount: 2001 }, '参数 stickerCount 无效']],
+  },
   'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
   'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
   'POST /app/gift/send': {

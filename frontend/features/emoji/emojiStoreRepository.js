@@ -6,6 +6,7 @@ import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { StorageKeys, storage as appStorage } from '../../app/storage.js'
+import { createRequestIdKeeper, newRequestId } from '../../session/requestIds.js'
 import { mapPack, mapPackDetail, mapSticker, mapTab, objectItems, stickerToWire } from './emojiRecords.js'
 
 const HOUR_MS = 60 * 60 * 1000
@@ -50,7 +51,21 @@ const packSpec = (packId) => ({
   ttlMs: PACK_STICKERS_TTL_MS,
 })
 
-export function createEmojiStoreRepository({ api = http, storage = appStorage, now = () => Date.now() } = {}) {
+// A purchase that got no answer, or an HTTP failure, may still have been paid: its request
+// id is kept for the next try. The service's own refusals come as envelopes.
+function purchaseError(error) {
+  const status = error?.response?.status
+  const unknown = !(error instanceof StaffWorkbenchError) && (!Number.isInteger(status) || status >= 500)
+  const converted = toWorkbenchError(error, EmojiFallback.purchase)
+  return unknown ? Object.assign(converted, { outcomeUnknown: true }) : converted
+}
+
+export function createEmojiStoreRepository({
+  api = http,
+  storage = appStorage,
+  now = () => Date.now(),
+  requestIds = createRequestIdKeeper(() => newRequestId('emoji')),
+} = {}) {
   const lists = { tabs: null, favorites: null, storePacks: null, myPacks: null, myPanelPacks: null }
   const packStickers = new Map()
   const packDetails = new Map()
@@ -201,9 +216,18 @@ export function createEmojiStoreRepository({ api = http, storage = appStorage, n
       return asset
     },
 
+    // Paid once per request id: a retry after an unknown outcome sends the same id.
     async purchasePack(packId) {
       const id = requirePackId(packId)
-      await call(EmojiFallback.purchase, () => api.post(`${apiSubPath(ApiPath.appEmojiPurchasePack, id)}/purchase`))
+      await requestIds.run(id, async (requestId) => {
+        let answer
+        try {
+          answer = await api.post(`${apiSubPath(ApiPath.appEmojiPurchasePack, id)}/purchase`, { requestId })
+        } catch (error) {
+          throw purchaseError(error)
+        }
+        decodeData(answer.data, EmojiFallback.purchase)
+      })
       clearTabs()
       clearMyPacks()
       clearPackStickers(id)

@@ -19,8 +19,21 @@ const grantBody = {
   additionalProperties: false,
 }
 
+const packBody = {
+  type: 'object',
+  required: ['title', 'stickerCount'],
+  properties: {
+    title: { type: 'string', minLength: 1, maxLength: 30 },
+    priceCents: { type: 'integer', minimum: 0, maximum: 1_000_000 },
+    stickerCount: { type: 'integer', minimum: 1, maximum: 2000 },
+  },
+  additionalProperties: false,
+}
+
 // GET /__admin/emoji?username=: what the account holds ({ favorites, owned, panel,
-// purchases }); POST /__admin/emoji/grant { username, packId }: the account owns the pack.
+// purchases }); POST /__admin/emoji/grant { username, packId }: the account owns the pack;
+// POST /__admin/emoji/packs { title, priceCents?, stickerCount }: a new pack in the store
+// (the benchmarks' large packs), answered with its id.
 export default async function emojiAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const accountOf = (username) => state.accounts.list().find((entry) => entry.username === username) ?? null
@@ -38,5 +51,10 @@ export default async function emojiAdminRoutes(app, { state }) {
     const holder = state.emoji.of(account.id)
     if (!holder.owned.includes(request.body.packId)) holder.owned.push(request.body.packId)
     return ok(state.emoji.snapshot(account.id))
+  })
+
+  app.post('/emoji/packs', { schema: { body: packBody } }, async (request) => {
+    const pack = state.emoji.catalogue.addPack({ priceCents: 0, ...request.body })
+    return ok({ id: pack.id, stickerCount: pack.stickers.length })
   })
 }

@@ -1,7 +1,9 @@
 // Custom emoji: the panel's tabs, favorites, the store's packs and their stickers, buying
 // a pack and choosing the packs of the panel, and the sticker images themselves. Every
-// /app route acts on the token's own account. The admin API reads what an account holds
-// and grants packs.
+// /app route acts on the token's own account. A paid pack is paid from the bean balance
+// once per request id: the same id again answers the first result without a second
+// debit; a free pack is taken without one. The admin API reads what an account holds,
+// grants packs and adds large ones.
 import { fail, ok } from '../../envelope.mjs'
 import { FAVORITES_LIMIT, emojiImage } from './state.mjs'
 
@@ -20,7 +22,15 @@ const fileParams = {
   properties: { name: { type: 'string', pattern: '^[a-z0-9]{1,40}\\.png$' } },
 }
 
+// A paid pack names its request id; a free one may leave it out.
+const purchaseBody = {
+  type: 'object',
+  properties: { requestId: { type: 'string', minLength: 1, maxLength: 64, pattern: '^[A-Za-z0-9_.:-]+$' } },
+  additionalProperties: false,
+}
+
 export const PACK_MISSING = '表情包不存在'
+export const SHORT_OF_BEANS = '金豆余额不足，请先充值'
 const NOT_OWNED = '请先获取该表情包'
 
 export default async function emojiRoutes(app, { state, origin }) {
@@ -129,19 +139,26 @@ export default async function emojiRoutes(app, { state, origin }) {
 
   app.post(
     '/app/emoji/store/packs/:id/purchase',
-    route('emoji.purchase', { params: idParams }),
+    route('emoji.purchase', { params: idParams, body: purchaseBody }),
     own(async (request, holder) => {
       const pack = catalogue.pack(request.params.id)
       if (!pack) return fail(404, PACK_MISSING)
+      const requestId = request.body?.requestId ?? ''
+      const earlier = requestId ? holder.answers.get(requestId) : null
+      if (earlier) return earlier.packId === pack.id ? ok(null, earlier.message) : fail(409, '该请求编号已用于另一个表情包')
       if (holder.owned.includes(pack.id)) return fail(409, '已拥有该表情包')
+      if (pack.priceCents > 0) {
+        if (!requestId) return fail(400, '缺少请求编号')
+        const account = state.user(request.headers.authorization)
+        const paid = state.wallet.post(account, { changeCents: -pack.priceCents, bizType: 'emoji_purchase', bizId: pack.id, remark: `购买表情包「${pack.title}」` })
+        if (!paid) return fail(500, SHORT_OF_BEANS)
+      }
       holder.owned.push(pack.id)
       if (!holder.panel.includes(pack.id)) holder.panel.push(pack.id)
-      holder.purchases.push({
-        packId: pack.id,
-        priceCents: pack.priceCents,
-        at: state.now(),
-      })
-      return ok(null, pack.priceCents > 0 ? '购买成功' : '领取成功')
+      if (pack.priceCents > 0) holder.purchases.push({ packId: pack.id, priceCents: pack.priceCents, requestId, at: state.now() })
+      const message = pack.priceCents > 0 ? '购买成功' : '领取成功'
+      if (requestId) holder.answers.set(requestId, { packId: pack.id, message })
+      return ok(null, message)
     }),
   )
 

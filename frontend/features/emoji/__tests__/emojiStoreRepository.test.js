@@ -134,6 +134,32 @@ describe('emoji store repository', () => {
     expect(api.calls.filter((call) => call === 'GET /app/emoji/store/packs/p1')).toHaveLength(2)
   })
 
+  it('keeps a purchase request id across a lost answer and takes a new one after an answer', async () => {
+    const sent = []
+    const outcomes = [
+      Object.assign(new Error('Network Error'), { response: undefined }),
+      Object.assign(new Error('Request failed'), { response: { status: 502, data: '' } }),
+      { code: 200, data: null },
+      { code: 500, msg: '金豆余额不足，请先充值', data: null },
+    ]
+    const { repository } = setup({
+      'POST /app/emoji/store/packs/p1/purchase': (body) => {
+        sent.push(body.requestId)
+        const next = outcomes.shift()
+        if (next instanceof Error) throw next
+        return next
+      },
+    })
+    await expect(repository.purchasePack('p1')).rejects.toMatchObject({ message: '购买表情包失败', outcomeUnknown: true })
+    await expect(repository.purchasePack('p1')).rejects.toMatchObject({ outcomeUnknown: true })
+    await repository.purchasePack('p1')
+    await expect(repository.purchasePack('p1')).rejects.toThrow('金豆余额不足，请先充值')
+    // The first three carried one id; the answered one freed it.
+    expect(new Set(sent.slice(0, 3)).size).toBe(1)
+    expect(sent[3]).not.toBe(sent[0])
+    expect(sent[0]).toMatch(/^emoji\d+[0-9a-f]{8}$/)
+  })
+
   it('sends the favorite source and reloads favorites after a change', async () => {
     let source = null
     const { repository, api } = setup({

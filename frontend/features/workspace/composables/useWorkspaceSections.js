@@ -110,6 +110,12 @@ export function useWorkspaceSections({
     show(Section.miniPrograms, { item: detail?.item ?? null, token: now() })
   }
 
+  // The emoji center on a pack of its store.
+  function openEmojiPack(detail) {
+    const packId = String(detail?.packId ?? '').trim()
+    if (packId) show(Section.emoji, { packId, token: now() })
+  }
+
   // A community pane view ({ kind: "feed" | "mine" | "clips" | "user", ... }).
   function openCommunity(detail) {
     const view = detail && typeof detail === 'object' && typeof detail.kind === 'string' ? detail : { kind: 'feed' }
@@ -196,6 +202,7 @@ export function useWorkspaceSections({
     openHrWorkbench,
     openProviderDesk,
     openMiniProgram,
+    openEmojiPack,
     openCommunity,
     openCommunityUserProfile,
     openSearch,
