@@ -124,10 +124,11 @@ export function createAdminClient(origin) {
       favorites: (username) => call('GET', `star-show/favorites?${new URLSearchParams({ username })}`),
     },
     // The listed mini programs replaced (a web entry's `page` names a stand-in page under
-    // /mini/pages/), and how often the weather widget was asked.
+    // /mini/pages/), and how often the weather widget and each page were asked for
+    // ({ weather, pages: { name: count } }).
     miniPrograms: {
       setList: (entries) => call('POST', 'mini-programs/list', { entries }),
-      weatherRequests: () => call('GET', 'mini-programs/weather-requests'),
+      requests: () => call('GET', 'mini-programs/requests'),
     },
     // The provider store: providers seeded in bulk ([entry with an optional username of
     // the account behind it], and `generate` more without one; answers { publicUserIds }),

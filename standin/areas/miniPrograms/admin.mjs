@@ -1,6 +1,6 @@
 // The mini-program admin calls, under /__admin/mini-programs (loopback only): the listed
 // entries replaced (a web entry's `page` names a stand-in page), and how often the weather
-// widget was asked.
+// widget and each page were asked for.
 import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from './routes.mjs'
@@ -32,5 +32,5 @@ export default async function miniProgramAdminRoutes(app, { state }) {
     return ok(null)
   })
 
-  app.get('/weather-requests', { schema: { querystring: object({}) } }, async () => ok(state.miniPrograms.weatherRequests()))
+  app.get('/requests', { schema: { querystring: object({}) } }, async () => ok(state.miniPrograms.requests()))
 }

@@ -32,12 +32,13 @@ async function callShell() {
 function leaveTop() {
   try {
     window.top.location.href = location.origin + '/mini/pages/escaped'
-    show('top', 'navigated')
+    show('top', 'attempted')
   } catch {
     show('top', 'blocked')
   }
 }
-callShell().finally(leaveTop)
+const report = () => ({ shell: document.getElementById('shell').dataset.state, top: document.getElementById('top').dataset.state })
+callShell().finally(leaveTop).finally(() => window.parent.postMessage({ miniProgramProbe: report() }, '*'))
 `
 
 function programPage(name, title) {
@@ -60,6 +61,7 @@ export default async function miniProgramRoutes(app, { state, origin }) {
   })
 
   app.get('/mini/pages/:name', route('miniPrograms.page', { params: object({ name: { type: 'string', pattern: PAGE_NAME.source } }, ['name']), querystring: pageQuery }), async (request, reply) => {
+    store.countPage(request.params.name)
     const listed = store.list().find((entry) => entry.page?.split('?')[0] === request.params.name)
     reply
       .header('Content-Security-Policy', "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'")

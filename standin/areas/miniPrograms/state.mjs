@@ -24,17 +24,20 @@ export const PAGE_NAME = /^[a-z][a-z0-9-]{0,31}$/
 
 export function createMiniProgramStore() {
   let programs = [...SEED_PROGRAMS]
-  let weatherRequests = 0
+  let weather = 0
+  const pages = new Map() // page name -> requests
   return {
     list: () => programs,
     replace(entries) {
       programs = entries.map((entry) => ({ ...entry }))
     },
-    countWeather: () => ++weatherRequests,
-    weatherRequests: () => weatherRequests,
+    countWeather: () => ++weather,
+    countPage: (name) => pages.set(name, (pages.get(name) ?? 0) + 1),
+    requests: () => ({ weather, pages: Object.fromEntries(pages) }),
     clear() {
       programs = [...SEED_PROGRAMS]
-      weatherRequests = 0
+      weather = 0
+      pages.clear()
     },
   }
 }

@@ -72,7 +72,12 @@ describe('MiniProgramPane', () => {
     $('mini-program-open').click()
     expect(events).toEqual([['open-tab', 'favorites']])
     expect(toast.state.items.map((item) => item.message)).toEqual(['该内置小程序暂未支持'])
-    expect(authorizationStore.listMiniPrograms().map((record) => record.host).sort()).toEqual(['mini.example', 'miniapp.favorites', 'miniapp.weather'])
+    expect(
+      authorizationStore
+        .listMiniPrograms()
+        .map((record) => record.host)
+        .sort(),
+    ).toEqual(['mini.example', 'miniapp.favorites', 'miniapp.weather'])
   })
 
   it('selects a requested listed entry and refuses one the server does not list', async () => {

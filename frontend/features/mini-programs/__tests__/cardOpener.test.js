@@ -60,7 +60,9 @@ describe('card press', () => {
     await list.refresh()
     await open({ title: '赛程', entryType: 'web', url: 'https://mini.example/cal/', icon: 'https://evil.example/x.png' })
     expect(calls).toHaveLength(2)
-    expect(raised).toEqual([['zq:open-mini-program', expect.objectContaining({ id: '1', url: 'https://mini.example/cal', icon: 'https://mini.example/i.png' })]])
+    expect(raised).toEqual([
+      ['zq:open-mini-program', expect.objectContaining({ id: '1', url: 'https://mini.example/cal', icon: 'https://mini.example/i.png' })],
+    ])
   })
 
   it.each([

@@ -36,7 +36,12 @@ describe('shown mini programs', () => {
 
   it('admits loopback pages in local builds, never the app origin, and sorts by sort', () => {
     const list = shownPrograms(
-      [web({ title: 'b', sort: 3, url: 'http://127.0.0.1:18080/mini/pages/b' }), 'junk', app({ sort: 1 }), web({ title: 'self', url: 'http://app.localhost/x' })],
+      [
+        web({ title: 'b', sort: 3, url: 'http://127.0.0.1:18080/mini/pages/b' }),
+        'junk',
+        app({ sort: 1 }),
+        web({ title: 'self', url: 'http://app.localhost/x' }),
+      ],
       LOCAL,
     )
     expect(list.map((entry) => [entry.title, entry.host])).toEqual([

@@ -10,13 +10,45 @@ const answer = {
   results: [
     {
       UIType: 'main',
-      data: [{ location: '上海', text: '多云', code: { now: '4' }, temperature: 28, today: { low: '24', high: '31°' }, sun: { rise: '05:12' }, alarms: [{ title: '高温' }, 'x'] }],
+      data: [
+        {
+          location: '上海',
+          text: '多云',
+          code: { now: '4' },
+          temperature: 28,
+          today: { low: '24', high: '31°' },
+          sun: { rise: '05:12' },
+          alarms: [{ title: '高温' }, 'x'],
+        },
+      ],
     },
-    { UIType: 'chart', data: [{ xAxis: '周一', yAxis: [{ data: '30' }, { data: '22' }], content: [[{ type: 'text', text: '晴' }], [{ type: 'icon', code: '0' }, { type: 'icon', code: '9' }]] }, 'junk'] },
+    {
+      UIType: 'chart',
+      data: [
+        {
+          xAxis: '周一',
+          yAxis: [{ data: '30' }, { data: '22' }],
+          content: [
+            [{ type: 'text', text: '晴' }],
+            [
+              { type: 'icon', code: '0' },
+              { type: 'icon', code: '9' },
+            ],
+          ],
+        },
+        'junk',
+      ],
+    },
     {
       UIType: 'carousel',
       data: [
-        { header: '紫 外 线', content: [{ type: 'icon', code: '1' }, { type: 'text', text: '强', suffix: '级' }] },
+        {
+          header: '紫 外 线',
+          content: [
+            { type: 'icon', code: '1' },
+            { type: 'text', text: '强', suffix: '级' },
+          ],
+        },
         { header: '穿衣', content: ['短袖'] },
         { header: '洗车指数', content: [{ type: 'icon', code: '2' }] },
         { header: '空气质量', content: ['良'] },
