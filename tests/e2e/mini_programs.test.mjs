@@ -49,7 +49,7 @@ describe('mini programs in Chromium against the stand-in', { timeout: scaled(240
     // The listed page's address with a slash more; its own icon is no listed icon.
     await send({
       title: '赛事日历',
-      icon: `${ORIGIN}/mini/pages/icon`,
+      icon: `${ORIGIN}/media/photo-480x300.jpg`,
       description: '点我看赛程',
       entryType: 'web',
       url: `${ORIGIN}/mini/pages/calendar/?view=week`,
@@ -86,6 +86,8 @@ describe('mini programs in Chromium against the stand-in', { timeout: scaled(240
     // a launch ticket, no title, no id or no address stay out.
     assert.equal((await page.getByTestId('mini-program-count').textContent()).trim(), '共 5 个');
 
+    // The listed entry has no icon: its initial shows, not the card's picture.
+    assert.equal(await page.getByTestId('mini-program-detail').locator('img').count(), 0);
     const frameElement = page.getByTestId('mini-program-frame');
     assert.equal(await frameElement.getAttribute('src'), `${ORIGIN}/mini/pages/calendar?view=week`);
     const frame = page.frameLocator('[data-testid="mini-program-frame"]');

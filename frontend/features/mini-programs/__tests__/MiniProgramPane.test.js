@@ -84,9 +84,14 @@ describe('MiniProgramPane', () => {
     const { state } = mount(MiniProgramPane, { request: { item: server.list[3], token: 1 } })
     await settle()
     expect($('mini-program-title').textContent).toBe('签到')
-    state.request = { item: { title: '赛程', entryType: 'web', url: 'https://evil.example/cal' }, token: 2 }
+    state.request = null
     await settle()
-    expect($('mini-program-title').textContent).toBe('签到')
+    state.request = { item: server.list[1], token: 3 }
+    await settle()
+    expect($('mini-program-title').textContent).toBe('天气')
+    state.request = { item: { title: '赛程', entryType: 'web', url: 'https://evil.example/cal' }, token: 4 }
+    await settle()
+    expect($('mini-program-title').textContent).toBe('天气')
     expect(toast.state.items.map((item) => item.message)).toEqual(['该小程序已下架'])
   })
 
