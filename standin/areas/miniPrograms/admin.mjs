@@ -8,7 +8,7 @@ import { object } from './routes.mjs'
 const entry = {
   type: 'object',
   properties: {
-    id: { type: ['integer', 'string'] },
+    id: { anyOf: [{ type: 'integer' }, { type: 'string', maxLength: 64 }] },
     title: { type: 'string', maxLength: 64 },
     icon: { type: 'string', maxLength: 2048 },
     description: { type: 'string', maxLength: 200 },
@@ -18,7 +18,7 @@ const entry = {
     host: { type: 'string', maxLength: 256 },
     appId: { type: 'string', maxLength: 64 },
     sort: { type: 'integer' },
-    requiresLaunchTicket: { type: ['boolean', 'integer', 'string'] },
+    requiresLaunchTicket: { anyOf: [{ type: 'boolean' }, { type: 'integer' }, { type: 'string', maxLength: 16 }] },
     authMode: { type: 'string', maxLength: 32 },
   },
   additionalProperties: false,
