@@ -122,7 +122,11 @@ describe('mini programs in Chromium against the stand-in', { timeout: scaled(240
 
   it('shows the weather of the built-in program', async () => {
     await page.getByTestId('workspace-nav-mini-programs').click();
-    await page.getByTestId('mini-program-item-101').click();
+    // From the keyboard: the arrows move along the list, Enter opens.
+    await page.getByTestId('mini-program-item-102').focus();
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset.testid), 'mini-program-item-101');
+    await page.keyboard.press('Enter');
     await page.getByTestId('weather-hero').waitFor({ timeout: scaled(15_000) });
     assert.equal((await page.getByTestId('weather-location').textContent()).trim(), '上海');
     assert.equal((await page.getByTestId('weather-temperature').textContent()).trim(), '28°');
@@ -134,5 +138,18 @@ describe('mini programs in Chromium against the stand-in', { timeout: scaled(240
     await expectAccessible(page, 'weather');
     await readyForPicture(page, '[data-testid="mini-program-pane"]');
     await screenshotThemes(page, 'mini-program-weather');
+
+    // At 1.3 times the font size nothing spills sideways.
+    await page.evaluate(() => {
+      const spine = window.__quilloSpine;
+      spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale: 1.3 });
+    });
+    const spills = await page.evaluate(() =>
+      [...document.querySelectorAll('[data-testid="mini-program-pane"], [data-testid="mini-program-pane"] .mini-list, [data-testid="weather-panel"]')]
+        .filter((element) => element.scrollWidth > element.clientWidth + 1)
+        .map((element) => element.className),
+    );
+    assert.deepEqual(spills, []);
+    await page.evaluate(() => window.__quilloSpine.applyUiSettingsToDom(window.__quilloSpine.loadUiSettings()));
   });
 });
