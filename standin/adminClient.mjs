@@ -125,6 +125,13 @@ export function createAdminClient(origin) {
       queue: (username, ids) => call('POST', 'star-show/queue', { username, ids }),
       favorites: (username) => call('GET', `star-show/favorites?${new URLSearchParams({ username })}`),
     },
+    // The listed mini programs replaced (a web entry's `page` names a stand-in page under
+    // /mini/pages/), and how often the weather widget and each page were asked for
+    // ({ weather, pages: { name: count } }).
+    miniPrograms: {
+      setList: (entries) => call('POST', 'mini-programs/list', { entries }),
+      requests: () => call('GET', 'mini-programs/requests'),
+    },
     // The provider store: providers seeded in bulk ([entry with an optional username of
     // the account behind it], and `generate` more without one; answers { publicUserIds }),
     // the order policy, and the public ids an account has favourited, newest first.

@@ -40,8 +40,8 @@ export function readRuntimeConfig(path) {
   return JSON.parse(readFileSync(path, 'utf8').replace(/^\uFEFF/, ''))
 }
 
-// A runtime configuration whose loopback lines (API and chat socket) use `port`; other
-// lines stay as they are.
+// A runtime configuration whose loopback lines (API, chat socket, weather widget) use
+// `port`; other lines stay as they are.
 export function withLoopbackPort(config, port) {
   const moved = (address) => {
     let url
@@ -58,6 +58,7 @@ export function withLoopbackPort(config, port) {
     ...config,
     ...(Array.isArray(config.baseUrls) ? { baseUrls: config.baseUrls.map(moved) } : {}),
     ...(typeof config.imSocketUrl === 'string' ? { imSocketUrl: moved(config.imSocketUrl) } : {}),
+    ...Object.fromEntries(['weatherBaseUrl', 'weatherIconBaseUrl'].filter((name) => typeof config[name] === 'string').map((name) => [name, moved(config[name])])),
   }
 }
 

@@ -29,6 +29,7 @@ import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 import { createStarShowStore } from './areas/starShow/state.mjs'
 import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
+import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -65,6 +66,7 @@ export function createState(settings) {
   const premiumIds = createPremiumIdStore({ now })
   const starShow = createStarShowStore({ now })
   const providers = createProviderStore({ now })
+  const miniPrograms = createMiniProgramStore()
   const workspace = createWorkspaceStore()
   const youth = createYouthStore({ now })
   // chat user id -> service types of a provider (the chips of the conversation list)
@@ -135,6 +137,7 @@ export function createState(settings) {
     wallet.clear()
     premiumIds.clear()
     starShow.clear()
+    miniPrograms.clear()
     providers.clear()
     gifts.clear()
     workspace.clear()
@@ -191,6 +194,7 @@ export function createState(settings) {
     wallet,
     premiumIds,
     starShow,
+    miniPrograms,
     providers,
     serviceOrders,
     workspace,

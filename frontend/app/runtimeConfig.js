@@ -1,6 +1,6 @@
 /*
  * The deployment settings (API lines, probe path, client ids, the server's public
- * key, the chat service's socket). The shell hands them over scrambled; each window loads them once.
+ * key, the chat service's socket, the weather widget's service, icons and id). The shell hands them over scrambled; each window loads them once.
  */
 import { isDesktopShell } from './bridge/index.js'
 import { detectRuntimePlatform, runtimePlatform } from './platform.js'
@@ -44,8 +44,14 @@ export function emptyRuntimeConfig() {
     macosClientId: '',
     rsaPublicKeyBase64: '',
     imSocketUrl: '',
+    weatherBaseUrl: '',
+    weatherIconBaseUrl: '',
+    weatherWidgetId: '',
   }
 }
+
+// Only an http(s) address is a web service's; the trailing slash goes.
+const webAddress = (value) => (/^https?:\/\/[^/\s]+/i.test(text(value)) ? text(value).replace(/\/+$/, '') : '')
 
 // Only a ws: or wss: address is a chat socket; anything else is none.
 function socketUrl(value) {
@@ -63,6 +69,9 @@ export function normalizeRuntimeConfig(source) {
     macosClientId: text(raw.macosClientId),
     rsaPublicKeyBase64: text(raw.rsaPublicKeyBase64),
     imSocketUrl: socketUrl(raw.imSocketUrl),
+    weatherBaseUrl: webAddress(raw.weatherBaseUrl),
+    weatherIconBaseUrl: webAddress(raw.weatherIconBaseUrl),
+    weatherWidgetId: text(raw.weatherWidgetId),
   }
 }
 
@@ -151,5 +160,14 @@ export const AppConfig = Object.freeze({
   },
   get imSocketUrl() {
     return runtimeSecretConfig.config.imSocketUrl
+  },
+  get weatherBaseUrl() {
+    return runtimeSecretConfig.config.weatherBaseUrl
+  },
+  get weatherIconBaseUrl() {
+    return runtimeSecretConfig.config.weatherIconBaseUrl
+  },
+  get weatherWidgetId() {
+    return runtimeSecretConfig.config.weatherWidgetId
   },
 })

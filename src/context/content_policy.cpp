@@ -52,7 +52,7 @@ std::string_view loopback_sources_of(std::string_view directive) {
   if (start == std::string_view::npos) return {};
   directive.remove_prefix(start);
   const std::string_view name = directive.substr(0, directive.find_first_of(" \t\r\n"));
-  if (name == "img-src" || name == "media-src") return kLoopbackFetch;
+  if (name == "img-src" || name == "media-src" || name == "frame-src") return kLoopbackFetch;
   if (name == "connect-src") return kLoopbackConnect;
   return {};
 }

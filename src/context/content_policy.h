@@ -24,7 +24,8 @@ LoopbackSources loopback_sources_for(std::string_view runtime_config_json);
 // The compiled-in runtime configuration's choice.
 LoopbackSources build_loopback_sources();
 
-// `policy` with the loopback sources added to img-src, media-src and connect-src.
+// `policy` with the loopback sources added to img-src, media-src, frame-src (the
+// mini programs' pages) and connect-src.
 std::string admit_loopback(std::string_view policy);
 
 // The page with its policy meta widened when admitted; unchanged when refused or

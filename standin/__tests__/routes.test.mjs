@@ -1064,6 +1064,12 @@ const MALFORMED = {
   'POST /__admin/community/restrict': { send: 'json', cases: [['unknown code', { username: 'demo', items: [{ code: 'LOGIN' }] }, '参数 items[0].code 无效']] },
   'GET /__admin/community/moment': { send: 'path', cases: [['missing id', '/__admin/community/moment', '缺少参数 id']] },
   'POST /__admin/community/reset': { send: 'json', cases: [['extra member', { all: true }, '不支持的参数 all']] },
+  'GET /app/miniProgram/list': { send: 'path', cases: [['extra query', '/app/miniProgram/list?force=1', '不支持的参数 force']] },
+  'GET /mini/pages/:name': { send: 'path', cases: [['name in capitals', '/mini/pages/Guide', '参数 name 无效']] },
+  'GET /api/weather/:widgetId': { send: 'path', cases: [['another unit', '/api/weather/x?unit=f&language=zh-Hans&detected=zh-cn', '参数 unit 无效']] },
+  'GET /widget2/assets/img/chameleon/56/:file': { send: 'path', cases: [['not an svg', '/widget2/assets/img/chameleon/56/a.png', '参数 file 无效']] },
+  'POST /__admin/mini-programs/list': { send: 'json', cases: [['title not text', { entries: [{ title: 1 }] }, '参数 entries[0].title 应为 string']] },
+  'GET /__admin/mini-programs/requests': { send: 'path', cases: [['extra query', '/__admin/mini-programs/requests?x=1', '不支持的参数 x']] },
 }
 
 // Routes that read neither a body nor a query nor a path parameter.

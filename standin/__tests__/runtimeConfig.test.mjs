@@ -17,6 +17,8 @@ const TEMPLATE = {
   baseUrlProbePath: '/health',
   rsaPublicKeyBase64: '',
   imSocketUrl: 'ws://127.0.0.1:18080/im/socket',
+  weatherBaseUrl: 'http://127.0.0.1:18080',
+  weatherIconBaseUrl: 'https://icons.quillo.example',
 }
 
 describe('the local runtime configuration', () => {
@@ -47,8 +49,8 @@ describe('the local runtime configuration', () => {
     ]) {
       const written = await prepare(port)
       assert.deepEqual(
-        [written.baseUrls, written.imSocketUrl],
-        [[`http://127.0.0.1:${line}`, 'https://api.quillo.example'], `ws://127.0.0.1:${line}/im/socket`],
+        [written.baseUrls, written.imSocketUrl, written.weatherBaseUrl, written.weatherIconBaseUrl],
+        [[`http://127.0.0.1:${line}`, 'https://api.quillo.example'], `ws://127.0.0.1:${line}/im/socket`, `http://127.0.0.1:${line}`, 'https://icons.quillo.example'],
         `QUILLO_STANDIN_PORT=${port}`,
       )
       assert.match(written.rsaPublicKeyBase64, /^[A-Za-z0-9+/]{200,}={0,2}$/)

@@ -51,6 +51,8 @@ import marketAdminRoutes from './market/admin.mjs'
 import marketRoutes from './market/routes.mjs'
 import serviceOrderAdminRoutes from './orders/admin.mjs'
 import serviceOrderRoutes from './orders/routes.mjs'
+import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
+import miniProgramRoutes from './miniPrograms/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -84,4 +86,5 @@ export const AREAS = [
   { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
   { name: 'serviceOrders', routes: serviceOrderRoutes, admin: serviceOrderAdminRoutes },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
+  { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
 ]

@@ -46,6 +46,8 @@ TEST(ContentPolicy, PageCarriesTheReleasePolicy) {
   EXPECT_EQ(directive_of(policy, "img-src"), "img-src 'self' app: data: blob: https:");
   EXPECT_EQ(directive_of(policy, "media-src"), "media-src 'self' app: data: blob: https:");
   EXPECT_EQ(directive_of(policy, "connect-src"), "connect-src 'self' app: https: wss:");
+  // Embedded pages: https only; never the app's own origin, which the frame could not keep apart.
+  EXPECT_EQ(directive_of(policy, "frame-src"), "frame-src https:");
 }
 
 TEST(ContentPolicy, FollowsTheRuntimeConfigurationsLines) {
@@ -103,6 +105,9 @@ TEST(ContentPolicy, FollowsTheRuntimeConfigurationsLines) {
       EXPECT_EQ(directive_of(policy, "media-src"),
                 directive_of(release, "media-src") + " http://127.0.0.1:* http://localhost:*")
           << c.build;
+      EXPECT_EQ(directive_of(policy, "frame-src"),
+                directive_of(release, "frame-src") + " http://127.0.0.1:* http://localhost:*")
+          << c.build;
       EXPECT_EQ(directive_of(policy, "connect-src"),
                 directive_of(release, "connect-src") +
                     " http://127.0.0.1:* ws://127.0.0.1:* http://localhost:* ws://localhost:*")
@@ -124,6 +129,7 @@ TEST(ContentPolicy, AdmitsLoopbackInTheFetchDirectivesOnly) {
             "default-src 'self'; img-src https: http://127.0.0.1:* http://localhost:* ;connect-src 'self' "
             "http://127.0.0.1:* ws://127.0.0.1:* http://localhost:* ws://localhost:*;media-src data: "
             "http://127.0.0.1:* http://localhost:*");
+  EXPECT_EQ(admit_loopback("frame-src https:"), "frame-src https: http://127.0.0.1:* http://localhost:*");
   EXPECT_EQ(admit_loopback("script-src 'self'; object-src 'none'"), "script-src 'self'; object-src 'none'");
   EXPECT_EQ(admit_loopback(""), "");
 }

@@ -64,6 +64,9 @@ describe('runtimeSecretConfig', () => {
     macosClientId: 'mac-id',
     rsaPublicKeyBase64: 'MIIB',
     imSocketUrl: ' ws://127.0.0.1:18080/im/socket ',
+    weatherBaseUrl: 'http://127.0.0.1:18080/',
+    weatherIconBaseUrl: 'javascript:alert(1)',
+    weatherWidgetId: ' w-1 ',
     unknownMember: 'ignored',
   }
 
@@ -87,6 +90,9 @@ describe('runtimeSecretConfig', () => {
       macosClientId: 'mac-id',
       rsaPublicKeyBase64: 'MIIB',
       imSocketUrl: 'ws://127.0.0.1:18080/im/socket',
+      weatherBaseUrl: 'http://127.0.0.1:18080',
+      weatherIconBaseUrl: '',
+      weatherWidgetId: 'w-1',
     })
     expect(Object.isFrozen(runtimeSecretConfig.config.baseUrls)).toBe(true)
     expect(AppConfig).toMatchObject({ appTitlePrefix: '奎洛', updateChannel: 'v2', enableDesktopEmojiLocalCache: true, windowsClientId: 'win-id' })

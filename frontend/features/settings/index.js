@@ -7,6 +7,8 @@ export const views = {
 
 export { messageGrouping, reloadMessageGrouping, subscribeMessageGrouping } from './stores/messageGrouping.js'
 export { effectiveTranslationLanguage } from './stores/translationLanguage.js'
+// The remembered device permissions of websites and mini programs, and the mini programs opened.
+export { authorizationStore, authorizationStoreVersion, installAuthorizationStoreSync } from './stores/authorizationStore.js'
 
 // The feedback panel (exposes `reload`), loaded where it shows.
 export const loadFeedbackPanel = () => import('./components/FeedbackPanel.vue')

@@ -14,6 +14,7 @@ import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
 import * as market from '../market/index.js'
 import * as me from '../me/index.js'
+import * as miniPrograms from '../mini-programs/index.js'
 import * as media from '../media/index.js'
 import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
@@ -46,4 +47,5 @@ export const AREAS = Object.freeze([
   community,
   notices,
   emoji,
+  miniPrograms,
 ])

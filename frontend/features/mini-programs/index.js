@@ -1,0 +1,8 @@
+// Mini programs: section "mini-programs" (the server's list, web pages in a sandboxed
+// frame, the built-in weather panel) and the lookup a chat card's press runs.
+export const sections = { 'mini-programs': () => import('./components/MiniProgramPane.vue') }
+
+export { openMiniProgramCard } from './openMiniProgramCard.js'
+
+// Loaded only in a page marked for tests.
+export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
