@@ -28,6 +28,7 @@ import { createWalletStore } from './areas/wallet/state.mjs'
 import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 import { createStarShowStore } from './areas/starShow/state.mjs'
 import { createProviderStore } from './areas/market/state.mjs'
+import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -73,6 +74,7 @@ export function createState(settings) {
   const groups = createGroupRegistry()
   const quickPhrases = createQuickPhraseStore()
   const community = createCommunityStore({ now })
+  const businessNotices = createBusinessNoticeStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -154,6 +156,8 @@ export function createState(settings) {
     seedRelations({ accounts, relations, listBadges, chat: chat.admin })
     community.clear()
     seedCommunity({ accounts, community, now })
+    businessNotices.clear()
+    seedBusinessNotices({ accounts, notices: businessNotices })
     // The demo player has 1000 beans to give gifts with.
     if (demo) gifts.setBalance(demo, 100000)
   }
@@ -193,6 +197,7 @@ export function createState(settings) {
     chatView,
     groups,
     community,
+    businessNotices,
     seed,
     reset,
     shiftClock(ms) {

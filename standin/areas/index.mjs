@@ -49,6 +49,8 @@ import starShowAdminRoutes from './starShow/admin.mjs'
 import starShowRoutes from './starShow/routes.mjs'
 import marketAdminRoutes from './market/admin.mjs'
 import marketRoutes from './market/routes.mjs'
+import businessNoticeAdminRoutes from './notices/admin.mjs'
+import businessNoticeRoutes from './notices/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -81,4 +83,5 @@ export const AREAS = [
   { name: 'starShow', routes: starShowRoutes, admin: starShowAdminRoutes, adminPrefix: '/star-show' },
   { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
+  { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
 ]
