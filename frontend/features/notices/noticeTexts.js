@@ -46,8 +46,9 @@ export function actionLabel(notice) {
 
 const two = (value) => String(value).padStart(2, '0')
 
-// "<month>-<DD> <HH>:<mm>" in local time; '' without a time.
-export function noticeTime(ms) {
+// "<month>-<DD> <HH>:<mm>" in local time, of milliseconds or a Date; '' without a time.
+export function noticeTime(time) {
+  const ms = time instanceof Date ? time.getTime() : time
   if (typeof ms !== 'number' || !Number.isFinite(ms)) return ''
   const date = new Date(ms)
   return `${date.getMonth() + 1}-${two(date.getDate())} ${two(date.getHours())}:${two(date.getMinutes())}`

@@ -46,6 +46,7 @@ describe('notice texts', () => {
     ])
     expect([interactionLabel('LIKE'), interactionLabel('COMMENT')]).toEqual(['赞了你的动态', '评论了你的动态'])
     expect(noticeTime(new Date(2026, 2, 5, 9, 7).getTime())).toBe('3-05 09:07')
-    expect(noticeTime(null)).toBe('')
+    expect(noticeTime(new Date(2026, 11, 25, 23, 59))).toBe('12-25 23:59')
+    expect([noticeTime(null), noticeTime(new Date(Number.NaN))]).toEqual(['', ''])
   })
 })
