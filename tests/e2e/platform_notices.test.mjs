@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -28,6 +28,14 @@ const navBadge = (page) =>
     .catch(() => '');
 const cards = (page) => page.getByTestId('platform-notice-card');
 const toastSays = (page, text) => page.locator('.toast-message').filter({ hasText: text }).first().waitFor();
+const fontScale = (page, scale) =>
+  page.evaluate((fontScale) => {
+    const spine = window.__quilloSpine;
+    spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale });
+  }, scale);
+// Whether the pane's header and cards fit its width.
+const fitsWidth = (page, testId) =>
+  page.getByTestId(testId).evaluate((pane) => [pane, ...pane.querySelectorAll('header, li > button')].every((element) => element.scrollWidth <= element.clientWidth + 1));
 const unreadOf = async (username) => (await standin.notices.list(username)).filter((notice) => !notice.read).length;
 
 let standin;
@@ -80,6 +88,10 @@ describe('the notice entries in Chromium against the stand-in', { timeout: scale
     await readyForPicture(a, '[data-testid="platform-notice-pane"]');
     await screenshotThemes(a, 'platform-notices');
     await expectAccessible(a, 'platform notices', PANE);
+    await fontScale(a, 1.3);
+    await screenshot(a, 'platform-notices-scaled.png');
+    assert.ok(await fitsWidth(a, 'platform-notice-pane'), 'the pane fits at font scale 1.3');
+    await fontScale(a, 1);
 
     // The HR tab, then only its unread ones.
     await a.getByTestId('platform-notice-tab-HR').click();
@@ -144,6 +156,10 @@ describe('the notice entries in Chromium against the stand-in', { timeout: scale
     await readyForPicture(a, '[data-testid="community-notice-pane"]');
     await screenshotThemes(a, 'community-notices');
     await expectAccessible(a, 'community notices', { include: '[data-testid="community-notice-pane"]' });
+    await fontScale(a, 1.3);
+    await screenshot(a, 'community-notices-scaled.png');
+    assert.ok(await fitsWidth(a, 'community-notice-pane'), 'the pane fits at font scale 1.3');
+    await fontScale(a, 1);
 
     await card.click();
     await a.getByTestId('moment-detail').waitFor();
