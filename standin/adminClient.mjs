@@ -183,6 +183,14 @@ export function createAdminClient(origin) {
       moment: (id) => call('GET', `community/moment?${new URLSearchParams({ id })}`),
       reset: () => call('POST', 'community/reset'),
     },
+    // Business notices: added for an account ([{ domain, title, content?, receiverRole?,
+    // bizType?, bizId?, bizNo?, targetType?, targetId?, targetExtra?, actionRequired?,
+    // read?, minutesAgo? }] -> { ids }; each also arrives as a chat notice from the notice
+    // sender), and an account's notices as stored, newest first.
+    notices: {
+      add: (username, notices) => call('POST', 'notices/add', { username, notices }),
+      list: (username) => call('GET', `notices/list?${new URLSearchParams({ username })}`),
+    },
     // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
     setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
     // Follow relations by user name: an account's lists, care and remarks; and setting
@@ -192,7 +200,6 @@ export function createAdminClient(origin) {
     // What the conversation list's badges read.
     listBadges: {
       setVip: (username, vipLevel, vipActive = true) => call('POST', 'list-badges/vip', { username, vipLevel, vipActive }),
-      setNotices: (username, total, actionRequired) => call('POST', 'list-badges/notices', { username, total, actionRequired }),
       setAwaiting: (username, buyer, quoteId) => call('POST', 'list-badges/awaiting', { username, buyer, quoteId }),
       setAnnouncements: (announcements) => call('POST', 'list-badges/announcements', { announcements }),
     },

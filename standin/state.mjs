@@ -30,6 +30,7 @@ import { createStarShowStore } from './areas/starShow/state.mjs'
 import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
+import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -76,6 +77,7 @@ export function createState(settings) {
   const groups = createGroupRegistry()
   const quickPhrases = createQuickPhraseStore()
   const community = createCommunityStore({ now })
+  const businessNotices = createBusinessNoticeStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -169,6 +171,8 @@ export function createState(settings) {
     seedRelations({ accounts, relations, listBadges, chat: chat.admin })
     community.clear()
     seedCommunity({ accounts, community, now })
+    businessNotices.clear()
+    seedBusinessNotices({ accounts, notices: businessNotices })
     // The demo player has 1000 beans to give gifts with.
     if (demo) gifts.setBalance(demo, 100000)
   }
@@ -210,6 +214,7 @@ export function createState(settings) {
     chatView,
     groups,
     community,
+    businessNotices,
     seed,
     reset,
     shiftClock(ms) {

@@ -120,13 +120,11 @@ describe('groups and list badges', () => {
     assert.equal((await provider.post('/app/group/dissolve', { imGroupId: '@TGS#seedgroup' })).msg, '群聊不存在或已解散')
   })
 
-  it('answers waiting consultations to order-service staff only, and each account its notice numbers', async () => {
+  it('answers waiting consultations to order-service staff only', async () => {
     const demo = await accountOf('demo')
     const staff = await as('staff')
     assert.deepEqual((await staff.get('/app/order-quotes/awaiting-accept')).data, [{ buyerImUserId: demo.imUserId, quoteId: '7001' }])
     assert.equal((await (await as('demo2')).get('/app/order-quotes/awaiting-accept')).code, 403)
-    assert.deepEqual((await (await as('demo')).get('/app/notice/unreadCounts')).data, { total: 3, actionRequired: 1 })
-    assert.deepEqual((await staff.get('/app/notice/unreadCounts')).data, { total: 0, actionRequired: 0 })
     const list = (await staff.get('/app/announcement/list?platform=desktop')).data
     assert.deepEqual(
       list.map((entry) => entry.id),

@@ -853,11 +853,36 @@ const MALFORMED = {
   },
   'GET /app/announcement/:id': { send: 'path', cases: [['id not a number', '/app/announcement/abc?platform=desktop', '参数 id 无效']] },
   'GET /app/notice/unreadCounts': { send: 'path', cases: [['extra query', '/app/notice/unreadCounts?domain=HR', '不支持的参数 domain']] },
+  'GET /app/notice/domainTotals': { send: 'path', cases: [['extra query', '/app/notice/domainTotals?x=1', '不支持的参数 x']] },
+  'GET /app/notice/page': {
+    send: 'path',
+    cases: [
+      ['unknown domain', '/app/notice/page?domain=GAME', '参数 domain 无效'],
+      ['page over 100', '/app/notice/page?pageSize=101', '参数 pageSize 无效'],
+      ['unknown read flag', '/app/notice/page?readFlag=2', '参数 readFlag 无效'],
+    ],
+  },
+  'POST /app/notice/:id/read': { send: 'json', path: '/app/notice/abc/read', cases: [['id not a number', {}, '参数 id 无效']] },
+  'POST /app/notice/deleteBatch': {
+    send: 'json',
+    cases: [
+      ['no ids', { ids: [] }, '参数 ids 无效'],
+      ['id not a number', { ids: ['x'] }, '参数 ids[0] 无效'],
+      ['missing ids', {}, '缺少参数 ids'],
+    ],
+  },
+  'POST /__admin/notices/add': {
+    send: 'json',
+    cases: [
+      ['unknown domain', { username: 'demo', notices: [{ domain: 'GAME', title: 'x' }] }, '参数 notices[0].domain 无效'],
+      ['missing title', { username: 'demo', notices: [{ domain: 'HR' }] }, '缺少参数 notices[0].title'],
+    ],
+  },
+  'GET /__admin/notices/list': { send: 'path', cases: [['missing account', '/__admin/notices/list', '缺少参数 username']] },
   'GET /app/order-quotes/awaiting-accept': { send: 'path', cases: [['extra query', '/app/order-quotes/awaiting-accept?peer=1', '不支持的参数 peer']] },
   'GET /__admin/relations': { send: 'path', cases: [['missing account', '/__admin/relations', '缺少参数 username']] },
   'POST /__admin/relations': { send: 'json', cases: [['missing target', { username: 'demo' }, '缺少参数 target']] },
   'POST /__admin/list-badges/vip': { send: 'json', cases: [['level over 10', { username: 'demo', vipLevel: 11 }, '参数 vipLevel 无效']] },
-  'POST /__admin/list-badges/notices': { send: 'json', cases: [['missing total', { username: 'demo', actionRequired: 1 }, '缺少参数 total']] },
   'POST /__admin/list-badges/awaiting': { send: 'json', cases: [['missing buyer', { username: 'staff', quoteId: '1' }, '缺少参数 buyer']] },
   'POST /__admin/list-badges/announcements': {
     send: 'json',
@@ -1082,6 +1107,7 @@ const NO_INPUT = [
   'GET /h5/page/user_agreement',
   'GET /h5/page/privacy_policy',
   'GET /im/socket',
+  'POST /app/notice/readAll',
 ]
 
 describe('malformed input', () => {

@@ -53,6 +53,8 @@ import serviceOrderAdminRoutes from './orders/admin.mjs'
 import serviceOrderRoutes from './orders/routes.mjs'
 import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
 import miniProgramRoutes from './miniPrograms/routes.mjs'
+import businessNoticeAdminRoutes from './notices/admin.mjs'
+import businessNoticeRoutes from './notices/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -87,4 +89,5 @@ export const AREAS = [
   { name: 'serviceOrders', routes: serviceOrderRoutes, admin: serviceOrderAdminRoutes },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
+  { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
 ]

@@ -79,7 +79,10 @@ describe('the conversation list in the workspace, two clients against the stand-
       await standin.listBadges.setAwaiting(agent, buyer, quoteId);
     }
     await standin.listBadges.setVip('demo', 2);
-    await standin.listBadges.setNotices('demo2', 12, 2);
+    await standin.notices.add(
+      'demo2',
+      Array.from({ length: 12 }, (_, i) => ({ domain: 'ORDER', title: `订单进度 ${i + 1}`, actionRequired: i < 2 })),
+    );
     a = await signedIn('demo');
     b = await signedIn('demo2', { ui_theme_mode: 'dark' });
   });

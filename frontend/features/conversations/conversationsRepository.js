@@ -1,8 +1,8 @@
 // The marketplace calls of the conversation list: the service types (companion,
 // coaching) of chat users, for the chips beside their names; follow relations and their
 // actions; dissolving a group; and what the row badges and system entries read (VIP
-// levels, business-notice unread numbers, consultations waiting for reception).
-import { ApiPath, apiSubPath } from '../../api/apiPath.js'
+// levels, consultations waiting for reception).
+import { ApiPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, bool, decodeData, decodePage, int, objects, text, toWorkbenchError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 import { http } from '../../api/http.js'
@@ -42,7 +42,6 @@ export const LIST_ALL_MAX_PAGES = 50
 export const OVERLAY_CHUNK = 100
 const DISSOLVE_FALLBACK = '解散群聊失败'
 const USER_QUERY_FALLBACK = '查询用户资料失败'
-const NOTICE_UNREAD_FALLBACK = '获取平台通知未读数失败'
 const AWAITING_FALLBACK = '获取待接待咨询失败'
 const TARGET_USER_ID = /^[1-9][0-9]*$/
 
@@ -154,12 +153,6 @@ export function createConversationsRepository(api) {
         () => api.get(ApiPath.appUserQuery, { params: { id: text(imUserId) } }),
         (raw) => vipOfUser(decodeData(raw, USER_QUERY_FALLBACK)),
       ),
-    // { unreadTotal, actionRequired } of the business notices.
-    noticeUnread: () =>
-      call(NOTICE_UNREAD_FALLBACK, () => api.get(apiSubPath(ApiPath.businessNotice, 'unreadCounts'))).then((data) => {
-        const counts = asObject(data) ?? {}
-        return { unreadTotal: Math.max(0, int(counts.total)), actionRequired: Math.max(0, int(counts.actionRequired)) }
-      }),
     // Buyer chat id -> quote id of the consultations waiting for reception.
     awaitingConsults: () =>
       call(AWAITING_FALLBACK, () => api.get(ApiPath.orderQuoteAwaitingAccept)).then(

@@ -1,25 +1,21 @@
 // The conversation list of the chats section: its pane and toolbar, the service-type
 // chips, the list store (paging, merging, drafts, presence, new messages, actions) and
 // the list's relations and badges (friend titles, close friends, VIP, group applications,
-// waiting consultations, business-notice numbers). What the list does with a new message
+// waiting consultations). What the list does with a new message
 // reaches other areas through the session (session/conversationListEvents.js,
 // session/openConversation.js); the message cache, gifts and notify subscribe themselves.
 import { watch } from 'vue'
-import { shownWorkspaceSection } from '../workspace/index.js'
+import { communityNoticeStore, platformNoticeStore } from '../notices/index.js'
 import { conversationListStore } from './stores/conversationListStore.js'
 import { listRelations } from './stores/listRelations.js'
 
 export function install() {
-  // The business-notice unread counts into the side navigation's badge (the contacts
-  // badge is the contacts area's).
+  // The business and interaction notices' unread numbers into the side navigation's badge
+  // (the contacts badge is the contacts area's).
   watch(
-    () => listRelations.state.platformUnread,
+    () => [platformNoticeStore.unreadTotal.value, communityNoticeStore.unreadTotal.value],
     () => conversationListStore.refreshBadge(),
   )
-  // Another section chosen: the business notices' unread numbers read again.
-  watch(shownWorkspaceSection, (next, previous) => {
-    if (next && previous && next !== previous) listRelations.refreshPlatformNotices()
-  })
 }
 
 // The picker that shares a provider's card to chosen conversations ("zq:share-provider-card").

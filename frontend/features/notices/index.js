@@ -1,8 +1,13 @@
 // Notices: the platform announcements, the blackroom and the user's own reports, as the
 // workspace's detail sheets; the "me" section shows the reports page, the market reads
-// the banners and opens the blackroom from its ticker.
+// the banners and opens the blackroom from its ticker. The business notices and the
+// community's interaction notices: their panes for the conversation list's entries and
+// the run's unread numbers.
+import { watch } from 'vue'
 import { OPEN_DETAIL_SHEET_EVENT, raisePageEvent } from '../../app/events.js'
-import { announcementStore } from '../workspace/index.js'
+import { announcementStore, shownWorkspaceSection } from '../workspace/index.js'
+import { communityNoticeStore } from './communityNoticeStore.js'
+import { platformNoticeStore } from './platformNoticeStore.js'
 
 export const sheetViews = {
   announcements: () => import('./components/AnnouncementListView.vue'),
@@ -28,4 +33,36 @@ export const openAnnouncementSheet = (announcementId) =>
 export function openBlackroomSheet(record) {
   if (record?.id) raisePageEvent(OPEN_DETAIL_SHEET_EVENT, { kind: 'blackroom', recordId: String(record.id), record })
   else raisePageEvent(OPEN_DETAIL_SHEET_EVENT, { kind: 'blackrooms' })
+}
+
+// Business notices: the repository and the run's notice store (`revision`, unread numbers).
+export { businessNoticeRepository } from './businessNoticeRepository.js'
+export { bumpNoticeRevision, platformNoticeStore, refreshNoticeUnread, usePlatformNoticeRevision } from './platformNoticeStore.js'
+export { communityNoticeStore } from './communityNoticeStore.js'
+// The panes of the "平台通知" (emits "open-group") and "社区互动" (emits "changed") entries.
+export const loadPlatformNoticePane = () => import('./components/PlatformNoticePane.vue')
+export const loadCommunityNoticePane = () => import('./components/CommunityNoticePane.vue')
+// For the areas owning the provider application and the HR applications: the reads some
+// notice targets need.
+export { provideNoticeTargetReaders } from './noticeTarget.js'
+
+// Both unread numbers are read when the workspace shows and go with it.
+export const workspaceServices = {
+  noticeUnread: () => {
+    platformNoticeStore.refreshNoticeUnread()
+    communityNoticeStore.refreshCommunityUnread()
+    return () => {
+      platformNoticeStore.reset()
+      communityNoticeStore.reset()
+    }
+  },
+}
+
+// Run once by the areas registry: another section chosen reads both numbers again.
+export function install() {
+  watch(shownWorkspaceSection, (next, previous) => {
+    if (!next || !previous || next === previous) return
+    platformNoticeStore.refreshNoticeUnread()
+    communityNoticeStore.refreshCommunityUnread()
+  })
 }

@@ -20,3 +20,6 @@ export {
   reportResultTitle,
   reportStatusMeta,
 } from './reportTexts.js'
+// The ban detail of a business notice (its extra fields, or the blackroom record it names).
+export { openBanDetail } from './moderation.js'
+export { banDetailFromBlackroom, banDetailFromExtra } from './reportTexts.js'

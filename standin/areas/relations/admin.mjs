@@ -19,11 +19,6 @@ const relationSetBody = object(
   ['username', 'target'],
 )
 const vipBody = object({ username, vipLevel: { type: 'integer', minimum: 0, maximum: 10 }, vipActive: { type: 'boolean' } }, ['username', 'vipLevel'])
-const noticeCountsBody = object({
-  username,
-  total: { type: 'integer', minimum: 0, maximum: 100000 },
-  actionRequired: { type: 'integer', minimum: 0, maximum: 100000 },
-})
 const awaitingBody = object({ username, buyer: username, quoteId: { type: ['string', 'null'], pattern: '^[1-9][0-9]{0,18}$' } })
 const announcementsBody = object({
   announcements: {
@@ -91,10 +86,6 @@ export default async function relationAdminRoutes(app, { state }) {
 
   app.post('/list-badges/vip', { schema: { body: vipBody } }, async (request) => {
     state.listBadges.setVip(named(request.body.username), request.body.vipLevel, request.body.vipActive ?? true)
-    return ok(null)
-  })
-  app.post('/list-badges/notices', { schema: { body: noticeCountsBody } }, async (request) => {
-    state.listBadges.setNoticeCounts(named(request.body.username), request.body)
     return ok(null)
   })
   // A null quote id ends the wait.

@@ -1,6 +1,6 @@
 // What the conversation list shows beside its rows and entries: members' VIP levels, the
-// platform announcements, each account's business-notice unread numbers and the buyers
-// whose consultation waits for an order-service agent.
+// platform announcements and the buyers whose consultation waits for an order-service
+// agent.
 
 // A small badge picture per level, as a data address the page may load.
 export const vipIcon = (level) =>
@@ -10,7 +10,6 @@ export const vipIcon = (level) =>
 
 export function createListBadgeStore({ now = Date.now } = {}) {
   const vip = new Map() // account id (text) -> { vipLevel, vipActive }
-  const notices = new Map() // account id (text) -> { total, actionRequired }
   const awaiting = new Map() // order-service account id (text) -> Map(buyer chat id -> quote id)
   let announcements = [] // newest first
   let lastAnnouncementId = 0
@@ -20,8 +19,6 @@ export function createListBadgeStore({ now = Date.now } = {}) {
   return {
     vipOf: (account) => vip.get(key(account)) ?? { vipLevel: 0, vipActive: false },
     setVip: (account, vipLevel, vipActive = true) => vip.set(key(account), { vipLevel, vipActive }),
-    noticeCounts: (account) => notices.get(key(account)) ?? { total: 0, actionRequired: 0 },
-    setNoticeCounts: (account, counts) => notices.set(key(account), { total: counts.total, actionRequired: Math.min(counts.actionRequired, counts.total) }),
     awaitingFor: (account) => [...(awaiting.get(key(account)) ?? [])].map(([buyerImUserId, quoteId]) => ({ buyerImUserId, quoteId })),
     setAwaiting(account, buyerImUserId, quoteId) {
       const held = awaiting.get(key(account)) ?? new Map()
@@ -46,7 +43,6 @@ export function createListBadgeStore({ now = Date.now } = {}) {
     banners: () => announcements.filter((entry) => entry.coverUrl).map(({ id, title, coverUrl }) => ({ id, title, coverUrl })),
     clear() {
       vip.clear()
-      notices.clear()
       awaiting.clear()
       announcements = []
       lastAnnouncementId = 0

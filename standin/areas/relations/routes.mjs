@@ -1,8 +1,7 @@
 // The conversation list's marketplace calls: follow relations (follow, unfollow, block,
 // close friend, remark, the relation overlay and the relation lists), dissolving a group
 // (its owner only), and what the list's badges read: members' VIP levels through the
-// user query, the announcements, the business-notice unread numbers and the consultations
-// awaiting an order-service agent. Every call acts for the caller's own account. The
+// user query, the announcements and the consultations awaiting an order-service agent. Every call acts for the caller's own account. The
 // admin API reads an account's relations and sets the badges' data.
 import { StandinError, ok } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
@@ -166,12 +165,6 @@ export default async function relationRoutes(app, { state }) {
       if (!found) throw refused('公告不存在')
       return ok(found)
     }),
-  )
-
-  app.get(
-    '/app/notice/unreadCounts',
-    { config: { name: 'notice.unreadCounts' }, schema: { querystring: noQuery } },
-    signedIn(async (request, me) => ok(badges.noticeCounts(me))),
   )
 
   app.get(

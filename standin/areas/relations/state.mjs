@@ -154,9 +154,9 @@ export function createRelationStore({ accounts, chat }) {
 
 // What a fresh stand-in holds, so that each of the list's badges shows on some seeded
 // account: demo and demo2 follow each other (demo2 is demo's close friend), demo follows
-// provider back under a remark, demo2 and provider are VIPs, demo has unread business
-// notices, staff has demo's consultation waiting, two announcements are out, and
-// provider's group has demo2's join request pending.
+// provider back under a remark, demo2 and provider are VIPs, staff has demo's
+// consultation waiting, two announcements are out, and provider's group has demo2's join
+// request pending.
 export function seedRelations({ accounts, relations, listBadges, chat }) {
   const named = (username) => accounts.list().find((account) => account.username === username)
   const [demo, demo2, provider, staff] = ['demo', 'demo2', 'provider', 'staff'].map(named)
@@ -170,7 +170,6 @@ export function seedRelations({ accounts, relations, listBadges, chat }) {
   relations.setRemark(demo, id(provider), '阿杰教练')
   listBadges.setVip(demo2, 3)
   listBadges.setVip(provider, 6)
-  listBadges.setNoticeCounts(demo, { total: 3, actionRequired: 1 })
   listBadges.setAwaiting(staff, demo.imUserId, '7001')
   listBadges.setAnnouncements([
     { id: '501', title: '春季赛事活动开启', publishTime: '2026-03-01 10:00:00', contentHtml: '<p>春季赛事活动今日开启，参与即可领取限定头像框。</p>' },

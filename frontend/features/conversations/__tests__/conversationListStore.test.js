@@ -103,12 +103,16 @@ function setup({
   const ops = fakeOps()
   const clock = { now: T0 }
   const events = createConversationListEvents()
-  const relations = { state: { platformUnread: 2 }, refreshPlatformNotices: vi.fn(async () => {}) }
+  const relations = { state: {} }
+  const notices = { unreadTotal: { value: 2 }, bumpNoticeRevision: vi.fn(async () => {}) }
+  const communityNotices = { unreadTotal: { value: 0 } }
   const store = createConversationListStore({
     chat,
     ops,
     storage,
     relations,
+    notices,
+    communityNotices,
     open: createOpenConversation(),
     events,
     messageCache: { isSynced: () => false, loadFirstPage: vi.fn(async () => ({ ok: true })), ...messageCache },
@@ -120,7 +124,7 @@ function setup({
     deviceModelAllowed: () => false,
     isHiddenPeer: (id) => id === 'notice',
   })
-  return { store, chat, ops, relations, told: heard(events), clock, storage }
+  return { store, chat, ops, relations, notices, communityNotices, told: heard(events), clock, storage }
 }
 
 beforeEach(() => vi.useFakeTimers({ now: T0 }))
@@ -376,8 +380,20 @@ describe('new messages', () => {
     expect(platformUnread).toBe(2)
   })
 
+  it("adds the business and interaction notices' unread to the badge, each at least 0", () => {
+    const { store, notices, communityNotices, told } = ready([conv('C2Ca', { unread: 4 })])
+    store.state.totalUnread = 4
+    communityNotices.unreadTotal.value = 3
+    store.refreshBadge()
+    expect(told.unreadChanged.at(-1)).toEqual([4 + 2 + 3])
+    notices.unreadTotal.value = -5
+    communityNotices.unreadTotal.value = Number.NaN
+    store.refreshBadge()
+    expect(told.unreadChanged.at(-1)).toEqual([4])
+  })
+
   it('hands business notices to the notice store and marks them read', () => {
-    const { store, relations, ops, told } = ready([conv('C2Ca')])
+    const { store, notices, ops, told } = ready([conv('C2Ca')])
     const notice = msg('C2Cnotice', {
       from: 'notice',
       isPlatformNotice: true,
@@ -385,7 +401,7 @@ describe('new messages', () => {
       customData: JSON.stringify({ title: '订单', content: '已接单', targetType: 'PROVIDER_ORDER_HALL' }),
     })
     store.onMessagesReceived([notice])
-    expect(relations.refreshPlatformNotices).toHaveBeenCalledTimes(1)
+    expect(notices.bumpNoticeRevision).toHaveBeenCalledTimes(1)
     expect(ops.markConversationAsRead).toHaveBeenCalledWith('C2Cnotice')
     expect(told.messagesApplied[0][0]).toMatchObject({ messages: [notice], platformUnread: 2 })
   })

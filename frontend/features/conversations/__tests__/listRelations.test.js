@@ -38,7 +38,6 @@ function setup({ orderService = true, store } = {}) {
     listAll: vi.fn(async () => [relation('a', { remark: '阿A', care: true }), relation('b')]),
     overlay: vi.fn(async (ids) => ids.map((id) => relation(id, { mutual: false, official: id === 'svc' }))),
     userVip: vi.fn(async (id) => (id === 'a' ? { vipLevel: 3, vipIconUrl: 'https://x/v3.png' } : { vipLevel: null, vipIconUrl: null })),
-    noticeUnread: vi.fn(async () => ({ unreadTotal: 4, actionRequired: 1 })),
     awaitingConsults: vi.fn(async () => new Map([['buyer', '7001']])),
   }
   const relations = createListRelations({ chat, repository, isOrderService: () => orderService, ...(store ? { store } : {}) })
@@ -58,7 +57,6 @@ describe('the list relations', () => {
     expect(relations.careIds()).toEqual(['a'])
     expect(relations.officialIds()).toEqual(['svc'])
     expect([relations.isGroupOwner('g1'), relations.isGroupOwner('g2')]).toEqual([true, false])
-    expect([relations.state.platformUnread, relations.state.platformActionRequired]).toEqual([4, 1])
   })
 
   it('reads the friends, the named relations and the group roles again when the chat service tells of a change', async () => {

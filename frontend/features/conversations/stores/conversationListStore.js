@@ -16,6 +16,7 @@ import { openConversation, windowInFront } from '../../../session/openConversati
 import { FeatureCode, appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
 import { readReceiptContext, readReceiptsAllowed } from '../../../session/readStatus.js'
 import { messageCache } from '../../chat/index.js'
+import { communityNoticeStore, platformNoticeStore } from '../../notices/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
 import {
@@ -55,7 +56,9 @@ const defaultPresenceAllowed = (store) => () => {
 /**
  * deps (all optional): chat (the chat client), ops (conversationOps), storage,
  * presenceAllowed(), deviceModelAllowed(), now(), setTimeout/clearTimeout,
- * isHiddenPeer(userId) (business-notice senders), relations (listRelations), repository
+ * isHiddenPeer(userId) (business-notice senders), relations (listRelations), notices (the
+ * business notices' store: unreadTotal, bumpNoticeRevision()), communityNotices (the
+ * interaction notices' unreadTotal), repository
  * (conversationsRepository), raiseEvent(name, detail) (window events), open (the session's
  * open conversation), events (what the list tells other areas, CONVERSATION_LIST_EVENTS),
  * messageCache (the conversation view's caches, which the prefetch fills: isSynced(id),
@@ -79,6 +82,8 @@ export function createConversationListStore(deps = {}) {
   const deviceModelAllowed = deps.deviceModelAllowed ?? (() => appFeatureEntitlementService.canUse(FeatureCode.deviceModel))
   const isHiddenPeer = deps.isHiddenPeer ?? isBusinessNoticeSender
   const relations = deps.relations ?? listRelations
+  const notices = deps.notices ?? platformNoticeStore
+  const communityNotices = deps.communityNotices ?? communityNoticeStore
   const repository = deps.repository ?? conversationsRepository
   const raiseEvent = deps.raiseEvent ?? raisePageEvent
   const receiptsAllowed = deps.receiptsAllowed ?? readReceiptsAllowed
@@ -325,11 +330,13 @@ export function createConversationListStore(deps = {}) {
     refreshBadge()
   }
 
-  const platformUnread = () => Math.max(0, Number(relations.state.platformUnread) || 0)
+  const atLeastZero = (value) => Math.max(0, Number(value) || 0)
+  const platformUnread = () => atLeastZero(notices.unreadTotal.value)
 
-  // The side navigation's badge and the tray's count: chat unread plus the business notices' unread.
+  // The side navigation's badge and the tray's count: chat unread, the business notices'
+  // and the community's interaction notices' unread.
   function refreshBadge() {
-    events.emit('unreadChanged', state.totalUnread + platformUnread())
+    events.emit('unreadChanged', state.totalUnread + platformUnread() + atLeastZero(communityNotices.unreadTotal.value))
     publishCounts()
   }
 
@@ -601,10 +608,10 @@ export function createConversationListStore(deps = {}) {
       markRead(open)
       sendReceipts(open, () => byConversation.get(open))
     }
-    const notices = messages.filter((message) => message.isPlatformNotice)
-    if (notices.length) {
-      relations.refreshPlatformNotices()
-      for (const id of new Set(notices.map((message) => message.conversationID))) ops.markConversationAsRead(id)
+    const arrived = messages.filter((message) => message.isPlatformNotice)
+    if (arrived.length) {
+      notices.bumpNoticeRevision()
+      for (const id of new Set(arrived.map((message) => message.conversationID))) ops.markConversationAsRead(id)
     }
     events.emit('messagesApplied', { messages, rows: conversations.value, platformUnread: platformUnread() })
     requestSync(80)

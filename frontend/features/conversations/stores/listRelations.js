@@ -2,8 +2,7 @@
  * What the conversation list knows besides the conversations themselves, for the signed-in
  * chat account: the follow relations of its peers (friend titles, close friends, official
  * accounts, what the row menu offers), members' VIP badges, the user's role in each group,
- * the pending group applications, the consultations waiting for reception and the
- * business-notice unread numbers. Background loads fail silently and keep what was there;
+ * the pending group applications and the consultations waiting for reception. Background loads fail silently and keep what was there;
  * everything goes when the account changes.
  */
 import { shallowReactive } from 'vue'
@@ -52,8 +51,6 @@ export function createListRelations(deps = {}) {
     groupApplicationCount: 0,
     // buyer chat id -> quote id
     awaiting: new Map(),
-    platformUnread: 0,
-    platformActionRequired: 0,
   })
   const state = shallowReactive(empty())
   let generation = 0
@@ -63,7 +60,6 @@ export function createListRelations(deps = {}) {
   let stopApplications = null
   let awaitingRun = null
   let awaitingAgain = false
-  let platformRun = null
 
   const schedule = (fn, ms) => {
     const id = later(() => {
@@ -245,20 +241,6 @@ export function createListRelations(deps = {}) {
   const refreshAwaitingSoon = () => schedule(refreshAwaiting, AWAITING_REFRESH_DELAY_MS)
   const isAwaiting = (imUserId) => state.awaiting.has(imUserId)
 
-  // ---- business notices ----
-
-  function refreshPlatformNotices() {
-    if (platformRun) return platformRun
-    platformRun = quietly(
-      () => repository.noticeUnread(),
-      ({ unreadTotal, actionRequired }) => {
-        state.platformUnread = unreadTotal
-        state.platformActionRequired = actionRequired
-      },
-    ).finally(() => (platformRun = null))
-    return platformRun
-  }
-
   // ---- changes the chat service tells of ----
 
   const pending = new Map() // kind -> { ids, timer }
@@ -299,7 +281,6 @@ export function createListRelations(deps = {}) {
     loadFriends()
     refreshGroups()
     refreshGroupApplications()
-    refreshPlatformNotices()
     refreshAwaiting()
     stopApplications?.()
     const stops = [
@@ -363,7 +344,6 @@ export function createListRelations(deps = {}) {
     refreshAwaiting,
     refreshAwaitingSoon,
     isAwaiting,
-    refreshPlatformNotices,
   }
 }
 
