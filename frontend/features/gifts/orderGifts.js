@@ -13,7 +13,10 @@ export const orderGiftRequestId = (orderId, now = Date.now()) => `order-${orderI
  * Opens the gift picker for an order's provider: { orderId, receiverName }. Answers the
  * picker's answer ({ gift, result } once paid) or null.
  */
-export function openOrderGiftPicker({ orderId, receiverName }, { repository = giftRepository, guard = youthModeGuard, now = Date.now, picker = openGiftPicker } = {}) {
+export function openOrderGiftPicker(
+  { orderId, receiverName },
+  { repository = giftRepository, guard = youthModeGuard, now = Date.now, picker = openGiftPicker } = {},
+) {
   if (guard.blocks(YouthAction.sendGift)) return Promise.resolve(null)
   const ids = createRequestIdKeeper(() => orderGiftRequestId(orderId, now()))
   return picker({

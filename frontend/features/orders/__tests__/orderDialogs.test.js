@@ -51,7 +51,9 @@ describe('proof room', () => {
     ['a failed upload', async () => Promise.reject(new Error('boom'))],
   ])('fails on %s with the retry text and sends no order call', async (_, uploadFile) => {
     const uploadProof = vi.fn()
-    await expect(uploadProofFiles({ files: [picture()], label: 'x', submitted: 0, uploads: { uploadFile }, uploadProof })).rejects.toThrow('服务凭证上传失败，请重试')
+    await expect(uploadProofFiles({ files: [picture()], label: 'x', submitted: 0, uploads: { uploadFile }, uploadProof })).rejects.toThrow(
+      '服务凭证上传失败，请重试',
+    )
     expect(uploadProof).not.toHaveBeenCalled()
   })
 })
@@ -148,9 +150,24 @@ describe('review dialog', () => {
 
 describe('dispute dialog', () => {
   it.each([
-    [{ viewerRole: 'BUYER', status: 'COMPLETED' }, '申请售后', '每张订单完成后只能申请一次售后。提交后售后客服会在 24 小时内联系您，并提出售后方案', '请说明服务存在的问题和希望平台怎么处理'],
-    [{ viewerRole: 'BUYER', status: 'IN_SERVICE' }, '申请平台介入', '申请介入后，售后客服会在 24 小时内联系您解决问题，并提出售后方案', '请说明争议原因和希望平台处理的事项'],
-    [{ viewerRole: 'PROVIDER', status: 'SUBMITTED' }, '申请平台介入', '申请介入后，售后客服会在 24 小时内联系您解决问题，并提出售后方案', '请说明争议原因（例如：老板约好时间不上线、拖延确认）和希望平台处理的事项'],
+    [
+      { viewerRole: 'BUYER', status: 'COMPLETED' },
+      '申请售后',
+      '每张订单完成后只能申请一次售后。提交后售后客服会在 24 小时内联系您，并提出售后方案',
+      '请说明服务存在的问题和希望平台怎么处理',
+    ],
+    [
+      { viewerRole: 'BUYER', status: 'IN_SERVICE' },
+      '申请平台介入',
+      '申请介入后，售后客服会在 24 小时内联系您解决问题，并提出售后方案',
+      '请说明争议原因和希望平台处理的事项',
+    ],
+    [
+      { viewerRole: 'PROVIDER', status: 'SUBMITTED' },
+      '申请平台介入',
+      '申请介入后，售后客服会在 24 小时内联系您解决问题，并提出售后方案',
+      '请说明争议原因（例如：老板约好时间不上线、拖延确认）和希望平台处理的事项',
+    ],
   ])('%j reads %s', (order, title, notice, placeholder) => {
     expect(disputeTexts(order, 24)).toMatchObject({ title, notice, placeholder })
   })
@@ -186,7 +203,13 @@ describe('dispute dialog', () => {
   it('retries a failed upload in place and submits at once when none failed', async () => {
     const uploadFile = vi.fn().mockRejectedValueOnce(new Error('x')).mockResolvedValueOnce({ ossId: 'o9' })
     const open = vi.fn(async () => undefined)
-    const dialog = useDisputeDialog({ order: () => ({ viewerRole: 'BUYER', status: 'REVIEW' }), hours: () => 12, uploads: { uploadFile }, open, notify: notifier() })
+    const dialog = useDisputeDialog({
+      order: () => ({ viewerRole: 'BUYER', status: 'REVIEW' }),
+      hours: () => 12,
+      uploads: { uploadFile },
+      open,
+      notify: notifier(),
+    })
     await dialog.add([picture()])
     expect(dialog.items.value[0].state).toBe('failed')
     await dialog.retry(dialog.items.value[0].id)

@@ -75,7 +75,10 @@ export function useDisputeDialog({ order, hours, uploads, open, notify }) {
   const submitText = computed(() => (uploading.value ? DisputeText.uploading : warned.value && failed.value.length ? DisputeText.submitAnyway : '提交'))
   const canSubmit = computed(() => reason.value.trim() !== '' && !uploading.value && !submitting.value)
 
-  const setReason = (value) => (reason.value = Array.from(String(value ?? '')).slice(0, MAX_DISPUTE_REASON).join(''))
+  const setReason = (value) =>
+    (reason.value = Array.from(String(value ?? ''))
+      .slice(0, MAX_DISPUTE_REASON)
+      .join(''))
 
   async function upload(id) {
     const item = items.value.find((entry) => entry.id === id)
@@ -101,7 +104,9 @@ export function useDisputeDialog({ order, hours, uploads, open, notify }) {
     }
     const room = MAX_EVIDENCE - items.value.length
     if (accepted.length > room) notify.error(DisputeText.tooMany)
-    const taken = accepted.slice(0, Math.max(0, room)).map((file) => ({ id: `evidence_${++counter}`, file, name: file.name, state: 'uploading', ossId: '', error: '' }))
+    const taken = accepted
+      .slice(0, Math.max(0, room))
+      .map((file) => ({ id: `evidence_${++counter}`, file, name: file.name, state: 'uploading', ossId: '', error: '' }))
     if (!taken.length) return
     items.value = [...items.value, ...taken]
     return Promise.all(taken.map((item) => upload(item.id)))
