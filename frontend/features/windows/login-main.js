@@ -16,6 +16,7 @@ import * as me from '../me/index.js'
 import * as media from '../media/index.js'
 import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
+import * as orders from '../orders/index.js'
 import * as profile from '../profile/index.js'
 import * as reports from '../reports/index.js'
 import * as settings from '../settings/index.js'
@@ -42,6 +43,7 @@ export const AREAS = Object.freeze([
   media,
   me,
   market,
+  orders,
   community,
   notices,
 ])

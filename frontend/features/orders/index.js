@@ -1,0 +1,35 @@
+// The orders area: the service order record and its rules, the order and dispatch
+// repositories, the action runner, the order lists and the provider's order hall.
+export { ORDER_ID, isOrderId, serviceOrderOf, serviceOrdersOf } from './serviceOrderRecord.js'
+export {
+  DISPUTE_STATUS_LABELS,
+  OrderStatus,
+  Side,
+  disputeStatusLabel,
+  isProviderSide,
+  orderStatusLabel,
+  orderStatusTone,
+  sideOf,
+  statusLabel,
+  statusTone,
+} from './orderLabels.js'
+export { OrderAction, buyerGuide, disputeText, hasOrderGroup, isAfterSaleOpen, isGroupDissolved, orderGuideFor, providerGuide } from './orderGuides.js'
+export {
+  FINISH_KINDS,
+  PROOF_LIMIT,
+  ProofKind,
+  START_KINDS,
+  addableProofKinds,
+  hasFinishProof,
+  hasStartProof,
+  isCompanionOrder,
+  kindMark,
+  missingProofKind,
+  ownProofCount,
+  proofKindsOf,
+  proofLabel,
+  proofRoom,
+} from './proofKinds.js'
+export { monthDayTime } from './orderTimes.js'
+export { ORDER_PAGE_SIZE, ServiceOrderFallback, createServiceOrderRepository, serviceOrderRepository } from './serviceOrderRepository.js'
+export { DispatchFallback, createDispatchRepository, dispatchRepository } from './dispatchRepository.js'
