@@ -29,3 +29,7 @@ export function openBlackroomSheet(record) {
   if (record?.id) raisePageEvent(OPEN_DETAIL_SHEET_EVENT, { kind: 'blackroom', recordId: String(record.id), record })
   else raisePageEvent(OPEN_DETAIL_SHEET_EVENT, { kind: 'blackrooms' })
 }
+
+// Business notices: the repository and the run's notice store (`revision`, unread numbers).
+export { businessNoticeRepository } from './businessNoticeRepository.js'
+export { bumpNoticeRevision, platformNoticeStore, refreshNoticeUnread, usePlatformNoticeRevision } from './platformNoticeStore.js'
