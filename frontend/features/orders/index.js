@@ -33,3 +33,9 @@ export {
 export { monthDayTime } from './orderTimes.js'
 export { ORDER_PAGE_SIZE, ServiceOrderFallback, createServiceOrderRepository, serviceOrderRepository } from './serviceOrderRepository.js'
 export { DispatchFallback, createDispatchRepository, dispatchRepository } from './dispatchRepository.js'
+
+// ---- sheets: the order detail and ordering from a provider ----
+export const sheetViews = {
+  order: () => import('./components/ServiceOrderDetailView.vue'),
+  providerOrder: () => import('./components/ProviderOrderCreateView.vue'),
+}
