@@ -131,6 +131,32 @@ export function createAdminClient(origin) {
       setPolicy: (policy) => call('POST', 'market/policy', policy),
       favorites: (username) => call('GET', `market/favorites?${new URLSearchParams({ username })}`),
     },
+    // Service orders. create(entry) places one order in any state between two accounts
+    // ({ buyer, provider?, status?, gameId?, serviceType?, zoneId?, orderKind?, packageName?,
+    // totalCents?, providerIncomeCents?, minLevel?, paidOutside?, rating?, reviewText?,
+    // afterSaleInMs?, ageMs?, frozen?, frozenReason?, disputeFrom?, disputeReason?,
+    // proofs?: [{ kind, url?, uploader? }], events?: [{ title, description?, minutesAgo? }] })
+    // and answers it as the operator sees it (escrowCents, deadline {kind, at} included);
+    // createMany answers the ids. A HALL_OPEN order counts as paid outside. decideDispute:
+    // { status 'PROCESSING' | 'RESOLVED' | 'REJECTED', decisionReason?, buyerRefundCents?,
+    // providerSettlementCents?, depositPenaltyCents? } (resolved shares add up to the order
+    // amount). setEntitlement: { active?, level?, maxConcurrent? }. Timeouts follow shiftClock.
+    orders: {
+      create: async (entry) => {
+        const { ids } = await call('POST', 'orders', { orders: [entry] })
+        return call('GET', `orders/order?${new URLSearchParams({ id: ids[0] })}`)
+      },
+      createMany: async (entries) => (await call('POST', 'orders', { orders: entries })).ids,
+      get: (id) => call('GET', `orders/order?${new URLSearchParams({ id })}`),
+      freeze: (id, reason = '') => call('POST', 'orders/freeze', { id, frozen: true, reason }),
+      unfreeze: (id) => call('POST', 'orders/freeze', { id, frozen: false }),
+      decideDispute: (id, decision) => call('POST', 'orders/dispute/decide', { id, ...decision }),
+      setEntitlement: (username, values) => call('POST', 'orders/entitlement', { username, ...values }),
+      // { incomeRateBasisPoints?, afterSaleDays? }
+      setSettings: (values) => call('POST', 'orders/settings', values),
+      // { groupId, present }: the hall's chat group and who has the hall open.
+      hall: () => call('GET', 'orders/hall'),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

@@ -28,6 +28,7 @@ import { createWalletStore } from './areas/wallet/state.mjs'
 import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 import { createStarShowStore } from './areas/starShow/state.mjs'
 import { createProviderStore } from './areas/market/state.mjs'
+import { createServiceOrderStore } from './areas/orders/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -89,6 +90,16 @@ export function createState(settings) {
     },
   })
   const relations = createRelationStore({ accounts, chat: chat.admin })
+  const serviceOrders = createServiceOrderStore({
+    now,
+    accounts,
+    wallet,
+    providers,
+    chat: chat.admin,
+    groups,
+    uploads,
+    serviceAdmin: settings.chatServiceAdmin,
+  })
   const listBadges = createListBadgeStore({ now })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
@@ -140,6 +151,7 @@ export function createState(settings) {
     scanLogin.clear()
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
+    serviceOrders.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -180,6 +192,7 @@ export function createState(settings) {
     premiumIds,
     starShow,
     providers,
+    serviceOrders,
     workspace,
     emoji,
     quickPhrases,
@@ -197,6 +210,8 @@ export function createState(settings) {
     reset,
     shiftClock(ms) {
       clockOffsetMs += ms
+      // Order timeouts that passed take effect now, each at its own deadline.
+      serviceOrders.sweep()
       return { offsetMs: clockOffsetMs, now: now() }
     },
     // The account behind a request's bearer token, else the refusal the client expects.

@@ -925,7 +925,84 @@ const MALFORMED = {
   'DELETE /app/provider/favorite/:publicUserId': { send: 'path', cases: [['id with a dot', '/app/provider/favorite/a.b', '参数 publicUserId 无效']] },
   'GET /app/service-orders/policy': { send: 'path', cases: [['extra query', '/app/service-orders/policy?x=1', '不支持的参数 x']] },
   'GET /app/provider/me': { send: 'path', cases: [['extra query', '/app/provider/me?userId=1', '不支持的参数 userId']] },
-  'POST /__admin/market/providers': { send: 'json', cases: [['price not whole cents', { providers: [{ packages: [{ priceCents: 1.5 }] }] }, '参数 providers[0].packages[0].priceCents 应为 integer']] },
+  'POST /app/service-orders': {
+    send: 'json',
+    cases: [
+      ['missing request id', { authorizationId: 'a', packageTemplateId: 'p' }, '缺少参数 requestId'],
+      ['zone not digits', { authorizationId: 'a', packageTemplateId: 'p', requestId: 'r', zoneId: 'x' }, '参数 zoneId 无效'],
+      ['note over 200', { authorizationId: 'a', packageTemplateId: 'p', requestId: 'r', buyerNote: 'a'.repeat(201) }, '参数 buyerNote 无效'],
+    ],
+  },
+  'POST /app/service-orders/:id/pay': {
+    send: 'encrypted',
+    path: '/app/service-orders/1/pay',
+    cases: [['missing password', { requestId: 'r' }, '缺少参数 fundPassword']],
+  },
+  'GET /app/service-orders/page': {
+    send: 'path',
+    cases: [
+      ['missing side', '/app/service-orders/page', '缺少参数 side'],
+      ['lower-case status', '/app/service-orders/page?side=buyer&statuses=review', '参数 statuses 无效'],
+      ['limit over 100', '/app/service-orders/page?side=buyer&limit=101', '参数 limit 无效'],
+    ],
+  },
+  'GET /app/service-orders/status-counts': { send: 'path', cases: [['unknown side', '/app/service-orders/status-counts?side=staff', '参数 side 无效']] },
+  'GET /app/service-orders/hall': { send: 'path', cases: [['extra query', '/app/service-orders/hall?gameId=1', '不支持的参数 gameId']] },
+  'GET /app/service-orders/hall/channel': { send: 'path', cases: [['extra query', '/app/service-orders/hall/channel?x=1', '不支持的参数 x']] },
+  'POST /app/service-orders/hall/leave': { send: 'json', cases: [['extra member', { all: true }, '不支持的参数 all']] },
+  'GET /app/service-orders/:id': { send: 'path', cases: [['id not digits', '/app/service-orders/..%2F1', '参数 id 无效']] },
+  'POST /app/service-orders/:id/actions': {
+    send: 'json',
+    path: '/app/service-orders/1/actions',
+    cases: [
+      ['unknown action', { action: 'PAY', version: 1 }, '参数 action 无效'],
+      ['missing version', { action: 'ACCEPT' }, '缺少参数 version'],
+      ['rating 6', { action: 'REVIEW', version: 1, rating: 6 }, '参数 rating 无效'],
+    ],
+  },
+  'POST /app/service-orders/:id/grab': { send: 'json', path: '/app/service-orders/1/grab', cases: [['missing version', {}, '缺少参数 version']] },
+  'POST /app/service-orders/:id/proofs': {
+    send: 'json',
+    path: '/app/service-orders/1/proofs',
+    cases: [
+      ['unknown kind', { proofKind: 'SELFIE', ossIds: ['1'], version: 1 }, '参数 proofKind 无效'],
+      ['ten pictures at once', { proofKind: 'START', ossIds: Array.from({ length: 10 }, (_, n) => String(n + 1)), version: 1 }, '参数 ossIds 无效'],
+    ],
+  },
+  'POST /app/service-orders/:id/disputes': {
+    send: 'json',
+    path: '/app/service-orders/1/disputes',
+    cases: [['missing reason', { description: 'x' }, '缺少参数 reason']],
+  },
+  'POST /app/service-orders/disputes/:disputeId/cancel': {
+    send: 'json',
+    path: '/app/service-orders/disputes/1/cancel',
+    cases: [['missing version', { reason: 'x' }, '缺少参数 version']],
+  },
+  'POST /app/service-orders/:id/group/join': {
+    send: 'json',
+    path: '/app/service-orders/1/group/join',
+    cases: [['extra member', { userId: '1' }, '不支持的参数 userId']],
+  },
+  'POST /__admin/orders': {
+    send: 'json',
+    cases: [
+      ['missing buyer', { orders: [{ status: 'HALL_OPEN' }] }, '缺少参数 orders[0].buyer'],
+      ['unknown status', { orders: [{ buyer: 'demo', status: 'PAID' }] }, '参数 orders[0].status 无效'],
+    ],
+  },
+  'GET /__admin/orders/order': { send: 'path', cases: [['missing id', '/__admin/orders/order', '缺少参数 id']] },
+  'POST /__admin/orders/freeze': { send: 'json', cases: [['missing flag', { id: '1' }, '缺少参数 frozen']] },
+  'POST /__admin/orders/dispute/decide': {
+    send: 'json',
+    cases: [['refund not whole cents', { id: '1', status: 'RESOLVED', buyerRefundCents: 1.5 }, '参数 buyerRefundCents 应为 integer']],
+  },
+  'POST /__admin/orders/entitlement': { send: 'json', cases: [['missing user', { active: false }, '缺少参数 username']] },
+  'POST /__admin/orders/settings': { send: 'json', cases: [['rate over 100%', { incomeRateBasisPoints: 10001 }, '参数 incomeRateBasisPoints 无效']] },
+  'POST /__admin/market/providers': {
+    send: 'json',
+    cases: [['price not whole cents', { providers: [{ packages: [{ priceCents: 1.5 }] }] }, '参数 providers[0].packages[0].priceCents 应为 integer']],
+  },
   'POST /__admin/market/policy': { send: 'json', cases: [['extra member', { deposit: 1 }, '不支持的参数 deposit']] },
   'GET /__admin/market/favorites': { send: 'path', cases: [['missing user', '/__admin/market/favorites', '缺少参数 username']] },
   'POST /__admin/gifts/orders': { send: 'json', cases: [['missing provider', { orderId: '1', buyer: 'demo' }, '缺少参数 provider']] },
@@ -954,7 +1031,11 @@ const MALFORMED = {
     send: 'json',
     cases: [
       ['unknown type', { momentsType: 'LINK', content: 'a', gameId: '1', mediaKind: '0' }, '参数 momentsType 无效'],
-      ['ten media', { momentsType: 'IMAGE', content: '', gameId: '1', mediaKind: '1', media: Array.from({ length: 10 }, (_, n) => ({ ossId: String(n + 1) })) }, '参数 media 无效'],
+      [
+        'ten media',
+        { momentsType: 'IMAGE', content: '', gameId: '1', mediaKind: '1', media: Array.from({ length: 10 }, (_, n) => ({ ossId: String(n + 1) })) },
+        '参数 media 无效',
+      ],
       ['missing game', { momentsType: 'TEXT', content: 'a', mediaKind: '0' }, '缺少参数 gameId'],
     ],
   },
@@ -984,6 +1065,7 @@ const MALFORMED = {
 // Routes that read neither a body nor a query nor a path parameter.
 // The chat socket's frames have their own table in chat.test.mjs.
 const NO_INPUT = [
+  'GET /__admin/orders/hall',
   'GET /__admin/wallet/kyc',
   'GET /health',
   'GET /app/user/getInfo',
@@ -1011,9 +1093,9 @@ describe('malformed input', () => {
   })
 
   const send = {
-    encrypted: async (route, input) => {
+    encrypted: async (route, input, at) => {
       const [method, path] = route.split(' ')
-      return encryptedSend(origin, method, path, input, bearer(token))
+      return encryptedSend(origin, method, at ?? path, input, bearer(token))
     },
     // `at` is the path to send to when the route's own has parameters.
     json: async (route, input, at) => {

@@ -49,6 +49,8 @@ import starShowAdminRoutes from './starShow/admin.mjs'
 import starShowRoutes from './starShow/routes.mjs'
 import marketAdminRoutes from './market/admin.mjs'
 import marketRoutes from './market/routes.mjs'
+import serviceOrderAdminRoutes from './orders/admin.mjs'
+import serviceOrderRoutes from './orders/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -80,5 +82,6 @@ export const AREAS = [
   { name: 'media', routes: mediaRoutes },
   { name: 'starShow', routes: starShowRoutes, admin: starShowAdminRoutes, adminPrefix: '/star-show' },
   { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
+  { name: 'serviceOrders', routes: serviceOrderRoutes, admin: serviceOrderAdminRoutes },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
 ]

@@ -79,6 +79,7 @@ export function installServiceAdmin(c) {
     // The marketplace's group calls act as that user, under the same rules.
     dismissAs: (userID, groupID) => c.ops.dismissGroup(userID, { groupID }),
     applyToGroup: (userID, groupID, applyMessage) => c.ops.joinGroup(userID, { groupID, applyMessage }),
+    addMembersAs: (userID, groupID, userIDList) => c.ops.addGroupMember(userID, { groupID, userIDList }),
     setRules(changes) {
       Object.assign(rules, changes)
       return { ...rules }

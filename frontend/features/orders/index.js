@@ -33,6 +33,25 @@ export {
 export { monthDayTime } from './orderTimes.js'
 export { ORDER_PAGE_SIZE, ServiceOrderFallback, createServiceOrderRepository, serviceOrderRepository } from './serviceOrderRepository.js'
 export { DispatchFallback, createDispatchRepository, dispatchRepository } from './dispatchRepository.js'
+export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
+export { ORDER_TABS, buyerEntryCounts } from './orderTabs.js'
+
+export const sections = {
+  'provider-hall': () => import('./components/ProviderOrderHall.vue'),
+  // A plain frame of the provider's orders and the hall until the provider desk has its own.
+  'provider-desk': () => import('./components/ProviderDeskFrame.vue'),
+}
+
+// The buyer's list, for the "me" section's "orders" entry (props `side`, `initialTab`).
+export const loadServiceOrderList = () => import('./components/ServiceOrderList.vue')
+export const ServiceTypeIcon = () => import('./components/ServiceTypeIcon.vue')
+
+// The buyer's figures of the "me" entry.
+export async function loadBuyerOrderCounts() {
+  const { serviceOrderRepository } = await import('./serviceOrderRepository.js')
+  const { buyerEntryCounts } = await import('./orderTabs.js')
+  return buyerEntryCounts(await serviceOrderRepository.statusCounts('buyer'))
+}
 
 // ---- sheets: the order detail and ordering from a provider ----
 export const sheetViews = {

@@ -10,7 +10,7 @@ import { fail, ok } from '../../envelope.mjs'
 import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
-import { incomeIdentity } from '../wallet/routes.mjs'
+import { accountOfKey, incomeIdentity } from '../wallet/routes.mjs'
 
 const FUND_PASSWORD = /^\d{6}$/
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
@@ -50,7 +50,12 @@ const orderSendBody = {
   type: 'object',
   required: ['orderId', 'giftId', 'requestId', 'fundPassword'],
   properties: {
-    orderId: { anyOf: [digits, { type: 'integer', minimum: 1 }] },
+    orderId: {
+      anyOf: [
+        { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        { type: 'integer', minimum: 1 },
+      ],
+    },
     giftId: { anyOf: [digits, { type: 'integer', minimum: 1 }] },
     requestId,
     fundPassword: secret,
@@ -91,6 +96,14 @@ function giftCard(origin, gift, { giftNo, quantity, senderName, receiverImUserId
       svgaOssId: gift.movie ? giftAssetUrl(origin, gift.movie) : '',
     },
   })
+}
+
+// What the order gift reads of a service order: only its buyer, once reviewed, may send
+// one gift to its provider.
+function giftableServiceOrder(order, account) {
+  if (order.buyerId !== String(account.id)) return null
+  if (!order.reviewed) return { refusal: '评价后才能给大神送礼物' }
+  return order
 }
 
 export default async function giftRoutes(app, { state, origin }) {
@@ -135,7 +148,12 @@ export default async function giftRoutes(app, { state, origin }) {
   function creditReceiver(receiver, cents) {
     if (!incomeIdentity(state, receiver)) return
     const holdDays = state.wallet.rules().giftHoldDays
-    state.wallet.creditIncome(receiver, { changeCents: cents, bizType: 'gift_receive', title: '收到礼物', releaseAt: state.now() + holdDays * 24 * 3600 * 1000 })
+    state.wallet.creditIncome(receiver, {
+      changeCents: cents,
+      bizType: 'gift_receive',
+      title: '收到礼物',
+      releaseAt: state.now() + holdDays * 24 * 3600 * 1000,
+    })
   }
 
   const wireGift = (gift) => ({
@@ -230,12 +248,15 @@ export default async function giftRoutes(app, { state, origin }) {
       const earlier = repeated(account, body.requestId, fingerprint)
       if (earlier) return earlier
 
-      const order = gifts.order(orderId)
+      // A service order first; the gift store's own orders stay for older seeds.
+      const serviceOrder = state.serviceOrders.find(orderId)
+      const order = serviceOrder ? giftableServiceOrder(serviceOrder, account) : gifts.order(orderId)
+      if (order?.refusal) return fail(500, order.refusal)
       if (!order || order.buyerId !== String(account.id)) return fail(500, '订单不存在')
       if (order.giftNo) return fail(500, '这一单已经送过礼物了')
       const gift = gifts.giftById(body.giftId)
       if (!gift) return fail(500, '礼物不存在或已下架')
-      const provider = state.accounts.byId(order.providerId)
+      const provider = serviceOrder ? accountOfKey(state, order.providerId ?? '') : state.accounts.byId(order.providerId)
       if (!provider) return fail(500, '收礼人不存在')
       if (gifts.balance(account) < gift.priceCents) return fail(500, '金豆余额不足，请先充值')
 
@@ -250,7 +271,8 @@ export default async function giftRoutes(app, { state, origin }) {
           receiverImUserId: provider.imUserId,
         }),
       }))
-      gifts.markOrderGifted(orderId, result.giftNo)
+      if (serviceOrder) state.serviceOrders.markGifted(serviceOrder, { giftNo: result.giftNo, giftName: gift.name, cents: gift.priceCents })
+      else gifts.markOrderGifted(orderId, result.giftNo)
       creditReceiver(provider, gift.priceCents)
       gifts.addEffect(provider, {
         giftNo: result.giftNo,

@@ -1,0 +1,185 @@
+// The service-order admin calls, under /__admin/orders/ (loopback only): orders placed
+// in any state between two accounts (a HALL_OPEN one counts as paid outside), an order as
+// the operator sees it (escrow and deadline included), freezing, dispute decisions (the
+// shares must add up to the order amount), a provider's entitlement and concurrency
+// limit, the settlement settings and the hall. The clock is the stand-in's: /__admin/clock.
+import { fail, ok } from '../../envelope.mjs'
+import { loopbackOnly } from '../../loopback.mjs'
+import { SERVICE_TYPES } from '../market/state.mjs'
+import { wireOrder } from './routes.mjs'
+import { ORDER_STATUSES, OrderRefusal, PROOF_KINDS } from './state.mjs'
+
+const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
+const username = { type: 'string', minLength: 1, maxLength: 64 }
+const text = (max = 200) => ({ type: 'string', maxLength: max })
+const cents = { type: 'integer', minimum: 0, maximum: 99_999_999_999 }
+const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
+
+const orderEntry = object(
+  {
+    buyer: username,
+    provider: username,
+    status: { enum: ORDER_STATUSES },
+    orderSource: { type: 'string', pattern: '^[A-Z_]{1,32}$' },
+    gameId: { type: 'string', pattern: '^[0-9]{1,19}$' },
+    serviceType: { enum: SERVICE_TYPES },
+    zoneId: { type: 'string', pattern: '^[0-9]{0,19}$' },
+    orderKind: { type: 'string', pattern: '^[A-Z_]{0,32}$' },
+    packageName: text(),
+    serviceSpec: text(),
+    minLevel: { type: 'integer', minimum: 0, maximum: 100 },
+    totalCents: cents,
+    providerIncomeCents: cents,
+    progress: { type: 'integer', minimum: 0, maximum: 100 },
+    region: text(),
+    roleName: text(),
+    currentRank: text(),
+    targetRank: text(),
+    preference: text(),
+    buyerNote: text(),
+    durationText: text(40),
+    scheduleText: text(40),
+    externalOrderNo: text(64),
+    paidOutside: { type: 'boolean' },
+    rating: { type: 'integer', minimum: 1, maximum: 5 },
+    reviewText: text(1000),
+    // The after-sale window's end relative to now (negative: already past).
+    afterSaleInMs: { type: 'integer', minimum: -3_650 * 86_400_000, maximum: 3_650 * 86_400_000 },
+    ageMs: { type: 'integer', minimum: 0, maximum: 3_650 * 86_400_000 },
+    frozen: { type: 'boolean' },
+    frozenReason: text(),
+    disputeFrom: { enum: ['ACCEPTED', 'IN_SERVICE', 'SUBMITTED'] },
+    disputeReason: text(500),
+    proofs: {
+      type: 'array',
+      maxItems: 40,
+      items: object(
+        { kind: { enum: PROOF_KINDS }, url: text(500), ossId: { type: 'string', pattern: '^[0-9]{0,32}$' }, uploader: { enum: ['buyer', 'provider'] } },
+        ['kind'],
+      ),
+    },
+    events: {
+      type: 'array',
+      maxItems: 500,
+      items: object({ title: text(), description: text(), minutesAgo: { type: 'integer', minimum: 0, maximum: 5_256_000 } }, ['title']),
+    },
+  },
+  ['buyer'],
+)
+const createBody = object({ orders: { type: 'array', minItems: 1, maxItems: 5000, items: orderEntry } }, ['orders'])
+const idQuery = object({ id: idText }, ['id'])
+const freezeBody = object({ id: idText, frozen: { type: 'boolean' }, reason: text() }, ['id', 'frozen'])
+const decideBody = object(
+  {
+    id: idText,
+    status: { enum: ['PROCESSING', 'RESOLVED', 'REJECTED'] },
+    decisionReason: text(500),
+    decision: text(64),
+    buyerRefundCents: cents,
+    providerSettlementCents: cents,
+    depositPenaltyCents: cents,
+  },
+  ['id', 'status'],
+)
+const entitlementBody = object(
+  {
+    username,
+    active: { type: 'boolean' },
+    level: { type: 'integer', minimum: 0, maximum: 100 },
+    maxConcurrent: { type: 'integer', minimum: 0, maximum: 1000 },
+  },
+  ['username'],
+)
+const settingsBody = {
+  ...object({ incomeRateBasisPoints: { type: 'integer', minimum: 0, maximum: 10000 }, afterSaleDays: { type: 'integer', minimum: 0, maximum: 365 } }),
+  minProperties: 1,
+}
+
+export default async function serviceOrderAdminRoutes(app, { state }) {
+  app.addHook('onRequest', loopbackOnly)
+  const orders = state.serviceOrders
+  const byName = (name) => state.accounts.list().find((account) => account.username === name) ?? null
+  const guarded = (handler) => async (request) => {
+    try {
+      return await handler(request)
+    } catch (error) {
+      if (error instanceof OrderRefusal) return fail(error.code, error.message)
+      throw error
+    }
+  }
+
+  // The order as the operator sees it: the client's fields plus escrow and the deadline.
+  const view = (order) => ({
+    ...wireOrder(state, order, null, ''),
+    totalCents: order.totalCents,
+    providerIncomeCents: order.providerIncomeCents,
+    escrowCents: order.escrowCents,
+    refundedCents: order.refundedCents,
+    settledCents: order.settledCents,
+    providerId: order.providerId,
+    frozen: order.frozen,
+    deadline: order.deadline && !order.frozen ? { ...order.deadline } : null,
+    frozenRemainingMs: order.frozenRemainingMs,
+    afterSaleUsed: order.afterSaleUsed,
+    disputeId: order.dispute?.id ?? null,
+  })
+  const orderOf = (id) => {
+    const order = orders.find(id)
+    if (!order) throw new OrderRefusal(404, `订单不存在 ${id}`)
+    return order
+  }
+
+  // Answers the new ids in the order given.
+  app.post(
+    '/orders',
+    { schema: { body: createBody } },
+    guarded(async (request) => {
+      const parties = request.body.orders.map((entry) => ({ buyer: byName(entry.buyer), provider: entry.provider ? byName(entry.provider) : null }))
+      const missing = request.body.orders.find((entry, i) => !parties[i].buyer || (entry.provider && !parties[i].provider))
+      if (missing) return fail(404, `账号不存在 ${parties.some((p) => !p.buyer) ? missing.buyer : missing.provider}`)
+      const ids = request.body.orders.map((entry, i) => {
+        const { afterSaleInMs, ...rest } = entry
+        const fields = afterSaleInMs === undefined ? rest : { ...rest, afterSaleDeadline: state.now() + afterSaleInMs }
+        return orders.createAny(fields, parties[i]).id
+      })
+      return ok({ ids })
+    }),
+  )
+
+  app.get(
+    '/orders/order',
+    { schema: { querystring: idQuery } },
+    guarded(async (request) => ok(view(orderOf(request.query.id)))),
+  )
+
+  app.post(
+    '/orders/freeze',
+    { schema: { body: freezeBody } },
+    guarded(async (request) => ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? '')))),
+  )
+
+  app.post(
+    '/orders/dispute/decide',
+    { schema: { body: decideBody } },
+    guarded(async (request) => {
+      const { id, ...decision } = request.body
+      return ok(view(orders.decideDispute(orderOf(id), decision)))
+    }),
+  )
+
+  app.post(
+    '/orders/entitlement',
+    { schema: { body: entitlementBody } },
+    guarded(async (request) => {
+      const { username: name, ...values } = request.body
+      const account = byName(name)
+      if (!account) return fail(404, `账号不存在 ${name}`)
+      return ok(orders.setEntitlement(account, values))
+    }),
+  )
+
+  app.post('/orders/settings', { schema: { body: settingsBody } }, async (request) => ok(orders.setSettings(request.body)))
+
+  // The hall's chat group and the accounts that have it open.
+  app.get('/orders/hall', async () => ok({ groupId: orders.hallGroupId(), present: orders.inHall() }))
+}

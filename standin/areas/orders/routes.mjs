@@ -1,0 +1,371 @@
+// The service-order calls of buyers and providers: create and pay, the detail as each
+// caller sees it (`viewerRole`), cursor pages and counts, actions, proofs, disputes, the
+// order group, the hall and grabbing. Another user's order is "订单不存在"; the other
+// side's action is 403; a stale `version` is 409. Paying carries the fund password: the
+// body comes encrypted, is checked against the security store and never logged or kept;
+// a payment is taken once per caller and request id.
+import { fail, ok } from '../../envelope.mjs'
+import { fileUrl } from '../files/state.mjs'
+import { fundPasswordRefusal, requestId } from '../wallet/routes.mjs'
+import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, OrderRefusal, PROOF_KINDS, PROOF_ROOM, centsText } from './state.mjs'
+
+const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
+const noQuery = object({})
+const nothing = { type: ['object', 'null'], additionalProperties: false }
+const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
+const idParams = object({ id: orderId }, ['id'])
+const disputeParams = object({ disputeId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['disputeId'])
+const version = {
+  anyOf: [
+    { type: 'integer', minimum: 0 },
+    { type: 'string', pattern: '^[0-9]{1,12}$' },
+  ],
+}
+const digitsText = { type: 'string', pattern: '^[0-9]{1,32}$' }
+const ossIds = (max) => ({ type: 'array', maxItems: max, items: digitsText })
+const statusList = { type: 'string', maxLength: 400, pattern: '^[A-Z_]+(,[A-Z_]+)*$' }
+
+const createBody = object(
+  {
+    authorizationId: { type: 'string', minLength: 1, maxLength: 64 },
+    zoneId: { type: ['string', 'null'], pattern: '^[0-9]{0,19}$' },
+    packageTemplateId: { type: 'string', minLength: 1, maxLength: 64 },
+    quantity: { type: 'integer', minimum: 1, maximum: 99 },
+    buyerNote: { type: 'string', maxLength: 200 },
+    durationText: { type: 'string', maxLength: 40 },
+    scheduleText: { type: 'string', maxLength: 40 },
+    requestId,
+  },
+  ['authorizationId', 'packageTemplateId', 'requestId'],
+)
+const payBody = object({ requestId, fundPassword: { type: 'string', maxLength: 32 } }, ['requestId', 'fundPassword'])
+const actionBody = object(
+  {
+    action: { enum: ACTIONS },
+    reason: { type: 'string', maxLength: 500 },
+    version,
+    rating: { type: 'integer', minimum: 1, maximum: 5 },
+    reviewText: { type: 'string', maxLength: 1000 },
+  },
+  ['action', 'version'],
+)
+const proofBody = object({ proofKind: { enum: PROOF_KINDS }, ossIds: { ...ossIds(PROOF_ROOM), minItems: 1 }, version }, ['proofKind', 'ossIds', 'version'])
+const disputeBody = object({ reason: { type: 'string', maxLength: 500 }, description: { type: 'string', maxLength: 2000 }, evidenceOssIds: ossIds(9) }, [
+  'reason',
+])
+const cancelDisputeBody = object({ reason: { type: 'string', maxLength: 500 }, version }, ['version'])
+const pageQuery = object(
+  {
+    side: { enum: ['buyer', 'provider'] },
+    limit: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
+    statuses: statusList,
+    excludeStatuses: statusList,
+    cursor: { type: 'string', pattern: '^[0-9]{0,19}$' },
+  },
+  ['side'],
+)
+const sideQuery = object({ side: { enum: ['buyer', 'provider'] } }, ['side'])
+const grabBody = object({ version }, ['version'])
+
+const money = (cents) => centsText(cents)
+
+// The provider's game and service type scopes ("<gameId>#<SERVICE_TYPE>").
+export const scopesOf = (state, account) =>
+  (state.providers.ofAccount(account)?.authorizations ?? []).filter((item) => item.status === 'APPROVED').map((item) => `${item.gameId}#${item.serviceType}`)
+
+export const isProviderAccount = (state, account) => state.providers.ofAccount(account) !== null || state.workspace.isProvider(account)
+
+// The caller's role on an order (null: not theirs to see).
+export const roleOn = (state, order, account) =>
+  state.serviceOrders.roleOf(order, account, {
+    isProvider: isProviderAccount(state, account),
+    isOrderService: state.workspace.rolesOf(account).includes('ORDER_SERVICE'),
+  })
+
+// The record as the client reads it, for a caller with `role`.
+export function wireOrder(state, order, account, role) {
+  const t = state.serviceOrders.timeText
+  const byKey = (key) => (key === null ? null : (state.accounts.list().find((entry) => String(entry.id) === key) ?? null))
+  const buyer = byKey(order.buyerId)
+  const providerAccount = byKey(order.providerId)
+  const record = order.providerPublicId ? state.providers.get(order.providerPublicId) : null
+  const viewerKey = account ? String(account.id) : null
+  const dispute = order.dispute
+  const deadline = order.frozen ? null : order.deadline
+  const deadlineOf = (kind) => (deadline?.kind === kind ? t(deadline.at) : null)
+  const counterpart = role === 'BUYER' ? (providerAccount?.imUserId ?? record?.imUserId ?? '') : role === 'PROVIDER' ? (buyer?.imUserId ?? '') : ''
+  return {
+    id: order.id,
+    orderNo: order.orderNo,
+    version: order.version,
+    buyerUserId: order.buyerId,
+    status: order.status,
+    viewerRole: role ?? '',
+    orderSource: order.orderSource,
+    gameId: order.gameId,
+    gameName: order.gameName,
+    serviceType: order.serviceType,
+    zoneId: order.zoneId,
+    zoneName: order.zoneName,
+    orderKind: order.orderKind,
+    packageName: order.packageName,
+    serviceSpec: order.serviceSpec,
+    totalAmount: money(order.totalCents),
+    providerIncomeAmount: money(order.providerIncomeCents),
+    progress: order.progress,
+    providerUserId: order.providerPublicId ?? '',
+    masterName: record?.profile.displayName ?? providerAccount?.nickname ?? '',
+    masterAvatar: record?.profile.avatarUrl ?? providerAccount?.avatar ?? '',
+    customerName: buyer?.nickname ?? '',
+    customerAvatar: buyer?.avatar ?? '',
+    csStaffName: '',
+    csStaffAvatar: '',
+    counterpartImUserId: counterpart,
+    groupNo: order.groupNo,
+    groupChatId: order.groupChatId,
+    region: order.region,
+    roleName: order.roleName,
+    currentRank: order.currentRank,
+    targetRank: order.targetRank,
+    preference: order.preference,
+    buyerNote: order.buyerNote,
+    durationText: order.durationText,
+    scheduleText: order.scheduleText,
+    reviewed: order.reviewed,
+    rating: order.rating,
+    reviewText: order.reviewText,
+    giftName: order.giftName,
+    giftAmount: order.giftCents ? money(order.giftCents) : '',
+    eta: '',
+    aftersaleReason: dispute?.afterSale ? dispute.reason : '',
+    warrantyUntil: '',
+    settled: order.settled,
+    settledAmount: money(order.settledCents),
+    settledAt: t(order.settledAt),
+    afterSaleDeadline: t(order.afterSaleDeadline),
+    frozen: order.frozen ? '1' : '0',
+    frozenReason: order.frozenReason,
+    externalOrderNo: order.externalOrderNo,
+    proofs: order.proofs.map((proof) => ({
+      kind: proof.kind,
+      url: proof.url,
+      caption: proof.caption,
+      uploadedAt: t(proof.uploadedAt),
+      uploaderUserId: proof.uploaderId,
+      mine: proof.uploaderId === viewerKey,
+    })),
+    events: order.events.map((item) => ({ title: item.title, description: item.description, time: t(item.time) })),
+    dispute: dispute
+      ? {
+          id: dispute.id,
+          version: dispute.version,
+          canCancel: dispute.applicantId === viewerKey && ['OPEN', 'PROCESSING'].includes(dispute.status),
+          disputeNo: dispute.disputeNo,
+          status: dispute.status,
+          reason: dispute.reason,
+          description: dispute.description,
+          evidenceUrls: [...dispute.evidenceUrls],
+          decisionReason: dispute.decisionReason,
+          closeReason: dispute.closeReason,
+          buyerRefundAmount: money(dispute.buyerRefundCents),
+          depositPenaltyAmount: money(dispute.depositPenaltyCents),
+          decision: dispute.decision,
+          providerSettlementAmount: money(dispute.providerSettlementCents),
+          createTime: t(dispute.createTime),
+        }
+      : null,
+    split: order.split,
+    splitPartners: [...order.splitPartners],
+    createTime: t(order.createTime),
+    payTime: t(order.payTime),
+    acceptTime: t(order.acceptTime),
+    serviceStartTime: t(order.serviceStartTime),
+    submitTime: t(order.submitTime),
+    completeTime: t(order.completeTime),
+    autoConfirmTime: deadlineOf('autoConfirm'),
+    payDeadline: deadlineOf('pay'),
+    hallDeadline: deadlineOf('hall'),
+  }
+}
+
+export default async function serviceOrderRoutes(app, { state, origin }) {
+  const orders = state.serviceOrders
+  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
+  // Refusals of the store become the envelope; the caller is known before anything is read.
+  const own = (handler) => async (request, reply) => {
+    const account = state.user(request.headers.authorization)
+    try {
+      return await handler(request, account, reply)
+    } catch (error) {
+      if (error instanceof OrderRefusal) return fail(error.code, error.message)
+      throw error
+    }
+  }
+  // The order behind the path with the caller's role; another user's order is not there.
+  const visible = (request, account) => {
+    const order = orders.find(request.params.id)
+    const role = order ? roleOn(state, order, account) : null
+    if (role === null) throw new OrderRefusal(404, NOT_FOUND)
+    return { order, role }
+  }
+  const answer = (order, account, msg) => ok(wireOrder(state, order, account, roleOn(state, order, account)), msg)
+  const urlOf = (ossId, name) => fileUrl(origin(), ossId, name)
+
+  app.post(
+    '/app/service-orders',
+    route('serviceOrders.create', { body: createBody }),
+    own(async (request, account) => answer(orders.createDirect(account, request.body), account, '订单已创建')),
+  )
+
+  app.post(
+    '/app/service-orders/:id/pay',
+    route('serviceOrders.pay', { params: idParams, body: payBody }, true),
+    own(async (request, account) => {
+      const { requestId: id, fundPassword } = request.body
+      const { order } = visible(request, account)
+      const refused = fundPasswordRefusal(state, account, fundPassword)
+      if (refused) return fail(500, refused)
+      const earlier = state.wallet.earlier(account, 'serviceOrderPay', id)
+      if (earlier) return earlier.fingerprint === order.id ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')
+      const envelope = answer(orders.pay(account, order), account, '订单已支付')
+      state.wallet.remember(account, 'serviceOrderPay', id, order.id, envelope)
+      return envelope
+    }),
+  )
+
+  app.get(
+    '/app/service-orders/page',
+    route('serviceOrders.page', { querystring: pageQuery }),
+    own(async (request, account) => {
+      const { side, statuses, excludeStatuses, cursor } = request.query
+      const limit = Number(request.query.limit ?? 20)
+      const me = String(account.id)
+      const only = statuses ? new Set(statuses.split(',')) : null
+      const except = !only && excludeStatuses ? new Set(excludeStatuses.split(',')) : null
+      const rows = orders
+        .all()
+        .filter((order) => (side === 'buyer' ? order.buyerId === me : order.providerId === me))
+        .filter((order) => (only ? only.has(order.status) : !except?.has(order.status)))
+        .filter((order) => !cursor || BigInt(order.id) < BigInt(cursor))
+        .reverse()
+      const pageRows = rows.slice(0, limit)
+      const more = rows.length > limit
+      return ok({
+        rows: pageRows.map((order) => wireOrder(state, order, account, side === 'buyer' ? 'BUYER' : 'PROVIDER')),
+        nextCursor: more ? pageRows.at(-1).id : null,
+      })
+    }),
+  )
+
+  app.get(
+    '/app/service-orders/status-counts',
+    route('serviceOrders.statusCounts', { querystring: sideQuery }),
+    own(async (request, account) => {
+      const me = String(account.id)
+      const counts = Object.fromEntries(ORDER_STATUSES.map((status) => [status, 0]))
+      for (const order of orders.all()) {
+        if ((request.query.side === 'buyer' ? order.buyerId : order.providerId) === me) counts[order.status] += 1
+      }
+      return ok(counts)
+    }),
+  )
+
+  app.get(
+    '/app/service-orders/hall',
+    route('serviceOrders.hall', { querystring: noQuery }),
+    own(async (request, account) => {
+      if (!isProviderAccount(state, account)) return fail(403, '仅大神可进入接单大厅')
+      orders.enterHall(account)
+      return ok(orders.hallOrders(scopesOf(state, account), account).map((order) => wireOrder(state, order, account, '')))
+    }),
+  )
+
+  app.get(
+    '/app/service-orders/hall/channel',
+    route('serviceOrders.hallChannel', { querystring: noQuery }),
+    own(async (request, account) => {
+      if (!isProviderAccount(state, account)) return fail(403, '仅大神可进入接单大厅')
+      orders.enterHall(account)
+      return ok({ groupId: orders.hallGroupId(), scopes: scopesOf(state, account) })
+    }),
+  )
+
+  app.post(
+    '/app/service-orders/hall/leave',
+    route('serviceOrders.hallLeave', { body: nothing }),
+    own(async (request, account) => {
+      orders.leaveHall(account)
+      return ok(null)
+    }),
+  )
+
+  app.get(
+    '/app/service-orders/:id',
+    route('serviceOrders.detail', { params: idParams, querystring: noQuery }),
+    own(async (request, account) => {
+      const { order, role } = visible(request, account)
+      return ok(wireOrder(state, order, account, role))
+    }),
+  )
+
+  app.post(
+    '/app/service-orders/:id/actions',
+    route('serviceOrders.action', { params: idParams, body: actionBody }),
+    own(async (request, account) => {
+      const { order, role } = visible(request, account)
+      return answer(orders.act(account, order, role, request.body), account)
+    }),
+  )
+
+  app.post(
+    '/app/service-orders/:id/grab',
+    route('serviceOrders.grab', { params: idParams, body: grabBody }),
+    own(async (request, account) => {
+      if (!isProviderAccount(state, account)) return fail(403, '仅大神可以抢单')
+      const order = orders.find(request.params.id)
+      if (!order || roleOn(state, order, account) === null) {
+        // An order taken by someone else reads as lost, not as missing.
+        if (order && order.providerId !== null && order.buyerId !== String(account.id)) return fail(500, GRAB_LOST)
+        return fail(404, NOT_FOUND)
+      }
+      return answer(orders.grab(account, order, request.body.version, scopesOf(state, account)), account, '抢单成功')
+    }),
+  )
+
+  app.post(
+    '/app/service-orders/:id/proofs',
+    route('serviceOrders.proofs', { params: idParams, body: proofBody }),
+    own(async (request, account) => {
+      const { order, role } = visible(request, account)
+      return answer(orders.addProofs(account, order, role, request.body, urlOf), account)
+    }),
+  )
+
+  app.post(
+    '/app/service-orders/:id/disputes',
+    route('serviceOrders.openDispute', { params: idParams, body: disputeBody }),
+    own(async (request, account) => {
+      const { order, role } = visible(request, account)
+      orders.openDispute(account, order, role, request.body, urlOf)
+      return ok(null, '纠纷已提交')
+    }),
+  )
+
+  app.post(
+    '/app/service-orders/disputes/:disputeId/cancel',
+    route('serviceOrders.cancelDispute', { params: disputeParams, body: cancelDisputeBody }),
+    own(async (request, account) => {
+      orders.cancelDispute(account, request.params.disputeId, request.body)
+      return ok(null, '纠纷已撤回')
+    }),
+  )
+
+  app.post(
+    '/app/service-orders/:id/group/join',
+    route('serviceOrders.joinGroup', { params: idParams, body: nothing }),
+    own(async (request, account) => {
+      const { order, role } = visible(request, account)
+      return answer(orders.joinGroup(account, order, role), account)
+    }),
+  )
+}

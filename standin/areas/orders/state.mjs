@@ -1,0 +1,844 @@
+// Service orders as the server owns them: the state machine, its timeouts on the service
+// clock, escrow in whole cents, proofs, disputes, the order groups and the hall channel.
+//
+// Wire conventions (shared with the wallet area): beans and yuan both travel as decimal
+// texts made from integer cents ("50.00"); times as the server's local "YYYY-MM-DD
+// HH:mm:ss" (UTC+08:00), as wallet bills carry them; ids as digit texts. Nothing here
+// holds a fund password: the routes check it against the security store and drop it.
+//
+// Every write checks the order's `version` and raises it by one. Timeouts fire lazily:
+// `sweep()` runs on every order call and whenever the admin API moves the clock, each
+// timeout taking effect at its own deadline, so a long jump plays the chain in order.
+import { serverTimeText } from '../security/routes.mjs'
+import { gameById } from '../groups/state.mjs'
+
+export const ORDER_STATUSES = Object.freeze([
+  'PENDING_PAYMENT',
+  'PENDING_DISPATCH',
+  'HALL_OPEN',
+  'WAITING_ACCEPT',
+  'ACCEPTED',
+  'IN_SERVICE',
+  'SUBMITTED',
+  'REVIEW',
+  'COMPLETED',
+  'DISPUTE',
+  'CANCELLED',
+  'REFUNDED',
+])
+export const ACTIONS = Object.freeze(['ACCEPT', 'REJECT', 'START', 'SUBMIT', 'CONFIRM', 'CANCEL', 'REVIEW'])
+export const PROOF_KINDS = Object.freeze(['LOGIN', 'START', 'FINISH', 'END'])
+export const PROOF_ROOM = 9
+export const DISPUTE_STATUSES = Object.freeze(['OPEN', 'PROCESSING', 'RESOLVED', 'REJECTED', 'CANCELLED'])
+export const HALL_SIGNAL_SCHEMA = 'sarvon.hall.signal.v1'
+export const GRAB_LOST = '手慢了，该订单已被其他大神接单'
+
+// Statuses whose order group is gone.
+const GROUP_ENDED = new Set(['REVIEW', 'COMPLETED', 'CANCELLED', 'REFUNDED'])
+// Orders a provider is serving at once (the concurrency limit counts these).
+const SERVING = new Set(['ACCEPTED', 'IN_SERVICE', 'SUBMITTED'])
+const COMPANION_KINDS = new Set(['COMPANION', 'PLAY', 'ACCOMPANY'])
+const COACHING_KINDS = new Set(['COACHING', 'BOOST', 'TRAINING'])
+export const START_KINDS = new Set(['LOGIN', 'START'])
+export const FINISH_KINDS = new Set(['FINISH', 'END'])
+export const PROOF_LABELS = Object.freeze({ LOGIN: '开局截图', FINISH: '结单截图', START: '开黑截图', END: '结束截图' })
+const OPEN_DISPUTE = new Set(['OPEN', 'PROCESSING'])
+// Where an intervention may be asked for, and where only the buyer's after-sale applies.
+const INTERVENTION = new Set(['ACCEPTED', 'IN_SERVICE', 'SUBMITTED'])
+const AFTER_SALE = new Set(['REVIEW', 'COMPLETED'])
+
+const HOUR_MS = 3600 * 1000
+const DAY_MS = 24 * HOUR_MS
+const FIRST_ORDER_ID = 1960000000000000001n
+const HALL_GROUP_ID = '@TGS#quillo_order_hall'
+
+export const DEFAULT_ORDER_SETTINGS = Object.freeze({ incomeRateBasisPoints: 8000, afterSaleDays: 7 })
+export const DEFAULT_ENTITLEMENT = Object.freeze({ active: true, level: 1, maxConcurrent: 5 })
+
+// A refusal the routes answer as {code, msg}.
+export class OrderRefusal extends Error {
+  constructor(code, msg) {
+    super(msg)
+    this.code = code
+  }
+}
+const refuse = (code, msg) => {
+  throw new OrderRefusal(code, msg)
+}
+export const NOT_FOUND = '订单不存在'
+export const STALE = '订单已更新，请刷新后重试'
+
+export const centsText = (cents) => `${cents < 0 ? '-' : ''}${Math.floor(Math.abs(cents) / 100)}.${String(Math.abs(cents) % 100).padStart(2, '0')}`
+const timeText = (ms) => (ms === null || ms === undefined ? null : serverTimeText(ms))
+
+// Companion or coaching: the kind decides, else the proofs.
+export function isCompanion(order) {
+  if (COMPANION_KINDS.has(order.orderKind)) return true
+  if (COACHING_KINDS.has(order.orderKind)) return false
+  return order.proofs.some((proof) => proof.kind === 'START' || proof.kind === 'END')
+}
+// The proof kinds an order takes: one pair by its kind, either pair when the kind says neither.
+function allowedKinds(order) {
+  if (COMPANION_KINDS.has(order.orderKind)) return new Set(['START', 'END'])
+  if (COACHING_KINDS.has(order.orderKind)) return new Set(['LOGIN', 'FINISH'])
+  return new Set(PROOF_KINDS)
+}
+
+export function createServiceOrderStore({ now, accounts, wallet, providers, chat, groups, uploads, serviceAdmin }) {
+  let orders // id text -> record, oldest first
+  let created // caller + request id -> order id
+  let entitlements // account id text -> entitlement
+  let settings
+  let nextId
+  let nextDispute
+  let hallPresent // account id texts that have the hall open
+  let hallGroup // created with the first channel request or hall order
+
+  function clear() {
+    orders = new Map()
+    created = new Map()
+    entitlements = new Map()
+    settings = { ...DEFAULT_ORDER_SETTINGS }
+    nextId = FIRST_ORDER_ID
+    nextDispute = 1
+    hallPresent = new Set()
+    hallGroup = null
+  }
+  clear()
+
+  const accountOf = (key) => (key === null ? null : (accounts.list().find((account) => String(account.id) === key) ?? null))
+  const key = (account) => String(account.id)
+  const policy = () => providers.policy
+
+  // ---- chat side effects ----
+
+  function hallGroupId() {
+    if (!hallGroup) {
+      if (!chat.groupView(HALL_GROUP_ID)) chat.createGroup({ groupID: HALL_GROUP_ID, name: '接单大厅', type: 'AVChatRoom', ownerID: serviceAdmin })
+      hallGroup = HALL_GROUP_ID
+    }
+    return hallGroup
+  }
+  const scopeOf = (order) => `${order.gameId}#${order.serviceType}`
+
+  function hallSignal(order, event) {
+    const signal = { schema: HALL_SIGNAL_SCHEMA, event, orderId: order.id }
+    if (event === 'OPEN') Object.assign(signal, { gameId: order.gameId, serviceType: order.serviceType, scope: scopeOf(order) })
+    chat.inject(serviceAdmin, { conversationType: 'GROUP', to: hallGroupId(), type: 'TIMCustomElem', payload: { data: JSON.stringify(signal) } })
+  }
+
+  const imOf = (accountKey) => accountOf(accountKey)?.imUserId ?? ''
+  const liveGroup = (order) => (order.groupChatId && chat.groupView(order.groupChatId) ? order.groupChatId : null)
+
+  function openGroup(order) {
+    if (liveGroup(order)) return
+    const members = [order.buyerId, order.providerId].map(imOf).filter(Boolean)
+    const summary = chat.createGroup({
+      name: `订单群 ${order.orderNo.slice(-6)}`,
+      type: 'Work',
+      ownerID: serviceAdmin,
+      memberList: members.map((userID) => ({ userID })),
+    })
+    order.groupChatId = summary.groupID
+    order.groupNo = groups.recordOf(summary.groupID, { groupType: 'Work' }).groupNo
+  }
+
+  // The progress card the order group shows, written by the service.
+  function progressCard(order, action, title, content = '') {
+    const groupID = liveGroup(order)
+    if (!groupID) return
+    const data = {
+      orderId: order.id,
+      orderNo: order.orderNo,
+      action,
+      status: order.status,
+      title,
+      content,
+      imageUrl: '',
+      buyerIm: imOf(order.buyerId),
+      providerIm: imOf(order.providerId),
+      at: now(),
+    }
+    chat.inject(serviceAdmin, {
+      conversationType: 'GROUP',
+      to: groupID,
+      type: 'TIMCustomElem',
+      payload: { data: JSON.stringify({ type: 'zq_order_progress', ver: 1, data }) },
+    })
+  }
+
+  // ---- money ----
+
+  // Gives what escrow still holds for the buyer back to the buyer's balance, once.
+  function refundEscrow(order, cents = order.escrowCents, bizType = 'provider_order_refund', remark = '服务订单退款') {
+    const part = Math.min(cents, order.escrowCents)
+    if (part <= 0) return 0
+    order.escrowCents -= part
+    order.refundedCents += part
+    const buyer = accountOf(order.buyerId)
+    if (buyer && order.paidFromWallet) wallet.post(buyer, { changeCents: part, bizType, bizId: order.orderNo, remark })
+    return part
+  }
+
+  // The provider's income for the order: escrow (or the outside payment) leaves for good.
+  function settle(order, incomeCents, at) {
+    order.escrowCents = 0
+    order.settled = incomeCents > 0
+    order.settledCents = incomeCents
+    order.settledAt = at
+    const provider = accountOf(order.providerId)
+    if (provider && incomeCents > 0) wallet.creditIncome(provider, { changeCents: incomeCents, bizType: 'provider_order_settlement', title: '服务订单收入' })
+  }
+
+  // ---- the state machine ----
+
+  function deadlineFor(status, at) {
+    const p = policy()
+    switch (status) {
+      case 'PENDING_PAYMENT':
+        return { kind: 'pay', at: at + p.payTimeoutHours * HOUR_MS }
+      case 'WAITING_ACCEPT':
+        return { kind: 'accept', at: at + p.acceptTimeoutHours * HOUR_MS }
+      case 'HALL_OPEN':
+        return { kind: 'hall', at: at + p.hallTimeoutMinutes * 60 * 1000 }
+      case 'SUBMITTED':
+        return { kind: 'autoConfirm', at: at + p.autoConfirmHours * HOUR_MS }
+      case 'REVIEW':
+        return { kind: 'review', at: at + p.reviewTimeoutDays * DAY_MS }
+      default:
+        return null
+    }
+  }
+
+  const event = (order, title, description, at) => order.events.push({ title, description, time: at })
+
+  // Every change of status goes through here: timers, hall signals and the group follow it.
+  function move(order, status, at, { title, description = '', cardTitle = title, action = status } = {}) {
+    const was = order.status
+    order.status = status
+    order.version += 1
+    order.deadline = deadlineFor(status, at)
+    order.frozenRemainingMs = null
+    if (order.frozen && order.deadline) order.frozenRemainingMs = order.deadline.at - at
+    if (title) event(order, title, description, at)
+    if (was === 'HALL_OPEN' && status !== 'HALL_OPEN') hallSignal(order, 'CLOSED')
+    if (status === 'HALL_OPEN' && was !== 'HALL_OPEN') hallSignal(order, 'OPEN')
+    if (cardTitle) progressCard(order, action, cardTitle, description)
+    if (GROUP_ENDED.has(status) && liveGroup(order)) chat.dismissAs(serviceAdmin, order.groupChatId)
+  }
+
+  function confirm(order, at, automatic) {
+    order.completeTime = at
+    order.afterSaleDeadline = at + settings.afterSaleDays * DAY_MS
+    order.progress = 100
+    settle(order, order.providerIncomeCents, at)
+    move(order, 'REVIEW', at, {
+      title: automatic ? '超时自动确认' : '老板已确认完成',
+      description: `订单已结算，大神收入 ¥${centsText(order.providerIncomeCents)}`,
+      action: automatic ? 'AUTO_CONFIRM' : 'CONFIRM',
+    })
+  }
+
+  // What a deadline does when it passes.
+  const TIMEOUTS = {
+    pay: (order, at) => move(order, 'CANCELLED', at, { title: '超时未支付，订单已关闭', cardTitle: '' }),
+    accept: (order, at) => {
+      refundEscrow(order)
+      move(order, 'REFUNDED', at, { title: '大神超时未接单，已全额退款' })
+    },
+    hall: (order, at) => {
+      const refunded = refundEscrow(order) > 0
+      move(order, refunded ? 'REFUNDED' : 'CANCELLED', at, { title: '大厅超时无人接单，订单已取消', cardTitle: '' })
+    },
+    autoConfirm: (order, at) => confirm(order, at, true),
+    review: (order, at) => move(order, 'COMPLETED', at, { title: '评价超时，订单已完成', cardTitle: '' }),
+  }
+
+  function sweep() {
+    const t = now()
+    for (;;) {
+      let due = null
+      for (const order of orders.values()) {
+        if (order.frozen || !order.deadline || order.deadline.at > t) continue
+        if (!due || order.deadline.at < due.deadline.at) due = order
+      }
+      if (!due) return
+      TIMEOUTS[due.deadline.kind](due, due.deadline.at)
+    }
+  }
+
+  // ---- views ----
+
+  // The caller's role: "BUYER", "PROVIDER", "ORDER_SERVICE", "" for a provider looking at
+  // an open hall order; null when the caller may not see the order at all.
+  function roleOf(order, account, { isProvider, isOrderService }) {
+    if (order.buyerId === key(account)) return 'BUYER'
+    if (order.providerId !== null && order.providerId === key(account)) return 'PROVIDER'
+    if (order.status === 'HALL_OPEN' && order.providerId === null && isProvider) return ''
+    if (isOrderService) return 'ORDER_SERVICE'
+    return null
+  }
+
+  function find(id) {
+    sweep()
+    return orders.get(String(id)) ?? null
+  }
+
+  // ---- creation ----
+
+  function baseRecord(fields, at) {
+    const id = String(nextId++)
+    const game = gameById(fields.gameId)
+    const zone = game?.zones.find((entry) => entry.id === fields.zoneId) ?? null
+    const income = fields.providerIncomeCents ?? Math.floor((fields.totalCents * settings.incomeRateBasisPoints) / 10000)
+    return {
+      id,
+      orderNo: `SO${serverTimeText(at).slice(0, 10).replaceAll('-', '')}${id.slice(-6)}`,
+      version: 1,
+      buyerId: fields.buyerId,
+      providerId: fields.providerId ?? null,
+      providerPublicId: fields.providerPublicId ?? fields.providerId ?? null,
+      status: 'PENDING_PAYMENT',
+      orderSource: fields.orderSource ?? 'PROVIDER_DIRECT',
+      gameId: String(fields.gameId ?? ''),
+      gameName: game?.gameName ?? '',
+      serviceType: fields.serviceType ?? 'COMPANION',
+      zoneId: fields.zoneId ?? '',
+      zoneName: zone?.zoneName ?? '',
+      orderKind: fields.orderKind ?? fields.serviceType ?? 'COMPANION',
+      packageTemplateId: fields.packageTemplateId ?? '',
+      packageName: fields.packageName ?? '',
+      serviceSpec: fields.serviceSpec ?? '',
+      minLevel: fields.minLevel ?? 0,
+      totalCents: fields.totalCents,
+      providerIncomeCents: income,
+      escrowCents: 0,
+      refundedCents: 0,
+      paidFromWallet: false,
+      progress: 0,
+      region: fields.region ?? '',
+      roleName: fields.roleName ?? '',
+      currentRank: fields.currentRank ?? '',
+      targetRank: fields.targetRank ?? '',
+      preference: fields.preference ?? '',
+      buyerNote: fields.buyerNote ?? '',
+      durationText: fields.durationText ?? '',
+      scheduleText: fields.scheduleText ?? '',
+      reviewed: false,
+      rating: null,
+      reviewText: '',
+      giftName: '',
+      giftCents: 0,
+      giftNo: '',
+      settled: false,
+      settledCents: 0,
+      settledAt: null,
+      afterSaleDeadline: null,
+      afterSaleUsed: false,
+      frozen: false,
+      frozenReason: '',
+      frozenRemainingMs: null,
+      externalOrderNo: fields.externalOrderNo ?? '',
+      groupChatId: '',
+      groupNo: '',
+      proofs: [],
+      events: [],
+      dispute: null,
+      split: null,
+      splitPartners: [],
+      createTime: at,
+      payTime: null,
+      acceptTime: null,
+      serviceStartTime: null,
+      submitTime: null,
+      completeTime: null,
+      deadline: null,
+    }
+  }
+
+  function add(order) {
+    orders.set(order.id, order)
+    return order
+  }
+
+  // A buyer's order of a provider's package; taken once per caller and request id.
+  function createDirect(account, body) {
+    const earlier = created.get(`${key(account)}\n${body.requestId}`)
+    if (earlier) {
+      if (earlier.fingerprint !== fingerprintOf(body)) refuse(409, '该请求编号已用于另一笔订单')
+      return orders.get(earlier.orderId)
+    }
+    const record = providers.all().find((entry) => entry.packages.some((item) => item.authorizationId === body.authorizationId))
+    const item = record?.packages.find((entry) => entry.authorizationId === body.authorizationId && entry.packageTemplateId === body.packageTemplateId)
+    if (!record || !item || !record.operating || !record.visible) refuse(500, '套餐不存在或已下架')
+    if (record.accountId === key(account)) refuse(500, '不能给自己下单')
+    const zoneId = body.zoneId ?? ''
+    if (item.zoneIds.length > 0 && !item.zoneIds.includes(zoneId)) refuse(500, '请选择区服')
+    if (item.zoneIds.length === 0 && zoneId) refuse(500, '该套餐不区分区服')
+    const at = now()
+    const quantity = body.quantity ?? 1
+    const order = add(
+      baseRecord(
+        {
+          buyerId: key(account),
+          providerId: record.accountId,
+          providerPublicId: record.publicUserId,
+          gameId: item.gameId,
+          serviceType: item.serviceType,
+          zoneId,
+          packageTemplateId: item.packageTemplateId,
+          packageName: item.packageName,
+          serviceSpec: item.serviceSpec,
+          minLevel: item.minLevel,
+          totalCents: item.priceCents * quantity,
+          buyerNote: body.buyerNote ?? '',
+          durationText: body.durationText ?? '',
+          scheduleText: body.scheduleText ?? '',
+        },
+        at,
+      ),
+    )
+    order.deadline = deadlineFor('PENDING_PAYMENT', at)
+    event(order, '订单已创建', '等待老板付款', at)
+    created.set(`${key(account)}\n${body.requestId}`, { orderId: order.id, fingerprint: fingerprintOf(body) })
+    return order
+  }
+  const fingerprintOf = (body) =>
+    JSON.stringify([
+      body.authorizationId,
+      body.packageTemplateId,
+      body.zoneId ?? '',
+      body.quantity ?? 1,
+      body.buyerNote ?? '',
+      body.scheduleText ?? '',
+      body.durationText ?? '',
+    ])
+
+  // Pays a pending order from the buyer's balance into escrow. The route took the fund
+  // password and answers a repeated request id before calling this.
+  function pay(account, order) {
+    if (order.buyerId !== key(account)) refuse(403, '只有下单老板可以支付')
+    if (order.status !== 'PENDING_PAYMENT') refuse(500, '订单当前状态不能支付')
+    const debit = wallet.post(account, { changeCents: -order.totalCents, bizType: 'provider_order_escrow', bizId: order.orderNo, remark: '服务订单支付' })
+    if (!debit) refuse(500, '金豆余额不足，请先充值')
+    const at = now()
+    order.escrowCents = order.totalCents
+    order.paidFromWallet = true
+    order.payTime = at
+    const next = order.providerId || order.providerPublicId ? 'WAITING_ACCEPT' : policy().homeSelfService ? 'HALL_OPEN' : 'PENDING_DISPATCH'
+    move(order, next, at, { title: '老板已付款', description: next === 'WAITING_ACCEPT' ? '等待大神接单' : '' })
+    return order
+  }
+
+  // ---- provider limits ----
+
+  const entitlementOf = (account) => ({ ...DEFAULT_ENTITLEMENT, ...entitlements.get(key(account)) })
+  function checkEntitlement(account, order) {
+    const entitlement = entitlementOf(account)
+    if (!entitlement.active) refuse(4292, '开通权益后才能接单')
+    if (entitlement.level < order.minLevel) refuse(4293, '权益等级不足')
+    const serving = [...orders.values()].filter((entry) => entry.providerId === key(account) && SERVING.has(entry.status)).length
+    if (serving >= entitlement.maxConcurrent) refuse(4291, '同时接单已达上限')
+  }
+
+  // ---- actions ----
+
+  const checkVersion = (order, version) => {
+    if (String(version) !== String(order.version)) refuse(409, STALE)
+  }
+  const ownProofs = (order, account, kinds) => order.proofs.filter((proof) => proof.uploaderId === key(account) && kinds.has(proof.kind))
+  const wrongState = () => refuse(500, '订单当前状态不能执行该操作')
+
+  // Which side an action belongs to.
+  const SIDE = { ACCEPT: 'PROVIDER', REJECT: 'PROVIDER', START: 'PROVIDER', SUBMIT: 'PROVIDER', CONFIRM: 'BUYER', CANCEL: 'BUYER', REVIEW: 'BUYER' }
+
+  function act(account, order, role, { action, reason = '', version, rating, reviewText }) {
+    if (role !== SIDE[action]) refuse(403, role === 'BUYER' || role === 'PROVIDER' ? '无权执行该操作' : NOT_FOUND)
+    checkVersion(order, version)
+    const at = now()
+    switch (action) {
+      case 'ACCEPT':
+        if (order.status !== 'WAITING_ACCEPT') wrongState()
+        checkEntitlement(account, order)
+        order.acceptTime = at
+        openGroup(order)
+        move(order, 'ACCEPTED', at, { title: '大神已接单', description: '等待开始服务' })
+        break
+      case 'REJECT':
+        if (order.status !== 'WAITING_ACCEPT') wrongState()
+        refundEscrow(order)
+        move(order, 'REFUNDED', at, { title: '大神拒绝接单，已全额退款', description: reason, cardTitle: '' })
+        break
+      case 'START':
+        if (order.status !== 'ACCEPTED') wrongState()
+        order.serviceStartTime = at
+        move(order, 'IN_SERVICE', at, { title: '服务已开始' })
+        break
+      case 'SUBMIT': {
+        if (order.status !== 'IN_SERVICE') wrongState()
+        if (ownProofs(order, account, START_KINDS).length === 0 || ownProofs(order, account, FINISH_KINDS).length === 0) refuse(500, '请先上传开始和完成凭证')
+        order.submitTime = at
+        order.progress = 100
+        move(order, 'SUBMITTED', at, { title: '大神已提交完成凭证', description: '等待老板确认' })
+        break
+      }
+      case 'CONFIRM':
+        if (order.status !== 'SUBMITTED') wrongState()
+        confirm(order, at, false)
+        break
+      case 'CANCEL': {
+        if (!['PENDING_PAYMENT', 'PENDING_DISPATCH', 'HALL_OPEN', 'WAITING_ACCEPT'].includes(order.status)) refuse(500, '订单当前状态不能取消')
+        refundEscrow(order)
+        move(order, 'CANCELLED', at, { title: '老板取消了订单', description: reason, cardTitle: '' })
+        break
+      }
+      case 'REVIEW':
+        if (order.status !== 'REVIEW') wrongState()
+        if (!Number.isInteger(rating) || rating < 1 || rating > 5) refuse(400, '请选择 1 到 5 星评分')
+        order.reviewed = true
+        order.rating = rating
+        order.reviewText = reviewText ?? ''
+        move(order, 'COMPLETED', at, { title: '老板已评价', description: `${rating} 星`, cardTitle: '' })
+        break
+      default:
+        refuse(400, '不支持的操作')
+    }
+    return order
+  }
+
+  // A provider takes an open hall order; the first of two at once wins.
+  function grab(account, order, version, scopes) {
+    if (order.status !== 'HALL_OPEN' || order.providerId !== null) refuse(500, GRAB_LOST)
+    checkVersion(order, version)
+    if (order.buyerId === key(account)) refuse(500, '不能抢自己的订单')
+    if (!scopes.includes(scopeOf(order))) refuse(403, '未获得该方向的接单授权')
+    checkEntitlement(account, order)
+    const at = now()
+    order.providerId = key(account)
+    order.providerPublicId = key(account)
+    order.acceptTime = at
+    openGroup(order)
+    move(order, 'ACCEPTED', at, { title: '大神已抢单', description: '等待开始服务' })
+    return order
+  }
+
+  // Screenshots of the caller's own uploads: start before finish, at most 9 a kind each.
+  function addProofs(account, order, role, { proofKind, ossIds, version }, urlOf) {
+    if (role !== 'PROVIDER') refuse(403, role === 'BUYER' ? '只有接单大神可以上传凭证' : NOT_FOUND)
+    checkVersion(order, version)
+    if (!allowedKinds(order).has(proofKind)) refuse(500, '凭证类型与订单不符')
+    const start = START_KINDS.has(proofKind)
+    const label = PROOF_LABELS[proofKind]
+    if (start) {
+      if (order.status !== 'ACCEPTED' && order.status !== 'IN_SERVICE') wrongState()
+      if (ownProofs(order, account, FINISH_KINDS).length > 0) refuse(500, '已上传完成凭证，不能再补开始凭证')
+    } else {
+      if (order.status !== 'IN_SERVICE') refuse(500, order.status === 'ACCEPTED' ? '开始服务后再上传完成凭证' : '订单当前状态不能执行该操作')
+      if (ownProofs(order, account, START_KINDS).length === 0) refuse(500, '请先上传开始凭证')
+    }
+    if (new Set(ossIds).size !== ossIds.length) refuse(500, '凭证图片重复')
+    const used = new Set(order.proofs.map((proof) => proof.ossId))
+    const files = ossIds.map((ossId) => ({ ossId, file: uploads.get(ossId) }))
+    if (files.some(({ file }) => !file || file.ownerId !== account.id || !file.type.startsWith('image/'))) refuse(500, '只能提交自己上传的图片')
+    if (files.some(({ ossId }) => used.has(ossId))) refuse(500, '凭证图片已提交过')
+    const have = ownProofs(order, account, new Set([proofKind])).length
+    if (have + ossIds.length > PROOF_ROOM) refuse(500, `${label}最多 ${PROOF_ROOM} 张`)
+    const at = now()
+    for (const { ossId, file } of files) {
+      order.proofs.push({ kind: proofKind, ossId, url: urlOf(ossId, file.name), caption: label, uploadedAt: at, uploaderId: key(account) })
+    }
+    order.version += 1
+    event(order, `已上传${label}`, `${ossIds.length} 张`, at)
+    progressCard(order, 'PROOF', `大神已上传${label}`, `${ossIds.length} 张`)
+    return order
+  }
+
+  // ---- disputes ----
+
+  function openDispute(account, order, role, { reason, description = '', evidenceOssIds = [] }, urlOf) {
+    if (role !== 'BUYER' && role !== 'PROVIDER') refuse(404, NOT_FOUND)
+    const afterSale = AFTER_SALE.has(order.status)
+    if (afterSale) {
+      if (role !== 'BUYER') refuse(403, '只有老板可以申请售后')
+      if (order.afterSaleUsed) refuse(500, '每张订单只能申请一次售后')
+      if (order.afterSaleDeadline === null || now() >= order.afterSaleDeadline) refuse(500, '已超过售后期限')
+    } else if (!INTERVENTION.has(order.status)) {
+      refuse(500, '订单当前状态不能发起纠纷')
+    }
+    if (!reason.trim()) refuse(400, '请填写纠纷原因')
+    const files = evidenceOssIds.map((ossId) => ({ ossId, file: uploads.get(ossId) }))
+    if (files.some(({ file }) => !file || file.ownerId !== account.id)) refuse(500, '只能提交自己上传的证据')
+    const at = now()
+    const id = String(nextDispute++)
+    order.dispute = {
+      id,
+      version: 1,
+      disputeNo: `DS${serverTimeText(at).slice(0, 10).replaceAll('-', '')}${id.padStart(4, '0')}`,
+      status: 'OPEN',
+      reason: reason.trim(),
+      description,
+      evidenceUrls: files.map(({ ossId, file }) => urlOf(ossId, file.name)),
+      decisionReason: '',
+      closeReason: '',
+      buyerRefundCents: 0,
+      depositPenaltyCents: 0,
+      providerSettlementCents: 0,
+      decision: '',
+      createTime: at,
+      applicantId: key(account),
+      afterSale,
+      statusBefore: order.status,
+      remainingMs: order.deadline && !order.frozen ? order.deadline.at - at : (order.frozenRemainingMs ?? null),
+    }
+    if (afterSale) order.afterSaleUsed = true
+    move(order, 'DISPUTE', at, {
+      title: afterSale ? '老板申请售后' : role === 'BUYER' ? '老板申请平台介入' : '大神申请平台介入',
+      description: order.dispute.reason,
+    })
+    return order
+  }
+
+  const disputeOrder = (disputeId) => [...orders.values()].find((order) => order.dispute?.id === String(disputeId)) ?? null
+
+  // Back to where the order stood, with whatever time its timer had left.
+  function restore(order, at, title) {
+    const { statusBefore, remainingMs } = order.dispute
+    move(order, statusBefore, at, { title })
+    if (order.deadline && remainingMs !== null) {
+      order.deadline.at = at + remainingMs
+      if (order.frozen) order.frozenRemainingMs = remainingMs
+    }
+  }
+
+  function cancelDispute(account, disputeId, { reason = '', version }) {
+    sweep()
+    const order = disputeOrder(disputeId)
+    if (!order) refuse(404, '纠纷不存在')
+    const dispute = order.dispute
+    if (dispute.applicantId !== key(account))
+      refuse(
+        order.buyerId === key(account) || order.providerId === key(account) ? 403 : 404,
+        order.buyerId === key(account) || order.providerId === key(account) ? '只有发起人可以撤回纠纷' : '纠纷不存在',
+      )
+    if (String(version) !== String(dispute.version)) refuse(409, '纠纷已更新，请刷新后重试')
+    if (!OPEN_DISPUTE.has(dispute.status) || order.status !== 'DISPUTE') refuse(500, '纠纷已处理，不能撤回')
+    dispute.status = 'CANCELLED'
+    dispute.closeReason = reason
+    dispute.version += 1
+    restore(order, now(), '纠纷已撤回，订单已恢复')
+    return order
+  }
+
+  // The operator's decision. Resolved amounts share out exactly what the buyer paid.
+  function decideDispute(order, { status, decisionReason = '', buyerRefundCents = 0, providerSettlementCents = 0, depositPenaltyCents = 0, decision = '' }) {
+    sweep()
+    const dispute = order.dispute
+    if (!dispute || order.status !== 'DISPUTE' || !OPEN_DISPUTE.has(dispute.status)) refuse(409, '该订单没有待处理的纠纷')
+    const at = now()
+    dispute.version += 1
+    if (status === 'PROCESSING') {
+      dispute.status = 'PROCESSING'
+      order.version += 1
+      return order
+    }
+    dispute.decisionReason = decisionReason
+    if (status === 'REJECTED') {
+      dispute.status = 'REJECTED'
+      restore(order, at, '纠纷已驳回，订单已恢复')
+      return order
+    }
+    if (buyerRefundCents + providerSettlementCents + depositPenaltyCents !== order.totalCents) {
+      dispute.version -= 1
+      refuse(400, `退款、结算与罚款之和须等于订单金额 ${centsText(order.totalCents)}`)
+    }
+    Object.assign(dispute, { status: 'RESOLVED', buyerRefundCents, providerSettlementCents, depositPenaltyCents, decision })
+    // The buyer's share leaves escrow, or (after settlement) the platform pays it; the
+    // provider's income is brought to the decided settlement.
+    if (buyerRefundCents > 0) {
+      const fromEscrow = refundEscrow(order, buyerRefundCents, 'provider_dispute_refund', '纠纷退款')
+      const rest = buyerRefundCents - fromEscrow
+      const buyer = accountOf(order.buyerId)
+      if (rest > 0 && buyer && order.paidFromWallet) {
+        wallet.post(buyer, { changeCents: rest, bizType: 'provider_dispute_refund', bizId: order.orderNo, remark: '纠纷退款' })
+        order.refundedCents += rest
+      }
+    }
+    const delta = providerSettlementCents - order.settledCents
+    const provider = accountOf(order.providerId)
+    if (provider && delta !== 0) {
+      wallet.creditIncome(provider, {
+        changeCents: delta,
+        bizType: delta > 0 ? 'provider_order_settlement' : 'provider_order_aftersale_deduct',
+        title: delta > 0 ? '服务订单收入' : '售后扣回',
+      })
+    }
+    order.escrowCents = 0
+    order.settled = providerSettlementCents > 0
+    order.settledCents = providerSettlementCents
+    order.settledAt = at
+    const whole = buyerRefundCents === order.totalCents
+    move(order, whole ? 'REFUNDED' : 'COMPLETED', at, { title: '纠纷已裁定', description: decisionReason })
+    return order
+  }
+
+  // ---- group, hall ----
+
+  function joinGroup(account, order, role) {
+    if (role !== 'BUYER' && role !== 'PROVIDER') refuse(404, NOT_FOUND)
+    if (GROUP_ENDED.has(order.status)) refuse(500, '订单已结束，订单群已解散')
+    const groupID = liveGroup(order)
+    if (!groupID) refuse(500, '订单群将在大神接单后建立')
+    if (!chat.isGroupMember(groupID, account.imUserId)) chat.addMembersAs(serviceAdmin, groupID, [account.imUserId])
+    return order
+  }
+
+  function hallOrders(scopes, account) {
+    sweep()
+    return [...orders.values()]
+      .filter((order) => order.status === 'HALL_OPEN' && order.providerId === null && order.buyerId !== key(account) && scopes.includes(scopeOf(order)))
+      .reverse()
+  }
+
+  // ---- freeze ----
+
+  function setFrozen(order, frozen, reason = '') {
+    sweep()
+    const at = now()
+    if (frozen && !order.frozen) {
+      order.frozenRemainingMs = order.deadline ? order.deadline.at - at : null
+      order.frozen = true
+      order.frozenReason = reason
+      event(order, '订单客服核查中', reason, at)
+    } else if (!frozen && order.frozen) {
+      if (order.deadline && order.frozenRemainingMs !== null) order.deadline.at = at + order.frozenRemainingMs
+      order.frozen = false
+      order.frozenReason = ''
+      order.frozenRemainingMs = null
+      event(order, '订单客服核查结束', '', at)
+    }
+    order.version += 1
+    return order
+  }
+
+  // ---- the admin's orders in any state ----
+
+  // Fields of an admin entry beyond the record's defaults; `status` places it directly.
+  function createAny(entry, parties) {
+    const status = entry.status ?? 'PENDING_PAYMENT'
+    const { buyer } = parties
+    // Orders waiting for a provider have none yet, whatever the entry names.
+    const provider = status === 'HALL_OPEN' || status === 'PENDING_DISPATCH' ? null : parties.provider
+    const at = now()
+    const order = baseRecord(
+      {
+        ...entry,
+        buyerId: key(buyer),
+        providerId: provider ? key(provider) : null,
+        totalCents: entry.totalCents ?? 1000,
+        providerIncomeCents: entry.providerIncomeCents,
+      },
+      at - (entry.ageMs ?? 0),
+    )
+    order.status = status
+    order.progress = entry.progress ?? (['SUBMITTED', 'REVIEW', 'COMPLETED'].includes(status) ? 100 : 0)
+    const paidOutside = entry.paidOutside ?? status === 'HALL_OPEN'
+    const paid = status !== 'PENDING_PAYMENT'
+    if (paid) order.payTime = at
+    // Money already moved: escrow for a wallet payment (taken from the buyer's balance now).
+    if (paid && !paidOutside && !['CANCELLED', 'REFUNDED', 'REVIEW', 'COMPLETED'].includes(status)) {
+      const debit = wallet.post(buyer, { changeCents: -order.totalCents, bizType: 'provider_order_escrow', bizId: order.orderNo, remark: '服务订单支付' })
+      if (!debit) refuse(400, '老板余额不足以托管该订单')
+      order.escrowCents = order.totalCents
+      order.paidFromWallet = true
+    }
+    if (['ACCEPTED', 'IN_SERVICE', 'SUBMITTED', 'REVIEW', 'COMPLETED', 'DISPUTE'].includes(status)) {
+      if (!provider) refuse(400, '该状态需要接单大神')
+      order.acceptTime = at
+    }
+    if (['IN_SERVICE', 'SUBMITTED', 'REVIEW', 'COMPLETED'].includes(status)) order.serviceStartTime = at
+    if (['SUBMITTED', 'REVIEW', 'COMPLETED'].includes(status)) order.submitTime = at
+    if (['REVIEW', 'COMPLETED'].includes(status)) {
+      order.completeTime = at
+      order.settled = true
+      order.settledCents = order.providerIncomeCents
+      order.settledAt = at
+      order.afterSaleDeadline = entry.afterSaleDeadline ?? at + settings.afterSaleDays * DAY_MS
+    }
+    if (status === 'COMPLETED' && entry.rating) Object.assign(order, { reviewed: true, rating: entry.rating, reviewText: entry.reviewText ?? '' })
+    if (entry.afterSaleDeadline !== undefined) order.afterSaleDeadline = entry.afterSaleDeadline
+    order.deadline = deadlineFor(status, at)
+    for (const proof of entry.proofs ?? []) {
+      order.proofs.push({
+        kind: proof.kind,
+        ossId: proof.ossId ?? '',
+        url: proof.url ?? '',
+        caption: proof.caption ?? PROOF_LABELS[proof.kind] ?? '服务凭证',
+        uploadedAt: at,
+        uploaderId: proof.uploader === 'buyer' ? key(buyer) : provider ? key(provider) : key(buyer),
+      })
+    }
+    for (const item of entry.events ?? [])
+      order.events.push({ title: item.title, description: item.description ?? '', time: at - (item.minutesAgo ?? 0) * 60000 })
+    add(order)
+    if (provider && ['ACCEPTED', 'IN_SERVICE', 'SUBMITTED', 'DISPUTE'].includes(status)) openGroup(order)
+    if (status === 'DISPUTE') {
+      order.status = entry.disputeFrom ?? 'IN_SERVICE'
+      openDispute(buyer, order, 'BUYER', { reason: entry.disputeReason ?? '服务未完成', description: '' }, () => '')
+    }
+    if (status === 'HALL_OPEN') hallSignal(order, 'OPEN')
+    if (entry.frozen) setFrozen(order, true, entry.frozenReason ?? '')
+    return order
+  }
+
+  return {
+    clear,
+    sweep,
+    find,
+    all: () => {
+      sweep()
+      return [...orders.values()]
+    },
+    roleOf,
+    createDirect,
+    pay,
+    act,
+    grab,
+    addProofs,
+    openDispute,
+    cancelDispute,
+    decideDispute,
+    joinGroup,
+    hallOrders,
+    hallGroupId,
+    scopeOf,
+    setFrozen,
+    createAny,
+    entitlementOf,
+    setEntitlement(account, values) {
+      entitlements.set(key(account), { ...entitlementOf(account), ...values })
+      return entitlementOf(account)
+    },
+    get settings() {
+      return { ...settings }
+    },
+    setSettings(values) {
+      settings = { ...settings, ...values }
+      return { ...settings }
+    },
+    enterHall: (account) => hallPresent.add(key(account)),
+    leaveHall: (account) => hallPresent.delete(key(account)),
+    inHall: () => [...hallPresent],
+    // The order gift: a reviewed order's buyer may send its provider one gift.
+    giftable(account, orderId) {
+      const order = find(orderId)
+      if (!order || order.buyerId !== key(account)) return null
+      return order
+    },
+    markGifted(order, { giftNo, giftName, cents }) {
+      Object.assign(order, { giftNo, giftName, giftCents: cents })
+      order.version += 1
+      event(order, '老板送出礼物', giftName, now())
+    },
+    timeText,
+  }
+}
