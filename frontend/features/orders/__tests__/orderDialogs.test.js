@@ -3,7 +3,7 @@
 // dispute's texts, evidence limits and the "仍然提交" turn.
 import { describe, expect, it, vi } from 'vitest'
 import { orderGiftRequestId, openOrderGiftPicker } from '../../gifts/orderGifts.js'
-import { MAX_PROOF_BYTES, proofRoomRefusal, uploadProofFiles, useProofDialog } from '../composables/useProofDialog.js'
+import { MAX_PROOF_BYTES, uploadProofFiles, useProofDialog } from '../composables/useProofDialog.js'
 import { disputeTexts, evidenceRefusal, useDisputeDialog } from '../composables/useDisputeDialog.js'
 import { offersGift, ratingFromKey, useReviewDialog } from '../composables/useReviewDialog.js'
 
@@ -16,22 +16,34 @@ function numberedUploads() {
   return { uploadFile: vi.fn(async () => ({ ossId: String(++next) })) }
 }
 
+// A coaching order with `start` own start pictures (and one of someone else's).
+const coaching = (start = 0) => ({
+  orderKind: 'COACHING',
+  status: 'IN_SERVICE',
+  proofs: [
+    ...Array.from({ length: start }, () => ({ kind: 'LOGIN', url: 'https://cdn.test/a.png', mine: true })),
+    { kind: 'LOGIN', url: 'https://cdn.test/b.png', mine: false },
+  ],
+})
+
 describe('proof room', () => {
   it.each([
-    [0, 9, ''],
-    [8, 1, ''],
-    [8, 2, '开局截图最多 9 张，还能再传 1 张'],
+    [8, 1, null],
+    [7, 3, '开局截图最多 9 张，还能再传 2 张'],
     [9, 1, '开局截图已传满 9 张'],
-  ])('with %i submitted, %i more gives %j', (submitted, count, text) => {
-    expect(proofRoomRefusal('开局截图', submitted, count)).toBe(text)
-  })
-
-  it('uploads nothing when the files exceed the room', async () => {
+  ])('with %i own start pictures, %i more: %j, and nothing uploaded when refused', async (start, count, refusal) => {
     const uploads = numberedUploads()
-    const uploadProof = vi.fn()
-    await expect(uploadProofFiles({ files: [picture()], label: '开局截图', submitted: 9, uploads, uploadProof })).rejects.toThrow('开局截图已传满 9 张')
-    expect(uploads.uploadFile).not.toHaveBeenCalled()
-    expect(uploadProof).not.toHaveBeenCalled()
+    const uploadProof = vi.fn(async () => ({ id: '1' }))
+    const files = Array.from({ length: count }, (_, n) => picture(`${n}.png`))
+    const run = uploadProofFiles({ files, order: coaching(start), kind: 'LOGIN', uploads, uploadProof })
+    if (refusal) {
+      await expect(run).rejects.toThrow(refusal)
+      expect(uploads.uploadFile).not.toHaveBeenCalled()
+      expect(uploadProof).not.toHaveBeenCalled()
+    } else {
+      await expect(run).resolves.toEqual({ id: '1' })
+      expect(uploadProof).toHaveBeenCalledWith(['101'])
+    }
   })
 
   it('uploads each File once across a failed order call and its retry', async () => {
@@ -39,7 +51,7 @@ describe('proof room', () => {
     const uploadProof = vi.fn().mockRejectedValueOnce(new Error('订单已变更')).mockResolvedValueOnce({ id: '1' })
     const ids = new WeakMap()
     const files = [picture('a.png'), picture('b.png')]
-    const args = { files, label: '开黑截图', submitted: 0, uploads, uploadProof, ids }
+    const args = { files, order: coaching(), kind: 'LOGIN', uploads, uploadProof, ids }
     await expect(uploadProofFiles(args)).rejects.toThrow('订单已变更')
     await expect(uploadProofFiles(args)).resolves.toEqual({ id: '1' })
     expect(uploads.uploadFile).toHaveBeenCalledTimes(2)
@@ -51,7 +63,7 @@ describe('proof room', () => {
     ['a failed upload', async () => Promise.reject(new Error('boom'))],
   ])('fails on %s with the retry text and sends no order call', async (_, uploadFile) => {
     const uploadProof = vi.fn()
-    await expect(uploadProofFiles({ files: [picture()], label: 'x', submitted: 0, uploads: { uploadFile }, uploadProof })).rejects.toThrow(
+    await expect(uploadProofFiles({ files: [picture()], order: coaching(), kind: 'LOGIN', uploads: { uploadFile }, uploadProof })).rejects.toThrow(
       '服务凭证上传失败，请重试',
     )
     expect(uploadProof).not.toHaveBeenCalled()
@@ -59,9 +71,9 @@ describe('proof room', () => {
 })
 
 describe('proof dialog', () => {
-  const open = (submitted = 0, upload = vi.fn(async () => ({ id: '1' }))) => {
+  const open = (start = 0, upload = vi.fn(async () => ({ id: '1' }))) => {
     const notify = notifier()
-    const dialog = useProofDialog({ label: '结单截图', submitted: () => submitted, uploads: numberedUploads(), upload, notify, urls })
+    const dialog = useProofDialog({ order: () => coaching(start), kind: 'LOGIN', uploads: numberedUploads(), upload, notify, urls })
     return { dialog, notify, upload }
   }
 
@@ -74,13 +86,14 @@ describe('proof dialog', () => {
 
   it('fills the room, names the overflow, then refuses a full room', () => {
     const { dialog, notify } = open(6)
+    expect(dialog.submitted.value).toHaveLength(6)
     dialog.add([1, 2, 3, 4, 5].map((n) => picture(`${n}.png`)))
     expect(dialog.pending.value).toHaveLength(3)
     expect(notify.warning).toHaveBeenCalledWith('最多 9 张，多出的 2 张没有加入')
     expect(dialog.footer.value).toBe('已选 9/9 张（含已提交 6 张）')
     expect(dialog.submitText.value).toBe('提交 3 张')
     dialog.add([picture()])
-    expect(notify.error).toHaveBeenLastCalledWith('结单截图最多 9 张')
+    expect(notify.error).toHaveBeenLastCalledWith('开局截图最多 9 张')
   })
 
   it('closes freely only with nothing pending, and clears after a submit', async () => {
@@ -90,7 +103,7 @@ describe('proof dialog', () => {
     expect(dialog.canClose.value).toBe(false)
     await expect(dialog.submit()).resolves.toEqual({ id: '1' })
     expect(upload).toHaveBeenCalledWith(['101', '102'])
-    expect(notify.success).toHaveBeenCalledWith('结单截图已上传 2 张')
+    expect(notify.success).toHaveBeenCalledWith('开局截图已上传 2 张')
     expect(dialog.canClose.value).toBe(true)
   })
 })

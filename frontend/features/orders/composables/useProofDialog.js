@@ -4,8 +4,8 @@
 // enforces the limits; the checks here keep the dialog honest.
 import { computed, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { PROOF_LIMIT, ownProofCount, proofLabel, proofRoom } from '../proofKinds.js'
 
-export const MAX_PROOFS = 9
 export const MAX_PROOF_BYTES = 10 * 1024 * 1024
 
 export const ProofText = Object.freeze({
@@ -17,23 +17,16 @@ export const ProofText = Object.freeze({
 
 const isImage = (file) => String(file?.type ?? '').startsWith('image/')
 
-// "<label>最多 9 张，还能再传 N 张" / "<label>已传满 9 张" when `count` files exceed the room.
-export function proofRoomRefusal(label, submitted, count) {
-  const room = Math.max(0, MAX_PROOFS - submitted)
-  if (count <= room) return ''
-  return room === 0 ? `${label}已传满 ${MAX_PROOFS} 张` : `${label}最多 ${MAX_PROOFS} 张，还能再传 ${room} 张`
-}
-
 export const proofUploadedText = (label, count) => (count > 1 ? `${label}已上传 ${count} 张` : `${label}已上传`)
 
 /**
- * Uploads `files` as proofs of one kind: nothing leaves when they exceed the room; each
- * File goes to storage once (`ids` remembers its storage id across calls), then
- * `uploadProof(ossIds)` answers the order. Throws with the text to show.
+ * Uploads `files` as proofs of `kind` to `order`: nothing leaves when they exceed the
+ * room; each File goes to storage once (`ids` remembers its storage id across calls),
+ * then `uploadProof(ossIds)` answers the order. Throws with the text to show.
  */
-export async function uploadProofFiles({ files, label, submitted, uploads, uploadProof, ids = new WeakMap() }) {
-  const refusal = proofRoomRefusal(label, submitted, files.length)
-  if (refusal) throw new Error(refusal)
+export async function uploadProofFiles({ files, order, kind, uploads, uploadProof, ids = new WeakMap() }) {
+  const room = proofRoom(order, kind, files.length)
+  if (!room.ok) throw new Error(room.message)
   const ossIds = []
   for (const file of files) {
     let ossId = ids.get(file)
@@ -56,20 +49,23 @@ export async function uploadProofFiles({ files, label, submitted, uploads, uploa
 }
 
 /**
- * label: the kind's label; submitted: the viewer's pictures of this kind already in the
- * order; upload(ossIds): the order call; notify: { success, error, warning }.
+ * order(): the order; kind: the proof kind; upload(ossIds): the order call;
+ * notify: { success, error, warning }.
  */
-export function useProofDialog({ label, submitted = () => 0, uploads, upload, notify, urls = URL }) {
+export function useProofDialog({ order, kind, uploads, upload, notify, urls = URL }) {
+  const label = proofLabel(kind)
   const pending = ref([])
   const loading = ref(false)
   const ids = new WeakMap()
   let counter = 0
 
-  const submittedCount = computed(() => submitted())
+  // The viewer's pictures already in the kind's group (start or finish).
+  const submitted = computed(() => (order()?.proofs ?? []).filter((proof) => proof.mine && ownProofCount({ proofs: [proof] }, kind) === 1))
+  const submittedCount = computed(() => ownProofCount(order(), kind))
   const selectedCount = computed(() => submittedCount.value + pending.value.length)
-  const room = computed(() => Math.max(0, MAX_PROOFS - selectedCount.value))
+  const room = computed(() => Math.max(0, PROOF_LIMIT - selectedCount.value))
   const canClose = computed(() => pending.value.length === 0 && !loading.value)
-  const footer = computed(() => `已选 ${selectedCount.value}/${MAX_PROOFS} 张${submittedCount.value ? `（含已提交 ${submittedCount.value} 张）` : ''}`)
+  const footer = computed(() => `已选 ${selectedCount.value}/${PROOF_LIMIT} 张${submittedCount.value ? `（含已提交 ${submittedCount.value} 张）` : ''}`)
   const submitText = computed(() => (loading.value ? '上传中…' : `提交 ${pending.value.length} 张`))
 
   function add(list) {
@@ -82,11 +78,11 @@ export function useProofDialog({ label, submitted = () => 0, uploads, upload, no
     if (fitting.length < images.length) notify.error(ProofText.tooLarge)
     if (!fitting.length) return
     if (room.value === 0) {
-      notify.error(`${label}最多 ${MAX_PROOFS} 张`)
+      notify.error(`${label}最多 ${PROOF_LIMIT} 张`)
       return
     }
     const taken = fitting.slice(0, room.value)
-    if (fitting.length > taken.length) notify.warning(`最多 ${MAX_PROOFS} 张，多出的 ${fitting.length - taken.length} 张没有加入`)
+    if (fitting.length > taken.length) notify.warning(`最多 ${PROOF_LIMIT} 张，多出的 ${fitting.length - taken.length} 张没有加入`)
     pending.value = [...pending.value, ...taken.map((file) => ({ id: `proof_${++counter}`, file, previewUrl: urls.createObjectURL(file) }))]
   }
 
@@ -104,10 +100,10 @@ export function useProofDialog({ label, submitted = () => 0, uploads, upload, no
     loading.value = true
     try {
       const files = pending.value.map((tile) => tile.file)
-      const order = await uploadProofFiles({ files, label, submitted: submittedCount.value, uploads, uploadProof: upload, ids })
+      const updated = await uploadProofFiles({ files, order: order(), kind, uploads, uploadProof: upload, ids })
       notify.success(proofUploadedText(label, files.length))
       dispose()
-      return order
+      return updated
     } catch (error) {
       notify.error(error.message)
       return null
@@ -121,5 +117,5 @@ export function useProofDialog({ label, submitted = () => 0, uploads, upload, no
     pending.value = []
   }
 
-  return { pending, loading, selectedCount, room, canClose, footer, submitText, add, remove, submit, dispose }
+  return { label, submitted, pending, loading, selectedCount, room, canClose, footer, submitText, add, remove, submit, dispose }
 }
