@@ -74,7 +74,7 @@ async function openAndPaint([orderId, events]) {
 
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
-const { settings, standin } = await benchStandin()
+const { settings, line, standin } = await benchStandin()
 
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-order-detail-'))
 const shell = new Harness()
@@ -85,7 +85,8 @@ try {
     provider: 'provider',
     status: 'IN_SERVICE',
     orderKind: 'COACHING',
-    proofs: Array.from({ length: PROOFS }, (_, n) => ({ kind: n < 9 ? 'LOGIN' : 'FINISH', uploader: 'provider' })),
+    // Loopback addresses: the pictures cost their requests but never leave the machine.
+    proofs: Array.from({ length: PROOFS }, (_, n) => ({ kind: n < 9 ? 'LOGIN' : 'FINISH', uploader: 'provider', url: new URL(`/bench-proof-${n}.png`, line).href })),
     events: Array.from({ length: EVENTS }, (_, n) => ({ title: `进度 ${n + 1}`, description: '大神更新了服务进度', minutesAgo: EVENTS - n })),
   })
   const orderId = String(order.id)

@@ -136,6 +136,9 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     await buyer.getByTestId('provider-package-order').first().click();
     const create = buyer.getByTestId('provider-order-create');
     await create.waitFor();
+    // The package from the profile comes chosen; its zone too when it offers one only.
+    if ((await create.locator('[data-zone-id][aria-checked="true"]').count()) === 0) await create.locator('[data-zone-id]').first().click();
+    if ((await create.locator('[data-package-id][aria-checked="true"]').count()) === 0) await create.locator('[data-package-id]').first().click();
     await buyer.waitForFunction(() => document.querySelector('[data-testid="provider-order-footer"]')?.textContent.includes('应付'));
     await readyForPicture(buyer, '[data-testid="provider-order-create"]');
     await screenshotThemes(buyer, 'orders-create');
