@@ -97,6 +97,8 @@ try {
   await viewShown(page, 'login')
   await submitPassword(page, { username: 'provider', password: settings.demoPassword })
   await viewShown(page, 'home')
+  // The workspace listens for the sheet's window event once its section shows.
+  await page.getByTestId('workspace-section-masters').waitFor()
   await page.evaluate(watchDetailAnswers, orderId)
 
   const fromAnswer = []
