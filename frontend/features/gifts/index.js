@@ -11,6 +11,7 @@ export { pickGiftReceiver } from './giftDialogs.js'
 export { playReward } from './rewardQueue.js'
 export { rewardVisualFromMessage } from './rewardVisuals.js'
 export { openChatGiftPicker } from './giftMessages.js'
+export { openOrderGiftPicker, orderGiftRequestId } from './orderGifts.js'
 export { forgetDeliveredGiftCard } from './pendingGifts.js'
 
 // Gift cards received while the workspace shows play their rewards, whichever section is open.

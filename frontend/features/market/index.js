@@ -27,6 +27,7 @@ export {
   shownBadges,
 } from './providerRecord.js'
 export { expireMarketFirstPage, firstPageCache, marketReload } from './marketCaches.js'
+export { whenShownAgain } from './composables/whenShownAgain.js'
 
 export const sheetViews = {
   provider: () => import('./components/ProviderProfileView.vue'),

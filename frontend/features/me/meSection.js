@@ -4,6 +4,7 @@ import { SERVICE_ORDERS_CHANGED_EVENT, USER_PROFILE_UPDATED_EVENT, listenBroadca
 import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { currentUser } from '../../session/currentUser.js'
 import { accountSecurityRepository, kycStatusLabel, needsWalletSetup } from '../security/index.js'
+import { loadBuyerOrderCounts } from '../orders/index.js'
 import { providerIdentityStore, staffCapabilitiesStore } from '../workspace/index.js'
 import { youthModeGuard } from '../youth/index.js'
 import { createMeController } from './meController.js'
@@ -37,8 +38,7 @@ export const meController = createMeController({
   loadContact: () => appSettingRepository.getContact(),
   loadWalletStatus: () => accountSecurityRepository.loadWalletStatus(),
   loadOperations: () => meRepository.providerOperations(),
-  // The buyer's order counts come with the orders area; until then there are none.
-  loadOrderCounts: async () => null,
+  loadOrderCounts: loadBuyerOrderCounts,
   walletLabels: { label: kycStatusLabel, needsSetup: needsWalletSetup },
   blocks: (action) => youthModeGuard.blocks(action),
   listen: (name, receive) => (name === 'profile' ? listenBroadcast(USER_PROFILE_UPDATED_EVENT, receive) : listenWindow(SERVICE_ORDERS_CHANGED_EVENT, receive)),

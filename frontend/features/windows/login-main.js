@@ -18,6 +18,7 @@ import * as miniPrograms from '../mini-programs/index.js'
 import * as media from '../media/index.js'
 import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
+import * as orders from '../orders/index.js'
 import * as profile from '../profile/index.js'
 import * as reports from '../reports/index.js'
 import * as settings from '../settings/index.js'
@@ -44,6 +45,7 @@ export const AREAS = Object.freeze([
   media,
   me,
   market,
+  orders,
   community,
   notices,
   emoji,

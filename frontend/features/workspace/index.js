@@ -15,6 +15,7 @@ export function install() {
 }
 
 export {
+  detailSheetViewFor,
   registerDetailSheetView,
   registerWorkspaceRail,
   registerWorkspaceSection,

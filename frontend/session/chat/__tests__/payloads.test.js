@@ -250,7 +250,8 @@ describe('typing state, signals and notices', () => {
     ['a one-to-one chat from a peer named like the channel', channelMessage({ conversationType: 'C2C', conversationID: 'C2Chall', to: 'hall' }), false],
     ['a text element', channelMessage({ type: 'TIMTextElem' }), false],
   ])('a signal in %s is recognised: %s', (_, message, recognised) => {
-    expect(realtimeSignalOfMessage(message, new Set(['hall'])) !== null).toBe(recognised)
+    const signal = realtimeSignalOfMessage(message, new Set(['hall']))
+    expect(signal === null ? null : signal.groupId).toBe(recognised ? 'hall' : null)
   })
 
   it('takes platform notices only from the configured notice sender', () => {

@@ -55,7 +55,7 @@ export function parseRealtimeSignal(payload) {
 const groupIdOfMessage = (message) =>
   text(message.groupID) || text(message.groupId) || text(message.conversationID ?? message.conversationId).replace(/^GROUP/i, '')
 
-// The signal a received message carries, or null. Only custom elements of group
+// The signal a received message carries, with its channel's `groupId`, or null. Only custom elements of group
 // conversations on a channel this client joined carry signals: anyone can send the
 // same JSON in a one-to-one chat or an ordinary group, and that stays a message.
 export function realtimeSignalOfMessage(message, joinedChannelIds) {
@@ -65,7 +65,9 @@ export function realtimeSignalOfMessage(message, joinedChannelIds) {
   if (!isGroup) return null
   const groupId = groupIdOfMessage(message)
   if (!groupId || !joinedChannelIds?.has?.(groupId)) return null
-  return parseRealtimeSignal(customElementData(message.payload))
+  const signal = parseRealtimeSignal(customElementData(message.payload))
+  // Followers check the signal came through their own channel.
+  return signal && { ...signal, groupId }
 }
 
 // ---- business notices ----

@@ -1,0 +1,143 @@
+// The action runner: what each action asks, sends and says, and what follows a failure.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT } from '../../../app/events.js'
+import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { useOrderActionRunner } from '../orderActions.js'
+import { serviceOrderOf } from '../serviceOrderRecord.js'
+
+const order = (fields = {}) =>
+  serviceOrderOf({ id: '12', version: 4, status: 'WAITING_ACCEPT', viewerRole: 'PROVIDER', orderKind: 'COACHING', totalAmount: '66', ...fields })
+
+function setup({ answer = true, input = '不想要了', fail = null, youthBlocks = false, dialogs } = {}) {
+  const repository = {
+    action: vi.fn(async () => (fail ? Promise.reject(fail) : order())),
+    grab: vi.fn(async () => (fail ? Promise.reject(fail) : order({ id: '12' }))),
+    cancelDispute: vi.fn(async () => (fail ? Promise.reject(fail) : undefined)),
+  }
+  const dispatch = { pay: vi.fn(async () => (fail ? Promise.reject(fail) : null)) }
+  const toast = { success: vi.fn(), error: vi.fn(), info: vi.fn() }
+  const asked = []
+  const confirmDialog = {
+    confirm: vi.fn(async (question) => (asked.push(question), answer)),
+    input: vi.fn(async (question) => (asked.push(question), input)),
+  }
+  const youth = { blocks: vi.fn(() => youthBlocks) }
+  const reload = vi.fn()
+  const openOrder = vi.fn()
+  const closeSheet = vi.fn()
+  const runner = useOrderActionRunner({ repository, dispatch, toast, confirmDialog, youth, reload, openOrder, closeSheet, dialogs, from: 'hall' })
+  return { runner, repository, dispatch, toast, asked, youth, reload, openOrder, closeSheet }
+}
+
+let events
+const listen = (event) => (e) => events.push([event, e.detail])
+const listeners = [SERVICE_ORDERS_CHANGED_EVENT, OPEN_PROVIDER_DESK_EVENT].map((event) => [event, listen(event)])
+beforeEach(() => {
+  events = []
+  for (const [event, fn] of listeners) window.addEventListener(event, fn)
+})
+afterEach(() => {
+  for (const [event, fn] of listeners) window.removeEventListener(event, fn)
+})
+
+describe('actions that confirm first or run at once', () => {
+  it.each([
+    ['REJECT', '拒绝接单', '确定拒绝', true, '已拒绝接单，订单金额将退回老板'],
+    ['SUBMIT', '申请结单', '确定提交', false, '已提交，等老板确认'],
+    ['CONFIRM', '确认完成', '确定确认', false, '已确认完成，款项将结算给大神'],
+    ['CANCEL', '取消订单', '确定取消', true, '订单已取消'],
+    ['ACCEPT', null, null, null, '已接单，记得上传服务凭证'],
+    ['START', null, null, null, '已开始服务'],
+  ])('%s', async (action, title, confirmText, danger, success) => {
+    const { runner, repository, toast, asked, reload } = setup()
+    expect(await runner.run(order(), action)).toBe(true)
+    expect(asked.map((q) => [q.title, q.confirmText, q.danger])).toEqual(title ? [[title, confirmText, danger]] : [])
+    expect(repository.action).toHaveBeenCalledWith('12', { action, version: 4 })
+    expect(toast.success).toHaveBeenCalledWith(success)
+    expect(events).toEqual([[SERVICE_ORDERS_CHANGED_EVENT, { orderId: '12' }]])
+    expect(reload).toHaveBeenCalledTimes(1)
+  })
+
+  it('sends nothing when the confirmation is declined', async () => {
+    const { runner, repository, reload } = setup({ answer: false })
+    expect(await runner.run(order(), 'CANCEL')).toBe(false)
+    expect([repository.action.mock.calls.length, reload.mock.calls.length, events.length]).toEqual([0, 0, 0])
+  })
+
+  it('shows a refusal, reloads and raises nothing', async () => {
+    const { runner, toast, reload } = setup({ fail: new StaffWorkbenchError('订单状态已变化', 409) })
+    expect(await runner.run(order(), 'ACCEPT')).toBe(false)
+    expect(toast.error).toHaveBeenCalledWith('订单状态已变化')
+    expect([reload.mock.calls.length, events.length]).toEqual([1, 0])
+  })
+})
+
+describe('the limit question', () => {
+  it.each([
+    [4291, '同时接单已达上限', true, false, true],
+    [4292, '开通权益后才能接单', true, true, false],
+    [4293, '权益等级不足', false, false, false],
+  ])('code %i', async (code, title, answer, youthBlocks, opens) => {
+    const { runner, asked, closeSheet, toast } = setup({ fail: new StaffWorkbenchError('服务端说明', code), answer, youthBlocks })
+    await runner.run(order(), 'ACCEPT')
+    expect(asked).toEqual([expect.objectContaining({ title, message: '服务端说明', confirmText: '去开通权益', cancelText: '我知道了' })])
+    expect(toast.error).not.toHaveBeenCalled()
+    expect(closeSheet).toHaveBeenCalledTimes(opens ? 1 : 0)
+    expect(events).toEqual(opens ? [[OPEN_PROVIDER_DESK_EVENT, { section: 'contract', contractView: 'membership' }]] : [])
+  })
+})
+
+describe('grab, pay, proofs and disputes', () => {
+  it('a grab from the hall opens the grabbed order', async () => {
+    const { runner, toast, openOrder } = setup()
+    await runner.run(order({ status: 'HALL_OPEN', viewerRole: '' }), 'GRAB')
+    expect(toast.success).toHaveBeenCalledWith('抢单成功，进入订单群与客服、买家确认需求')
+    expect(openOrder).toHaveBeenCalledWith('12')
+  })
+
+  it('a grab another provider won says so', async () => {
+    const { runner, toast, openOrder, reload } = setup({ fail: new StaffWorkbenchError('订单已被其他大神接单', 409) })
+    await runner.run(order({ status: 'HALL_OPEN', viewerRole: '' }), 'GRAB')
+    expect(toast.error).toHaveBeenCalledWith('手慢了，这一单已经被抢走了')
+    expect([openOrder.mock.calls.length, reload.mock.calls.length]).toEqual([0, 1])
+  })
+
+  it('pays through the fund password prompt', async () => {
+    const { runner, dispatch, toast } = setup()
+    const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
+    expect(runner.payPrompt.value).toEqual({ title: '支付服务订单', subtitle: '订单金额 66.00 金豆，完成服务后按规则结算给大神' })
+    await runner.submitPay('123456')
+    expect(await paid).toBe(true)
+    expect(dispatch.pay).toHaveBeenCalledWith('12', '123456')
+    expect([toast.success.mock.calls[0][0], runner.payPrompt.value]).toEqual(['订单已支付，等待大神接单', null])
+  })
+
+  it('a payment whose answer was lost says a retry only confirms it', async () => {
+    const { runner, toast } = setup({ fail: Object.assign(new StaffWorkbenchError('x'), { outcomeUnknown: true }) })
+    const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
+    await runner.submitPay('123456')
+    expect(await paid).toBe(false)
+    expect(toast.error.mock.calls[0][0]).toMatch(/不会重复扣款/)
+  })
+
+  it.each([
+    ['ACCEPTED with the start proof', { status: 'ACCEPTED', proofs: [{ kind: 'LOGIN' }, { kind: 'FINISH' }] }, null, '开始服务后再上传结单截图'],
+    ['IN_SERVICE with both', { status: 'IN_SERVICE', proofs: [{ kind: 'LOGIN' }, { kind: 'FINISH' }] }, null, '开始和完成凭证都已上传，可以直接申请结单'],
+    ['IN_SERVICE without the finish', { status: 'IN_SERVICE', proofs: [{ kind: 'LOGIN' }] }, 'FINISH', null],
+  ])('proof: %s', async (_, fields, kind, info) => {
+    const proof = vi.fn(async () => true)
+    const { runner, toast, reload } = setup({ dialogs: { proof } })
+    await runner.run(order(fields), 'PROOF')
+    expect(proof.mock.calls.map((call) => call[1])).toEqual(kind ? [kind] : [])
+    expect(toast.info.mock.calls.map((call) => call[0])).toEqual(info ? [info] : [])
+    expect(reload).toHaveBeenCalledTimes(kind ? 1 : 0)
+  })
+
+  it("withdraws a dispute with the reason and the dispute's version", async () => {
+    const { runner, repository, asked, toast } = setup()
+    await runner.run(order({ status: 'DISPUTE', dispute: { id: '88', version: 2, canCancel: true } }), 'CANCEL_DISPUTE')
+    expect(asked[0]).toMatchObject({ title: '撤回纠纷', confirmText: '下一步', maxLength: 500 })
+    expect(repository.cancelDispute).toHaveBeenCalledWith('88', { reason: '不想要了', version: 2 })
+    expect(toast.success).toHaveBeenCalledWith('已撤回，订单恢复到纠纷前状态')
+  })
+})

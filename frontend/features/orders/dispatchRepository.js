@@ -1,0 +1,79 @@
+// Placing and paying a service order. The payment carries the fund password, so its body
+// goes encrypted; its request id is kept per order while the outcome is unknown, so a
+// retry after a lost answer confirms the first payment instead of failing or paying twice.
+import { ApiPath, apiSubPath } from '../../api/apiPath.js'
+import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { http } from '../../api/http.js'
+import { createRequestIdKeeper, newRequestId } from '../../session/requestIds.js'
+import { currentUser } from '../../session/currentUser.js'
+import { paymentOutcomeUnknown } from '../gifts/index.js'
+import { checkedOrderId } from './serviceOrderRepository.js'
+import { isOrderId, serviceOrderOf } from './serviceOrderRecord.js'
+
+export const DispatchFallback = Object.freeze({ createDirect: '创建服务订单失败', pay: '支付服务订单失败' })
+
+export const PAYMENT_UNKNOWN_TEXT = '网络异常，支付结果待确认。再次支付只会确认结果，不会重复扣款'
+
+const ENCRYPTED = { headers: { isEncrypt: 'true' } }
+
+export function createDirectBody(input = {}) {
+  return {
+    authorizationId: text(input.authorizationId),
+    zoneId: text(input.zoneId) || null,
+    packageTemplateId: text(input.packageTemplateId),
+    quantity: 1,
+    buyerNote: text(input.buyerNote),
+    durationText: text(input.durationText),
+    scheduleText: text(input.scheduleText),
+    requestId: text(input.requestId),
+  }
+}
+
+/**
+ * deps: { syncBalance, makeRequestId } (tests pass their own).
+ */
+export function createDispatchRepository(api, { syncBalance = currentUser.syncBalanceAfterPayment, makeRequestId = () => newRequestId('pay') } = {}) {
+  const payments = createRequestIdKeeper(makeRequestId)
+
+  async function payOnce(orderId, fundPassword, requestId) {
+    let answer
+    try {
+      answer = await api.post(apiSubPath(ApiPath.serviceOrders, orderId, 'pay'), { requestId, fundPassword: String(fundPassword ?? '') }, ENCRYPTED)
+    } catch (error) {
+      const unknown = paymentOutcomeUnknown(error)
+      // It may have gone through: the balance shows what the service holds.
+      if (unknown) syncBalance()
+      throw Object.assign(unknown ? new StaffWorkbenchError(PAYMENT_UNKNOWN_TEXT) : toWorkbenchError(error, DispatchFallback.pay), { outcomeUnknown: unknown })
+    }
+    try {
+      const data = decodeData(answer.data, DispatchFallback.pay)
+      syncBalance()
+      return asObject(data) && data.id !== undefined ? serviceOrderOf(data) : null
+    } catch (error) {
+      throw toWorkbenchError(error, DispatchFallback.pay)
+    }
+  }
+
+  return Object.freeze({
+    // Resolves to { orderId, order }: the answer is the new order or just its id.
+    async createDirect(input) {
+      try {
+        const data = decodeData((await api.post(ApiPath.serviceOrders, createDirectBody(input))).data, DispatchFallback.createDirect)
+        const order = asObject(data) ? serviceOrderOf(data) : null
+        const orderId = order ? order.id : text(data)
+        if (!isOrderId(orderId)) throw new StaffWorkbenchError(`${DispatchFallback.createDirect}：订单主键格式异常`)
+        return { orderId, order }
+      } catch (error) {
+        throw toWorkbenchError(error, DispatchFallback.createDirect)
+      }
+    },
+
+    // Resolves to the paid order when the answer carries it, else null.
+    async pay(orderId, fundPassword) {
+      const id = checkedOrderId(orderId, DispatchFallback.pay)
+      return payments.run(id, (requestId) => payOnce(id, fundPassword, requestId))
+    },
+  })
+}
+
+export const dispatchRepository = createDispatchRepository(http)

@@ -1,0 +1,274 @@
+/*
+ * Running an order's actions, the same from the detail sheet and the provider's list:
+ * confirmations, the fund password for paying, the dialogs for reviews, disputes and
+ * proofs, the texts of each outcome, the reload after each, and the limit question of
+ * 4291-4293 that leads to the provider desk's membership view.
+ *
+ * The review, dispute and proof dialogs belong to the order sheet's views; they reach the
+ * runner as `dialogs` ({ review(order), dispute(order), proof(order, kind) }, each
+ * resolving true when it changed the order), passed in or provided under ORDER_DIALOGS.
+ */
+import { inject, ref, shallowRef } from 'vue'
+import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
+import { toast as appToast } from '../../app/ui/toast.js'
+import { errorMessage } from '../../api/envelope.js'
+import { useWorkbenchDialog } from '../../shared/components/WorkbenchDialog/useWorkbenchDialog.js'
+import { formatBeanCents } from '../../shared/format/money.js'
+import { YouthAction, youthModeGuard } from '../youth/index.js'
+import { PAYMENT_UNKNOWN_TEXT, dispatchRepository } from './dispatchRepository.js'
+import { OrderAction } from './orderGuides.js'
+import { missingProofKind, proofKindsOf, proofLabel } from './proofKinds.js'
+import { ServiceOrderFallback, serviceOrderRepository } from './serviceOrderRepository.js'
+
+export const ORDER_DIALOGS = Symbol('orderDialogs')
+
+export const LIMIT_CODES = Object.freeze({ 4291: '同时接单已达上限', 4292: '开通权益后才能接单', 4293: '权益等级不足' })
+
+// Actions that ask first: title, message, confirm text, danger, success text.
+export const CONFIRMED_ACTIONS = Object.freeze({
+  REJECT: {
+    title: '拒绝接单',
+    message: '拒绝后订单金额会全额退回老板，并计入你的主动取消率；超过考核阈值会被暂停接单。手上订单已达同时接单上限时拒单不计入。确定拒绝这一单？',
+    confirmText: '确定拒绝',
+    danger: true,
+    success: '已拒绝接单，订单金额将退回老板',
+  },
+  SUBMIT: {
+    title: '申请结单',
+    message: '提交后老板核对确认，超时系统会自动确认并结算。确定提交？',
+    confirmText: '确定提交',
+    danger: false,
+    success: '已提交，等老板确认',
+  },
+  CONFIRM: {
+    title: '确认完成',
+    message: '确认后订单会结算给大神，订单群随之解散，且不能再发起纠纷。确定服务已完成？',
+    confirmText: '确定确认',
+    danger: false,
+    success: '已确认完成，款项将结算给大神',
+  },
+  CANCEL: { title: '取消订单', message: '取消后订单金额会原路退回，确定取消？', confirmText: '确定取消', danger: true, success: '订单已取消' },
+})
+
+const IMMEDIATE_SUCCESS = Object.freeze({ ACCEPT: '已接单，记得上传服务凭证', START: '已开始服务' })
+
+export const GrabText = Object.freeze({
+  success: '抢单成功，请尽快联系买家',
+  successFromHall: '抢单成功，进入订单群与客服、买家确认需求',
+  lost: '手慢了，这一单已经被抢走了',
+})
+
+export const PAY_TITLE = '支付服务订单'
+export const PAID_TEXT = '订单已支付，等待大神接单'
+
+export function payPromptFor(order) {
+  return { title: PAY_TITLE, subtitle: `订单金额 ${formatBeanCents(order.totalCents)}，完成服务后按规则结算给大神` }
+}
+
+// The text when the proof action finds nothing missing.
+export function nothingMissingText(order) {
+  return order.status === 'ACCEPTED' ? `开始服务后再上传${proofLabel(proofKindsOf(order).finish)}` : '开始和完成凭证都已上传，可以直接申请结单'
+}
+
+const isLimitFailure = (failure) => Object.hasOwn(LIMIT_CODES, failure?.code)
+
+/**
+ * options:
+ *   reload(order)        what to load again after an action (the sheet's order, the list)
+ *   from                 'hall' when grabbing from the hall
+ *   openOrder(orderId)   opens the order sheet (a grab from the hall)
+ *   closeSheet()         closes the sheet the runner serves, before the desk opens
+ *   dialogs              the review, dispute and proof openers (else ORDER_DIALOGS)
+ *   repository, dispatch, toast, youth, confirmDialog: injectable for tests
+ */
+export function useOrderActionRunner(options = {}) {
+  const {
+    reload = () => {},
+    from = '',
+    openOrder = () => {},
+    closeSheet = () => {},
+    repository = serviceOrderRepository,
+    dispatch = dispatchRepository,
+    toast = appToast,
+    youth = youthModeGuard,
+    confirmDialog = useWorkbenchDialog(),
+  } = options
+  const dialogs = options.dialogs ?? injected()
+  const running = ref('')
+  // The fund password prompt: { title, subtitle } while open.
+  const payPrompt = shallowRef(null)
+  let payOrder = null
+  let payDone = null
+
+  function injected() {
+    try {
+      return inject(ORDER_DIALOGS, null)
+    } catch {
+      return null
+    }
+  }
+
+  function changed(order) {
+    raisePageEvent(SERVICE_ORDERS_CHANGED_EVENT, { orderId: order.id })
+  }
+
+  async function afterFailure(order, failure, fallback = ServiceOrderFallback.action) {
+    if (isLimitFailure(failure)) await askForMembership(failure)
+    else toast.error(errorMessage(failure, fallback))
+    await reload(order)
+  }
+
+  async function askForMembership(failure) {
+    const go = await confirmDialog.confirm({
+      title: LIMIT_CODES[failure.code],
+      message: failure.message,
+      confirmText: '去开通权益',
+      cancelText: '我知道了',
+    })
+    if (!go || youth.blocks(YouthAction.buyMembership)) return
+    closeSheet()
+    raisePageEvent(OPEN_PROVIDER_DESK_EVENT, { section: 'contract', contractView: 'membership' })
+  }
+
+  // One action at a time; `work` returns the success text (or '' to stay silent) and
+  // throws on failure. Answers true when the order changed.
+  async function attempt(order, action, work, onFailure = (failure) => afterFailure(order, failure)) {
+    running.value = action
+    try {
+      const success = await work()
+      if (success) toast.success(success)
+      changed(order)
+      await reload(order)
+      return true
+    } catch (failure) {
+      await onFailure(failure)
+      return false
+    } finally {
+      running.value = ''
+    }
+  }
+
+  const act = (order, action, success, extra = {}) =>
+    attempt(order, action, async () => {
+      await repository.action(order.id, { action, version: order.version, ...extra })
+      return success
+    })
+
+  async function byDialog(order, open) {
+    if (typeof open !== 'function') return false
+    const done = await open()
+    if (!done) return false
+    changed(order)
+    await reload(order)
+    return true
+  }
+
+  function grab(order) {
+    return attempt(
+      order,
+      OrderAction.GRAB,
+      async () => {
+        const grabbed = await repository.grab(order.id, { version: order.version })
+        if (from !== 'hall') return GrabText.success
+        openOrder(grabbed?.id ?? order.id)
+        return GrabText.successFromHall
+      },
+      async (failure) => {
+        const message = errorMessage(failure, ServiceOrderFallback.grab)
+        if (message.includes('已被其他大神接单')) {
+          toast.error(GrabText.lost)
+          await reload(order)
+        } else {
+          await afterFailure(order, failure, ServiceOrderFallback.grab)
+        }
+      },
+    )
+  }
+
+  async function cancelDispute(order) {
+    const dispute = order.dispute
+    if (!dispute?.id) return false
+    const reason = await confirmDialog.input({
+      title: '撤回纠纷',
+      placeholder: '请填写撤回原因，订单将恢复到纠纷前状态',
+      confirmText: '下一步',
+      maxLength: 500,
+    })
+    if (reason === null) return false
+    return attempt(order, OrderAction.CANCEL_DISPUTE, async () => {
+      await repository.cancelDispute(dispute.id, { reason, version: dispute.version })
+      return '已撤回，订单恢复到纠纷前状态'
+    })
+  }
+
+  function pay(order) {
+    payOrder = order
+    payPrompt.value = payPromptFor(order)
+    return new Promise((resolve) => (payDone = resolve))
+  }
+
+  function closePay(result) {
+    const done = payDone
+    payOrder = null
+    payDone = null
+    payPrompt.value = null
+    done?.(result)
+  }
+
+  // The prompt's password pays; a lost answer keeps the request id for the next try.
+  async function submitPay(password) {
+    const order = payOrder
+    if (!order || running.value) return
+    payPrompt.value = null
+    const paid = await attempt(
+      order,
+      OrderAction.PAY,
+      async () => {
+        await dispatch.pay(order.id, password)
+        return PAID_TEXT
+      },
+      async (failure) => {
+        toast.error(failure?.outcomeUnknown ? PAYMENT_UNKNOWN_TEXT : errorMessage(failure, '支付服务订单失败'))
+        await reload(order)
+      },
+    )
+    closePay(paid)
+  }
+
+  const cancelPay = () => closePay(false)
+
+  async function run(order, action) {
+    if (!order || running.value) return false
+    const confirmed = CONFIRMED_ACTIONS[action]
+    if (confirmed) {
+      const { success, ...question } = confirmed
+      if (!(await confirmDialog.confirm(question))) return false
+      return act(order, action, success)
+    }
+    if (IMMEDIATE_SUCCESS[action]) return act(order, action, IMMEDIATE_SUCCESS[action])
+    switch (action) {
+      case OrderAction.PAY:
+        return pay(order)
+      case OrderAction.GRAB:
+        return grab(order)
+      case OrderAction.CANCEL_DISPUTE:
+        return cancelDispute(order)
+      case OrderAction.REVIEW:
+        return byDialog(order, dialogs?.review && (() => dialogs.review(order)))
+      case OrderAction.DISPUTE:
+        return byDialog(order, dialogs?.dispute && (() => dialogs.dispute(order)))
+      case OrderAction.PROOF: {
+        const kind = missingProofKind(order)
+        if (!kind) {
+          toast.info(nothingMissingText(order))
+          return false
+        }
+        return byDialog(order, dialogs?.proof && (() => dialogs.proof(order, kind)))
+      }
+      default:
+        return false
+    }
+  }
+
+  return { running, run, payPrompt, submitPay, cancelPay, confirmDialog }
+}

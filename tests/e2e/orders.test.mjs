@@ -1,0 +1,281 @@
+// Service orders in Chromium against the stand-in, the buyer (demo) and the provider each
+// in a client of their own: an order placed from the profile and paid, served with its two
+// proofs, confirmed and reviewed with a gift, and settled into the provider's income; an
+// intervention the operator decides as a partial refund; the accept timeout refunding the
+// buyer once; and a stale version reloading the sheet. Screenshots, light and dark, go to
+// test-results/e2e/ (copies are kept in docs/screenshots/).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { encodePng } from '../../standin/png.mjs';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { eventually, expectAccessible, scaled } from './harness.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+const FUND_PASSWORD = '246810';
+const PHONES = { demo: '13800000001', provider: '13800000203' };
+const ROSE = { id: '1', priceCents: 100 };
+const BALANCE_CENTS = 500_000;
+
+const openSheet = (page, detail) => page.evaluate((detail) => window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail })), detail);
+const detailOf = (page, orderId) => page.locator(`[data-sheet-key="order:${orderId}"] [data-testid="order-detail"]`);
+const statusOf = (page, orderId) => detailOf(page, orderId).getByTestId('order-detail-status');
+const yuan = (cents) => `${Math.floor(cents / 100)}.${String(cents % 100).padStart(2, '0')}`;
+
+function picture() {
+  const rgb = Buffer.alloc(48 * 32 * 3, 180);
+  return { name: 'proof.png', mimeType: 'image/png', buffer: encodePng(48, 32, rgb) };
+}
+
+// Waits for the sheet of the order to read `label` as its status.
+async function statusReads(page, orderId, label) {
+  await page.waitForFunction(
+    ([orderId, label]) => document.querySelector(`[data-sheet-key="order:${orderId}"] [data-testid="order-detail-status"]`)?.textContent.trim() === label,
+    [orderId, label],
+    { timeout: scaled(15_000) },
+  );
+}
+
+// The sheet of the order opened anew, so it reads the order as it is now.
+async function reopen(page, orderId) {
+  if (await page.getByTestId('detail-sheet-host').count()) {
+    await page.getByTestId('detail-sheet-close').click();
+    await page.getByTestId('detail-sheet-host').waitFor({ state: 'detached' });
+  }
+  await openSheet(page, { kind: 'order', orderId });
+  await statusOf(page, orderId).waitFor();
+}
+
+const primary = (page, orderId) => detailOf(page, orderId).getByTestId('order-detail-primary');
+const secondary = (page, orderId, action) => detailOf(page, orderId).locator(`.sod-secondary[data-action="${action}"]`);
+
+async function confirmQuestion(page) {
+  await page.getByTestId('workbench-dialog').waitFor();
+  await page.getByTestId('workbench-dialog-confirm').click();
+  await page.getByTestId('workbench-dialog').waitFor({ state: 'detached' });
+}
+
+async function enterFundPassword(page) {
+  await page.getByTestId('fund-password-input').fill(FUND_PASSWORD);
+  await page.getByTestId('fund-password-submit').click();
+  await page.getByTestId('fund-password-input').waitFor({ state: 'detached' });
+}
+
+describe('service orders in Chromium against the stand-in', { timeout: scaled(400_000) }, () => {
+  let standin;
+  let shells = [];
+  let accounts;
+  const account = (username) => accounts.find((entry) => entry.username === username);
+
+  async function signedIn(username) {
+    const client = await signedInShell(shells, { username, password: settings.demoPassword });
+    await client.page.getByTestId('workspace-section-masters').waitFor();
+    return client.page;
+  }
+
+  // The fund password set as the security page does, with the code the SMS service sent.
+  async function setFundPassword(page, username) {
+    await page.evaluate(() => window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode'));
+    const { code } = await eventually(
+      () => standin.sms.code(PHONES[username], 'security_fund_password').catch(() => null),
+      (answer) => Boolean(answer?.code),
+      'the fund password SMS code',
+    );
+    const set = await page.evaluate(
+      ([password, smsCode]) =>
+        window.__quilloApi.http
+          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode }, { headers: { isEncrypt: 'true' } })
+          .then((answer) => answer.data),
+      [FUND_PASSWORD, code],
+    );
+    assert.equal(set.code, 200, set.msg);
+  }
+
+  const balanceOf = async (username) => (await standin.wallet.state(username)).balanceCents;
+  const incomeFlows = async (username) => (await standin.wallet.state(username)).flows ?? [];
+
+  // Uploads one picture through the proof dialog the button opens.
+  async function uploadProof(page, open, screenshotName = '') {
+    await open.click();
+    const dialog = page.getByTestId('order-proof-dialog');
+    await dialog.waitFor();
+    await page.getByTestId('order-proof-input').setInputFiles(picture());
+    await page.getByTestId('order-proof-pending').waitFor();
+    if (screenshotName) {
+      await readyForPicture(page, '[data-testid="order-proof-dialog"]');
+      await screenshotThemes(page, screenshotName);
+      await expectAccessible(page, screenshotName);
+    }
+    await page.getByTestId('order-proof-submit').click();
+    await dialog.waitFor({ state: 'detached' });
+  }
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+  });
+  beforeEach(async () => {
+    await standin.reset();
+    ({ accounts } = await standin.state());
+    await standin.wallet.setBalance('demo', BALANCE_CENTS);
+  });
+  afterEach(async (t) => {
+    await stopShells(shells, t);
+    shells = [];
+  });
+  after(() => closeStandin(standin));
+
+  it('orders from the profile, serves with both proofs, confirms, reviews with a gift and settles the income to the cent', async () => {
+    const [buyer, provider] = await Promise.all([signedIn('demo'), signedIn('provider')]);
+    await setFundPassword(buyer, 'demo');
+
+    // The buyer orders a package from the provider's profile and pays.
+    await openSheet(buyer, { kind: 'provider', publicUserId: String(account('provider').id) });
+    await buyer.getByTestId('provider-package-order').first().click();
+    const create = buyer.getByTestId('provider-order-create');
+    await create.waitFor();
+    // The package from the profile comes chosen; its zone too when it offers one only.
+    if ((await create.locator('[data-zone-id][aria-checked="true"]').count()) === 0) await create.locator('[data-zone-id]').first().click();
+    if ((await create.locator('[data-package-id][aria-checked="true"]').count()) === 0) await create.locator('[data-package-id]').first().click();
+    await buyer.waitForFunction(() => document.querySelector('[data-testid="provider-order-footer"]')?.textContent.includes('应付'));
+    await readyForPicture(buyer, '[data-testid="provider-order-create"]');
+    await screenshotThemes(buyer, 'orders-create');
+    await expectAccessible(buyer, 'orders-create');
+    await buyer.getByTestId('provider-order-submit').click();
+    await enterFundPassword(buyer);
+    assert.equal(await toastText(buyer, 'success'), '订单已支付，等待大神接单');
+    const sheet = buyer.locator('[data-sheet-key^="order:"]');
+    await sheet.waitFor();
+    const orderId = (await sheet.getAttribute('data-sheet-key')).slice('order:'.length);
+    await statusReads(buyer, orderId, '待大神接单');
+    const paid = await standin.orders.get(orderId);
+    assert.equal(await balanceOf('demo'), BALANCE_CENTS - paid.totalCents);
+
+    // The provider accepts, proves the start, starts, proves the finish and submits.
+    await reopen(provider, orderId);
+    await primary(provider, orderId).click();
+    await statusReads(provider, orderId, '待开始');
+    await uploadProof(provider, detailOf(provider, orderId).getByTestId('order-detail-add-proof').first(), 'orders-proof-dialog');
+    await provider.waitForFunction(
+      (orderId) => document.querySelectorAll(`[data-sheet-key="order:${orderId}"] [data-testid="order-detail-proof"]`).length === 1,
+      orderId,
+    );
+    await primary(provider, orderId).click();
+    await statusReads(provider, orderId, '服务中');
+    await uploadProof(provider, primary(provider, orderId));
+    await provider.waitForFunction((orderId) => document.querySelector(`[data-sheet-key="order:${orderId}"] [data-testid="order-detail-primary"]`)?.textContent.includes('申请结单'), orderId);
+    await primary(provider, orderId).click();
+    await confirmQuestion(provider);
+    await statusReads(provider, orderId, '待老板确认');
+    await readyForPicture(provider, `[data-sheet-key="order:${orderId}"]`);
+    await screenshotThemes(provider, 'orders-detail-provider');
+    await expectAccessible(provider, 'orders-detail-provider');
+
+    // The buyer confirms, then reviews with five stars and sends a gift.
+    await reopen(buyer, orderId);
+    await statusReads(buyer, orderId, '待确认');
+    await readyForPicture(buyer, `[data-sheet-key="order:${orderId}"]`);
+    await screenshotThemes(buyer, 'orders-detail-buyer');
+    await expectAccessible(buyer, 'orders-detail-buyer');
+    await primary(buyer, orderId).click();
+    await confirmQuestion(buyer);
+    await statusReads(buyer, orderId, '待评价');
+    const beforeGift = await balanceOf('demo');
+    await primary(buyer, orderId).click();
+    await buyer.getByTestId('order-review-dialog').waitFor();
+    await buyer.getByTestId('order-review-text').fill('准时上线，讲解细致');
+    await readyForPicture(buyer, '[data-testid="order-review-dialog"]');
+    await screenshotThemes(buyer, 'orders-review-dialog');
+    await expectAccessible(buyer, 'orders-review-dialog');
+    assert.equal((await buyer.getByTestId('order-review-score').textContent()).trim(), '5 星');
+    await buyer.getByTestId('order-review-submit').click();
+    await buyer.getByRole('button', { name: '送礼物' }).click();
+    await buyer.getByTestId(`gift-cell-${ROSE.id}`).click();
+    await enterFundPassword(buyer);
+    await buyer.getByTestId('gift-picker').waitFor({ state: 'detached' });
+    await statusReads(buyer, orderId, '已完成');
+    assert.equal(await balanceOf('demo'), beforeGift - ROSE.priceCents);
+    const reviewed = await standin.orders.get(orderId);
+    assert.equal(reviewed.rating, 5);
+
+    // The provider's income holds the settlement to the cent.
+    const settled = (await incomeFlows('provider')).filter((flow) => flow.title === '服务订单收入');
+    assert.equal(settled.length, 1);
+    assert.equal(settled[0].changeCents, paid.providerIncomeCents);
+    await standin.setAccountSecurity('provider', { wallet: { walletStatus: '3', kycStatus: '1', realName: '李*' } });
+    await provider.getByTestId('detail-sheet-close').click();
+    await provider.getByTestId('me-rail-wallet').click();
+    await provider.getByTestId('wallet-tab-income').click();
+    await provider.waitForFunction(
+      (amount) => [...document.querySelectorAll('[data-testid="income-flow"]')].some((row) => row.textContent.includes('服务订单收入') && row.textContent.includes(amount)),
+      `+¥${yuan(paid.providerIncomeCents)}`,
+      { timeout: scaled(15_000) },
+    );
+  });
+
+  it('takes an intervention the operator decides as a partial refund, shown on both sheets with matching balances', async () => {
+    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'IN_SERVICE', orderKind: 'COACHING', totalCents: 6000 });
+    const orderId = String(order.id);
+    const start = await balanceOf('demo');
+    const [buyer, provider] = await Promise.all([signedIn('demo'), signedIn('provider')]);
+
+    await reopen(buyer, orderId);
+    await secondary(buyer, orderId, 'DISPUTE').click();
+    await buyer.getByTestId('order-dispute-dialog').waitFor();
+    assert.equal(await buyer.locator('[data-testid="order-dispute-dialog"] h2').textContent(), '申请平台介入');
+    await buyer.getByTestId('order-dispute-reason').fill('约好的时间没有上线');
+    await readyForPicture(buyer, '[data-testid="order-dispute-dialog"]');
+    await screenshotThemes(buyer, 'orders-dispute-dialog');
+    await expectAccessible(buyer, 'orders-dispute-dialog');
+    await buyer.getByTestId('order-dispute-submit').click();
+    await buyer.getByTestId('order-dispute-dialog').waitFor({ state: 'detached' });
+    await statusReads(buyer, orderId, '纠纷中');
+
+    const flowsBefore = (await incomeFlows('provider')).length;
+    await standin.orders.decideDispute(orderId, { status: 'RESOLVED', decisionReason: '部分退款', buyerRefundCents: 2500, providerSettlementCents: 3500 });
+    for (const page of [buyer, provider]) {
+      await reopen(page, orderId);
+      const block = detailOf(page, orderId).getByTestId('order-detail-dispute');
+      await block.waitFor();
+      const text = await block.textContent();
+      assert.match(text, /已裁定/);
+      assert.match(text, /部分退款/);
+      assert.match(text, /25\.00 金豆/);
+    }
+    assert.equal(await balanceOf('demo'), start + 2500);
+    const flows = await incomeFlows('provider');
+    assert.equal(flows.length, flowsBefore + 1);
+    assert.ok(flows.some((flow) => flow.changeCents === 3500));
+  });
+
+  it('refunds the buyer once when the accept timeout passes, and reloads a sheet whose version went stale', async () => {
+    const waiting = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'WAITING_ACCEPT', totalCents: 4800 });
+    const stale = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'WAITING_ACCEPT', totalCents: 1200 });
+    const afterPaying = await balanceOf('demo');
+    const [buyer, provider] = await Promise.all([signedIn('demo'), signedIn('provider')]);
+
+    // A stale version: the buyer cancels while the provider's sheet still shows the order.
+    await reopen(provider, String(stale.id));
+    await statusReads(provider, String(stale.id), '待接单');
+    const cancelled = await buyer.evaluate(
+      ([id, version]) => window.__quilloApi.http.post(`/app/service-orders/${id}/actions`, { action: 'CANCEL', reason: '', version }).then((answer) => answer.data.code),
+      [String(stale.id), stale.version],
+    );
+    assert.equal(cancelled, 200);
+    await primary(provider, String(stale.id)).click();
+    await toastText(provider, 'error');
+    await statusReads(provider, String(stale.id), '已取消');
+    assert.equal(await balanceOf('demo'), afterPaying + 1200);
+
+    // The accept timeout passes: one refund, however often the clock is read.
+    await reopen(buyer, String(waiting.id));
+    await statusReads(buyer, String(waiting.id), '待大神接单');
+    await standin.shiftClock(48 * 3600 * 1000);
+    await reopen(buyer, String(waiting.id));
+    await statusReads(buyer, String(waiting.id), '已退款');
+    await reopen(buyer, String(waiting.id));
+    assert.equal(await balanceOf('demo'), afterPaying + 1200 + 4800);
+  });
+});
