@@ -53,6 +53,7 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
   it('two providers grab one hall order at once and exactly one wins', async () => {
     await standin.seed({ accounts: [{ username: 'rival', nickname: '对手大神' }] });
     await standin.market.addProviders([{ username: 'rival', packages: [{ gameId: '1', serviceType: 'COACHING', zoneIds: ['11'] }] }]);
+    await standin.workspace.setProvider('rival', true);
     const order = await standin.orders.create({
       buyer: 'demo',
       status: 'HALL_OPEN',
