@@ -46,12 +46,14 @@ function watchOrderAnswers() {
   }
 }
 
-// In the page: shows tab `key` and waits until the list shows its cards (`expected` loaded).
+// In the page: shows "待接" (`key`) and waits until the list shows its cards (`expected` loaded).
 async function showTab([key, expected]) {
   const list = () => document.querySelector('[data-testid="service-order-list"]')
   document.querySelector(`[data-testid="order-tab"][data-tab="${key}"]`).click()
   const deadline = performance.now() + 30_000
-  while (!(list()?.dataset.tab === key && Number(list().dataset.loadedRows) >= expected && list().querySelector('[data-testid="provider-order-card"]'))) {
+  // The cards of the tab shown before stay until the new page replaces them.
+  const firstStatus = () => list()?.querySelector('[data-testid="provider-order-status"]')?.textContent.trim()
+  while (!(list()?.dataset.tab === key && Number(list().dataset.loadedRows) >= expected && firstStatus() === '待接单')) {
     if (performance.now() > deadline) throw new Error(`tab ${key} showed no cards`)
     await new Promise((resolve) => requestAnimationFrame(() => resolve()))
   }
@@ -61,12 +63,16 @@ async function showTab([key, expected]) {
 // the frame that paints its cards.
 async function switchAndPaint() {
   window.__orderAnswers.length = 0
-  document.querySelector('[data-testid="order-tab"][data-tab="ongoing"]').click()
   const list = document.querySelector('[data-testid="service-order-list"]')
+  const firstCard = () => list.querySelector('[data-testid="provider-order-card"]')?.dataset.orderId
+  // The "待接" cards stay until the new page replaces them.
+  const before = firstCard()
+  document.querySelector('[data-testid="order-tab"][data-tab="ongoing"]').click()
   const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
   const deadline = performance.now() + 30_000
-  while (!(list.dataset.tab === 'ongoing' && Number(list.dataset.loadedRows) >= 20 && list.querySelector('[data-testid="provider-order-card"]'))) {
-    if (performance.now() > deadline) throw new Error('no ongoing cards shown')
+  while (!(list.dataset.tab === 'ongoing' && firstCard() && firstCard() !== before)) {
+    if (performance.now() > deadline)
+      throw new Error(`no ongoing cards shown: ${JSON.stringify({ tab: list.dataset.tab, rows: list.dataset.loadedRows, before, now: firstCard(), answers: window.__orderAnswers })}`)
     await next()
   }
   // The cards entered the document in this task; the next frame paints them.
@@ -119,6 +125,8 @@ try {
     providerIncomeCents: 4000 + index,
     proofs: index % 3 ? [{ kind: 'LOGIN', uploader: 'provider' }] : [],
   })
+  // Each order is paid into escrow from its buyer's balance.
+  for (const buyer of ['demo', 'demo2']) await standin.wallet.setBalance(buyer, 100_000_000)
   for (let at = 0; at < ORDERS; at += 500) await standin.orders.createMany(Array.from({ length: Math.min(500, ORDERS - at) }, (_, i) => entry(at + i)))
   await shell.start({ home })
   await shell.ready
