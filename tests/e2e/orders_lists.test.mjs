@@ -30,8 +30,8 @@ const listSettled = (page, tab, rows) =>
 
 async function openDesk(page, tab) {
   await page.getByTestId('workspace-nav-provider-desk').click();
-  await page.getByTestId('provider-desk-frame').waitFor();
-  await page.locator(`[data-testid="provider-desk-frame"] [role="tab"][data-page="${tab}"]`).click();
+  await page.getByTestId('workspace-section-provider-desk').waitFor();
+  await page.locator(`[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="${tab}"]`).click();
 }
 
 describe('order lists and the hall in Chromium against the stand-in', { timeout: scaled(150_000) }, () => {
