@@ -46,11 +46,11 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     const keys = await railKeys(buyer.page);
     assert.deepEqual(keys.slice(0, 2), ['orders', 'wallet']);
     assert.ok(keys.includes('bind-order') && keys.includes('onboarding'));
-    // Until the orders area comes, "我买的服务" shows its frame and an empty state, no badge.
+    // "我买的服务" lists the buyer's orders; without any, its tab explains itself and no badge shows.
     await openEntry(buyer.page, 'orders');
-    const orders = buyer.page.getByTestId('me-page-orders');
-    assert.equal((await orders.locator('.me-page-subtitle').textContent()).trim(), '下单、服务进度与售后');
-    await orders.getByText('暂无内容').waitFor();
+    const orders = buyer.page.getByTestId('service-order-list');
+    assert.equal((await orders.locator('.order-list-title').textContent()).trim(), '我买的服务');
+    await orders.getByTestId('order-list-empty').getByText('这一栏还没有单').waitFor();
     assert.equal(await buyer.page.getByTestId('me-rail-orders').locator('.me-rail-badge').count(), 0);
     await openEntry(buyer.page, 'decor');
     await readyForPicture(buyer.page);

@@ -1,0 +1,150 @@
+// The order lists and the order hall in Chromium against the stand-in: two providers grab
+// the same hall order at once and exactly one wins; the provider's list shows its tabs,
+// counts and cards and accepts an order in place; the buyer's list opens on the first tab
+// with orders. Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { expectAccessible } from './accessibility.mjs';
+import { scaled } from './harness.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+// The tab badges of a list as { tab: text }.
+const badges = (page) =>
+  page.evaluate(() =>
+    Object.fromEntries([...document.querySelectorAll('[data-testid="order-tab"]')].map((tab) => [tab.dataset.tab, tab.querySelector('[data-testid="order-tab-badge"]')?.textContent.trim() ?? ''])),
+  );
+const listSettled = (page, tab, rows) =>
+  page.waitForFunction(
+    ([tab, rows]) => {
+      const list = document.querySelector('[data-testid="service-order-list"]');
+      return list?.dataset.tab === tab && Number(list.dataset.loadedRows) === rows && !list.querySelector('[aria-busy="true"]');
+    },
+    [tab, rows],
+    { timeout: scaled(10_000) },
+  );
+
+async function openDesk(page, tab) {
+  await page.getByTestId('workspace-nav-provider-desk').click();
+  await page.getByTestId('workspace-section-provider-desk').waitFor();
+  await page.locator(`[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="${tab}"]`).click();
+}
+
+describe('order lists and the hall in Chromium against the stand-in', { timeout: scaled(150_000) }, () => {
+  let standin;
+  let shells = [];
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    await stopShells(shells, t);
+    shells = [];
+  });
+  after(() => closeStandin(standin));
+
+  const signedIn = async (username) => (await signedInShell(shells, { username, password: settings.demoPassword, chat: true })).page;
+
+  it('two providers grab one hall order at once and exactly one wins', async () => {
+    await standin.seed({ accounts: [{ username: 'rival', nickname: '对手大神' }] });
+    await standin.market.addProviders([{ username: 'rival', packages: [{ gameId: '1', serviceType: 'COACHING', zoneIds: ['11'] }] }]);
+    await standin.workspace.setProvider('rival', true);
+    const order = await standin.orders.create({
+      buyer: 'demo',
+      status: 'HALL_OPEN',
+      gameId: '1',
+      serviceType: 'COACHING',
+      zoneId: '11',
+      packageName: '巅峰赛上分 3 局',
+      totalCents: 8800,
+      providerIncomeCents: 7040,
+    });
+    const [provider, rival] = await Promise.all([signedIn('provider'), signedIn('rival')]);
+    for (const page of [provider, rival]) {
+      await openDesk(page, 'hall');
+      await page.locator(`[data-testid="order-hall-row"][data-order-id="${order.id}"]`).waitFor({ timeout: scaled(10_000) });
+    }
+    await readyForPicture(provider, '[data-testid="provider-order-hall"]');
+    await expectAccessible(provider, 'order hall');
+    await screenshotThemes(provider, 'orders-hall');
+
+    const grab = (page) => page.locator(`[data-testid="order-hall-row"][data-order-id="${order.id}"] [data-testid="order-hall-grab"]`);
+    await Promise.all([grab(provider).click(), grab(rival).click()]);
+    const outcomes = await Promise.all(
+      [provider, rival].map((page) =>
+        page.waitForFunction(() => [...document.querySelectorAll('.toast-item .toast-message')].map((el) => el.textContent.trim()).find((text) => text.includes('抢')), null, {
+          timeout: scaled(10_000),
+        }).then((handle) => handle.jsonValue()),
+      ),
+    );
+    assert.deepEqual([...outcomes].sort(), ['手慢了，这一单已经被抢走了', '抢单成功，进入订单群与客服、买家确认需求'].sort());
+    assert.equal((await standin.orders.get(order.id)).status, 'ACCEPTED');
+    // Both halls reload: the order is gone from either.
+    for (const page of [provider, rival]) {
+      await page.locator(`[data-testid="order-hall-row"][data-order-id="${order.id}"]`).waitFor({ state: 'detached', timeout: scaled(10_000) });
+    }
+  });
+
+  it('the provider list shows its tabs, counts and cards and accepts an order in place', async () => {
+    const entry = (status, extra = {}) => ({ buyer: 'demo', provider: 'provider', status, gameId: '1', serviceType: 'COACHING', zoneId: '11', totalCents: 5000, providerIncomeCents: 4000, ...extra });
+    await standin.orders.createMany([
+      entry('COMPLETED', { packageName: '单排陪练' }),
+      entry('CANCELLED'),
+      entry('SUBMITTED', { proofs: [{ kind: 'LOGIN', uploader: 'provider' }, { kind: 'FINISH', uploader: 'provider' }] }),
+      entry('IN_SERVICE', { proofs: [{ kind: 'LOGIN', uploader: 'provider' }], currentRank: '星耀二' }),
+      entry('ACCEPTED', { roleName: '夜行者' }),
+      entry('WAITING_ACCEPT', { packageName: '巅峰赛上分 3 局', roleName: '小鹿', currentRank: '钻石一' }),
+      entry('WAITING_ACCEPT', { packageName: '晋级赛保段' }),
+      { buyer: 'demo2', status: 'HALL_OPEN', gameId: '1', serviceType: 'COACHING', zoneId: '11' },
+    ]);
+    const page = await signedIn('provider');
+    await openDesk(page, 'orders');
+    await listSettled(page, 'todo', 2);
+    assert.deepEqual(await badges(page), { todo: '2', ongoing: '2', confirm: '1', done: '1', after: '', closed: '1' });
+    assert.equal(await page.getByTestId('order-summary-headline').textContent(), '4');
+    await readyForPicture(page, '[data-testid="service-order-list"]');
+    await expectAccessible(page, 'provider order list');
+    await screenshotThemes(page, 'orders-provider-list');
+
+    const card = page.locator('[data-testid="provider-order-card"]').first();
+    assert.equal((await card.getByTestId('provider-order-hint').textContent()).trim(), '老板已付款，等待你接单');
+    await card.locator('[data-action="ACCEPT"]').click();
+    assert.equal(await toastText(page, 'success'), '已接单，记得上传服务凭证');
+    await listSettled(page, 'todo', 1);
+    assert.deepEqual(await badges(page), { todo: '1', ongoing: '3', confirm: '1', done: '1', after: '', closed: '1' });
+
+    // A confirmation declined sends nothing.
+    await page.locator('[data-testid="provider-order-card"]').first().locator('[data-action="REJECT"]').click();
+    await page.getByRole('dialog').getByText('拒绝接单').first().waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    assert.deepEqual(await badges(page), { todo: '1', ongoing: '3', confirm: '1', done: '1', after: '', closed: '1' });
+
+    // The keyboard reaches the tabs; an empty tab explains itself.
+    await page.locator('[data-testid="order-tab"][data-tab="todo"]').focus();
+    for (let i = 0; i < 4; i += 1) await page.keyboard.press('ArrowRight');
+    await listSettled(page, 'after', 0);
+    assert.match(await page.getByTestId('order-list-empty').textContent(), /没有纠纷中的单/);
+  });
+
+  it('the buyer list opens on the first tab with orders', async () => {
+    await standin.orders.createMany([
+      { buyer: 'demo', provider: 'provider', status: 'REVIEW', gameId: '1', serviceType: 'COACHING', zoneId: '11', packageName: '巅峰赛上分 3 局', totalCents: 8800 },
+      { buyer: 'demo', provider: 'provider', status: 'COMPLETED', gameId: '1', serviceType: 'COMPANION', zoneId: '11', packageName: '开黑陪玩 1 小时', totalCents: 3000, rating: 5, afterSaleInMs: 86_400_000 },
+    ]);
+    const page = await signedIn('demo');
+    await page.getByTestId('me-rail-orders').click();
+    await listSettled(page, 'review', 1);
+    assert.deepEqual(await badges(page), { todo: '', ongoing: '', review: '1', done: '1', after: '', closed: '' });
+    const row = page.getByTestId('buyer-order-row').first();
+    assert.match(await row.textContent(), /订单已结算，评价一下本次服务/);
+    await readyForPicture(page, '[data-testid="service-order-list"]');
+    await expectAccessible(page, 'buyer order list');
+    await screenshotThemes(page, 'orders-buyer-list');
+  });
+});
