@@ -66,5 +66,9 @@ export { mediaPreview } from './bubbles/mediaPreview.js'
 export { captureFirstFrame, frameCache } from './bubbles/frameCapture.js'
 export { hevcDecision } from './bubbles/hevcDecision.js'
 export { compressPhraseImage as compressChatPicture, phraseImageSize as chatSizeText } from './composer/phraseImages.js'
+// The window's one file download (confirm, save dialog, progress), for the favourites' save-as.
+export { fileDownload } from './bubbles/fileDownload.js'
+// Keeping a message as a favourite: the favorites area provides the call.
+export { messageFavorites } from './messageFavorites.js'
 // The window's picture viewer, for pictures outside a conversation: { items: [{ src, title }], index }.
 export const openImageGallery = (options) => mediaPreview.openImageGallery(options)

@@ -143,8 +143,17 @@ export function copyText(favorite) {
   }
 }
 
-export const mediaAddress = (favorite) => favorite.mediaUrl || favorite.originMediaUrl
-export const posterAddress = (favorite) => favorite.coverUrl || favorite.originCoverUrl || mediaAddress(favorite)
+// Only web addresses are shown, played or saved: never a file of this machine or a script.
+export function webAddress(value) {
+  try {
+    const url = new URL(text(value))
+    return url.protocol === 'https:' || url.protocol === 'http:' ? url.href : ''
+  } catch {
+    return ''
+  }
+}
+export const mediaAddress = (favorite) => webAddress(favorite.mediaUrl) || webAddress(favorite.originMediaUrl)
+export const posterAddress = (favorite) => webAddress(favorite.coverUrl) || webAddress(favorite.originCoverUrl) || mediaAddress(favorite)
 
 const BAR_HEIGHTS = [5, 10, 14, 18, 12, 16, 9]
 // A voice's bars: one more per five seconds, between 9 and 19.

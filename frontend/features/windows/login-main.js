@@ -9,6 +9,7 @@ import * as chat from '../chat/index.js'
 import * as community from '../community/index.js'
 import * as contacts from '../contacts/index.js'
 import * as conversations from '../conversations/index.js'
+import * as favorites from '../favorites/index.js'
 import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
 import * as market from '../market/index.js'
@@ -44,4 +45,5 @@ export const AREAS = Object.freeze([
   market,
   community,
   notices,
+  favorites,
 ])
