@@ -52,9 +52,8 @@ export const exposeTestHooks = async () => (await import('./testHooks.js')).expo
 
 // The software HEVC player, for other areas' videos.
 export const loadHevcVideoPlayer = () => import('./components/media/HevcVideoPlayer.vue')
-// Sharing a provider's card: the target picker and the sending (the conversation list's picker).
-export const loadForwardDialog = () => import('./components/ForwardMessagesDialog.vue')
-export { recentTargets, shareProviderCard } from './composables/forwardMessages.js'
+// The sending behind the workspace's forward dialog: messages, favourites, moment and provider cards.
+export { forwardFavorites, forwardMessages, recentTargets, shareMomentCard, shareProviderCard } from './composables/forwardMessages.js'
 
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
