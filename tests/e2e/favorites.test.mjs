@@ -170,13 +170,16 @@ describe('favourites and the forward dialog', { timeout: scaled(300_000) }, () =
 
   it('lists the kept providers and posts', async () => {
     const providerId = (await standin.state()).accounts.find((account) => account.username === 'provider').id;
-    await a.evaluate(async (publicUserId) => {
-      const { http } = window.__quilloApi;
-      await http.post('/app/provider/favorite', { publicUserId: String(publicUserId) });
-      const feed = (await http.get('/app/community/page', { params: { pageNum: 1, pageSize: 10 } })).data;
-      const rows = feed.rows ?? feed.data?.rows ?? [];
-      for (const moment of rows.slice(0, 2)) await http.post(`/app/community/favorite/${moment.id}`, {});
-    }, providerId);
+    await a.evaluate((publicUserId) => window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail: { kind: 'provider', publicUserId } })), String(providerId));
+    await a.getByTestId('provider-favorite').click();
+    assert.equal(await toastText(a, 'success'), '已收藏');
+    await a.getByTestId('detail-sheet-close').click();
+    await a.getByTestId('workspace-nav-community').click();
+    await a.getByTestId('community-post-card').filter({ hasText: MOMENT }).first().click();
+    await a.getByTestId('moment-detail').locator('button', { hasText: '收藏' }).first().click();
+    await eventually(() => toastText(a, 'success'), (text) => text === '已收藏', 'the post kept');
+    await a.getByTestId('detail-sheet-close').click();
+
     await openFavorites(a);
     await a.getByTestId('favorites-category-master').click();
     const providers = a.getByTestId('favorites-collection-master');
@@ -187,9 +190,9 @@ describe('favourites and the forward dialog', { timeout: scaled(300_000) }, () =
 
     await a.getByTestId('favorites-category-post').click();
     const posts = a.getByTestId('favorites-collection-post');
-    await eventually(() => posts.locator('.fav-card').count(), (count) => count === 2, 'two kept posts');
+    await posts.locator('.fav-card').filter({ hasText: MOMENT }).waitFor();
     await expectAccessible(a, 'kept posts');
     await posts.locator('.fav-card-open').first().click();
-    await a.getByTestId('moment-detail').waitFor();
+    await a.getByTestId('moment-detail').filter({ hasText: MOMENT }).waitFor();
   });
 });
