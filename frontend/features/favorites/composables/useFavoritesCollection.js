@@ -77,7 +77,7 @@ export function providerCard(favorite, { statusOf, typeLabel, credentialOf, badg
     cover: provider?.coverUrl || provider?.avatarUrl || favorite.avatarUrl,
     state: gone ? '已下架' : statusOf(provider).label,
     gone,
-    reason: gone ? favorite.unavailableReason : '',
+    reason: gone ? favorite.unavailableReason || '' : '',
     types: provider
       ? provider.packages
           .map((item) => item.serviceType)
