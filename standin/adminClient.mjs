@@ -220,6 +220,12 @@ export function createAdminClient(origin) {
       // `count` messages into one conversation: {userID, peerID} or {userID, groupID}.
       seedHistory: (history) => call('POST', 'chat-view/history', history),
     },
+    favorites: {
+      // { favorites, counts } of an account.
+      of: (username) => call('GET', `favorites?username=${encodeURIComponent(username)}`),
+      // fails true: every medium kept from now on has a failed copy ("2").
+      setCopyFails: (fails) => call('POST', 'favorites/copy', { fails }),
+    },
     chat: {
       addUsers: (users) => call('POST', 'chat/users', { users }),
       createGroup: (group) => call('POST', 'chat/groups', group),

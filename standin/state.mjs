@@ -7,6 +7,7 @@ import { createAppSettings, createFeedbackStore } from './areas/settings/state.m
 import { createCaptchaStore } from './areas/auth/captcha.mjs'
 import { createChatService } from './chat/service.mjs'
 import { createChatViewStore } from './areas/chatView/state.mjs'
+import { createFavoritesStore } from './areas/favorites/state.mjs'
 import { createCommunityStore, seedCommunity } from './areas/community/state.mjs'
 import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
 import { createNotificationSettingsStore } from './areas/notify/state.mjs'
@@ -74,6 +75,7 @@ export function createState(settings) {
   const serviceTags = new Map()
   const emoji = createEmojiStore()
   const chatView = createChatViewStore()
+  const favorites = createFavoritesStore({ now })
   const groups = createGroupRegistry()
   const quickPhrases = createQuickPhraseStore()
   const community = createCommunityStore({ now })
@@ -147,6 +149,7 @@ export function createState(settings) {
     serviceTags.clear()
     emoji.clear()
     chatView.clear()
+    favorites.clear()
     groups.clear()
     quickPhrases.clear()
     faults.clear()
@@ -212,6 +215,7 @@ export function createState(settings) {
     registerConfig,
     chat,
     chatView,
+    favorites,
     groups,
     community,
     businessNotices,

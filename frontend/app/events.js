@@ -222,3 +222,9 @@ export const OPEN_COMMUNITY_EVENT = 'zq:open-community'
 export const OPEN_COMMUNITY_USER_PROFILE_EVENT = 'zq:open-community-user-profile'
 // a moment with an id: the chat's share dialog sends it as a card.
 export const SHARE_COMMUNITY_MOMENT_EVENT = 'zq:share-community-moment'
+
+// The forward dialog's openers besides the shares above; the workspace runs the picker:
+// { messages, title } from the conversation view (title: the open conversation's),
+export const FORWARD_MESSAGES_EVENT = 'zq:forward-messages'
+// { favorites } from the favorites section.
+export const FORWARD_FAVORITE_EVENT = 'zq:forward-favorite'

@@ -901,6 +901,17 @@ const MALFORMED = {
       ['missing key', { conversationId: 'c2c_u1', elemType: 1, fromUserId: 'u1', msgTime: 1, summary: 's' }, '缺少参数 msgKey'],
     ],
   },
+  'GET /app/favorite/page': {
+    send: 'path',
+    cases: [
+      ['page zero', '/app/favorite/page?pageNum=0', '参数 pageNum 无效'],
+      ['unknown element type', '/app/favorite/page?elemType=2', '参数 elemType 无效'],
+    ],
+  },
+  'GET /app/favorite/counts': { send: 'path', cases: [['extra query', '/app/favorite/counts?elemType=1', '不支持的参数 elemType']] },
+  'DELETE /app/favorite/:id': { send: 'path', cases: [['id not a number', '/app/favorite/x1', '参数 id 无效']] },
+  'GET /__admin/favorites': { send: 'path', cases: [['missing account', '/__admin/favorites', '缺少参数 username']] },
+  'POST /__admin/favorites/copy': { send: 'json', cases: [['fails not a boolean', { fails: 'yes' }, '参数 fails 应为 boolean']] },
   'GET /app/group/resolveByImGroupId': { send: 'path', cases: [['missing group', '/app/group/resolveByImGroupId', '缺少参数 imGroupId']] },
   'GET /app/group/detail': { send: 'path', cases: [['bad group id', '/app/group/detail?imGroupId=a%20b', '参数 imGroupId 无效']] },
   'PUT /app/group/profile': {

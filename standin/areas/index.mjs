@@ -15,6 +15,8 @@ import communityAdminRoutes from './community/admin.mjs'
 import communityRoutes from './community/routes.mjs'
 import emojiAdminRoutes from './emoji/admin.mjs'
 import emojiRoutes from './emoji/routes.mjs'
+import favoriteAdminRoutes from './favorites/admin.mjs'
+import favoriteRoutes from './favorites/routes.mjs'
 import fileRoutes from './files/routes.mjs'
 import giftAdminRoutes from './gifts/admin.mjs'
 import giftRoutes from './gifts/routes.mjs'
@@ -79,6 +81,7 @@ export const AREAS = [
   { name: 'conversations', routes: conversationRoutes, admin: conversationAdminRoutes },
   { name: 'relations', routes: relationRoutes, admin: relationAdminRoutes },
   { name: 'chatView', routes: chatViewRoutes, admin: chatViewAdminRoutes },
+  { name: 'favorites', routes: favoriteRoutes, admin: favoriteAdminRoutes },
   { name: 'groups', routes: groupRoutes, admin: groupAdminRoutes, adminPrefix: '/groups' },
   { name: 'emoji', routes: emojiRoutes, admin: emojiAdminRoutes },
   { name: 'quickPhrases', routes: quickPhraseRoutes, admin: quickPhraseAdminRoutes },

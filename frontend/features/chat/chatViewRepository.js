@@ -1,6 +1,5 @@
-// The conversation view's marketplace calls: the forbidden-word list, message
-// favourites, and the group records behind chat groups (number, full notice, name sync,
-// name-card clear).
+// The conversation view's marketplace calls: the forbidden-word list and the group
+// records behind chat groups (number, full notice, name sync, name-card clear).
 import { ApiPath } from '../../api/apiPath.js'
 import { decodeData, strings, text, toWorkbenchError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
@@ -8,7 +7,6 @@ import { http } from '../../api/http.js'
 
 const FALLBACKS = Object.freeze({
   forbiddenWords: '获取敏感词失败',
-  favorite: '收藏失败',
   groupResolve: '获取群号失败',
   groupDetail: '获取群资料失败',
   groupProfile: '同步群资料失败',
@@ -39,11 +37,6 @@ export function createChatViewRepository(api) {
     async forbiddenWords(version = '') {
       const params = version ? { version } : {}
       return decodeForbiddenWords(await call(FALLBACKS.forbiddenWords, () => api.get(ApiPath.imForbiddenWords, { params })))
-    },
-    // Answers {duplicated}: true when the message was already a favourite.
-    async addFavorite(record) {
-      const data = await call(FALLBACKS.favorite, () => api.post(ApiPath.appFavoriteAdd, record))
-      return { duplicated: isPlainObject(data) && data.duplicated === true }
     },
     // The group's number, '' when the server has none.
     async groupNumber(imGroupId) {

@@ -52,9 +52,8 @@ export const exposeTestHooks = async () => (await import('./testHooks.js')).expo
 
 // The software HEVC player, for other areas' videos.
 export const loadHevcVideoPlayer = () => import('./components/media/HevcVideoPlayer.vue')
-// Sharing a provider's card: the target picker and the sending (the conversation list's picker).
-export const loadForwardDialog = () => import('./components/ForwardMessagesDialog.vue')
-export { recentTargets, shareProviderCard } from './composables/forwardMessages.js'
+// The sending behind the workspace's forward dialog: messages, favourites, moment and provider cards.
+export { forwardFavorites, forwardMessages, recentTargets, shareMomentCard, shareProviderCard } from './composables/forwardMessages.js'
 
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
@@ -66,5 +65,9 @@ export { mediaPreview } from './bubbles/mediaPreview.js'
 export { captureFirstFrame, frameCache } from './bubbles/frameCapture.js'
 export { hevcDecision } from './bubbles/hevcDecision.js'
 export { compressPhraseImage as compressChatPicture, phraseImageSize as chatSizeText } from './composer/phraseImages.js'
+// The window's one file download (confirm, save dialog, progress), for the favourites' save-as.
+export { fileDownload } from './bubbles/fileDownload.js'
+// Keeping a message as a favourite: the favorites area provides the call.
+export { messageFavorites } from './messageFavorites.js'
 // The window's picture viewer, for pictures outside a conversation: { items: [{ src, title }], index }.
 export const openImageGallery = (options) => mediaPreview.openImageGallery(options)

@@ -18,8 +18,9 @@ export function install() {
   )
 }
 
-// The picker that shares a provider's card to chosen conversations ("zq:share-provider-card").
-export const overlays = { 'conversations-share-card': () => import('./components/ShareProviderCardOverlay.vue') }
+// The workspace's forward dialog: messages, favourites, moments and provider cards to
+// chosen conversations, contacts and groups.
+export const overlays = { 'conversations-forward': () => import('./components/ForwardOverlay.vue') }
 
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()

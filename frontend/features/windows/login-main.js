@@ -10,6 +10,7 @@ import * as community from '../community/index.js'
 import * as contacts from '../contacts/index.js'
 import * as conversations from '../conversations/index.js'
 import * as emoji from '../emoji/index.js'
+import * as favorites from '../favorites/index.js'
 import * as gifts from '../gifts/index.js'
 import * as lock from '../lock/index.js'
 import * as market from '../market/index.js'
@@ -50,4 +51,5 @@ export const AREAS = Object.freeze([
   notices,
   emoji,
   miniPrograms,
+  favorites,
 ])

@@ -26,6 +26,12 @@ export const KEPT_SECTIONS = Object.freeze([Section.masters, Section.community, 
 
 export const isKeptSection = (section) => KEPT_SECTIONS.includes(section)
 
+// The placeholder pane of a section no area fills: "通讯录" for contacts, "收藏" for
+// favorites, "功能面板" for the rest, and one line saying the module is not open yet.
+const PLACEHOLDER_TITLES = { [Section.contacts]: '通讯录', [Section.favorites]: '收藏' }
+export const PLACEHOLDER_NOTE = '该模块暂未开放，敬请期待'
+export const placeholderFrame = (section) => ({ title: PLACEHOLDER_TITLES[section] ?? '功能面板', text: PLACEHOLDER_NOTE })
+
 export const RoleWarning = Object.freeze({
   orderLost: '订单客服权限已停用，已退出订单工作台',
   hrLost: '人事权限已停用，已退出人事工作台',

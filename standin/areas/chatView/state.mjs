@@ -1,14 +1,12 @@
 // What the conversation view reads from the marketplace: the forbidden-word list (with
-// its version, so an unchanged list is not sent again) and the message favourites.
+// its version, so an unchanged list is not sent again).
 export const DEFAULT_FORBIDDEN_WORDS = ['微信', 'vx', 'qq', '支付宝', '加我']
 export const DEFAULT_FORBIDDEN_TIP = '请保持平台内沟通，谨防受骗，如有违规请'
 
 export function createChatViewStore() {
   let forbidden
-  let favorites
   function clear() {
     forbidden = { version: '1', words: [...DEFAULT_FORBIDDEN_WORDS], tip: DEFAULT_FORBIDDEN_TIP }
-    favorites = new Map() // account id -> favorites, newest first
   }
   clear()
   return {
@@ -19,10 +17,6 @@ export function createChatViewStore() {
     setForbidden({ words, tip }) {
       forbidden = { version: String(Number(forbidden.version) + 1), words: [...words], tip: tip ?? forbidden.tip }
       return forbidden
-    },
-    favoritesOf(accountId) {
-      if (!favorites.has(accountId)) favorites.set(accountId, [])
-      return favorites.get(accountId)
     },
   }
 }

@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The conversation view's marketplace calls against the in-process stand-in: the word
-// list only when its version changed, favourites once per message, and the group records
-// only for members, their names only changed by owners and admins.
+// list only when its version changed, and the group records only for members, their
+// names only changed by owners and admins.
 import { beforeEach, describe, expect, it } from 'vitest'
 import { useStandin } from '../../../test/standin.js'
 import { createChatViewRepository } from '../chatViewRepository.js'
@@ -15,19 +15,6 @@ beforeEach(() => {
   repository = createChatViewRepository(env.win.http)
 })
 
-const favorite = (overrides = {}) => ({
-  conversationId: `c2c_${DEMO2}`,
-  msgKey: 'k-1',
-  elemType: 1,
-  fromUserId: DEMO2,
-  fromName: '演示大神',
-  fromAvatar: '',
-  msgTime: 1_700_000_000,
-  summary: '你好',
-  textContent: '你好',
-  ...overrides,
-})
-
 describe('the conversation view repository against the stand-in', () => {
   it('sends the word list again only when its version changed', async () => {
     const first = await repository.forbiddenWords()
@@ -36,12 +23,6 @@ describe('the conversation view repository against the stand-in', () => {
     expect(await repository.forbiddenWords('1')).toMatchObject({ changed: false, words: [] })
     await env.admin.chatView.setForbiddenWords(['  线下交易 '], '谨防受骗')
     expect(await repository.forbiddenWords('1')).toEqual({ version: '2', changed: true, words: ['线下交易'], tip: '谨防受骗' })
-  })
-
-  it('keeps a favourite once per message, and refuses a broken record with the field named', async () => {
-    expect(await repository.addFavorite(favorite())).toEqual({ duplicated: false })
-    expect(await repository.addFavorite(favorite({ summary: 'again' }))).toEqual({ duplicated: true })
-    await expect(repository.addFavorite(favorite({ elemType: 2 }))).rejects.toThrow('参数 elemType 无效')
   })
 
   it('answers group records to members only, and name changes to owners and admins', async () => {

@@ -90,3 +90,54 @@ export async function shareProviderCard({ chat, cache, card, targets }) {
   }
   return failed ? { level: 'error', text: `发送失败：${failed} 个` } : { level: 'success', text: '已分享大神卡' }
 }
+
+// One send per target, shown in the target's cache at once; answers the failures' errors.
+async function sendToEach(cache, targets, send) {
+  const failures = []
+  for (const target of targets) {
+    let localId = ''
+    const onCreated = (record) => {
+      localId = record.messageID
+      cache.adaptor.insertLocal(target.id, record)
+    }
+    try {
+      const sent = await send({ conversationID: target.id, kind: target.kind, userID: target.userId }, onCreated)
+      cache.adaptor.replaceLocal(target.id, localId, sent)
+    } catch (error) {
+      if (localId) cache.adaptor.updateLocal(target.id, localId, { status: 'fail' })
+      failures.push(error)
+    }
+  }
+  return failures
+}
+
+export const NOTHING_TO_FORWARD_FAVORITE = '请先选择要转发的收藏'
+
+/**
+ * Sends each favourite (with an id) to each target, as the message its type makes.
+ * Answers {level, text}: "已转发收藏", "转发失败：<n> 个", or info when none has an id.
+ */
+export async function forwardFavorites({ chat, cache, favorites, targets }) {
+  const chosen = (favorites ?? []).filter((favorite) => favorite?.id)
+  if (!chosen.length) return { level: 'info', text: NOTHING_TO_FORWARD_FAVORITE }
+  let failed = 0
+  for (const favorite of chosen) {
+    const failures = await sendToEach(cache, targets, (target, onCreated) => chat.sendFavoriteMessage(favorite, target, { onCreated }))
+    failed += failures.length
+  }
+  return failed ? { level: 'error', text: `转发失败：${failed} 个` } : { level: 'success', text: '已转发收藏' }
+}
+
+/**
+ * Sends a moment's card ({ payload, description } of the community's `momentCard`) to each
+ * target as a custom message. One target: its own error text, named as a share.
+ */
+export async function shareMomentCard({ chat, cache, card, targets }) {
+  const data = JSON.stringify(card.payload)
+  const failures = await sendToEach(cache, targets, (target, onCreated) =>
+    chat.sendGiftMessage({ ...target, customElemData: data, summary: card.description, onCreated }),
+  )
+  if (!failures.length) return { level: 'success', text: '已分享动态' }
+  if (targets.length === 1) return { level: 'error', text: String(failures[0]?.message || '').replace('发送礼物失败', '分享动态失败') || '分享动态失败' }
+  return { level: 'error', text: `发送失败：${failures.length} 个` }
+}

@@ -5,6 +5,7 @@
  */
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { shownFileName } from '../../../shared/format/fileNames.js'
+import { messageFavorites } from '../messageFavorites.js'
 import { revokeLineOf } from '../stores/messageCache.js'
 import { isFailed, muteDurationText, senderLabel } from './messageMenu.js'
 
@@ -87,7 +88,7 @@ export function favoriteRecord(message, ctx = {}) {
 
 /**
  * deps: chat (the chat client with its messaging and group operations), cache
- * (messageCache), revokedTexts, repository (chatViewRepository), toast, clipboard
+ * (messageCache), revokedTexts, favorites ({add}, the favorites area's), toast, clipboard
  * ({writeText}), confirm({title, message, confirmText}) -> Promise<boolean>,
  * chooseMuteSeconds(message) -> Promise<number|null>, translationLanguage(), now(),
  * resent(message) (a failed message that went out on a retry),
@@ -96,7 +97,8 @@ export function favoriteRecord(message, ctx = {}) {
  * translationAvailable, voiceToTextAvailable, dispatchVoiceToText(id), addEmoji(message)}.
  */
 export function createMessageActions(deps) {
-  const { chat, cache, revokedTexts, repository, toast } = deps
+  const { chat, cache, revokedTexts, toast } = deps
+  const favorites = deps.favorites ?? messageFavorites
   const now = deps.now ?? (() => Date.now())
   const busy = new Set()
   const once = async (key, run) => {
@@ -131,7 +133,7 @@ export function createMessageActions(deps) {
       const record = favoriteRecord(message, { ...view, fileUrl })
       if (!record) return toast.info('当前消息暂不支持收藏')
       try {
-        const { duplicated } = await repository.addFavorite(record)
+        const { duplicated } = await favorites.add(record)
         toast.success(duplicated ? '已收藏过' : '已收藏')
       } catch (error) {
         toast.error(errorText(error, '收藏失败'))

@@ -1,11 +1,12 @@
 /*
  * The conversation view's behaviour: it shows the open conversation's cache, loads its
  * pages, marks it read, runs the jumps (reply target, search hit, "@" reminder, first
- * unread) and the message actions with their confirm, mute and forward dialogs. The group's
+ * unread) and the message actions with their confirm and mute dialogs (forwarding is the
+ * workspace's). The group's
  * data comes from useConversationGroup.
  */
 import { computed, onScopeDispose, ref, shallowRef, watch } from 'vue'
-import { REPORT_DIALOG_OPEN_EVENT, raisePageEvent } from '../../../app/events.js'
+import { FORWARD_MESSAGES_EVENT, REPORT_DIALOG_OPEN_EVENT, raisePageEvent } from '../../../app/events.js'
 import { followLockState, storedLockState } from '../../../app/lockRule.js'
 import { toast } from '../../../app/ui/toast.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
@@ -13,7 +14,6 @@ import { openConversationInFront } from '../../../session/openConversation.js'
 import { readReceiptContext } from '../../../session/readStatus.js'
 import { forgetDeliveredGiftCard } from '../../gifts/index.js'
 import { forbiddenWordList } from '../stores/forbiddenWordList.js'
-import { forwardMessages, recentTargets } from './forwardMessages.js'
 import { createMessageActions } from './messageActions.js'
 import {
   LOCATE_FAILURES,
@@ -47,7 +47,6 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
   const atInfoList = ref([])
   const confirming = ref(null)
   const sidebarOpen = ref(false)
-  const forwarding = ref(null) // {messages, sending}
   const receiptsOf = shallowRef(null) // the message whose readers the dialog lists
   const muting = ref(null) // {name, resolve}
 
@@ -82,7 +81,6 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
       props.cache.setOpen(next)
       replyTarget.value = null
       editTarget.value = null
-      forwarding.value = null
       receiptsOf.value = null
       locate.cancel()
       jumping.value = false
@@ -263,26 +261,10 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
     muting.value = null
   }
 
-  const forwardTargets = computed(() => recentTargets(props.conversations))
-  async function confirmForward(targets) {
-    const current = forwarding.value
-    if (!current || current.sending) return
-    forwarding.value = { ...current, sending: true }
-    try {
-      const result = await forwardMessages({ chat: props.chat, cache: props.cache, messages: current.messages, targets })
-      toast[result.level](result.text)
-      forwarding.value = result.level === 'info' ? { ...current, sending: false } : null
-    } catch (error) {
-      toast.error(error?.message || '转发消息失败')
-      forwarding.value = null
-    }
-  }
-
   const actions = createMessageActions({
     chat: props.chat,
     cache: props.cache,
     revokedTexts,
-    repository: props.repository,
     toast,
     clipboard: { writeText: (value) => copyText(value) },
     confirm,
@@ -300,7 +282,8 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
     setReply: (message) => (replyTarget.value = message),
     setEdit: (message) => (editTarget.value = message),
     putComposerText: (value) => composer.value?.putText(value),
-    forward: (message) => (forwarding.value = { messages: [message], sending: false }),
+    // The workspace runs the forward dialog.
+    forward: (message) => raisePageEvent(FORWARD_MESSAGES_EVENT, { messages: [message], title: props.conversation?.title ?? '' }),
     addEmoji: (message) => emit('add-emoji', message),
     dispatchVoiceToText: (messageId) => window.dispatchEvent(new CustomEvent('tovel-message-voice-to-text-request', { detail: { messageId } })),
     setMemberMute: group.setMemberMute,
@@ -340,7 +323,6 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
     atReminder,
     confirming,
     sidebarOpen,
-    forwarding,
     receiptsOf,
     muting,
     isGroup,
@@ -371,8 +353,6 @@ export function useChatCenterPane(props, emit, { list, composer, inFront = openC
     copyText,
     answerConfirm,
     answerMute,
-    forwardTargets,
-    confirmForward,
     runAction,
     canReEdit,
     isForbidden,

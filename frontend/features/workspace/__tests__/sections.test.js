@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, reactive } from 'vue'
 import { storage } from '../../../app/storage.js'
 import { CONTACTS_REFRESH_DELAY_MS, useWorkspaceSections } from '../composables/useWorkspaceSections.js'
-import { RoleWarning, gateSection } from '../sections.js'
+import { PLACEHOLDER_NOTE, RoleWarning, gateSection, placeholderFrame } from '../sections.js'
 import { createStaffCapabilitiesStore } from '../stores/roleStores.js'
 
 const NONE = { isOrderService: false, isHr: false, isProvider: false, hallPinned: false }
@@ -256,5 +256,16 @@ describe('the workspace sections', () => {
     expect(staff.isHr).toBe(false)
     expect(JSON.parse(storage.get('staff_capabilities_v1::u1')).roles).toEqual(['HR_SERVICE'])
     storage.remove('staff_capabilities_v1::u1')
+  })
+})
+
+describe('the placeholder pane', () => {
+  it.each([
+    ['contacts', '通讯录'],
+    ['favorites', '收藏'],
+    ['mini-programs', '功能面板'],
+    ['unknown', '功能面板'],
+  ])('titles %s "%s"', (section, title) => {
+    expect(placeholderFrame(section)).toEqual({ title, text: PLACEHOLDER_NOTE })
   })
 })

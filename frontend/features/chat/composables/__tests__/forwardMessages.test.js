@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { forwardMessages, shareProviderCard } from '../forwardMessages.js'
+import { forwardFavorites, forwardMessages, shareMomentCard, shareProviderCard } from '../forwardMessages.js'
 import { createMessageCache } from '../../stores/messageCache.js'
 
 const text = (id, extra = {}) => ({ messageID: id, type: 'TIMTextElem', text: id, status: 'success', ...extra })
@@ -72,5 +72,55 @@ describe('sharing a provider card', () => {
       ['GROUPg', '', true],
     ])
     expect(cache.read('GROUPg').messages.map((message) => message.status)).toEqual([failing.length ? 'fail' : 'success'])
+  })
+})
+
+describe('forwarding favourites and sharing moments', () => {
+  const favorites = [
+    { id: '1', elemType: 1, textContent: 'a' },
+    { id: '', elemType: 1 },
+  ]
+  it.each([
+    ['every target', [], { level: 'success', text: '已转发收藏' }],
+    ['one target refused', ['GROUPg'], { level: 'error', text: '转发失败：1 个' }],
+  ])('favourites: %s', async (_, failing, result) => {
+    const chat = {
+      sendFavoriteMessage: vi.fn(async (favorite, target, { onCreated }) => {
+        onCreated({ messageID: 'local', conversationID: target.conversationID, status: 'unSend' })
+        if (failing.includes(target.conversationID)) throw new Error('refused')
+        return { messageID: `sent-${target.conversationID}`, conversationID: target.conversationID, status: 'success' }
+      }),
+    }
+    expect(await forwardFavorites({ chat, cache: createMessageCache({ chat: {} }), favorites, targets })).toEqual(result)
+    // Only the favourite with an id goes, once per target.
+    expect(chat.sendFavoriteMessage.mock.calls.map(([favorite, target]) => [favorite.id, target.conversationID])).toEqual([
+      ['1', 'C2Ca'],
+      ['1', 'GROUPg'],
+    ])
+  })
+
+  it('refuses favourites without an id', async () => {
+    const chat = { sendFavoriteMessage: vi.fn() }
+    expect(await forwardFavorites({ chat, cache: createMessageCache({ chat: {} }), favorites: [{ id: '' }], targets })).toEqual({
+      level: 'info',
+      text: '请先选择要转发的收藏',
+    })
+    expect(chat.sendFavoriteMessage).not.toHaveBeenCalled()
+  })
+
+  const card = { payload: { type: 'zq_moment', ver: 1, data: { momentId: '7' } }, description: '[社区动态] 阿杰' }
+  it.each([
+    ['every target', targets, [], { level: 'success', text: '已分享动态' }],
+    ['one target, its error named as a share', targets.slice(0, 1), ['C2Ca'], { level: 'error', text: '分享动态失败：对方已拒收' }],
+    ['several targets', targets, ['C2Ca', 'GROUPg'], { level: 'error', text: '发送失败：2 个' }],
+  ])('moment card: %s', async (_, chosen, failing, result) => {
+    const chat = {
+      sendGiftMessage: vi.fn(async ({ conversationID }) => {
+        if (failing.includes(conversationID)) throw new Error('发送礼物失败：对方已拒收')
+        return { messageID: 's', conversationID, status: 'success' }
+      }),
+    }
+    expect(await shareMomentCard({ chat, cache: createMessageCache({ chat: {} }), card, targets: chosen })).toEqual(result)
+    expect(chat.sendGiftMessage.mock.calls[0][0]).toMatchObject({ customElemData: JSON.stringify(card.payload), summary: card.description })
   })
 })
