@@ -6,6 +6,12 @@
 // HH:mm:ss" (UTC+08:00), as wallet bills carry them; ids as digit texts. Nothing here
 // holds a fund password: the routes check it against the security store and drop it.
 //
+// Orders come from a provider's package (createDirect), a platform template (createDispatch:
+// no provider; paying sends it to the hall or to staff by `homeSelfService`) or a paid quote
+// (createFromQuote). A split plan (`order.split`, the splits area's) makes its members
+// viewers ("MEMBER") who upload their own proofs, holds START and SUBMIT until they are in,
+// and shares the settlement out in whole cents.
+//
 // Every write checks the order's `version` and raises it by one. Timeouts fire lazily:
 // `sweep()` runs on every order call and whenever the admin API moves the clock, each
 // timeout taking effect at its own deadline, so a long jump plays the chain in order.
