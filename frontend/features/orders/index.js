@@ -1,3 +1,5 @@
+import { awaitingConsults } from './stores/awaitingConsults.js'
+
 // The orders area: the service order record and its rules, the order and dispatch
 // repositories, the action runner, the order lists and the provider's order hall.
 export { ORDER_ID, isOrderId, serviceOrderOf, serviceOrdersOf } from './serviceOrderRecord.js'
@@ -51,8 +53,14 @@ export {
   quoteTitle,
 } from './quoteRecord.js'
 export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository, quoteRepository } from './quoteRepository.js'
+export { AWAITING_REFRESH_DELAY_MS, awaitingConsults, createAwaitingConsults } from './stores/awaitingConsults.js'
 export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
 export { ORDER_TABS, buyerEntryCounts } from './orderTabs.js'
+
+// While the workspace shows: the consultations waiting for reception follow the staff role.
+export const workspaceServices = {
+  awaitingConsults: () => awaitingConsults.start(),
+}
 
 export const sections = {
   'provider-hall': () => import('./components/ProviderOrderHall.vue'),

@@ -1,0 +1,102 @@
+/*
+ * The consultations waiting for reception, for order-service staff: buyer chat id -> quote
+ * id. One load at a time; a refresh asked for during a load runs once more afterwards, and
+ * only the newest answer applies. Without the role the map is empty and nothing is asked.
+ * The conversation list marks these buyers "待接待".
+ */
+import { shallowReactive, watch } from 'vue'
+import { staffCapabilitiesStore } from '../../workspace/index.js'
+import { quoteRepository } from '../quoteRepository.js'
+
+export const AWAITING_REFRESH_DELAY_MS = 800
+
+/**
+ * deps (all optional): repository ({ awaitingAccept }), isOrderService(), setTimeout,
+ * clearTimeout.
+ */
+export function createAwaitingConsults(deps = {}) {
+  const repository = deps.repository ?? quoteRepository
+  const isOrderService = deps.isOrderService ?? (() => staffCapabilitiesStore.isOrderService === true)
+  const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
+  const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
+
+  const state = shallowReactive({ map: new Map() })
+  let running = null
+  let again = false
+  let asked = 0
+  let soonTimer = null
+
+  const clear = () => {
+    if (state.map.size) state.map = new Map()
+  }
+
+  async function load() {
+    const mine = (asked += 1)
+    try {
+      const map = await repository.awaitingAccept()
+      if (mine === asked && isOrderService()) state.map = map
+    } catch {
+      // a failed load keeps what was there
+    }
+  }
+
+  function refresh() {
+    if (!isOrderService()) {
+      asked += 1
+      again = false
+      clear()
+      return running ?? Promise.resolve()
+    }
+    if (running) {
+      again = true
+      return running
+    }
+    running = load().finally(() => {
+      running = null
+      if (again) {
+        again = false
+        refresh()
+      }
+    })
+    return running
+  }
+
+  // Debounced: many list moves in a burst ask once.
+  function refreshSoon() {
+    if (soonTimer !== null) cancel(soonTimer)
+    soonTimer = later(() => {
+      soonTimer = null
+      refresh()
+    }, AWAITING_REFRESH_DELAY_MS)
+  }
+
+  const awaiting = (buyerChatId) => state.map.get(buyerChatId) ?? ''
+
+  function remove(buyerChatId) {
+    if (!state.map.has(buyerChatId)) return
+    const next = new Map(state.map)
+    next.delete(buyerChatId)
+    state.map = next
+  }
+
+  function reset() {
+    asked += 1
+    again = false
+    if (soonTimer !== null) cancel(soonTimer)
+    soonTimer = null
+    clear()
+  }
+
+  // Follows the role: loads when it comes, empties when it goes. Answers the stop.
+  function start(role = () => isOrderService()) {
+    const stop = watch(role, () => refresh(), { immediate: true })
+    return () => {
+      stop()
+      reset()
+    }
+  }
+
+  return { state, refresh, refreshSoon, awaiting, remove, reset, start }
+}
+
+export const awaitingConsults = createAwaitingConsults()
