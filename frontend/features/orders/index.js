@@ -1,4 +1,9 @@
+import { watch } from 'vue'
+import { cardStateSource } from '../chat/index.js'
+import { platformNoticeStore } from '../notices/index.js'
+import { ORDER_QUOTES_CHANGED_EVENT, SERVICE_ORDERS_CHANGED_EVENT } from '../../app/events.js'
 import { awaitingConsults } from './stores/awaitingConsults.js'
+import { cardStates } from './stores/cardStates.js'
 
 // The orders area: the service order record and its rules, the order and dispatch
 // repositories, the action runner, the order lists and the provider's order hall.
@@ -56,6 +61,18 @@ export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository,
 export { AWAITING_REFRESH_DELAY_MS, awaitingConsults, createAwaitingConsults } from './stores/awaitingConsults.js'
 export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
 export { ORDER_TABS, buyerEntryCounts } from './orderTabs.js'
+
+export { cardStates, createCardStates } from './stores/cardStates.js'
+
+// The chat's quote and split cards read their states from here; order and quote changes
+// and the business notices make them stale.
+export function install() {
+  cardStateSource.provide(cardStates)
+  const invalidate = () => cardStates.invalidate()
+  window.addEventListener(SERVICE_ORDERS_CHANGED_EVENT, invalidate)
+  window.addEventListener(ORDER_QUOTES_CHANGED_EVENT, invalidate)
+  watch(platformNoticeStore.revision, invalidate)
+}
 
 // While the workspace shows: the consultations waiting for reception follow the staff role.
 export const workspaceServices = {
