@@ -58,3 +58,7 @@ export const sheetViews = {
   order: () => import('./components/ServiceOrderDetailView.vue'),
   providerOrder: () => import('./components/ProviderOrderCreateView.vue'),
 }
+
+// ---- sheets: the split plan of an order ----
+sheetViews.orderSplit = () => import('./components/OrderSplitView.vue')
+export { orderSplitRepository, createOrderSplitRepository } from './orderSplitRepository.js'
