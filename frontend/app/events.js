@@ -133,6 +133,10 @@ export const OPEN_PROVIDER_ONBOARDING_EVENT = 'zq:open-provider-onboarding'
 // reviewed); views with order counts reload them.
 export const SERVICE_ORDERS_CHANGED_EVENT = 'zq:service-orders-changed'
 
+// Window event, no payload: a quote or consultation changed (sent, paid, withdrawn, received,
+// ended); quote lists and the chat's quote card states load again.
+export const ORDER_QUOTES_CHANGED_EVENT = 'zq:order-quotes-changed'
+
 // The peer's chat user id (text), or { userID }: open the one-to-one chat; or
 // { conversationId, messageId?, keyword? }: open that conversation (at that message).
 export const OPEN_C2C_EVENT = 'zq:open-c2c'

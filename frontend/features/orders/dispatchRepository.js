@@ -10,7 +10,7 @@ import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { checkedOrderId } from './serviceOrderRepository.js'
 import { isOrderId, serviceOrderOf } from './serviceOrderRecord.js'
 
-export const DispatchFallback = Object.freeze({ createDirect: '创建服务订单失败', pay: '支付服务订单失败' })
+export const DispatchFallback = Object.freeze({ create: '创建订单失败', createDirect: '创建服务订单失败', pay: '支付服务订单失败' })
 
 export const PAYMENT_UNKNOWN_TEXT = '网络异常，支付结果待确认。再次支付只会确认结果，不会重复扣款'
 
@@ -25,6 +25,21 @@ export function createDirectBody(input = {}) {
     buyerNote: text(input.buyerNote),
     durationText: text(input.durationText),
     scheduleText: text(input.scheduleText),
+    requestId: text(input.requestId),
+  }
+}
+
+// A dispatch order from a platform package template (the hall or customer service places it).
+export function dispatchBody(input = {}) {
+  return {
+    gameId: text(input.gameId),
+    serviceType: text(input.serviceType).toUpperCase(),
+    zoneId: text(input.zoneId) || null,
+    packageTemplateId: text(input.packageTemplateId),
+    quantity: 1,
+    durationText: '',
+    scheduleText: text(input.scheduleText),
+    buyerNote: text(input.buyerNote),
     requestId: text(input.requestId),
   }
 }
@@ -54,19 +69,22 @@ export function createDispatchRepository(api, { syncBalance = currentUser.syncBa
     }
   }
 
+  // Resolves to { orderId, order }: the answer is the new order or just its id.
+  async function created(path, body, fallback) {
+    try {
+      const data = decodeData((await api.post(path, body)).data, fallback)
+      const order = asObject(data) ? serviceOrderOf(data) : null
+      const orderId = order ? order.id : text(data)
+      if (!isOrderId(orderId)) throw new StaffWorkbenchError(`${fallback}：订单主键格式异常`)
+      return { orderId, order }
+    } catch (error) {
+      throw toWorkbenchError(error, fallback)
+    }
+  }
+
   return Object.freeze({
-    // Resolves to { orderId, order }: the answer is the new order or just its id.
-    async createDirect(input) {
-      try {
-        const data = decodeData((await api.post(ApiPath.serviceOrders, createDirectBody(input))).data, DispatchFallback.createDirect)
-        const order = asObject(data) ? serviceOrderOf(data) : null
-        const orderId = order ? order.id : text(data)
-        if (!isOrderId(orderId)) throw new StaffWorkbenchError(`${DispatchFallback.createDirect}：订单主键格式异常`)
-        return { orderId, order }
-      } catch (error) {
-        throw toWorkbenchError(error, DispatchFallback.createDirect)
-      }
-    },
+    create: (input) => created(ApiPath.serviceOrderDispatch, dispatchBody(input), DispatchFallback.create),
+    createDirect: (input) => created(ApiPath.serviceOrders, createDirectBody(input), DispatchFallback.createDirect),
 
     // Resolves to the paid order when the answer carries it, else null.
     async pay(orderId, fundPassword) {

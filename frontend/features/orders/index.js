@@ -33,6 +33,24 @@ export {
 export { monthDayTime } from './orderTimes.js'
 export { ORDER_PAGE_SIZE, ServiceOrderFallback, createServiceOrderRepository, serviceOrderRepository } from './serviceOrderRepository.js'
 export { DispatchFallback, createDispatchRepository, dispatchRepository } from './dispatchRepository.js'
+export {
+  QuoteRole,
+  QuoteSource,
+  QuoteStatus,
+  consultSummary,
+  isAwaitingReception,
+  isConsultation,
+  isQuoteId,
+  orderQuoteOf,
+  orderQuotesOf,
+  pendingForClosing,
+  quoteStatusLabel,
+  quoteStatusTone,
+  quoteSteps,
+  quoteStepReached,
+  quoteTitle,
+} from './quoteRecord.js'
+export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository, quoteRepository } from './quoteRepository.js'
 export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
 export { ORDER_TABS, buyerEntryCounts } from './orderTabs.js'
 
