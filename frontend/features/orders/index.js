@@ -80,3 +80,6 @@ export const sheetViews = {
 // ---- sheets: the split plan of an order ----
 sheetViews.orderSplit = () => import('./components/OrderSplitView.vue')
 export { orderSplitRepository, createOrderSplitRepository } from './orderSplitRepository.js'
+
+// The provider tools of a one-to-one chat's composer, registered with the chat area.
+export const composerTools = () => import('./components/ChatOrderTools.vue')

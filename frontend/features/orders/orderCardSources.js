@@ -1,13 +1,14 @@
-// What the chat's order dialog may offer: an order-service staff member's games and
-// service types, and a provider's own active authorizations with the packages listed under
-// them. Only these two reads; the workbench and the provider desk own the rest of these
-// records.
+// What the chat's order tools need besides the quote calls: an order-service staff member's
+// games and service types, a provider's own active authorizations with the packages listed
+// under them, and the public id behind a chat user id (cards and split parts name people by
+// their public id; a chat knows its peer by the chat id). Only these reads; the workbench
+// and the provider desk own the rest of these records.
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, bool, decodeData, money, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, bool, decodeData, money, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { httpUrl } from '../market/index.js'
 
-export const CardSourceFallback = Object.freeze({ staffOptions: '获取录单可选项失败', providerMine: '获取大神运营资料失败' })
+export const CardSourceFallback = Object.freeze({ staffOptions: '获取录单可选项失败', providerMine: '获取大神运营资料失败', user: '查询用户资料失败' })
 
 const upper = (value) => text(value).toUpperCase()
 const joinDetail = (...parts) =>
@@ -62,9 +63,9 @@ export function providerOfferingsOf(data) {
 }
 
 export function createOrderCardSources(api) {
-  async function read(fallback, path, decode) {
+  async function read(fallback, path, decode, config) {
     try {
-      return decode(decodeData((await api.get(path)).data, fallback))
+      return decode(decodeData((await api.get(path, config)).data, fallback))
     } catch (error) {
       throw toWorkbenchError(error, fallback)
     }
@@ -72,6 +73,13 @@ export function createOrderCardSources(api) {
   return Object.freeze({
     staffOptions: () => read(CardSourceFallback.staffOptions, ApiPath.staffOrderOptions, staffOptionsOf),
     providerOfferings: () => read(CardSourceFallback.providerMine, ApiPath.providerMe, providerOfferingsOf),
+    // The public id of a chat user; a user the service does not know is a failure.
+    publicUserIdOf: async (chatUserId) => {
+      const fb = CardSourceFallback.user
+      const found = await read(fb, ApiPath.appUserQuery, (data) => text(asObject(data)?.id), { params: { id: text(chatUserId) } })
+      if (!found) throw new StaffWorkbenchError(fb)
+      return found
+    },
   })
 }
 

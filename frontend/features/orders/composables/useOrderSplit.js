@@ -46,9 +46,10 @@ export const shareSuccessText = (name, cardSent) => (cardSent ? `已分享给 ${
 
 /**
  * orderId(): the sheet's order id; orders: { serviceOrderDetail }; splits: the split
- * repository; confirmDialog: { confirm, input }; toast: { success, error, info }.
+ * repository; publicUserIdOf(chatUserId): the invitee's public id; confirmDialog:
+ * { confirm, input }; toast: { success, error, info }.
  */
-export function useOrderSplit({ orderId, orders, splits, confirmDialog, toast }) {
+export function useOrderSplit({ orderId, orders, splits, publicUserIdOf = async (id) => id, confirmDialog, toast }) {
   const order = shallowRef(null)
   const loading = ref(false)
   const error = ref('')
@@ -149,7 +150,8 @@ export function useOrderSplit({ orderId, orders, splits, confirmDialog, toast })
 
   async function share(slot, conversation) {
     return operate('share', async () => {
-      const answer = await splits.share(order.value.id, slot.slotNo, conversation.userId)
+      const invitee = await publicUserIdOf(conversation.userId)
+      const answer = await splits.share(order.value.id, slot.slotNo, invitee)
       return shareSuccessText(answer.invitee.nickname || conversation.title || conversation.userId, answer.cardSent)
     })
   }
