@@ -161,10 +161,35 @@ export function createAdminClient(origin) {
       unfreeze: (id) => call('POST', 'orders/freeze', { id, frozen: false }),
       decideDispute: (id, decision) => call('POST', 'orders/dispute/decide', { id, ...decision }),
       setEntitlement: (username, values) => call('POST', 'orders/entitlement', { username, ...values }),
-      // { incomeRateBasisPoints?, afterSaleDays? }
+      // { incomeRateBasisPoints?, afterSaleDays?, proofTimeoutHours?, maxParts? (0: 5),
+      // homeSelfService? (the market policy's switch) }
       setSettings: (values) => call('POST', 'orders/settings', values),
       // { groupId, present }: the hall's chat group and who has the hall open.
       hall: () => call('GET', 'orders/hall'),
+      // Replaces the platform's package templates ({ gameId, serviceType, packageName,
+      // priceCents, description?, durationMinutes?, serviceSpec?, groupId?, groupName?,
+      // zoneIds? (all the game's zones when left out) }); answers [{ id, packageName }].
+      setTemplates: (templates) => call('POST', 'orders/templates', { templates }),
+    },
+    // Quotes and consultations. setStaff(username, { role?, online?, scopes?: ["<gameId>#<TYPE>"],
+    // welcomeText? }) makes an account order-service staff (role true grants it; scopes default
+    // to every game and type; offline until set). get(id) answers a quote as the operator sees
+    // it (children, amountCents, buyer and issuer user names, expireAt); of(username) every quote
+    // the account is a party to, newest first. setPolicy({ minCents?, maxCents?, expireHours? }).
+    // expire() ends the quotes whose time ran out (shiftClock does it too).
+    quotes: {
+      setStaff: (username, values) => call('POST', 'quotes/staff', { username, ...values }),
+      get: (id) => call('GET', `quotes/quote?${new URLSearchParams({ id })}`),
+      of: (username) => call('GET', `quotes/of?${new URLSearchParams({ username })}`),
+      setPolicy: (values) => call('POST', 'quotes/policy', values),
+      expire: () => call('POST', 'quotes/expire'),
+    },
+    // Split plans: get(orderId) answers { orderId, status, version, providerIncomeCents,
+    // ownerCents (the owner's settled share), plan (as the owner sees it), slots: [{ slotNo,
+    // status, percent, member (user name), amountCents (settled) }] }. maxParts and
+    // proofTimeoutHours are orders.setSettings'.
+    splits: {
+      get: (orderId) => call('GET', `splits/plan?${new URLSearchParams({ orderId })}`),
     },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.

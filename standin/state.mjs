@@ -30,6 +30,8 @@ import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 import { createStarShowStore } from './areas/starShow/state.mjs'
 import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
+import { createQuoteStore } from './areas/quotes/state.mjs'
+import { createSplitStore } from './areas/splits/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 
@@ -106,6 +108,8 @@ export function createState(settings) {
     uploads,
     serviceAdmin: settings.chatServiceAdmin,
   })
+  const quotes = createQuoteStore({ now, accounts, orders: serviceOrders, providers, workspace, chat: chat.admin })
+  const splits = createSplitStore({ now, orders: serviceOrders, providers, chat: chat.admin })
   const listBadges = createListBadgeStore({ now })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
@@ -160,6 +164,8 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     serviceOrders.clear()
+    quotes.clear()
+    splits.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -171,7 +177,7 @@ export function createState(settings) {
     providers.seed(accounts.list().find((account) => account.username === 'provider'))
     relations.clear()
     listBadges.clear()
-    seedRelations({ accounts, relations, listBadges, chat: chat.admin })
+    seedRelations({ accounts, relations, listBadges, chat: chat.admin, quotes })
     community.clear()
     seedCommunity({ accounts, community, now })
     businessNotices.clear()
@@ -204,6 +210,8 @@ export function createState(settings) {
     miniPrograms,
     providers,
     serviceOrders,
+    quotes,
+    splits,
     workspace,
     emoji,
     quickPhrases,
@@ -225,6 +233,7 @@ export function createState(settings) {
       clockOffsetMs += ms
       // Order timeouts that passed take effect now, each at its own deadline.
       serviceOrders.sweep()
+      quotes.sweep()
       return { offsetMs: clockOffsetMs, now: now() }
     },
     // The account behind a request's bearer token, else the refusal the client expects.

@@ -1039,6 +1039,98 @@ const MALFORMED = {
   },
   'POST /__admin/orders/entitlement': { send: 'json', cases: [['missing user', { active: false }, '缺少参数 username']] },
   'POST /__admin/orders/settings': { send: 'json', cases: [['rate over 100%', { incomeRateBasisPoints: 10001 }, '参数 incomeRateBasisPoints 无效']] },
+  'POST /__admin/orders/templates': {
+    send: 'json',
+    cases: [['template without price', { templates: [{ gameId: '1', serviceType: 'COMPANION', packageName: 'a' }] }, '缺少参数 templates[0].priceCents']],
+  },
+  'GET /app/service-orders/package-templates': {
+    send: 'path',
+    cases: [['lower-case type', '/app/service-orders/package-templates?gameId=1&serviceType=companion', '参数 serviceType 无效']],
+  },
+  'POST /app/service-orders/dispatch': {
+    send: 'json',
+    cases: [
+      ['missing request id', { gameId: '1', serviceType: 'COMPANION', packageTemplateId: '1' }, '缺少参数 requestId'],
+      ['two at once', { gameId: '1', serviceType: 'COMPANION', packageTemplateId: '1', requestId: 'r', quantity: 2 }, '参数 quantity 无效'],
+    ],
+  },
+  'GET /app/order-quotes/policy': { send: 'path', cases: [['extra query', '/app/order-quotes/policy?x=1', '不支持的参数 x']] },
+  'GET /app/order-quotes/return-cs': { send: 'path', cases: [['missing type', '/app/order-quotes/return-cs?gameId=1', '缺少参数 serviceType']] },
+  'POST /app/order-quotes/requirements': {
+    send: 'json',
+    cases: [['unknown preference', { gameId: '1', serviceType: 'COMPANION', requestId: 'r', csPreference: 'ANY' }, '参数 csPreference 无效']],
+  },
+  'POST /app/order-quotes/provider': {
+    send: 'json',
+    cases: [['three decimals', { buyerPublicUserId: '1', authorizationId: 'a', requestId: 'r', title: 't', amount: '12.345' }, '参数 amount 无效']],
+  },
+  'POST /app/order-quotes/direct': {
+    send: 'json',
+    cases: [['buyer id with a path', { buyerPublicUserId: '../1', gameId: '1', serviceType: 'COMPANION', requestId: 'r' }, '参数 buyerPublicUserId 无效']],
+  },
+  'GET /app/order-quotes/mine': { send: 'path', cases: [['lower-case status', '/app/order-quotes/mine?status=sent', '参数 status 无效']] },
+  'GET /app/order-quotes/issued': { send: 'path', cases: [['lower-case status', '/app/order-quotes/issued?status=paid', '参数 status 无效']] },
+  'GET /app/order-quotes/consult': { send: 'path', cases: [['missing peer', '/app/order-quotes/consult', '缺少参数 peer']] },
+  'GET /app/order-quotes/card-states': { send: 'path', cases: [['id not digits', '/app/order-quotes/card-states?ids=1,abc', '参数 ids 无效']] },
+  'GET /app/order-quotes/:id': { send: 'path', cases: [['id not digits', '/app/order-quotes/..%2F1', '参数 id 无效']] },
+  'POST /app/order-quotes/:id/issue': {
+    send: 'json',
+    path: '/app/order-quotes/1/issue',
+    cases: [['missing request id', { title: 't' }, '缺少参数 requestId']],
+  },
+  'POST /app/order-quotes/:id/accept': { send: 'json', path: '/app/order-quotes/1/accept', cases: [['extra member', { all: true }, '不支持的参数 all']] },
+  'POST /app/order-quotes/:id/cancel': {
+    send: 'json',
+    path: '/app/order-quotes/1/cancel',
+    cases: [['reason not text', { reason: 1 }, '参数 reason 应为 string']],
+  },
+  'POST /app/order-quotes/:id/pay': {
+    send: 'encrypted',
+    path: '/app/order-quotes/1/pay',
+    cases: [['missing version', { requestId: 'r', fundPassword: '123456' }, '缺少参数 version']],
+  },
+  'POST /app/order-splits/card-states': { send: 'json', cases: [['card without order', { cards: [{ slotNo: 1 }] }, '缺少参数 cards[0].orderId']] },
+  'POST /app/order-splits/:orderId': {
+    send: 'json',
+    path: '/app/order-splits/1',
+    cases: [['share over 100', { version: 1, percents: [101] }, '参数 percents[0] 无效']],
+  },
+  'POST /app/order-splits/:orderId/cancel': { send: 'json', path: '/app/order-splits/1/cancel', cases: [['extra member', { all: true }, '不支持的参数 all']] },
+  'POST /app/order-splits/:orderId/slots': {
+    send: 'json',
+    path: '/app/order-splits/1/slots',
+    cases: [['missing percent', { version: 1 }, '缺少参数 percent']],
+  },
+  'POST /app/order-splits/:orderId/slots/:slotNo/share': {
+    send: 'json',
+    path: '/app/order-splits/1/slots/1/share',
+    cases: [['invitee with a path', { inviteePublicUserId: '../2' }, '参数 inviteePublicUserId 无效']],
+  },
+  'POST /app/order-splits/:orderId/slots/:slotNo/reclaim': {
+    send: 'json',
+    path: '/app/order-splits/1/slots/x/reclaim',
+    cases: [['slot not digits', {}, '参数 slotNo 无效']],
+  },
+  'POST /app/order-splits/:orderId/slots/:slotNo/reclaim-stalled': {
+    send: 'json',
+    path: '/app/order-splits/1/slots/0/reclaim-stalled',
+    cases: [['slot zero', {}, '参数 slotNo 无效']],
+  },
+  'POST /app/order-splits/:orderId/slots/:slotNo/accept': {
+    send: 'json',
+    path: '/app/order-splits/x/slots/1/accept',
+    cases: [['order not digits', {}, '参数 orderId 无效']],
+  },
+  'POST /app/order-splits/:orderId/slots/:slotNo/reject': {
+    send: 'json',
+    path: '/app/order-splits/1/slots/1/reject',
+    cases: [['extra member', { why: 'x' }, '不支持的参数 why']],
+  },
+  'POST /__admin/quotes/staff': { send: 'json', cases: [['missing user', { online: true }, '缺少参数 username']] },
+  'POST /__admin/quotes/policy': { send: 'json', cases: [['no expiry', { expireHours: 0 }, '参数 expireHours 无效']] },
+  'GET /__admin/quotes/quote': { send: 'path', cases: [['missing id', '/__admin/quotes/quote', '缺少参数 id']] },
+  'GET /__admin/quotes/of': { send: 'path', cases: [['missing user', '/__admin/quotes/of', '缺少参数 username']] },
+  'GET /__admin/splits/plan': { send: 'path', cases: [['missing order', '/__admin/splits/plan', '缺少参数 orderId']] },
   'POST /__admin/market/providers': {
     send: 'json',
     cases: [['price not whole cents', { providers: [{ packages: [{ priceCents: 1.5 }] }] }, '参数 providers[0].packages[0].priceCents 应为 integer']],
@@ -1112,6 +1204,7 @@ const MALFORMED = {
 // The chat socket's frames have their own table in chat.test.mjs.
 const NO_INPUT = [
   'GET /__admin/orders/hall',
+  'POST /__admin/quotes/expire',
   'GET /__admin/wallet/kyc',
   'GET /health',
   'GET /app/user/getInfo',

@@ -53,6 +53,10 @@ import marketAdminRoutes from './market/admin.mjs'
 import marketRoutes from './market/routes.mjs'
 import serviceOrderAdminRoutes from './orders/admin.mjs'
 import serviceOrderRoutes from './orders/routes.mjs'
+import quoteAdminRoutes from './quotes/admin.mjs'
+import quoteRoutes from './quotes/routes.mjs'
+import splitAdminRoutes from './splits/admin.mjs'
+import splitRoutes from './splits/routes.mjs'
 import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
 import miniProgramRoutes from './miniPrograms/routes.mjs'
 import businessNoticeAdminRoutes from './notices/admin.mjs'
@@ -90,6 +94,8 @@ export const AREAS = [
   { name: 'starShow', routes: starShowRoutes, admin: starShowAdminRoutes, adminPrefix: '/star-show' },
   { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
   { name: 'serviceOrders', routes: serviceOrderRoutes, admin: serviceOrderAdminRoutes },
+  { name: 'quotes', routes: quoteRoutes, admin: quoteAdminRoutes, adminPrefix: '/quotes' },
+  { name: 'splits', routes: splitRoutes, admin: splitAdminRoutes, adminPrefix: '/splits' },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },

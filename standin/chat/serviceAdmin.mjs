@@ -76,6 +76,8 @@ export function installServiceAdmin(c) {
       push(userID, event, kind === 'blacklist' ? [...entry.blacklist] : { userInfoList: userIDList.map((id) => ({ userID: id })), isAdd })
     },
     setRemark: (userID, peerID, remark) => relationsOf(userID).remarks.set(peerID, remark),
+    // Whether the user has the peer on their blacklist (the service's own cards skip such chats).
+    blocks: (userID, peerID) => relationsOf(userID).blacklist.has(peerID),
     // The marketplace's group calls act as that user, under the same rules.
     dismissAs: (userID, groupID) => c.ops.dismissGroup(userID, { groupID }),
     applyToGroup: (userID, groupID, applyMessage) => c.ops.joinGroup(userID, { groupID, applyMessage }),

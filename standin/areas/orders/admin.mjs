@@ -91,9 +91,40 @@ const entitlementBody = object(
   ['username'],
 )
 const settingsBody = {
-  ...object({ incomeRateBasisPoints: { type: 'integer', minimum: 0, maximum: 10000 }, afterSaleDays: { type: 'integer', minimum: 0, maximum: 365 } }),
+  ...object({
+    incomeRateBasisPoints: { type: 'integer', minimum: 0, maximum: 10000 },
+    afterSaleDays: { type: 'integer', minimum: 0, maximum: 365 },
+    proofTimeoutHours: { type: 'integer', minimum: 0, maximum: 720 },
+    maxParts: { type: 'integer', minimum: 0, maximum: 10 },
+    // The market's order policy switch, kept where the client reads it.
+    homeSelfService: { type: 'boolean' },
+  }),
   minProperties: 1,
 }
+const templatesBody = object(
+  {
+    templates: {
+      type: 'array',
+      maxItems: 500,
+      items: object(
+        {
+          gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+          serviceType: { enum: SERVICE_TYPES },
+          packageName: { type: 'string', minLength: 1, maxLength: 64 },
+          description: text(300),
+          priceCents: { type: 'integer', minimum: 1, maximum: 99_999_999_999 },
+          durationMinutes: { type: 'integer', minimum: 1, maximum: 100_000 },
+          serviceSpec: text(),
+          groupId: text(32),
+          groupName: text(32),
+          zoneIds: { type: 'array', maxItems: 100, items: { type: 'string', pattern: '^[0-9]{1,19}$' } },
+        },
+        ['gameId', 'serviceType', 'packageName', 'priceCents'],
+      ),
+    },
+  },
+  ['templates'],
+)
 
 export default async function serviceOrderAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
@@ -178,7 +209,17 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
     }),
   )
 
-  app.post('/orders/settings', { schema: { body: settingsBody } }, async (request) => ok(orders.setSettings(request.body)))
+  app.post('/orders/settings', { schema: { body: settingsBody } }, async (request) => {
+    const { homeSelfService, ...values } = request.body
+    if (homeSelfService !== undefined) state.providers.setPolicy({ homeSelfService })
+    const settings = Object.keys(values).length > 0 ? orders.setSettings(values) : orders.settings
+    return ok({ ...settings, homeSelfService: state.providers.policy.homeSelfService })
+  })
+
+  // Replaces the platform's package templates; answers them with their new ids.
+  app.post('/orders/templates', { schema: { body: templatesBody } }, async (request) =>
+    ok(orders.setTemplates(request.body.templates).map(({ id, packageName }) => ({ id, packageName }))),
+  )
 
   // The hall's chat group and the accounts that have it open.
   app.get('/orders/hall', async () => ok({ groupId: orders.hallGroupId(), present: orders.inHall() }))

@@ -6,6 +6,7 @@
 // a payment is taken once per caller and request id.
 import { fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
+import { SERVICE_TYPES } from '../market/state.mjs'
 import { fundPasswordRefusal, requestId } from '../wallet/routes.mjs'
 import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, OrderRefusal, PROOF_KINDS, PROOF_ROOM, centsText } from './state.mjs'
 
@@ -38,6 +39,21 @@ const createBody = object(
   },
   ['authorizationId', 'packageTemplateId', 'requestId'],
 )
+const dispatchBody = object(
+  {
+    gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+    serviceType: { enum: SERVICE_TYPES },
+    zoneId: { type: ['string', 'null'], pattern: '^[0-9]{0,19}$' },
+    packageTemplateId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+    quantity: { type: 'integer', minimum: 1, maximum: 1 },
+    durationText: { type: 'string', maxLength: 40 },
+    scheduleText: { type: 'string', maxLength: 40 },
+    buyerNote: { type: 'string', maxLength: 200 },
+    requestId,
+  },
+  ['gameId', 'serviceType', 'packageTemplateId', 'requestId'],
+)
+const templateQuery = object({ gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }, serviceType: { enum: SERVICE_TYPES } }, ['gameId', 'serviceType'])
 const payBody = object({ requestId, fundPassword: { type: 'string', maxLength: 32 } }, ['requestId', 'fundPassword'])
 const actionBody = object(
   {
@@ -140,7 +156,8 @@ export function wireOrder(state, order, account, role) {
     aftersaleReason: dispute?.afterSale ? dispute.reason : '',
     warrantyUntil: '',
     settled: order.settled,
-    settledAmount: money(order.settledCents),
+    // A split member reads their own share.
+    settledAmount: money(role === 'MEMBER' ? (state.serviceOrders.memberSlot(order, account)?.amountCents ?? 0) : order.settledCents),
     settledAt: t(order.settledAt),
     afterSaleDeadline: t(order.afterSaleDeadline),
     frozen: order.frozen ? '1' : '0',
@@ -174,8 +191,8 @@ export function wireOrder(state, order, account, role) {
           createTime: t(dispute.createTime),
         }
       : null,
-    split: order.split,
-    splitPartners: [...order.splitPartners],
+    split: state.splits.view(order, account, role),
+    splitPartners: state.splits.partners(order),
     createTime: t(order.createTime),
     payTime: t(order.payTime),
     acceptTime: t(order.acceptTime),
@@ -215,6 +232,27 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
     '/app/service-orders',
     route('serviceOrders.create', { body: createBody }),
     own(async (request, account) => answer(orders.createDirect(account, request.body), account, '订单已创建')),
+  )
+
+  // The platform's templates of a game and service type, as dispatch orders and staff quotes use them.
+  app.get(
+    '/app/service-orders/package-templates',
+    route('serviceOrders.packageTemplates', { querystring: templateQuery }),
+    own(async (request) =>
+      ok(
+        orders.templates(request.query.gameId, request.query.serviceType).map(({ priceCents, zoneIds, ...template }) => ({
+          ...template,
+          price: money(priceCents),
+          zoneIds: [...zoneIds],
+        })),
+      ),
+    ),
+  )
+
+  app.post(
+    '/app/service-orders/dispatch',
+    route('serviceOrders.dispatch', { body: dispatchBody }),
+    own(async (request, account) => answer(orders.createDispatch(account, request.body), account, '订单已创建')),
   )
 
   app.post(

@@ -6,11 +6,17 @@
 // HH:mm:ss" (UTC+08:00), as wallet bills carry them; ids as digit texts. Nothing here
 // holds a fund password: the routes check it against the security store and drop it.
 //
+// Orders come from a provider's package (createDirect), a platform template (createDispatch:
+// no provider; paying sends it to the hall or to staff by `homeSelfService`) or a paid quote
+// (createFromQuote). A split plan (`order.split`, the splits area's) makes its members
+// viewers ("MEMBER") who upload their own proofs, holds START and SUBMIT until they are in,
+// and shares the settlement out in whole cents.
+//
 // Every write checks the order's `version` and raises it by one. Timeouts fire lazily:
 // `sweep()` runs on every order call and whenever the admin API moves the clock, each
 // timeout taking effect at its own deadline, so a long jump plays the chain in order.
 import { serverTimeText } from '../security/routes.mjs'
-import { gameById } from '../groups/state.mjs'
+import { GAMES, gameById } from '../groups/state.mjs'
 
 export const ORDER_STATUSES = Object.freeze([
   'PENDING_PAYMENT',
@@ -51,8 +57,26 @@ const HOUR_MS = 3600 * 1000
 const DAY_MS = 24 * HOUR_MS
 const FIRST_ORDER_ID = 1960000000000000001n
 const HALL_GROUP_ID = '@TGS#quillo_order_hall'
+const FIRST_TEMPLATE_ID = 1980000000000000001n
 
-export const DEFAULT_ORDER_SETTINGS = Object.freeze({ incomeRateBasisPoints: 8000, afterSaleDays: 7 })
+// The platform's package templates a reset starts with: two a game and service type,
+// the first in a group, each offered in all of the game's zones.
+function defaultTemplates() {
+  const list = []
+  for (const game of GAMES) {
+    for (const serviceType of ['COMPANION', 'COACHING']) {
+      const word = serviceType === 'COMPANION' ? '陪玩' : '代练'
+      list.push(
+        { gameId: game.id, serviceType, packageName: `${game.gameName}${word}·1 小时`, priceCents: 3000, durationMinutes: 60, groupId: '1', groupName: '热门' },
+        { gameId: game.id, serviceType, packageName: `${game.gameName}${word}·3 小时`, priceCents: 8800, durationMinutes: 180 },
+      )
+    }
+  }
+  return list
+}
+
+// `maxParts` 0 means the default of 5 shares (the owner's included).
+export const DEFAULT_ORDER_SETTINGS = Object.freeze({ incomeRateBasisPoints: 8000, afterSaleDays: 7, proofTimeoutHours: 24, maxParts: 0 })
 export const DEFAULT_ENTITLEMENT = Object.freeze({ active: true, level: 1, maxConcurrent: 5 })
 
 // A refusal the routes answer as {code, msg}.
@@ -67,6 +91,9 @@ const refuse = (code, msg) => {
 }
 export const NOT_FOUND = '订单不存在'
 export const STALE = '订单已更新，请刷新后重试'
+
+// A member's share of an income: whole cents, rounded down.
+export const shareCents = (incomeCents, percent) => Math.floor((incomeCents * percent) / 100)
 
 export const centsText = (cents) => `${cents < 0 ? '-' : ''}${Math.floor(Math.abs(cents) / 100)}.${String(Math.abs(cents) % 100).padStart(2, '0')}`
 const timeText = (ms) => (ms === null || ms === undefined ? null : serverTimeText(ms))
@@ -93,6 +120,8 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   let nextDispute
   let hallPresent // account id texts that have the hall open
   let hallGroup // created with the first channel request or hall order
+  let templates // the platform's package templates, oldest first
+  let nextTemplate
 
   function clear() {
     orders = new Map()
@@ -103,6 +132,28 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     nextDispute = 1
     hallPresent = new Set()
     hallGroup = null
+    templates = []
+    nextTemplate = FIRST_TEMPLATE_ID
+    for (const entry of defaultTemplates()) addTemplate(entry)
+  }
+  // A template with defaults for what the entry leaves out.
+  function addTemplate(entry) {
+    const game = gameById(entry.gameId)
+    const template = {
+      id: String(nextTemplate++),
+      packageName: entry.packageName,
+      description: entry.description ?? '',
+      priceCents: entry.priceCents,
+      durationMinutes: entry.durationMinutes ?? 60,
+      serviceSpec: entry.serviceSpec ?? '',
+      gameId: String(entry.gameId),
+      serviceType: entry.serviceType,
+      groupId: entry.groupId ?? '',
+      groupName: entry.groupName ?? '',
+      zoneIds: (entry.zoneIds ?? game?.zones.map((zone) => zone.id) ?? []).map(String),
+    }
+    templates.push(template)
+    return template
   }
   clear()
 
@@ -183,15 +234,27 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   }
 
   // The provider's income for the order: escrow (or the outside payment) leaves for good.
+  // A split order pays each accepted member their share, rounded down to the cent; the
+  // owner takes the rest, so the parts add up to the income exactly.
   function settle(order, incomeCents, at) {
     order.escrowCents = 0
     order.settled = incomeCents > 0
-    order.settledCents = incomeCents
     order.settledAt = at
+    let ownerCents = incomeCents
+    for (const slot of order.split?.slots ?? []) {
+      if (slot.status !== 'ACCEPTED') continue
+      slot.amountCents = shareCents(incomeCents, slot.percent)
+      ownerCents -= slot.amountCents
+      const member = accountOf(slot.memberId)
+      if (member && slot.amountCents > 0) {
+        wallet.creditIncome(member, { changeCents: slot.amountCents, bizType: 'provider_order_split_settlement', title: '分份订单收入' })
+      }
+    }
+    order.settledCents = ownerCents
     const provider = accountOf(order.providerId)
-    if (provider && incomeCents > 0) {
-      wallet.creditIncome(provider, { changeCents: incomeCents, bizType: 'provider_order_settlement', title: '服务订单收入' })
-      order.creditedCents += incomeCents
+    if (provider && ownerCents > 0) {
+      wallet.creditIncome(provider, { changeCents: ownerCents, bizType: 'provider_order_settlement', title: '服务订单收入' })
+      order.creditedCents += ownerCents
     }
   }
 
@@ -279,10 +342,15 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   function roleOf(order, account, { isProvider, isOrderService }) {
     if (order.buyerId === key(account)) return 'BUYER'
     if (order.providerId !== null && order.providerId === key(account)) return 'PROVIDER'
+    if (memberSlot(order, account)) return 'MEMBER'
     if (order.status === 'HALL_OPEN' && order.providerId === null && isProvider) return ''
     if (isOrderService) return 'ORDER_SERVICE'
     return null
   }
+
+  // The split slot an account was invited to or holds.
+  const memberSlot = (order, account) =>
+    order.split?.slots.find((slot) => slot.memberId === key(account) && (slot.status === 'INVITED' || slot.status === 'ACCEPTED')) ?? null
 
   function find(id) {
     sweep()
@@ -421,6 +489,88 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       body.durationText ?? '',
     ])
 
+  // A platform template offered for a game and service type in a zone ('' when the game
+  // has none); the refusal texts are the create calls'.
+  function templateFor({ packageTemplateId, gameId, serviceType, zoneId }) {
+    const template = templates.find((entry) => entry.id === String(packageTemplateId))
+    if (!template || template.gameId !== String(gameId) || template.serviceType !== serviceType) refuse(500, '套餐不存在或已下架')
+    const zones = gameById(gameId)?.zones ?? []
+    if (zones.length > 0 && !zoneId) refuse(500, '请选择区服')
+    if (zoneId && !zones.some((zone) => zone.id === zoneId)) refuse(500, '区服不存在')
+    if (zoneId && template.zoneIds.length > 0 && !template.zoneIds.includes(zoneId)) refuse(500, '该区服暂无此套餐')
+    return template
+  }
+
+  // A buyer's dispatch order from a platform template: no provider yet; paying it sends
+  // it to the hall or to customer service by the policy. Once per caller and request id.
+  function createDispatch(account, body) {
+    const fingerprint = JSON.stringify([
+      'dispatch',
+      body.gameId,
+      body.serviceType,
+      body.zoneId ?? '',
+      body.packageTemplateId,
+      body.quantity ?? 1,
+      body.buyerNote ?? '',
+      body.scheduleText ?? '',
+      body.durationText ?? '',
+    ])
+    const earlier = created.get(`${key(account)}\n${body.requestId}`)
+    if (earlier) {
+      if (earlier.fingerprint !== fingerprint) refuse(409, '该请求编号已用于另一笔订单')
+      return orders.get(earlier.orderId)
+    }
+    const zoneId = body.zoneId ?? ''
+    const template = templateFor({ ...body, zoneId })
+    const at = now()
+    const order = add(
+      baseRecord(
+        {
+          buyerId: key(account),
+          orderSource: 'HOME_DISPATCH',
+          gameId: template.gameId,
+          serviceType: template.serviceType,
+          zoneId,
+          packageTemplateId: template.id,
+          packageName: template.packageName,
+          serviceSpec: template.serviceSpec,
+          totalCents: template.priceCents * (body.quantity ?? 1),
+          buyerNote: body.buyerNote ?? '',
+          durationText: body.durationText ?? '',
+          scheduleText: body.scheduleText ?? '',
+        },
+        at,
+      ),
+    )
+    order.deadline = deadlineFor('PENDING_PAYMENT', at)
+    event(order, '订单已创建', '等待老板付款', at)
+    created.set(`${key(account)}\n${body.requestId}`, { orderId: order.id, fingerprint })
+    return order
+  }
+
+  // The order a paid quote becomes, paid from the buyer's balance into escrow: a
+  // provider's quote is theirs at once (ACCEPTED); staff's goes to the hall. Null when the
+  // balance does not cover it.
+  function createFromQuote(buyer, fields) {
+    const at = now()
+    const order = baseRecord({ ...fields, buyerId: key(buyer), providerPublicId: fields.providerPublicId ?? fields.providerId ?? null }, at)
+    const debit = wallet.post(buyer, { changeCents: -order.totalCents, bizType: 'provider_order_escrow', bizId: order.orderNo, remark: '服务订单支付' })
+    if (!debit) return null
+    add(order)
+    order.escrowCents = order.totalCents
+    order.paidFromWallet = true
+    order.payTime = at
+    event(order, '订单已创建', fields.quoteNo ? `来自报价单 ${fields.quoteNo}` : '', at)
+    if (order.providerId) {
+      order.acceptTime = at
+      openGroup(order)
+      move(order, 'ACCEPTED', at, { title: '老板已付款，大神自动接单', description: '等待开始服务' })
+    } else {
+      move(order, 'HALL_OPEN', at, { title: '老板已付款', description: '已发布到接单大厅' })
+    }
+    return order
+  }
+
   // Pays a pending order from the buyer's balance into escrow. The route took the fund
   // password and answers a repeated request id before calling this.
   function pay(account, order) {
@@ -452,6 +602,8 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   const checkVersion = (order, version) => {
     if (String(version) !== String(order.version)) refuse(409, STALE)
   }
+  const unaccepted = (order) => order.split?.slots.filter((slot) => slot.status !== 'ACCEPTED').length ?? 0
+  const proofsOf = (order, memberKey, kinds) => order.proofs.some((proof) => proof.uploaderId === memberKey && kinds.has(proof.kind))
   const ownProofs = (order, account, kinds) => order.proofs.filter((proof) => proof.uploaderId === key(account) && kinds.has(proof.kind))
   const wrongState = () => refuse(500, '订单当前状态不能执行该操作')
 
@@ -475,14 +627,21 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
         refundEscrow(order)
         move(order, 'REFUNDED', at, { title: '大神拒绝接单，已全额退款', description: reason, cardTitle: '' })
         break
-      case 'START':
+      case 'START': {
         if (order.status !== 'ACCEPTED') wrongState()
+        const waiting = unaccepted(order)
+        if (waiting > 0) refuse(500, `拆分的订单还有 ${waiting} 份没被接受，全部接受后才能开始`)
         order.serviceStartTime = at
         move(order, 'IN_SERVICE', at, { title: '服务已开始' })
         break
+      }
       case 'SUBMIT': {
         if (order.status !== 'IN_SERVICE') wrongState()
         if (ownProofs(order, account, START_KINDS).length === 0 || ownProofs(order, account, FINISH_KINDS).length === 0) refuse(500, '请先上传开始和完成凭证')
+        const waiting = unaccepted(order)
+        if (waiting > 0) refuse(500, `还有 ${waiting} 份没人接受，收回或等对方接受后才能结单`)
+        const lacking = order.split?.slots.find((slot) => !proofsOf(order, slot.memberId, START_KINDS) || !proofsOf(order, slot.memberId, FINISH_KINDS))
+        if (lacking) refuse(500, `等「${accountOf(lacking.memberId)?.nickname || '分份成员'}」上传开始和完单截图后才能结单`)
         order.submitTime = at
         order.progress = 100
         move(order, 'SUBMITTED', at, { title: '大神已提交完成凭证', description: '等待老板确认' })
@@ -530,7 +689,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
 
   // Screenshots of the caller's own uploads: start before finish, at most 9 a kind each.
   function addProofs(account, order, role, { proofKind, ossIds, version }, urlOf) {
-    if (role !== 'PROVIDER') refuse(403, '只有接单大神可以上传凭证')
+    if (role !== 'PROVIDER' && !(role === 'MEMBER' && memberSlot(order, account)?.status === 'ACCEPTED')) refuse(403, '只有接单大神可以上传凭证')
     checkVersion(order, version)
     if (!allowedKinds(order).has(proofKind)) refuse(500, '凭证类型与订单不符')
     const start = START_KINDS.has(proofKind)
@@ -805,6 +964,26 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     },
     roleOf,
     createDirect,
+    createDispatch,
+    createFromQuote,
+    templateFor,
+    templates: (gameId, serviceType) => templates.filter((entry) => entry.gameId === String(gameId) && entry.serviceType === serviceType),
+    setTemplates(entries) {
+      templates = []
+      return entries.map(addTemplate)
+    },
+    // For the split plans, which live on the order: its version check, the member's slot,
+    // the proofs of one account, and a change that raises the version.
+    checkVersion,
+    memberSlot,
+    hasProof: (order, memberKey, start) => proofsOf(order, memberKey, start ? START_KINDS : FINISH_KINDS),
+    touch(order, title, description = '') {
+      order.version += 1
+      if (title) event(order, title, description, now())
+    },
+    progressCard,
+    accountOf,
+    accountByChatId: (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null,
     pay,
     act,
     grab,

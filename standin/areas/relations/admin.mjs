@@ -88,9 +88,13 @@ export default async function relationAdminRoutes(app, { state }) {
     state.listBadges.setVip(named(request.body.username), request.body.vipLevel, request.body.vipActive ?? true)
     return ok(null)
   })
-  // A null quote id ends the wait.
+  // A consultation of the buyer waiting for the staff member (under that id when it is
+  // free); a null quote id ends their waiting ones.
   app.post('/list-badges/awaiting', { schema: { body: awaitingBody } }, async (request) => {
-    state.listBadges.setAwaiting(named(request.body.username), named(request.body.buyer).imUserId, request.body.quoteId)
+    const staff = named(request.body.username)
+    const buyer = named(request.body.buyer)
+    if (request.body.quoteId) state.quotes.placeConsultation({ buyer, issuer: staff, id: request.body.quoteId })
+    else state.quotes.endWaiting(staff, buyer)
     return ok(null)
   })
   app.post('/list-badges/announcements', { schema: { body: announcementsBody } }, async (request) => {

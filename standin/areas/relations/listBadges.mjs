@@ -1,6 +1,5 @@
-// What the conversation list shows beside its rows and entries: members' VIP levels, the
-// platform announcements and the buyers whose consultation waits for an order-service
-// agent.
+// What the conversation list shows beside its rows and entries: members' VIP levels and
+// the platform announcements. (Consultations waiting for staff are the quotes area's.)
 
 // A small badge picture per level, as a data address the page may load.
 export const vipIcon = (level) =>
@@ -10,7 +9,6 @@ export const vipIcon = (level) =>
 
 export function createListBadgeStore({ now = Date.now } = {}) {
   const vip = new Map() // account id (text) -> { vipLevel, vipActive }
-  const awaiting = new Map() // order-service account id (text) -> Map(buyer chat id -> quote id)
   let announcements = [] // newest first
   let lastAnnouncementId = 0
 
@@ -19,13 +17,6 @@ export function createListBadgeStore({ now = Date.now } = {}) {
   return {
     vipOf: (account) => vip.get(key(account)) ?? { vipLevel: 0, vipActive: false },
     setVip: (account, vipLevel, vipActive = true) => vip.set(key(account), { vipLevel, vipActive }),
-    awaitingFor: (account) => [...(awaiting.get(key(account)) ?? [])].map(([buyerImUserId, quoteId]) => ({ buyerImUserId, quoteId })),
-    setAwaiting(account, buyerImUserId, quoteId) {
-      const held = awaiting.get(key(account)) ?? new Map()
-      if (quoteId) held.set(buyerImUserId, quoteId)
-      else held.delete(buyerImUserId)
-      awaiting.set(key(account), held)
-    },
     get announcements() {
       return announcements
     },
@@ -43,7 +34,6 @@ export function createListBadgeStore({ now = Date.now } = {}) {
     banners: () => announcements.filter((entry) => entry.coverUrl).map(({ id, title, coverUrl }) => ({ id, title, coverUrl })),
     clear() {
       vip.clear()
-      awaiting.clear()
       announcements = []
       lastAnnouncementId = 0
     },

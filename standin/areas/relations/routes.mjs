@@ -1,7 +1,7 @@
 // The conversation list's marketplace calls: follow relations (follow, unfollow, block,
 // close friend, remark, the relation overlay and the relation lists), dissolving a group
 // (its owner only), and what the list's badges read: members' VIP levels through the
-// user query, the announcements and the consultations awaiting an order-service agent. Every call acts for the caller's own account. The
+// user query and the announcements. Every call acts for the caller's own account. The
 // admin API reads an account's relations and sets the badges' data.
 import { StandinError, ok } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
@@ -164,15 +164,6 @@ export default async function relationRoutes(app, { state }) {
       const found = badges.announcements.find((entry) => entry.id === request.params.id)
       if (!found) throw refused('公告不存在')
       return ok(found)
-    }),
-  )
-
-  app.get(
-    '/app/order-quotes/awaiting-accept',
-    { config: { name: 'quotes.awaitingAccept' }, schema: { querystring: noQuery } },
-    signedIn(async (request, me) => {
-      if (!state.workspace.rolesOf(me).includes('ORDER_SERVICE')) throw refused('仅订单客服可查看待接待咨询', 403)
-      return ok(badges.awaitingFor(me))
     }),
   )
 }

@@ -157,7 +157,7 @@ export function createRelationStore({ accounts, chat }) {
 // provider back under a remark, demo2 and provider are VIPs, staff has demo's
 // consultation waiting, two announcements are out, and provider's group has demo2's join
 // request pending.
-export function seedRelations({ accounts, relations, listBadges, chat }) {
+export function seedRelations({ accounts, relations, listBadges, chat, quotes }) {
   const named = (username) => accounts.list().find((account) => account.username === username)
   const [demo, demo2, provider, staff] = ['demo', 'demo2', 'provider', 'staff'].map(named)
   if (!demo || !demo2 || !provider || !staff) return
@@ -170,7 +170,8 @@ export function seedRelations({ accounts, relations, listBadges, chat }) {
   relations.setRemark(demo, id(provider), '阿杰教练')
   listBadges.setVip(demo2, 3)
   listBadges.setVip(provider, 6)
-  listBadges.setAwaiting(staff, demo.imUserId, '7001')
+  // A consultation of the demo player waits for the seeded staff member.
+  quotes.placeConsultation({ buyer: demo, issuer: staff, id: '7001' })
   listBadges.setAnnouncements([
     { id: '501', title: '春季赛事活动开启', publishTime: '2026-03-01 10:00:00', contentHtml: '<p>春季赛事活动今日开启，参与即可领取限定头像框。</p>' },
     { id: '500', title: '平台服务规则调整说明', publishTime: '2026-02-20 09:30:00', contentHtml: '<p>服务规则已更新，请各位大神留意。</p>' },
