@@ -4,7 +4,8 @@
  * the main window's root view), `startupHooks` (see app/startupHooks.js),
  * `install()` (run once, for what the area joins to the page itself), `sections`,
  * `workspaceRail` and `sheetViews` (the workspace's section name or sheet kind -> lazy loader of the
- * component that fills it, see workspace/registry.js), `exposeTestHooks()` (loads and
+ * component that fills it, see workspace/registry.js), `composerTools` (a lazy component for a
+ * one-to-one chat's toolbar, see chat/composer/composerTools.js), `exposeTestHooks()` (loads and
  * installs the area's test back doors, called only in a page marked for tests) and what
  * other areas may call. The entry installs the areas of its window after the spine and
  * the request layer, before the root view mounts.
@@ -34,6 +35,7 @@ export async function installWindowFeatures(kind) {
 // installed (at once in a page not marked for tests).
 export function installFeatures(areas) {
   const workspace = areas.find((area) => typeof area.registerWorkspaceSection === 'function')
+  const chat = areas.find((area) => typeof area.registerComposerTools === 'function')
   for (const area of areas) {
     for (const [view, load] of Object.entries(area.views ?? {})) registerView(view, load)
     for (const [name, load] of Object.entries(area.overlays ?? {})) registerOverlay(name, load)
@@ -44,6 +46,7 @@ export function installFeatures(areas) {
       for (const [name, start] of Object.entries(area.workspaceServices ?? {})) workspace.registerWorkspaceService(name, start)
       if (area.workspaceRail) workspace.registerWorkspaceRail(area.workspaceRail)
     }
+    if (chat && area.composerTools) chat.registerComposerTools(area.composerTools)
     if (area.startupHooks) configureStartupHooks(area.startupHooks)
     if (typeof area.install === 'function') area.install()
   }

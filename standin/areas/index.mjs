@@ -57,6 +57,7 @@ import quoteAdminRoutes from './quotes/admin.mjs'
 import quoteRoutes from './quotes/routes.mjs'
 import splitAdminRoutes from './splits/admin.mjs'
 import splitRoutes from './splits/routes.mjs'
+import staffOptionRoutes from './quotes/staffOptions.mjs'
 import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
 import miniProgramRoutes from './miniPrograms/routes.mjs'
 import businessNoticeAdminRoutes from './notices/admin.mjs'
@@ -99,4 +100,6 @@ export const AREAS = [
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
+  // Last: it stands in for the order workbench's options only when no area declared them.
+  { name: 'staffOptions', routes: staffOptionRoutes },
 ]

@@ -57,6 +57,8 @@ export { forwardFavorites, forwardMessages, recentTargets, shareMomentCard, shar
 
 // The conversation view and the stores behind it.
 export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue')
+// Other areas' tools for a one-to-one chat's toolbar (the registry passes `composerTools`).
+export { registerComposerTools } from './composer/composerTools.js'
 export { messageCache }
 
 // What the community reuses: the window's picture and video preview, first-frame capture,

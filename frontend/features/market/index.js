@@ -28,6 +28,8 @@ export {
 } from './providerRecord.js'
 export { expireMarketFirstPage, firstPageCache, marketReload } from './marketCaches.js'
 export { whenShownAgain } from './composables/whenShownAgain.js'
+// Package groups (first-seen order, ungrouped last as "其他"), shared with the order dialogs.
+export { groupPackages } from './providerProfileRules.js'
 
 export const sheetViews = {
   provider: () => import('./components/ProviderProfileView.vue'),

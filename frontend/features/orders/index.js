@@ -114,3 +114,9 @@ Object.assign(sheetViews, {
 })
 // The quotes list for the staff workbench and the provider desk (prop `form`).
 export const loadOrderWorkbenchQuotes = () => import('./components/OrderWorkbenchQuotes.vue')
+// ---- sheets: the split plan of an order ----
+sheetViews.orderSplit = () => import('./components/OrderSplitView.vue')
+export { orderSplitRepository, createOrderSplitRepository } from './orderSplitRepository.js'
+
+// The provider tools of a one-to-one chat's composer, registered with the chat area.
+export const composerTools = () => import('./components/ChatOrderTools.vue')

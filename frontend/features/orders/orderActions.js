@@ -52,6 +52,21 @@ export const CONFIRMED_ACTIONS = Object.freeze({
 
 const IMMEDIATE_SUCCESS = Object.freeze({ ACCEPT: '已接单，记得上传服务凭证', START: '已开始服务' })
 
+// A split member's answers: accepting an invitation, rejecting it, or leaving an accepted part.
+export const SPLIT_ANSWERS = Object.freeze({
+  accept: {
+    title: '接受分份',
+    message: '接受后你需要上传自己的开始和完单截图，订单完成后按约定比例分成；开始服务后不能再退出。确定接受？',
+    confirmText: '确定接受',
+    success: '已接受，记得上传开始截图',
+  },
+  leave: { title: '退出分份', message: '退出后这份会回到主接单人手里，由他重新安排。确定退出？', confirmText: '确定退出', success: '已退出分份' },
+  reject: { title: '拒绝分份', message: '拒绝后这份会回到主接单人手里。确定拒绝？', confirmText: '确定拒绝', success: '已拒绝' },
+})
+
+// Which answer SPLIT_REJECT is: leaving once the part was accepted, else rejecting the invitation.
+export const splitRejectKind = (order) => (order.split?.viewerSlotStatus === 'ACCEPTED' ? 'leave' : 'reject')
+
 export const GrabText = Object.freeze({
   success: '抢单成功，请尽快联系买家',
   successFromHall: '抢单成功，进入订单群与客服、买家确认需求',
@@ -78,6 +93,7 @@ const isLimitFailure = (failure) => Object.hasOwn(LIMIT_CODES, failure?.code)
  *   from                 'hall' when grabbing from the hall
  *   openOrder(orderId)   opens the order sheet (a grab from the hall)
  *   closeSheet()         closes the sheet the runner serves, before the desk opens
+ *   goBack()             leaves the sheet after a split member left or rejected their part
  *   dialogs              the review, dispute and proof openers (else ORDER_DIALOGS)
  *   repository, dispatch, toast, youth, confirmDialog: injectable for tests
  */
@@ -87,6 +103,7 @@ export function useOrderActionRunner(options = {}) {
     from = '',
     openOrder = () => {},
     closeSheet = () => {},
+    goBack = () => {},
     repository = serviceOrderRepository,
     dispatch = dispatchRepository,
     toast = appToast,
@@ -201,6 +218,30 @@ export function useOrderActionRunner(options = {}) {
     })
   }
 
+  // Accept, reject or leave a split part; the slot is the viewer's own.
+  async function answerSplit(order, kind) {
+    const slotNo = order.split?.viewerSlotNo
+    if (slotNo === null || slotNo === undefined) return false
+    const { success, ...question } = SPLIT_ANSWERS[kind]
+    if (!(await confirmDialog.confirm({ ...question, danger: kind !== 'accept' }))) return false
+    const accepting = kind === 'accept'
+    running.value = accepting ? OrderAction.SPLIT_ACCEPT : OrderAction.SPLIT_REJECT
+    try {
+      if (accepting) await repository.acceptSplit(order.id, slotNo)
+      else await repository.rejectSplit(order.id, slotNo)
+    } catch (failure) {
+      running.value = ''
+      await afterFailure(order, failure, accepting ? ServiceOrderFallback.acceptSplit : ServiceOrderFallback.rejectSplit)
+      return false
+    }
+    running.value = ''
+    toast.success(success)
+    changed(order)
+    if (accepting) await reload(order)
+    else goBack()
+    return true
+  }
+
   function pay(order) {
     payOrder = order
     payPrompt.value = payPromptFor(order)
@@ -253,6 +294,10 @@ export function useOrderActionRunner(options = {}) {
         return grab(order)
       case OrderAction.CANCEL_DISPUTE:
         return cancelDispute(order)
+      case OrderAction.SPLIT_ACCEPT:
+        return answerSplit(order, 'accept')
+      case OrderAction.SPLIT_REJECT:
+        return answerSplit(order, splitRejectKind(order))
       case OrderAction.REVIEW:
         return byDialog(order, dialogs?.review && (() => dialogs.review(order)))
       case OrderAction.DISPUTE:

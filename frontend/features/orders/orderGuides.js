@@ -1,8 +1,9 @@
 // What an order asks of its viewer: a hint, the primary action and the secondary ones.
-// The split views pass their blocker through `context.splitBlocker`; a split member's own
-// guide slots in at `orderGuideFor`.
+// The owner of a split plan is held back by the split blocker; a split member has a guide
+// of their own.
 import { formatCents } from '../../shared/format/money.js'
-import { OrderStatus, isProviderSide } from './orderLabels.js'
+import { OrderStatus, isProviderSide, orderStatusLabel } from './orderLabels.js'
+import { SplitSlotStatus, memberName, percentText } from './orderSplits.js'
 import { monthDayTime } from './orderTimes.js'
 import { hasStartProof, missingProofKind, proofKindsOf, proofLabel } from './proofKinds.js'
 
@@ -147,7 +148,64 @@ export function providerGuide(order, { splitBlocker = null } = {}) {
   }
 }
 
-// viewer: { now, splitBlocker }.
+// ---- split plans ----
+
+/*
+ * What keeps the owner of a split plan from starting or submitting, or null. Before the
+ * start only unaccepted parts block: members cannot add their finish pictures before the
+ * service starts, so waiting on them there would block the start for good.
+ */
+export function splitBlocker(order) {
+  const plan = order.split
+  if (!plan || plan.viewerRole !== 'OWNER' || !plan.slots.length) return null
+  const open = plan.slots.filter((slot) => slot.status !== SplitSlotStatus.ACCEPTED).length
+  if (order.status === OrderStatus.ACCEPTED) return open ? `拆分的订单还有 ${open} 份没被接受，全部接受后才能开始` : null
+  if (order.status !== OrderStatus.IN_SERVICE) return null
+  if (open) return `还有 ${open} 份没人接受，收回或等对方接受后才能结单`
+  const lagging = plan.slots.find((slot) => !slot.startProof || !slot.finishProof)
+  if (!lagging) return null
+  const name = memberName(lagging, '分份成员')
+  if (lagging.stalledReclaimable) return `「${name}」超时没传开始截图，可在下方拆单分成里收回这份后再结单`
+  if (lagging.startProof) return `等「${name}」完成服务并上传完单截图后才能结单，长时间没有完成请联系客服`
+  return `等「${name}」上传开始和完单截图后才能结单（超过 ${plan.proofTimeoutHours} 小时仍未传开始截图可收回）`
+}
+
+const SPLIT_ACCEPT = act(OrderAction.SPLIT_ACCEPT, '接受分份')
+
+// The guide of a split member (viewer role "MEMBER").
+export function splitMemberGuide(order) {
+  const plan = order.split
+  const slot = plan?.slots.find((entry) => entry.slotNo === plan.viewerSlotNo) ?? null
+  const serving = order.status === OrderStatus.ACCEPTED || order.status === OrderStatus.IN_SERVICE
+  if (plan?.viewerSlotStatus === SplitSlotStatus.INVITED) {
+    if (!serving) return guide('订单已提交完成或已结束，这份邀请已失效')
+    const share = slot && slot.percentBp > 0 ? percentText(slot.percentBp) : '约定比例'
+    return guide(`接受后需上传自己的开始和完单截图，收入按 ${share} 分成`, SPLIT_ACCEPT, [act(OrderAction.SPLIT_REJECT, '拒绝', true)])
+  }
+  const missing = missingProofKind(order)
+  const proof = (kind) => act(OrderAction.PROOF, `上传${proofLabel(kind)}`)
+  switch (order.status) {
+    case OrderStatus.ACCEPTED: {
+      const leave = [act(OrderAction.SPLIT_REJECT, '退出分份', true)]
+      if (!hasStartProof(order)) return guide(`你的${proofLabel(missing)}还没传`, proof(missing), leave)
+      return guide('已就绪，等主接单人开始服务', null, leave)
+    }
+    case OrderStatus.IN_SERVICE:
+      if (missing) return guide(`你的${proofLabel(missing)}还没传`, proof(missing))
+      return guide('你的开始和完成截图已齐，等主接单人提交结单')
+    case OrderStatus.REVIEW:
+    case OrderStatus.COMPLETED: {
+      const cents = slot?.amountCents ?? order.settledCents
+      return guide(order.settled && cents > 0 ? `订单已完成，你分到 ¥${formatCents(cents)}` : '订单已完成')
+    }
+    default:
+      return guide(orderStatusLabel(order))
+  }
+}
+
+// viewer: { now, splitBlocker } (the blocker is read from the order's plan when not given).
 export function orderGuideFor(order, viewer = {}) {
-  return isProviderSide(order) ? providerGuide(order, viewer) : buyerGuide(order, viewer)
+  if (order.viewerRole === 'MEMBER') return splitMemberGuide(order)
+  if (!isProviderSide(order)) return buyerGuide(order, viewer)
+  return providerGuide(order, { ...viewer, splitBlocker: viewer.splitBlocker ?? splitBlocker(order) })
 }

@@ -3,6 +3,7 @@
 // kinds and states upper case; only http(s) addresses reach a picture.
 import { asObject, bool, id, int, money, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
 import { httpUrl } from '../market/index.js'
+import { orderSplitOf } from './orderSplits.js'
 
 // Order ids reach request paths from chat cards and notices: digits only.
 export const ORDER_ID = /^[0-9]{1,20}$/
@@ -45,7 +46,7 @@ export function disputeFrom(raw) {
   }
 }
 
-// The split plan stays as sent until the split views decode it; partners are read for names.
+// Partners of a split order are read for their names.
 const partnerFrom = (raw) => ({
   userId: text(raw.userId ?? raw.providerUserId),
   name: text(raw.nickname ?? raw.masterName ?? raw.name),
@@ -114,7 +115,7 @@ export function serviceOrderOf(raw) {
     proofs: objects(source.proofs, proofFrom),
     events: objects(source.events, eventFrom),
     dispute: dispute ? disputeFrom(dispute) : null,
-    split: asObject(source.split),
+    split: orderSplitOf(source.split),
     splitPartners: objects(source.splitPartners, partnerFrom),
   }
   for (const name of TIMES) order[name] = serverTime(source[name])

@@ -220,7 +220,22 @@ export default async function marketRoutes(app, { state }) {
         ...wireProvider(record),
         operating: record.operating,
         visible: record.visible,
-        authorizations: record.authorizations.map((item) => ({ ...item, gameName: gameById(item.gameId)?.gameName ?? '' })),
+        // The operations record's shape: ids, "ACTIVE" for an approved authorization, and
+        // every seeded package listed and open to the provider's membership.
+        authorizations: record.authorizations.map((item) => ({
+          ...item,
+          id: item.authorizationId,
+          status: item.status === 'APPROVED' ? 'ACTIVE' : item.status,
+          gameName: gameById(item.gameId)?.gameName ?? '',
+        })),
+        packages: record.packages.map(({ priceCents, minLevel, ...item }) => ({
+          ...item,
+          id: item.packageTemplateId,
+          price: yuan(priceCents),
+          minLevel,
+          listed: true,
+          vipLocked: false,
+        })),
       })
     }),
   )

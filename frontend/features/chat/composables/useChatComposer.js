@@ -137,6 +137,8 @@ export function useChatComposer(props, emit) {
   const canSend = computed(() => !inactive.value && !voiceMode.value && (draftText.value.trim() !== '' || tray.items.value.length > 0))
   const showQuickPhrases = computed(() => Boolean(peerId.value) && !official.value)
   const showGift = computed(() => Boolean(peerId.value) && !official.value && !youthModeGuard.restricted)
+  // The order tools serve one-to-one chats with people, never official accounts.
+  const orderToolsPeer = computed(() => (!isGroup.value && !official.value ? peerId.value : ''))
   const slashQueryText = computed(() => {
     if (inactive.value || voiceMode.value || !showQuickPhrases.value || props.editTarget) return null
     if (slashDismissedFor.value === draftText.value) return null
@@ -620,6 +622,7 @@ export function useChatComposer(props, emit) {
     canSend,
     showQuickPhrases,
     showGift,
+    orderToolsPeer,
     slashQueryText,
     contextBar,
     fieldStyle,

@@ -13,6 +13,8 @@ function setup({ answer = true, input = '不想要了', fail = null, youthBlocks
     action: vi.fn(async () => (fail ? Promise.reject(fail) : order())),
     grab: vi.fn(async () => (fail ? Promise.reject(fail) : order({ id: '12' }))),
     cancelDispute: vi.fn(async () => (fail ? Promise.reject(fail) : undefined)),
+    acceptSplit: vi.fn(async () => (fail ? Promise.reject(fail) : undefined)),
+    rejectSplit: vi.fn(async () => (fail ? Promise.reject(fail) : undefined)),
   }
   const dispatch = { pay: vi.fn(async () => (fail ? Promise.reject(fail) : null)) }
   const toast = { success: vi.fn(), error: vi.fn(), info: vi.fn() }
@@ -25,8 +27,9 @@ function setup({ answer = true, input = '不想要了', fail = null, youthBlocks
   const reload = vi.fn()
   const openOrder = vi.fn()
   const closeSheet = vi.fn()
-  const runner = useOrderActionRunner({ repository, dispatch, toast, confirmDialog, youth, reload, openOrder, closeSheet, dialogs, from: 'hall' })
-  return { runner, repository, dispatch, toast, asked, youth, reload, openOrder, closeSheet }
+  const goBack = vi.fn()
+  const runner = useOrderActionRunner({ repository, dispatch, toast, confirmDialog, youth, reload, openOrder, closeSheet, goBack, dialogs, from: 'hall' })
+  return { runner, repository, dispatch, toast, asked, youth, reload, openOrder, closeSheet, goBack }
 }
 
 let events
@@ -139,5 +142,34 @@ describe('grab, pay, proofs and disputes', () => {
     expect(asked[0]).toMatchObject({ title: '撤回纠纷', confirmText: '下一步', maxLength: 500 })
     expect(repository.cancelDispute).toHaveBeenCalledWith('88', { reason: '不想要了', version: 2 })
     expect(toast.success).toHaveBeenCalledWith('已撤回，订单恢复到纠纷前状态')
+  })
+})
+
+describe("a split member's answers", () => {
+  const member = (slotStatus) =>
+    order({
+      status: 'ACCEPTED',
+      viewerRole: 'MEMBER',
+      split: { viewerRole: 'MEMBER', viewerSlotNo: 2, viewerSlotStatus: slotStatus, slots: [{ slotNo: 2, status: slotStatus, percent: 20 }] },
+    })
+
+  it.each([
+    ['accepting an invitation', 'SPLIT_ACCEPT', 'INVITED', '接受分份', false, 'acceptSplit', '已接受，记得上传开始截图', false],
+    ['rejecting it', 'SPLIT_REJECT', 'INVITED', '拒绝分份', true, 'rejectSplit', '已拒绝', true],
+    ['leaving an accepted part', 'SPLIT_REJECT', 'ACCEPTED', '退出分份', true, 'rejectSplit', '已退出分份', true],
+  ])('%s', async (_, action, slotStatus, title, danger, call, success, back) => {
+    const { runner, repository, toast, asked, reload, goBack } = setup()
+    expect(await runner.run(member(slotStatus), action)).toBe(true)
+    expect(asked.map((q) => [q.title, q.danger])).toEqual([[title, danger]])
+    expect(repository[call]).toHaveBeenCalledWith('12', 2)
+    expect(toast.success).toHaveBeenCalledWith(success)
+    expect([goBack.mock.calls.length, reload.mock.calls.length]).toEqual(back ? [1, 0] : [0, 1])
+  })
+
+  it('stays on the sheet and reloads after a refusal', async () => {
+    const { runner, toast, reload, goBack } = setup({ fail: new StaffWorkbenchError('分份已被收回', 409) })
+    expect(await runner.run(member('INVITED'), 'SPLIT_REJECT')).toBe(false)
+    expect(toast.error).toHaveBeenCalledWith('分份已被收回')
+    expect([goBack.mock.calls.length, reload.mock.calls.length]).toEqual([0, 1])
   })
 })

@@ -1,0 +1,142 @@
+#!/usr/bin/env node
+// The split share dialog with 500 one-to-one conversations, in `quillo --headless` with its
+// window in Chromium against the stand-in on loopback (the conversations seeded through the
+// admin API, the seeded provider signed in through the sign-in view, a split order's sheet
+// open):
+//   list:       from the answer of the last conversation page (the chat service's read) to
+//               the frame that shows the list, each time the dialog opens
+//   keystroke:  from a typed character in the search field to the frame that shows the
+//               filtered list, over a word typed letter by letter and erased again
+// Median of each over the runs. Options: --runs N (default 5); other options of bench/run
+// are ignored. Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/,
+// and Chromium.
+import { mkdtemp, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { Harness } from '../tests/e2e/harness.mjs'
+import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+
+const CONVERSATIONS = 500
+const LIST_GOAL_MS = 200
+const FRAME_MS = 1000 / 60
+const WORD = 'peer12'
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
+}
+
+// In the page: notes when each conversation page read by the chat service resolved.
+function watchConversationPages() {
+  if (window.__conversationPages) return
+  window.__conversationPages = []
+  const service = window.__quilloChat.imService
+  const read = service.getConversationList.bind(service)
+  service.getConversationList = async (...args) => {
+    const page = await read(...args)
+    window.__conversationPages.push(performance.now())
+    return page
+  }
+}
+
+// In the page: opens the dialog from the first part's share button and answers the time
+// from the last page's answer to the frame that paints the list of `expected` rows.
+async function openAndPaint(expected) {
+  const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  window.__conversationPages.length = 0
+  document.querySelector('[data-testid="order-split-share"]').click()
+  const rows = () => document.querySelectorAll('[data-testid="split-share-row"]').length
+  const deadline = performance.now() + 30_000
+  while (rows() < expected) {
+    if (performance.now() > deadline) throw new Error(`the dialog listed ${rows()} of ${expected}`)
+    await next()
+  }
+  await next()
+  const painted = performance.now()
+  const last = window.__conversationPages.at(-1)
+  if (last === undefined) throw new Error('no conversation page was read')
+  return { ms: painted - last, pages: window.__conversationPages.length }
+}
+
+// In the page: types `word` one letter at a time, then erases it; answers each keystroke's
+// time to the painted list.
+async function typeAndErase(word) {
+  const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const input = document.querySelector('[data-testid="split-share-search"]')
+  const list = () => document.querySelector('[data-testid="split-share-list"]')
+  const signature = () => `${list()?.children.length ?? 0}:${list()?.firstElementChild?.dataset.userId ?? ''}:${input.value}`
+  const times = []
+  const texts = [...[...word].map((_, i) => word.slice(0, i + 1)), ...[...word].map((_, i) => word.slice(0, word.length - i - 1))]
+  for (const text of texts) {
+    await next()
+    const before = signature()
+    const start = performance.now()
+    input.value = text
+    input.dispatchEvent(new Event('input', { bubbles: true }))
+    // The first frame that finds the list changed is the one that paints it.
+    let waited = 0
+    do {
+      await next()
+      waited += 1
+    } while (signature() === before && waited < 60)
+    times.push(performance.now() - start)
+  }
+  return times
+}
+
+const argv = process.argv.slice(2)
+const runs = intOption(argv, '--runs', 5)
+const { settings, standin } = await benchStandin()
+const home = await mkdtemp(join(tmpdir(), 'quillo-bench-split-share-'))
+const shell = new Harness()
+try {
+  await standin.reset()
+  const { accounts } = await standin.state()
+  const provider = accounts.find((account) => account.username === 'provider')
+  await standin.market.addProviders([{ username: 'provider', packages: [{ gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'] }] }])
+  await standin.seedConversations(provider.imUserId, CONVERSATIONS, 'peer')
+  const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', gameId: '1', serviceType: 'COMPANION', zoneId: '11', providerIncomeCents: 10001 })
+  await shell.start({ home })
+  await shell.ready
+  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
+  const page = await shell.page('main')
+  await viewShown(page, 'login')
+  await submitPassword(page, { username: 'provider', password: settings.demoPassword })
+  await viewShown(page, 'home')
+  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn, null, { timeout: 30_000 })
+  const made = await page.evaluate(
+    ([id, version]) => window.__quilloApi.http.post(`/app/order-splits/${id}`, { version, percents: [40] }).then((answer) => answer.data),
+    [String(order.id), order.version],
+  )
+  if (made.code !== 200) throw new Error(`no split plan: ${made.msg}`)
+  await page.evaluate(watchConversationPages)
+  await page.evaluate((orderId) => window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail: { kind: 'orderSplit', orderId } })), String(order.id))
+  await page.getByTestId('order-split-share').waitFor()
+
+  const lists = []
+  const keys = []
+  let pages = 0
+  for (let run = 0; run < runs; run += 1) {
+    const opened = await page.evaluate(openAndPaint, CONVERSATIONS)
+    lists.push(opened.ms)
+    pages = opened.pages
+    keys.push(...(await page.evaluate(typeAndErase, WORD)))
+    await page.keyboard.press('Escape')
+    await page.getByTestId('split-share-dialog').waitFor({ state: 'detached' })
+  }
+
+  const listMs = median(lists)
+  const keyMs = median(keys)
+  console.log(`split share dialog: ${CONVERSATIONS} conversations in ${pages} pages, ${runs} runs`)
+  console.log(`  last page to list painted: median ${listMs.toFixed(1)} ms (goal: within ${LIST_GOAL_MS} ms; runs: ${lists.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(`  keystroke to filtered list painted: median ${keyMs.toFixed(1)} ms (goal: within one frame, ${FRAME_MS.toFixed(1)} ms; ${keys.length} keystrokes, slowest ${Math.max(...keys).toFixed(1)} ms)`)
+  console.log(`#summary\tsplit share list after the last page (ms)\t${listMs.toFixed(0)}\t${LIST_GOAL_MS}\t${(listMs / LIST_GOAL_MS).toFixed(2)}`)
+  console.log(`#summary\tsplit share keystroke to filtered list (ms)\t${keyMs.toFixed(1)}\t${FRAME_MS.toFixed(1)}\t${(keyMs / FRAME_MS).toFixed(2)}`)
+  if (listMs > LIST_GOAL_MS) missedGoal(`split share: list ${listMs.toFixed(0)} ms after the last page, goal within ${LIST_GOAL_MS} ms`)
+  if (keyMs > FRAME_MS) missedGoal(`split share: keystroke ${keyMs.toFixed(1)} ms to the filtered list, goal within one frame`)
+} finally {
+  await shell.stop()
+  await standin.close()
+  await rm(home, { recursive: true, force: true })
+}

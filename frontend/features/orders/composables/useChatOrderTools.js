@@ -1,0 +1,124 @@
+/*
+ * The provider tools above a one-to-one chat's composer: "发套餐" and "自定义订单" open the
+ * order dialog, "结束咨询" ends the consultation with this buyer, and the consultation's
+ * summary strip opens its quote sheet. For order-service staff the open consultation with
+ * the peer is read on every chat change; one still waiting for reception is accepted at
+ * once (the service sends the welcome message as the staff member, never this client).
+ */
+import { computed, ref, shallowRef } from 'vue'
+import { errorMessage } from '../../../api/envelope.js'
+import { consultSummary, isAwaitingReception, isOpen, pendingForClosing } from '../quoteRecord.js'
+
+export const ToolText = Object.freeze({
+  ended: '这次咨询已经结束',
+  alreadySent: '这次咨询已发出过订单，请等买家付款或先结束咨询后再发',
+  endTitle: '结束这次咨询？',
+  endDone: '已结束咨询',
+  endFailed: '结束咨询失败',
+  accepted: '已接待，欢迎语已发给对方',
+  acceptFailed: '接待咨询失败',
+  strip: '查看这次咨询发出的每一单',
+})
+
+export function endQuestion(unpaid) {
+  const later = '买家之后再点「找客服」会重新分配客服。'
+  return {
+    title: ToolText.endTitle,
+    message: unpaid > 0 ? `还没付款的 ${unpaid} 单会一并作废，已付款的订单不受影响；${later}` : later,
+    confirmText: '结束咨询',
+    cancelText: '再想想',
+    danger: true,
+  }
+}
+
+/**
+ * peer(): the chat peer's user id ('' when the chat is not a one-to-one chat the tools
+ * serve); roles: { isProvider(), isOrderService() }; deps: { quotes, confirmDialog, toast,
+ * changed() }.
+ */
+export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, changed = () => {} }) {
+  const consult = shallowRef(null)
+  const busy = ref(false)
+  let reads = 0
+
+  const openConsult = computed(() => (consult.value && isOpen(consult.value) ? consult.value : null))
+  const visible = computed(() => Boolean(peer()) && (roles.isProvider() || roles.isOrderService() || Boolean(openConsult.value)))
+  const summary = computed(() => (openConsult.value ? consultSummary(openConsult.value) : ''))
+
+  // The open consultation with the peer (staff only); waiting ones are received at once.
+  async function refresh() {
+    const mine = ++reads
+    const id = peer()
+    if (!id || !roles.isOrderService()) {
+      consult.value = null
+      return null
+    }
+    try {
+      const found = await quotes.consultWith(id)
+      if (mine !== reads) return consult.value
+      consult.value = found
+    } catch {
+      if (mine === reads) consult.value = null
+      return null
+    }
+    if (consult.value && isAwaitingReception(consult.value)) await receive(consult.value, mine)
+    return consult.value
+  }
+
+  async function receive(quote, mine) {
+    try {
+      const accepted = await quotes.accept(quote.id)
+      toast.success(ToolText.accepted)
+      changed()
+      if (mine === reads) consult.value = accepted ?? (await quotes.consultWith(peer()))
+    } catch (failure) {
+      toast.error(errorMessage(failure, ToolText.acceptFailed))
+    }
+  }
+
+  // Before the dialog opens: staff re-read the consultation; answers the consultation the
+  // dialog sends for (or null), or false when it must not open.
+  async function beforeOpen() {
+    if (!roles.isOrderService()) return null
+    let fresh
+    try {
+      fresh = await quotes.consultWith(peer())
+    } catch (failure) {
+      toast.error(errorMessage(failure, '获取咨询失败'))
+      return false
+    }
+    consult.value = fresh
+    if (!fresh) return null
+    if (!isOpen(fresh)) {
+      if (roles.isProvider()) return null
+      toast.warning(ToolText.ended)
+      return false
+    }
+    if (fresh.status === 'SENT') {
+      toast.warning(ToolText.alreadySent)
+      return false
+    }
+    return fresh
+  }
+
+  async function endConsult() {
+    const quote = openConsult.value
+    if (!quote || busy.value) return false
+    if (!(await confirmDialog.confirm(endQuestion(pendingForClosing(quote))))) return false
+    busy.value = true
+    try {
+      await quotes.cancelById(quote.id, '')
+      toast.success(ToolText.endDone)
+      changed()
+      consult.value = null
+      return true
+    } catch (failure) {
+      toast.error(errorMessage(failure, ToolText.endFailed))
+      return false
+    } finally {
+      busy.value = false
+    }
+  }
+
+  return { consult, openConsult, visible, summary, busy, refresh, beforeOpen, endConsult }
+}
