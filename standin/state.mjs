@@ -30,6 +30,7 @@ import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 import { createStarShowStore } from './areas/starShow/state.mjs'
 import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
+import { createOrderWorkbenchStore } from './areas/orderWorkbench/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 
@@ -90,6 +91,7 @@ export function createState(settings) {
     now,
     knownUser: (userID) => accountOfChatUser(userID) !== null,
     profileOf: (userID) => accountOfChatUser(userID)?.nickname ?? null,
+    afterSend: (message) => orderWorkbench.afterMessage(message),
     vouch: ({ from, ...message }) => {
       const sender = accountOfChatUser(from)
       return sender !== null && gifts.claimCard(sender, message)
@@ -106,6 +108,8 @@ export function createState(settings) {
     uploads,
     serviceAdmin: settings.chatServiceAdmin,
   })
+  const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin })
+  serviceOrders.useHooks({ assign: orderWorkbench.assign, systemPublished: orderWorkbench.systemPublished, settled: orderWorkbench.settled })
   const listBadges = createListBadgeStore({ now })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
@@ -160,6 +164,7 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     serviceOrders.clear()
+    orderWorkbench.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -204,6 +209,7 @@ export function createState(settings) {
     miniPrograms,
     providers,
     serviceOrders,
+    orderWorkbench,
     workspace,
     emoji,
     quickPhrases,
