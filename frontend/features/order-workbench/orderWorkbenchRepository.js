@@ -34,7 +34,9 @@ export const EMPTY_ORDER_NO = '录单返回的订单号为空'
 
 // Only what is set: empty texts, null and undefined are left out.
 export function withoutEmpty(values) {
-  return Object.fromEntries(Object.entries(values).filter(([, value]) => value !== undefined && value !== null && !(typeof value === 'string' && value.trim() === '')))
+  return Object.fromEntries(
+    Object.entries(values).filter(([, value]) => value !== undefined && value !== null && !(typeof value === 'string' && value.trim() === '')),
+  )
 }
 
 export function createOrderBody(input = {}) {
@@ -89,7 +91,12 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
 
   return Object.freeze({
     me: () => call(WorkbenchFallback.me, () => api.get(ApiPath.staffOrderMe), profile),
-    summary: () => call(WorkbenchFallback.summary, () => api.get(ApiPath.staffOrderSummary), (raw, fb) => decodeObject(raw, summaryOf, fb)),
+    summary: () =>
+      call(
+        WorkbenchFallback.summary,
+        () => api.get(ApiPath.staffOrderSummary),
+        (raw, fb) => decodeObject(raw, summaryOf, fb),
+      ),
 
     orders: ({ pageNum = 1, status = '', keyword = '' } = {}) =>
       call(
@@ -174,4 +181,16 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
   })
 }
 
-export const orderWorkbenchRepository = createOrderWorkbenchRepository(http)
+// Who hears that the server withdrew the role (the workbench, to leave its section).
+const withdrawnListeners = new Set()
+export function onOrderServiceWithdrawn(fn) {
+  withdrawnListeners.add(fn)
+  return () => withdrawnListeners.delete(fn)
+}
+
+export const orderWorkbenchRepository = createOrderWorkbenchRepository(http, {
+  onForbidden: () => {
+    staffCapabilitiesStore.revokeRole(ORDER_SERVICE_ROLE)
+    for (const fn of [...withdrawnListeners]) fn(ORDER_SERVICE_ROLE)
+  },
+})

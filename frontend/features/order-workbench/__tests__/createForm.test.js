@@ -1,7 +1,17 @@
 // Recording an order: the custom amount as typed and its range in cents, each step's check,
 // the found buyer dropped when the account changes, and "cs-" request ids.
 import { describe, expect, it } from 'vitest'
-import { amountRange, buyerStepError, csRequestId, customAmountError, customAmountText, emptyCreateForm, sentAmount, serviceStepError, withBuyerAccount } from '../createForm.js'
+import {
+  amountRange,
+  buyerStepError,
+  csRequestId,
+  customAmountError,
+  customAmountText,
+  emptyCreateForm,
+  sentAmount,
+  serviceStepError,
+  withBuyerAccount,
+} from '../createForm.js'
 
 const range = amountRange({ customMinAmount: '1.00', customMaxAmount: '50000.00' })
 

@@ -68,9 +68,15 @@ describe('the order workbench repository', () => {
   })
 
   it('answers the recorded order number, and an empty one is a failure', async () => {
-    const numbered = createOrderWorkbenchRepository(fakeApi(() => ok('SO20261215000001')), { onForbidden: vi.fn() })
+    const numbered = createOrderWorkbenchRepository(
+      fakeApi(() => ok('SO20261215000001')),
+      { onForbidden: vi.fn() },
+    )
     expect(await numbered.createOrder({ gameId: '1' })).toBe('SO20261215000001')
-    const empty = createOrderWorkbenchRepository(fakeApi(() => ok('')), { onForbidden: vi.fn() })
+    const empty = createOrderWorkbenchRepository(
+      fakeApi(() => ok('')),
+      { onForbidden: vi.fn() },
+    )
     await expect(empty.createOrder({ gameId: '1' })).rejects.toThrow('录单返回的订单号为空')
   })
 

@@ -83,7 +83,14 @@ describe('the progress list', () => {
   it.each([
     [
       'a manual grab of a frozen order',
-      { payTime: '2026-12-15 10:05:00', hallPublishTime: '2026-12-15 10:20:00', grabTime: '2026-12-15 10:30:00', frozen: '1', frozenReason: '核查', frozenTime: '2026-12-15 11:00:00' },
+      {
+        payTime: '2026-12-15 10:05:00',
+        hallPublishTime: '2026-12-15 10:20:00',
+        grabTime: '2026-12-15 10:30:00',
+        frozen: '1',
+        frozenReason: '核查',
+        frozenTime: '2026-12-15 11:00:00',
+      },
       ['订单冻结', '大神抢单成功', '发布到接单大厅', '买家已付款', '创建订单'],
     ],
     ['a system assignment', { grabSource: 'AUTO', grabTime: '2026-12-15 10:30:00' }, ['系统派给大神', '创建订单']],
