@@ -191,6 +191,15 @@ export function createAdminClient(origin) {
     splits: {
       get: (orderId) => call('GET', `splits/plan?${new URLSearchParams({ orderId })}`),
     },
+    // The order workbench: a staff member's profile ({ workStatus?, maxActiveTasks?, weight?,
+    // scopes?: [{ gameId, serviceType }] | null }), a buyer's referrer by user name (null ends
+    // it), and { staffCommissionBasisPoints?, referralRateBasisPoints?, customMinCents?,
+    // customMaxCents? }. A PENDING_DISPATCH order may name its `staff` in orders.create.
+    workbench: {
+      setStaff: (username, values) => call('POST', 'workbench/staff', { username, ...values }),
+      setReferrer: (username, referrer) => call('POST', 'workbench/referrer', { username, referrer }),
+      setSettings: (values) => call('POST', 'workbench/settings', values),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

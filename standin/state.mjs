@@ -32,6 +32,7 @@ import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
 import { createQuoteStore } from './areas/quotes/state.mjs'
 import { createSplitStore } from './areas/splits/state.mjs'
+import { createOrderWorkbenchStore } from './areas/orderWorkbench/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 
@@ -92,6 +93,7 @@ export function createState(settings) {
     now,
     knownUser: (userID) => accountOfChatUser(userID) !== null,
     profileOf: (userID) => accountOfChatUser(userID)?.nickname ?? null,
+    afterSend: (message) => orderWorkbench.afterMessage(message),
     vouch: ({ from, ...message }) => {
       const sender = accountOfChatUser(from)
       return sender !== null && gifts.claimCard(sender, message)
@@ -110,6 +112,8 @@ export function createState(settings) {
   })
   const quotes = createQuoteStore({ now, accounts, orders: serviceOrders, providers, workspace, chat: chat.admin })
   const splits = createSplitStore({ now, orders: serviceOrders, providers, chat: chat.admin })
+  const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin })
+  serviceOrders.useHooks({ assign: orderWorkbench.assign, systemPublished: orderWorkbench.systemPublished, settled: orderWorkbench.settled })
   const listBadges = createListBadgeStore({ now })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
@@ -166,6 +170,7 @@ export function createState(settings) {
     serviceOrders.clear()
     quotes.clear()
     splits.clear()
+    orderWorkbench.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -212,6 +217,7 @@ export function createState(settings) {
     serviceOrders,
     quotes,
     splits,
+    orderWorkbench,
     workspace,
     emoji,
     quickPhrases,

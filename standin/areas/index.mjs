@@ -58,6 +58,8 @@ import quoteRoutes from './quotes/routes.mjs'
 import splitAdminRoutes from './splits/admin.mjs'
 import splitRoutes from './splits/routes.mjs'
 import staffOptionRoutes from './quotes/staffOptions.mjs'
+import orderWorkbenchAdminRoutes from './orderWorkbench/admin.mjs'
+import orderWorkbenchRoutes from './orderWorkbench/routes.mjs'
 import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
 import miniProgramRoutes from './miniPrograms/routes.mjs'
 import businessNoticeAdminRoutes from './notices/admin.mjs'
@@ -97,6 +99,7 @@ export const AREAS = [
   { name: 'serviceOrders', routes: serviceOrderRoutes, admin: serviceOrderAdminRoutes },
   { name: 'quotes', routes: quoteRoutes, admin: quoteAdminRoutes, adminPrefix: '/quotes' },
   { name: 'splits', routes: splitRoutes, admin: splitAdminRoutes, adminPrefix: '/splits' },
+  { name: 'orderWorkbench', routes: orderWorkbenchRoutes, admin: orderWorkbenchAdminRoutes },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },

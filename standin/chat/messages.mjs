@@ -152,7 +152,11 @@ export function installMessages(c) {
       message.modifierRole = ''
     }
     const stored = deliver(message, { onlineOnly: input.onlineUserOnly === true, echo: trusted })
-    return messageView(stored, from)
+    const view = messageView(stored, from)
+    // The marketplace's reaction to a user's direct message (a staff member's offline reply)
+    // comes after the message itself.
+    if (!trusted && conversationType === C2C) queueMicrotask(() => settings.afterSend({ from, to }))
+    return view
   }
 
   function storedMessage(userID, input) {

@@ -25,6 +25,7 @@ export { AT_ALL, C2C, GROUP, GROUP_TYPES, ROLES, SYSTEM_CONVERSATION } from './m
  *   profileOf(id)    the marketplace's nick name for a chat id, or null
  *   vouch(message)   whether the marketplace vouches for a user's custom element
  *                    ({from, conversationType, to, payload}); claims it when it does
+ *   afterSend({from, to})  told after a user's direct message was delivered
  *   revokeWindowMs   how long a sender may revoke (120 s)
  *   pushLogLimit     pushes kept per user for reconnects
  */
@@ -37,6 +38,7 @@ export function createChatService(options) {
     knownUser: () => false,
     profileOf: () => null,
     vouch: () => false,
+    afterSend: () => {},
     ...options,
   }
   const fns = {}

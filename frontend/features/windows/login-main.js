@@ -20,6 +20,7 @@ import * as media from '../media/index.js'
 import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
 import * as orders from '../orders/index.js'
+import * as orderWorkbench from '../order-workbench/index.js'
 import * as profile from '../profile/index.js'
 import * as reports from '../reports/index.js'
 import * as settings from '../settings/index.js'
@@ -47,6 +48,7 @@ export const AREAS = Object.freeze([
   me,
   market,
   orders,
+  orderWorkbench,
   community,
   notices,
   emoji,

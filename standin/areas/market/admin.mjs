@@ -99,6 +99,7 @@ const policyBody = object({
   payTimeoutHours: { type: 'integer' },
   homeSelfService: { type: 'boolean' },
   hallTimeoutMinutes: { type: 'integer' },
+  csDispatchMinutes: { type: 'integer', minimum: 1 },
 })
 const accountQuery = object({ username }, ['username'])
 

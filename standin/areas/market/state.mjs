@@ -15,6 +15,8 @@ export const DEFAULT_POLICY = Object.freeze({
   payTimeoutHours: 24,
   homeSelfService: true,
   hallTimeoutMinutes: 60,
+  // A dispatch order the staff member in charge has not published by then goes to the hall.
+  csDispatchMinutes: 30,
 })
 // Public ids of generated providers (no account behind them) start here.
 const FIRST_GENERATED_ID = 1940000000000000001n

@@ -19,6 +19,8 @@ const orderEntry = object(
   {
     buyer: username,
     provider: username,
+    // The order staff member a PENDING_DISPATCH order is assigned to (else the usual pick).
+    staff: username,
     status: { enum: ORDER_STATUSES },
     orderSource: { type: 'string', pattern: '^[A-Z_]{1,32}$' },
     gameId: { type: 'string', pattern: '^[0-9]{1,19}$' },
@@ -165,11 +167,15 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
     '/orders',
     { schema: { body: createBody } },
     guarded(async (request) => {
-      const parties = request.body.orders.map((entry) => ({ buyer: byName(entry.buyer), provider: entry.provider ? byName(entry.provider) : null }))
-      const missing = request.body.orders.find((entry, i) => !parties[i].buyer || (entry.provider && !parties[i].provider))
+      const parties = request.body.orders.map((entry) => ({
+        buyer: byName(entry.buyer),
+        provider: entry.provider ? byName(entry.provider) : null,
+        staff: entry.staff ? byName(entry.staff) : null,
+      }))
+      const missing = request.body.orders.find((entry, i) => !parties[i].buyer || (entry.provider && !parties[i].provider) || (entry.staff && !parties[i].staff))
       if (missing) return fail(404, `账号不存在 ${parties.some((p) => !p.buyer) ? missing.buyer : missing.provider}`)
       const ids = request.body.orders.map((entry, i) => {
-        const { afterSaleInMs, ...rest } = entry
+        const { afterSaleInMs, staff, ...rest } = entry
         const fields = afterSaleInMs === undefined ? rest : { ...rest, afterSaleDeadline: state.now() + afterSaleInMs }
         return orders.createAny(fields, parties[i]).id
       })

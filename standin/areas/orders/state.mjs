@@ -122,6 +122,9 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   let hallGroup // created with the first channel request or hall order
   let templates // the platform's package templates, oldest first
   let nextTemplate
+  // The order workbench's part: staff assignment of dispatch orders, system publishing and
+  // what a settlement pays beyond the provider (staff commission, referral reward).
+  let hooks = { assign: () => {}, systemPublished: () => {}, settled: () => {} }
 
   function clear() {
     orders = new Map()
@@ -256,6 +259,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       wallet.creditIncome(provider, { changeCents: ownerCents, bizType: 'provider_order_settlement', title: '服务订单收入' })
       order.creditedCents += ownerCents
     }
+    hooks.settled(order, at)
   }
 
   // ---- the state machine ----
@@ -267,6 +271,8 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
         return { kind: 'pay', at: at + p.payTimeoutHours * HOUR_MS }
       case 'WAITING_ACCEPT':
         return { kind: 'accept', at: at + p.acceptTimeoutHours * HOUR_MS }
+      case 'PENDING_DISPATCH':
+        return { kind: 'dispatch', at: at + (p.csDispatchMinutes ?? 30) * 60 * 1000 }
       case 'HALL_OPEN':
         return { kind: 'hall', at: at + p.hallTimeoutMinutes * 60 * 1000 }
       case 'SUBMITTED':
@@ -293,6 +299,17 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     if (status === 'HALL_OPEN' && was !== 'HALL_OPEN') hallSignal(order, 'OPEN')
     if (cardTitle) progressCard(order, action, cardTitle, description)
     if (GROUP_ENDED.has(status) && liveGroup(order)) chat.dismissAs(serviceAdmin, order.groupChatId)
+    if (status === 'PENDING_DISPATCH' && was !== 'PENDING_DISPATCH') hooks.assign(order, at)
+  }
+
+  // PENDING_DISPATCH to the hall, by the staff member in charge or by the clock.
+  function publish(order, at, bySystem) {
+    if (order.status !== 'PENDING_DISPATCH') refuse(500, '订单当前状态不能发布到接单大厅')
+    order.hallPublishTime = at
+    order.publishedBySystem = bySystem
+    move(order, 'HALL_OPEN', at, { title: bySystem ? '超时未发布，系统已代发布到接单大厅' : '客服已发布到接单大厅', cardTitle: '' })
+    if (bySystem) hooks.systemPublished(order, at)
+    return order
   }
 
   function confirm(order, at, automatic) {
@@ -318,6 +335,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       const refunded = refundEscrow(order) > 0
       move(order, refunded ? 'REFUNDED' : 'CANCELLED', at, { title: '大厅超时无人接单，订单已取消', cardTitle: '' })
     },
+    dispatch: (order, at) => publish(order, at, true),
     autoConfirm: (order, at) => confirm(order, at, true),
     review: (order, at) => move(order, 'COMPLETED', at, { title: '评价超时，订单已完成', cardTitle: '' }),
   }
@@ -414,6 +432,16 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       frozenReason: '',
       frozenRemainingMs: null,
       externalOrderNo: fields.externalOrderNo ?? '',
+      externalBuyerRef: fields.externalBuyerRef ?? '',
+      externalRefundPending: false,
+      // The order workbench: the staff member in charge, since when, and who recorded it.
+      csStaffId: null,
+      csAssignedAt: null,
+      csRecordedBy: fields.csRecordedBy ?? null,
+      hallPublishTime: null,
+      publishedBySystem: false,
+      grabSource: '',
+      frozenTime: null,
       groupChatId: '',
       groupNo: '',
       proofs: [],
@@ -872,15 +900,54 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       order.frozenRemainingMs = order.deadline ? order.deadline.at - at : null
       order.frozen = true
       order.frozenReason = reason
+      order.frozenTime = at
       event(order, '订单客服核查中', reason, at)
     } else if (!frozen && order.frozen) {
       if (order.deadline && order.frozenRemainingMs !== null) order.deadline.at = at + order.frozenRemainingMs
       order.frozen = false
       order.frozenReason = ''
+      order.frozenTime = null
       order.frozenRemainingMs = null
       event(order, '订单客服核查结束', '', at)
     }
     order.version += 1
+    return order
+  }
+
+  // ---- orders the order staff record and cancel ----
+
+  // An order paid in an outside channel, straight into the hall; no balance moves.
+  function createRecorded(staff, fields) {
+    const at = now()
+    const order = baseRecord({ ...fields, orderSource: 'EXTERNAL_CHANNEL', csRecordedBy: key(staff) }, at)
+    order.status = 'HALL_OPEN'
+    order.payTime = at
+    order.hallPublishTime = at
+    order.csStaffId = key(staff)
+    order.csAssignedAt = at
+    order.deadline = deadlineFor('HALL_OPEN', at)
+    event(order, '客服录单', `第三方订单号 ${order.externalOrderNo}`, at)
+    add(order)
+    hallSignal(order, 'OPEN')
+    return order
+  }
+
+  // Only before a provider has it. Balance payments go back to the balance; an outside
+  // payment stays pending until the staff member confirms the channel refunded it.
+  function cancelRecorded(order, reason) {
+    if (!['PENDING_DISPATCH', 'HALL_OPEN'].includes(order.status) || order.providerId !== null) refuse(500, '订单已被接单，不能撤销')
+    const at = now()
+    if (order.paidFromWallet) refundEscrow(order, order.escrowCents, 'provider_order_refund', '客服撤销订单退款')
+    else order.externalRefundPending = true
+    move(order, 'CANCELLED', at, { title: '客服已撤销录单', description: reason, cardTitle: '' })
+    return order
+  }
+
+  function confirmExternalRefund(order, remark) {
+    if (!order.externalRefundPending) refuse(500, '该订单没有待确认的渠道退款')
+    order.externalRefundPending = false
+    order.version += 1
+    event(order, '客服已确认渠道退款', remark, now())
     return order
   }
 
@@ -950,6 +1017,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       openDispute(buyer, order, 'BUYER', { reason: entry.disputeReason ?? '服务未完成', description: '' }, () => '')
     }
     if (status === 'HALL_OPEN') hallSignal(order, 'OPEN')
+    if (parties.staff || status === 'PENDING_DISPATCH') hooks.assign(order, at, parties.staff ?? null)
     if (entry.frozen) setFrozen(order, true, entry.frozenReason ?? '')
     return order
   }
@@ -962,6 +1030,8 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       sweep()
       return [...orders.values()]
     },
+    // Without a sweep, for what a sweep itself calls.
+    records: () => [...orders.values()],
     roleOf,
     createDirect,
     createDispatch,
@@ -984,6 +1054,13 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     progressCard,
     accountOf,
     accountByChatId: (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null,
+    publish: (order) => publish(order, now(), false),
+    createRecorded,
+    cancelRecorded,
+    confirmExternalRefund,
+    useHooks(values) {
+      hooks = { ...hooks, ...values }
+    },
     pay,
     act,
     grab,

@@ -87,7 +87,15 @@ describe('the role gate', () => {
 
 // The section state over role stores the test steers.
 function setup({ staffRoles = {}, isProvider = false, blocks } = {}) {
-  const staff = reactive({ isOrderService: false, isHr: false, ...staffRoles, refresh: vi.fn(async () => {}) })
+  const staff = reactive({
+    isOrderService: false,
+    isHr: false,
+    ...staffRoles,
+    refresh: vi.fn(async () => {}),
+    revokeRole: vi.fn((role) => {
+      if (role === 'ORDER_SERVICE') staff.isOrderService = false
+    }),
+  })
   const provider = reactive({ isProvider, refresh: vi.fn(async () => {}) })
   const notify = { warning: vi.fn(), error: vi.fn() }
   const raise = vi.fn()
@@ -127,6 +135,19 @@ describe('the workspace sections', () => {
     // No way back without the event: the gate sends the user to chats.
     shell.switchTab('order-workbench')
     expect(shell.section.value).toBe('chats')
+  })
+
+  it.each([
+    ['under a temporary grant: the grant ends, no warning', {}, 0],
+    ['of a staff member: the 4-second warning', { isOrderService: true }, 1],
+  ])('leaves the order workbench when the server withdraws the role %s', async (_, staffRoles, warnings) => {
+    const { shell, staff, notify } = setup({ staffRoles })
+    await shell.openWorkbenchOrder({ orderId: '9' })
+    expect(shell.section.value).toBe('order-workbench')
+    shell.withdrawRole('ORDER_SERVICE')
+    expect(staff.revokeRole).toHaveBeenCalledWith('ORDER_SERVICE')
+    expect([shell.section.value, shell.grants.order, notify.warning.mock.calls.length]).toEqual(['chats', false, warnings])
+    if (warnings) expect(notify.warning).toHaveBeenCalledWith('订单客服权限已停用，已退出订单工作台', { durationMs: 4000 })
   })
 
   it('refuses the HR workbench and the desk with their warnings, and lets a pending provider in', async () => {

@@ -105,6 +105,15 @@ export function useWorkspaceSections({
     show(Section.providerDesk, { ...request, token: ++deskToken })
   }
 
+  // A workbench whose server refused the account: the role goes locally, and so does a
+  // temporary grant (the role was never held then, so dropping it alone would leave the
+  // gate open); the gate then moves off the section.
+  function withdrawRole(role) {
+    staff.revokeRole(role)
+    if (String(role ?? '').toUpperCase() === 'ORDER_SERVICE') grants.order = false
+    evaluate()
+  }
+
   function openMiniProgram(detail) {
     if (blocks(MINI_PROGRAM_ACTION)) return
     show(Section.miniPrograms, { item: detail?.item ?? null, token: now() })
@@ -199,6 +208,7 @@ export function useWorkspaceSections({
     roles,
     switchTab,
     openWorkbenchOrder,
+    withdrawRole,
     openHrWorkbench,
     openProviderDesk,
     openMiniProgram,
