@@ -32,6 +32,7 @@ import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
+import { createReferralStore } from './areas/referral/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -80,6 +81,7 @@ export function createState(settings) {
   const quickPhrases = createQuickPhraseStore()
   const community = createCommunityStore({ now })
   const businessNotices = createBusinessNoticeStore({ now })
+  const referral = createReferralStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -160,6 +162,7 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     serviceOrders.clear()
+    referral.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -219,6 +222,7 @@ export function createState(settings) {
     groups,
     community,
     businessNotices,
+    referral,
     seed,
     reset,
     shiftClock(ms) {

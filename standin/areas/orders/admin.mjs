@@ -39,7 +39,9 @@ const orderEntry = object(
     buyerNote: text(),
     durationText: text(40),
     scheduleText: text(40),
-    externalOrderNo: text(64),
+    externalOrderNo: { type: 'string', pattern: '^[A-Za-z0-9_-]{4,64}$' },
+    // A buyer without an account (an outside channel's), in place of `buyer`.
+    unregisteredBuyer: object({ nickname: text(64), phone: { type: 'string', pattern: '^1[0-9]{10}$' } }, ['nickname']),
     paidOutside: { type: 'boolean' },
     rating: { type: 'integer', minimum: 1, maximum: 5 },
     reviewText: text(1000),
@@ -64,8 +66,11 @@ const orderEntry = object(
       items: object({ title: text(), description: text(), minutesAgo: { type: 'integer', minimum: 0, maximum: 5_256_000 } }, ['title']),
     },
   },
-  ['buyer'],
+  [],
 )
+orderEntry.if = { not: { required: ['unregisteredBuyer'] } }
+orderEntry.then = { required: ['buyer'] }
+orderEntry.else = { not: { required: ['buyer'] } }
 const createBody = object({ orders: { type: 'array', minItems: 1, maxItems: 5000, items: orderEntry } }, ['orders'])
 const idQuery = object({ id: idText }, ['id'])
 const freezeBody = object({ id: idText, frozen: { type: 'boolean' }, reason: text() }, ['id', 'frozen'])
@@ -122,6 +127,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
     frozenRemainingMs: order.frozenRemainingMs,
     afterSaleUsed: order.afterSaleUsed,
     disputeId: order.dispute?.id ?? null,
+    unregisteredBuyer: order.unregisteredBuyer ? { ...order.unregisteredBuyer } : null,
   })
   const orderOf = (id) => {
     const order = orders.find(id)
@@ -134,8 +140,8 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
     '/orders',
     { schema: { body: createBody } },
     guarded(async (request) => {
-      const parties = request.body.orders.map((entry) => ({ buyer: byName(entry.buyer), provider: entry.provider ? byName(entry.provider) : null }))
-      const missing = request.body.orders.find((entry, i) => !parties[i].buyer || (entry.provider && !parties[i].provider))
+      const parties = request.body.orders.map((entry) => ({ buyer: entry.buyer ? byName(entry.buyer) : null, provider: entry.provider ? byName(entry.provider) : null }))
+      const missing = request.body.orders.find((entry, i) => (entry.buyer && !parties[i].buyer) || (entry.provider && !parties[i].provider))
       if (missing) return fail(404, `账号不存在 ${parties.some((p) => !p.buyer) ? missing.buyer : missing.provider}`)
       const ids = request.body.orders.map((entry, i) => {
         const { afterSaleInMs, ...rest } = entry
