@@ -179,3 +179,14 @@ export function taskGroups(rules, record) {
     { key: 'once', title: '新手任务', note: '仅可完成一次', tasks: once.map((rule) => taskOf(rule, record)) },
   ].filter((group) => group.tasks.length > 0)
 }
+
+// Membership level names by level (levels above 0); "VIP N" stands for an unnamed one.
+export function vipLevelNamesFrom(config) {
+  const names = new Map()
+  for (const entry of list(member(config, 'vipLevels'))) {
+    const level = int(entry.level)
+    if (level > 0) names.set(level, text(entry.name) || `VIP ${level}`)
+  }
+  return names
+}
+export const vipLevelLabel = (names, level) => names.get(level) ?? `VIP ${level}`

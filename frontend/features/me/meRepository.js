@@ -8,7 +8,7 @@ import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { MEMBER_CONFIG_PLATFORM, dailyCheckIn } from '../profile/index.js'
 import { DecorScene, decorCoversFrom } from './decor.js'
-import { checkedInFrom, growthRulesFrom, levelRangesFrom, memberRecordFrom } from './growth.js'
+import { checkedInFrom, growthRulesFrom, levelRangesFrom, memberRecordFrom, vipLevelNamesFrom } from './growth.js'
 import { purchaseRecordFrom, purchaseResultFrom, storeEntryFrom } from './premiumIds.js'
 import { INVITEE_PAGE_SIZE, inviteeFrom, overviewFrom } from './referral.js'
 
@@ -69,6 +69,7 @@ const answered = (error) => Boolean(error?.response) && isPlainObject(parsedErro
  */
 export function createMeRepository(http, { now = () => Date.now(), checkIn = dailyCheckIn } = {}) {
   let ranges = null
+  let vipNames = new Map()
   let rangesAsked = null
   const covers = new Map() // scene -> { at, list }
 
@@ -90,6 +91,25 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
       covers.set(scene, { at: now(), list })
       return list
     })
+
+  function levelRanges() {
+    if (ranges) return Promise.resolve(ranges)
+    rangesAsked ??= (async () => {
+      try {
+        const config = asObject(decodeData(await get(MePath.memberConfig, { platform: MEMBER_CONFIG_PLATFORM }), MeFallback.growthConfig))
+        if (config) {
+          ranges = levelRangesFrom(config)
+          vipNames = vipLevelNamesFrom(config)
+        }
+        return ranges ?? []
+      } catch {
+        return []
+      } finally {
+        rangesAsked = null
+      }
+    })()
+    return rangesAsked
+  }
 
   return {
     premiumConfig: () =>
@@ -137,20 +157,12 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
 
     // The configured level ranges, kept after the first success; a failure answers [] and
     // is asked again next time. Calls made while one is out share it.
-    levelRanges() {
-      if (ranges) return Promise.resolve(ranges)
-      rangesAsked ??= (async () => {
-        try {
-          const config = asObject(decodeData(await get(MePath.memberConfig, { platform: MEMBER_CONFIG_PLATFORM }), MeFallback.growthConfig))
-          if (config) ranges = levelRangesFrom(config)
-          return ranges ?? []
-        } catch {
-          return []
-        } finally {
-          rangesAsked = null
-        }
-      })()
-      return rangesAsked
+    levelRanges,
+
+    // The membership level names (level -> name) of the same configuration.
+    membershipLevelNames: async () => {
+      await levelRanges()
+      return vipNames
     },
 
     // { me, rules, ranges }: the member configuration and record together.
@@ -163,6 +175,7 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
         if (!isPlainObject(config)) throw new StaffWorkbenchError(MeFallback.growthConfig)
         if (!isPlainObject(me)) throw new StaffWorkbenchError(MeFallback.growth)
         ranges = levelRangesFrom(config)
+        vipNames = vipLevelNamesFrom(config)
         const record = memberRecordFrom(me)
         const done = checkedInFrom(record)
         if (done !== null) checkIn.value = done
@@ -181,10 +194,14 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
     },
 
     loadOverview: () =>
-      attempt(MeFallback.referralOverview, async () => overviewFrom(asObject(decodeData(await get(MePath.referralOverview), MeFallback.referralOverview)) ?? {})),
+      attempt(MeFallback.referralOverview, async () =>
+        overviewFrom(asObject(decodeData(await get(MePath.referralOverview), MeFallback.referralOverview)) ?? {}),
+      ),
 
     loadInvitees: (pageNum = 1, pageSize = INVITEE_PAGE_SIZE) =>
-      attempt(MeFallback.referralInvitees, async () => decodePage(await get(MePath.referralInvitees, { pageNum, pageSize }), inviteeFrom, MeFallback.referralInvitees)),
+      attempt(MeFallback.referralInvitees, async () =>
+        decodePage(await get(MePath.referralInvitees, { pageNum, pageSize }), inviteeFrom, MeFallback.referralInvitees),
+      ),
 
     // The number travels as an encoded query value, the body is empty; answers the
     // bound order's id.

@@ -92,7 +92,11 @@ describe('level', () => {
 
   it('groups daily and once-only tasks with their lines and actions', () => {
     const rules = growthRulesFrom({
-      growthRules: [CHECK_IN, { ruleCode: 'post_moment', ruleName: '发布动态', growthValue: 10, dailyLimit: 3 }, { ruleCode: 'verify_phone', growthValue: 30, onceOnly: true }],
+      growthRules: [
+        CHECK_IN,
+        { ruleCode: 'post_moment', ruleName: '发布动态', growthValue: 10, dailyLimit: 3 },
+        { ruleCode: 'verify_phone', growthValue: 30, onceOnly: true },
+      ],
     })
     const record = memberRecordFrom({
       growthProgress: [
@@ -156,7 +160,12 @@ describe('binding an outside order', () => {
 })
 
 describe('decoration', () => {
-  const record = { avatar: '', avatarUrl: 'https://cdn.example/a/1.png?x=1', profile_card_cover: 'https://cdn.example/c/2.png#top', momentsCover: 'ftp://x/3.png' }
+  const record = {
+    avatar: '',
+    avatarUrl: 'https://cdn.example/a/1.png?x=1',
+    profile_card_cover: 'https://cdn.example/c/2.png#top',
+    momentsCover: 'ftp://x/3.png',
+  }
 
   it('finds the current item ignoring query and fragment, web addresses only', () => {
     expect(isCurrentItem({ url: 'https://cdn.example/c/2.png?v=9' }, record, DecorKind.profileCard)).toBe(true)
@@ -172,7 +181,13 @@ describe('decoration', () => {
     expect(decorUpdate(DecorKind.moments, { ossId: '', url: 'https://x/1.png' })).toEqual({ error: '该封面资源无效' })
     expect(decorUpdate(DecorKind.moments, { ossId: '8200000001' })).toEqual({ fields: { momentsCoverOssId: '8200000001' } })
     expect(decorUpdate(DecorKind.avatar, { ossId: '', url: 'https://x/a.png' })).toEqual({ fields: { avatarOssId: 'https://x/a.png' } })
-    expect(decorCoversFrom([{ id: 1, url: 'https://x/2.png', oss_id: 7, sort: 2 }, { id: 2, url: 'data:image/png;base64,AA' }, { id: 3, url: 'http://x/1.png', sort: 1 }])).toEqual([
+    expect(
+      decorCoversFrom([
+        { id: 1, url: 'https://x/2.png', oss_id: 7, sort: 2 },
+        { id: 2, url: 'data:image/png;base64,AA' },
+        { id: 3, url: 'http://x/1.png', sort: 1 },
+      ]),
+    ).toEqual([
       { id: '3', url: 'http://x/1.png', ossId: '', sort: 1 },
       { id: '1', url: 'https://x/2.png', ossId: '7', sort: 2 },
     ])
