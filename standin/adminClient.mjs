@@ -141,8 +141,8 @@ export function createAdminClient(origin) {
       favorites: (username) => call('GET', `market/favorites?${new URLSearchParams({ username })}`),
     },
     // Service orders. create(entry) places one order in any state between two accounts
-    // ({ buyer, provider?, status?, gameId?, serviceType?, zoneId?, orderKind?, packageName?,
-    // totalCents?, providerIncomeCents?, minLevel?, paidOutside?, rating?, reviewText?,
+    // ({ buyer | unregisteredBuyer: { nickname, phone? }, provider?, status?, gameId?, serviceType?, zoneId?, orderKind?, packageName?,
+    // totalCents?, providerIncomeCents?, minLevel?, paidOutside?, orderSource?, externalOrderNo?, rating?, reviewText?,
     // afterSaleInMs?, ageMs?, frozen?, frozenReason?, disputeFrom?, disputeReason?,
     // proofs?: [{ kind, url?, uploader? }], events?: [{ title, description?, minutesAgo? }] })
     // and answers it as the operator sees it (escrowCents, deadline {kind, at} included);
@@ -200,6 +200,16 @@ export function createAdminClient(origin) {
       setReferrer: (username, referrer) => call('POST', 'workbench/referrer', { username, referrer }),
       setSettings: (values) => call('POST', 'workbench/settings', values),
     },
+    // Referral relations: invitees joined to a referrer ([{ username, nickname?, avatar?,
+    // userLevel?, vip?, premiumId?, premiumLevel?, daysAgo?, orderCount?, contributedCents? }]
+    // and `generate` made-up ones; answers { count }), and { maxShareRate (a fraction or
+    // null), linkEnabled }.
+    referral: {
+      addInvitees: (referrer, invitees, generate = 0) => call('POST', 'referral/invitees', { referrer, invitees, generate }),
+      setConfig: (values) => call('POST', 'referral/config', values),
+    },
+    // The growth value of an account set outright (its level follows: 100 per level).
+    setGrowthValue: (username, growthValue) => call('POST', 'growth', { username, growthValue }),
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

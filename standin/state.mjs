@@ -35,6 +35,7 @@ import { createSplitStore } from './areas/splits/state.mjs'
 import { createOrderWorkbenchStore } from './areas/orderWorkbench/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
+import { createReferralStore } from './areas/referral/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -83,6 +84,7 @@ export function createState(settings) {
   const quickPhrases = createQuickPhraseStore()
   const community = createCommunityStore({ now })
   const businessNotices = createBusinessNoticeStore({ now })
+  const referral = createReferralStore({ now })
   const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
@@ -171,6 +173,7 @@ export function createState(settings) {
     quotes.clear()
     splits.clear()
     orderWorkbench.clear()
+    referral.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -233,6 +236,7 @@ export function createState(settings) {
     groups,
     community,
     businessNotices,
+    referral,
     seed,
     reset,
     shiftClock(ms) {

@@ -91,6 +91,10 @@ describe('growth', () => {
       [
         ['daily_login', 5],
         ['complete_profile', 50],
+        ['post_moment', 10],
+        ['like_moment', 2],
+        ['verify_phone', 30],
+        ['vip_daily', 20],
       ],
     )
     const progress = async (code) => (await get('/app/member/me', demo)).data.growthProgress.find((entry) => entry.ruleCode === code)

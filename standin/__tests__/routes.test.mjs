@@ -1031,6 +1031,30 @@ const MALFORMED = {
       ['unknown status', { orders: [{ buyer: 'demo', status: 'PAID' }] }, '参数 orders[0].status 无效'],
     ],
   },
+  'POST /app/service-orders/external/bind': {
+    send: 'json',
+    path: '/app/service-orders/external/bind?externalOrderNo=AB-1234',
+    cases: [['extra member', { userId: '1' }, '不支持的参数 userId']],
+  },
+  'GET /app/decorCover/list': {
+    send: 'path',
+    cases: [
+      ['missing scene', '/app/decorCover/list', '缺少参数 sceneType'],
+      ['unknown scene', '/app/decorCover/list?sceneType=avatar', '参数 sceneType 无效'],
+    ],
+  },
+  'GET /decor/covers/:file': { send: 'path', cases: [['not a cover name', '/decor/covers/..%2Fseed.json', '参数 file 无效']] },
+  'GET /app/referral/overview': { send: 'path', cases: [['extra query', '/app/referral/overview?userId=1', '不支持的参数 userId']] },
+  'GET /app/referral/invitees': {
+    send: 'path',
+    cases: [
+      ['missing page size', '/app/referral/invitees?pageNum=1', '缺少参数 pageSize'],
+      ['page size over 50', '/app/referral/invitees?pageNum=1&pageSize=51', '参数 pageSize 无效'],
+    ],
+  },
+  'POST /__admin/growth': { send: 'json', cases: [['missing value', { username: 'demo' }, '缺少参数 growthValue']] },
+  'POST /__admin/referral/invitees': { send: 'json', cases: [['missing referrer', { invitees: [] }, '缺少参数 referrer']] },
+  'POST /__admin/referral/config': { send: 'json', cases: [['rate over 1', { maxShareRate: 7 }, '参数 maxShareRate 无效']] },
   'GET /__admin/orders/order': { send: 'path', cases: [['missing id', '/__admin/orders/order', '缺少参数 id']] },
   'POST /__admin/orders/freeze': { send: 'json', cases: [['missing flag', { id: '1' }, '缺少参数 frozen']] },
   'POST /__admin/orders/dispute/decide': {

@@ -25,6 +25,7 @@ import groupRoutes from './groups/routes.mjs'
 import mediaRoutes from './media/routes.mjs'
 import notifyAdminRoutes from './notify/admin.mjs'
 import notifyRoutes from './notify/routes.mjs'
+import profileAdminRoutes from './profile/admin.mjs'
 import profileRoutes from './profile/routes.mjs'
 import quickPhraseAdminRoutes from './quickPhrases/admin.mjs'
 import quickPhraseRoutes from './quickPhrases/routes.mjs'
@@ -64,6 +65,8 @@ import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
 import miniProgramRoutes from './miniPrograms/routes.mjs'
 import businessNoticeAdminRoutes from './notices/admin.mjs'
 import businessNoticeRoutes from './notices/routes.mjs'
+import referralAdminRoutes from './referral/admin.mjs'
+import referralRoutes from './referral/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -77,7 +80,7 @@ export const AREAS = [
   { name: 'files', routes: fileRoutes },
   { name: 'security', routes: securityRoutes, admin: securityAdminRoutes },
   { name: 'settings', routes: settingsRoutes, admin: settingsAdminRoutes },
-  { name: 'profile', routes: profileRoutes },
+  { name: 'profile', routes: profileRoutes, admin: profileAdminRoutes },
   { name: 'reports', routes: reportRoutes, admin: reportAdminRoutes },
   { name: 'notify', routes: notifyRoutes, admin: notifyAdminRoutes },
   { name: 'gifts', routes: giftRoutes, admin: giftAdminRoutes },
@@ -103,6 +106,7 @@ export const AREAS = [
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
+  { name: 'referral', routes: referralRoutes, admin: referralAdminRoutes },
   // Last: it stands in for the order workbench's options only when no area declared them.
   { name: 'staffOptions', routes: staffOptionRoutes },
 ]

@@ -1,11 +1,16 @@
 // The "me" section's own calls: premium ids (configuration, store, purchases and the
-// purchase), the youth-mode check of the premium id page and the provider's operations
-// record. Every failure becomes a StaffWorkbenchError with the server's message or the
-// operation's fixed text.
-import { StaffWorkbenchError, asObject, bool, decodeData, decodePage, int, parsedErrorBody, text, toWorkbenchError } from '../../api/envelope.js'
+// purchase), the youth-mode check of the premium id page, the provider's operations
+// record, growth (level ranges, the member record), decoration covers, referral and the
+// binding of an outside order. Every failure becomes a StaffWorkbenchError with the
+// server's message or the operation's fixed text.
+import { StaffWorkbenchError, asObject, bool, decodeData, decodePage, id, int, parsedErrorBody, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
+import { MEMBER_CONFIG_PLATFORM, dailyCheckIn } from '../profile/index.js'
+import { DecorScene, decorCoversFrom } from './decor.js'
+import { checkedInFrom, growthRulesFrom, levelRangesFrom, memberRecordFrom, vipLevelNamesFrom } from './growth.js'
 import { purchaseRecordFrom, purchaseResultFrom, storeEntryFrom } from './premiumIds.js'
+import { INVITEE_PAGE_SIZE, inviteeFrom, overviewFrom } from './referral.js'
 
 export const MePath = Object.freeze({
   premiumConfig: '/app/premiumId/config',
@@ -14,6 +19,12 @@ export const MePath = Object.freeze({
   premiumPurchase: '/app/premiumId/purchase',
   minorStatus: '/app/minor/status',
   providerMine: '/app/provider/me',
+  memberConfig: '/app/member/config',
+  memberMe: '/app/member/me',
+  decorCovers: '/app/decorCover/list',
+  referralOverview: '/app/referral/overview',
+  referralInvitees: '/app/referral/invitees',
+  bindExternalOrder: '/app/service-orders/external/bind',
 })
 
 export const MeFallback = Object.freeze({
@@ -22,7 +33,18 @@ export const MeFallback = Object.freeze({
   premiumPurchases: '获取靓号购买记录失败',
   premiumPurchase: '购买靓号失败',
   providerMine: '获取大神运营资料失败',
+  growthConfig: '获取成长配置失败',
+  growth: '获取等级进度失败',
+  [DecorScene.profileCard]: '获取资料卡背景失败',
+  [DecorScene.moments]: '获取社区背景失败',
+  referralOverview: '获取推荐官信息失败',
+  referralInvitees: '获取邀请记录失败',
+  bindExternalOrder: '绑定第三方订单失败',
+  orderRecord: '服务订单',
 })
+
+// Covers are kept this long per scene.
+export const COVER_TTL_MS = 86400000
 
 export const STORE_PAGE_SIZE = 20
 export const PURCHASES_PAGE_SIZE = 50
@@ -41,7 +63,16 @@ export class PurchaseAnswerLost extends StaffWorkbenchError {
 
 const answered = (error) => Boolean(error?.response) && isPlainObject(parsedErrorBody(error.response.data))
 
-export function createMeRepository(http) {
+/**
+ * options: now(); checkIn: the page-wide check-in flag (a ref) that a growth load sets
+ * when the "daily_login" progress is known.
+ */
+export function createMeRepository(http, { now = () => Date.now(), checkIn = dailyCheckIn } = {}) {
+  let ranges = null
+  let vipNames = new Map()
+  let rangesAsked = null
+  const covers = new Map() // scene -> { at, list }
+
   async function attempt(fallback, work) {
     try {
       return await work()
@@ -50,6 +81,35 @@ export function createMeRepository(http) {
     }
   }
   const get = async (path, params) => (await http.get(path, params ? { params } : undefined)).data
+
+  // A scene's covers, kept for a day unless forced.
+  const loadScene = (scene, force = false) =>
+    attempt(MeFallback[scene], async () => {
+      const held = covers.get(scene)
+      if (!force && held && now() - held.at < COVER_TTL_MS) return held.list
+      const list = decorCoversFrom(decodeData(await get(MePath.decorCovers, { sceneType: scene }), MeFallback[scene]))
+      covers.set(scene, { at: now(), list })
+      return list
+    })
+
+  function levelRanges() {
+    if (ranges) return Promise.resolve(ranges)
+    rangesAsked ??= (async () => {
+      try {
+        const config = asObject(decodeData(await get(MePath.memberConfig, { platform: MEMBER_CONFIG_PLATFORM }), MeFallback.growthConfig))
+        if (config) {
+          ranges = levelRangesFrom(config)
+          vipNames = vipLevelNamesFrom(config)
+        }
+        return ranges ?? []
+      } catch {
+        return []
+      } finally {
+        rangesAsked = null
+      }
+    })()
+    return rangesAsked
+  }
 
   return {
     premiumConfig: () =>
@@ -94,6 +154,62 @@ export function createMeRepository(http) {
         return false
       }
     },
+
+    // The configured level ranges, kept after the first success; a failure answers [] and
+    // is asked again next time. Calls made while one is out share it.
+    levelRanges,
+
+    // The membership level names (level -> name) of the same configuration.
+    membershipLevelNames: async () => {
+      await levelRanges()
+      return vipNames
+    },
+
+    // { me, rules, ranges }: the member configuration and record together.
+    loadGrowth: () =>
+      attempt(MeFallback.growth, async () => {
+        const [config, me] = await Promise.all([
+          get(MePath.memberConfig, { platform: MEMBER_CONFIG_PLATFORM }).then((raw) => decodeData(raw, MeFallback.growth)),
+          get(MePath.memberMe).then((raw) => decodeData(raw, MeFallback.growth)),
+        ])
+        if (!isPlainObject(config)) throw new StaffWorkbenchError(MeFallback.growthConfig)
+        if (!isPlainObject(me)) throw new StaffWorkbenchError(MeFallback.growth)
+        ranges = levelRangesFrom(config)
+        vipNames = vipLevelNamesFrom(config)
+        const record = memberRecordFrom(me)
+        const done = checkedInFrom(record)
+        if (done !== null) checkIn.value = done
+        return { me: record, rules: growthRulesFrom(config), ranges }
+      }),
+
+    loadScene,
+
+    loadProfileCards: (force = false) => loadScene(DecorScene.profileCard, force),
+    loadMoments: (force = false) => loadScene(DecorScene.moments, force),
+
+    // A scene's covers when still kept, else null (the page's first paint).
+    keptScene: (scene) => {
+      const held = covers.get(scene)
+      return held && now() - held.at < COVER_TTL_MS ? held.list : null
+    },
+
+    loadOverview: () =>
+      attempt(MeFallback.referralOverview, async () =>
+        overviewFrom(asObject(decodeData(await get(MePath.referralOverview), MeFallback.referralOverview)) ?? {}),
+      ),
+
+    loadInvitees: (pageNum = 1, pageSize = INVITEE_PAGE_SIZE) =>
+      attempt(MeFallback.referralInvitees, async () =>
+        decodePage(await get(MePath.referralInvitees, { pageNum, pageSize }), inviteeFrom, MeFallback.referralInvitees),
+      ),
+
+    // The number travels as an encoded query value, the body is empty; answers the
+    // bound order's id.
+    bindExternalOrder: (orderNumber) =>
+      attempt(MeFallback.bindExternalOrder, async () => {
+        const raw = (await http.post(MePath.bindExternalOrder, null, { params: { externalOrderNo: orderNumber } })).data
+        return id(asObject(decodeData(raw, MeFallback.bindExternalOrder))?.id, MeFallback.orderRecord)
+      }),
 
     // The profile's status ('' without a profile).
     providerOperations: () =>

@@ -5,8 +5,10 @@ import { currentUser } from '../../session/currentUser.js'
 
 export { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from './profileFields.js'
 
-// The growth service (the market's daily check-in).
-export { dailyCheckIn, growthService } from './growthService.js'
+// The growth service (the market's daily check-in, the level page's check-in).
+export { DAILY_LOGIN_RULE, MEMBER_CONFIG_PLATFORM, dailyCheckIn, growthService } from './growthService.js'
+// The profile update and the default avatars (the decoration page).
+export { defaultAvatarService, profileRepository } from './profileRepository.js'
 
 export const views = {
   'profile-edit-popup': () => import('./components/ProfileEditPopup.vue'),

@@ -41,7 +41,9 @@ const orderEntry = object(
     buyerNote: text(),
     durationText: text(40),
     scheduleText: text(40),
-    externalOrderNo: text(64),
+    externalOrderNo: { type: 'string', pattern: '^[A-Za-z0-9_-]{4,64}$' },
+    // A buyer without an account (an outside channel's), in place of `buyer`.
+    unregisteredBuyer: object({ nickname: text(64), phone: { type: 'string', pattern: '^1[0-9]{10}$' } }, ['nickname']),
     paidOutside: { type: 'boolean' },
     rating: { type: 'integer', minimum: 1, maximum: 5 },
     reviewText: text(1000),
@@ -66,8 +68,11 @@ const orderEntry = object(
       items: object({ title: text(), description: text(), minutesAgo: { type: 'integer', minimum: 0, maximum: 5_256_000 } }, ['title']),
     },
   },
-  ['buyer'],
+  [],
 )
+orderEntry.if = { not: { required: ['unregisteredBuyer'] } }
+orderEntry.then = { required: ['buyer'] }
+orderEntry.else = { not: { required: ['buyer'] } }
 const createBody = object({ orders: { type: 'array', minItems: 1, maxItems: 5000, items: orderEntry } }, ['orders'])
 const idQuery = object({ id: idText }, ['id'])
 const freezeBody = object({ id: idText, frozen: { type: 'boolean' }, reason: text() }, ['id', 'frozen'])
@@ -155,6 +160,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
     frozenRemainingMs: order.frozenRemainingMs,
     afterSaleUsed: order.afterSaleUsed,
     disputeId: order.dispute?.id ?? null,
+    unregisteredBuyer: order.unregisteredBuyer ? { ...order.unregisteredBuyer } : null,
   })
   const orderOf = (id) => {
     const order = orders.find(id)
@@ -168,12 +174,18 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
     { schema: { body: createBody } },
     guarded(async (request) => {
       const parties = request.body.orders.map((entry) => ({
-        buyer: byName(entry.buyer),
+        buyer: entry.buyer ? byName(entry.buyer) : null,
         provider: entry.provider ? byName(entry.provider) : null,
         staff: entry.staff ? byName(entry.staff) : null,
       }))
-      const missing = request.body.orders.find((entry, i) => !parties[i].buyer || (entry.provider && !parties[i].provider) || (entry.staff && !parties[i].staff))
-      if (missing) return fail(404, `账号不存在 ${parties.some((p) => !p.buyer) ? missing.buyer : missing.provider}`)
+      const missing = request.body.orders.find(
+        (entry, i) => (entry.buyer && !parties[i].buyer) || (entry.provider && !parties[i].provider) || (entry.staff && !parties[i].staff),
+      )
+      if (missing) {
+        const p = parties[request.body.orders.indexOf(missing)]
+        const name = missing.buyer && !p.buyer ? missing.buyer : missing.provider && !p.provider ? missing.provider : missing.staff
+        return fail(404, `账号不存在 ${name}`)
+      }
       const ids = request.body.orders.map((entry, i) => {
         const { afterSaleInMs, staff, ...rest } = entry
         const fields = afterSaleInMs === undefined ? rest : { ...rest, afterSaleDeadline: state.now() + afterSaleInMs }

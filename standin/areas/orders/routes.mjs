@@ -80,6 +80,8 @@ const pageQuery = object(
   },
   ['side'],
 )
+// The outside channel's number exactly as the buyer typed it after the blanks were taken out.
+const externalQuery = object({ externalOrderNo: { type: 'string', pattern: '^[A-Za-z0-9_-]{4,64}$' } }, ['externalOrderNo'])
 const sideQuery = object({ side: { enum: ['buyer', 'provider'] } }, ['side'])
 const grabBody = object({ version }, ['version'])
 
@@ -132,7 +134,7 @@ export function wireOrder(state, order, account, role) {
     providerUserId: order.providerPublicId ?? '',
     masterName: record?.profile.displayName ?? providerAccount?.nickname ?? '',
     masterAvatar: record?.profile.avatarUrl ?? providerAccount?.avatar ?? '',
-    customerName: buyer?.nickname ?? '',
+    customerName: buyer?.nickname ?? order.unregisteredBuyer?.nickname ?? '',
     customerAvatar: buyer?.avatar ?? '',
     csStaffName: '',
     csStaffAvatar: '',
@@ -336,6 +338,12 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
       orders.leaveHall(account)
       return ok(null)
     }),
+  )
+
+  app.post(
+    '/app/service-orders/external/bind',
+    route('serviceOrders.bindExternal', { querystring: externalQuery, body: nothing }),
+    own(async (request, account) => answer(orders.bindExternal(account, request.query.externalOrderNo), account, '订单已绑定')),
   )
 
   app.get(

@@ -884,6 +884,26 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     return order
   }
 
+  // An outside channel's order claimed by the account that bought it: matched on the exact
+  // number, claimed once (the same account again gets the same order), and the buyer joins
+  // the order group when there is one.
+  function bindExternal(account, externalOrderNo) {
+    sweep()
+    const order = [...orders.values()].find((entry) => entry.orderSource === 'EXTERNAL_CHANNEL' && entry.externalOrderNo === externalOrderNo)
+    if (!order) refuse(404, '未找到该第三方订单，请核对订单号')
+    if (order.buyerId === key(account)) return order
+    if (order.buyerId !== null) refuse(500, '该第三方订单已被其他账号认领')
+    if (['CANCELLED', 'REFUNDED'].includes(order.status)) refuse(500, '第三方订单已取消')
+    if (order.providerId === key(account)) refuse(500, '不能认领自己接的订单')
+    order.buyerId = key(account)
+    order.unregisteredBuyer = null
+    order.version += 1
+    event(order, '老板已绑定订单', '', now())
+    const groupID = liveGroup(order)
+    if (groupID && !chat.isGroupMember(groupID, account.imUserId)) chat.addMembersAs(serviceAdmin, groupID, [account.imUserId])
+    return order
+  }
+
   function hallOrders(scopes, account) {
     sweep()
     return [...orders.values()]
@@ -957,13 +977,17 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   function createAny(entry, parties) {
     const status = entry.status ?? 'PENDING_PAYMENT'
     const { buyer } = parties
+    // An outside order may name a buyer who has no account yet; it binds to one later.
+    if (!buyer && !(entry.paidOutside ?? status === 'HALL_OPEN')) refuse(400, '未注册的老板只能用于站外已付款的订单')
+    if (entry.externalOrderNo && [...orders.values()].some((order) => order.externalOrderNo === entry.externalOrderNo))
+      refuse(409, `第三方订单号已存在 ${entry.externalOrderNo}`)
     // Orders waiting for a provider have none yet, whatever the entry names.
     const provider = status === 'HALL_OPEN' || status === 'PENDING_DISPATCH' ? null : parties.provider
     const at = now()
     const order = baseRecord(
       {
         ...entry,
-        buyerId: key(buyer),
+        buyerId: buyer ? key(buyer) : null,
         providerId: provider ? key(provider) : null,
         totalCents: entry.totalCents ?? 1000,
         providerIncomeCents: entry.providerIncomeCents,
@@ -971,6 +995,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       at - (entry.ageMs ?? 0),
     )
     order.status = status
+    order.unregisteredBuyer = buyer ? null : { ...entry.unregisteredBuyer }
     order.progress = entry.progress ?? (['SUBMITTED', 'REVIEW', 'COMPLETED'].includes(status) ? 100 : 0)
     const paidOutside = entry.paidOutside ?? status === 'HALL_OPEN'
     const paid = status !== 'PENDING_PAYMENT'
@@ -1005,7 +1030,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
         url: proof.url ?? '',
         caption: proof.caption ?? PROOF_LABELS[proof.kind] ?? '服务凭证',
         uploadedAt: at,
-        uploaderId: proof.uploader === 'buyer' ? key(buyer) : provider ? key(provider) : key(buyer),
+        uploaderId: proof.uploader === 'buyer' || !provider ? order.buyerId : key(provider),
       })
     }
     for (const item of entry.events ?? [])
@@ -1013,6 +1038,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     add(order)
     if (provider && ['ACCEPTED', 'IN_SERVICE', 'SUBMITTED', 'DISPUTE'].includes(status)) openGroup(order)
     if (status === 'DISPUTE') {
+      if (!buyer) refuse(400, '纠纷需要已注册的老板')
       order.status = entry.disputeFrom ?? 'IN_SERVICE'
       openDispute(buyer, order, 'BUYER', { reason: entry.disputeReason ?? '服务未完成', description: '' }, () => '')
     }
@@ -1069,6 +1095,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     cancelDispute,
     decideDispute,
     joinGroup,
+    bindExternal,
     hallOrders,
     hallGroupId,
     scopeOf,

@@ -2,7 +2,19 @@
 // their pictures), and growth: the member configuration, the member record and the daily
 // check-in. Every API route acts on the token's own account; the pictures are public.
 import { fail, ok } from '../../envelope.mjs'
-import { DEFAULT_AVATAR_IMAGES, GROWTH_RULES, MAX_LEVEL, defaultAvatars, profileComplete } from './state.mjs'
+import {
+  DECOR_COVER_IMAGES,
+  DEFAULT_AVATAR_IMAGES,
+  DecorScene,
+  EXP_PER_LEVEL,
+  GROWTH_RULES,
+  LEVEL_RANGES,
+  MAX_LEVEL,
+  decorCoverAddress,
+  decorCovers,
+  defaultAvatars,
+  profileComplete,
+} from './state.mjs'
 import { fileUrl, inlineFileType } from '../files/state.mjs'
 import { userRecord } from '../user/routes.mjs'
 
@@ -37,6 +49,13 @@ const memberConfigQuery = {
   additionalProperties: false,
 }
 const avatarParams = { type: 'object', properties: { file: { type: 'string', pattern: '^[1-9][0-9]{0,2}\\.png$' } } }
+const coverParams = { type: 'object', properties: { file: { type: 'string', pattern: '^[a-z]{2}[0-9]{1,2}\\.png$' } } }
+const decorQuery = {
+  type: 'object',
+  required: ['sceneType'],
+  properties: { sceneType: { enum: Object.values(DecorScene) } },
+  additionalProperties: false,
+}
 
 const codePoints = (value) => [...value].length
 const TAG_SEPARATORS = /[,，\r\n]/
@@ -117,15 +136,17 @@ export default async function profileRoutes(app, { state, origin }) {
         if (!address) return fail(500, '头像无效，请重新选择')
         changes.avatar = address
       }
-      for (const [field, refusal] of [
-        ['profileCardCover', '资料卡封面无效，请重新上传'],
-        ['momentsCover', '动态封面无效，请重新上传'],
+      // A cover is one listed for its scene or a picture the caller uploaded.
+      for (const [field, scene, refusal] of [
+        ['profileCardCover', DecorScene.profileCard, '资料卡封面无效，请重新上传'],
+        ['momentsCover', DecorScene.moments, '动态封面无效，请重新上传'],
       ]) {
         if (body[field] === undefined) continue
-        const address = ownPicture(account, body[field].trim())
+        const value = body[field].trim()
+        const address = decorCoverAddress(origin(), scene, value) ?? ownPicture(account, value)
         if (!address) return fail(500, refusal)
         changes[field] = address
-        if (field === 'profileCardCover') changes.profileCardCoverOssId = body[field].trim()
+        if (field === 'profileCardCover') changes.profileCardCoverOssId = value
       }
       Object.assign(account, changes)
       if (profileComplete(account)) state.growth.rewardCompleteProfile(account)
@@ -149,8 +170,28 @@ export default async function profileRoutes(app, { state, origin }) {
   app.get(
     '/app/member/config',
     route('member.config', { querystring: memberConfigQuery }),
-    own(async (request) => ok({ platform: request.query.platform, maxLevel: MAX_LEVEL, growthRules: GROWTH_RULES.map((rule) => ({ ...rule })) })),
+    own(async (request) =>
+      ok({
+        platform: request.query.platform,
+        maxLevel: MAX_LEVEL,
+        expPerLevel: EXP_PER_LEVEL,
+        growthRules: GROWTH_RULES.map((rule) => ({ ...rule })),
+        levelRanges: LEVEL_RANGES.map((range) => ({ ...range })),
+      }),
+    ),
   )
+
+  app.get(
+    '/app/decorCover/list',
+    route('decor.covers', { querystring: decorQuery }),
+    own(async (request) => ok(decorCovers(origin(), request.query.sceneType))),
+  )
+
+  app.get('/decor/covers/:file', route('decor.coverImage', { params: coverParams }), async (request, reply) => {
+    const image = DECOR_COVER_IMAGES.get(request.params.file.replace(/\.png$/, ''))
+    if (!image) return reply.code(404).type('text/plain;charset=utf-8').send('not found')
+    return reply.headers({ 'Content-Type': 'image/png', 'Cache-Control': 'public, max-age=3600', 'X-Content-Type-Options': 'nosniff' }).send(image)
+  })
 
   app.get(
     '/app/member/me',

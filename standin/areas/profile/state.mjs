@@ -11,13 +11,26 @@ export const serverDate = (ms) => new Date(ms + SERVER_ZONE_MS).toISOString().sl
 
 export const GrowthRule = Object.freeze({ dailyLogin: 'daily_login', completeProfile: 'complete_profile' })
 
+// The check-in, daily community tasks, once-only tasks, and a membership rule the page
+// leaves out (its experience counts toward membership, not the level).
 export const GROWTH_RULES = Object.freeze([
-  Object.freeze({ ruleCode: GrowthRule.dailyLogin, ruleName: '每日签到', growthValue: 5, dailyLimit: 1 }),
-  Object.freeze({ ruleCode: GrowthRule.completeProfile, ruleName: '完善资料', growthValue: 50, dailyLimit: 0 }),
+  Object.freeze({ ruleCode: GrowthRule.dailyLogin, ruleName: '每日签到', growthValue: 5, dailyLimit: 1, expType: 'normal', onceOnly: false }),
+  Object.freeze({ ruleCode: GrowthRule.completeProfile, ruleName: '完善资料', growthValue: 50, dailyLimit: 1, expType: 'normal', onceOnly: true }),
+  Object.freeze({ ruleCode: 'post_moment', ruleName: '发布动态', growthValue: 10, dailyLimit: 3, expType: 'normal', onceOnly: false }),
+  Object.freeze({ ruleCode: 'like_moment', ruleName: '点赞动态', growthValue: 2, dailyLimit: 5, expType: 'normal', onceOnly: false }),
+  Object.freeze({ ruleCode: 'verify_phone', ruleName: '绑定手机号', growthValue: 30, dailyLimit: 1, expType: 'normal', onceOnly: true }),
+  Object.freeze({ ruleCode: 'vip_daily', ruleName: '会员每日经验', growthValue: 20, dailyLimit: 1, expType: 'MEMBER', onceOnly: false }),
 ])
 const ruleValue = (code) => GROWTH_RULES.find((rule) => rule.ruleCode === code).growthValue
 const LEVEL_STEP = 100
 export const MAX_LEVEL = 100
+export const EXP_PER_LEVEL = LEVEL_STEP
+export const LEVEL_RANGES = Object.freeze([
+  Object.freeze({ minLevel: 1, maxLevel: 10, levelTitle: '新秀' }),
+  Object.freeze({ minLevel: 11, maxLevel: 40, levelTitle: '熟手' }),
+  Object.freeze({ minLevel: 41, maxLevel: 80, levelTitle: '达人' }),
+  Object.freeze({ minLevel: 81, maxLevel: 100, levelTitle: '传奇' }),
+])
 
 // A 128 x 128 avatar: two colours split diagonally with a round face in the middle.
 function drawAvatar([r1, g1, b1], [r2, g2, b2]) {
@@ -110,16 +123,26 @@ export function createGrowthStore({ now }) {
       record.growthValue += ruleValue(GrowthRule.completeProfile)
       return true
     },
+    // The growth value set outright (the admin's), capped at the top level's.
+    setGrowthValue(account, value) {
+      of(account).growthValue = Math.min(value, (MAX_LEVEL - 1) * LEVEL_STEP)
+    },
     member(account) {
       const record = of(account)
       const checkedToday = record.checkIns.has(serverDate(now()))
       const userLevel = Math.min(MAX_LEVEL, 1 + Math.floor(record.growthValue / LEVEL_STEP))
+      const atMax = userLevel >= MAX_LEVEL
       return {
         userId: account.id,
         userLevel,
         maxLevel: MAX_LEVEL,
+        expPerLevel: LEVEL_STEP,
         growthValue: record.growthValue,
-        nextLevelGrowth: userLevel >= MAX_LEVEL ? null : userLevel * LEVEL_STEP,
+        normalExp: record.growthValue,
+        maxLevelReached: atMax,
+        activityEligible: atMax,
+        currentLevelGrowth: atMax ? (MAX_LEVEL - 1) * LEVEL_STEP : (userLevel - 1) * LEVEL_STEP,
+        nextLevelGrowth: atMax ? (MAX_LEVEL - 1) * LEVEL_STEP : userLevel * LEVEL_STEP,
         growthProgress: [
           {
             ruleCode: GrowthRule.dailyLogin,
@@ -128,7 +151,10 @@ export function createGrowthStore({ now }) {
             streakDays: streak(record),
             weekCheckedDates: weekDates(record),
           },
-          { ruleCode: GrowthRule.completeProfile, todayCount: 0, completed: record.profileRewarded },
+          { ruleCode: GrowthRule.completeProfile, todayCount: 0, completed: record.profileRewarded, onceOnly: true },
+          { ruleCode: 'post_moment', todayCount: 0, dailyLimit: 3, completed: false },
+          { ruleCode: 'like_moment', todayCount: 0, dailyLimit: 5, completed: false },
+          { ruleCode: 'verify_phone', todayCount: 0, completed: Boolean(account.phonenumber), onceOnly: true },
         ],
       }
     },
@@ -138,3 +164,51 @@ export function createGrowthStore({ now }) {
 
 // A profile counts as complete with a nickname, an avatar, a gender and a birthday.
 export const profileComplete = (account) => Boolean(account.nickname && account.avatar && ['0', '1'].includes(account.sex) && account.birthday)
+
+// ---- decoration covers ----
+
+export const DecorScene = Object.freeze({ profileCard: 'profile_card', moments: 'moments' })
+
+// A 320 x 180 cover: a diagonal gradient between two colours with soft light bands.
+function drawCover([r1, g1, b1], [r2, g2, b2]) {
+  const width = 320
+  const height = 180
+  const pixels = Buffer.alloc(width * height * 3)
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = (y * width + x) * 3
+      const t = (x / width + y / height) / 2
+      const band = Math.sin((x + y * 1.6) / 28) > 0.86 ? 24 : 0
+      pixels[at] = Math.min(255, Math.round(r1 + (r2 - r1) * t) + band)
+      pixels[at + 1] = Math.min(255, Math.round(g1 + (g2 - g1) * t) + band)
+      pixels[at + 2] = Math.min(255, Math.round(b1 + (b2 - b1) * t) + band)
+    }
+  }
+  return encodePng(width, height, pixels)
+}
+
+// Covers per scene in their server order (the client sorts by `sort`). The last entry of
+// each scene is not a web address and never reaches the page.
+const COVERS = [
+  [DecorScene.profileCard, 'pc1', '8100000001', [56, 189, 248], [99, 102, 241], 2],
+  [DecorScene.profileCard, 'pc2', '8100000002', [244, 114, 182], [251, 146, 60], 1],
+  [DecorScene.profileCard, 'pc3', '8100000003', [52, 211, 153], [14, 116, 144], 3],
+  [DecorScene.moments, 'mo1', '8200000001', [167, 139, 250], [30, 27, 75], 1],
+  [DecorScene.moments, 'mo2', '8200000002', [250, 204, 21], [234, 88, 12], 2],
+  [DecorScene.moments, 'mo3', '8200000003', [45, 212, 191], [30, 64, 175], 3],
+]
+export const DECOR_COVER_IMAGES = new Map(COVERS.map(([, file, , a, b]) => [file, drawCover(a, b)]))
+
+export function decorCovers(origin, scene) {
+  const listed = COVERS.filter(([sceneType]) => sceneType === scene).map(([, file, ossId, , , sort]) => ({
+    id: file,
+    url: `${origin}/decor/covers/${file}.png`,
+    ossId,
+    sort,
+  }))
+  return [...listed, { id: `${scene}_legacy`, url: `ftp://covers.invalid/${scene}.png`, ossId: '8999999999', sort: 0 }]
+}
+
+// The address of a listed cover of `scene` by its upload id; null when there is none.
+export const decorCoverAddress = (origin, scene, ossId) =>
+  decorCovers(origin, scene).find((cover) => cover.ossId === ossId && /^https?:/.test(cover.url))?.url ?? null

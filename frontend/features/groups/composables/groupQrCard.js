@@ -3,6 +3,7 @@
 // link is drawn; the saved name is made safe as downloads are, and the file goes only
 // where the save dialog pointed.
 import QRCode from 'qrcode'
+import { dataUrlBytes, fitText, loadDrawableImage, roundRect, savePngPicture } from '../../../shared/canvas/pictureCards.js'
 import { sanitizeDownloadFileName } from '../../../shared/format/fileNames.js'
 import { httpUrl, initialOf } from '../groupRules.js'
 
@@ -12,40 +13,9 @@ export const CARD_SCALE = 3
 const FONT = "-apple-system, BlinkMacSystemFont, 'PingFang SC', 'Microsoft YaHei', sans-serif"
 const FACE_TIMEOUT_MS = 4000
 
-function roundRect(ctx, x, y, width, height, radius) {
-  ctx.beginPath()
-  ctx.moveTo(x + radius, y)
-  ctx.arcTo(x + width, y, x + width, y + height, radius)
-  ctx.arcTo(x + width, y + height, x, y + height, radius)
-  ctx.arcTo(x, y + height, x, y, radius)
-  ctx.arcTo(x, y, x + width, y, radius)
-  ctx.closePath()
-}
+export { fitText }
 
-// The text cut with "…" to fit `width`.
-export function fitText(ctx, text, width) {
-  if (ctx.measureText(text).width <= width) return text
-  const chars = [...text]
-  while (chars.length && ctx.measureText(`${chars.join('')}…`).width > width) chars.pop()
-  return `${chars.join('')}…`
-}
-
-export function loadFace(url, timeoutMs = FACE_TIMEOUT_MS) {
-  return new Promise((resolve, reject) => {
-    const image = new Image()
-    image.crossOrigin = 'anonymous'
-    const timer = setTimeout(() => reject(new Error('timeout')), timeoutMs)
-    image.onload = () => {
-      clearTimeout(timer)
-      resolve(image)
-    }
-    image.onerror = () => {
-      clearTimeout(timer)
-      reject(new Error('face'))
-    }
-    image.src = url
-  })
-}
+export const loadFace = (url, timeoutMs = FACE_TIMEOUT_MS) => loadDrawableImage(url, timeoutMs)
 
 async function drawCard({ name, groupNo, inviteUrl, face }) {
   const canvas = document.createElement('canvas')
@@ -125,24 +95,11 @@ export async function renderGroupQrCard({ name, groupNo, faceUrl, inviteUrl }, {
 
 export const qrFileName = (groupNo, nowMs = Date.now()) => sanitizeDownloadFileName(`korvan_group_qr_${String(groupNo ?? '').trim() || nowMs}.png`)
 
-export function dataUrlBytes(dataUrl) {
-  const binary = atob(String(dataUrl).split(',')[1] ?? '')
-  const bytes = new Uint8Array(binary.length)
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
-  return bytes
-}
+export { dataUrlBytes }
 
 // Saves the card: in the desktop shell through the save dialog and the file plug-in,
 // written to the chosen path and nowhere else; else as a browser download. Answers
 // false when the user cancelled.
 export async function saveGroupQrCard(dataUrl, groupNo, { desktop, save, writeFile, download, now = Date.now }) {
-  const name = qrFileName(groupNo, now())
-  if (!desktop) {
-    download(dataUrl, name)
-    return true
-  }
-  const path = await save({ title: '保存群二维码', defaultPath: name, filters: [{ name: 'PNG', extensions: ['png'] }] })
-  if (typeof path !== 'string' || !path) return false
-  await writeFile(path, dataUrlBytes(dataUrl))
-  return true
+  return savePngPicture(dataUrl, { title: '保存群二维码', fileName: qrFileName(groupNo, now()) }, { desktop, save, writeFile, download })
 }

@@ -1,0 +1,220 @@
+// The "me" section's own account pages in Chromium against the stand-in: the level page's
+// check-in and a cover change that shows at once; an outside order bound by its number
+// (the order sheet opens, a second account is told the order is claimed); the referrer's
+// figures and invitees seeded by the admin, and the poster saved where the save dialog
+// points as a 900 x 1254 PNG. Screenshots go to test-results/e2e/ (copies are kept in
+// docs/screenshots/).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { expectAccessible } from './accessibility.mjs';
+import { eventually, scaled } from './harness.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+// A toast of that kind and text (an earlier one may still show).
+const toastSays = (page, kind, text) => page.locator(`.toast-item.${kind} .toast-message`).filter({ hasText: text }).first().waitFor();
+
+// Nothing in the page spills sideways at 1.3 times the font size.
+async function noSpillAtLargeFont(page, selector) {
+  await page.evaluate(() => {
+    const spine = window.__quilloSpine;
+    spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale: 1.3 });
+  });
+  const spills = await page.evaluate(
+    (selector) => [...document.querySelectorAll(`${selector}, ${selector} *`)].filter((element) => element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).overflowX === 'visible' && element.clientWidth > 0).map((element) => element.className),
+    selector,
+  );
+  await page.evaluate(() => window.__quilloSpine.applyUiSettingsToDom(window.__quilloSpine.loadUiSettings()));
+  assert.deepEqual(spills, [], `${selector} at font scale 1.3`);
+}
+
+describe('level, decoration, referral and outside orders in Chromium', { timeout: scaled(200_000) }, () => {
+  let standin;
+  let shells = [];
+  let downloads;
+
+  async function signedIn(username) {
+    const { shell, page } = await signedInShell(shells, { username, password: settings.demoPassword });
+    await page.getByTestId('me-rail').waitFor();
+    return { shell, page };
+  }
+
+  async function openEntry(page, key) {
+    await page.getByTestId(`me-rail-${key}`).click();
+    await page.locator(`[data-testid="me-pane"][data-entry="${key}"]`).waitFor();
+  }
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+    downloads = await mkdtemp(join(tmpdir(), 'quillo-me-growth-'));
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    await stopShells(shells, t);
+    shells = [];
+  });
+  after(async () => {
+    await closeStandin(standin);
+    await rm(downloads, { recursive: true, force: true });
+  });
+
+  it('checks in once and a cover change shows at once and stays', async () => {
+    const { page } = await signedIn('demo');
+    await openEntry(page, 'growth');
+    const button = page.getByTestId('growth-checkin-button');
+    await eventually(() => button.textContent(), (text) => text.trim() === '签到 +5', 'the check-in button');
+    assert.equal((await page.getByTestId('growth-streak').textContent()).trim(), '已连续 2 天');
+    assert.match(await page.getByTestId('growth-progress').textContent(), /距 Lv\.2 新秀\s*还差 90/);
+    await readyForPicture(page);
+    await expectAccessible(page, 'level page');
+    await darkTheme(page);
+    await expectAccessible(page, 'level page, dark');
+    await darkTheme(page, false);
+    await screenshotThemes(page, 'me-growth');
+    await noSpillAtLargeFont(page, '[data-testid="me-page-growth"]');
+
+    await button.click();
+    await toastSays(page, 'success', '签到成功，成长值 +5');
+    await eventually(() => button.textContent(), (text) => text.trim() === '已签到', 'the button after the check-in');
+    assert.equal(await button.isDisabled(), true);
+    assert.equal((await page.getByTestId('growth-streak').textContent()).trim(), '已连续 3 天');
+    assert.equal(await page.locator('.gr-day.today.done').count(), 1);
+    // "去完成" only explains.
+    await page.getByTestId('growth-task-post_moment').getByRole('button', { name: '去完成' }).click();
+    await toastSays(page, 'info', '请前往社区发布动态，完成后成长值自动计入');
+
+    await openEntry(page, 'decor');
+    await page.getByTestId('decor-item-avatar-0').waitFor();
+    await page.getByTestId('decor-tab-profileCard').click();
+    const second = page.getByTestId('decor-item-profileCard-1');
+    await second.hover();
+    assert.equal((await page.getByTestId('decor-caption').textContent()).trim(), '悬停预览中，点击即可使用');
+    await page.mouse.move(0, 0);
+    await readyForPicture(page);
+    await expectAccessible(page, 'decoration page');
+    await darkTheme(page);
+    await expectAccessible(page, 'decoration page, dark');
+    await darkTheme(page, false);
+    await noSpillAtLargeFont(page, '[data-testid="me-page-decor"]');
+
+    // The covers come sorted: the second listed is the stand-in's first ("pc1").
+    await second.click();
+    await toastSays(page, 'success', '资料卡封面已更新');
+    await second.getByText('使用中').waitFor();
+    const cover = await page.getByTestId('decor-preview-cover').getAttribute('data-cover');
+    assert.match(cover, /\/decor\/covers\/pc1\.png$/);
+    const stored = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/getInfo')).data.data.profileCardCover);
+    assert.equal(stored, cover);
+    await page.mouse.move(0, 0);
+    await readyForPicture(page);
+    await screenshotThemes(page, 'me-decor');
+  });
+
+  it('binds an outside order: the order sheet opens, and a second account is told it is claimed', async () => {
+    const order = await standin.orders.create({
+      unregisteredBuyer: { nickname: '站外老板', phone: '13700000001' },
+      status: 'HALL_OPEN',
+      orderSource: 'EXTERNAL_CHANNEL',
+      externalOrderNo: 'AB-1234',
+      packageName: '王者荣耀 · 陪玩 3 局',
+      totalCents: 8800,
+    });
+    const buyer = await signedIn('demo');
+    await openEntry(buyer.page, 'bind-order');
+    const input = buyer.page.getByTestId('bind-order-input');
+    await eventually(() => input.evaluate((element) => element === document.activeElement), Boolean, 'the field focused on open');
+    await readyForPicture(buyer.page);
+    await expectAccessible(buyer.page, 'bind order');
+    await darkTheme(buyer.page);
+    await expectAccessible(buyer.page, 'bind order, dark');
+    await darkTheme(buyer.page, false);
+    await screenshotThemes(buyer.page, 'me-bind-order');
+    await noSpillAtLargeFont(buyer.page, '[data-testid="me-page-bind-order"]');
+
+    await input.fill('abc');
+    await input.press('Enter');
+    await toastSays(buyer.page, 'warning', '订单号格式不正确，请从订单详情中复制完整单号');
+    await input.fill(' AB-12 34 ');
+    await input.press('Enter');
+    await toastSays(buyer.page, 'success', '已绑定，订单已关联到你的账号');
+    await buyer.page.locator(`[data-sheet-key="order:${order.id}"] [data-testid="order-detail"]`).waitFor();
+    assert.equal(await input.inputValue(), '');
+    const { accounts } = await standin.state();
+    assert.equal((await standin.orders.get(order.id)).buyerUserId, accounts.find((account) => account.username === 'demo').id);
+    await buyer.shell.stop();
+    shells = [];
+
+    const other = await signedIn('demo2');
+    await openEntry(other.page, 'bind-order');
+    const field = other.page.getByTestId('bind-order-input');
+    await field.fill('AB-1234');
+    await other.page.getByTestId('bind-order-submit').click();
+    const notice = other.page.getByTestId('bind-order-notice');
+    await notice.getByText('该订单已被认领').waitFor();
+    await notice.getByText('这个订单已经关联到其他平台账号。').waitFor();
+    await readyForPicture(other.page);
+    await expectAccessible(other.page, 'claimed notice', { include: '[data-testid="bind-order-notice"]' });
+    await screenshotThemes(other.page, 'me-bind-order-claimed');
+    await other.page.keyboard.press('Escape');
+    await notice.waitFor({ state: 'detached' });
+    await eventually(() => field.evaluate((element) => element === document.activeElement), Boolean, 'the field focused again');
+  });
+
+  it('shows the referrer the invitees the admin seeded and saves the poster as a 900 x 1254 PNG', async () => {
+    await standin.referral.addInvitees(
+      'provider',
+      [
+        { username: 'demo', daysAgo: 2, orderCount: 3, contributedCents: 1288, userLevel: 12 },
+        { username: '8008008', nickname: '靓号好友', premiumId: '8008008', premiumLevel: 'S', vip: true, daysAgo: 5, userLevel: 45 },
+      ],
+      25,
+    );
+    const { shell, page } = await signedIn('provider');
+    await eventually(async () => (await page.getByTestId('me-rail-referral').count()) > 0, Boolean, 'the referral entry');
+    await openEntry(page, 'referral');
+    await page.getByTestId('referral-qr').waitFor();
+    assert.equal((await page.getByTestId('referral-figure-invited').locator('strong').textContent()).trim(), '27');
+    assert.equal((await page.getByTestId('referral-figure-month').locator('strong').textContent()).trim(), '¥12.88');
+    assert.match(await page.getByTestId('referral-rules').textContent(), /永久抽成销售额 7%/);
+    await page.getByTestId('referral-row-demo').getByText('Lv.12 · 熟手').waitFor();
+    const list = page.getByTestId('referral-list');
+    assert.equal(await list.locator('.rf-row').count(), 20);
+    await list.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    await eventually(() => list.locator('.rf-row').count(), (count) => count === 27, 'the second page of invitees');
+    await list.getByText('没有更多了').waitFor();
+    await list.evaluate((element) => element.scrollTo(0, 0));
+    await readyForPicture(page);
+    await expectAccessible(page, 'referral page');
+    await darkTheme(page);
+    await expectAccessible(page, 'referral page, dark');
+    await darkTheme(page, false);
+    await screenshotThemes(page, 'me-referral');
+    await noSpillAtLargeFont(page, '[data-testid="me-page-referral"]');
+
+    await page.getByTestId('referral-poster').click();
+    const dialog = page.getByTestId('referral-poster-dialog');
+    await dialog.getByTestId('referral-poster-image').waitFor();
+    await readyForPicture(page, '[data-testid="referral-poster-dialog"]');
+    await expectAccessible(page, 'referral poster', { include: '[data-testid="referral-poster-dialog"]' });
+    await screenshotThemes(page, 'me-referral-poster');
+
+    const since = shell.messages.length;
+    await dialog.getByTestId('referral-poster-save').click();
+    const target = join(downloads, 'poster.png');
+    const asked = await shell.answerDialog(target, { since });
+    assert.equal(asked.type, 'save');
+    await toastSays(page, 'success', '海报已保存');
+    const saved = await readFile(target);
+    assert.equal(saved.subarray(1, 4).toString('latin1'), 'PNG');
+    assert.deepEqual([saved.readUInt32BE(16), saved.readUInt32BE(20)], [900, 1254]);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+  });
+});
