@@ -51,6 +51,8 @@ import starShowAdminRoutes from './starShow/admin.mjs'
 import starShowRoutes from './starShow/routes.mjs'
 import marketAdminRoutes from './market/admin.mjs'
 import marketRoutes from './market/routes.mjs'
+import badgeAdminRoutes from './badges/admin.mjs'
+import badgeRoutes from './badges/routes.mjs'
 import serviceOrderAdminRoutes from './orders/admin.mjs'
 import serviceOrderRoutes from './orders/routes.mjs'
 import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
@@ -90,6 +92,7 @@ export const AREAS = [
   { name: 'starShow', routes: starShowRoutes, admin: starShowAdminRoutes, adminPrefix: '/star-show' },
   { name: 'market', routes: marketRoutes, admin: marketAdminRoutes, adminPrefix: '/market' },
   { name: 'serviceOrders', routes: serviceOrderRoutes, admin: serviceOrderAdminRoutes },
+  { name: 'badges', routes: badgeRoutes, admin: badgeAdminRoutes, adminPrefix: '/badges' },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
