@@ -8,6 +8,9 @@ export { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from '.
 // The growth service (the market's daily check-in).
 export { dailyCheckIn, growthService } from './growthService.js'
 
+// The crop dialog (ratio, output width, circular frame) other areas use on picked pictures.
+export const loadImageCropDialog = () => import('./components/ImageCropDialog.vue')
+
 export const views = {
   'profile-edit-popup': () => import('./components/ProfileEditPopup.vue'),
   'avatar-picker-popup': () => import('./components/AvatarPickerPopup.vue'),

@@ -20,7 +20,12 @@ export function createBadgeRepository(api, { providerDesk = providerDeskReposito
     }
     return decode(answer)
   }
-  const list = (path, fallback, mapper) => call(fallback, () => api.get(path), (data) => listOf(data, fallback).map(mapper))
+  const list = (path, fallback, mapper) =>
+    call(
+      fallback,
+      () => api.get(path),
+      (data) => listOf(data, fallback).map(mapper),
+    )
   async function write(fallback, send) {
     const answer = await call(fallback, send)
     onWrite()

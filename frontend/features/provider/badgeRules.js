@@ -235,7 +235,11 @@ export function mergeCenter({ catalogue, owned, applications, provider, now }) {
       item.myStatus = 'PENDING'
     }
     if (pending) Object.assign(item, { pendingApplicationId: pending.id, pendingApplicationVersion: pending.version })
-    if (approved) Object.assign(item, { currentEvidenceOssIds: approved.evidence.map((pair) => pair.ossId), currentEvidenceUrls: approved.evidence.map((pair) => pair.url) })
+    if (approved)
+      Object.assign(item, {
+        currentEvidenceOssIds: approved.evidence.map((pair) => pair.ossId),
+        currentEvidenceUrls: approved.evidence.map((pair) => pair.url),
+      })
     const { eligible, reason } = serviceEligibility(entry.requiresServiceType, provider)
     return Object.assign(item, { serviceEligible: eligible, ineligibilityReason: reason })
   })
@@ -300,7 +304,8 @@ export const serviceWord = (type) => SERVICE_WORD[upper(type)] ?? ''
 export function badgeWallItems({ catalogue, owned, applications, provider, now }) {
   const ownedByBadge = new Map(owned.filter((record) => record.badgeId).map((record) => [record.badgeId, record]))
   const reviewing = new Set(applications.filter((item) => IN_REVIEW.has(item.status)).map((item) => item.badgeId))
-  const serves = (type) => upper(provider?.status) === 'ACTIVE' && (provider?.authorizations ?? []).some((item) => item.serviceType === type && item.status === 'ACTIVE')
+  const serves = (type) =>
+    upper(provider?.status) === 'ACTIVE' && (provider?.authorizations ?? []).some((item) => item.serviceType === type && item.status === 'ACTIVE')
   return catalogue
     .filter((entry) => !entry.requiresServiceType || serves(entry.requiresServiceType))
     .map((entry) => {

@@ -32,7 +32,12 @@ export function createProviderDeskRepository(api, { now = () => Date.now() } = {
       throw toWorkbenchError(error, fallback)
     }
   }
-  const read = (path, fallback, mapper) => call(fallback, () => api.get(path), (data) => listOf(data, fallback).map(mapper))
+  const read = (path, fallback, mapper) =>
+    call(
+      fallback,
+      () => api.get(path),
+      (data) => listOf(data, fallback).map(mapper),
+    )
 
   return Object.freeze({
     mine: () =>

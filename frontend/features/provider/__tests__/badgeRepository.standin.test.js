@@ -31,7 +31,9 @@ describe('the badge repositories against the stand-in', () => {
     expect([rank.serviceEligible, byCode(center.items, 'fun').ineligibilityReason]).toEqual([true, '尚未获得陪服务授权'])
 
     await expect(badges.apply({ badgeId: rank.id, formData: { rank: 'king' }, evidenceOssIds: [await picture()] })).rejects.toThrow('缺少申请资料 gameId')
-    await expect(badges.apply({ badgeId: rank.id, gameId: '1', formData: { rank: 'king' }, evidenceOssIds: ['1/../2'] })).rejects.toThrow('凭证图片编号无效，请重新上传')
+    await expect(badges.apply({ badgeId: rank.id, gameId: '1', formData: { rank: 'king' }, evidenceOssIds: ['1/../2'] })).rejects.toThrow(
+      '凭证图片编号无效，请重新上传',
+    )
     expect(writes).toEqual([])
     const application = await badges.apply({ badgeId: rank.id, gameId: '1', formData: { rank: 'king' }, evidenceOssIds: [await picture()] })
     expect(writes).toEqual(['market'])

@@ -26,7 +26,13 @@ const provider = (authorizations = [], status = 'ACTIVE') => ({ record: { status
 const auth = (serviceType, status) => ({ gameId: '1', serviceType, status })
 const entry = (fields) => badgeFrom({ id: '1', badgeCode: 'gold', acquisitionMode: 'APPLY', applicationEnabled: true, ...fields })
 const merged = ({ catalogue, owned = [], applications = [], who = provider([auth('COACHING', 'ACTIVE')]) }) =>
-  mergeCenter({ catalogue: catalogue.map(badgeFrom), owned: owned.map(ownedBadgeFrom), applications: applications.map(applicationFrom), provider: who, now: NOW })
+  mergeCenter({
+    catalogue: catalogue.map(badgeFrom),
+    owned: owned.map(ownedBadgeFrom),
+    applications: applications.map(applicationFrom),
+    provider: who,
+    now: NOW,
+  })
 
 describe('badge colours', () => {
   it.each([
@@ -85,7 +91,13 @@ describe('the merge', () => {
       applications: [
         { applicationId: '11', badgeId: '2', status: 'PENDING', version: 1 },
         { applicationId: '12', badgeId: '2', status: 'SUBMITTED', version: 3 },
-        { id: '13', badge: { id: '1', badgeCode: 'avatar' }, status: 'APPROVED', evidenceOssIds: ['501', 'x', '502'], evidenceUrls: ['https://a/1.png', 'https://a/x.png', 'https://a/2.png'] },
+        {
+          id: '13',
+          badge: { id: '1', badgeCode: 'avatar' },
+          status: 'APPROVED',
+          evidenceOssIds: ['501', 'x', '502'],
+          evidenceUrls: ['https://a/1.png', 'https://a/x.png', 'https://a/2.png'],
+        },
         { id: '14', badgeId: '1', status: 'APPROVED', evidenceOssIds: ['601'], evidenceUrls: ['https://a/3.png'] },
       ],
     })
@@ -140,7 +152,13 @@ describe('service eligibility', () => {
     ['a profile in review', 'COACHING', provider([], 'SUBMITTED'), false, '大神档案尚在审核中'],
     ['a profile without status', 'COACHING', provider([], ''), false, '尚未入驻大神服务'],
     ['an unknown profile status', 'COACHING', provider([], 'FROZEN'), false, '大神档案尚未启用'],
-    ['no record, with the reason it failed', 'COACHING', { record: null, reason: '暂时无法核验服务资格，请稍后重试' }, false, '暂时无法核验服务资格，请稍后重试'],
+    [
+      'no record, with the reason it failed',
+      'COACHING',
+      { record: null, reason: '暂时无法核验服务资格，请稍后重试' },
+      false,
+      '暂时无法核验服务资格，请稍后重试',
+    ],
     ['no record', 'COACHING', null, false, '尚未入驻大神服务'],
   ])('%s', (_, type, who, eligible, reason) => expect(serviceEligibility(type, who)).toEqual({ eligible, reason }))
 
@@ -173,7 +191,10 @@ describe('the wall and the certified photos', () => {
       { id: '3', badgeCode: 'c', sort: 3, requiresServiceType: 'COMPANION' },
       { id: '4', badgeCode: 'd', sort: 4, userDescription: '说明' },
     ].map(badgeFrom)
-    const owned = [ownedBadgeFrom({ userBadgeId: '40', badgeId: '4', status: 'ACTIVE' }), ownedBadgeFrom({ userBadgeId: '10', badgeId: '1', status: 'ACTIVE', expireTime: NOW - 1 })]
+    const owned = [
+      ownedBadgeFrom({ userBadgeId: '40', badgeId: '4', status: 'ACTIVE' }),
+      ownedBadgeFrom({ userBadgeId: '10', badgeId: '1', status: 'ACTIVE', expireTime: NOW - 1 }),
+    ]
     const applications = [applicationFrom({ id: '8', badgeId: '2', status: 'UNDER_REVIEW' })]
     const wall = badgeWallItems({ catalogue, owned, applications, provider: { status: 'ACTIVE', authorizations: [auth('COMPANION', 'SUSPENDED')] }, now: NOW })
     expect(wall.map(({ id, badgeCode, name, earned, pending, summary }) => [id, badgeCode, name, earned, pending, summary])).toEqual([
@@ -185,7 +206,13 @@ describe('the wall and the certified photos', () => {
 
   it('pairs approved "avatar" evidence by position, skipping empty, "0", non-digit ids and missing addresses', () => {
     const applications = [
-      { id: '1', badgeCode: 'avatar', status: 'APPROVED', evidenceOssIds: ['11', '', '0', '../12', '13', '14'], evidenceUrls: ['https://x/11', 'https://x/e', 'https://x/0', 'https://x/12', 'https://x/13'] },
+      {
+        id: '1',
+        badgeCode: 'avatar',
+        status: 'APPROVED',
+        evidenceOssIds: ['11', '', '0', '../12', '13', '14'],
+        evidenceUrls: ['https://x/11', 'https://x/e', 'https://x/0', 'https://x/12', 'https://x/13'],
+      },
       { id: '2', badgeCode: 'avatar', status: 'REJECTED', evidenceOssIds: ['21'], evidenceUrls: ['https://x/21'] },
       { id: '3', badgeCode: 'rank', status: 'APPROVED', evidenceOssIds: ['31'], evidenceUrls: ['https://x/31'] },
     ].map(applicationFrom)

@@ -41,9 +41,9 @@ describe('reading the schema', () => {
 
   it('reads an object of objects as key -> field', () => {
     expect(readSchema({ rank: { label: '段位', type: 'SELECT', options: ['a'] } }).map((field) => [field.key, field.type])).toEqual([['rank', 'select']])
-    expect(readSchema({ properties: { story: { title: '经历', type: 'TEXTAREA', required: true } } }).map((field) => [field.key, field.label, field.required])).toEqual([
-      ['story', '经历', true],
-    ])
+    expect(
+      readSchema({ properties: { story: { title: '经历', type: 'TEXTAREA', required: true } } }).map((field) => [field.key, field.label, field.required]),
+    ).toEqual([['story', '经历', true]])
   })
 
   it.each([[null], [''], ['not json'], [[]], [{ fields: [] }], [[{ label: 'no key' }]]])('%o gives the one remark field', (raw) => {
@@ -76,7 +76,13 @@ describe('dependent selects and the form', () => {
   })
 
   it.each([
-    [{ gameId: '12', rank: ' king ', tier: '', note: '  ' }, { gameId: '12', formData: { rank: 'king' } }],
-    [{ gameId: 'abc', rank: 'king' }, { gameId: '', formData: { rank: 'king' } }],
+    [
+      { gameId: '12', rank: ' king ', tier: '', note: '  ' },
+      { gameId: '12', formData: { rank: 'king' } },
+    ],
+    [
+      { gameId: 'abc', rank: 'king' },
+      { gameId: '', formData: { rank: 'king' } },
+    ],
   ])('%o sends %o', (values, payload) => expect(formPayload(fields, values)).toEqual(payload))
 })
