@@ -140,6 +140,19 @@ export function createAdminClient(origin) {
       setPolicy: (policy) => call('POST', 'market/policy', policy),
       favorites: (username) => call('GET', `market/favorites?${new URLSearchParams({ username })}`),
     },
+    // Badges: grant one to an account ({ worn?, expireInMs? }), set an owned badge's status
+    // (SUSPENDED, REVOKED, ...), approve or reject an application, read an account's badges
+    // (with `activeNow` on the clock) and applications, and put an uploaded picture on a
+    // provider's cover as the page editor would (verified when it is a certified photo).
+    badges: {
+      grant: (username, badgeCode, options = {}) => call('POST', 'badges/grant', { username, badgeCode, ...options }),
+      setStatus: (username, badgeCode, status) => call('POST', 'badges/status', { username, badgeCode, status }),
+      approve: (applicationId) => call('POST', 'badges/decide', { applicationId: String(applicationId), approve: true }),
+      reject: (applicationId, reason = '') => call('POST', 'badges/decide', { applicationId: String(applicationId), approve: false, reason }),
+      owned: (username) => call('GET', `badges/owned?${new URLSearchParams({ username })}`),
+      applications: (username) => call('GET', `badges/applications?${new URLSearchParams({ username })}`),
+      setCover: (username, ossId) => call('POST', 'badges/cover', { username, ossId: String(ossId) }),
+    },
     // Service orders. create(entry) places one order in any state between two accounts
     // ({ buyer | unregisteredBuyer: { nickname, phone? }, provider?, status?, gameId?, serviceType?, zoneId?, orderKind?, packageName?,
     // totalCents?, providerIncomeCents?, minLevel?, paidOutside?, orderSource?, externalOrderNo?, rating?, reviewText?,

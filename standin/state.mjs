@@ -21,6 +21,7 @@ import { createScanLoginStore } from './areas/scanLogin/state.mjs'
 import { createSmsCodeStore } from './areas/sms/state.mjs'
 import { createRequestStats } from './stats.mjs'
 import { createUploadStore } from './areas/files/state.mjs'
+import { badgeByCode, createBadgeStore } from './areas/badges/state.mjs'
 import { createWorkspaceStore } from './areas/workspace/state.mjs'
 import { createListBadgeStore } from './areas/relations/listBadges.mjs'
 import { createRelationStore, seedRelations } from './areas/relations/state.mjs'
@@ -72,6 +73,18 @@ export function createState(settings) {
   const premiumIds = createPremiumIdStore({ now })
   const starShow = createStarShowStore({ now })
   const providers = createProviderStore({ now })
+  const badges = createBadgeStore({ now })
+  // The market shows an account-backed provider's active badges and checks its cover against the certified photos.
+  providers.linkBadges({
+    seed: (account, entries) => {
+      for (const entry of entries) {
+        const badge = badgeByCode(entry.badgeCode)
+        if (badge) badges.grant(account, badge, { worn: entry.worn ?? false, credentialLabel: entry.credentialLabel ?? '', rankCredentials: entry.rankCredentials ?? [] })
+      }
+    },
+    shown: (account) => badges.shownOn(account),
+    certified: (account) => badges.certifiedOssIds(account),
+  })
   const miniPrograms = createMiniProgramStore()
   const workspace = createWorkspaceStore()
   const youth = createYouthStore({ now })
@@ -153,6 +166,7 @@ export function createState(settings) {
     starShow.clear()
     miniPrograms.clear()
     providers.clear()
+    badges.clear()
     gifts.clear()
     workspace.clear()
     youth.clear()
@@ -217,6 +231,7 @@ export function createState(settings) {
     starShow,
     miniPrograms,
     providers,
+    badges,
     serviceOrders,
     quotes,
     splits,

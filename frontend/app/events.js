@@ -117,7 +117,8 @@ export const OPEN_WORKBENCH_ORDER_EVENT = 'zq:open-workbench-order'
 // The HR workbench's focus target (an object the workbench reads, or nothing).
 export const OPEN_HR_WORKBENCH_EVENT = 'zq:open-hr-workbench'
 
-// { section?, tab?, contractView?, contractNo?, identityPending? }: open the provider desk;
+// { section?, tab?, contractView?, contractNo?, badgeId?, identityPending? }: open the provider desk
+// ("badges" with `badgeId` opens that badge in the centre);
 // `identityPending` lets in a provider whose identity the server has not confirmed yet.
 export const OPEN_PROVIDER_DESK_EVENT = 'zq:open-provider-desk'
 

@@ -52,6 +52,8 @@ import starShowAdminRoutes from './starShow/admin.mjs'
 import starShowRoutes from './starShow/routes.mjs'
 import marketAdminRoutes from './market/admin.mjs'
 import marketRoutes from './market/routes.mjs'
+import badgeAdminRoutes from './badges/admin.mjs'
+import badgeRoutes from './badges/routes.mjs'
 import serviceOrderAdminRoutes from './orders/admin.mjs'
 import serviceOrderRoutes from './orders/routes.mjs'
 import quoteAdminRoutes from './quotes/admin.mjs'
@@ -103,6 +105,7 @@ export const AREAS = [
   { name: 'quotes', routes: quoteRoutes, admin: quoteAdminRoutes, adminPrefix: '/quotes' },
   { name: 'splits', routes: splitRoutes, admin: splitAdminRoutes, adminPrefix: '/splits' },
   { name: 'orderWorkbench', routes: orderWorkbenchRoutes, admin: orderWorkbenchAdminRoutes },
+  { name: 'badges', routes: badgeRoutes, admin: badgeAdminRoutes, adminPrefix: '/badges' },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },

@@ -10,6 +10,9 @@ export { DAILY_LOGIN_RULE, MEMBER_CONFIG_PLATFORM, dailyCheckIn, growthService }
 // The profile update and the default avatars (the decoration page).
 export { defaultAvatarService, profileRepository } from './profileRepository.js'
 
+// The crop dialog (ratio, output width, circular frame) other areas use on picked pictures.
+export const loadImageCropDialog = () => import('./components/ImageCropDialog.vue')
+
 export const views = {
   'profile-edit-popup': () => import('./components/ProfileEditPopup.vue'),
   'avatar-picker-popup': () => import('./components/AvatarPickerPopup.vue'),

@@ -216,8 +216,11 @@ export default async function marketRoutes(app, { state }) {
     own(async (request, account) => {
       const record = providers.ofAccount(account)
       if (!record) return fail(500, '大神档案不存在')
+      const wired = wireProvider(record)
       return ok({
-        ...wireProvider(record),
+        ...wired,
+        // The desk's reading: the profile with its status, each authorization's state.
+        profile: { publicUserId: record.publicUserId, providerNo: record.providerNo, ...record.profile, status: record.operating ? 'ACTIVE' : 'DISABLED' },
         operating: record.operating,
         visible: record.visible,
         // The operations record's shape: ids, "ACTIVE" for an approved authorization, and

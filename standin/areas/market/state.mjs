@@ -159,6 +159,8 @@ export function createProviderStore({ now }) {
   let policy
   let nextGenerated
   let providerNo
+  // The badge store, once linked: an account's provider shows its active badges from there.
+  let badgeSource = null
 
   function clear() {
     records = new Map()
@@ -182,8 +184,36 @@ export function createProviderStore({ now }) {
         createdAt: existing?.createdAt ?? now(),
       },
     )
+    if (account && badgeSource) showLinkedBadges(record, account, entry)
     records.set(publicUserId, record)
     return record
+  }
+
+  // The record's badges and cover check read the badge store at each request, so validity
+  // on the clock, wearing and approvals show at once; the entry's badges are granted there.
+  function showLinkedBadges(record, account, entry) {
+    badgeSource.seed(account, entry.badges ?? [])
+    Object.defineProperty(record, 'badges', {
+      enumerable: true,
+      get: () =>
+        badgeSource.shown(account).map(({ record: owned, badge }) => ({
+          badgeCode: badge.badgeCode,
+          badgeName: badge.badgeName,
+          iconUrl: badge.iconUrl,
+          credentialLabel: owned.credentialLabel,
+          userSummary: badge.userSummary,
+          userDescription: badge.userDescription,
+          obtainDescription: badge.obtainDescription,
+          worn: owned.worn,
+          rankCredentials: owned.rankCredentials.map((item) => ({ ...item })),
+        })),
+    })
+    const { shop } = record
+    const seeded = shop.coverAvatarVerified
+    Object.defineProperty(shop, 'coverAvatarVerified', {
+      enumerable: true,
+      get: () => seeded || (shop.coverOssId !== '' && badgeSource.certified(account).includes(shop.coverOssId)),
+    })
   }
 
   const listed = () => [...records.values()].filter((record) => record.operating && record.visible)
@@ -196,6 +226,7 @@ export function createProviderStore({ now }) {
   return {
     clear,
     put,
+    linkBadges: (source) => (badgeSource = source),
     get: (publicUserId) => records.get(String(publicUserId)) ?? null,
     listed,
     ofAccount: (account) => records.get(String(account.id)) ?? null,
