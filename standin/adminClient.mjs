@@ -166,6 +166,20 @@ export function createAdminClient(origin) {
       // { groupId, present }: the hall's chat group and who has the hall open.
       hall: () => call('GET', 'orders/hall'),
     },
+    // Provider membership. state: { username, status, entitlement (grace included), orders };
+    // setStatus: { vipLevel?, active?, expireInMs? } (what HR changes; the order rules
+    // follow); settle/close: the payment service's word on an order; setPlans: [{ id,
+    // title, vipLevel, duration, durationUnit, priceCents, originalPriceCents,
+    // firstPriceCents }]; setMemberRequired: whether taking orders needs a membership.
+    // Expiry follows shiftClock.
+    membership: {
+      state: (username) => call('GET', `membership?${new URLSearchParams({ username })}`),
+      setStatus: (username, values) => call('POST', 'membership/status', { username, ...values }),
+      settle: (orderNo) => call('POST', 'membership/orders/settle', { orderNo }),
+      close: (orderNo) => call('POST', 'membership/orders/close', { orderNo }),
+      setPlans: (plans) => call('POST', 'membership/plans', { plans }),
+      setMemberRequired: (memberRequired) => call('POST', 'membership/settings', { memberRequired }),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

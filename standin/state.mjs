@@ -30,6 +30,7 @@ import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
 import { createStarShowStore } from './areas/starShow/state.mjs'
 import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
+import { createMembershipStore } from './areas/membership/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 
@@ -107,6 +108,22 @@ export function createState(settings) {
     serviceAdmin: settings.chatServiceAdmin,
   })
   const listBadges = createListBadgeStore({ now })
+  const accountOfKey = (owner) => accounts.list().find((account) => String(account.id) === owner) ?? null
+  const membership = createMembershipStore({
+    now,
+    entitlement: (account, { active, level }) => serviceOrders.setEntitlement(account, { active, level }),
+    usage: (account) => {
+      const directions = providers.ofAccount(account)?.authorizations ?? []
+      return { games: new Set(directions.map((item) => String(item.gameId))).size, directions: directions.length }
+    },
+    vip: (account, level, active) => listBadges.setVip(account, level, active),
+  })
+  // Membership orders are paid on the same payment page as recharges.
+  wallet.registerPayable({
+    find: (orderNo) => membership.order(orderNo),
+    settle: (order) => membership.settle(order, accountOfKey),
+    close: (order) => membership.close(order),
+  })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
   const registerConfig = { ...DEFAULT_REGISTER_CONFIG }
@@ -160,6 +177,7 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     serviceOrders.clear()
+    membership.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -204,6 +222,7 @@ export function createState(settings) {
     miniPrograms,
     providers,
     serviceOrders,
+    membership,
     workspace,
     emoji,
     quickPhrases,
@@ -225,6 +244,8 @@ export function createState(settings) {
       clockOffsetMs += ms
       // Order timeouts that passed take effect now, each at its own deadline.
       serviceOrders.sweep()
+      // Memberships that expired end, and their graces start.
+      membership.sweep(accountOfKey)
       return { offsetMs: clockOffsetMs, now: now() }
     },
     // The account behind a request's bearer token, else the refusal the client expects.

@@ -5,6 +5,7 @@ import { fail, ok } from '../../envelope.mjs'
 import { DEFAULT_AVATAR_IMAGES, GROWTH_RULES, MAX_LEVEL, defaultAvatars, profileComplete } from './state.mjs'
 import { fileUrl, inlineFileType } from '../files/state.mjs'
 import { userRecord } from '../user/routes.mjs'
+import { membershipConfig, membershipStatus } from '../membership/routes.mjs'
 
 const noQuery = { type: 'object', additionalProperties: false }
 const nothing = { type: ['object', 'null'], additionalProperties: false }
@@ -149,13 +150,20 @@ export default async function profileRoutes(app, { state, origin }) {
   app.get(
     '/app/member/config',
     route('member.config', { querystring: memberConfigQuery }),
-    own(async (request) => ok({ platform: request.query.platform, maxLevel: MAX_LEVEL, growthRules: GROWTH_RULES.map((rule) => ({ ...rule })) })),
+    own(async (request) =>
+      ok({
+        platform: request.query.platform,
+        maxLevel: MAX_LEVEL,
+        growthRules: GROWTH_RULES.map((rule) => ({ ...rule })),
+        ...membershipConfig(state.membership),
+      }),
+    ),
   )
 
   app.get(
     '/app/member/me',
     route('member.me', { querystring: noQuery }),
-    own(async (request, account) => ok(state.growth.member(account))),
+    own(async (request, account) => ok({ ...state.growth.member(account), ...membershipStatus(state.membership, account) })),
   )
 
   app.post(
