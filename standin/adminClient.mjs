@@ -223,6 +223,20 @@ export function createAdminClient(origin) {
     },
     // The growth value of an account set outright (its level follows: 100 per level).
     setGrowthValue: (username, growthValue) => call('POST', 'growth', { username, growthValue }),
+    // Provider membership. state: { username, status, entitlement (grace included), orders };
+    // setStatus: { vipLevel?, active?, expireInMs? } (what HR changes; the order rules
+    // follow); settle/close: the payment service's word on an order; setPlans: [{ id,
+    // title, vipLevel, duration, durationUnit, priceCents, originalPriceCents,
+    // firstPriceCents }]; setMemberRequired: whether taking orders needs a membership.
+    // Expiry follows shiftClock.
+    membership: {
+      state: (username) => call('GET', `membership?${new URLSearchParams({ username })}`),
+      setStatus: (username, values) => call('POST', 'membership/status', { username, ...values }),
+      settle: (orderNo) => call('POST', 'membership/orders/settle', { orderNo }),
+      close: (orderNo) => call('POST', 'membership/orders/close', { orderNo }),
+      setPlans: (plans) => call('POST', 'membership/plans', { plans }),
+      setMemberRequired: (memberRequired) => call('POST', 'membership/settings', { memberRequired }),
+    },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {

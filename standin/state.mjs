@@ -34,6 +34,7 @@ import { createServiceOrderStore } from './areas/orders/state.mjs'
 import { createQuoteStore } from './areas/quotes/state.mjs'
 import { createSplitStore } from './areas/splits/state.mjs'
 import { createOrderWorkbenchStore } from './areas/orderWorkbench/state.mjs'
+import { createMembershipStore } from './areas/membership/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 import { createReferralStore } from './areas/referral/state.mjs'
@@ -130,6 +131,22 @@ export function createState(settings) {
   const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin })
   serviceOrders.useHooks({ assign: orderWorkbench.assign, systemPublished: orderWorkbench.systemPublished, settled: orderWorkbench.settled })
   const listBadges = createListBadgeStore({ now })
+  const accountOfKey = (owner) => accounts.list().find((account) => String(account.id) === owner) ?? null
+  const membership = createMembershipStore({
+    now,
+    entitlement: (account, { active, level }) => serviceOrders.setEntitlement(account, { active, level }),
+    usage: (account) => {
+      const directions = providers.ofAccount(account)?.authorizations ?? []
+      return { games: new Set(directions.map((item) => String(item.gameId))).size, directions: directions.length }
+    },
+    vip: (account, level, active) => listBadges.setVip(account, level, active),
+  })
+  // Membership orders are paid on the same payment page as recharges.
+  wallet.registerPayable({
+    find: (orderNo) => membership.order(orderNo),
+    settle: (order) => membership.settle(order, accountOfKey),
+    close: (order) => membership.close(order),
+  })
   const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
   const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
   const registerConfig = { ...DEFAULT_REGISTER_CONFIG }
@@ -188,6 +205,7 @@ export function createState(settings) {
     splits.clear()
     orderWorkbench.clear()
     referral.clear()
+    membership.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -236,6 +254,7 @@ export function createState(settings) {
     quotes,
     splits,
     orderWorkbench,
+    membership,
     workspace,
     emoji,
     quickPhrases,
@@ -259,6 +278,8 @@ export function createState(settings) {
       // Order timeouts that passed take effect now, each at its own deadline.
       serviceOrders.sweep()
       quotes.sweep()
+      // Memberships that expired end, and their graces start.
+      membership.sweep(accountOfKey)
       return { offsetMs: clockOffsetMs, now: now() }
     },
     // The account behind a request's bearer token, else the refusal the client expects.

@@ -332,6 +332,32 @@ const MALFORMED = {
       ['pool id as a number', { poolId: 1, fundPassword: '123456', requestId: 'p1' }, '参数 poolId 应为 string'],
     ],
   },
+  'GET /app/member/pay/channels': { send: 'path', cases: [['another platform', '/app/member/pay/channels?platform=h5', '参数 platform 无效']] },
+  'GET /app/member/provider-entitlement': { send: 'path', cases: [['extra query', '/app/member/provider-entitlement?userId=1', '不支持的参数 userId']] },
+  'POST /app/member/pay/order/create': {
+    send: 'encrypted',
+    cases: [
+      ['plan id as a number', { planId: 101, payChannel: 'balance', platform: 'pc' }, '参数 planId 应为 string'],
+      ['missing channel', { planId: '101', platform: 'pc' }, '缺少参数 payChannel'],
+    ],
+  },
+  'POST /app/member/pay/order/balance': {
+    send: 'encrypted',
+    cases: [
+      ['a recharge order number', { orderNo: 'R00000000000001', fundPassword: '123456' }, '参数 orderNo 无效'],
+      ['missing fund password', { orderNo: 'M00000000000001' }, '缺少参数 fundPassword'],
+    ],
+  },
+  'GET /app/member/pay/order/:orderNo': { send: 'path', cases: [['not an order number', '/app/member/pay/order/..%2F1', '参数 orderNo 无效']] },
+  'GET /__admin/membership': { send: 'path', cases: [['missing account', '/__admin/membership', '缺少参数 username']] },
+  'POST /__admin/membership/status': { send: 'json', cases: [['level above the tiers', { username: 'provider', vipLevel: 8 }, '参数 vipLevel 无效']] },
+  'POST /__admin/membership/orders/settle': { send: 'json', cases: [['a recharge order number', { orderNo: 'R00000000000001' }, '参数 orderNo 无效']] },
+  'POST /__admin/membership/orders/close': { send: 'json', cases: [['missing order', {}, '缺少参数 orderNo']] },
+  'POST /__admin/membership/plans': {
+    send: 'json',
+    cases: [['unknown unit', { plans: [{ id: '1', title: 'x', vipLevel: 1, duration: 1, durationUnit: 'week', priceCents: 1, originalPriceCents: 0, firstPriceCents: 0 }] }, '参数 plans[0].durationUnit 无效']],
+  },
+  'POST /__admin/membership/settings': { send: 'json', cases: [['not a switch', { memberRequired: 'yes' }, '参数 memberRequired 应为 boolean']] },
   'GET /__admin/wallet': { send: 'path', cases: [['missing account', '/__admin/wallet', '缺少参数 username']] },
   'PUT /__admin/wallet/balance': { send: 'json', cases: [['negative balance', { username: 'demo', balanceCents: -1 }, '参数 balanceCents 无效']] },
   'POST /__admin/wallet/income': {

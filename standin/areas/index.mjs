@@ -63,6 +63,8 @@ import splitRoutes from './splits/routes.mjs'
 import staffOptionRoutes from './quotes/staffOptions.mjs'
 import orderWorkbenchAdminRoutes from './orderWorkbench/admin.mjs'
 import orderWorkbenchRoutes from './orderWorkbench/routes.mjs'
+import membershipAdminRoutes from './membership/admin.mjs'
+import membershipRoutes from './membership/routes.mjs'
 import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
 import miniProgramRoutes from './miniPrograms/routes.mjs'
 import businessNoticeAdminRoutes from './notices/admin.mjs'
@@ -106,6 +108,7 @@ export const AREAS = [
   { name: 'splits', routes: splitRoutes, admin: splitAdminRoutes, adminPrefix: '/splits' },
   { name: 'orderWorkbench', routes: orderWorkbenchRoutes, admin: orderWorkbenchAdminRoutes },
   { name: 'badges', routes: badgeRoutes, admin: badgeAdminRoutes, adminPrefix: '/badges' },
+  { name: 'membership', routes: membershipRoutes, admin: membershipAdminRoutes },
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },

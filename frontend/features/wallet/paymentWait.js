@@ -7,6 +7,8 @@ export const PAYMENT_POLL_MS = 2000
 export const PAYMENT_WAIT_MS = 300000
 export const PAYMENT_TIMEOUT_CODE = 408
 export const PAYMENT_TIMEOUT_TEXT = '充值结果确认超时，请稍后刷新钱包'
+// Each business words its own failures: the recharge's are the default.
+export const RECHARGE_WAIT_TEXTS = Object.freeze({ timeout: PAYMENT_TIMEOUT_TEXT, status: (status) => `充值订单状态异常（${status}）` })
 
 export const abortError = () => Object.assign(new Error('aborted'), { name: 'AbortError' })
 export const isAbort = (error) => error?.name === 'AbortError'
@@ -27,16 +29,19 @@ function sleep(ms, signal) {
 }
 
 // loadOrder() answers the order ({ status, ... }); resolves to the paid order.
-export async function waitForPayment(loadOrder, { signal, intervalMs = PAYMENT_POLL_MS, timeoutMs = PAYMENT_WAIT_MS, now = () => Date.now() } = {}) {
+export async function waitForPayment(
+  loadOrder,
+  { signal, intervalMs = PAYMENT_POLL_MS, timeoutMs = PAYMENT_WAIT_MS, now = () => Date.now(), texts = RECHARGE_WAIT_TEXTS } = {},
+) {
   const started = now()
   for (;;) {
     if (signal?.aborted) throw abortError()
     const order = await loadOrder()
     if (signal?.aborted) throw abortError()
     if (order.status === 'paid') return order
-    if (order.status !== 'pending') throw new StaffWorkbenchError(`充值订单状态异常（${order.status}）`)
+    if (order.status !== 'pending') throw new StaffWorkbenchError(texts.status(order.status))
     const left = timeoutMs - (now() - started)
-    if (left <= 0) throw new StaffWorkbenchError(PAYMENT_TIMEOUT_TEXT, PAYMENT_TIMEOUT_CODE)
+    if (left <= 0) throw new StaffWorkbenchError(texts.timeout, PAYMENT_TIMEOUT_CODE)
     await sleep(Math.min(intervalMs, left), signal)
   }
 }

@@ -105,3 +105,11 @@ export function formatBeanCents(cents, { signed = false } = {}) {
   const value = BigInt(cents)
   return `${signed && value > 0n ? '+' : ''}${formatCents(value)} 金豆`
 }
+
+// A price from whole cents: "¥" with whole yuan ("¥30") or with two decimals ("¥9.90").
+export function formatPriceCents(cents) {
+  const value = BigInt(cents)
+  const magnitude = value < 0n ? -value : value
+  const yuan = magnitude % 100n === 0n ? String(magnitude / 100n) : formatCents(magnitude)
+  return `${value < 0n ? '-' : ''}¥${yuan}`
+}

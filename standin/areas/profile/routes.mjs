@@ -17,6 +17,7 @@ import {
 } from './state.mjs'
 import { fileUrl, inlineFileType } from '../files/state.mjs'
 import { userRecord } from '../user/routes.mjs'
+import { membershipConfig, membershipStatus } from '../membership/routes.mjs'
 
 const noQuery = { type: 'object', additionalProperties: false }
 const nothing = { type: ['object', 'null'], additionalProperties: false }
@@ -177,6 +178,7 @@ export default async function profileRoutes(app, { state, origin }) {
         expPerLevel: EXP_PER_LEVEL,
         growthRules: GROWTH_RULES.map((rule) => ({ ...rule })),
         levelRanges: LEVEL_RANGES.map((range) => ({ ...range })),
+        ...membershipConfig(state.membership),
       }),
     ),
   )
@@ -196,7 +198,7 @@ export default async function profileRoutes(app, { state, origin }) {
   app.get(
     '/app/member/me',
     route('member.me', { querystring: noQuery }),
-    own(async (request, account) => ok(state.growth.member(account))),
+    own(async (request, account) => ok({ ...state.growth.member(account), ...membershipStatus(state.membership, account) })),
   )
 
   app.post(

@@ -75,7 +75,9 @@ const withdrawBody = object(
 )
 const transferBody = object({ amountCents: amount, requestId, fundPassword: secret }, ['amountCents', 'requestId', 'fundPassword'])
 const payPageQuery = object({ t: { type: 'string', pattern: '^[A-Za-z0-9_-]{1,64}$' } }, ['t'])
-const payActionParams = object({ orderNo: orderParams.properties.orderNo, action: { enum: ['pay', 'close'] } }, ['orderNo', 'action'])
+// The payment page serves recharges ("R…") and membership orders ("M…").
+const payPageParams = object({ orderNo: { type: 'string', pattern: '^[RM][0-9]{14,24}$' } }, ['orderNo'])
+const payActionParams = object({ orderNo: payPageParams.properties.orderNo, action: { enum: ['pay', 'close'] } }, ['orderNo', 'action'])
 
 // Which bill types each filter category lists.
 const CATEGORY_TYPES = {
@@ -292,8 +294,8 @@ export default async function walletRoutes(app, { state, origin }) {
   // The payment page the order's QR code and address lead to: a demo of the payment
   // service, on loopback. Its secret in the address stands for the payer's session.
   const pageOrder = (orderNo, token) => {
-    const order = wallet.rechargeOrder(orderNo)
-    return order && sameSecret(order.pageToken, token) ? order : null
+    const found = wallet.payable(orderNo, (key) => accountOfKey(state, key))
+    return found && sameSecret(found.order.pageToken, token) ? found : null
   }
   const payPage = (reply, order) => {
     const pending = order.status === 'pending'
@@ -310,18 +312,18 @@ export default async function walletRoutes(app, { state, origin }) {
 ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}` : ''}</body></html>`
   }
 
-  app.get('/pay/:orderNo', route('wallet.payPage', { params: orderParams, querystring: payPageQuery }), async (request, reply) => {
-    const order = pageOrder(request.params.orderNo, request.query.t)
-    if (!order) return reply.code(404).send(fail(404, '订单不存在'))
-    return payPage(reply, order)
+  app.get('/pay/:orderNo', route('wallet.payPage', { params: payPageParams, querystring: payPageQuery }), async (request, reply) => {
+    const found = pageOrder(request.params.orderNo, request.query.t)
+    if (!found) return reply.code(404).send(fail(404, '订单不存在'))
+    return payPage(reply, found.order)
   })
 
   app.post('/pay/:orderNo/:action', route('wallet.payPageAction', { params: payActionParams, querystring: payPageQuery }), async (request, reply) => {
-    const order = pageOrder(request.params.orderNo, request.query.t)
-    if (!order) return reply.code(404).send(fail(404, '订单不存在'))
-    if (request.params.action === 'pay') wallet.settleRecharge(order, (key) => accountOfKey(state, key))
-    else wallet.closeRecharge(order)
-    return payPage(reply, order)
+    const found = pageOrder(request.params.orderNo, request.query.t)
+    if (!found) return reply.code(404).send(fail(404, '订单不存在'))
+    if (request.params.action === 'pay') found.settle()
+    else found.close()
+    return payPage(reply, found.order)
   })
 
   // ---- bank card ----

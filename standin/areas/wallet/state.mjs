@@ -67,6 +67,8 @@ const emptyLedger = () => ({
 export function createWalletStore({ now }) {
   const ledgers = new Map() // account id (text) -> ledger
   const rechargeOrders = new Map() // order number -> order
+  // Other businesses whose orders the payment page settles: { find(orderNo), settle(order), close(order) }.
+  const payables = []
   const answers = new Map() // account id + kind + request id -> { fingerprint, envelope }
   const identityRefusals = new Map() // identity number -> reason
   const kycSubmissions = [] // newest last: what the operator reviews (number masked)
@@ -289,6 +291,23 @@ export function createWalletStore({ now }) {
     closeRecharge(order) {
       if (order.status === 'pending') order.status = 'closed'
       return order
+    },
+
+    // ---- the payment page's orders: recharges and the registered businesses' ----
+    // A business registers once, when the state is built; its orders carry orderNo,
+    // amountCents, status and pageToken, as recharge orders do.
+    registerPayable(kind) {
+      payables.push(kind)
+    },
+    // { order, settle(), close() } of an order number, or null.
+    payable(orderNo, accountOf) {
+      const recharge = rechargeOrders.get(orderNo)
+      if (recharge) return { order: recharge, settle: () => store.settleRecharge(recharge, accountOf), close: () => store.closeRecharge(recharge) }
+      for (const kind of payables) {
+        const order = kind.find(orderNo)
+        if (order) return { order, settle: () => kind.settle(order), close: () => kind.close(order) }
+      }
+      return null
     },
 
     // ---- answers of money moves, per caller, kind and request id ----

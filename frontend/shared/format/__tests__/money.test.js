@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest'
-import { centsToInputText, formatBeanCents, formatBeans, formatIncomeCents, formatCents, formatDeposit, formatIncome, parseCents, toCents } from '../money.js'
+import {
+  centsToInputText,
+  formatBeanCents,
+  formatBeans,
+  formatIncomeCents,
+  formatCents,
+  formatDeposit,
+  formatIncome,
+  formatPriceCents,
+  parseCents,
+  toCents,
+} from '../money.js'
 
 describe('money formats', () => {
   it.each([
@@ -76,5 +87,18 @@ describe('amounts in cents', () => {
       '+0.05 金豆',
       '-0.05 金豆',
     ])
+  })
+
+  it.each([
+    // cents, price: whole yuan without decimals, else two
+    [3000, '¥30'],
+    [990, '¥9.90'],
+    [1, '¥0.01'],
+    [0, '¥0'],
+    [100050, '¥1000.50'],
+    [-250, '-¥2.50'],
+    [Number.MAX_SAFE_INTEGER, '¥90071992547409.91'],
+  ])('price of %i cents is %s', (cents, text) => {
+    expect(formatPriceCents(cents)).toBe(text)
   })
 })

@@ -1,0 +1,239 @@
+// Provider membership: the tiers with their names, benefits and service quotas, the plans
+// in cents (a first price for the first purchase), each account's membership (level,
+// active, expiry) and its payment orders. A paid order activates or extends the
+// membership, raises the level to the plan's and writes the entitlement the order rules
+// read (4292/4293). The clock running past the expiry ends the membership; a provider
+// serving more than the quota without it enters a grace period, which the provider desk
+// settles through its hook (`onGraceStarted`) and `endGrace`.
+import { randomBytes } from 'node:crypto'
+
+const DAY_MS = 24 * 3600 * 1000
+export const GRACE_DAYS = 7
+export const MEMBER_ORDER_PREFIX = 'M'
+
+// Quotas by level; level 0 is a provider without an active membership.
+export const QUOTAS = Object.freeze({
+  0: { maxGames: 1, maxServicesPerGame: 1 },
+  1: { maxGames: 2, maxServicesPerGame: 2 },
+  2: { maxGames: 3, maxServicesPerGame: 2 },
+  3: { maxGames: 3, maxServicesPerGame: 3 },
+  4: { maxGames: 4, maxServicesPerGame: 3 },
+  5: { maxGames: 5, maxServicesPerGame: 4 },
+  6: { maxGames: 6, maxServicesPerGame: 4 },
+  7: { maxGames: 8, maxServicesPerGame: 5 },
+})
+
+const benefits = (...titles) => titles.map((title, index) => ({ code: `b${index + 1}`, title }))
+
+export const VIP_LEVELS = Object.freeze([
+  { level: 1, name: '见习大神', benefits: benefits('进入大神列表', '接单大厅抢单', '2 个游戏 · 每个 2 个方向') },
+  { level: 2, name: '铜牌大神', benefits: benefits('铜牌标识', '3 个游戏 · 每个 2 个方向', '优先客服') },
+  { level: 3, name: '银牌大神', benefits: benefits('银牌标识', '3 个游戏 · 每个 3 个方向', '列表加权展示') },
+  { level: 4, name: '金牌大神', benefits: benefits('金牌标识', '4 个游戏 · 每个 3 个方向', '首页推荐位') },
+  { level: 5, name: '钻石大神', benefits: benefits('钻石标识', '5 个游戏 · 每个 4 个方向', '专属运营') },
+  { level: 6, name: '星耀大神', benefits: benefits('星耀标识', '6 个游戏 · 每个 4 个方向', '活动优先报名') },
+  { level: 7, name: '传奇大神', benefits: benefits('传奇标识', '8 个游戏 · 每个 5 个方向', '平台联名活动') },
+])
+
+// The higher tiers come through growth and HR, so only the first two are sold.
+const SEED_PLANS = [
+  { id: '101', title: '见习月卡', vipLevel: 1, duration: 1, durationUnit: 'month', priceCents: 3000, originalPriceCents: 4500, firstPriceCents: 990 },
+  { id: '102', title: '见习季卡', vipLevel: 1, duration: 3, durationUnit: 'month', priceCents: 8100, originalPriceCents: 13500, firstPriceCents: 0 },
+  { id: '103', title: '见习年卡', vipLevel: 1, duration: 1, durationUnit: 'year', priceCents: 28800, originalPriceCents: 54000, firstPriceCents: 19900 },
+  { id: '201', title: '铜牌月卡', vipLevel: 2, duration: 1, durationUnit: 'month', priceCents: 6800, originalPriceCents: 8800, firstPriceCents: 0 },
+  { id: '202', title: '铜牌体验卡', vipLevel: 2, duration: 7, durationUnit: 'day', priceCents: 1850, originalPriceCents: 0, firstPriceCents: 0 },
+]
+
+export const PAY_CHANNELS = Object.freeze([
+  { code: 'balance', name: '金豆余额' },
+  { code: 'wechat', name: '微信支付' },
+  { code: 'alipay', name: '支付宝' },
+  // Offered to other platforms; the desktop client leaves it out.
+  { code: 'unionpay', name: '云闪付' },
+])
+
+// The plan's length added to a time, in the server's calendar months and years.
+export function extend(fromMs, plan) {
+  if (plan.durationUnit === 'day') return fromMs + plan.duration * DAY_MS
+  const date = new Date(fromMs)
+  const months = plan.durationUnit === 'year' ? plan.duration * 12 : plan.duration
+  date.setUTCMonth(date.getUTCMonth() + months)
+  return date.getTime()
+}
+
+const emptyMembership = () => ({ vipLevel: 0, active: false, expireAt: null, purchased: false, grace: null })
+
+/**
+ * now: the stand-in's clock; entitlement(account, { active, level }): the order rules'
+ * entitlement; usage(account): { games, directions } the provider serves; vip(account,
+ * level, active): the list badge.
+ */
+export function createMembershipStore({ now, entitlement, usage, vip }) {
+  const memberships = new Map() // account id (text) -> membership
+  const orders = new Map() // order number -> order
+  const graceListeners = new Set()
+  let plans = SEED_PLANS.map((plan) => ({ ...plan }))
+  let memberRequired = true
+  let sequence = 0
+
+  const key = (account) => String(account.id)
+  const of = (account) => {
+    if (!memberships.has(key(account))) memberships.set(key(account), emptyMembership())
+    return memberships.get(key(account))
+  }
+  const levelName = (level) => VIP_LEVELS.find((entry) => entry.level === level)?.name ?? ''
+  const quotaOf = (membership) => QUOTAS[membership.active ? Math.min(Math.max(membership.vipLevel, 1), 7) : 0]
+
+  // The order rules follow the membership whenever it changes.
+  function publish(account, membership) {
+    entitlement(account, { active: membership.active || !memberRequired, level: membership.active ? membership.vipLevel : 0 })
+    vip(account, membership.vipLevel, membership.active)
+  }
+
+  function startGrace(account, membership) {
+    const used = usage(account)
+    const quota = quotaOf(membership)
+    if (used.games <= quota.maxGames && used.directions <= quota.maxGames * quota.maxServicesPerGame) return
+    membership.grace = { id: String(++sequence), startedAt: now(), deadline: now() + GRACE_DAYS * DAY_MS, version: 1 }
+    for (const listener of graceListeners) listener(account, { ...membership.grace })
+  }
+
+  const store = {
+    levels: () => VIP_LEVELS,
+    plans: () => plans.map((plan) => ({ ...plan })),
+    plan: (id) => plans.find((plan) => plan.id === id) ?? null,
+    setPlans(list) {
+      plans = list.map((plan) => ({ ...plan }))
+      return store.plans()
+    },
+    get memberRequired() {
+      return memberRequired
+    },
+    setMemberRequired(value) {
+      memberRequired = value
+    },
+    levelName,
+
+    status(account) {
+      const membership = of(account)
+      return {
+        vipLevel: membership.vipLevel,
+        vipActive: membership.active,
+        vipExpireTime: membership.expireAt,
+        firstPurchaseEligible: !membership.purchased,
+      }
+    },
+    // The provider's quota as the desk and the membership page show it.
+    entitlement(account) {
+      const membership = of(account)
+      const used = usage(account)
+      return {
+        ...quotaOf(membership),
+        vipLevel: membership.vipLevel,
+        vipActive: membership.active,
+        levelName: membership.active ? levelName(membership.vipLevel) : '',
+        usedGames: used.games,
+        usedDirections: used.directions,
+        grace: membership.grace ? { ...membership.grace } : null,
+        memberRequired,
+      }
+    },
+    // The operator's (or HR's) change: any of vipLevel, active and the expiry.
+    setStatus(account, { vipLevel, active, expireAt }) {
+      const membership = of(account)
+      if (vipLevel !== undefined) membership.vipLevel = vipLevel
+      if (active !== undefined) membership.active = active
+      if (expireAt !== undefined) membership.expireAt = expireAt
+      if (membership.active) membership.grace = null
+      publish(account, membership)
+      return store.status(account)
+    },
+
+    // ---- payment orders ----
+    createOrder(account, plan, channel, origin) {
+      const membership = of(account)
+      const firstPurchase = !membership.purchased && plan.firstPriceCents > 0
+      const id = String(++sequence)
+      const orderNo = `${MEMBER_ORDER_PREFIX}${String(now()).slice(-10)}${id.padStart(6, '0')}`
+      const order = {
+        orderNo,
+        owner: key(account),
+        planId: plan.id,
+        channel,
+        amountCents: firstPurchase ? plan.firstPriceCents : plan.priceCents,
+        status: 'pending',
+        createdAt: now(),
+        paidAt: null,
+        qrCode: '',
+        payPageUrl: '',
+        pageToken: '',
+        // The answer of a balance payment, given again to a repeat of it.
+        balanceAnswer: null,
+      }
+      if (channel !== 'balance') {
+        order.pageToken = randomBytes(16).toString('base64url')
+        order.payPageUrl = `${origin}/pay/${orderNo}?t=${order.pageToken}`
+        order.qrCode = order.payPageUrl
+      }
+      orders.set(orderNo, order)
+      return order
+    },
+    order: (orderNo) => orders.get(orderNo) ?? null,
+    orders: (account) => [...orders.values()].filter((order) => order.owner === key(account)).reverse(),
+    // Pays a pending order once and activates: from the later of now and the current
+    // expiry, at the plan's level when that is higher.
+    settle(order, accountOf) {
+      if (order.status !== 'pending') return order
+      const account = accountOf(order.owner)
+      const plan = store.plan(order.planId)
+      const membership = of(account)
+      const at = now()
+      order.status = 'paid'
+      order.paidAt = at
+      const from = membership.active && membership.expireAt > at ? membership.expireAt : at
+      membership.expireAt = extend(from, plan)
+      membership.vipLevel = Math.max(membership.vipLevel, plan.vipLevel)
+      membership.active = true
+      membership.purchased = true
+      membership.grace = null
+      publish(account, membership)
+      return order
+    },
+    close(order) {
+      if (order.status === 'pending') order.status = 'closed'
+      return order
+    },
+
+    // ---- the clock ----
+    // Memberships whose expiry passed end; a provider over the quota enters the grace.
+    sweep(accountOf) {
+      for (const [owner, membership] of memberships) {
+        if (!membership.active || membership.expireAt === null || membership.expireAt > now()) continue
+        const account = accountOf(owner)
+        if (!account) continue
+        membership.active = false
+        publish(account, membership)
+        startGrace(account, membership)
+      }
+    },
+    grace: (account) => (of(account).grace ? { ...of(account).grace } : null),
+    // The desk's hook: listener(account, grace) when a grace period starts.
+    onGraceStarted(listener) {
+      graceListeners.add(listener)
+      return () => graceListeners.delete(listener)
+    },
+    // The desk settled the grace (kept directions saved, or renewed).
+    endGrace(account) {
+      of(account).grace = null
+    },
+
+    clear() {
+      memberships.clear()
+      orders.clear()
+      plans = SEED_PLANS.map((plan) => ({ ...plan }))
+      memberRequired = true
+      sequence = 0
+    },
+  }
+  return store
+}
