@@ -1,39 +1,66 @@
-// The workspace shell's calls: the caller's staff roles and provider identity (the
+// The workspace shell's calls: the caller's staff roles with whether they may apply to
+// become a provider, and the provider identity (the
 // client gates its workbenches and the provider desk on them, advisory only: the
 // workbench routes refuse non-staff themselves) and the announcement popup. The admin
 // API grants and revokes roles and sets the popup.
-import { ok } from '../../envelope.mjs'
+import { ok } from "../../envelope.mjs";
 
-const noQuery = { type: 'object', additionalProperties: false }
+const noQuery = { type: "object", additionalProperties: false };
 const popupQuery = {
-  type: 'object',
-  required: ['platform'],
-  properties: { platform: { enum: ['desktop', 'mobile', 'web'] } },
+  type: "object",
+  required: ["platform"],
+  properties: { platform: { enum: ["desktop", "mobile", "web"] } },
   additionalProperties: false,
-}
+};
 
 export default async function workspaceRoutes(app, { state }) {
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
+  const signedIn = (handler) => async (request) =>
+    handler(request, state.user(request.headers.authorization));
 
   app.get(
-    '/app/staff/capabilities',
-    { config: { name: 'workspace.staffCapabilities' }, schema: { querystring: noQuery } },
-    signedIn(async (request, account) => ok(state.workspace.capabilities(account))),
-  )
+    "/app/staff/capabilities",
+    {
+      config: { name: "workspace.staffCapabilities" },
+      schema: { querystring: noQuery },
+    },
+    signedIn(async (request, account) =>
+      ok({
+        ...state.workspace.capabilities(account),
+        ...state.eligibility(account),
+      }),
+    ),
+  );
 
   app.get(
-    '/app/provider/identity',
-    { config: { name: 'workspace.providerIdentity' }, schema: { querystring: noQuery } },
-    signedIn(async (request, account) => ok(state.workspace.isProvider(account))),
-  )
+    "/app/provider/identity",
+    {
+      config: { name: "workspace.providerIdentity" },
+      schema: { querystring: noQuery },
+    },
+    signedIn(async (request, account) =>
+      ok(state.workspace.isProvider(account)),
+    ),
+  );
 
   // An empty object when there is none, as the client expects.
   app.get(
-    '/app/announcement/popup',
-    { config: { name: 'workspace.announcementPopup' }, schema: { querystring: popupQuery } },
+    "/app/announcement/popup",
+    {
+      config: { name: "workspace.announcementPopup" },
+      schema: { querystring: popupQuery },
+    },
     signedIn(async (request) => {
-      const popup = state.workspace.popup
-      return ok(popup && popup.platform === request.query.platform ? { id: popup.id, title: popup.title, contentHtml: popup.contentHtml, publishTime: popup.publishTime } : {})
+      const popup = state.workspace.popup;
+      return ok(
+        popup && popup.platform === request.query.platform
+          ? {
+              id: popup.id,
+              title: popup.title,
+              contentHtml: popup.contentHtml,
+              publishTime: popup.publishTime,
+            }
+          : {},
+      );
     }),
-  )
+  );
 }
