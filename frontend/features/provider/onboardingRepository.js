@@ -23,6 +23,7 @@ export const OnboardingPath = Object.freeze({
   payChannels: '/app/provider/deposit/pay-channels',
   payOrders: '/app/provider/deposit/pay-orders',
   entitlement: '/app/member/provider-entitlement',
+  providerMine: '/app/provider/me',
 })
 
 export const OnboardingFallback = Object.freeze({
@@ -53,7 +54,11 @@ export const OnboardingFallback = Object.freeze({
   paymentState: '查询保证金支付结果失败',
   refund: '申请保证金退款失败',
   contractNo: '合同编号格式异常',
+  providerMine: '获取大神运营资料失败',
 })
+
+// Authorizations that count as served when adding directions.
+const SERVED_STATUSES = new Set(['PENDING', 'ACTIVE', 'SUSPENDED', 'APPROVED'])
 
 export const DEFAULT_CANCEL_REASON = '用户主动取消入驻申请'
 const ENCRYPTED = { headers: { isEncrypt: 'true' } }
@@ -274,7 +279,12 @@ export function paymentOrderFrom(raw) {
 
 export const paymentStateFrom = (raw) => {
   const data = asObject(raw) ?? {}
-  return { orderNo: text(data.orderNo), status: text(data.payStatus ?? data.status).toLowerCase(), appliedCents: int(data.appliedCents), excessCents: int(data.excessCents) }
+  return {
+    orderNo: text(data.orderNo),
+    status: text(data.payStatus ?? data.status).toLowerCase(),
+    appliedCents: int(data.appliedCents),
+    excessCents: int(data.excessCents),
+  }
 }
 
 // ---- the repository ----
@@ -307,11 +317,23 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
     application: () => get(OnboardingFallback.application, OnboardingPath.mine, null, applicationFrom),
     progress: () => get(OnboardingFallback.application, OnboardingPath.progress, null, (data) => objects(data, progressFrom)),
     entitlement: () => get(OnboardingFallback.entitlement, OnboardingPath.entitlement, null, entitlementFrom),
+    // [{ gameId, serviceType }] the provider already serves.
+    servedScopes: () =>
+      get(OnboardingFallback.providerMine, OnboardingPath.providerMine, null, (data) =>
+        objects(asObject(data)?.authorizations)
+          .filter((item) => SERVED_STATUSES.has(text(item.status).toUpperCase()))
+          .map((item) => ({ gameId: text(item.gameId), serviceType: text(item.serviceType).toUpperCase() })),
+      ),
     contract: () => get(OnboardingFallback.contract, OnboardingPath.contract, null, (data) => signingContractFrom(data, OnboardingFallback.contractShape)),
     archive: () => get(OnboardingFallback.archive, OnboardingPath.contracts, null, (data) => objects(data, archivedContractFrom)),
     deposit: (contractNo) =>
       attempt(OnboardingFallback.deposit, () =>
-        get(OnboardingFallback.deposit, apiSubPath(OnboardingPath.contracts, contractSegment(contractNo, OnboardingFallback.deposit), 'deposit'), null, depositFrom),
+        get(
+          OnboardingFallback.deposit,
+          apiSubPath(OnboardingPath.contracts, contractSegment(contractNo, OnboardingFallback.deposit), 'deposit'),
+          null,
+          depositFrom,
+        ),
       ),
 
     apply: ({ intents, requestId }) => send('post', OnboardingFallback.apply, OnboardingPath.apply, { intents, requestId, agreementAccepted: true }),
@@ -343,19 +365,30 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
         if (!NUMERIC.test(id) || /^0+$/.test(id)) throw new StaffWorkbenchError(OnboardingFallback.renewalId)
         return id
       }),
-    renewalContract: () => get(OnboardingFallback.renewal, OnboardingPath.renewalSigning, null, (data) => signingContractFrom(data, OnboardingFallback.renewalShape)),
+    renewalContract: () =>
+      get(OnboardingFallback.renewal, OnboardingPath.renewalSigning, null, (data) => signingContractFrom(data, OnboardingFallback.renewalShape)),
     submitRenewalCopy: ({ contractId, attachmentOssIds, version }) =>
       attempt(OnboardingFallback.renewalCopy, () =>
-        send('put', OnboardingFallback.renewalCopy, apiSubPath(OnboardingPath.renewal, idSegment(contractId, OnboardingFallback.renewalCopy), 'applicant-copy'), {
-          attachmentOssIds,
-          version,
-        }),
+        send(
+          'put',
+          OnboardingFallback.renewalCopy,
+          apiSubPath(OnboardingPath.renewal, idSegment(contractId, OnboardingFallback.renewalCopy), 'applicant-copy'),
+          {
+            attachmentOssIds,
+            version,
+          },
+        ),
       ),
     withdrawRenewal: ({ contractId, version }) =>
       attempt(OnboardingFallback.withdrawRenewal, () =>
-        send('put', OnboardingFallback.withdrawRenewal, apiSubPath(OnboardingPath.renewal, idSegment(contractId, OnboardingFallback.withdrawRenewal), 'withdraw'), {
-          version,
-        }),
+        send(
+          'put',
+          OnboardingFallback.withdrawRenewal,
+          apiSubPath(OnboardingPath.renewal, idSegment(contractId, OnboardingFallback.withdrawRenewal), 'withdraw'),
+          {
+            version,
+          },
+        ),
       ),
 
     payChannels: () =>
@@ -379,10 +412,15 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
     paymentState: (orderNo) => get(OnboardingFallback.paymentState, apiSubPath(OnboardingPath.payOrders, text(orderNo)), null, paymentStateFrom),
     applyRefund: ({ contractNo, requestId }) =>
       attempt(OnboardingFallback.refund, () =>
-        send('post', OnboardingFallback.refund, apiSubPath(OnboardingPath.contracts, contractSegment(contractNo, OnboardingFallback.refund), 'deposit', 'refund'), {
-          requestId,
-          reason: '',
-        }),
+        send(
+          'post',
+          OnboardingFallback.refund,
+          apiSubPath(OnboardingPath.contracts, contractSegment(contractNo, OnboardingFallback.refund), 'deposit', 'refund'),
+          {
+            requestId,
+            reason: '',
+          },
+        ),
       ),
   }
 }

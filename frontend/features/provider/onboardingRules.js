@@ -47,7 +47,8 @@ const CHAT_OPEN = new Set([S.communicating, S.contractPending, S.reviewPending, 
 const FINISHED = new Set([S.approved, S.partiallyApproved, S.rejected, S.cancelled])
 const CONTRACT_LOADED = new Set([S.contractPending, S.reviewPending, S.depositPending])
 
-export const advisorShown = (application) => Boolean(application) && ADVISOR_SHOWN.has(application.status) && Boolean(application.hrNickname || application.hrAvatar)
+export const advisorShown = (application) =>
+  Boolean(application) && ADVISOR_SHOWN.has(application.status) && Boolean(application.hrNickname || application.hrAvatar)
 export const advisorChatOpen = (application) => Boolean(application?.hrImUserId) && CHAT_OPEN.has(application.status)
 export const isFinished = (application) => Boolean(application) && FINISHED.has(application.status)
 export const loadsContract = (application) => Boolean(application) && CONTRACT_LOADED.has(application.status)
@@ -126,9 +127,12 @@ export function preApplicationChecklist(eligibility) {
 // The card shown instead of the form when eligibility blocks it, else null.
 export function blockedCard(eligibility) {
   if (!eligibility) return { key: 'unknown', title: '申请资格暂时无法确认', detail: '为避免资格判断错误，暂时关闭提交。请检查服务后点击刷新。', action: '' }
-  if (eligibility.staff) return { key: 'staff', title: '客服账号不可申请大神', detail: '平台客服与大神身份必须隔离，当前账号不能提交或重新提交大神申请。', action: '' }
-  if (!eligibility.realNameVerified) return { key: 'kyc', title: '完成实名认证后申请', detail: '实名认证审核通过后，才能选择游戏与服务方向并提交申请。', action: '去完成实名认证' }
-  if (!eligibility.walletActive) return { key: 'wallet', title: '钱包当前不可用', detail: '大神结算依赖正常钱包，请先完成钱包开通或处理冻结状态。', action: '去处理钱包' }
+  if (eligibility.staff)
+    return { key: 'staff', title: '客服账号不可申请大神', detail: '平台客服与大神身份必须隔离，当前账号不能提交或重新提交大神申请。', action: '' }
+  if (!eligibility.realNameVerified)
+    return { key: 'kyc', title: '完成实名认证后申请', detail: '实名认证审核通过后，才能选择游戏与服务方向并提交申请。', action: '去完成实名认证' }
+  if (!eligibility.walletActive)
+    return { key: 'wallet', title: '钱包当前不可用', detail: '大神结算依赖正常钱包，请先完成钱包开通或处理冻结状态。', action: '去处理钱包' }
   return null
 }
 
@@ -293,7 +297,8 @@ export const amountDueText = (deposit) => formatCents(amountDueCents(deposit))
 const LEDGER_LABELS = Object.freeze({ PAY: '缴纳保证金', TOP_UP: '补缴保证金', PENALTY: '纠纷罚款', ADMIN_DEDUCT: '平台扣除', REFUND: '退还保证金' })
 export const ledgerLabel = (entryType) => LEDGER_LABELS[entryType] ?? '保证金变动'
 export const isDeduction = (entryType) => entryType === 'PENALTY' || entryType === 'ADMIN_DEDUCT'
-export const refundStatusLabel = (status) => ({ PENDING: '待审核', PROCESSING: '处理中', APPROVED: '已退款', REJECTED: '已驳回', CANCELLED: '已取消' })[status] ?? status ?? ''
+export const refundStatusLabel = (status) =>
+  ({ PENDING: '待审核', PROCESSING: '处理中', APPROVED: '已退款', REJECTED: '已驳回', CANCELLED: '已取消' })[status] ?? status ?? ''
 export const depositOwed = (deposit) => Boolean(deposit?.scopes?.some((scope) => (toCentsBig(scope.heldAmount) ?? 0n) < 0n || scope.status === 'OWED'))
 
 // ---- contract ----
@@ -334,7 +339,8 @@ const PROGRESS_STATES = new Set(['DRAFT', 'REQUESTED', 'REJECTED', 'PENDING_REVI
 export function renewalAction(contract) {
   if (!contract) return null
   if (contract.canRequestRenewal) return { kind: RenewalAction.request, label: '申请续约' }
-  if (contract.renewalPending && contract.renewalStatus === 'DEPOSIT_PENDING' && contract.renewalContractNo) return { kind: RenewalAction.deposit, label: '补缴续约保证金' }
+  if (contract.renewalPending && contract.renewalStatus === 'DEPOSIT_PENDING' && contract.renewalContractNo)
+    return { kind: RenewalAction.deposit, label: '补缴续约保证金' }
   if (contract.renewalPending && PROGRESS_STATES.has(contract.renewalStatus)) return { kind: RenewalAction.progress, label: '查看续约进度' }
   return null
 }

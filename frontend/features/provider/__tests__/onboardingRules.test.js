@@ -83,7 +83,8 @@ describe('the onboarding entry decision', () => {
 describe('choosing games and directions within the entitlement', () => {
   const pick = (choice, steps, served, limits) => {
     let message = ''
-    for (const [kind, game, type] of steps) ({ choice, message } = kind === 'game' ? toggleGame(choice, game, served, limits) : toggleDirection(choice, game, type, served, limits))
+    for (const [kind, game, type] of steps)
+      ({ choice, message } = kind === 'game' ? toggleGame(choice, game, served, limits) : toggleDirection(choice, game, type, served, limits))
     return { choice, message }
   }
   const BASIC = { maxGames: 1, maxServicesPerGame: 1 }
@@ -91,16 +92,83 @@ describe('choosing games and directions within the entitlement', () => {
   const served = [{ gameId: '1', serviceType: 'COACHING' }]
 
   it.each([
-    ['limit 1 switches the game', [['game', KING], ['game', PEACE]], [], BASIC, ['2'], {}, '已切换为和平精英'],
-    ['limit 1 switches the direction', [['dir', KING, 'COMPANION'], ['dir', KING, 'COACHING']], [], BASIC, ['1'], { 1: ['COACHING'] }, '已切换为练'],
-    ['limit 2 refuses a third game', [['game', KING], ['game', PEACE], ['game', LEAGUE]], [], TWO, ['1', '2'], {}, '当前权益最多选择 2 个游戏'],
-    ['limit 2 takes both directions of a game', [['dir', KING, 'COMPANION'], ['dir', KING, 'COACHING']], [], TWO, ['1'], { 1: ['COMPANION', 'COACHING'] }, ''],
+    [
+      'limit 1 switches the game',
+      [
+        ['game', KING],
+        ['game', PEACE],
+      ],
+      [],
+      BASIC,
+      ['2'],
+      {},
+      '已切换为和平精英',
+    ],
+    [
+      'limit 1 switches the direction',
+      [
+        ['dir', KING, 'COMPANION'],
+        ['dir', KING, 'COACHING'],
+      ],
+      [],
+      BASIC,
+      ['1'],
+      { 1: ['COACHING'] },
+      '已切换为练',
+    ],
+    [
+      'limit 2 refuses a third game',
+      [
+        ['game', KING],
+        ['game', PEACE],
+        ['game', LEAGUE],
+      ],
+      [],
+      TWO,
+      ['1', '2'],
+      {},
+      '当前权益最多选择 2 个游戏',
+    ],
+    [
+      'limit 2 takes both directions of a game',
+      [
+        ['dir', KING, 'COMPANION'],
+        ['dir', KING, 'COACHING'],
+      ],
+      [],
+      TWO,
+      ['1'],
+      { 1: ['COMPANION', 'COACHING'] },
+      '',
+    ],
     ['a served game cannot be removed', [['game', KING]], served, TWO, [], {}, '已有游戏不可移除，可在下一步添加新的服务方向'],
     ['a served direction is fixed', [['dir', KING, 'COACHING']], served, TWO, [], {}, '该服务方向已开通，不可重复选择或取消'],
     ['limit 1 with a served game refuses instead of switching', [['game', PEACE]], served, BASIC, [], {}, '当前权益最多选择 1 个游戏'],
     ['limit 1 with a served direction refuses another', [['dir', KING, 'COMPANION']], served, BASIC, [], {}, '每个游戏最多选择 1 个服务'],
-    ['dropping the last direction drops the game', [['dir', PEACE, 'COMPANION'], ['dir', PEACE, 'COMPANION']], [], TWO, [], {}, ''],
-    ['a served game keeps when its new direction goes', [['dir', KING, 'COMPANION'], ['dir', KING, 'COMPANION']], served, TWO, [], { 1: [] }, ''],
+    [
+      'dropping the last direction drops the game',
+      [
+        ['dir', PEACE, 'COMPANION'],
+        ['dir', PEACE, 'COMPANION'],
+      ],
+      [],
+      TWO,
+      [],
+      {},
+      '',
+    ],
+    [
+      'a served game keeps when its new direction goes',
+      [
+        ['dir', KING, 'COMPANION'],
+        ['dir', KING, 'COMPANION'],
+      ],
+      served,
+      TWO,
+      [],
+      { 1: [] },
+      '',
+    ],
   ])('%s', (_, steps, servedScopes, limits, games, directions, message) => {
     const result = pick(emptyChoice(), steps, servedScopes, limits)
     expect(result.choice.games).toEqual(games)
@@ -109,7 +177,15 @@ describe('choosing games and directions within the entitlement', () => {
   })
 
   it('leaves zones out for games without zones and defaults to every zone of the others', () => {
-    const { choice } = pick(emptyChoice(), [['dir', KING, 'COMPANION'], ['dir', LEAGUE, 'COACHING']], [], TWO)
+    const { choice } = pick(
+      emptyChoice(),
+      [
+        ['dir', KING, 'COMPANION'],
+        ['dir', LEAGUE, 'COACHING'],
+      ],
+      [],
+      TWO,
+    )
     expect(intentsOf(choice, GAMES)).toEqual([
       { gameId: '1', serviceType: 'COMPANION', zoneIds: ['11', '12'] },
       { gameId: '3', serviceType: 'COACHING' },
@@ -119,7 +195,12 @@ describe('choosing games and directions within the entitlement', () => {
 
   it.each([
     ['a game without a direction', { games: ['3'], directions: {}, zones: {} }, true, '请为每个游戏至少选择一个服务方向'],
-    ['a direction without zones', { games: ['1'], directions: { 1: ['COMPANION'] }, zones: { '1/COMPANION': [] } }, true, '请为「王者荣耀 · 陪」至少选择一个区服'],
+    [
+      'a direction without zones',
+      { games: ['1'], directions: { 1: ['COMPANION'] }, zones: { '1/COMPANION': [] } },
+      true,
+      '请为「王者荣耀 · 陪」至少选择一个区服',
+    ],
     ['the agreement', { games: ['3'], directions: { 3: ['COACHING'] }, zones: {} }, false, '请先阅读并同意入驻协议'],
   ])('refuses to submit %s', (_, choice, accepted, message) => {
     expect(submitRefusal(choice, GAMES, accepted)).toBe(message)
