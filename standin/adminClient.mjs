@@ -7,196 +7,153 @@ export function createAdminClient(origin) {
       ...(body === undefined
         ? {}
         : {
-            headers: { "Content-Type": "application/json" },
+            headers: { 'Content-Type': 'application/json' },
             body: JSON.stringify(body),
           }),
-    });
-    const envelope = await response.json().catch(() => null);
+    })
+    const envelope = await response.json().catch(() => null)
     if (!response.ok || envelope?.code !== 200) {
-      throw new Error(
-        `standin admin ${path}: HTTP ${response.status} ${envelope ? `${envelope.code} ${envelope.msg}` : "(no envelope)"}`,
-      );
+      throw new Error(`standin admin ${path}: HTTP ${response.status} ${envelope ? `${envelope.code} ${envelope.msg}` : '(no envelope)'}`)
     }
-    return envelope.data;
+    return envelope.data
   }
   return {
-    reset: () => call("POST", "reset"),
-    seed: (data) => call("POST", "seed", data),
-    state: () => call("GET", "state"),
-    shiftClock: (ms) => call("POST", "clock", { ms }),
+    reset: () => call('POST', 'reset'),
+    seed: (data) => call('POST', 'seed', data),
+    state: () => call('GET', 'state'),
+    shiftClock: (ms) => call('POST', 'clock', { ms }),
     // fault: { status?, code?, msg?, delayMs? }, or null to switch the route's failure off.
-    setFault: (route, fault) => call("POST", "faults", { route, fault }),
-    setUnauthorizedStatus: (status) =>
-      call("POST", "auth", { unauthorizedStatus: status }),
-    expireAccessTokens: () => call("POST", "expire-access-tokens"),
-    revokeRefreshTokens: () => call("POST", "revoke-refresh-tokens"),
-    stats: () => call("GET", "stats"),
-    resetStats: () => call("POST", "reset-stats"),
+    setFault: (route, fault) => call('POST', 'faults', { route, fault }),
+    setUnauthorizedStatus: (status) => call('POST', 'auth', { unauthorizedStatus: status }),
+    expireAccessTokens: () => call('POST', 'expire-access-tokens'),
+    revokeRefreshTokens: () => call('POST', 'revoke-refresh-tokens'),
+    stats: () => call('GET', 'stats'),
+    resetStats: () => call('POST', 'reset-stats'),
     signin: {
-      setCaptchaEnabled: (enabled) =>
-        call("POST", "signin/captcha", { enabled }),
+      setCaptchaEnabled: (enabled) => call('POST', 'signin/captcha', { enabled }),
       // { uuid, code, expireAt, expired } of a captcha not yet used.
-      captcha: (uuid) =>
-        call("GET", `signin/captcha?uuid=${encodeURIComponent(uuid)}`),
+      captcha: (uuid) => call('GET', `signin/captcha?uuid=${encodeURIComponent(uuid)}`),
       // Any of registerUser, registerEmail, registerSms, registerInviteCode, inviteRequired.
-      setRegisterConfig: (switches) =>
-        call("POST", "signin/register-config", switches),
+      setRegisterConfig: (switches) => call('POST', 'signin/register-config', switches),
       // Newest first: { sid, status, confirmedUserId, expireAt, clientType, clientName, createdAt }.
-      scanSessions: () => call("GET", "signin/scan-sessions"),
-      confirmScan: (sid, username) =>
-        call("POST", "signin/scan-sessions/confirm", { sid, username }),
-      cancelScan: (sid) => call("POST", "signin/scan-sessions/cancel", { sid }),
-      expireScan: (sid) => call("POST", "signin/scan-sessions/expire", { sid }),
+      scanSessions: () => call('GET', 'signin/scan-sessions'),
+      confirmScan: (sid, username) => call('POST', 'signin/scan-sessions/confirm', { sid, username }),
+      cancelScan: (sid) => call('POST', 'signin/scan-sessions/cancel', { sid }),
+      expireScan: (sid) => call('POST', 'signin/scan-sessions/expire', { sid }),
     },
     // SMS codes of every purpose as the phone receives them: the live code of a number
     // ({ code, expiresAt }, or null once spent, dropped or expired), or one sent as the
     // gateway would.
     sms: {
-      code: (phonenumber, type) =>
-        call("GET", `sms-codes?${new URLSearchParams({ phonenumber, type })}`),
-      send: (phonenumber, type) =>
-        call("POST", "sms-codes", { phonenumber, type }),
+      code: (phonenumber, type) => call('GET', `sms-codes?${new URLSearchParams({ phonenumber, type })}`),
+      send: (phonenumber, type) => call('POST', 'sms-codes', { phonenumber, type }),
     },
     // groups: { features?, verifyPolicy?, contact?, update? }, each changed member by member.
-    setAppSettings: (groups) => call("POST", "app-settings", groups),
+    setAppSettings: (groups) => call('POST', 'app-settings', groups),
     // values: { wallet?: { walletStatus?, kycStatus?, realName?, rejectReason?, kycPhotoRequired? },
     //           cancel?: { status: 'approved' | 'rejected', auditNote? }, fundPassword? }
-    setAccountSecurity: (username, values) =>
-      call("POST", "account-security", { username, ...values }),
+    setAccountSecurity: (username, values) => call('POST', 'account-security', { username, ...values }),
     // Youth mode of an account: its status with the account's clock, set up with any of
     // enabled, forced, promptEnabled, dailyMinutes, usedSeconds, curfewStart, curfewEnd,
     // resetCooldownHours; shiftClock moves only that account's youth-mode clock.
     youth: {
-      state: (username) =>
-        call("GET", `youth?${new URLSearchParams({ username })}`),
-      setup: (username, values) =>
-        call("POST", "youth", { username, ...values }),
-      shiftClock: (username, ms) =>
-        call("POST", "youth/clock", { username, ms }),
+      state: (username) => call('GET', `youth?${new URLSearchParams({ username })}`),
+      setup: (username, values) => call('POST', 'youth', { username, ...values }),
+      shiftClock: (username, ms) => call('POST', 'youth/clock', { username, ms }),
     },
     // values: { status?: 'submitted' | 'processing' | 'closed', reply? }
-    replyFeedback: (id, values) =>
-      call("POST", "feedback/reply", { id, ...values }),
+    replyFeedback: (id, values) => call('POST', 'feedback/reply', { id, ...values }),
     // Every report filed, newest first ({ id, reporter, targetUsername, sceneType,
     // reasonCode, content, evidenceOssIds, evidenceUrls, status, ... }); the operator's
     // decision { status, resultAction?, banDurationCode?, scope?, publicReply? }; the
     // published penalties as the client reads them.
     reports: {
-      list: () => call("GET", "reports"),
-      last: async () => (await call("GET", "reports"))[0] ?? null,
-      decide: (id, decision) =>
-        call("POST", "reports/decide", { id, ...decision }),
-      blackroom: () => call("GET", "blackroom"),
+      list: () => call('GET', 'reports'),
+      last: async () => (await call('GET', 'reports'))[0] ?? null,
+      decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
+      blackroom: () => call('GET', 'blackroom'),
       // { username, scope 'ACCOUNT' | 'COMMUNITY', reasonLabel, reasonDetail?, banDurationCode
       // "forever" or "Nd" }: a penalty published now, answered as the client reads it.
-      addBlackroom: (record) => call("POST", "blackroom", record),
+      addBlackroom: (record) => call('POST', 'blackroom', record),
     },
     // What an account stored of its notification settings: { stored, setting } (the server's form).
-    notificationSettings: (username) =>
-      call("GET", `notification-settings?${new URLSearchParams({ username })}`),
+    notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
     // Custom emoji of an account: { favorites, owned, panel, purchases: [{ packId, priceCents, at }] };
     // grant makes the account own a pack without buying it.
     // An account's own quick phrases by role.
-    quickPhrases: (username) =>
-      call("GET", `quick-phrases?${new URLSearchParams({ username })}`),
+    quickPhrases: (username) => call('GET', `quick-phrases?${new URLSearchParams({ username })}`),
     emoji: {
-      holdings: (username) =>
-        call("GET", `emoji?${new URLSearchParams({ username })}`),
-      grant: (username, packId) =>
-        call("POST", "emoji/grant", { username, packId }),
+      holdings: (username) => call('GET', `emoji?${new URLSearchParams({ username })}`),
+      grant: (username, packId) => call('POST', 'emoji/grant', { username, packId }),
       // { title, priceCents?, stickerCount } -> { id, stickerCount }
-      addPack: (pack) => call("POST", "emoji/packs", pack),
+      addPack: (pack) => call('POST', 'emoji/packs', pack),
     },
     // Bean balances in cents, and reviewed orders whose buyer may send their provider a gift.
     gifts: {
-      balance: async (username) =>
-        (
-          await call(
-            "GET",
-            `gifts/balance?${new URLSearchParams({ username })}`,
-          )
-        ).balanceCents,
-      setBalance: (username, balanceCents) =>
-        call("PUT", "gifts/balance", { username, balanceCents }),
+      balance: async (username) => (await call('GET', `gifts/balance?${new URLSearchParams({ username })}`)).balanceCents,
+      setBalance: (username, balanceCents) => call('PUT', 'gifts/balance', { username, balanceCents }),
       // lost: { mode: 'drop' | 'delay', delayMs?, count? }: the next chat gift payments go
       // through but their answers are lost.
-      loseAnswers: (username, lost) =>
-        call("POST", "gifts/lost-answers", { username, ...lost }),
-      addOrder: (order) => call("POST", "gifts/orders", order),
+      loseAnswers: (username, lost) => call('POST', 'gifts/lost-answers', { username, ...lost }),
+      addOrder: (order) => call('POST', 'gifts/orders', order),
     },
     // The wallet ledger as the operator, the payment service and the real-name service see
     // it. A route's answer is lost after its work with setFault(name, { lose, count?, delayMs? }).
     wallet: {
       // { status, balanceCents, income, payout, withdrawals, logs, flows }
-      state: (username) =>
-        call("GET", `wallet?${new URLSearchParams({ username })}`),
-      setBalance: (username, balanceCents) =>
-        call("PUT", "wallet/balance", { username, balanceCents }),
+      state: (username) => call('GET', `wallet?${new URLSearchParams({ username })}`),
+      setBalance: (username, balanceCents) => call('PUT', 'wallet/balance', { username, balanceCents }),
       // income: { changeCents, bizType?, title?, exempt?, lockDays? }
-      addIncome: (username, income) =>
-        call("POST", "wallet/income", { username, ...income }),
+      addIncome: (username, income) => call('POST', 'wallet/income', { username, ...income }),
       // entries: [{ changeCents, bizType, bizId?, remark?, createdAt? "YYYY-MM-DD HH:mm:ss" }]
-      addLogs: (username, entries) =>
-        call("POST", "wallet/logs", { username, entries }),
+      addLogs: (username, entries) => call('POST', 'wallet/logs', { username, entries }),
       // Newest first: { orderNo, channel, amountCents, status }.
-      recharges: (username) =>
-        call("GET", `wallet/recharges?${new URLSearchParams({ username })}`),
-      settleRecharge: (orderNo) =>
-        call("POST", "wallet/recharges/settle", { orderNo }),
-      closeRecharge: (orderNo) =>
-        call("POST", "wallet/recharges/close", { orderNo }),
+      recharges: (username) => call('GET', `wallet/recharges?${new URLSearchParams({ username })}`),
+      settleRecharge: (orderNo) => call('POST', 'wallet/recharges/settle', { orderNo }),
+      closeRecharge: (orderNo) => call('POST', 'wallet/recharges/close', { orderNo }),
       // status: 'processing' | 'paid' | 'rejected' | 'failed'
       decideWithdrawal: (withdrawNo, status, reason) =>
-        call("POST", "wallet/withdrawals/decide", {
+        call('POST', 'wallet/withdrawals/decide', {
           withdrawNo,
           status,
           ...(reason ? { reason } : {}),
         }),
       // Newest first, numbers masked: { username, realName, idCard, status, reason, at }.
-      kycSubmissions: () => call("GET", "wallet/kyc"),
+      kycSubmissions: () => call('GET', 'wallet/kyc'),
       decideKyc: (username, status, reason) =>
-        call("POST", "wallet/kyc/decide", {
+        call('POST', 'wallet/kyc/decide', {
           username,
           status,
           ...(reason ? { reason } : {}),
         }),
-      refuseIdentity: (idCard, reason) =>
-        call("POST", "wallet/kyc/refusals", { idCard, reason }),
-      setRules: (rules) => call("POST", "wallet/rules", rules),
+      refuseIdentity: (idCard, reason) => call('POST', 'wallet/kyc/refusals', { idCard, reason }),
+      setRules: (rules) => call('POST', 'wallet/rules', rules),
     },
     // entries: [{ number, level 'S' | 'A' | 'B', priceCents }] join the store's pool.
     premiumIds: {
-      add: (entries) => call("POST", "premium-ids", { entries }),
-      purchases: (username) =>
-        call(
-          "GET",
-          `premium-ids/purchases?${new URLSearchParams({ username })}`,
-        ),
+      add: (entries) => call('POST', 'premium-ids', { entries }),
+      purchases: (username) => call('GET', `premium-ids/purchases?${new URLSearchParams({ username })}`),
     },
     // "星秀": video ids served next to an account (3199 is the undecodable clip), and its
     // favorites as stored, newest first.
     starShow: {
-      queue: (username, ids) =>
-        call("POST", "star-show/queue", { username, ids }),
-      favorites: (username) =>
-        call("GET", `star-show/favorites?${new URLSearchParams({ username })}`),
+      queue: (username, ids) => call('POST', 'star-show/queue', { username, ids }),
+      favorites: (username) => call('GET', `star-show/favorites?${new URLSearchParams({ username })}`),
     },
     // The listed mini programs replaced (a web entry's `page` names a stand-in page under
     // /mini/pages/), and how often the weather widget and each page were asked for
     // ({ weather, pages: { name: count } }).
     miniPrograms: {
-      setList: (entries) => call("POST", "mini-programs/list", { entries }),
-      requests: () => call("GET", "mini-programs/requests"),
+      setList: (entries) => call('POST', 'mini-programs/list', { entries }),
+      requests: () => call('GET', 'mini-programs/requests'),
     },
     // The provider store: providers seeded in bulk ([entry with an optional username of
     // the account behind it], and `generate` more without one; answers { publicUserIds }),
     // the order policy, and the public ids an account has favourited, newest first.
     market: {
-      addProviders: (providers, generate = 0) =>
-        call("POST", "market/providers", { providers, generate }),
-      setPolicy: (policy) => call("POST", "market/policy", policy),
-      favorites: (username) =>
-        call("GET", `market/favorites?${new URLSearchParams({ username })}`),
+      addProviders: (providers, generate = 0) => call('POST', 'market/providers', { providers, generate }),
+      setPolicy: (policy) => call('POST', 'market/policy', policy),
+      favorites: (username) => call('GET', `market/favorites?${new URLSearchParams({ username })}`),
     },
     // Provider onboarding as HR and the platform drive it: assign(username, hrUsername),
     // hrAction(username, hrUsername, 'START_COMMUNICATION' | 'REJECT', reason?),
@@ -208,61 +165,53 @@ export function createAdminClient(origin) {
     // setEntitlement(username, { maxGames?, maxServicesPerGame?, vipLevel?, levelName?,
     // vipActive? }); setDeposit(perDirectionCents); block(username, reason | null).
     onboarding: {
-      state: (username) =>
-        call("GET", `onboarding?${new URLSearchParams({ username })}`),
-      setEntitlement: (username, values) =>
-        call("POST", "onboarding/entitlement", { username, ...values }),
-      setDeposit: (perDirectionCents) =>
-        call("POST", "onboarding/deposit", { perDirectionCents }),
-      block: (username, blockReason) =>
-        call("POST", "onboarding/eligibility", { username, blockReason }),
-      assign: (username, hrUsername) =>
-        call("POST", "onboarding/assign", { username, hrUsername }),
+      state: (username) => call('GET', `onboarding?${new URLSearchParams({ username })}`),
+      setEntitlement: (username, values) => call('POST', 'onboarding/entitlement', { username, ...values }),
+      setDeposit: (perDirectionCents) => call('POST', 'onboarding/deposit', { perDirectionCents }),
+      block: (username, blockReason) => call('POST', 'onboarding/eligibility', { username, blockReason }),
+      assign: (username, hrUsername) => call('POST', 'onboarding/assign', { username, hrUsername }),
       hrAction: (username, hrUsername, action, reason) =>
-        call("POST", "onboarding/action", {
+        call('POST', 'onboarding/action', {
           username,
           hrUsername,
           action,
           ...(reason ? { reason } : {}),
         }),
       createContract: (username, hrUsername, values) =>
-        call("POST", "onboarding/contract", {
+        call('POST', 'onboarding/contract', {
           username,
           hrUsername,
           ...values,
         }),
       staffCopies: (contractNo, attachmentOssIds) =>
-        call("POST", "onboarding/staff-copies", {
+        call('POST', 'onboarding/staff-copies', {
           contractNo,
           attachmentOssIds,
         }),
       verify: (contractNo, approved, reason) =>
-        call("POST", "onboarding/verify", {
+        call('POST', 'onboarding/verify', {
           contractNo,
           approved,
           ...(reason ? { reason } : {}),
         }),
       decideIntent: (username, intentId, approved, reason) =>
-        call("POST", "onboarding/intent", {
+        call('POST', 'onboarding/intent', {
           username,
           intentId,
           approved,
           ...(reason ? { reason } : {}),
         }),
-      settleOrder: (orderNo) =>
-        call("POST", "onboarding/orders/settle", { orderNo }),
-      closeOrder: (orderNo) =>
-        call("POST", "onboarding/orders/close", { orderNo }),
+      settleOrder: (orderNo) => call('POST', 'onboarding/orders/settle', { orderNo }),
+      closeOrder: (orderNo) => call('POST', 'onboarding/orders/close', { orderNo }),
       decideRefund: (contractNo, status, reason) =>
-        call("POST", "onboarding/refund", {
+        call('POST', 'onboarding/refund', {
           contractNo,
           status,
           ...(reason ? { reason } : {}),
         }),
-      deduct: (contractNo, values) =>
-        call("POST", "onboarding/deduct", { contractNo, ...values }),
+      deduct: (contractNo, values) => call('POST', 'onboarding/deduct', { contractNo, ...values }),
       terminate: (contractNo, reason) =>
-        call("POST", "onboarding/terminate", {
+        call('POST', 'onboarding/terminate', {
           contractNo,
           ...(reason ? { reason } : {}),
         }),
@@ -279,84 +228,63 @@ export function createAdminClient(origin) {
     // amount). setEntitlement: { active?, level?, maxConcurrent? }. Timeouts follow shiftClock.
     orders: {
       create: async (entry) => {
-        const { ids } = await call("POST", "orders", { orders: [entry] });
-        return call(
-          "GET",
-          `orders/order?${new URLSearchParams({ id: ids[0] })}`,
-        );
+        const { ids } = await call('POST', 'orders', { orders: [entry] })
+        return call('GET', `orders/order?${new URLSearchParams({ id: ids[0] })}`)
       },
-      createMany: async (entries) =>
-        (await call("POST", "orders", { orders: entries })).ids,
-      get: (id) => call("GET", `orders/order?${new URLSearchParams({ id })}`),
-      freeze: (id, reason = "") =>
-        call("POST", "orders/freeze", { id, frozen: true, reason }),
-      unfreeze: (id) => call("POST", "orders/freeze", { id, frozen: false }),
-      decideDispute: (id, decision) =>
-        call("POST", "orders/dispute/decide", { id, ...decision }),
-      setEntitlement: (username, values) =>
-        call("POST", "orders/entitlement", { username, ...values }),
+      createMany: async (entries) => (await call('POST', 'orders', { orders: entries })).ids,
+      get: (id) => call('GET', `orders/order?${new URLSearchParams({ id })}`),
+      freeze: (id, reason = '') => call('POST', 'orders/freeze', { id, frozen: true, reason }),
+      unfreeze: (id) => call('POST', 'orders/freeze', { id, frozen: false }),
+      decideDispute: (id, decision) => call('POST', 'orders/dispute/decide', { id, ...decision }),
+      setEntitlement: (username, values) => call('POST', 'orders/entitlement', { username, ...values }),
       // { incomeRateBasisPoints?, afterSaleDays? }
-      setSettings: (values) => call("POST", "orders/settings", values),
+      setSettings: (values) => call('POST', 'orders/settings', values),
       // { groupId, present }: the hall's chat group and who has the hall open.
-      hall: () => call("GET", "orders/hall"),
+      hall: () => call('GET', 'orders/hall'),
     },
     // Staff roles ("ORDER_SERVICE", "HR_SERVICE"), provider identity and the announcement
     // popup ({ id, title?, contentHtml, platform?, publishTime? }, or null) of the workspace.
     workspace: {
-      setRole: (username, role, granted) =>
-        call("POST", "workspace/roles", { username, role, granted }),
-      setProvider: (username, provider) =>
-        call("POST", "workspace/provider", { username, provider }),
-      setAnnouncementPopup: (popup) =>
-        call("POST", "workspace/announcement-popup", { popup }),
+      setRole: (username, role, granted) => call('POST', 'workspace/roles', { username, role, granted }),
+      setProvider: (username, provider) => call('POST', 'workspace/provider', { username, provider }),
+      setAnnouncementPopup: (popup) => call('POST', 'workspace/announcement-popup', { popup }),
     },
     // The community: moments posted as their authors ([{ username, gameId, content?,
     // pictures?, minutesAgo? }] -> { ids }), restrictions ([{ code 'POST' | 'COMMENT',
     // label?, reason?, expireMinutes? }], [] lifts them), a moment's stored counts
     // (null once deleted) and a reset of everything posted.
     community: {
-      seed: (moments) => call("POST", "community/moments", { moments }),
-      restrict: (username, items) =>
-        call("POST", "community/restrict", { username, items }),
-      moment: (id) =>
-        call("GET", `community/moment?${new URLSearchParams({ id })}`),
-      reset: () => call("POST", "community/reset"),
+      seed: (moments) => call('POST', 'community/moments', { moments }),
+      restrict: (username, items) => call('POST', 'community/restrict', { username, items }),
+      moment: (id) => call('GET', `community/moment?${new URLSearchParams({ id })}`),
+      reset: () => call('POST', 'community/reset'),
     },
     // Business notices: added for an account ([{ domain, title, content?, receiverRole?,
     // bizType?, bizId?, bizNo?, targetType?, targetId?, targetExtra?, actionRequired?,
     // read?, minutesAgo? }] -> { ids }; each also arrives as a chat notice from the notice
     // sender), and an account's notices as stored, newest first.
     notices: {
-      add: (username, notices) =>
-        call("POST", "notices/add", { username, notices }),
-      list: (username) =>
-        call("GET", `notices/list?${new URLSearchParams({ username })}`),
+      add: (username, notices) => call('POST', 'notices/add', { username, notices }),
+      list: (username) => call('GET', `notices/list?${new URLSearchParams({ username })}`),
     },
     // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
-    setServiceTags: (imUserId, serviceTypes) =>
-      call("POST", "service-tags", { imUserId, serviceTypes }),
+    setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
     // Follow relations by user name: an account's lists, care and remarks; and setting
     // them as that account would ({ following?, blocked?, care?, remark? }).
-    relations: (username) =>
-      call("GET", `relations?${new URLSearchParams({ username })}`),
-    setRelation: (username, target, changes) =>
-      call("POST", "relations", { username, target, ...changes }),
+    relations: (username) => call('GET', `relations?${new URLSearchParams({ username })}`),
+    setRelation: (username, target, changes) => call('POST', 'relations', { username, target, ...changes }),
     // What the conversation list's badges read.
     listBadges: {
-      setVip: (username, vipLevel, vipActive = true) =>
-        call("POST", "list-badges/vip", { username, vipLevel, vipActive }),
-      setAwaiting: (username, buyer, quoteId) =>
-        call("POST", "list-badges/awaiting", { username, buyer, quoteId }),
-      setAnnouncements: (announcements) =>
-        call("POST", "list-badges/announcements", { announcements }),
+      setVip: (username, vipLevel, vipActive = true) => call('POST', 'list-badges/vip', { username, vipLevel, vipActive }),
+      setAwaiting: (username, buyer, quoteId) => call('POST', 'list-badges/awaiting', { username, buyer, quoteId }),
+      setAnnouncements: (announcements) => call('POST', 'list-badges/announcements', { announcements }),
     },
     // { title, contentHtml, coverUrl? (http or https: a banner too) }: published now, on top;
     // answers it with its id.
-    publishAnnouncement: (announcement) =>
-      call("POST", "announcements", announcement),
+    publishAnnouncement: (announcement) => call('POST', 'announcements', announcement),
     // `count` one-to-one conversations for `userID`, each peer sending one message.
     seedConversations: (userID, count, prefix) =>
-      call("POST", "conversations/seed", {
+      call('POST', 'conversations/seed', {
         userID,
         count,
         ...(prefix ? { prefix } : {}),
@@ -364,68 +292,57 @@ export function createAdminClient(origin) {
     // Groups: an account's right to create them, and every group's marketplace record
     // ({ groupNo, imGroupId, groupType, notification, introduction, isPublic, gameId, ... }).
     groups: {
-      setCanCreate: (username, canCreate) =>
-        call("POST", "groups/can-create", { username, canCreate }),
-      records: () => call("GET", "groups/records"),
+      setCanCreate: (username, canCreate) => call('POST', 'groups/can-create', { username, canCreate }),
+      records: () => call('GET', 'groups/records'),
     },
     chatView: {
       // The forbidden-word list (its version goes up by one) and, optionally, its tip.
       setForbiddenWords: (words, tip) =>
-        call("POST", "chat-view/forbidden-words", {
+        call('POST', 'chat-view/forbidden-words', {
           words,
           ...(tip ? { tip } : {}),
         }),
       // `count` messages into one conversation: {userID, peerID} or {userID, groupID}.
-      seedHistory: (history) => call("POST", "chat-view/history", history),
+      seedHistory: (history) => call('POST', 'chat-view/history', history),
     },
     favorites: {
       // { favorites, counts } of an account.
-      of: (username) =>
-        call("GET", `favorites?username=${encodeURIComponent(username)}`),
+      of: (username) => call('GET', `favorites?username=${encodeURIComponent(username)}`),
       // fails true: every medium kept from now on has a failed copy ("2").
-      setCopyFails: (fails) => call("POST", "favorites/copy", { fails }),
+      setCopyFails: (fails) => call('POST', 'favorites/copy', { fails }),
     },
     chat: {
-      addUsers: (users) => call("POST", "chat/users", { users }),
-      createGroup: (group) => call("POST", "chat/groups", group),
+      addUsers: (users) => call('POST', 'chat/users', { users }),
+      createGroup: (group) => call('POST', 'chat/groups', group),
       // Sends `message` as `from`, whoever that is, past membership and mute checks.
-      inject: (from, message) =>
-        call("POST", "chat/messages", { from, message }),
+      inject: (from, message) => call('POST', 'chat/messages', { from, message }),
       // ttlSeconds may be negative: an already expired signature.
       sig: (userID, ttlSeconds) =>
-        call("POST", "chat/sig", {
+        call('POST', 'chat/sig', {
           userID,
           ...(ttlSeconds === undefined ? {} : { ttlSeconds }),
         }),
-      relation: (userID, kind, userIDList, isAdd = true) =>
-        call("POST", "chat/relations", { userID, kind, userIDList, isAdd }),
-      setRemark: (userID, peerID, remark) =>
-        call("POST", "chat/remark", { userID, peerID, remark }),
+      relation: (userID, kind, userIDList, isAdd = true) => call('POST', 'chat/relations', { userID, kind, userIDList, isAdd }),
+      setRemark: (userID, peerID, remark) => call('POST', 'chat/remark', { userID, peerID, remark }),
       // The user read the conversation on another device.
-      readElsewhere: (userID, conversationID) =>
-        call("POST", "chat/read", { userID, conversationID }),
+      readElsewhere: (userID, conversationID) => call('POST', 'chat/read', { userID, conversationID }),
       // failure: { code, message? } makes every call of op fail; null switches it off.
-      setSwitch: (op, failure) =>
-        call("POST", "chat/switches", { op, failure }),
+      setSwitch: (op, failure) => call('POST', 'chat/switches', { op, failure }),
       // rules: { nonMutualOneMessage?, userStatusUnsupported? }
-      setRules: (rules) => call("POST", "chat/rules", rules),
-      drop: (userID) => call("POST", "chat/drop", { userID }),
+      setRules: (rules) => call('POST', 'chat/rules', rules),
+      drop: (userID) => call('POST', 'chat/drop', { userID }),
       // The user's next logged push (of `event`, when given) is withheld ('withhold': only a
       // catch-up gives it) or sent after the push that follows it ('reorder').
       misroutePush: (userID, mode, event) =>
-        call("POST", "chat/push-faults", {
+        call('POST', 'chat/push-faults', {
           userID,
           mode,
           ...(event ? { event } : {}),
         }),
-      silence: (userID) => call("POST", "chat/silence", { userID }),
-      state: () => call("GET", "chat/state"),
+      silence: (userID) => call('POST', 'chat/silence', { userID }),
+      state: () => call('GET', 'chat/state'),
       // The messages of `conversationID` as `userID` sees them, oldest first.
-      messages: (userID, conversationID) =>
-        call(
-          "GET",
-          `chat/messages?${new URLSearchParams({ userID, conversationID })}`,
-        ),
+      messages: (userID, conversationID) => call('GET', `chat/messages?${new URLSearchParams({ userID, conversationID })}`),
     },
-  };
+  }
 }

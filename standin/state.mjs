@@ -1,50 +1,38 @@
 // Everything the stand-in holds: accounts, tokens, uploads, request counts, the service
 // clock and the failure switches. The admin API resets, seeds, reads and steers it.
-import { readFileSync } from "node:fs";
-import { createAccountSecurity } from "./areas/security/state.mjs";
-import { createAccounts, createTokenStore } from "./accounts.mjs";
-import {
-  createAppSettings,
-  createFeedbackStore,
-} from "./areas/settings/state.mjs";
-import { createCaptchaStore } from "./areas/auth/captcha.mjs";
-import { createChatService } from "./chat/service.mjs";
-import { createChatViewStore } from "./areas/chatView/state.mjs";
-import { createFavoritesStore } from "./areas/favorites/state.mjs";
-import {
-  createCommunityStore,
-  seedCommunity,
-} from "./areas/community/state.mjs";
-import { StandinError, UNAUTHORIZED_MSG, badRequest } from "./envelope.mjs";
-import { createNotificationSettingsStore } from "./areas/notify/state.mjs";
-import { createGiftStore } from "./areas/gifts/state.mjs";
-import { createGroupRegistry } from "./areas/groups/state.mjs";
-import { createEmojiStore } from "./areas/emoji/state.mjs";
-import { createQuickPhraseStore } from "./areas/quickPhrases/state.mjs";
-import { createGrowthStore } from "./areas/profile/state.mjs";
-import { createReportStore } from "./areas/reports/state.mjs";
-import { createScanLoginStore } from "./areas/scanLogin/state.mjs";
-import { createSmsCodeStore } from "./areas/sms/state.mjs";
-import { createRequestStats } from "./stats.mjs";
-import { createUploadStore } from "./areas/files/state.mjs";
-import { createWorkspaceStore } from "./areas/workspace/state.mjs";
-import { createListBadgeStore } from "./areas/relations/listBadges.mjs";
-import {
-  createRelationStore,
-  seedRelations,
-} from "./areas/relations/state.mjs";
-import { createYouthStore } from "./areas/youth/state.mjs";
-import { createWalletStore } from "./areas/wallet/state.mjs";
-import { createPremiumIdStore } from "./areas/premiumIds/state.mjs";
-import { createStarShowStore } from "./areas/starShow/state.mjs";
-import { createProviderStore } from "./areas/market/state.mjs";
-import { createServiceOrderStore } from "./areas/orders/state.mjs";
-import { createMiniProgramStore } from "./areas/miniPrograms/state.mjs";
-import {
-  createBusinessNoticeStore,
-  seedBusinessNotices,
-} from "./areas/notices/state.mjs";
-import { createOnboardingStore } from "./areas/onboarding/state.mjs";
+import { readFileSync } from 'node:fs'
+import { createAccountSecurity } from './areas/security/state.mjs'
+import { createAccounts, createTokenStore } from './accounts.mjs'
+import { createAppSettings, createFeedbackStore } from './areas/settings/state.mjs'
+import { createCaptchaStore } from './areas/auth/captcha.mjs'
+import { createChatService } from './chat/service.mjs'
+import { createChatViewStore } from './areas/chatView/state.mjs'
+import { createFavoritesStore } from './areas/favorites/state.mjs'
+import { createCommunityStore, seedCommunity } from './areas/community/state.mjs'
+import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { createNotificationSettingsStore } from './areas/notify/state.mjs'
+import { createGiftStore } from './areas/gifts/state.mjs'
+import { createGroupRegistry } from './areas/groups/state.mjs'
+import { createEmojiStore } from './areas/emoji/state.mjs'
+import { createQuickPhraseStore } from './areas/quickPhrases/state.mjs'
+import { createGrowthStore } from './areas/profile/state.mjs'
+import { createReportStore } from './areas/reports/state.mjs'
+import { createScanLoginStore } from './areas/scanLogin/state.mjs'
+import { createSmsCodeStore } from './areas/sms/state.mjs'
+import { createRequestStats } from './stats.mjs'
+import { createUploadStore } from './areas/files/state.mjs'
+import { createWorkspaceStore } from './areas/workspace/state.mjs'
+import { createListBadgeStore } from './areas/relations/listBadges.mjs'
+import { createRelationStore, seedRelations } from './areas/relations/state.mjs'
+import { createYouthStore } from './areas/youth/state.mjs'
+import { createWalletStore } from './areas/wallet/state.mjs'
+import { createPremiumIdStore } from './areas/premiumIds/state.mjs'
+import { createStarShowStore } from './areas/starShow/state.mjs'
+import { createProviderStore } from './areas/market/state.mjs'
+import { createServiceOrderStore } from './areas/orders/state.mjs'
+import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
+import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
+import { createOnboardingStore } from './areas/onboarding/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -53,60 +41,57 @@ export const DEFAULT_REGISTER_CONFIG = Object.freeze({
   registerSms: true,
   registerInviteCode: false,
   inviteRequired: false,
-});
+})
 
-const SEED = JSON.parse(
-  readFileSync(new URL("./data/seed.json", import.meta.url), "utf8"),
-);
+const SEED = JSON.parse(readFileSync(new URL('./data/seed.json', import.meta.url), 'utf8'))
 
 export const bearerToken = (authorization) => {
-  const header = String(authorization ?? "");
-  return header.startsWith("Bearer ") ? header.slice(7).trim() : "";
-};
+  const header = String(authorization ?? '')
+  return header.startsWith('Bearer ') ? header.slice(7).trim() : ''
+}
 
 export function createState(settings) {
-  let clockOffsetMs = 0;
-  const now = () => settings.now() + clockOffsetMs;
-  const accounts = createAccounts({ demoPassword: settings.demoPassword });
+  let clockOffsetMs = 0
+  const now = () => settings.now() + clockOffsetMs
+  const accounts = createAccounts({ demoPassword: settings.demoPassword })
   const tokens = createTokenStore({
     accessTtlMs: settings.accessTtlMs,
     refreshTtlMs: settings.refreshTtlMs,
     now,
-  });
+  })
   const uploads = createUploadStore({
     limitBytes: settings.storedFilesLimitBytes,
-  });
-  const stats = createRequestStats();
+  })
+  const stats = createRequestStats()
   const smsCodes = createSmsCodeStore({
     now,
     ttlMs: settings.smsCodeTtlMs,
     resendMs: settings.smsResendMs,
-  });
-  const appSettings = createAppSettings();
-  const security = createAccountSecurity();
-  const feedback = createFeedbackStore({ now });
-  const growth = createGrowthStore({ now });
-  const reports = createReportStore({ now });
-  const notificationSettings = createNotificationSettingsStore();
-  const wallet = createWalletStore({ now });
-  const gifts = createGiftStore({ now, wallet });
-  const premiumIds = createPremiumIdStore({ now });
-  const starShow = createStarShowStore({ now });
-  const providers = createProviderStore({ now });
-  const miniPrograms = createMiniProgramStore();
-  const workspace = createWorkspaceStore();
-  const youth = createYouthStore({ now });
+  })
+  const appSettings = createAppSettings()
+  const security = createAccountSecurity()
+  const feedback = createFeedbackStore({ now })
+  const growth = createGrowthStore({ now })
+  const reports = createReportStore({ now })
+  const notificationSettings = createNotificationSettingsStore()
+  const wallet = createWalletStore({ now })
+  const gifts = createGiftStore({ now, wallet })
+  const premiumIds = createPremiumIdStore({ now })
+  const starShow = createStarShowStore({ now })
+  const providers = createProviderStore({ now })
+  const miniPrograms = createMiniProgramStore()
+  const workspace = createWorkspaceStore()
+  const youth = createYouthStore({ now })
   // chat user id -> service types of a provider (the chips of the conversation list)
-  const serviceTags = new Map();
-  const emoji = createEmojiStore();
-  const chatView = createChatViewStore();
-  const favorites = createFavoritesStore({ now });
-  const groups = createGroupRegistry();
-  const quickPhrases = createQuickPhraseStore();
-  const community = createCommunityStore({ now });
-  const businessNotices = createBusinessNoticeStore({ now });
-  const accountOfChatUser = (userID) =>
-    accounts.list().find((account) => account.imUserId === userID) ?? null;
+  const serviceTags = new Map()
+  const emoji = createEmojiStore()
+  const chatView = createChatViewStore()
+  const favorites = createFavoritesStore({ now })
+  const groups = createGroupRegistry()
+  const quickPhrases = createQuickPhraseStore()
+  const community = createCommunityStore({ now })
+  const businessNotices = createBusinessNoticeStore({ now })
+  const accountOfChatUser = (userID) => accounts.list().find((account) => account.imUserId === userID) ?? null
   const chat = createChatService({
     appId: settings.chatAppId,
     sigKey: settings.chatSigKey,
@@ -117,11 +102,11 @@ export function createState(settings) {
     knownUser: (userID) => accountOfChatUser(userID) !== null,
     profileOf: (userID) => accountOfChatUser(userID)?.nickname ?? null,
     vouch: ({ from, ...message }) => {
-      const sender = accountOfChatUser(from);
-      return sender !== null && gifts.claimCard(sender, message);
+      const sender = accountOfChatUser(from)
+      return sender !== null && gifts.claimCard(sender, message)
     },
-  });
-  const relations = createRelationStore({ accounts, chat: chat.admin });
+  })
+  const relations = createRelationStore({ accounts, chat: chat.admin })
   const serviceOrders = createServiceOrderStore({
     now,
     accounts,
@@ -131,142 +116,129 @@ export function createState(settings) {
     groups,
     uploads,
     serviceAdmin: settings.chatServiceAdmin,
-  });
-  const listBadges = createListBadgeStore({ now });
+  })
+  const listBadges = createListBadgeStore({ now })
   const onboarding = createOnboardingStore({
     now,
     accounts,
     wallet,
     providers,
     workspace,
-  });
+  })
   // account id (text) -> the operator's reason an account may not apply
-  const applicationBlocks = new Map();
+  const applicationBlocks = new Map()
   // Whether an account may file a provider application, as the capabilities answer says.
   function eligibility(account) {
-    const staff = workspace.rolesOf(account).length > 0;
-    const status = security.wallet(account);
-    const realNameVerified = status.kycStatus === "1";
-    const walletActive =
-      appSettings.current.features.walletEnabled === true &&
-      status.walletStatus === "3";
-    const open = onboarding.currentApplication(account);
-    const openApplication =
-      open !== null &&
-      !["APPROVED", "PARTIALLY_APPROVED", "REJECTED", "CANCELLED"].includes(
-        open.status,
-      );
+    const staff = workspace.rolesOf(account).length > 0
+    const status = security.wallet(account)
+    const realNameVerified = status.kycStatus === '1'
+    const walletActive = appSettings.current.features.walletEnabled === true && status.walletStatus === '3'
+    const open = onboarding.currentApplication(account)
+    const openApplication = open !== null && !['APPROVED', 'PARTIALLY_APPROVED', 'REJECTED', 'CANCELLED'].includes(open.status)
     const blockReason = staff
-      ? "平台客服不能申请成为大神"
+      ? '平台客服不能申请成为大神'
       : !realNameVerified
-        ? "请先完成实名认证"
+        ? '请先完成实名认证'
         : !walletActive
-          ? "钱包未开通或暂不可用"
-          : (applicationBlocks.get(String(account.id)) ??
-            (openApplication ? "已有进行中的入驻申请" : ""));
+          ? '钱包未开通或暂不可用'
+          : (applicationBlocks.get(String(account.id)) ?? (openApplication ? '已有进行中的入驻申请' : ''))
     return {
       realNameVerified,
       walletActive,
-      providerApplicationAllowed: blockReason === "",
+      providerApplicationAllowed: blockReason === '',
       providerApplicationBlockReason: blockReason,
-    };
+    }
   }
   const captcha = createCaptchaStore({
     now,
     ttlMs: settings.captchaTtlMs,
     enabled: settings.captchaEnabled,
-  });
+  })
   const scanLogin = createScanLoginStore({
     now,
     ttlMs: settings.scanLoginTtlMs,
-    qrBase: "quillo://scan-login",
-  });
-  const registerConfig = { ...DEFAULT_REGISTER_CONFIG };
+    qrBase: 'quillo://scan-login',
+  })
+  const registerConfig = { ...DEFAULT_REGISTER_CONFIG }
   // Route name -> { status, code, msg, delayMs }: what that route does instead of its work.
-  const faults = new Map();
+  const faults = new Map()
   // How a request without a valid token is refused: HTTP 200 with code 401, or HTTP 401.
-  const auth = { unauthorizedStatus: 200 };
+  const auth = { unauthorizedStatus: 200 }
 
   function seed({ accounts: accountEntries = [], files = [] }) {
-    const clash = accounts.clash(accountEntries);
-    if (clash) throw badRequest(`账号已存在 ${clash.username}`);
+    const clash = accounts.clash(accountEntries)
+    if (clash) throw badRequest(`账号已存在 ${clash.username}`)
     return {
-      accounts: accounts
-        .add(accountEntries)
-        .map((account) => ({
-          id: String(account.id),
-          username: account.username,
-        })),
+      accounts: accounts.add(accountEntries).map((account) => ({
+        id: String(account.id),
+        username: account.username,
+      })),
       files: files.map((file) =>
         uploads.put({
           name: file.name,
-          type: file.type ?? "application/octet-stream",
-          data: Buffer.from(file.contentBase64, "base64"),
+          type: file.type ?? 'application/octet-stream',
+          data: Buffer.from(file.contentBase64, 'base64'),
         }),
       ),
-    };
+    }
   }
 
   function reset() {
-    accounts.clear();
-    tokens.clear();
-    uploads.clear();
-    stats.clear();
-    smsCodes.clear();
-    appSettings.reset();
-    security.clear();
-    feedback.clear();
-    growth.clear();
-    reports.clear();
-    notificationSettings.clear();
-    wallet.clear();
-    premiumIds.clear();
-    starShow.clear();
-    miniPrograms.clear();
-    providers.clear();
-    gifts.clear();
-    workspace.clear();
-    youth.clear();
-    serviceTags.clear();
-    emoji.clear();
-    chatView.clear();
-    favorites.clear();
-    groups.clear();
-    quickPhrases.clear();
-    faults.clear();
-    clockOffsetMs = 0;
-    auth.unauthorizedStatus = 200;
-    captcha.clear();
-    scanLogin.clear();
-    Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG);
-    chat.reset();
-    serviceOrders.clear();
-    onboarding.clear();
-    applicationBlocks.clear();
-    seed(SEED);
+    accounts.clear()
+    tokens.clear()
+    uploads.clear()
+    stats.clear()
+    smsCodes.clear()
+    appSettings.reset()
+    security.clear()
+    feedback.clear()
+    growth.clear()
+    reports.clear()
+    notificationSettings.clear()
+    wallet.clear()
+    premiumIds.clear()
+    starShow.clear()
+    miniPrograms.clear()
+    providers.clear()
+    gifts.clear()
+    workspace.clear()
+    youth.clear()
+    serviceTags.clear()
+    emoji.clear()
+    chatView.clear()
+    favorites.clear()
+    groups.clear()
+    quickPhrases.clear()
+    faults.clear()
+    clockOffsetMs = 0
+    auth.unauthorizedStatus = 200
+    captcha.clear()
+    scanLogin.clear()
+    Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
+    chat.reset()
+    serviceOrders.clear()
+    onboarding.clear()
+    applicationBlocks.clear()
+    seed(SEED)
     // Seeded staff roles and provider identities.
-    workspace.seed(SEED.accounts, (username) =>
-      accounts.list().find((account) => account.username === username),
-    );
+    workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
     // The demo account has checked in the two days before today and filed two reports.
-    const demo = accounts.list().find((account) => account.username === "demo");
-    if (demo) growth.seed(demo, [1, 2]);
-    reports.seed(demo);
+    const demo = accounts.list().find((account) => account.username === 'demo')
+    if (demo) growth.seed(demo, [1, 2])
+    reports.seed(demo)
     // The seeded provider account and a few generated providers fill the market.
-    providers.seed(
-      accounts.list().find((account) => account.username === "provider"),
-    );
-    relations.clear();
-    listBadges.clear();
-    seedRelations({ accounts, relations, listBadges, chat: chat.admin });
-    community.clear();
-    seedCommunity({ accounts, community, now });
-    businessNotices.clear();
-    seedBusinessNotices({ accounts, notices: businessNotices });
+    providers.seed(accounts.list().find((account) => account.username === 'provider'))
+    relations.clear()
+    listBadges.clear()
+    seedRelations({ accounts, relations, listBadges, chat: chat.admin })
+    community.clear()
+    seedCommunity({ accounts, community, now })
+    businessNotices.clear()
+    seedBusinessNotices({ accounts, notices: businessNotices })
     // The demo player has 1000 beans to give gifts with.
-    if (demo) gifts.setBalance(demo, 100000);
+    if (demo) gifts.setBalance(demo, 100000)
   }
-  reset();
+  reset()
 
   return {
     now,
@@ -309,41 +281,38 @@ export function createState(settings) {
     onboarding,
     eligibility,
     setApplicationBlock(account, reason) {
-      if (reason) applicationBlocks.set(String(account.id), reason);
-      else applicationBlocks.delete(String(account.id));
-      return eligibility(account);
+      if (reason) applicationBlocks.set(String(account.id), reason)
+      else applicationBlocks.delete(String(account.id))
+      return eligibility(account)
     },
     seed,
     reset,
     shiftClock(ms) {
-      clockOffsetMs += ms;
+      clockOffsetMs += ms
       // Order timeouts that passed take effect now, each at its own deadline.
-      serviceOrders.sweep();
-      onboarding.sweep();
-      return { offsetMs: clockOffsetMs, now: now() };
+      serviceOrders.sweep()
+      onboarding.sweep()
+      return { offsetMs: clockOffsetMs, now: now() }
     },
     // The account behind a request's bearer token, else the refusal the client expects.
     user(authorization) {
-      const userId = tokens.accessUser(bearerToken(authorization));
-      const account = userId === null ? null : accounts.byId(userId);
-      if (!account)
-        throw new StandinError(auth.unauthorizedStatus, UNAUTHORIZED_MSG, 401);
-      return account;
+      const userId = tokens.accessUser(bearerToken(authorization))
+      const account = userId === null ? null : accounts.byId(userId)
+      if (!account) throw new StandinError(auth.unauthorizedStatus, UNAUTHORIZED_MSG, 401)
+      return account
     },
     // What the admin API shows: no password, hash, token or signature in it. Its ids are
     // text, so a script reading them with JSON.parse keeps every digit.
     snapshot() {
       return {
-        accounts: accounts
-          .list()
-          .map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({
-            id: String(id),
-            username,
-            nickname,
-            phonenumber,
-            sex,
-            imUserId,
-          })),
+        accounts: accounts.list().map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({
+          id: String(id),
+          username,
+          nickname,
+          phonenumber,
+          sex,
+          imUserId,
+        })),
         tokens: tokens.counts(),
         uploads: uploads.summary(),
         stats: stats.snapshot(),
@@ -360,7 +329,7 @@ export function createState(settings) {
           registerConfig: { ...registerConfig },
         },
         chat: chat.admin.snapshot(),
-      };
+      }
     },
-  };
+  }
 }

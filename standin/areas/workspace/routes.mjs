@@ -3,24 +3,23 @@
 // client gates its workbenches and the provider desk on them, advisory only: the
 // workbench routes refuse non-staff themselves) and the announcement popup. The admin
 // API grants and revokes roles and sets the popup.
-import { ok } from "../../envelope.mjs";
+import { ok } from '../../envelope.mjs'
 
-const noQuery = { type: "object", additionalProperties: false };
+const noQuery = { type: 'object', additionalProperties: false }
 const popupQuery = {
-  type: "object",
-  required: ["platform"],
-  properties: { platform: { enum: ["desktop", "mobile", "web"] } },
+  type: 'object',
+  required: ['platform'],
+  properties: { platform: { enum: ['desktop', 'mobile', 'web'] } },
   additionalProperties: false,
-};
+}
 
 export default async function workspaceRoutes(app, { state }) {
-  const signedIn = (handler) => async (request) =>
-    handler(request, state.user(request.headers.authorization));
+  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
 
   app.get(
-    "/app/staff/capabilities",
+    '/app/staff/capabilities',
     {
-      config: { name: "workspace.staffCapabilities" },
+      config: { name: 'workspace.staffCapabilities' },
       schema: { querystring: noQuery },
     },
     signedIn(async (request, account) =>
@@ -29,28 +28,26 @@ export default async function workspaceRoutes(app, { state }) {
         ...state.eligibility(account),
       }),
     ),
-  );
+  )
 
   app.get(
-    "/app/provider/identity",
+    '/app/provider/identity',
     {
-      config: { name: "workspace.providerIdentity" },
+      config: { name: 'workspace.providerIdentity' },
       schema: { querystring: noQuery },
     },
-    signedIn(async (request, account) =>
-      ok(state.workspace.isProvider(account)),
-    ),
-  );
+    signedIn(async (request, account) => ok(state.workspace.isProvider(account))),
+  )
 
   // An empty object when there is none, as the client expects.
   app.get(
-    "/app/announcement/popup",
+    '/app/announcement/popup',
     {
-      config: { name: "workspace.announcementPopup" },
+      config: { name: 'workspace.announcementPopup' },
       schema: { querystring: popupQuery },
     },
     signedIn(async (request) => {
-      const popup = state.workspace.popup;
+      const popup = state.workspace.popup
       return ok(
         popup && popup.platform === request.query.platform
           ? {
@@ -60,7 +57,7 @@ export default async function workspaceRoutes(app, { state }) {
               publishTime: popup.publishTime,
             }
           : {},
-      );
+      )
     }),
-  );
+  )
 }
