@@ -71,6 +71,8 @@ import businessNoticeAdminRoutes from './notices/admin.mjs'
 import businessNoticeRoutes from './notices/routes.mjs'
 import referralAdminRoutes from './referral/admin.mjs'
 import referralRoutes from './referral/routes.mjs'
+import onboardingAdminRoutes from './onboarding/admin.mjs'
+import onboardingRoutes from './onboarding/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -112,6 +114,7 @@ export const AREAS = [
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
+  { name: 'onboarding', routes: onboardingRoutes, admin: onboardingAdminRoutes },
   { name: 'referral', routes: referralRoutes, admin: referralAdminRoutes },
   // Last: it stands in for the order workbench's options only when no area declared them.
   { name: 'staffOptions', routes: staffOptionRoutes },
