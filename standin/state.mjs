@@ -158,13 +158,7 @@ export function createState(settings) {
     settle: (order) => membership.settle(order, accountOfKey),
     close: (order) => membership.close(order),
   })
-  const onboarding = createOnboardingStore({
-    now,
-    accounts,
-    wallet,
-    providers,
-    workspace,
-  })
+  const onboarding = createOnboardingStore({ now, accounts, wallet, providers, workspace, membership })
   // account id (text) -> the operator's reason an account may not apply
   const applicationBlocks = new Map()
   // Whether an account may file a provider application, as the capabilities answer says.

@@ -54,7 +54,7 @@ export default async function membershipRoutes(app, { state, origin }) {
     '/app/member/provider-entitlement',
     route('member.entitlement', { querystring: noQuery }),
     own(async (request, account) => {
-      const { grace, ...entitlement } = membership.entitlement(account)
+      const { grace, ...entitlement } = { ...membership.entitlement(account), ...state.onboarding.entitlementOverrides(account) }
       return ok({
         provider: state.workspace.isProvider(account),
         ...entitlement,

@@ -516,25 +516,4 @@ export default async function onboardingRoutes(app, { state, origin }) {
       );
     }),
   );
-
-  // ---- entitlement ----
-  app.get(
-    "/app/member/provider-entitlement",
-    route("onboarding.entitlement", { querystring: noQuery }),
-    own(async (request, account) => {
-      const entitlement = store.entitlementOf(account);
-      const served = store.servedScopes(account);
-      return ok({
-        provider: state.workspace.isProvider(account),
-        levelName: entitlement.levelName,
-        vipActive: entitlement.vipActive,
-        vipLevel: entitlement.vipLevel,
-        maxGames: entitlement.maxGames,
-        maxServicesPerGame: entitlement.maxServicesPerGame,
-        usedGames: new Set(served.map((scope) => scope.gameId)).size,
-        usedDirections: served.length,
-        grace: entitlement.grace,
-      });
-    }),
-  );
 }

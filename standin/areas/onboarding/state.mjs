@@ -81,11 +81,12 @@ export function createOnboardingStore({
   wallet,
   providers,
   workspace,
+  membership = null,
 }) {
   let applications; // id -> application
   let contracts; // id -> contract
   let depositOrders; // order number -> order
-  let entitlements; // account id -> entitlement
+  let entitlements; // account id -> the operator's entitlement overrides
   let answers; // account id + kind + request id -> { fingerprint, answer }
   let perDirectionCents;
   let sequence;
@@ -115,12 +116,21 @@ export function createOnboardingStore({
   };
 
   // ---- entitlement ----
-  const entitlementOf = (account) =>
-    entitlements.get(key(account)) ?? defaultEntitlement();
+  // The membership decides the entitlement; the operator's overrides (HR's level change,
+  // tests) sit on top of it.
+  const entitlementOf = (account) => {
+    const base = membership ? membership.entitlement(account) : defaultEntitlement();
+    const { vipLevel, levelName, vipActive, maxGames, maxServicesPerGame, grace } = base;
+    return {
+      ...defaultEntitlement(),
+      ...{ vipLevel, levelName, vipActive, maxGames, maxServicesPerGame, grace },
+      ...(entitlements.get(key(account)) ?? {}),
+    };
+  };
+  const entitlementOverrides = (account) => ({ ...(entitlements.get(key(account)) ?? {}) });
   function setEntitlement(account, values) {
-    const next = { ...entitlementOf(account), ...values };
-    entitlements.set(key(account), next);
-    return next;
+    entitlements.set(key(account), { ...(entitlements.get(key(account)) ?? {}), ...values });
+    return entitlementOf(account);
   }
   // Directions the account already serves (approved authorizations).
   function servedScopes(account) {
@@ -946,6 +956,7 @@ export function createOnboardingStore({
     clear,
     sweep,
     entitlementOf,
+    entitlementOverrides,
     setEntitlement,
     servedScopes,
     setPerDirectionCents: (cents) => (perDirectionCents = cents),
