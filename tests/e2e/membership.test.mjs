@@ -84,6 +84,18 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     await expectAccessible(page, 'membership, dark');
     await darkTheme(page, false);
     await screenshotThemes(page, 'me-member');
+    // At 1.3 times the font size nothing spills sideways (the tier row scrolls by design).
+    await page.evaluate(() => {
+      const spine = window.__quilloSpine;
+      spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale: 1.3 });
+    });
+    const spills = await page.evaluate(() =>
+      [...document.querySelectorAll('[data-testid="me-page-member"] .me-page-body, [data-testid="member-entitlement"], [data-testid="member-hero"], .member-plans, .member-plan')]
+        .filter((element) => element.scrollWidth > element.clientWidth + 1)
+        .map((element) => element.className),
+    );
+    assert.deepEqual(spills, []);
+    await page.evaluate(() => window.__quilloSpine.applyUiSettingsToDom(window.__quilloSpine.loadUiSettings()));
 
     await page.getByTestId('member-buy').click();
     const dialog = page.getByTestId('member-purchase');
