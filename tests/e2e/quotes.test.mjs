@@ -215,6 +215,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     assert.equal(await toastText(buyer, 'warning'), '请选择区服');
     await sheet.locator('[data-zone-id="11"]').click();
     await sheet.locator('[data-package-id]').first().click();
+    await buyer.locator('.toast-item').waitFor({ state: 'detached', timeout: scaled(10_000) });
     await readyForPicture(buyer, '[data-testid="dispatch-create"]');
     await screenshotThemes(buyer, 'quotes-dispatch');
     await expectAccessible(buyer, 'the dispatch sheet');
