@@ -122,13 +122,13 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     assert.ok((await standin.quotes.get(consultation.id)).csAcceptedTime, 'received');
 
     // Two orders sent inside the consultation; the buyer pays the first from its card.
-    const issue = (title, amount) =>
-      api(staff, 'post', `/app/order-quotes/${consultation.id}/issue`, { requestId: `e2e-${title}`, title, description: '三局', amount, zoneId: '11' });
-    for (const [title, amount] of [
-      ['巅峰赛上分', '30.00'],
-      ['晋级赛保段', '45.50'],
+    const issue = (title, amount, requestId) =>
+      api(staff, 'post', `/app/order-quotes/${consultation.id}/issue`, { requestId, title, description: '三局', amount, zoneId: '11' });
+    for (const [title, amount, requestId] of [
+      ['巅峰赛上分', '30.00', 'e2e-issue-1'],
+      ['晋级赛保段', '45.50', 'e2e-issue-2'],
     ])
-      assert.equal((await issue(title, amount)).code, 200);
+      assert.equal((await issue(title, amount, requestId)).code, 200);
     const card = (title) => buyer.getByTestId('bubble-business-card').filter({ hasText: title });
     await card('晋级赛保段').waitFor({ timeout: scaled(15_000) });
     assert.ok((await card('巅峰赛上分').textContent()).includes('30.00 金豆'), 'the card shows beans through the money format');
@@ -215,6 +215,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     assert.equal(await toastText(buyer, 'warning'), '请选择区服');
     await sheet.locator('[data-zone-id="11"]').click();
     await sheet.locator('[data-package-id]').first().click();
+    await buyer.locator('.toast-item').waitFor({ state: 'detached', timeout: scaled(10_000) });
     await readyForPicture(buyer, '[data-testid="dispatch-create"]');
     await screenshotThemes(buyer, 'quotes-dispatch');
     await expectAccessible(buyer, 'the dispatch sheet');

@@ -171,6 +171,8 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
       to: imOf(quote.buyerId),
       type: 'TIMCustomElem',
       payload: { data: JSON.stringify({ type: 'zq_order_quote', ver: 1, data }) },
+      // The service vouches for it: clients show quote cards only from the service.
+      vouched: true,
     })
   }
   function paidCard(quote, order) {
@@ -188,6 +190,7 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
       to: imOf(quote.issuerId),
       type: 'TIMCustomElem',
       payload: { data: JSON.stringify({ type: 'zq_order_progress', ver: 1, data }) },
+      vouched: true,
     })
   }
 

@@ -7,7 +7,16 @@ import { createCustomerServiceEntry } from '../customerServiceEntry.js'
 import { orderQuoteOf } from '../quoteRecord.js'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 
-const GAMES = [{ id: 'g1', label: '王者荣耀', zones: [{ id: 'z1', zoneName: '微信区' }, { id: 'z2', zoneName: 'QQ区' }] }]
+const GAMES = [
+  {
+    id: 'g1',
+    label: '王者荣耀',
+    zones: [
+      { id: 'z1', zoneName: '微信区' },
+      { id: 'z2', zoneName: 'QQ区' },
+    ],
+  },
+]
 const template = (id, fields = {}) => ({ id, packageName: `套餐${id}`, priceCents: 3000, groupId: '', groupName: '', zoneIds: [], ...fields })
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0))
 
@@ -42,7 +51,12 @@ describe('dispatch steps and groups', () => {
   ])('%j', (input, steps) => expect(dispatchSteps(input)).toEqual(steps))
 
   it('keeps groups in first-seen order with the ungrouped last as 其他', () => {
-    const groups = templateGroups([template('1'), template('2', { groupId: 'b', groupName: '上分' }), template('3', { groupId: 'a', groupName: '陪练' }), template('4', { groupId: 'b' })])
+    const groups = templateGroups([
+      template('1'),
+      template('2', { groupId: 'b', groupName: '上分' }),
+      template('3', { groupId: 'a', groupName: '陪练' }),
+      template('4', { groupId: 'b' }),
+    ])
     expect(groups.map((group) => [group.name, group.templates.map((item) => item.id)])).toEqual([
       ['上分', ['2', '4']],
       ['陪练', ['3']],
@@ -124,7 +138,11 @@ describe('the consultation', () => {
     order.preference.value = 'OTHER'
     await nextTick()
     expect(await order.contact()).toMatchObject({ id: '9' })
-    expect(ask.mock.calls[0][0]).toMatchObject({ title: '换不了别的客服', message: '目前只有上次为你服务的客服「小美」在线，要不要找她？', confirmText: '找她' })
+    expect(ask.mock.calls[0][0]).toMatchObject({
+      title: '换不了别的客服',
+      message: '目前只有上次为你服务的客服「小美」在线，要不要找她？',
+      confirmText: '找她',
+    })
     expect(quotes.createRequirement.mock.calls.map(([body]) => [body.csPreference, body.requestId, body.requirement])).toEqual([
       ['OTHER', 'r1', ''],
       ['RETURN', 'r2', ''],
@@ -157,10 +175,24 @@ describe('the customer-service entry', () => {
   const consultation = (fields) => orderQuoteOf({ id: '7', orderSource: 'HOME_CUSTOM', status: 'REQUESTED', ...fields })
   it.each([
     ['none open: the sheet', [], 'sheet', { kind: 'customerService' }, null, ''],
-    ['only offline staff: the sheet with a word', [consultation({ csOffline: true, issuerImUserId: 'cs1' })], 'sheet', { kind: 'customerService' }, null, '原客服已离线，选好游戏后为你换一位在线客服'],
+    [
+      'only offline staff: the sheet with a word',
+      [consultation({ csOffline: true, issuerImUserId: 'cs1' })],
+      'sheet',
+      { kind: 'customerService' },
+      null,
+      '原客服已离线，选好游戏后为你换一位在线客服',
+    ],
     ['awaiting with a chat: the chat', [consultation({ issuerImUserId: 'cs1' })], 'chat', null, 'cs1', '已为你接通订单客服，客服接待后会在这里回复你'],
     ['received with a chat: the chat quietly', [consultation({ issuerImUserId: 'cs1', csAcceptedTime: '2026-12-15 20:00:00' })], 'chat', null, 'cs1', ''],
-    ['no chat id: its sheet', [consultation({ status: 'SENT' }), consultation({ id: '8', status: 'PAID' })], 'quote', { kind: 'quote', quoteId: '7' }, null, ''],
+    [
+      'no chat id: its sheet',
+      [consultation({ status: 'SENT' }), consultation({ id: '8', status: 'PAID' })],
+      'quote',
+      { kind: 'quote', quoteId: '7' },
+      null,
+      '',
+    ],
     ['ended ones do not count', [consultation({ status: 'CANCELLED', issuerImUserId: 'cs1' })], 'sheet', { kind: 'customerService' }, null, ''],
   ])('%s', async (_, mine, outcome, sheet, chat, word) => {
     const openSheet = vi.fn()

@@ -208,7 +208,13 @@ describe('the quote sheet', () => {
     ['two unpaid children', { pendingCount: 2 }, '还没付款的 2 单会一并作废，已付款的订单不受影响。之后再点「找客服」会重新分配客服。'],
     ['nothing unpaid', { pendingCount: 0 }, '结束后再点「找客服」会重新分配客服。'],
   ])('asks before ending a consultation with %s', (_, fields, message) =>
-    expect(endQuestion(quote({ ...CONSULT_RECEIVED, ...fields }))).toMatchObject({ title: '结束这次咨询？', message, confirmText: '结束咨询', cancelText: '再想想', danger: true }),
+    expect(endQuestion(quote({ ...CONSULT_RECEIVED, ...fields }))).toMatchObject({
+      title: '结束这次咨询？',
+      message,
+      confirmText: '结束咨询',
+      cancelText: '再想想',
+      danger: true,
+    }),
   )
 
   it.each([
