@@ -71,5 +71,6 @@ export { compressPhraseImage as compressChatPicture, phraseImageSize as chatSize
 export { fileDownload } from './bubbles/fileDownload.js'
 // Keeping a message as a favourite: the favorites area provides the call.
 export { messageFavorites } from './messageFavorites.js'
+export { cardStateSource } from './bubbles/cardStateSource.js'
 // The window's picture viewer, for pictures outside a conversation: { items: [{ src, title }], index }.
 export const openImageGallery = (options) => mediaPreview.openImageGallery(options)

@@ -42,7 +42,6 @@ export const LIST_ALL_MAX_PAGES = 50
 export const OVERLAY_CHUNK = 100
 const DISSOLVE_FALLBACK = '解散群聊失败'
 const USER_QUERY_FALLBACK = '查询用户资料失败'
-const AWAITING_FALLBACK = '获取待接待咨询失败'
 const TARGET_USER_ID = /^[1-9][0-9]*$/
 
 // A relation record of the server; null without a user id.
@@ -152,16 +151,6 @@ export function createConversationsRepository(api) {
         USER_QUERY_FALLBACK,
         () => api.get(ApiPath.appUserQuery, { params: { id: text(imUserId) } }),
         (raw) => vipOfUser(decodeData(raw, USER_QUERY_FALLBACK)),
-      ),
-    // Buyer chat id -> quote id of the consultations waiting for reception.
-    awaitingConsults: () =>
-      call(AWAITING_FALLBACK, () => api.get(ApiPath.orderQuoteAwaitingAccept)).then(
-        (data) =>
-          new Map(
-            objects(data)
-              .map((row) => [text(row.buyerImUserId), text(row.quoteId ?? row.id)])
-              .filter(([buyer, quote]) => buyer && quote),
-          ),
       ),
     async serviceTags(imUserIds) {
       try {

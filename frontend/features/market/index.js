@@ -36,6 +36,9 @@ export const sheetViews = {
   providerRank: () => import('./components/ProviderRankView.vue'),
 }
 
+// The orders area gives the "找客服" entry (`provide`).
+export { customerServiceEntry } from './customerServiceEntry.js'
+
 // The community area gives the profile's posts (`provide`).
 export { providerPosts } from './providerPosts.js'
 

@@ -1,3 +1,12 @@
+import { watch } from 'vue'
+import { cardStateSource } from '../chat/index.js'
+import { customerServiceEntry } from '../market/index.js'
+import { platformNoticeStore } from '../notices/index.js'
+import { ORDER_QUOTES_CHANGED_EVENT, SERVICE_ORDERS_CHANGED_EVENT } from '../../app/events.js'
+import { awaitingConsults } from './stores/awaitingConsults.js'
+import { cardStates } from './stores/cardStates.js'
+import { enterCustomerService } from './customerServiceEntry.js'
+
 // The orders area: the service order record and its rules, the order and dispatch
 // repositories, the action runner, the order lists and the provider's order hall.
 export { ORDER_ID, isOrderId, serviceOrderOf, serviceOrdersOf } from './serviceOrderRecord.js'
@@ -51,8 +60,27 @@ export {
   quoteTitle,
 } from './quoteRecord.js'
 export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository, quoteRepository } from './quoteRepository.js'
+export { AWAITING_REFRESH_DELAY_MS, awaitingConsults, createAwaitingConsults } from './stores/awaitingConsults.js'
 export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
 export { ORDER_TABS, buyerEntryCounts } from './orderTabs.js'
+
+export { cardStates, createCardStates } from './stores/cardStates.js'
+
+// "找客服" of the market runs here; the chat's quote and split cards read their states from here; order and quote changes
+// and the business notices make them stale.
+export function install() {
+  customerServiceEntry.provide(enterCustomerService)
+  cardStateSource.provide(cardStates)
+  const invalidate = () => cardStates.invalidate()
+  window.addEventListener(SERVICE_ORDERS_CHANGED_EVENT, invalidate)
+  window.addEventListener(ORDER_QUOTES_CHANGED_EVENT, invalidate)
+  watch(platformNoticeStore.revision, invalidate)
+}
+
+// While the workspace shows: the consultations waiting for reception follow the staff role.
+export const workspaceServices = {
+  awaitingConsults: () => awaitingConsults.start(),
+}
 
 export const sections = {
   'provider-hall': () => import('./components/ProviderOrderHall.vue'),
@@ -77,6 +105,15 @@ export const sheetViews = {
   providerOrder: () => import('./components/ProviderOrderCreateView.vue'),
 }
 
+// ---- sheets: quotes, consultations and dispatch orders ----
+Object.assign(sheetViews, {
+  quote: () => import('./components/OrderQuoteDetailView.vue'),
+  dispatch: () => import('./components/DispatchOrderCreateView.vue'),
+  customerService: () => import('./components/DispatchOrderCreateView.vue'),
+  quotes: () => import('./components/OrderWorkbenchQuotes.vue'),
+})
+// The quotes list for the staff workbench and the provider desk (prop `form`).
+export const loadOrderWorkbenchQuotes = () => import('./components/OrderWorkbenchQuotes.vue')
 // ---- sheets: the split plan of an order ----
 sheetViews.orderSplit = () => import('./components/OrderSplitView.vue')
 export { orderSplitRepository, createOrderSplitRepository } from './orderSplitRepository.js'

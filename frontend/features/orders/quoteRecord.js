@@ -131,3 +131,21 @@ export function quoteLine(quote, ...tail) {
   const parts = [quote.gameName, quote.zoneName, quote.serviceType ? serviceTypeLabel(quote.serviceType) : '', ...tail]
   return parts.filter(Boolean).join(' · ')
 }
+
+// The quotes list's source line.
+export function quoteSourceLine(quote) {
+  if (isConsultation(quote)) return quote.sentCount > 0 ? `找客服咨询 · 已发 ${quote.sentCount} 单 · 已付 ${quote.paidCount}` : '找客服咨询 · 还没发单'
+  return isProviderSent(quote) ? '大神自定义订单' : '首页自定义需求'
+}
+
+// The three forms of the quotes list: staff, issuer and buyer.
+export const QUOTE_LIST_FORMS = Object.freeze({
+  staff: { title: '客服咨询', subtitle: '待接待的咨询点「接待」，之后在私聊里发自定义订单', empty: '还没有咨询', issued: true },
+  issuer: { title: '报价单', subtitle: '我发出的自定义订单', empty: '还没有报价单', issued: true },
+  buyer: { title: '我的报价', subtitle: '客服咨询与收到的自定义订单', empty: '还没有自定义订单', issued: false },
+})
+
+export const quoteListEmptyHint = (form) =>
+  form === 'buyer'
+    ? '首页「找客服」的咨询会出现在这里； 大神在私聊里发给你的自定义订单也在这里。'
+    : '买家「找客服」派给你的咨询会出现在这里； 大神在私聊里发出的自定义订单也在这里。'

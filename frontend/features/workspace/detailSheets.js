@@ -13,6 +13,8 @@ const ID_MEMBER = Object.freeze({
   order: 'orderId',
   orderSplit: 'orderId',
   quote: 'quoteId',
+  // the quotes list of a side: "buyer" or "provider"
+  quotes: 'side',
   moment: 'momentId',
   provider: 'publicUserId',
   providerOrder: 'publicUserId',

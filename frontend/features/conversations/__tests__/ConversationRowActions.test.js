@@ -41,13 +41,10 @@ function fakeRelations({ relation = null, owner = false, official = [] } = {}) {
     ensureVip: vi.fn(),
     titleOf: (id) => (id === 'friend' ? '老友' : ''),
     vipOf: (id) => (id === 'friend' ? { vipLevel: 3, vipIconUrl: 'data:image/png;base64,AA==' } : null),
-    isAwaiting: (id) => id === 'buyer',
     relationOf: vi.fn(async () => relation),
     cached: () => relation,
     isGroupOwner: () => owner,
     officialIds: () => official,
-    refreshAwaiting: vi.fn(),
-    refreshAwaitingSoon: vi.fn(),
   }
 }
 const fakeAnnouncements = () => ({ newestTitle: ref('春季赛事活动开启'), unreadCount: ref(2), refresh: vi.fn(async () => {}) })
@@ -128,6 +125,7 @@ describe('badges and entries', () => {
     const { root } = mount(ConversationListPane, {
       store: fakeStore([record('C2Cfriend'), record('C2Cbuyer'), record('GROUPbuyer')]),
       relations: fakeRelations(),
+      awaitingConsults: { awaiting: (id) => (id === 'buyer' ? '7001' : ''), refresh: vi.fn(), refreshSoon: vi.fn() },
       announcements: fakeAnnouncements(),
     })
     await nextTick()

@@ -40,7 +40,7 @@ describe('the conversation list repository against the stand-in', () => {
     expect((await env.admin.stats()).requests['POST /app/follow'] ?? 0).toBe(0)
   })
 
-  it("dissolves the owner's group only, and reads VIP badges and waiting consultations", async () => {
+  it("dissolves the owner's group only, and reads VIP badges", async () => {
     await expect((await signedIn('demo2')).dissolveGroup('@TGS#seedgroup')).rejects.toMatchObject({ message: '仅群主可以解散群聊' })
     await (await signedIn('provider')).dissolveGroup('@TGS#seedgroup')
     expect((await env.admin.state()).chat.groups).toEqual([])
@@ -49,9 +49,6 @@ describe('the conversation list repository against the stand-in', () => {
     const demo2 = await accountOf('demo2')
     expect(await demo.userVip(demo2.imUserId)).toMatchObject({ vipLevel: 3, vipIconUrl: expect.stringMatching(/^data:image\/svg\+xml/) })
     expect(await demo.userVip('nobody')).toEqual({ vipLevel: null, vipIconUrl: null })
-    await expect(demo.awaitingConsults()).rejects.toMatchObject({ message: '仅订单客服可查看待接待咨询' })
-    const staff = await signedIn('staff')
-    expect(await staff.awaitingConsults()).toEqual(new Map([[(await accountOf('demo')).imUserId, '7001']]))
   })
 })
 

@@ -1,6 +1,6 @@
 // The list's relations and badges: friend titles and close friends from the mutual list,
-// VIP badges asked once per user, the group role, the pending group applications, the
-// waiting consultations (order-service staff only) and the account boundary.
+// VIP badges asked once per user, the group role, the pending group applications and the
+// account boundary.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { RELATION_CACHE_MAX, RELATION_FRESH_MS, createListRelations } from '../stores/listRelations.js'
 
@@ -15,7 +15,7 @@ const relation = (imUserId, fields = {}) => ({
   ...fields,
 })
 
-function setup({ orderService = true, store } = {}) {
+function setup({ store } = {}) {
   let applicationListener = null
   const chat = {
     login: 'me',
@@ -38,9 +38,8 @@ function setup({ orderService = true, store } = {}) {
     listAll: vi.fn(async () => [relation('a', { remark: '阿A', care: true }), relation('b')]),
     overlay: vi.fn(async (ids) => ids.map((id) => relation(id, { mutual: false, official: id === 'svc' }))),
     userVip: vi.fn(async (id) => (id === 'a' ? { vipLevel: 3, vipIconUrl: 'https://x/v3.png' } : { vipLevel: null, vipIconUrl: null })),
-    awaitingConsults: vi.fn(async () => new Map([['buyer', '7001']])),
   }
-  const relations = createListRelations({ chat, repository, isOrderService: () => orderService, ...(store ? { store } : {}) })
+  const relations = createListRelations({ chat, repository, ...(store ? { store } : {}) })
   return { relations, chat, repository, changeApplications: () => applicationListener?.() }
 }
 
@@ -102,19 +101,6 @@ describe('the list relations', () => {
     expect(relations.state.groupApplicationCount).toBe(2)
     await vi.advanceTimersByTimeAsync(1)
     expect(relations.state.groupApplicationCount).toBe(3)
-  })
-
-  it('knows waiting consultations only for order-service staff, one load at a time with one more after', async () => {
-    const staff = setup()
-    staff.relations.bind('me')
-    await Promise.all([staff.relations.refreshAwaiting(), staff.relations.refreshAwaiting(), staff.relations.refreshAwaiting()])
-    await vi.runAllTimersAsync()
-    expect(staff.repository.awaitingConsults).toHaveBeenCalledTimes(2)
-    expect(staff.relations.isAwaiting('buyer')).toBe(true)
-    const player = setup({ orderService: false })
-    await player.relations.refreshAwaiting()
-    expect(player.repository.awaitingConsults).not.toHaveBeenCalled()
-    expect(player.relations.isAwaiting('buyer')).toBe(false)
   })
 
   it("drops the last account's data and its late answers; a failed load keeps what was there", async () => {

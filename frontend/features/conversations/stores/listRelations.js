@@ -2,19 +2,17 @@
  * What the conversation list knows besides the conversations themselves, for the signed-in
  * chat account: the follow relations of its peers (friend titles, close friends, official
  * accounts, what the row menu offers), members' VIP badges, the user's role in each group,
- * the pending group applications and the consultations waiting for reception. Background loads fail silently and keep what was there;
+ * the pending group applications. Background loads fail silently and keep what was there;
  * everything goes when the account changes.
  */
 import { shallowReactive } from 'vue'
 import { chatUserKey, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
-import { staffCapabilitiesStore } from '../../workspace/index.js'
 import { conversationsRepository, relationRecord } from '../conversationsRepository.js'
 
 export const RELATION_FRESH_MS = 12 * 60 * 60 * 1000
 export const VIP_BATCH = 80
 export const GROUP_APPLICATION_DELAY_MS = 300
-export const AWAITING_REFRESH_DELAY_MS = 800
 export const FRIENDS_REFRESH_DELAY_MS = 400
 export const BLOCKS_REFRESH_DELAY_MS = 300
 export const GROUPS_REFRESH_DELAY_MS = 300
@@ -26,14 +24,12 @@ export const RELATION_CACHE_MAX = 2000
 export const RELATION_CACHE_WRITE_MS = 300
 
 /**
- * deps (all optional): repository (conversationsRepository), chat (imService),
- * isOrderService() (the account serves consultations), now(), setTimeout/clearTimeout,
- * store (the storage mirror).
+ * deps (all optional): repository (conversationsRepository), chat (imService), now(),
+ * setTimeout/clearTimeout, store (the storage mirror).
  */
 export function createListRelations(deps = {}) {
   const repository = deps.repository ?? conversationsRepository
   const chat = deps.chat ?? imService
-  const isOrderService = deps.isOrderService ?? (() => staffCapabilitiesStore.isOrderService === true)
   const now = deps.now ?? (() => Date.now())
   const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
@@ -49,8 +45,6 @@ export function createListRelations(deps = {}) {
     // group id -> the user's role ("Owner", "Admin", "Member")
     groupRoles: new Map(),
     groupApplicationCount: 0,
-    // buyer chat id -> quote id
-    awaiting: new Map(),
   })
   const state = shallowReactive(empty())
   let generation = 0
@@ -58,8 +52,6 @@ export function createListRelations(deps = {}) {
   let relationsAsked = new Set()
   const timers = new Set()
   let stopApplications = null
-  let awaitingRun = null
-  let awaitingAgain = false
 
   const schedule = (fn, ms) => {
     const id = later(() => {
@@ -214,33 +206,6 @@ export function createListRelations(deps = {}) {
     )
   }
 
-  // ---- consultations waiting for reception (order-service staff only) ----
-
-  function refreshAwaiting() {
-    if (!isOrderService()) {
-      if (state.awaiting.size) state.awaiting = new Map()
-      return Promise.resolve()
-    }
-    if (awaitingRun) {
-      awaitingAgain = true
-      return awaitingRun
-    }
-    awaitingRun = quietly(
-      () => repository.awaitingConsults(),
-      (map) => (state.awaiting = map),
-    ).finally(() => {
-      awaitingRun = null
-      if (awaitingAgain) {
-        awaitingAgain = false
-        refreshAwaiting()
-      }
-    })
-    return awaitingRun
-  }
-
-  const refreshAwaitingSoon = () => schedule(refreshAwaiting, AWAITING_REFRESH_DELAY_MS)
-  const isAwaiting = (imUserId) => state.awaiting.has(imUserId)
-
   // ---- changes the chat service tells of ----
 
   const pending = new Map() // kind -> { ids, timer }
@@ -281,7 +246,6 @@ export function createListRelations(deps = {}) {
     loadFriends()
     refreshGroups()
     refreshGroupApplications()
-    refreshAwaiting()
     stopApplications?.()
     const stops = [
       chat.on('groupApplicationChanged', () => schedule(refreshGroupApplications, GROUP_APPLICATION_DELAY_MS)),
@@ -319,7 +283,6 @@ export function createListRelations(deps = {}) {
     changedUsers = new Set()
     vipAsked = new Set()
     relationsAsked = new Set()
-    awaitingAgain = false
     Object.assign(state, empty())
   }
 
@@ -341,9 +304,6 @@ export function createListRelations(deps = {}) {
     refreshGroups,
     isGroupOwner,
     refreshGroupApplications,
-    refreshAwaiting,
-    refreshAwaitingSoon,
-    isAwaiting,
   }
 }
 

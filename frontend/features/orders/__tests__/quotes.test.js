@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { consultSummary, orderQuoteOf, pendingForClosing, quoteStatusLabel, quoteStatusTone, quoteStepReached, quoteSteps, quoteTitle } from '../quoteRecord.js'
 import { createQuoteRepository, offerBody } from '../quoteRepository.js'
 import { createDispatchRepository } from '../dispatchRepository.js'
+import { cancelQuestion, endQuestion, quoteFooter, quoteNotes, showsRequirement } from '../quoteDetail.js'
 
 const quote = (fields = {}) => orderQuoteOf({ id: '9', orderSource: 'HOME_CUSTOM', status: 'REQUESTED', gameName: '王者荣耀', ...fields })
 const CONSULT_AWAITING = { orderSource: 'HOME_CUSTOM', status: 'REQUESTED' }
@@ -188,5 +189,55 @@ describe('the dispatch create', () => {
         },
       ],
     })
+  })
+})
+
+describe('the quote sheet', () => {
+  const ids = (footer) => [footer.text, footer.actions.map((action) => action.id)]
+  it.each([
+    ['paid', { ...PROVIDER, status: 'PAID', orderId: '31', orderNo: 'SO1' }, 'BUYER', ['已支付，订单已生成（SO1）', ['order']]],
+    ['a buyer of a sent quote', { ...PROVIDER, status: 'SENT', amount: '30' }, 'BUYER', ['应付 30.00 金豆', ['cancel', 'pay']]],
+    ['its issuer', { ...PROVIDER, status: 'SENT' }, 'ISSUER', ['', ['cancel']]],
+    ['staff with an awaiting consultation', CONSULT_AWAITING, 'ISSUER', ['', ['end', 'accept']]],
+    ['staff with a received one', CONSULT_RECEIVED, 'ISSUER', ['', ['end', 'chat']]],
+    ['the buyer of a consultation', CONSULT_AWAITING, 'BUYER', ['', ['end', 'chat']]],
+    ['an ended quote', { ...PROVIDER, status: 'EXPIRED' }, 'BUYER', ['', []]],
+  ])('has the footer of %s', (_, fields, viewerRole, footer) => expect(ids(quoteFooter(quote({ ...fields, viewerRole })))).toEqual(footer))
+
+  it.each([
+    ['two unpaid children', { pendingCount: 2 }, '还没付款的 2 单会一并作废，已付款的订单不受影响。之后再点「找客服」会重新分配客服。'],
+    ['nothing unpaid', { pendingCount: 0 }, '结束后再点「找客服」会重新分配客服。'],
+  ])('asks before ending a consultation with %s', (_, fields, message) =>
+    expect(endQuestion(quote({ ...CONSULT_RECEIVED, ...fields }))).toMatchObject({
+      title: '结束这次咨询？',
+      message,
+      confirmText: '结束咨询',
+      cancelText: '再想想',
+      danger: true,
+    }),
+  )
+
+  it.each([
+    ['a child by the buyer', CHILD, false, '不要这一单？', '已取消'],
+    ['a child by the issuer', CHILD, true, '撤回这一单？', '已撤回这一单'],
+    ['a quote by the buyer', PROVIDER, false, '取消这份报价？', '已取消'],
+    ['a quote by the issuer', PROVIDER, true, '撤回这份报价？', '已撤回'],
+  ])('asks before cancelling %s', (_, fields, issuer, title, done) => expect(cancelQuestion(quote(fields), { issuer })).toMatchObject({ title, done }))
+
+  it.each([
+    ['a plain requirement', { ...PROVIDER, requirementText: '带我上分' }, true],
+    ['a consultation from 找客服', { requirementText: '来自「找客服」的咨询' }, false],
+    ['a direct staff quote', { requirementText: '订单客服在私聊中直接发单' }, false],
+    ['a consultation with its own words', { requirementText: '想上王者' }, true],
+  ])('shows the requirement of %s: %s', (_, fields, shown) => expect(showsRequirement(quote(fields))).toBe(shown))
+
+  it('notes the expiry with the month without a leading zero', () => {
+    const expireTime = new Date(2026, 2, 5, 9, 7).getTime()
+    expect(quoteNotes(quote({ ...PROVIDER, status: 'SENT', expireTime }))).toEqual(['请在 3-05 09:07 前处理，超时将自动关闭。'])
+    expect(quoteNotes(quote({ ...CONSULT_AWAITING, viewerRole: 'ISSUER', expireTime }))).toEqual([
+      '接待后会以你的身份自动给买家发送欢迎语。',
+      expect.stringContaining('发套餐'),
+      '3-05 09:07 前没有新动作（接待、发单、付款），咨询会自动结束。',
+    ])
   })
 })

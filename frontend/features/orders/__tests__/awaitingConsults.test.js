@@ -1,0 +1,111 @@
+// The one store of consultations awaiting reception: one load at a time with one more after,
+// only the newest answer applies, nothing without the role, the debounced refresh.
+import { nextTick, ref } from 'vue'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { AWAITING_REFRESH_DELAY_MS, createAwaitingConsults } from '../stores/awaitingConsults.js'
+
+function deferred() {
+  let resolve
+  let reject
+  const promise = new Promise((yes, no) => ((resolve = yes), (reject = no)))
+  return { promise, resolve, reject }
+}
+
+function setup({ orderService = true } = {}) {
+  const role = ref(orderService)
+  const answers = []
+  const repository = {
+    awaitingAccept: vi.fn(() => {
+      const next = deferred()
+      answers.push(next)
+      return next.promise
+    }),
+  }
+  const store = createAwaitingConsults({ repository, isOrderService: () => role.value })
+  return { role, answers, repository, store }
+}
+const map = (...entries) => new Map(entries)
+
+describe('the awaiting consultations', () => {
+  beforeEach(() => vi.useFakeTimers())
+  afterEach(() => vi.useRealTimers())
+
+  it('runs one load at a time and once more after for the calls made during it', async () => {
+    const { answers, repository, store } = setup()
+    const first = store.refresh()
+    store.refresh()
+    store.refresh()
+    expect(repository.awaitingAccept).toHaveBeenCalledTimes(1)
+    answers[0].resolve(map(['buyer', '7001']))
+    await first
+    expect(repository.awaitingAccept).toHaveBeenCalledTimes(2)
+    expect(store.awaiting('buyer')).toBe('7001')
+    answers[1].resolve(map(['other', '7002']))
+    await vi.runAllTimersAsync()
+    expect([store.awaiting('buyer'), store.awaiting('other')]).toEqual(['', '7002'])
+    expect(repository.awaitingAccept).toHaveBeenCalledTimes(2)
+  })
+
+  it('keeps what it had when a load fails, and removes a buyer once received', async () => {
+    const { answers, store } = setup()
+    const first = store.refresh()
+    answers[0].resolve(map(['a', '1'], ['b', '2']))
+    await first
+    const second = store.refresh()
+    answers[1].reject(new Error('offline'))
+    await second
+    store.remove('a')
+    store.remove('nobody')
+    expect([...store.state.map]).toEqual([['b', '2']])
+  })
+
+  it('asks nothing without the role and drops an answer that arrives after the role went', async () => {
+    const { role, answers, repository, store } = setup()
+    const stop = store.start(() => role.value)
+    expect(repository.awaitingAccept).toHaveBeenCalledTimes(1)
+    role.value = false
+    await nextTick()
+    answers[0].resolve(map(['buyer', '7001']))
+    await vi.runAllTimersAsync()
+    expect(store.awaiting('buyer')).toBe('')
+    await store.refresh()
+    expect(repository.awaitingAccept).toHaveBeenCalledTimes(1)
+    role.value = true
+    await nextTick()
+    expect(repository.awaitingAccept).toHaveBeenCalledTimes(2)
+    stop()
+  })
+
+  it('refreshes once, 800 ms after the last of a burst of refreshSoon', async () => {
+    const { answers, repository, store } = setup()
+    store.refreshSoon()
+    await vi.advanceTimersByTimeAsync(AWAITING_REFRESH_DELAY_MS - 1)
+    store.refreshSoon()
+    await vi.advanceTimersByTimeAsync(AWAITING_REFRESH_DELAY_MS - 1)
+    expect(repository.awaitingAccept).not.toHaveBeenCalled()
+    await vi.advanceTimersByTimeAsync(1)
+    expect(repository.awaitingAccept).toHaveBeenCalledTimes(1)
+    answers[0].resolve(map())
+  })
+})
+
+describe('receiving by opening the chat', () => {
+  it('receives a waiting buyer once when their chat opens, and leaves others alone', async () => {
+    const openId = ref('')
+    const notify = { success: vi.fn(), error: vi.fn() }
+    const changed = vi.fn()
+    const repository = { awaitingAccept: vi.fn(async () => map(['buyer', '7001'])), accept: vi.fn(async () => null) }
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed })
+    const stop = store.start(undefined, () => openId.value)
+    await vi.waitFor(() => expect(store.awaiting('buyer')).toBe('7001'))
+    openId.value = 'C2Cother'
+    await nextTick()
+    openId.value = 'GROUPbuyer'
+    await nextTick()
+    openId.value = 'C2Cbuyer'
+    await vi.waitFor(() => expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给买家'))
+    expect(repository.accept.mock.calls).toEqual([['7001']])
+    expect([store.awaiting('buyer'), changed.mock.calls.length]).toEqual(['', 1])
+    stop()
+  })
+})

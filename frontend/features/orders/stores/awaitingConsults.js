@@ -1,0 +1,136 @@
+/*
+ * The consultations waiting for reception, for order-service staff: buyer chat id -> quote
+ * id. One load at a time; a refresh asked for during a load runs once more afterwards, and
+ * only the newest answer applies. Without the role the map is empty and nothing is asked.
+ * The conversation list marks these buyers "待接待"; opening such a buyer's chat receives the
+ * consultation (the service then sends the staff member's welcome).
+ */
+import { shallowReactive, watch } from 'vue'
+import { ORDER_QUOTES_CHANGED_EVENT, raisePageEvent } from '../../../app/events.js'
+import { toast } from '../../../app/ui/toast.js'
+import { errorMessage } from '../../../api/envelope.js'
+import { openConversation } from '../../../session/openConversation.js'
+import { staffCapabilitiesStore } from '../../workspace/index.js'
+import { QuoteFallback, quoteRepository } from '../quoteRepository.js'
+
+export const AWAITING_REFRESH_DELAY_MS = 800
+
+/**
+ * deps (all optional): repository ({ awaitingAccept, accept }), isOrderService(),
+ * setTimeout, clearTimeout, notify, changed() (a quote changed).
+ */
+export function createAwaitingConsults(deps = {}) {
+  const repository = deps.repository ?? quoteRepository
+  const isOrderService = deps.isOrderService ?? (() => staffCapabilitiesStore.isOrderService === true)
+  const later = deps.setTimeout ?? ((fn, ms) => setTimeout(fn, ms))
+  const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
+  const notify = deps.notify ?? toast
+  const changed = deps.changed ?? (() => raisePageEvent(ORDER_QUOTES_CHANGED_EVENT))
+
+  const state = shallowReactive({ map: new Map() })
+  let running = null
+  let again = false
+  let asked = 0
+  let soonTimer = null
+
+  const clear = () => {
+    if (state.map.size) state.map = new Map()
+  }
+
+  async function load() {
+    const mine = (asked += 1)
+    try {
+      const map = await repository.awaitingAccept()
+      if (mine === asked && isOrderService()) state.map = map
+    } catch {
+      // a failed load keeps what was there
+    }
+  }
+
+  function refresh() {
+    if (!isOrderService()) {
+      asked += 1
+      again = false
+      clear()
+      return running ?? Promise.resolve()
+    }
+    if (running) {
+      again = true
+      return running
+    }
+    running = load().finally(() => {
+      running = null
+      if (again) {
+        again = false
+        refresh()
+      }
+    })
+    return running
+  }
+
+  // Debounced: many list moves in a burst ask once.
+  function refreshSoon() {
+    if (soonTimer !== null) cancel(soonTimer)
+    soonTimer = later(() => {
+      soonTimer = null
+      refresh()
+    }, AWAITING_REFRESH_DELAY_MS)
+  }
+
+  const awaiting = (buyerChatId) => state.map.get(buyerChatId) ?? ''
+
+  function remove(buyerChatId) {
+    if (!state.map.has(buyerChatId)) return
+    const next = new Map(state.map)
+    next.delete(buyerChatId)
+    state.map = next
+  }
+
+  // The staff member opened the buyer's chat: receive the waiting consultation once.
+  const receiving = new Set()
+  async function receive(buyerChatId) {
+    const quoteId = awaiting(buyerChatId)
+    if (!quoteId || receiving.has(quoteId) || !isOrderService()) return false
+    receiving.add(quoteId)
+    try {
+      await repository.accept(quoteId)
+      remove(buyerChatId)
+      changed()
+      notify.success('已接待，欢迎语已发给买家')
+      return true
+    } catch (error) {
+      notify.error(errorMessage(error, QuoteFallback.accept))
+      void refresh()
+      return false
+    } finally {
+      receiving.delete(quoteId)
+    }
+  }
+
+  function reset() {
+    asked += 1
+    again = false
+    if (soonTimer !== null) cancel(soonTimer)
+    soonTimer = null
+    clear()
+  }
+
+  // Follows the role (loads when it comes, empties when it goes) and the open chat. Answers
+  // the stop.
+  function start(role = () => isOrderService(), openId = () => openConversation.id) {
+    const stops = [
+      watch(role, () => refresh(), { immediate: true }),
+      watch([openId, () => state.map], ([id]) => {
+        if (typeof id === 'string' && id.startsWith('C2C')) void receive(id.slice(3))
+      }),
+    ]
+    return () => {
+      stops.forEach((stop) => stop())
+      reset()
+    }
+  }
+
+  return { state, refresh, refreshSoon, awaiting, remove, receive, reset, start }
+}
+
+export const awaitingConsults = createAwaitingConsults()

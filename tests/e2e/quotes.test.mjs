@@ -1,0 +1,232 @@
+// Quotes, consultations and dispatch orders in Chromium against the stand-in, a buyer, an
+// order staff member and a provider each in a client of their own: "找客服" reaches the
+// staff member, who sees "待接待" and receives the consultation by opening the chat (the
+// service sends the welcome); a paid child joins the hall and the provider grabs it; ending
+// the consultation voids the unpaid child, whose card then reads 已取消. A 4092 refusal of
+// "换一位" goes back to the previous staff member; a self-service dispatch lands in the hall.
+// Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { eventually, expectAccessible, scaled } from './harness.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+const FUND_PASSWORD = '246810';
+const PHONES = { demo: '13800000001', demo2: '13800000002' };
+const BALANCE_CENTS = 500_000;
+
+const openSheet = (page, detail) => page.evaluate((detail) => window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail })), detail);
+const api = (page, method, path, body) =>
+  page.evaluate(([method, path, body]) => window.__quilloApi.http[method](path, body).then((answer) => answer.data), [method, path, body]);
+
+async function confirmQuestion(page, expected) {
+  const dialog = page.getByTestId('workbench-dialog');
+  await dialog.waitFor();
+  if (expected) assert.ok((await dialog.textContent()).includes(expected), `the question says ${expected}`);
+  await page.getByTestId('workbench-dialog-confirm').click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+async function enterFundPassword(page) {
+  await page.getByTestId('fund-password-input').fill(FUND_PASSWORD);
+  await page.getByTestId('fund-password-submit').click();
+  await page.getByTestId('fund-password-input').waitFor({ state: 'detached' });
+}
+
+async function openDesk(page, tab) {
+  await page.getByTestId('workspace-nav-provider-desk').click();
+  await page.getByTestId('workspace-section-provider-desk').waitFor();
+  await page.locator(`[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="${tab}"]`).click();
+}
+
+describe('quotes, consultations and dispatch in Chromium against the stand-in', { timeout: scaled(400_000) }, () => {
+  let standin;
+  let shells = [];
+  let accounts;
+  const account = (username) => accounts.find((entry) => entry.username === username);
+
+  const signedIn = async (username) => {
+    const { page } = await signedInShell(shells, { username, password: settings.demoPassword, chat: true });
+    await page.getByTestId('workspace-section-masters').or(page.getByTestId('workspace-section-chats')).first().waitFor();
+    return page;
+  };
+
+  // The fund password set as the security page does, with the code the SMS service sent.
+  async function setFundPassword(page, username) {
+    await page.evaluate(() => window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode'));
+    const { code } = await eventually(
+      () => standin.sms.code(PHONES[username], 'security_fund_password').catch(() => null),
+      (answer) => Boolean(answer?.code),
+      'the fund password SMS code',
+    );
+    const set = await page.evaluate(
+      ([password, smsCode]) =>
+        window.__quilloApi.http
+          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode }, { headers: { isEncrypt: 'true' } })
+          .then((answer) => answer.data),
+      [FUND_PASSWORD, code],
+    );
+    assert.equal(set.code, 200, set.msg);
+  }
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+  });
+  beforeEach(async () => {
+    await standin.reset();
+    ({ accounts } = await standin.state());
+    await standin.quotes.setStaff('staff', { online: true });
+  });
+  afterEach(async (t) => {
+    await stopShells(shells, t);
+    shells = [];
+  });
+  after(() => closeStandin(standin));
+
+  it('takes "找客服" to the staff member, pays a child into the hall and voids the unpaid one on ending', async () => {
+    await standin.wallet.setBalance('demo2', BALANCE_CENTS);
+    const [buyer, staff, provider] = await Promise.all([signedIn('demo2'), signedIn('staff'), signedIn('provider')]);
+    await setFundPassword(buyer, 'demo2');
+    const buyerIm = account('demo2').imUserId;
+
+    // No consultation yet: "找客服" opens the sheet; the game and type lead to the staff member's chat.
+    await buyer.getByTestId('workspace-section-masters').waitFor();
+    await buyer.getByTestId('masters-quick-service').click();
+    const sheet = buyer.getByTestId('customer-service-create');
+    await sheet.waitFor();
+    await buyer.getByTestId('dispatch-tab-COACHING').click();
+    await sheet.locator('[data-game-id="1"]').click();
+    await readyForPicture(buyer, '[data-testid="customer-service-create"]');
+    await screenshotThemes(buyer, 'quotes-customer-service');
+    await expectAccessible(buyer, 'the customer-service sheet');
+    await buyer.getByTestId('customer-service-contact').click();
+    await buyer.getByTestId('chat-session-title').filter({ hasText: account('staff').nickname }).waitFor();
+    const [consultation] = await standin.quotes.of('demo2');
+    assert.deepEqual([consultation.issuer, consultation.status, consultation.serviceType], ['staff', 'REQUESTED', 'COACHING']);
+    await buyer.getByTestId('composer-editor').click();
+    await buyer.keyboard.type('想上王者，今晚有空');
+    await buyer.keyboard.press('Enter');
+
+    // The staff member's list marks the buyer; opening the chat receives the consultation.
+    await staff.getByTestId('workspace-nav-chats').click();
+    const row = staff.getByTestId(`conversation-row-C2C${buyerIm}`);
+    await row.getByTestId('conversation-awaiting').waitFor({ timeout: scaled(15_000) });
+    await row.click();
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await buyer.getByTestId('bubble-text').filter({ hasText: '你好，我是订单客服' }).waitFor({ timeout: scaled(15_000) });
+    await row.getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
+    assert.ok((await standin.quotes.get(consultation.id)).csAcceptedTime, 'received');
+
+    // Two orders sent inside the consultation; the buyer pays the first from its card.
+    const issue = (title, amount) =>
+      api(staff, 'post', `/app/order-quotes/${consultation.id}/issue`, { requestId: `e2e-${title}`, title, description: '三局', amount, zoneId: '11' });
+    for (const [title, amount] of [
+      ['巅峰赛上分', '30.00'],
+      ['晋级赛保段', '45.50'],
+    ])
+      assert.equal((await issue(title, amount)).code, 200);
+    const card = (title) => buyer.getByTestId('bubble-business-card').filter({ hasText: title });
+    await card('晋级赛保段').waitFor({ timeout: scaled(15_000) });
+    assert.ok((await card('巅峰赛上分').textContent()).includes('30.00 金豆'), 'the card shows beans through the money format');
+    await card('巅峰赛上分').click();
+    const quoteSheet = buyer.getByTestId('quote-detail');
+    await quoteSheet.waitFor();
+    await buyer.getByTestId('quote-detail-footer').filter({ hasText: '应付 30.00 金豆' }).waitFor();
+    await readyForPicture(buyer, '[data-testid="quote-detail"]');
+    await screenshotThemes(buyer, 'quotes-sheet-buyer');
+    await expectAccessible(buyer, 'the quote sheet, buyer');
+    await buyer.getByTestId('quote-buyer-note').fill('周末晚上打');
+    await buyer.getByTestId('quote-action-pay').click();
+    await enterFundPassword(buyer);
+    assert.equal(await toastText(buyer, 'success'), '支付成功');
+    const orderSheet = buyer.locator('[data-sheet-key^="order:"]');
+    await orderSheet.waitFor();
+    const orderId = (await orderSheet.getAttribute('data-sheet-key')).slice('order:'.length);
+    const paid = await standin.orders.get(orderId);
+    assert.deepEqual([paid.status, paid.totalCents], ['HALL_OPEN', 3000]);
+    assert.equal((await standin.wallet.state('demo2')).balanceCents, BALANCE_CENTS - 3000);
+
+    // The provider grabs it in the hall.
+    await openDesk(provider, 'hall');
+    const hallRow = provider.locator(`[data-testid="order-hall-row"][data-order-id="${orderId}"]`);
+    await hallRow.waitFor({ timeout: scaled(15_000) });
+    await hallRow.getByTestId('order-hall-grab').click();
+    await eventually(() => standin.orders.get(orderId), (order) => order.status === 'ACCEPTED', 'the grabbed order');
+
+    // The staff member sees the consultation as its issuer.
+    await openSheet(staff, { kind: 'quote', quoteId: consultation.id });
+    await staff.getByTestId('quote-children').filter({ hasText: '已付 1 / 共 2 单' }).waitFor();
+    await readyForPicture(staff, '[data-testid="quote-detail"]');
+    await screenshotThemes(staff, 'quotes-sheet-issuer');
+    await expectAccessible(staff, 'the quote sheet, issuer');
+
+    // The buyer ends the consultation: the unpaid child goes with it and its card says so.
+    await buyer.getByTestId('detail-sheet-close').click();
+    await openSheet(buyer, { kind: 'quote', quoteId: consultation.id });
+    await buyer.getByTestId('quote-action-end').click();
+    await confirmQuestion(buyer, '还没付款的 1 单会一并作废');
+    assert.equal(await toastText(buyer, 'success'), '已结束咨询');
+    await buyer.getByTestId('detail-sheet-close').click();
+    await card('晋级赛保段').getByTestId('bubble-card-state').filter({ hasText: '已取消' }).waitFor({ timeout: scaled(15_000) });
+    await card('巅峰赛上分').getByTestId('bubble-card-state').filter({ hasText: '已支付' }).waitFor();
+    const ended = await standin.quotes.get(consultation.id);
+    assert.deepEqual(
+      ended.children.map((child) => child.status),
+      ['PAID', 'CANCELLED'],
+    );
+  });
+
+  it('goes back to the previous staff member when "换一位" is refused with 4092', async () => {
+    const buyer = await signedIn('demo');
+    await openSheet(buyer, { kind: 'customerService' });
+    const sheet = buyer.getByTestId('customer-service-create');
+    await sheet.locator('[data-game-id="1"]').click();
+    await buyer.getByTestId('return-staff').filter({ hasText: '在线，可以直接找她' }).waitFor();
+    await buyer.getByTestId('prefer-other').click();
+    await buyer.getByTestId('customer-service-contact').click();
+    await confirmQuestion(buyer, `目前只有上次为你服务的客服「${account('staff').nickname}」在线，要不要找她？`);
+    await buyer.getByTestId('chat-session-title').filter({ hasText: account('staff').nickname }).waitFor();
+    const mine = await standin.quotes.of('demo');
+    assert.deepEqual(
+      mine.map((quote) => [quote.issuer, quote.status]),
+      [['staff', 'REQUESTED']],
+      'the open consultation is taken up again, no second one',
+    );
+  });
+
+  it('places a self-service dispatch order that lands in the hall', async () => {
+    await standin.orders.setSettings({ homeSelfService: true });
+    await standin.orders.setTemplates([
+      { gameId: '1', serviceType: 'COMPANION', packageName: '娱乐陪玩 1 小时', priceCents: 2500, groupId: '1', groupName: '娱乐', zoneIds: ['11', '12'] },
+      { gameId: '1', serviceType: 'COMPANION', packageName: '技术陪玩 1 小时', priceCents: 4000, groupId: '2', groupName: '技术', zoneIds: ['11'] },
+    ]);
+    await standin.wallet.setBalance('demo', BALANCE_CENTS);
+    const buyer = await signedIn('demo');
+    await setFundPassword(buyer, 'demo');
+    await buyer.getByTestId('masters-quick-companion').click();
+    const sheet = buyer.getByTestId('dispatch-create');
+    await sheet.waitFor();
+    await sheet.locator('[data-game-id="1"]').click();
+    await buyer.getByTestId('dispatch-next').click();
+    assert.equal(await toastText(buyer, 'warning'), '请选择区服');
+    await sheet.locator('[data-zone-id="11"]').click();
+    await sheet.locator('[data-package-id]').first().click();
+    await readyForPicture(buyer, '[data-testid="dispatch-create"]');
+    await screenshotThemes(buyer, 'quotes-dispatch');
+    await expectAccessible(buyer, 'the dispatch sheet');
+    await buyer.getByTestId('dispatch-next').click();
+    await buyer.getByTestId('dispatch-schedule').fill('今晚 20:00 之后');
+    await buyer.getByTestId('dispatch-submit').click();
+    await enterFundPassword(buyer);
+    assert.equal(await toastText(buyer, 'success'), '订单已支付，正在等待大神接单');
+    const orderSheet = buyer.locator('[data-sheet-key^="order:"]');
+    await orderSheet.waitFor();
+    const orderId = (await orderSheet.getAttribute('data-sheet-key')).slice('order:'.length);
+    const order = await standin.orders.get(orderId);
+    assert.deepEqual([order.status, order.scheduleText, order.totalCents], ['HALL_OPEN', '今晚 20:00 之后', 2500]);
+  });
+});
