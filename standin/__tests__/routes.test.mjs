@@ -1792,6 +1792,13 @@ const MALFORMED = {
     ],
   },
   'GET /app/order-quotes/policy': { send: 'path', cases: [['extra query', '/app/order-quotes/policy?x=1', '不支持的参数 x']] },
+  'GET /app/staff/order/options': {
+    send: 'path',
+    cases: [
+      ['an unknown service type', '/app/staff/order/options?serviceType=OTHER', '参数 serviceType 无效'],
+      ['extra query', '/app/staff/order/options?x=1', '不支持的参数 x'],
+    ],
+  },
   'GET /app/order-quotes/return-cs': { send: 'path', cases: [['missing type', '/app/order-quotes/return-cs?gameId=1', '缺少参数 serviceType']] },
   'POST /app/order-quotes/requirements': {
     send: 'json',

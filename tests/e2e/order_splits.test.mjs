@@ -201,7 +201,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
       { username: 'demo2', displayName: '小北', packages: [COMPANION] },
     ]);
     await standin.workspace.setProvider('demo2', true);
-    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', ...COMPANION, zoneId: '11', orderKind: 'COMPANION', totalCents: 20000, providerIncomeCents: 10001 });
+    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', gameId: '1', serviceType: 'COMPANION', zoneId: '11', orderKind: 'COMPANION', totalCents: 20000, providerIncomeCents: 10001 });
     const orderId = String(order.id);
     // The owner's chat with the second provider, where the part is shared to.
     await standin.chat.inject(account('demo2').imUserId, { conversationType: 'C2C', to: account('provider').imUserId, type: 'TIMTextElem', payload: { text: '有单可以带我' } });
@@ -225,7 +225,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await view.getByTestId('order-split-share').first().click();
     const share = owner.getByTestId('split-share-dialog');
     await share.getByTestId('split-share-row').first().waitFor();
-    await share.getByTestId('split-share-search').fill('小北');
+    await share.getByTestId('split-share-search').fill(account('demo2').imUserId);
     await share.locator(`[data-testid="split-share-row"][data-user-id="${account('demo2').imUserId}"]`).waitFor();
     await readyForPicture(owner, '[data-testid="split-share-dialog"]');
     await screenshotThemes(owner, 'order-split-share');
@@ -287,7 +287,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
       { username: 'demo2', displayName: '小北', packages: [COMPANION] },
     ]);
     await standin.workspace.setProvider('demo2', true);
-    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', ...COMPANION, zoneId: '11', orderKind: 'COMPANION', totalCents: 20000, providerIncomeCents: 10001 });
+    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', gameId: '1', serviceType: 'COMPANION', zoneId: '11', orderKind: 'COMPANION', totalCents: 20000, providerIncomeCents: 10001 });
     const orderId = String(order.id);
     const [owner, member] = await Promise.all([signedIn('provider'), signedIn('demo2')]);
     const created = await api(owner, 'post', `/app/order-splits/${orderId}`, { version: order.version, percents: [30] });

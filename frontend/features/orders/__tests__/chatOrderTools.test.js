@@ -1,21 +1,13 @@
-// The chat's provider tools: who sees them, the consultation received on opening the chat,
-// the checks before the order dialog opens, and ending the consultation.
+// The chat's provider tools: who sees them, the checks before the order dialog opens, and
+// ending the consultation.
 import { describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { endQuestion, useChatOrderTools } from '../composables/useChatOrderTools.js'
 import { orderQuoteOf } from '../quoteRecord.js'
 
 const consult = (fields = {}) => orderQuoteOf({ id: '31', orderSource: 'HOME_CUSTOM', status: 'REQUESTED', csAcceptedTime: '2026-03-01 10:00:00', ...fields })
 
-function setup({ provider = false, staff = true, found = consult(), acceptFails = false, answer = true } = {}) {
-  const quotes = {
-    consultWith: vi.fn(async () => found),
-    accept: vi.fn(async () => {
-      if (acceptFails) throw new StaffWorkbenchError('')
-      return consult()
-    }),
-    cancelById: vi.fn(async () => undefined),
-  }
+function setup({ provider = false, staff = true, found = consult(), answer = true } = {}) {
+  const quotes = { consultWith: vi.fn(async () => found), cancelById: vi.fn(async () => undefined) }
   const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn() }
   const confirmDialog = { confirm: vi.fn(async () => answer) }
   const changed = vi.fn()
@@ -39,17 +31,6 @@ describe('the chat order tools', () => {
     const { tools } = setup(options)
     await tools.refresh()
     expect(tools.visible.value).toBe(visible)
-  })
-
-  it.each([
-    ['received', false, '已接待，欢迎语已发给对方', 1],
-    ['refused', true, '接待咨询失败', 0],
-  ])("staff opening a waiting buyer's chat: %s", async (_, acceptFails, text, changes) => {
-    const { tools, quotes, toast, changed } = setup({ found: consult({ csAcceptedTime: '' }), acceptFails })
-    await tools.refresh()
-    expect(quotes.accept).toHaveBeenCalledWith('31')
-    expect((acceptFails ? toast.error : toast.success).mock.calls[0][0]).toBe(text)
-    expect(changed).toHaveBeenCalledTimes(changes)
   })
 
   it.each([

@@ -2,12 +2,13 @@
  * The provider tools above a one-to-one chat's composer: "发套餐" and "自定义订单" open the
  * order dialog, "结束咨询" ends the consultation with this buyer, and the consultation's
  * summary strip opens its quote sheet. For order-service staff the open consultation with
- * the peer is read on every chat change; one still waiting for reception is accepted at
- * once (the service sends the welcome message as the staff member, never this client).
+ * the peer is read on every chat change; receiving a waiting one as the chat opens is the
+ * awaiting store's (stores/awaitingConsults.js), so a consultation still waiting is read
+ * again once it was received.
  */
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { consultSummary, isAwaitingReception, isOpen, pendingForClosing } from '../quoteRecord.js'
+import { consultSummary, isOpen, pendingForClosing } from '../quoteRecord.js'
 
 export const ToolText = Object.freeze({
   ended: '这次咨询已经结束',
@@ -15,8 +16,6 @@ export const ToolText = Object.freeze({
   endTitle: '结束这次咨询？',
   endDone: '已结束咨询',
   endFailed: '结束咨询失败',
-  accepted: '已接待，欢迎语已发给对方',
-  acceptFailed: '接待咨询失败',
   strip: '查看这次咨询发出的每一单',
 })
 
@@ -34,7 +33,7 @@ export function endQuestion(unpaid) {
 /**
  * peer(): the chat peer's user id ('' when the chat is not a one-to-one chat the tools
  * serve); roles: { isProvider(), isOrderService() }; deps: { quotes, confirmDialog, toast,
- * changed() }.
+ * changed() }; refresh() again when the peer's consultation changed elsewhere.
  */
 export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, changed = () => {} }) {
   const consult = shallowRef(null)
@@ -45,7 +44,7 @@ export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, c
   const visible = computed(() => Boolean(peer()) && (roles.isProvider() || roles.isOrderService() || Boolean(openConsult.value)))
   const summary = computed(() => (openConsult.value ? consultSummary(openConsult.value) : ''))
 
-  // The open consultation with the peer (staff only); waiting ones are received at once.
+  // The open consultation with the peer (staff only).
   async function refresh() {
     const mine = ++reads
     const id = peer()
@@ -61,19 +60,7 @@ export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, c
       if (mine === reads) consult.value = null
       return null
     }
-    if (consult.value && isAwaitingReception(consult.value)) await receive(consult.value, mine)
     return consult.value
-  }
-
-  async function receive(quote, mine) {
-    try {
-      const accepted = await quotes.accept(quote.id)
-      toast.success(ToolText.accepted)
-      changed()
-      if (mine === reads) consult.value = accepted ?? (await quotes.consultWith(peer()))
-    } catch (failure) {
-      toast.error(errorMessage(failure, ToolText.acceptFailed))
-    }
   }
 
   // Before the dialog opens: staff re-read the consultation; answers the consultation the

@@ -72,7 +72,10 @@ export function useOrderSplit({ orderId, orders, splits, publicUserIdOf = async 
   })
   const ownerBp = computed(() => (planning.value ? Math.max(0, check.value.ownerPercent) * 100 : (plan.value?.ownerPercentBp ?? 0)))
   const estimates = computed(() => shareEstimates(incomeCents.value, partsBp.value))
-  const legend = computed(() => legendOf(ownerBp.value, partsBp.value))
+  const legend = computed(() => {
+    const slots = planning.value ? null : (plan.value?.slots ?? [])
+    return legendOf(ownerBp.value, partsBp.value, slots ? (index) => `第 ${slots[index].slotNo} 份` : undefined)
+  })
   const caption = computed(() => (plan.value ? splitCaption(plan.value, planning.value ? check.value : null) : ''))
   const income = computed(() => formatIncomeCents(incomeCents.value))
   const slotRows = computed(() =>
