@@ -133,7 +133,7 @@ try {
   console.log(`workbench detail: ${ORDERS} orders, ${PROOFS} proofs and ${EVENTS} events each`)
   console.log(`  answer to detail painted: median ${answerMs.toFixed(1)} ms (goal: within ${DETAIL_GOAL_MS} ms)`)
   console.log(`  press to detail painted:  median ${pressMs.toFixed(1)} ms`)
-  console.log(`  longest task per step:    median ${longestMs.toFixed(1)} ms, worst ${worstTask.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms)`)
+  console.log(`  longest task per step:    median ${longestMs.toFixed(1)} ms, worst ${worstTask.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; steps over it: ${longest.flatMap((ms, step) => (ms >= LONG_TASK_GOAL_MS ? [`#${step + 1} ${ms.toFixed(0)} ms`] : [])).join(', ') || 'none'})`)
   console.log(`#summary\tworkbench detail painted after the answer (ms)\t${answerMs.toFixed(0)}\t${DETAIL_GOAL_MS}\t${(answerMs / DETAIL_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tworkbench detail longest task (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
   if (answerMs > DETAIL_GOAL_MS) missedGoal(`workbench detail: painted ${answerMs.toFixed(0)} ms after the answer, goal within ${DETAIL_GOAL_MS} ms`)
