@@ -5,6 +5,7 @@
 // paid in whole cents at settlement. The clock stands still unless a test moves it.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
+import { signInChat } from './chatClient.mjs'
 import { bearer, signIn, useStandin } from './support.mjs'
 
 const STARTED = Date.UTC(2026, 11, 15, 4, 0, 0)
@@ -216,6 +217,23 @@ describe('order workbench', () => {
     const flows = async (username) => (await served.admin.wallet.state(username)).flows.map((flow) => [flow.bizType, flow.changeCents])
     assert.deepEqual(await flows('staff'), [['order_service_commission', 59]])
     assert.deepEqual(await flows('demo2'), [['referral_reward', 139]])
+  })
+
+  it('replies for an offline staff member once per buyer a day', async () => {
+    await served.admin.workbench.setStaff('staff', { workStatus: 'OFFLINE' })
+    const { accounts } = await served.admin.state()
+    const im = (name) => accounts.find((account) => account.username === name).imUserId
+    const buyer = await signInChat(served.origin, served.admin, im('demo'))
+    const send = (body) => buyer.call('sendMessage', { message: { to: im('staff'), conversationType: 'C2C', type: 'TIMTextElem', payload: { text: body } } })
+    const replies = async () =>
+      (await buyer.call('getMessageList', { conversationID: `C2C${im('staff')}` })).messageList.filter((message) => message.from === im('staff')).map((message) => message.payload.text)
+    await send('在吗')
+    await send('还在吗')
+    assert.deepEqual(await replies(), ['客服暂时离线，上线后会第一时间回复您。'])
+    await served.admin.shiftClock(24 * HOUR)
+    await send('第二天了')
+    assert.equal((await replies()).length, 2)
+    buyer.close?.()
   })
 
   it('finds buyers by exact account or phone only and keeps versions on the profile', async () => {

@@ -1,0 +1,42 @@
+// The message dialog's rules: where the personal text starts, an unchanged save only
+// closes, and a personal text may not be empty.
+import { describe, expect, it } from 'vitest'
+import { initialPersonalText, messageToSave } from '../welcomeDialog.js'
+import { activeTasksText, workStatusColor, workStatusLabel } from '../workStatus.js'
+
+describe('the message dialog', () => {
+  it.each([
+    [{ message: '我的欢迎语', platformMessage: '平台的' }, '我的欢迎语'],
+    [{ message: '  ', platformMessage: '平台的' }, '平台的'],
+    [{ message: '', platformMessage: undefined }, ''],
+  ])('starts the personal text from %o', (props, text) => {
+    expect(initialPersonalText(props)).toBe(text)
+  })
+
+  it.each([
+    ['PLATFORM kept', { mode: 'PLATFORM', text: '' }, { mode: 'PLATFORM', message: '旧的' }, { close: true }],
+    ['PERSONAL unchanged', { mode: 'PERSONAL', text: ' 旧的 ' }, { mode: 'PERSONAL', message: '旧的' }, { close: true }],
+    ['PERSONAL empty', { mode: 'PERSONAL', text: '  ' }, { mode: 'PLATFORM', message: '' }, { error: '个人离线回复不能为空' }],
+    ['PERSONAL new text', { mode: 'PERSONAL', text: ' 新的 ' }, { mode: 'PERSONAL', message: '旧的' }, { mode: 'PERSONAL', message: '新的' }],
+    ['back to PLATFORM', { mode: 'PLATFORM', text: '新的' }, { mode: 'PERSONAL', message: '旧的' }, { mode: 'PLATFORM', message: '旧的' }],
+  ])('%s', (_, input, current, result) => {
+    expect(messageToSave({ ...input, noun: '离线回复' }, current)).toEqual(result)
+  })
+})
+
+describe('reception status', () => {
+  it.each([
+    ['AVAILABLE', '#22c55e', '可接待'],
+    ['BUSY', '#f59e0b', '处理中'],
+    ['OFFLINE', '#94a3b8', '已离线'],
+    ['ON_LEAVE', '#94a3b8', 'ON_LEAVE'],
+    ['', '#94a3b8', '未知状态'],
+  ])('shows %s with its dot and label', (status, color, label) => {
+    expect([workStatusColor(status), workStatusLabel(status)]).toEqual([color, label])
+  })
+
+  it('counts tasks in hand against the limit only when there is one', () => {
+    expect(activeTasksText({ activeTaskCount: 3, maxActiveTasks: 20 })).toBe('在办 3/20')
+    expect(activeTasksText({ activeTaskCount: 3, maxActiveTasks: 0 })).toBe('在办 3')
+  })
+})

@@ -1,0 +1,359 @@
+// The order customer-service workbench in Chromium against the stand-in, with the staff
+// member, the buyer and the provider each in a client of their own: a paid dispatch order
+// reaches "待我处理", is published and grabbed; a frozen SUBMITTED order waits past its
+// auto-confirm until unfrozen; an outside order is recorded for an unregistered buyer and
+// its number refused the second time; a withdrawn role leaves the workbench with the 4 s
+// warning; and a user let in by the open event leaves on the server's 403. Screenshots,
+// light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import { settingsFromEnv } from "../../standin/settings.mjs";
+import { expectAccessible, scaled } from "./harness.mjs";
+import {
+  closeStandin,
+  readyForPicture,
+  screenshotThemes,
+  signedInShell,
+  stopShells,
+  suiteStandin,
+  toastText,
+} from "./marketplace.mjs";
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(
+  readFileSync(settings.localRuntimeConfigPath, "utf8"),
+);
+const HOUR = 3600 * 1000;
+const SECTION = '[data-testid="workspace-section-order-workbench"]';
+
+const section = (page) => page.locator(SECTION);
+const shownSection = (page) =>
+  page.getByTestId("workspace-main").getAttribute("data-section");
+const dispatchEvent = (page, name, detail) =>
+  page.evaluate(
+    ([name, detail]) => window.dispatchEvent(new CustomEvent(name, { detail })),
+    [name, detail],
+  );
+
+async function openWorkbench(page) {
+  await page.getByTestId("workspace-nav-order-workbench").click();
+  await section(page)
+    .getByTestId("workbench-orders")
+    .and(page.locator('[data-loaded="true"]'))
+    .waitFor({ timeout: scaled(15_000) });
+}
+
+async function answerDialog(page, text) {
+  await page.getByTestId("workbench-dialog").waitFor();
+  if (text !== undefined)
+    await page.getByTestId("workbench-dialog-input").fill(text);
+  await page.getByTestId("workbench-dialog-confirm").click();
+  await page.getByTestId("workbench-dialog").waitFor({ state: "detached" });
+}
+
+// The detail of the order, loaded.
+async function detailShows(page, orderId) {
+  await page.getByTestId(`workbench-open-${orderId}`).click();
+  await page
+    .locator(
+      `[data-testid="workbench-detail"][data-order="${orderId}"][data-loading="false"]`,
+    )
+    .waitFor();
+}
+
+describe(
+  "the order workbench in Chromium against the stand-in",
+  { timeout: scaled(300_000) },
+  () => {
+    let standin;
+    let shells = [];
+
+    before(async () => {
+      standin = await suiteStandin(settings, runtime);
+    });
+    beforeEach(() => standin.reset());
+    afterEach(async (t) => {
+      await stopShells(shells, t);
+      shells = [];
+    });
+    after(() => closeStandin(standin));
+
+    async function signedIn(username) {
+      const { page } = await signedInShell(shells, {
+        username,
+        password: settings.demoPassword,
+        chat: true,
+      });
+      await page.getByTestId("workspace-section-masters").waitFor();
+      return page;
+    }
+
+    it("brings a paid dispatch order to the staff, who publish it for a provider to grab", async () => {
+      await standin.market.setPolicy({ homeSelfService: false });
+      await standin.gifts.setBalance("demo", 100_000);
+      const order = await standin.orders.create({
+        buyer: "demo",
+        status: "PENDING_DISPATCH",
+        orderSource: "HOME_DISPATCH",
+        gameId: "1",
+        serviceType: "COACHING",
+        zoneId: "11",
+        packageName: "巅峰赛上分 3 局",
+        totalCents: 8800,
+        buyerNote: "想冲王者，晚上 8 点后有空",
+      });
+      const [staff, provider] = await Promise.all([
+        signedIn("staff"),
+        signedIn("provider"),
+      ]);
+      await openWorkbench(staff);
+      await section(staff).getByTestId("workbench-filter-dispatch").click();
+      const row = section(staff).getByTestId(`workbench-row-${order.id}`);
+      await row.waitFor();
+      assert.match(await row.textContent(), /待我处理/);
+      assert.equal(
+        (
+          await section(staff).getByTestId("summary-pending").textContent()
+        ).trim(),
+        "1",
+      );
+      await detailShows(staff, order.id);
+      assert.match(
+        await section(staff)
+          .getByTestId("workbench-banner")
+          .first()
+          .textContent(),
+        /^新订单派给你了：核对需求后发布到接单大厅（\d\d-\d\d \d\d:\d\d 前未发布将由系统代发布）$/,
+      );
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-orders");
+      await expectAccessible(staff, "order-workbench-orders");
+
+      // The reception status menu.
+      await section(staff).getByTestId("work-status-button").click();
+      await section(staff).getByTestId("work-status-BUSY").waitFor();
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-status-menu");
+      await expectAccessible(staff, "order-workbench-status-menu");
+      await staff.keyboard.press("Escape");
+      await section(staff)
+        .getByTestId("work-status-BUSY")
+        .waitFor({ state: "detached" });
+
+      await section(staff).getByTestId(`row-publish-${order.id}`).click();
+      await answerDialog(staff);
+      assert.equal(await toastText(staff, "success"), "已发布到接单大厅");
+      await section(staff)
+        .locator(`[data-testid="workbench-detail"][data-order="${order.id}"]`)
+        .getByText("已发布，等待大神抢单", { exact: false })
+        .first()
+        .waitFor();
+      assert.equal((await standin.orders.get(order.id)).status, "HALL_OPEN");
+
+      // The provider grabs it from the hall.
+      await provider.getByTestId("workspace-nav-provider-desk").click();
+      await provider
+        .locator(
+          '[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="hall"]',
+        )
+        .click();
+      const grab = provider.locator(
+        `[data-testid="order-hall-row"][data-order-id="${order.id}"] [data-testid="order-hall-grab"]`,
+      );
+      await grab.click({ timeout: scaled(15_000) });
+      await provider
+        .locator(`[data-testid="order-hall-row"][data-order-id="${order.id}"]`)
+        .waitFor({ state: "detached", timeout: scaled(15_000) });
+      assert.equal((await standin.orders.get(order.id)).status, "ACCEPTED");
+
+      // The staff's detail follows on a refresh: the provider shows.
+      await section(staff).getByTestId("workbench-refresh").click();
+      await section(staff)
+        .locator(
+          '[data-testid="workbench-detail"] [data-testid="order-status-chip"]',
+        )
+        .getByText("已接单")
+        .waitFor();
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-detail");
+      await expectAccessible(staff, "order-workbench-detail");
+    });
+
+    it("freezes a submitted order past its auto-confirm and lets it confirm once unfrozen", async () => {
+      const order = await standin.orders.create({
+        buyer: "demo",
+        provider: "provider",
+        staff: "staff",
+        status: "SUBMITTED",
+        gameId: "1",
+        serviceType: "COACHING",
+        zoneId: "11",
+        paidOutside: true,
+      });
+      const [staff, buyer] = await Promise.all([
+        signedIn("staff"),
+        signedIn("demo"),
+      ]);
+      await openWorkbench(staff);
+      await section(staff).getByTestId(`row-freeze-${order.id}`).click();
+      await answerDialog(staff, "买家反馈账号异常，需核查");
+      assert.equal(await toastText(staff, "success"), "已冻结，自动确认已暂停");
+      await section(staff)
+        .getByTestId(`workbench-row-${order.id}`)
+        .getByText("已冻结：买家反馈账号异常，需核查")
+        .waitFor();
+
+      await buyer.evaluate(
+        (orderId) =>
+          window.dispatchEvent(
+            new CustomEvent("zq:open-detail-sheet", {
+              detail: { kind: "order", orderId },
+            }),
+          ),
+        order.id,
+      );
+      const frozen = buyer.locator(
+        `[data-sheet-key="order:${order.id}"] [data-testid="order-detail-frozen"]`,
+      );
+      await frozen.waitFor({ timeout: scaled(15_000) });
+      assert.match(await frozen.textContent(), /自动确认已暂停/);
+
+      await standin.shiftClock(73 * HOUR);
+      assert.equal((await standin.orders.get(order.id)).status, "SUBMITTED");
+      // The access tokens expired with the jump: the client refreshes on its own.
+      await detailShows(staff, order.id);
+      await section(staff).getByTestId("detail-unfreeze").click();
+      await answerDialog(staff, "已核实无误，恢复流转");
+      assert.equal(await toastText(staff, "success"), "已解冻，自动流转恢复");
+      await standin.shiftClock(73 * HOUR);
+      assert.equal((await standin.orders.get(order.id)).status, "REVIEW");
+    });
+
+    it("records an outside order for an unregistered buyer and refuses the same number again", async () => {
+      const staff = await signedIn("staff");
+      await staff.getByTestId("workspace-nav-order-workbench").click();
+      await section(staff).getByTestId("workbench-tab-create").click();
+      const create = section(staff).getByTestId("workbench-create");
+      await create.getByTestId("create-game-1").waitFor();
+
+      async function fillOrder(number) {
+        await create.getByTestId("create-game-1").check();
+        await create.getByTestId("create-zone-11").check();
+        await create.getByTestId("create-custom").check();
+        await create.getByTestId("create-title").fill("双排开黑 10 局");
+        await create.getByTestId("create-amount").pressSequentially("12.345");
+        assert.equal(
+          await create.getByTestId("create-amount").inputValue(),
+          "12.34",
+        );
+        await create.getByTestId("create-next-buyer").click();
+        await create.getByTestId("create-external-no").fill(number);
+        await create.getByTestId("create-buyer-ref").fill("淘宝 尾号 1234");
+        await create.getByTestId("create-next-needs").click();
+      }
+
+      await fillOrder("TB-E2E-0001");
+      await create.getByTestId("create-step-needs").waitFor();
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-create");
+      await expectAccessible(staff, "order-workbench-create");
+      await create.getByTestId("create-submit").click();
+      assert.equal(
+        await toastText(staff, "success"),
+        "订单已录入，已发布到接单大厅",
+      );
+      await create.getByTestId("create-step-service").waitFor();
+
+      await fillOrder("TB-E2E-0001");
+      assert.equal(
+        (await create.getByTestId("create-error").textContent()).trim(),
+        "该订单号已录入过，请勿重复录单",
+      );
+      await create.getByTestId("create-step-buyer").waitFor();
+
+      // The recorded order: in the hall, unregistered buyer, the amount as typed.
+      await section(staff).getByTestId("workbench-tab-orders").click();
+      const rows = await standin.orders.get(
+        (
+          await section(staff)
+            .locator('[data-testid^="workbench-row-"]')
+            .first()
+            .getAttribute("data-testid")
+        ).slice("workbench-row-".length),
+      );
+      assert.deepEqual(
+        [rows.status, rows.orderSource, rows.totalCents, rows.externalOrderNo],
+        ["HALL_OPEN", "EXTERNAL_CHANNEL", 1234, "TB-E2E-0001"],
+      );
+      await detailShows(staff, rows.id);
+      await section(staff).getByTestId("detail-unregistered").waitFor();
+    });
+
+    it("leaves the workbench with the 4 s warning when the role is withdrawn", async () => {
+      const staff = await signedIn("staff");
+      await openWorkbench(staff);
+      await standin.workspace.setRole("staff", "ORDER_SERVICE", false);
+      await section(staff).getByTestId("workbench-refresh").click();
+      assert.equal(
+        await toastText(staff, "warning"),
+        "订单客服权限已停用，已退出订单工作台",
+      );
+      await staff.waitForFunction(
+        () =>
+          document.querySelector('[data-testid="workspace-main"]')?.dataset
+            .section === "chats",
+      );
+      assert.equal(
+        await staff.getByTestId("workspace-nav-order-workbench").count(),
+        0,
+      );
+    });
+
+    it("lets a non-staff user in by the open event, then leaves on the 403", async () => {
+      const order = await standin.orders.create({
+        buyer: "demo2",
+        status: "PENDING_DISPATCH",
+        gameId: "1",
+        serviceType: "COACHING",
+        zoneId: "11",
+        paidOutside: true,
+      });
+      const buyer = await signedIn("demo");
+      await buyer.evaluate(() => {
+        window.__sections = [];
+        new MutationObserver(() =>
+          window.__sections.push(
+            document.querySelector('[data-testid="workspace-main"]').dataset
+              .section,
+          ),
+        ).observe(document.querySelector('[data-testid="workspace-main"]'), {
+          attributes: true,
+          attributeFilter: ["data-section"],
+        });
+      });
+      await dispatchEvent(buyer, "zq:open-workbench-order", {
+        orderId: order.id,
+      });
+      await buyer.waitForFunction(
+        () =>
+          document.querySelector('[data-testid="workspace-main"]')?.dataset
+            .section === "chats",
+        null,
+        { timeout: scaled(15_000) },
+      );
+      // It was let in first.
+      assert.deepEqual(await buyer.evaluate(() => window.__sections), [
+        "order-workbench",
+        "chats",
+      ]);
+      assert.equal(await shownSection(buyer), "chats");
+      // The grant is gone: the nav never offered the workbench, and asking again means the event again.
+      assert.equal(
+        await buyer.getByTestId("workspace-nav-order-workbench").count(),
+        0,
+      );
+      assert.equal(await buyer.locator(".toast-item.warning").count(), 0);
+    });
+  },
+);
