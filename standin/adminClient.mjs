@@ -4,12 +4,7 @@ export function createAdminClient(origin) {
   async function call(method, path, body) {
     const response = await fetch(`${origin}/__admin/${path}`, {
       method,
-      ...(body === undefined
-        ? {}
-        : {
-            headers: { 'Content-Type': 'application/json' },
-            body: JSON.stringify(body),
-          }),
+      ...(body === undefined ? {} : { headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }),
     })
     const envelope = await response.json().catch(() => null)
     if (!response.ok || envelope?.code !== 200) {
@@ -112,20 +107,10 @@ export function createAdminClient(origin) {
       settleRecharge: (orderNo) => call('POST', 'wallet/recharges/settle', { orderNo }),
       closeRecharge: (orderNo) => call('POST', 'wallet/recharges/close', { orderNo }),
       // status: 'processing' | 'paid' | 'rejected' | 'failed'
-      decideWithdrawal: (withdrawNo, status, reason) =>
-        call('POST', 'wallet/withdrawals/decide', {
-          withdrawNo,
-          status,
-          ...(reason ? { reason } : {}),
-        }),
+      decideWithdrawal: (withdrawNo, status, reason) => call('POST', 'wallet/withdrawals/decide', { withdrawNo, status, ...(reason ? { reason } : {}) }),
       // Newest first, numbers masked: { username, realName, idCard, status, reason, at }.
       kycSubmissions: () => call('GET', 'wallet/kyc'),
-      decideKyc: (username, status, reason) =>
-        call('POST', 'wallet/kyc/decide', {
-          username,
-          status,
-          ...(reason ? { reason } : {}),
-        }),
+      decideKyc: (username, status, reason) => call('POST', 'wallet/kyc/decide', { username, status, ...(reason ? { reason } : {}) }),
       refuseIdentity: (idCard, reason) => call('POST', 'wallet/kyc/refusals', { idCard, reason }),
       setRules: (rules) => call('POST', 'wallet/rules', rules),
     },
@@ -354,12 +339,7 @@ export function createAdminClient(origin) {
     // answers it with its id.
     publishAnnouncement: (announcement) => call('POST', 'announcements', announcement),
     // `count` one-to-one conversations for `userID`, each peer sending one message.
-    seedConversations: (userID, count, prefix) =>
-      call('POST', 'conversations/seed', {
-        userID,
-        count,
-        ...(prefix ? { prefix } : {}),
-      }),
+    seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
     // Groups: an account's right to create them, and every group's marketplace record
     // ({ groupNo, imGroupId, groupType, notification, introduction, isPublic, gameId, ... }).
     groups: {
@@ -368,11 +348,7 @@ export function createAdminClient(origin) {
     },
     chatView: {
       // The forbidden-word list (its version goes up by one) and, optionally, its tip.
-      setForbiddenWords: (words, tip) =>
-        call('POST', 'chat-view/forbidden-words', {
-          words,
-          ...(tip ? { tip } : {}),
-        }),
+      setForbiddenWords: (words, tip) => call('POST', 'chat-view/forbidden-words', { words, ...(tip ? { tip } : {}) }),
       // `count` messages into one conversation: {userID, peerID} or {userID, groupID}.
       seedHistory: (history) => call('POST', 'chat-view/history', history),
     },
@@ -388,11 +364,7 @@ export function createAdminClient(origin) {
       // Sends `message` as `from`, whoever that is, past membership and mute checks.
       inject: (from, message) => call('POST', 'chat/messages', { from, message }),
       // ttlSeconds may be negative: an already expired signature.
-      sig: (userID, ttlSeconds) =>
-        call('POST', 'chat/sig', {
-          userID,
-          ...(ttlSeconds === undefined ? {} : { ttlSeconds }),
-        }),
+      sig: (userID, ttlSeconds) => call('POST', 'chat/sig', { userID, ...(ttlSeconds === undefined ? {} : { ttlSeconds }) }),
       relation: (userID, kind, userIDList, isAdd = true) => call('POST', 'chat/relations', { userID, kind, userIDList, isAdd }),
       setRemark: (userID, peerID, remark) => call('POST', 'chat/remark', { userID, peerID, remark }),
       // The user read the conversation on another device.
@@ -404,12 +376,7 @@ export function createAdminClient(origin) {
       drop: (userID) => call('POST', 'chat/drop', { userID }),
       // The user's next logged push (of `event`, when given) is withheld ('withhold': only a
       // catch-up gives it) or sent after the push that follows it ('reorder').
-      misroutePush: (userID, mode, event) =>
-        call('POST', 'chat/push-faults', {
-          userID,
-          mode,
-          ...(event ? { event } : {}),
-        }),
+      misroutePush: (userID, mode, event) => call('POST', 'chat/push-faults', { userID, mode, ...(event ? { event } : {}) }),
       silence: (userID) => call('POST', 'chat/silence', { userID }),
       state: () => call('GET', 'chat/state'),
       // The messages of `conversationID` as `userID` sees them, oldest first.

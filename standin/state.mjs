@@ -60,20 +60,10 @@ export function createState(settings) {
   let clockOffsetMs = 0
   const now = () => settings.now() + clockOffsetMs
   const accounts = createAccounts({ demoPassword: settings.demoPassword })
-  const tokens = createTokenStore({
-    accessTtlMs: settings.accessTtlMs,
-    refreshTtlMs: settings.refreshTtlMs,
-    now,
-  })
-  const uploads = createUploadStore({
-    limitBytes: settings.storedFilesLimitBytes,
-  })
+  const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now })
+  const uploads = createUploadStore({ limitBytes: settings.storedFilesLimitBytes })
   const stats = createRequestStats()
-  const smsCodes = createSmsCodeStore({
-    now,
-    ttlMs: settings.smsCodeTtlMs,
-    resendMs: settings.smsResendMs,
-  })
+  const smsCodes = createSmsCodeStore({ now, ttlMs: settings.smsCodeTtlMs, resendMs: settings.smsResendMs })
   const appSettings = createAppSettings()
   const security = createAccountSecurity()
   const feedback = createFeedbackStore({ now })
@@ -201,16 +191,9 @@ export function createState(settings) {
     const clash = accounts.clash(accountEntries)
     if (clash) throw badRequest(`账号已存在 ${clash.username}`)
     return {
-      accounts: accounts.add(accountEntries).map((account) => ({
-        id: String(account.id),
-        username: account.username,
-      })),
+      accounts: accounts.add(accountEntries).map((account) => ({ id: String(account.id), username: account.username })),
       files: files.map((file) =>
-        uploads.put({
-          name: file.name,
-          type: file.type ?? 'application/octet-stream',
-          data: Buffer.from(file.contentBase64, 'base64'),
-        }),
+        uploads.put({ name: file.name, type: file.type ?? 'application/octet-stream', data: Buffer.from(file.contentBase64, 'base64') }),
       ),
     }
   }
@@ -352,14 +335,9 @@ export function createState(settings) {
     // text, so a script reading them with JSON.parse keeps every digit.
     snapshot() {
       return {
-        accounts: accounts.list().map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({
-          id: String(id),
-          username,
-          nickname,
-          phonenumber,
-          sex,
-          imUserId,
-        })),
+        accounts: accounts
+          .list()
+          .map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({ id: String(id), username, nickname, phonenumber, sex, imUserId })),
         tokens: tokens.counts(),
         uploads: uploads.summary(),
         stats: stats.snapshot(),
@@ -371,10 +349,7 @@ export function createState(settings) {
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },
-        signin: {
-          captchaEnabled: captcha.enabled,
-          registerConfig: { ...registerConfig },
-        },
+        signin: { captchaEnabled: captcha.enabled, registerConfig: { ...registerConfig } },
         chat: chat.admin.snapshot(),
       }
     },

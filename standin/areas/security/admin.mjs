@@ -19,10 +19,7 @@ const walletValues = {
 const cancelDecision = {
   type: 'object',
   required: ['status'],
-  properties: {
-    status: { enum: ['approved', 'rejected'] },
-    auditNote: { type: 'string', maxLength: 200 },
-  },
+  properties: { status: { enum: ['approved', 'rejected'] }, auditNote: { type: 'string', maxLength: 200 } },
   additionalProperties: false,
 }
 
@@ -51,11 +48,7 @@ export default async function securityAdminRoutes(app, { state }) {
     if (cancel) {
       const application = state.security.cancellation(account)
       if (application?.status !== 'applied') return fail(409, '该账号没有审核中的注销申请')
-      state.security.setCancellation(account, {
-        ...application,
-        status: cancel.status,
-        auditNote: cancel.auditNote ?? '',
-      })
+      state.security.setCancellation(account, { ...application, status: cancel.status, auditNote: cancel.auditNote ?? '' })
     }
     if (wallet) state.security.changeWallet(account, wallet)
     if (fundPassword) state.security.setFundPassword(account, fundPassword)

@@ -11,41 +11,11 @@ const defaultEntitlements = () => ({
   voiceToTextEnabled: true,
   readReceiptEnabled: true,
   rules: [
-    {
-      featureCode: 'online_status',
-      enabled: true,
-      canUse: true,
-      minVipLevel: 0,
-      deniedReason: '',
-    },
-    {
-      featureCode: 'device_model',
-      enabled: true,
-      canUse: true,
-      minVipLevel: 0,
-      deniedReason: '',
-    },
-    {
-      featureCode: 'message_translation',
-      enabled: true,
-      canUse: true,
-      minVipLevel: 0,
-      deniedReason: '',
-    },
-    {
-      featureCode: 'read_receipt',
-      enabled: true,
-      canUse: true,
-      minVipLevel: 0,
-      deniedReason: '',
-    },
-    {
-      featureCode: 'voice_to_text',
-      enabled: true,
-      canUse: false,
-      minVipLevel: 1,
-      deniedReason: '开通会员后可使用语音转文字',
-    },
+    { featureCode: 'online_status', enabled: true, canUse: true, minVipLevel: 0, deniedReason: '' },
+    { featureCode: 'device_model', enabled: true, canUse: true, minVipLevel: 0, deniedReason: '' },
+    { featureCode: 'message_translation', enabled: true, canUse: true, minVipLevel: 0, deniedReason: '' },
+    { featureCode: 'read_receipt', enabled: true, canUse: true, minVipLevel: 0, deniedReason: '' },
+    { featureCode: 'voice_to_text', enabled: true, canUse: false, minVipLevel: 1, deniedReason: '开通会员后可使用语音转文字' },
   ],
 })
 
@@ -138,11 +108,7 @@ export const PAGES = Object.freeze({
 // Numeric parts of a version text, compared part by part; anything after "-" or "+" is
 // ignored.
 export function compareVersions(a, b) {
-  const parts = (version) =>
-    String(version)
-      .split(/[-+]/)[0]
-      .split('.')
-      .map((part) => Number.parseInt(part, 10) || 0)
+  const parts = (version) => String(version).split(/[-+]/)[0].split('.').map((part) => Number.parseInt(part, 10) || 0)
   const [left, right] = [parts(a), parts(b)]
   for (let i = 0; i < Math.max(left.length, right.length); i++) {
     const difference = (left[i] ?? 0) - (right[i] ?? 0)
@@ -174,14 +140,7 @@ export function createFeedbackStore({ now }) {
   let lastId = 0
   return {
     add(userId, fields) {
-      const record = {
-        id: String(++lastId),
-        userId,
-        ...fields,
-        status: 'submitted',
-        reply: '',
-        createTime: now(),
-      }
+      const record = { id: String(++lastId), userId, ...fields, status: 'submitted', reply: '', createTime: now() }
       records.push(record)
       return record
     },

@@ -12,19 +12,8 @@ import { adultFrom, ageOn, identityBirthDate, maskIdentity, validRealName } from
 import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus, centsText, localParts } from './state.mjs'
 import { TaxMethod, withdrawFee, withdrawTax } from './tax.mjs'
 
-export const WalletState = Object.freeze({
-  notOpened: '0',
-  pendingSetup: '1',
-  reviewing: '2',
-  active: '3',
-  frozen: '4',
-})
-export const KycState = Object.freeze({
-  none: '',
-  pending: '0',
-  approved: '1',
-  rejected: '2',
-})
+export const WalletState = Object.freeze({ notOpened: '0', pendingSetup: '1', reviewing: '2', active: '3', frozen: '4' })
+export const KycState = Object.freeze({ none: '', pending: '0', approved: '1', rejected: '2' })
 
 const FUND_PASSWORD = /^\d{6}$/
 const YOUTH_WITHDRAW_REFUSAL = '青少年模式下暂不支持提现'
@@ -32,27 +21,12 @@ const MAX_AMOUNT_CENTS = 99_999_999_999 // 9 integer digits of yuan and 2 decima
 
 const noQuery = { type: 'object', additionalProperties: false }
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const object = (properties, required = []) => ({
-  type: 'object',
-  required,
-  properties,
-  additionalProperties: false,
-})
+const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const amount = { type: 'integer', minimum: 1, maximum: MAX_AMOUNT_CENTS }
 const amountText = { type: 'string', pattern: '^[1-9][0-9]{0,10}$' }
 const secret = { type: 'string', maxLength: 32 }
-export const requestId = {
-  type: 'string',
-  minLength: 1,
-  maxLength: 64,
-  pattern: '^[A-Za-z0-9_.:-]+$',
-}
-const ossId = {
-  type: 'string',
-  minLength: 1,
-  maxLength: 32,
-  pattern: '^[0-9]+$',
-}
+export const requestId = { type: 'string', minLength: 1, maxLength: 64, pattern: '^[A-Za-z0-9_.:-]+$' }
+const ossId = { type: 'string', minLength: 1, maxLength: 32, pattern: '^[0-9]+$' }
 const pageQuery = {
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
@@ -61,34 +35,21 @@ const idParams = object({ id: { type: 'string', pattern: '^[0-9]{1,12}$' } }, ['
 const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14,24}$' } }, ['orderNo'])
 
 const kycBody = object(
-  {
-    realName: { type: 'string', maxLength: 64 },
-    idCard: { type: 'string', maxLength: 32 },
-    idCardFrontOss: ossId,
-    idCardBackOss: ossId,
-  },
+  { realName: { type: 'string', maxLength: 64 }, idCard: { type: 'string', maxLength: 32 }, idCardFrontOss: ossId, idCardBackOss: ossId },
   ['realName', 'idCard'],
 )
 const logQuery = object({
   ...pageQuery,
-  beginTime: {
-    type: 'string',
-    pattern: '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$',
-  },
+  beginTime: { type: 'string', pattern: '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' },
   direction: { enum: ['in', 'out'] },
-  category: {
-    enum: ['recharge', 'withdraw', 'service_order', 'deposit', 'member', 'premium_id', 'gift_send', 'gift_receive'],
-  },
+  category: { enum: ['recharge', 'withdraw', 'service_order', 'deposit', 'member', 'premium_id', 'gift_send', 'gift_receive'] },
 })
 const channelQuery = object({ platform: { const: 'pc' } }, ['platform'])
-const rechargeBody = object(
-  {
-    amountCents: amount,
-    payChannel: { type: 'string', maxLength: 16 },
-    platform: { const: 'pc' },
-  },
-  ['amountCents', 'payChannel', 'platform'],
-)
+const rechargeBody = object({ amountCents: amount, payChannel: { type: 'string', maxLength: 16 }, platform: { const: 'pc' } }, [
+  'amountCents',
+  'payChannel',
+  'platform',
+])
 const payoutBody = object(
   {
     channel: { const: 'bank' },
@@ -135,10 +96,7 @@ const maskedCard = (number) => `${number.slice(0, 4)}${'*'.repeat(number.length 
 export const page = (rows, query) => {
   const pageNum = Number(query.pageNum ?? 1)
   const pageSize = Number(query.pageSize ?? 20)
-  return {
-    rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize),
-    total: rows.length,
-  }
+  return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
 }
 const sameSecret = (a, b) => a.length === b.length && timingSafeEqual(Buffer.from(a), Buffer.from(b))
 const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
@@ -159,27 +117,13 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
 // 18th birthday.
 // The full name stays in the ledger for the bank card's holder check; the status shows it masked.
 export function approveIdentity(state, account, birth, realName) {
-  state.security.changeWallet(account, {
-    walletStatus: WalletState.active,
-    kycStatus: KycState.approved,
-    rejectReason: '',
-    realName: maskedRealName(realName),
-  })
+  state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
   state.wallet.setVerifiedName(account, realName)
-  if (ageOn(birth, state.now()) < 18)
-    state.youth.configure(account, {
-      enabled: true,
-      forced: true,
-      adultAt: adultFrom(birth),
-    })
+  if (ageOn(birth, state.now()) < 18) state.youth.configure(account, { enabled: true, forced: true, adultAt: adultFrom(birth) })
 }
 
 export function rejectIdentity(state, account, reason) {
-  state.security.changeWallet(account, {
-    walletStatus: WalletState.pendingSetup,
-    kycStatus: KycState.rejected,
-    rejectReason: reason,
-  })
+  state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup, kycStatus: KycState.rejected, rejectReason: reason })
 }
 
 // The refusal of a fund-password step, else null.
@@ -198,10 +142,7 @@ export const accountOfKey = (state, key) => state.accounts.list().find((account)
 
 export default async function walletRoutes(app, { state, origin }) {
   const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema, encrypted = false) => ({
-    config: { name, encrypted },
-    schema,
-  })
+  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
   const wallet = state.wallet
   const enabled = () => state.appSettings.current.features.walletEnabled === true
   const statusOf = (account) => state.security.wallet(account)
@@ -227,13 +168,7 @@ export default async function walletRoutes(app, { state, origin }) {
     route('wallet.status', { querystring: noQuery }),
     own(async (request, account) => {
       const balanceCents = wallet.balance(account)
-      return ok({
-        walletEnabled: enabled(),
-        ...statusOf(account),
-        balance: centsText(balanceCents),
-        balanceCents,
-        configVersion: 1,
-      })
+      return ok({ walletEnabled: enabled(), ...statusOf(account), balance: centsText(balanceCents), balanceCents, configVersion: 1 })
     }),
   )
 
@@ -244,10 +179,7 @@ export default async function walletRoutes(app, { state, origin }) {
       if (!enabled()) return fail(500, '钱包功能暂未开放')
       const current = statusOf(account).walletStatus
       if (current === WalletState.frozen) return fail(500, '钱包已冻结，请联系客服')
-      if (current === WalletState.notOpened)
-        state.security.changeWallet(account, {
-          walletStatus: WalletState.pendingSetup,
-        })
+      if (current === WalletState.notOpened) state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup })
       return ok({ walletStatus: statusOf(account).walletStatus }, '钱包已开通')
     }),
   )
@@ -269,29 +201,16 @@ export default async function walletRoutes(app, { state, origin }) {
       const number = idCard.trim().toUpperCase()
       const birth = identityBirthDate(number)
       if (!birth) return fail(500, '身份证号码格式不正确')
-      const submission = {
-        username: account.username,
-        realName: maskedRealName(name),
-        idCard: maskIdentity(number),
-        at: state.now(),
-      }
+      const submission = { username: account.username, realName: maskedRealName(name), idCard: maskIdentity(number), at: state.now() }
       const refused = wallet.refusal(number)
       if (refused) {
         rejectIdentity(state, account, refused)
-        wallet.addKycSubmission({
-          ...submission,
-          status: 'rejected',
-          reason: refused,
-        })
+        wallet.addKycSubmission({ ...submission, status: 'rejected', reason: refused })
         return ok({ status: KycState.rejected, message: refused })
       }
       if (!current.kycPhotoRequired) {
         approveIdentity(state, account, birth, name)
-        wallet.addKycSubmission({
-          ...submission,
-          status: 'approved',
-          reason: '',
-        })
+        wallet.addKycSubmission({ ...submission, status: 'approved', reason: '' })
         return ok({ status: KycState.approved, message: '实名认证成功' })
       }
       const pictures = [idCardFrontOss, idCardBackOss].map((id) => (id ? state.uploads.get(id) : null))
@@ -305,14 +224,7 @@ export default async function walletRoutes(app, { state, origin }) {
         rejectReason: '',
       })
       // The operator's decision needs the birth date, never the number itself.
-      wallet.addKycSubmission({
-        ...submission,
-        status: 'pending',
-        reason: '',
-        birth,
-        fullName: name,
-        accountId: String(account.id),
-      })
+      wallet.addKycSubmission({ ...submission, status: 'pending', reason: '', birth, fullName: name, accountId: String(account.id) })
       return ok({ status: KycState.pending, message: '实名认证已提交' })
     }),
   )
@@ -335,19 +247,11 @@ export default async function walletRoutes(app, { state, origin }) {
 
   app.get(
     '/app/wallet/balance/logs/:id',
-    route('wallet.balanceLogDetail', {
-      params: idParams,
-      querystring: noQuery,
-    }),
+    route('wallet.balanceLogDetail', { params: idParams, querystring: noQuery }),
     own(async (request, account) => {
       const entry = wallet.log(account, request.params.id)
       if (!entry) return fail(404, '流水不存在')
-      return ok({
-        log: wireLog(entry),
-        imageUrl: '',
-        counterpart: entry.counterpart,
-        fields: entry.fields,
-      })
+      return ok({ log: wireLog(entry), imageUrl: '', counterpart: entry.counterpart, fields: entry.fields })
     }),
   )
 
@@ -370,11 +274,7 @@ export default async function walletRoutes(app, { state, origin }) {
       const rules = wallet.rules()
       if (amountCents < rules.rechargeMinCents || amountCents > rules.rechargeMaxCents) return fail(500, '充值金额超出单笔限额')
       if (wallet.rechargedToday(account) + amountCents > rules.rechargeDailyMaxCents) return fail(500, '今日充值已达上限')
-      const order = wallet.addRechargeOrder(account, {
-        channel: payChannel,
-        amountCents,
-        origin: origin(),
-      })
+      const order = wallet.addRechargeOrder(account, { channel: payChannel, amountCents, origin: origin() })
       return ok(wireOrder(order))
     }),
   )
@@ -383,10 +283,7 @@ export default async function walletRoutes(app, { state, origin }) {
 
   app.get(
     '/app/wallet/recharge/:orderNo',
-    route('wallet.rechargeOrder', {
-      params: orderParams,
-      querystring: noQuery,
-    }),
+    route('wallet.rechargeOrder', { params: orderParams, querystring: noQuery }),
     own(async (request, account) => {
       const order = wallet.rechargeOrder(request.params.orderNo)
       if (!order || order.owner !== String(account.id)) return fail(404, '充值订单不存在')
@@ -533,9 +430,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
     const income = wallet.income(account)
     if (amountCents > income.withdrawableCents) return { refusal: '收益账户余额不足' }
     if (amountCents < rules.withdrawMinCents || amountCents > rules.withdrawMaxCents) {
-      return {
-        refusal: `单笔 ${centsText(rules.withdrawMinCents)}–${centsText(rules.withdrawMaxCents)}，日限 ${centsText(rules.withdrawDailyMaxCents)}`,
-      }
+      return { refusal: `单笔 ${centsText(rules.withdrawMinCents)}–${centsText(rules.withdrawMaxCents)}，日限 ${centsText(rules.withdrawDailyMaxCents)}` }
     }
     const today = localParts(state.now())
     const appliedToday = wallet
@@ -550,13 +445,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
     if (appliedToday + amountCents > rules.withdrawDailyMaxCents) return { refusal: '今日提现已达上限' }
     const exemptCents = Math.min(income.exemptCents, amountCents)
     const taxableCents = amountCents - exemptCents
-    const tax = withdrawTax({
-      method: rules.taxMethod,
-      taxableCents,
-      year: today.year,
-      month: today.month,
-      history: wallet.withholdings(account, today.year),
-    })
+    const tax = withdrawTax({ method: rules.taxMethod, taxableCents, year: today.year, month: today.month, history: wallet.withholdings(account, today.year) })
     const feeCents = withdrawFee(amountCents, wallet.feeRule())
     const actualCents = amountCents - feeCents - tax.taxCents
     if (actualCents <= 0) return { refusal: '提现金额不足以支付手续费和个税' }
@@ -615,11 +504,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
       }
       const { refusal, preview, tax } = previewOf(account, amountCents)
       if (refusal) return fail(500, refusal)
-      const record = wallet.applyWithdrawal(account, {
-        preview,
-        payout: card,
-        tax,
-      })
+      const record = wallet.applyWithdrawal(account, { preview, payout: card, tax })
       const envelope = ok({ ...record }, '提现申请已提交')
       wallet.remember(account, 'withdraw', id, JSON.stringify([amountCents, payoutAccountId]), envelope)
       return envelope
@@ -656,15 +541,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
       if (earlier) return earlier
       if (amountCents > wallet.income(account).totalCents) return fail(500, '收益账户余额不足')
       const entry = wallet.transfer(account, amountCents)
-      const envelope = ok(
-        {
-          amountCents,
-          balanceCents: entry.afterCents,
-          balance: centsText(entry.afterCents),
-          logId: entry.id,
-        },
-        '已转入消费账户',
-      )
+      const envelope = ok({ amountCents, balanceCents: entry.afterCents, balance: centsText(entry.afterCents), logId: entry.id }, '已转入消费账户')
       wallet.remember(account, 'transfer', id, fingerprint, envelope)
       return envelope
     }),

@@ -32,32 +32,17 @@ export default async function workspaceRoutes(app, { state }) {
 
   app.get(
     '/app/provider/identity',
-    {
-      config: { name: 'workspace.providerIdentity' },
-      schema: { querystring: noQuery },
-    },
+    { config: { name: 'workspace.providerIdentity' }, schema: { querystring: noQuery } },
     signedIn(async (request, account) => ok(state.workspace.isProvider(account))),
   )
 
   // An empty object when there is none, as the client expects.
   app.get(
     '/app/announcement/popup',
-    {
-      config: { name: 'workspace.announcementPopup' },
-      schema: { querystring: popupQuery },
-    },
+    { config: { name: 'workspace.announcementPopup' }, schema: { querystring: popupQuery } },
     signedIn(async (request) => {
       const popup = state.workspace.popup
-      return ok(
-        popup && popup.platform === request.query.platform
-          ? {
-              id: popup.id,
-              title: popup.title,
-              contentHtml: popup.contentHtml,
-              publishTime: popup.publishTime,
-            }
-          : {},
-      )
+      return ok(popup && popup.platform === request.query.platform ? { id: popup.id, title: popup.title, contentHtml: popup.contentHtml, publishTime: popup.publishTime } : {})
     }),
   )
 }
