@@ -174,7 +174,12 @@ export function createMeController(deps) {
       return
     }
     const token = generation
-    const decision = await deps.onboarding.decide()
+    let decision
+    try {
+      decision = await deps.onboarding.decide()
+    } catch {
+      return
+    }
     if (!current(token)) return
     if (decision.action === 'toast') deps.onboarding.warn(decision.message)
     else if (decision.action === 'kyc') await openKyc()

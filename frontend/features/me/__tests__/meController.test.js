@@ -134,3 +134,33 @@ describe('me controller', () => {
     expect(controller.state.entry).toBe('wallet')
   })
 })
+
+describe('the onboarding entry', () => {
+  it.each([
+    ['a warning', { action: 'toast', message: '平台客服不能申请成为大神' }, 'orders', ['平台客服不能申请成为大神'], 0],
+    ['verification', { action: 'kyc' }, 'kyc', [], 0],
+    ['the wallet', { action: 'wallet' }, 'wallet', [], 0],
+    ['the desk', { action: 'desk' }, 'orders', [], 1],
+    ['the onboarding page', { action: 'onboarding' }, 'onboarding', [], 0],
+    ['nothing', { action: 'none' }, 'orders', [], 0],
+  ])('leads to %s', async (_, decision, entry, warnings, desks) => {
+    const onboarding = { card: async () => null, decide: vi.fn(async () => decision), warn: vi.fn(), openDesk: vi.fn() }
+    const { controller } = controllerWith({ onboarding })
+    expect(controller.selectSection('onboarding')).toBe(true)
+    await settled()
+    await settled()
+    expect(controller.state.entry).toBe(entry)
+    expect(onboarding.warn.mock.calls.map(([text]) => text)).toEqual(warnings)
+    expect(onboarding.openDesk).toHaveBeenCalledTimes(desks)
+  })
+
+  it("shows the entry card's title, subtitle and action in the rail", async () => {
+    const card = { title: '大神入驻', subtitle: '查看申请进度与专属客服', trailing: '查看' }
+    const { controller } = controllerWith({
+      onboarding: { card: async () => card, decide: async () => ({ action: 'none' }), warn: vi.fn(), openDesk: vi.fn() },
+    })
+    await controller.loadEntries()
+    const entry = controller.groups.value.flatMap((group) => group.entries).find((item) => item.key === 'onboarding')
+    expect([entry.label, entry.hint, entry.trailing]).toEqual(['大神入驻', '查看申请进度与专属客服', { text: '查看' }])
+  })
+})
