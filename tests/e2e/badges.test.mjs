@@ -161,6 +161,14 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
     await page.keyboard.press('Escape');
     await detail(page).waitFor({ state: 'detached' });
 
+    // A badge asked for through the desk's open request opens in the centre, again when asked again.
+    for (let i = 0; i < 2; i += 1) {
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-provider-desk', { detail: { section: 'badges', badgeId: '201' } })));
+      await page.locator('[data-testid="badge-detail-dialog"][data-badge-code="rank"]').waitFor();
+      await page.keyboard.press('Escape');
+      await detail(page).waitFor({ state: 'detached' });
+    }
+
     await page.evaluate(() => {
       const spine = window.__quilloSpine;
       spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale: 1.3 });
