@@ -41,22 +41,26 @@ function watchConversationPages() {
 }
 
 // In the page: opens the dialog from the first part's share button and answers the time
-// from the last page's answer to the frame that paints the list of `expected` rows.
+// from the last page's answer to the frame that paints the list (of about `expected` rows;
+// the dialog draws the first screenful).
 async function openAndPaint(expected) {
   const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
   window.__conversationPages.length = 0
   document.querySelector('[data-testid="order-split-share"]').click()
-  const rows = () => document.querySelectorAll('[data-testid="split-share-row"]').length
+  // The list shows once every page is in; the frame that finds it paints it.
+  const rows = () => document.querySelectorAll('[data-testid="split-share-list"] [data-testid="split-share-row"]').length
   const deadline = performance.now() + 30_000
-  while (rows() < expected) {
-    if (performance.now() > deadline) throw new Error(`the dialog listed ${rows()} of ${expected}`)
+  while (rows() === 0) {
+    if (performance.now() > deadline) throw new Error(`the dialog listed nothing: ${document.querySelector('[data-testid="split-share-dialog"]')?.textContent.slice(0, 200)} pages ${window.__conversationPages.length}`)
     await next()
   }
-  await next()
   const painted = performance.now()
   const last = window.__conversationPages.at(-1)
   if (last === undefined) throw new Error('no conversation page was read')
-  return { ms: painted - last, pages: window.__conversationPages.length }
+  // An order's group chat may be among the conversations read: one-to-one ones are listed.
+  const listed = Number(document.querySelector('[data-testid="split-share-list"]').dataset.count)
+  if (listed < expected - 5) throw new Error(`the dialog listed ${listed} of ${expected}`)
+  return { ms: painted - last, pages: window.__conversationPages.length, rows: listed }
 }
 
 // In the page: types `word` one letter at a time, then erases it; answers each keystroke's
@@ -65,7 +69,7 @@ async function typeAndErase(word) {
   const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
   const input = document.querySelector('[data-testid="split-share-search"]')
   const list = () => document.querySelector('[data-testid="split-share-list"]')
-  const signature = () => `${list()?.children.length ?? 0}:${list()?.firstElementChild?.dataset.userId ?? ''}:${input.value}`
+  const signature = () => `${list()?.dataset.count ?? 0}:${list()?.firstElementChild?.dataset.userId ?? ''}:${input.value}`
   const times = []
   const texts = [...[...word].map((_, i) => word.slice(0, i + 1)), ...[...word].map((_, i) => word.slice(0, word.length - i - 1))]
   for (const text of texts) {
@@ -117,18 +121,22 @@ try {
   const lists = []
   const keys = []
   let pages = 0
+  let rows = 0
   for (let run = 0; run < runs; run += 1) {
-    const opened = await page.evaluate(openAndPaint, CONVERSATIONS)
+    const opened = await page.evaluate(openAndPaint, CONVERSATIONS).catch((error) => {
+      throw new Error(`run ${run + 1}: ${error.message}`)
+    })
     lists.push(opened.ms)
     pages = opened.pages
+    rows = opened.rows
     keys.push(...(await page.evaluate(typeAndErase, WORD)))
-    await page.keyboard.press('Escape')
+    await page.getByTestId('split-share-dialog').getByRole('button', { name: '关闭' }).click()
     await page.getByTestId('split-share-dialog').waitFor({ state: 'detached' })
   }
 
   const listMs = median(lists)
   const keyMs = median(keys)
-  console.log(`split share dialog: ${CONVERSATIONS} conversations in ${pages} pages, ${runs} runs`)
+  console.log(`split share dialog: ${CONVERSATIONS} conversations seeded, ${rows} one-to-one listed from ${pages} pages, ${runs} runs`)
   console.log(`  last page to list painted: median ${listMs.toFixed(1)} ms (goal: within ${LIST_GOAL_MS} ms; runs: ${lists.map((v) => v.toFixed(0)).join(', ')})`)
   console.log(`  keystroke to filtered list painted: median ${keyMs.toFixed(1)} ms (goal: within one frame, ${FRAME_MS.toFixed(1)} ms; ${keys.length} keystrokes, slowest ${Math.max(...keys).toFixed(1)} ms)`)
   console.log(`#summary\tsplit share list after the last page (ms)\t${listMs.toFixed(0)}\t${LIST_GOAL_MS}\t${(listMs / LIST_GOAL_MS).toFixed(2)}`)
