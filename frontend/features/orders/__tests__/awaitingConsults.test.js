@@ -103,7 +103,7 @@ describe('receiving by opening the chat', () => {
     openId.value = 'GROUPbuyer'
     await nextTick()
     openId.value = 'C2Cbuyer'
-    await vi.waitFor(() => expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给买家'))
+    await vi.waitFor(() => expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给对方'))
     expect(repository.accept.mock.calls).toEqual([['7001']])
     expect([store.awaiting('buyer'), changed.mock.calls.length]).toEqual(['', 1])
     stop()

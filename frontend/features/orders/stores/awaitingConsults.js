@@ -96,7 +96,7 @@ export function createAwaitingConsults(deps = {}) {
       await repository.accept(quoteId)
       remove(buyerChatId)
       changed()
-      notify.success('已接待，欢迎语已发给买家')
+      notify.success('已接待，欢迎语已发给对方')
       return true
     } catch (error) {
       notify.error(errorMessage(error, QuoteFallback.accept))
