@@ -116,7 +116,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     const row = staff.getByTestId(`conversation-row-C2C${buyerIm}`);
     await row.getByTestId('conversation-awaiting').waitFor({ timeout: scaled(15_000) });
     await row.click();
-    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给对方');
     await buyer.getByTestId('bubble-text').filter({ hasText: '你好，我是订单客服' }).waitFor({ timeout: scaled(15_000) });
     await row.getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
     assert.ok((await standin.quotes.get(consultation.id)).csAcceptedTime, 'received');
