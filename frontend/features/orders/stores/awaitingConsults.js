@@ -120,7 +120,9 @@ export function createAwaitingConsults(deps = {}) {
   function start(role = () => isOrderService(), openId = () => openConversation.id) {
     const stops = [
       watch(role, () => refresh(), { immediate: true }),
-      watch([openId, () => state.map], ([id]) => {
+      // Only an opening counts: a consultation arriving while the chat stays open waits for
+      // the staff member to choose it.
+      watch(openId, (id) => {
         if (typeof id === 'string' && id.startsWith('C2C')) void receive(id.slice(3))
       }),
     ]
