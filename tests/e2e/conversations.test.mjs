@@ -188,13 +188,6 @@ describe('the conversation list in the workspace, two clients against the stand-
     const chatIdOf = (username) => state.accounts.find((account) => account.username === username).imUserId;
     const [hr, provider] = [chatIdOf('hr'), chatIdOf('provider')];
     const bRow = `C2C${b.userId}`;
-    // Opening a waiting buyer's chat receives the consultation: the ones placed before may be
-    // received by now, so each side gets a new one waiting.
-    for (const [agent, buyer, quoteId] of [
-      ['demo', 'demo2', '7103'],
-      ['demo2', 'demo', '7104'],
-    ])
-      await standin.listBadges.setAwaiting(agent, buyer, quoteId);
     // B's row too, whatever ran before.
     for (const [from, text] of [
       [hr, '你好，想约一局'],
