@@ -89,23 +89,18 @@ describe('the awaiting consultations', () => {
   })
 })
 
-describe('receiving by opening the chat', () => {
-  it('receives a waiting buyer once when their chat opens, and leaves others alone', async () => {
-    const openId = ref('')
+describe('receiving', () => {
+  it('receives a waiting buyer once and leaves others alone', async () => {
     const notify = { success: vi.fn(), error: vi.fn() }
     const changed = vi.fn()
     const repository = { awaitingAccept: vi.fn(async () => map(['buyer', '7001'])), accept: vi.fn(async () => null) }
     const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed })
-    const stop = store.start(undefined, () => openId.value)
-    await vi.waitFor(() => expect(store.awaiting('buyer')).toBe('7001'))
-    openId.value = 'C2Cother'
-    await nextTick()
-    openId.value = 'GROUPbuyer'
-    await nextTick()
-    openId.value = 'C2Cbuyer'
-    await vi.waitFor(() => expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给对方'))
+    await store.refresh()
+    expect(await store.receive('other')).toBe(false)
+    expect(await store.receive('buyer')).toBe(true)
+    expect(await store.receive('buyer')).toBe(false)
     expect(repository.accept.mock.calls).toEqual([['7001']])
+    expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给对方')
     expect([store.awaiting('buyer'), changed.mock.calls.length]).toEqual(['', 1])
-    stop()
   })
 })

@@ -2,14 +2,13 @@
  * The consultations waiting for reception, for order-service staff: buyer chat id -> quote
  * id. One load at a time; a refresh asked for during a load runs once more afterwards, and
  * only the newest answer applies. Without the role the map is empty and nothing is asked.
- * The conversation list marks these buyers "待接待"; opening such a buyer's chat receives the
+ * The conversation list marks these buyers "待接待"; `receive` takes up a buyer's waiting
  * consultation (the service then sends the staff member's welcome).
  */
 import { shallowReactive, watch } from 'vue'
 import { ORDER_QUOTES_CHANGED_EVENT, raisePageEvent } from '../../../app/events.js'
 import { toast } from '../../../app/ui/toast.js'
 import { errorMessage } from '../../../api/envelope.js'
-import { openConversation } from '../../../session/openConversation.js'
 import { staffCapabilitiesStore } from '../../workspace/index.js'
 import { QuoteFallback, quoteRepository } from '../quoteRepository.js'
 
@@ -86,7 +85,7 @@ export function createAwaitingConsults(deps = {}) {
     state.map = next
   }
 
-  // The staff member opened the buyer's chat: receive the waiting consultation once.
+  // Receives the buyer's waiting consultation, once at a time.
   const receiving = new Set()
   async function receive(buyerChatId) {
     const quoteId = awaiting(buyerChatId)
@@ -115,17 +114,11 @@ export function createAwaitingConsults(deps = {}) {
     clear()
   }
 
-  // Follows the role (loads when it comes, empties when it goes) and the open chat. Answers
-  // the stop.
-  function start(role = () => isOrderService(), openId = () => openConversation.id) {
-    const stops = [
-      watch(role, () => refresh(), { immediate: true }),
-      watch([openId, () => state.map], ([id]) => {
-        if (typeof id === 'string' && id.startsWith('C2C')) void receive(id.slice(3))
-      }),
-    ]
+  // Follows the role: loads when it comes, empties when it goes. Answers the stop.
+  function start(role = () => isOrderService()) {
+    const stop = watch(role, () => refresh(), { immediate: true })
     return () => {
-      stops.forEach((stop) => stop())
+      stop()
       reset()
     }
   }
