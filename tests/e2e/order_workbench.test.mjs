@@ -13,6 +13,7 @@ import { expectAccessible, scaled } from "./harness.mjs";
 import {
   closeStandin,
   readyForPicture,
+  screenshot,
   screenshotThemes,
   signedInShell,
   stopShells,
@@ -184,7 +185,7 @@ describe(
         window.__quilloSpine.applyUiSettingsToDom({ ...window.__quilloSpine.loadUiSettings(), fontScale: 1.3 }),
       );
       await readyForPicture(staff, SECTION);
-      await screenshotThemes(staff, "order-workbench-detail-scaled");
+      await screenshot(staff, "order-workbench-detail-scaled.png");
       await expectAccessible(staff, "order-workbench-detail, font scale 1.3");
     });
 
