@@ -13,6 +13,7 @@ import { expectAccessible, scaled } from "./harness.mjs";
 import {
   closeStandin,
   readyForPicture,
+  screenshot,
   screenshotThemes,
   signedInShell,
   stopShells,
@@ -178,6 +179,14 @@ describe(
       await readyForPicture(staff, SECTION);
       await screenshotThemes(staff, "order-workbench-detail");
       await expectAccessible(staff, "order-workbench-detail");
+
+      // Font scale 1.3: the summary, rows and detail still hold.
+      await staff.evaluate(() =>
+        window.__quilloSpine.applyUiSettingsToDom({ ...window.__quilloSpine.loadUiSettings(), fontScale: 1.3 }),
+      );
+      await readyForPicture(staff, SECTION);
+      await screenshot(staff, "order-workbench-detail-scaled.png");
+      await expectAccessible(staff, "order-workbench-detail, font scale 1.3");
     });
 
     it("freezes a submitted order past its auto-confirm and lets it confirm once unfrozen", async () => {
