@@ -4,7 +4,12 @@ export function createAdminClient(origin) {
   async function call(method, path, body) {
     const response = await fetch(`${origin}/__admin/${path}`, {
       method,
-      ...(body === undefined ? {} : { headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }),
+      ...(body === undefined
+        ? {}
+        : {
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify(body),
+          }),
     })
     const envelope = await response.json().catch(() => null)
     if (!response.ok || envelope?.code !== 200) {
@@ -46,7 +51,7 @@ export function createAdminClient(origin) {
     // groups: { features?, verifyPolicy?, contact?, update? }, each changed member by member.
     setAppSettings: (groups) => call('POST', 'app-settings', groups),
     // values: { wallet?: { walletStatus?, kycStatus?, realName?, rejectReason?, kycPhotoRequired? },
-    //           cancel?: { status: 'approved' | 'rejected', auditNote? } }
+    //           cancel?: { status: 'approved' | 'rejected', auditNote? }, fundPassword? }
     setAccountSecurity: (username, values) => call('POST', 'account-security', { username, ...values }),
     // Youth mode of an account: its status with the account's clock, set up with any of
     // enabled, forced, promptEnabled, dailyMinutes, usedSeconds, curfewStart, curfewEnd,
@@ -107,10 +112,20 @@ export function createAdminClient(origin) {
       settleRecharge: (orderNo) => call('POST', 'wallet/recharges/settle', { orderNo }),
       closeRecharge: (orderNo) => call('POST', 'wallet/recharges/close', { orderNo }),
       // status: 'processing' | 'paid' | 'rejected' | 'failed'
-      decideWithdrawal: (withdrawNo, status, reason) => call('POST', 'wallet/withdrawals/decide', { withdrawNo, status, ...(reason ? { reason } : {}) }),
+      decideWithdrawal: (withdrawNo, status, reason) =>
+        call('POST', 'wallet/withdrawals/decide', {
+          withdrawNo,
+          status,
+          ...(reason ? { reason } : {}),
+        }),
       // Newest first, numbers masked: { username, realName, idCard, status, reason, at }.
       kycSubmissions: () => call('GET', 'wallet/kyc'),
-      decideKyc: (username, status, reason) => call('POST', 'wallet/kyc/decide', { username, status, ...(reason ? { reason } : {}) }),
+      decideKyc: (username, status, reason) =>
+        call('POST', 'wallet/kyc/decide', {
+          username,
+          status,
+          ...(reason ? { reason } : {}),
+        }),
       refuseIdentity: (idCard, reason) => call('POST', 'wallet/kyc/refusals', { idCard, reason }),
       setRules: (rules) => call('POST', 'wallet/rules', rules),
     },
@@ -152,6 +167,67 @@ export function createAdminClient(origin) {
       owned: (username) => call('GET', `badges/owned?${new URLSearchParams({ username })}`),
       applications: (username) => call('GET', `badges/applications?${new URLSearchParams({ username })}`),
       setCover: (username, ossId) => call('POST', 'badges/cover', { username, ossId: String(ossId) }),
+    },
+    // Provider onboarding as HR and the platform drive it: assign(username, hrUsername),
+    // hrAction(username, hrUsername, 'START_COMMUNICATION' | 'REJECT', reason?),
+    // createContract(username, hrUsername, { startTime, endTime, attachmentOssIds? }) answers
+    // { contractNo }; staffCopies(contractNo, ossIds); verify(contractNo, approved, reason?);
+    // decideIntent(username, intentId, approved, reason?); the payment service settles or
+    // closes a deposit order once; decideRefund(contractNo, status, reason?); deduct(contractNo,
+    // { gameId, serviceType, cents, reason?, entryType? }); terminate(contractNo, reason?);
+    // setEntitlement(username, { maxGames?, maxServicesPerGame?, vipLevel?, levelName?,
+    // vipActive? }); setDeposit(perDirectionCents); block(username, reason | null).
+    onboarding: {
+      state: (username) => call('GET', `onboarding?${new URLSearchParams({ username })}`),
+      setEntitlement: (username, values) => call('POST', 'onboarding/entitlement', { username, ...values }),
+      setDeposit: (perDirectionCents) => call('POST', 'onboarding/deposit', { perDirectionCents }),
+      block: (username, blockReason) => call('POST', 'onboarding/eligibility', { username, blockReason }),
+      assign: (username, hrUsername) => call('POST', 'onboarding/assign', { username, hrUsername }),
+      hrAction: (username, hrUsername, action, reason) =>
+        call('POST', 'onboarding/action', {
+          username,
+          hrUsername,
+          action,
+          ...(reason ? { reason } : {}),
+        }),
+      createContract: (username, hrUsername, values) =>
+        call('POST', 'onboarding/contract', {
+          username,
+          hrUsername,
+          ...values,
+        }),
+      staffCopies: (contractNo, attachmentOssIds) =>
+        call('POST', 'onboarding/staff-copies', {
+          contractNo,
+          attachmentOssIds,
+        }),
+      verify: (contractNo, approved, reason) =>
+        call('POST', 'onboarding/verify', {
+          contractNo,
+          approved,
+          ...(reason ? { reason } : {}),
+        }),
+      decideIntent: (username, intentId, approved, reason) =>
+        call('POST', 'onboarding/intent', {
+          username,
+          intentId,
+          approved,
+          ...(reason ? { reason } : {}),
+        }),
+      settleOrder: (orderNo) => call('POST', 'onboarding/orders/settle', { orderNo }),
+      closeOrder: (orderNo) => call('POST', 'onboarding/orders/close', { orderNo }),
+      decideRefund: (contractNo, status, reason) =>
+        call('POST', 'onboarding/refund', {
+          contractNo,
+          status,
+          ...(reason ? { reason } : {}),
+        }),
+      deduct: (contractNo, values) => call('POST', 'onboarding/deduct', { contractNo, ...values }),
+      terminate: (contractNo, reason) =>
+        call('POST', 'onboarding/terminate', {
+          contractNo,
+          ...(reason ? { reason } : {}),
+        }),
     },
     // Service orders. create(entry) places one order in any state between two accounts
     // ({ buyer, provider?, status?, gameId?, serviceType?, zoneId?, orderKind?, packageName?,
@@ -220,7 +296,12 @@ export function createAdminClient(origin) {
     // answers it with its id.
     publishAnnouncement: (announcement) => call('POST', 'announcements', announcement),
     // `count` one-to-one conversations for `userID`, each peer sending one message.
-    seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
+    seedConversations: (userID, count, prefix) =>
+      call('POST', 'conversations/seed', {
+        userID,
+        count,
+        ...(prefix ? { prefix } : {}),
+      }),
     // Groups: an account's right to create them, and every group's marketplace record
     // ({ groupNo, imGroupId, groupType, notification, introduction, isPublic, gameId, ... }).
     groups: {
@@ -229,7 +310,11 @@ export function createAdminClient(origin) {
     },
     chatView: {
       // The forbidden-word list (its version goes up by one) and, optionally, its tip.
-      setForbiddenWords: (words, tip) => call('POST', 'chat-view/forbidden-words', { words, ...(tip ? { tip } : {}) }),
+      setForbiddenWords: (words, tip) =>
+        call('POST', 'chat-view/forbidden-words', {
+          words,
+          ...(tip ? { tip } : {}),
+        }),
       // `count` messages into one conversation: {userID, peerID} or {userID, groupID}.
       seedHistory: (history) => call('POST', 'chat-view/history', history),
     },
@@ -245,7 +330,11 @@ export function createAdminClient(origin) {
       // Sends `message` as `from`, whoever that is, past membership and mute checks.
       inject: (from, message) => call('POST', 'chat/messages', { from, message }),
       // ttlSeconds may be negative: an already expired signature.
-      sig: (userID, ttlSeconds) => call('POST', 'chat/sig', { userID, ...(ttlSeconds === undefined ? {} : { ttlSeconds }) }),
+      sig: (userID, ttlSeconds) =>
+        call('POST', 'chat/sig', {
+          userID,
+          ...(ttlSeconds === undefined ? {} : { ttlSeconds }),
+        }),
       relation: (userID, kind, userIDList, isAdd = true) => call('POST', 'chat/relations', { userID, kind, userIDList, isAdd }),
       setRemark: (userID, peerID, remark) => call('POST', 'chat/remark', { userID, peerID, remark }),
       // The user read the conversation on another device.
@@ -257,7 +346,12 @@ export function createAdminClient(origin) {
       drop: (userID) => call('POST', 'chat/drop', { userID }),
       // The user's next logged push (of `event`, when given) is withheld ('withhold': only a
       // catch-up gives it) or sent after the push that follows it ('reorder').
-      misroutePush: (userID, mode, event) => call('POST', 'chat/push-faults', { userID, mode, ...(event ? { event } : {}) }),
+      misroutePush: (userID, mode, event) =>
+        call('POST', 'chat/push-faults', {
+          userID,
+          mode,
+          ...(event ? { event } : {}),
+        }),
       silence: (userID) => call('POST', 'chat/silence', { userID }),
       state: () => call('GET', 'chat/state'),
       // The messages of `conversationID` as `userID` sees them, oldest first.

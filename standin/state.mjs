@@ -33,6 +33,7 @@ import { createProviderStore } from './areas/market/state.mjs'
 import { createServiceOrderStore } from './areas/orders/state.mjs'
 import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
+import { createOnboardingStore } from './areas/onboarding/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -54,10 +55,20 @@ export function createState(settings) {
   let clockOffsetMs = 0
   const now = () => settings.now() + clockOffsetMs
   const accounts = createAccounts({ demoPassword: settings.demoPassword })
-  const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now })
-  const uploads = createUploadStore({ limitBytes: settings.storedFilesLimitBytes })
+  const tokens = createTokenStore({
+    accessTtlMs: settings.accessTtlMs,
+    refreshTtlMs: settings.refreshTtlMs,
+    now,
+  })
+  const uploads = createUploadStore({
+    limitBytes: settings.storedFilesLimitBytes,
+  })
   const stats = createRequestStats()
-  const smsCodes = createSmsCodeStore({ now, ttlMs: settings.smsCodeTtlMs, resendMs: settings.smsResendMs })
+  const smsCodes = createSmsCodeStore({
+    now,
+    ttlMs: settings.smsCodeTtlMs,
+    resendMs: settings.smsResendMs,
+  })
   const appSettings = createAppSettings()
   const security = createAccountSecurity()
   const feedback = createFeedbackStore({ now })
@@ -120,8 +131,47 @@ export function createState(settings) {
     serviceAdmin: settings.chatServiceAdmin,
   })
   const listBadges = createListBadgeStore({ now })
-  const captcha = createCaptchaStore({ now, ttlMs: settings.captchaTtlMs, enabled: settings.captchaEnabled })
-  const scanLogin = createScanLoginStore({ now, ttlMs: settings.scanLoginTtlMs, qrBase: 'quillo://scan-login' })
+  const onboarding = createOnboardingStore({
+    now,
+    accounts,
+    wallet,
+    providers,
+    workspace,
+  })
+  // account id (text) -> the operator's reason an account may not apply
+  const applicationBlocks = new Map()
+  // Whether an account may file a provider application, as the capabilities answer says.
+  function eligibility(account) {
+    const staff = workspace.rolesOf(account).length > 0
+    const status = security.wallet(account)
+    const realNameVerified = status.kycStatus === '1'
+    const walletActive = appSettings.current.features.walletEnabled === true && status.walletStatus === '3'
+    const open = onboarding.currentApplication(account)
+    const openApplication = open !== null && !['APPROVED', 'PARTIALLY_APPROVED', 'REJECTED', 'CANCELLED'].includes(open.status)
+    const blockReason = staff
+      ? '平台客服不能申请成为大神'
+      : !realNameVerified
+        ? '请先完成实名认证'
+        : !walletActive
+          ? '钱包未开通或暂不可用'
+          : (applicationBlocks.get(String(account.id)) ?? (openApplication ? '已有进行中的入驻申请' : ''))
+    return {
+      realNameVerified,
+      walletActive,
+      providerApplicationAllowed: blockReason === '',
+      providerApplicationBlockReason: blockReason,
+    }
+  }
+  const captcha = createCaptchaStore({
+    now,
+    ttlMs: settings.captchaTtlMs,
+    enabled: settings.captchaEnabled,
+  })
+  const scanLogin = createScanLoginStore({
+    now,
+    ttlMs: settings.scanLoginTtlMs,
+    qrBase: 'quillo://scan-login',
+  })
   const registerConfig = { ...DEFAULT_REGISTER_CONFIG }
   // Route name -> { status, code, msg, delayMs }: what that route does instead of its work.
   const faults = new Map()
@@ -132,9 +182,16 @@ export function createState(settings) {
     const clash = accounts.clash(accountEntries)
     if (clash) throw badRequest(`账号已存在 ${clash.username}`)
     return {
-      accounts: accounts.add(accountEntries).map((account) => ({ id: String(account.id), username: account.username })),
+      accounts: accounts.add(accountEntries).map((account) => ({
+        id: String(account.id),
+        username: account.username,
+      })),
       files: files.map((file) =>
-        uploads.put({ name: file.name, type: file.type ?? 'application/octet-stream', data: Buffer.from(file.contentBase64, 'base64') }),
+        uploads.put({
+          name: file.name,
+          type: file.type ?? 'application/octet-stream',
+          data: Buffer.from(file.contentBase64, 'base64'),
+        }),
       ),
     }
   }
@@ -174,6 +231,8 @@ export function createState(settings) {
     Object.assign(registerConfig, DEFAULT_REGISTER_CONFIG)
     chat.reset()
     serviceOrders.clear()
+    onboarding.clear()
+    applicationBlocks.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
     workspace.seed(SEED.accounts, (username) => accounts.list().find((account) => account.username === username))
@@ -234,12 +293,20 @@ export function createState(settings) {
     groups,
     community,
     businessNotices,
+    onboarding,
+    eligibility,
+    setApplicationBlock(account, reason) {
+      if (reason) applicationBlocks.set(String(account.id), reason)
+      else applicationBlocks.delete(String(account.id))
+      return eligibility(account)
+    },
     seed,
     reset,
     shiftClock(ms) {
       clockOffsetMs += ms
       // Order timeouts that passed take effect now, each at its own deadline.
       serviceOrders.sweep()
+      onboarding.sweep()
       return { offsetMs: clockOffsetMs, now: now() }
     },
     // The account behind a request's bearer token, else the refusal the client expects.
@@ -253,9 +320,14 @@ export function createState(settings) {
     // text, so a script reading them with JSON.parse keeps every digit.
     snapshot() {
       return {
-        accounts: accounts
-          .list()
-          .map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({ id: String(id), username, nickname, phonenumber, sex, imUserId })),
+        accounts: accounts.list().map(({ id, username, nickname, phonenumber, sex, imUserId }) => ({
+          id: String(id),
+          username,
+          nickname,
+          phonenumber,
+          sex,
+          imUserId,
+        })),
         tokens: tokens.counts(),
         uploads: uploads.summary(),
         stats: stats.snapshot(),
@@ -267,7 +339,10 @@ export function createState(settings) {
         clock: { offsetMs: clockOffsetMs, now: now() },
         faults: Object.fromEntries(faults),
         auth: { ...auth },
-        signin: { captchaEnabled: captcha.enabled, registerConfig: { ...registerConfig } },
+        signin: {
+          captchaEnabled: captcha.enabled,
+          registerConfig: { ...registerConfig },
+        },
         chat: chat.admin.snapshot(),
       }
     },

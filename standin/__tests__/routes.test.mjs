@@ -31,12 +31,26 @@ const MALFORMED = {
       ['missing grant type', { ...loginBody(), grantType: undefined }, '缺少参数 grantType'],
       ['extra member', { ...loginBody(), role: 'admin' }, '不支持的参数 role'],
       ['not an object', ['demo'], '参数 body 应为 object'],
-      ['missing code of the SMS grant', { clientId: CLIENT_ID, grantType: 'frontendSms', phonenumber: '13800000001' }, '缺少参数 smsCode'],
+      [
+        'missing code of the SMS grant',
+        {
+          clientId: CLIENT_ID,
+          grantType: 'frontendSms',
+          phonenumber: '13800000001',
+        },
+        '缺少参数 smsCode',
+      ],
       ['missing secret of the scan grant', { clientId: CLIENT_ID, grantType: 'frontendScanLogin', sid: 'abc' }, '缺少参数 secret'],
     ],
   },
-  'GET /auth/code': { send: 'path', cases: [['extra query', '/auth/code?uuid=1', '不支持的参数 uuid']] },
-  'GET /auth/register/config': { send: 'path', cases: [['extra query', '/auth/register/config?registerUser=1', '不支持的参数 registerUser']] },
+  'GET /auth/code': {
+    send: 'path',
+    cases: [['extra query', '/auth/code?uuid=1', '不支持的参数 uuid']],
+  },
+  'GET /auth/register/config': {
+    send: 'path',
+    cases: [['extra query', '/auth/register/config?registerUser=1', '不支持的参数 registerUser']],
+  },
   'GET /resource/sms/code': {
     send: 'path',
     cases: [
@@ -65,10 +79,35 @@ const MALFORMED = {
     send: 'json',
     cases: [
       ['password too short', { phonenumber: '13800000001', smsCode: '123456', newPassword: '12345' }, '参数 newPassword 无效'],
-      ['password too long', { phonenumber: '13800000001', smsCode: '123456', newPassword: 'x'.repeat(33) }, '参数 newPassword 无效'],
-      ['not a mobile number', { phonenumber: '12800000001', smsCode: '123456', newPassword: '123456' }, '参数 phonenumber 无效'],
+      [
+        'password too long',
+        {
+          phonenumber: '13800000001',
+          smsCode: '123456',
+          newPassword: 'x'.repeat(33),
+        },
+        '参数 newPassword 无效',
+      ],
+      [
+        'not a mobile number',
+        {
+          phonenumber: '12800000001',
+          smsCode: '123456',
+          newPassword: '123456',
+        },
+        '参数 phonenumber 无效',
+      ],
       ['missing code', { phonenumber: '13800000001', newPassword: '123456' }, '缺少参数 smsCode'],
-      ['extra member', { phonenumber: '13800000001', smsCode: '1', newPassword: '123456', userId: '1' }, '不支持的参数 userId'],
+      [
+        'extra member',
+        {
+          phonenumber: '13800000001',
+          smsCode: '1',
+          newPassword: '123456',
+          userId: '1',
+        },
+        '不支持的参数 userId',
+      ],
     ],
   },
   'POST /auth/refresh': {
@@ -115,7 +154,10 @@ const MALFORMED = {
     send: 'path',
     cases: [['id not a number', '/files/abc/a.png', '参数 ossId 无效']],
   },
-  'POST /__admin/reset': { send: 'json', cases: [['extra member', { keepAccounts: true }, '不支持的参数 keepAccounts']] },
+  'POST /__admin/reset': {
+    send: 'json',
+    cases: [['extra member', { keepAccounts: true }, '不支持的参数 keepAccounts']],
+  },
   'POST /__admin/seed': {
     send: 'json',
     cases: [
@@ -126,7 +168,10 @@ const MALFORMED = {
       ['extra member', { orders: [] }, '不支持的参数 orders'],
     ],
   },
-  'GET /__admin/state': { send: 'path', cases: [['extra query', '/__admin/state?secrets=1', '不支持的参数 secrets']] },
+  'GET /__admin/state': {
+    send: 'path',
+    cases: [['extra query', '/__admin/state?secrets=1', '不支持的参数 secrets']],
+  },
   'POST /__admin/clock': {
     send: 'json',
     cases: [
@@ -155,14 +200,38 @@ const MALFORMED = {
       ['missing', {}, '缺少参数 unauthorizedStatus'],
     ],
   },
-  'POST /__admin/expire-access-tokens': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
-  'POST /__admin/revoke-refresh-tokens': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
-  'POST /__admin/echo': { send: 'json', cases: [['not an object', [1, 2], '参数 body 应为 object']] },
-  'GET /__admin/stats': { send: 'path', cases: [['extra query', '/__admin/stats?route=x', '不支持的参数 route']] },
-  'POST /__admin/reset-stats': { send: 'json', cases: [['extra member', { route: 'x' }, '不支持的参数 route']] },
-  'POST /im/upload': { send: 'upload', cases: [['no chat user', form([['file', png()]]), '缺少参数 x-im-user-id']] },
-  'GET /app/setting/imConfig': { send: 'path', cases: [['extra query', '/app/setting/imConfig?appId=1', '不支持的参数 appId']] },
-  'GET /app/setting/features': { send: 'path', cases: [['extra query', '/app/setting/features?userId=1', '不支持的参数 userId']] },
+  'POST /__admin/expire-access-tokens': {
+    send: 'json',
+    cases: [['extra member', { userId: '1' }, '不支持的参数 userId']],
+  },
+  'POST /__admin/revoke-refresh-tokens': {
+    send: 'json',
+    cases: [['extra member', { userId: '1' }, '不支持的参数 userId']],
+  },
+  'POST /__admin/echo': {
+    send: 'json',
+    cases: [['not an object', [1, 2], '参数 body 应为 object']],
+  },
+  'GET /__admin/stats': {
+    send: 'path',
+    cases: [['extra query', '/__admin/stats?route=x', '不支持的参数 route']],
+  },
+  'POST /__admin/reset-stats': {
+    send: 'json',
+    cases: [['extra member', { route: 'x' }, '不支持的参数 route']],
+  },
+  'POST /im/upload': {
+    send: 'upload',
+    cases: [['no chat user', form([['file', png()]]), '缺少参数 x-im-user-id']],
+  },
+  'GET /app/setting/imConfig': {
+    send: 'path',
+    cases: [['extra query', '/app/setting/imConfig?appId=1', '不支持的参数 appId']],
+  },
+  'GET /app/setting/features': {
+    send: 'path',
+    cases: [['extra query', '/app/setting/features?userId=1', '不支持的参数 userId']],
+  },
   'GET /app/setting/checkUpdate': {
     send: 'path',
     cases: [
@@ -179,7 +248,10 @@ const MALFORMED = {
       ['key not a page name', '/app/setting/page?key=../etc', '参数 key 无效'],
     ],
   },
-  'GET /app/setting/contact': { send: 'path', cases: [['extra query', '/app/setting/contact?all=1', '不支持的参数 all']] },
+  'GET /app/setting/contact': {
+    send: 'path',
+    cases: [['extra query', '/app/setting/contact?all=1', '不支持的参数 all']],
+  },
   'POST /app/setting/feedback': {
     send: 'json',
     cases: [
@@ -197,8 +269,14 @@ const MALFORMED = {
       ['extra query', '/app/setting/feedback/list?userId=1', '不支持的参数 userId'],
     ],
   },
-  'GET /app/user/notification/sounds': { send: 'path', cases: [['extra query', '/app/user/notification/sounds?platform=windows', '不支持的参数 platform']] },
-  'GET /app/user/notification/setting': { send: 'path', cases: [['another account named', '/app/user/notification/setting?userId=1', '不支持的参数 userId']] },
+  'GET /app/user/notification/sounds': {
+    send: 'path',
+    cases: [['extra query', '/app/user/notification/sounds?platform=windows', '不支持的参数 platform']],
+  },
+  'GET /app/user/notification/setting': {
+    send: 'path',
+    cases: [['another account named', '/app/user/notification/setting?userId=1', '不支持的参数 userId']],
+  },
   'PUT /app/user/notification/setting': {
     send: 'json',
     cases: [
@@ -216,7 +294,10 @@ const MALFORMED = {
       ['extra query', '/__admin/notification-settings?username=demo&id=1', '不支持的参数 id'],
     ],
   },
-  'GET /app/user/security/verifyPolicy': { send: 'path', cases: [['extra query', '/app/user/security/verifyPolicy?userId=1', '不支持的参数 userId']] },
+  'GET /app/user/security/verifyPolicy': {
+    send: 'path',
+    cases: [['extra query', '/app/user/security/verifyPolicy?userId=1', '不支持的参数 userId']],
+  },
   'GET /app/user/security/phone/smsCode': {
     send: 'path',
     cases: [['a number named', '/app/user/security/phone/smsCode?phonenumber=13900000009', '不支持的参数 phonenumber']],
@@ -249,11 +330,26 @@ const MALFORMED = {
     send: 'encrypted',
     cases: [
       ['missing confirmation', { newPassword: '123456', smsCode: '1' }, '缺少参数 confirmPassword'],
-      ['extra member', { newPassword: '123456', confirmPassword: '123456', smsCode: '1', oldPassword: 'x' }, '不支持的参数 oldPassword'],
+      [
+        'extra member',
+        {
+          newPassword: '123456',
+          confirmPassword: '123456',
+          smsCode: '1',
+          oldPassword: 'x',
+        },
+        '不支持的参数 oldPassword',
+      ],
     ],
   },
-  'GET /app/wallet/status': { send: 'path', cases: [['another account named', '/app/wallet/status?userId=1', '不支持的参数 userId']] },
-  'POST /app/wallet/open': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'GET /app/wallet/status': {
+    send: 'path',
+    cases: [['another account named', '/app/wallet/status?userId=1', '不支持的参数 userId']],
+  },
+  'POST /app/wallet/open': {
+    send: 'json',
+    cases: [['extra member', { userId: '1' }, '不支持的参数 userId']],
+  },
   'POST /app/wallet/kyc/submit': {
     send: 'encrypted',
     cases: [
@@ -269,8 +365,14 @@ const MALFORMED = {
       ['page too large', '/app/wallet/balance/logs?pageSize=500', '参数 pageSize 无效'],
     ],
   },
-  'GET /app/wallet/balance/logs/:id': { send: 'path', cases: [['id not digits', '/app/wallet/balance/logs/..%2F1', '参数 id 无效']] },
-  'GET /app/wallet/recharge/channels': { send: 'path', cases: [['missing platform', '/app/wallet/recharge/channels', '缺少参数 platform']] },
+  'GET /app/wallet/balance/logs/:id': {
+    send: 'path',
+    cases: [['id not digits', '/app/wallet/balance/logs/..%2F1', '参数 id 无效']],
+  },
+  'GET /app/wallet/recharge/channels': {
+    send: 'path',
+    cases: [['missing platform', '/app/wallet/recharge/channels', '缺少参数 platform']],
+  },
   'POST /app/wallet/recharge/create': {
     send: 'json',
     cases: [
@@ -279,19 +381,56 @@ const MALFORMED = {
       ['another platform', { amountCents: 100, payChannel: 'alipay', platform: 'ios' }, '参数 platform 无效'],
     ],
   },
-  'GET /app/wallet/recharge/:orderNo': { send: 'path', cases: [['not an order number', '/app/wallet/recharge/abc', '参数 orderNo 无效']] },
-  'GET /pay/:orderNo': { send: 'path', cases: [['missing page secret', '/pay/R00000000000001', '缺少参数 t']] },
-  'POST /pay/:orderNo/:action': { send: 'path', cases: [['unknown action', '/pay/R00000000000001/refund?t=x', '参数 action 无效']] },
-  'GET /app/wallet/payout/accounts': { send: 'path', cases: [['extra query', '/app/wallet/payout/accounts?userId=1', '不支持的参数 userId']] },
-  'GET /app/wallet/payout/banks': { send: 'path', cases: [['extra query', '/app/wallet/payout/banks?all=1', '不支持的参数 all']] },
+  'GET /app/wallet/recharge/:orderNo': {
+    send: 'path',
+    cases: [['not an order number', '/app/wallet/recharge/abc', '参数 orderNo 无效']],
+  },
+  'GET /pay/:orderNo': {
+    send: 'path',
+    cases: [['missing page secret', '/pay/R00000000000001', '缺少参数 t']],
+  },
+  'POST /pay/:orderNo/:action': {
+    send: 'path',
+    cases: [['unknown action', '/pay/R00000000000001/refund?t=x', '参数 action 无效']],
+  },
+  'GET /app/wallet/payout/accounts': {
+    send: 'path',
+    cases: [['extra query', '/app/wallet/payout/accounts?userId=1', '不支持的参数 userId']],
+  },
+  'GET /app/wallet/payout/banks': {
+    send: 'path',
+    cases: [['extra query', '/app/wallet/payout/banks?all=1', '不支持的参数 all']],
+  },
   'POST /app/wallet/payout/accounts': {
     send: 'encrypted',
     cases: [
-      ['missing fund password', { channel: 'bank', accountNo: '6222000000000000', accountName: '张三', bankName: '招商银行' }, '缺少参数 fundPassword'],
-      ['another channel', { channel: 'alipay', accountNo: 'a', accountName: 'b', bankName: 'c', fundPassword: '1' }, '参数 channel 无效'],
+      [
+        'missing fund password',
+        {
+          channel: 'bank',
+          accountNo: '6222000000000000',
+          accountName: '张三',
+          bankName: '招商银行',
+        },
+        '缺少参数 fundPassword',
+      ],
+      [
+        'another channel',
+        {
+          channel: 'alipay',
+          accountNo: 'a',
+          accountName: 'b',
+          bankName: 'c',
+          fundPassword: '1',
+        },
+        '参数 channel 无效',
+      ],
     ],
   },
-  'GET /app/wallet/rules': { send: 'path', cases: [['extra query', '/app/wallet/rules?userId=1', '不支持的参数 userId']] },
+  'GET /app/wallet/rules': {
+    send: 'path',
+    cases: [['extra query', '/app/wallet/rules?userId=1', '不支持的参数 userId']],
+  },
   'GET /app/wallet/withdraw/preview': {
     send: 'path',
     cases: [
@@ -303,12 +442,30 @@ const MALFORMED = {
     send: 'encrypted',
     cases: [
       ['missing request id', { amountCents: 100, payoutAccountId: '1', fundPassword: '123456' }, '缺少参数 requestId'],
-      ['negative amount', { amountCents: -100, payoutAccountId: '1', fundPassword: '123456', requestId: 'w1' }, '参数 amountCents 无效'],
+      [
+        'negative amount',
+        {
+          amountCents: -100,
+          payoutAccountId: '1',
+          fundPassword: '123456',
+          requestId: 'w1',
+        },
+        '参数 amountCents 无效',
+      ],
     ],
   },
-  'GET /app/wallet/withdraw/page': { send: 'path', cases: [['page not a number', '/app/wallet/withdraw/page?pageNum=x', '参数 pageNum 无效']] },
-  'GET /app/wallet/income/summary': { send: 'path', cases: [['extra query', '/app/wallet/income/summary?userId=1', '不支持的参数 userId']] },
-  'GET /app/wallet/income/flows': { send: 'path', cases: [['extra query', '/app/wallet/income/flows?userId=1', '不支持的参数 userId']] },
+  'GET /app/wallet/withdraw/page': {
+    send: 'path',
+    cases: [['page not a number', '/app/wallet/withdraw/page?pageNum=x', '参数 pageNum 无效']],
+  },
+  'GET /app/wallet/income/summary': {
+    send: 'path',
+    cases: [['extra query', '/app/wallet/income/summary?userId=1', '不支持的参数 userId']],
+  },
+  'GET /app/wallet/income/flows': {
+    send: 'path',
+    cases: [['extra query', '/app/wallet/income/flows?userId=1', '不支持的参数 userId']],
+  },
   'POST /app/wallet/income/transfer': {
     send: 'encrypted',
     cases: [
@@ -316,7 +473,10 @@ const MALFORMED = {
       ['request id with a slash', { amountCents: 100, fundPassword: '123456', requestId: 'a/b' }, '参数 requestId 无效'],
     ],
   },
-  'GET /app/premiumId/config': { send: 'path', cases: [['extra query', '/app/premiumId/config?userId=1', '不支持的参数 userId']] },
+  'GET /app/premiumId/config': {
+    send: 'path',
+    cases: [['extra query', '/app/premiumId/config?userId=1', '不支持的参数 userId']],
+  },
   'GET /app/premiumId/store/page': {
     send: 'path',
     cases: [
@@ -324,7 +484,10 @@ const MALFORMED = {
       ['keyword not digits', '/app/premiumId/store/page?username=a%25', '参数 username 无效'],
     ],
   },
-  'GET /app/premiumId/my/purchases/page': { send: 'path', cases: [['extra query', '/app/premiumId/my/purchases/page?userId=1', '不支持的参数 userId']] },
+  'GET /app/premiumId/my/purchases/page': {
+    send: 'path',
+    cases: [['extra query', '/app/premiumId/my/purchases/page?userId=1', '不支持的参数 userId']],
+  },
   'POST /app/premiumId/purchase': {
     send: 'encrypted',
     cases: [
@@ -332,8 +495,14 @@ const MALFORMED = {
       ['pool id as a number', { poolId: 1, fundPassword: '123456', requestId: 'p1' }, '参数 poolId 应为 string'],
     ],
   },
-  'GET /__admin/wallet': { send: 'path', cases: [['missing account', '/__admin/wallet', '缺少参数 username']] },
-  'PUT /__admin/wallet/balance': { send: 'json', cases: [['negative balance', { username: 'demo', balanceCents: -1 }, '参数 balanceCents 无效']] },
+  'GET /__admin/wallet': {
+    send: 'path',
+    cases: [['missing account', '/__admin/wallet', '缺少参数 username']],
+  },
+  'PUT /__admin/wallet/balance': {
+    send: 'json',
+    cases: [['negative balance', { username: 'demo', balanceCents: -1 }, '参数 balanceCents 无效']],
+  },
   'POST /__admin/wallet/income': {
     send: 'json',
     cases: [
@@ -344,17 +513,42 @@ const MALFORMED = {
   'POST /__admin/wallet/logs': {
     send: 'json',
     cases: [
-      ['a change of nothing', { username: 'demo', entries: [{ changeCents: 0, bizType: 'recharge' }] }, '参数 entries[0].changeCents 无效'],
+      [
+        'a change of nothing',
+        {
+          username: 'demo',
+          entries: [{ changeCents: 0, bizType: 'recharge' }],
+        },
+        '参数 entries[0].changeCents 无效',
+      ],
       [
         'time without seconds',
-        { username: 'demo', entries: [{ changeCents: 1, bizType: 'recharge', createdAt: '2026-01-01 00:00' }] },
+        {
+          username: 'demo',
+          entries: [
+            {
+              changeCents: 1,
+              bizType: 'recharge',
+              createdAt: '2026-01-01 00:00',
+            },
+          ],
+        },
         '参数 entries[0].createdAt 无效',
       ],
     ],
   },
-  'GET /__admin/wallet/recharges': { send: 'path', cases: [['missing account', '/__admin/wallet/recharges', '缺少参数 username']] },
-  'POST /__admin/wallet/recharges/settle': { send: 'json', cases: [['not an order number', { orderNo: '1' }, '参数 orderNo 无效']] },
-  'POST /__admin/wallet/recharges/close': { send: 'json', cases: [['missing order', {}, '缺少参数 orderNo']] },
+  'GET /__admin/wallet/recharges': {
+    send: 'path',
+    cases: [['missing account', '/__admin/wallet/recharges', '缺少参数 username']],
+  },
+  'POST /__admin/wallet/recharges/settle': {
+    send: 'json',
+    cases: [['not an order number', { orderNo: '1' }, '参数 orderNo 无效']],
+  },
+  'POST /__admin/wallet/recharges/close': {
+    send: 'json',
+    cases: [['missing order', {}, '缺少参数 orderNo']],
+  },
   'POST /__admin/wallet/withdrawals/decide': {
     send: 'json',
     cases: [
@@ -362,8 +556,14 @@ const MALFORMED = {
       ['missing number', { status: 'paid' }, '缺少参数 withdrawNo'],
     ],
   },
-  'POST /__admin/wallet/kyc/decide': { send: 'json', cases: [['unknown decision', { username: 'demo', status: 'pending' }, '参数 status 无效']] },
-  'POST /__admin/wallet/kyc/refusals': { send: 'json', cases: [['missing reason', { idCard: '1' }, '缺少参数 reason']] },
+  'POST /__admin/wallet/kyc/decide': {
+    send: 'json',
+    cases: [['unknown decision', { username: 'demo', status: 'pending' }, '参数 status 无效']],
+  },
+  'POST /__admin/wallet/kyc/refusals': {
+    send: 'json',
+    cases: [['missing reason', { idCard: '1' }, '缺少参数 reason']],
+  },
   'POST /__admin/wallet/rules': {
     send: 'json',
     cases: [
@@ -379,9 +579,18 @@ const MALFORMED = {
       ['no entries', { entries: [] }, '参数 entries 无效'],
     ],
   },
-  'GET /__admin/premium-ids/purchases': { send: 'path', cases: [['missing account', '/__admin/premium-ids/purchases', '缺少参数 username']] },
-  'GET /app/setting/cancel/smsCode': { send: 'path', cases: [['extra query', '/app/setting/cancel/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
-  'GET /app/setting/cancel': { send: 'path', cases: [['extra query', '/app/setting/cancel?userId=1', '不支持的参数 userId']] },
+  'GET /__admin/premium-ids/purchases': {
+    send: 'path',
+    cases: [['missing account', '/__admin/premium-ids/purchases', '缺少参数 username']],
+  },
+  'GET /app/setting/cancel/smsCode': {
+    send: 'path',
+    cases: [['extra query', '/app/setting/cancel/smsCode?phonenumber=1', '不支持的参数 phonenumber']],
+  },
+  'GET /app/setting/cancel': {
+    send: 'path',
+    cases: [['extra query', '/app/setting/cancel?userId=1', '不支持的参数 userId']],
+  },
   'POST /app/setting/cancel': {
     send: 'json',
     cases: [
@@ -390,7 +599,10 @@ const MALFORMED = {
       ['not an object', '123456', '参数 body 应为 object'],
     ],
   },
-  'PUT /app/setting/cancel/revoke': { send: 'json', cases: [['extra member', { userId: '1' }, '不支持的参数 userId']] },
+  'PUT /app/setting/cancel/revoke': {
+    send: 'json',
+    cases: [['extra member', { userId: '1' }, '不支持的参数 userId']],
+  },
   'GET /__admin/sms-codes': {
     send: 'path',
     cases: [
@@ -399,7 +611,10 @@ const MALFORMED = {
       ['number not digits', '/__admin/sms-codes?phonenumber=abc&type=login', '参数 phonenumber 无效'],
     ],
   },
-  'POST /__admin/sms-codes': { send: 'json', cases: [['missing purpose', { phonenumber: '13800000001' }, '缺少参数 type']] },
+  'POST /__admin/sms-codes': {
+    send: 'json',
+    cases: [['missing purpose', { phonenumber: '13800000001' }, '缺少参数 type']],
+  },
   'POST /__admin/app-settings': {
     send: 'json',
     cases: [
@@ -449,25 +664,68 @@ const MALFORMED = {
   'POST /__admin/chat/messages': {
     send: 'json',
     cases: [
-      ['missing sender', { message: { conversationType: 'C2C', to: 'b', type: 'TIMTextElem', payload: { text: '' } } }, '缺少参数 from'],
+      [
+        'missing sender',
+        {
+          message: {
+            conversationType: 'C2C',
+            to: 'b',
+            type: 'TIMTextElem',
+            payload: { text: '' },
+          },
+        },
+        '缺少参数 from',
+      ],
       [
         'unknown conversation type',
-        { from: 'a', message: { conversationType: 'ROOM', to: 'b', type: 'TIMTextElem', payload: {} } },
+        {
+          from: 'a',
+          message: {
+            conversationType: 'ROOM',
+            to: 'b',
+            type: 'TIMTextElem',
+            payload: {},
+          },
+        },
         '参数 message.conversationType 无效',
       ],
       [
         'payload not an object',
-        { from: 'a', message: { conversationType: 'C2C', to: 'b', type: 'TIMTextElem', payload: 'hi' } },
+        {
+          from: 'a',
+          message: {
+            conversationType: 'C2C',
+            to: 'b',
+            type: 'TIMTextElem',
+            payload: 'hi',
+          },
+        },
         '参数 message.payload 应为 object',
       ],
       [
         'unknown peer',
-        { from: 'administrator', message: { conversationType: 'C2C', to: 'nobody', type: 'TIMTextElem', payload: { text: 'x' } } },
+        {
+          from: 'administrator',
+          message: {
+            conversationType: 'C2C',
+            to: 'nobody',
+            type: 'TIMTextElem',
+            payload: { text: 'x' },
+          },
+        },
         '20003 对方账号不存在',
       ],
       [
         'payload without its text',
-        { from: 'administrator', message: { conversationType: 'C2C', to: 'quillo_notice', type: 'TIMTextElem', payload: {} } },
+        {
+          from: 'administrator',
+          message: {
+            conversationType: 'C2C',
+            to: 'quillo_notice',
+            type: 'TIMTextElem',
+            payload: {},
+          },
+        },
         '2803 参数错误：payload.text',
       ],
     ],
@@ -486,7 +744,10 @@ const MALFORMED = {
       ['missing flag', { userID: 'a', kind: 'blacklist', userIDList: ['b'] }, '缺少参数 isAdd'],
     ],
   },
-  'POST /__admin/chat/remark': { send: 'json', cases: [['missing remark', { userID: 'a', peerID: 'b' }, '缺少参数 remark']] },
+  'POST /__admin/chat/remark': {
+    send: 'json',
+    cases: [['missing remark', { userID: 'a', peerID: 'b' }, '缺少参数 remark']],
+  },
   'POST /__admin/chat/switches': {
     send: 'json',
     cases: [
@@ -503,12 +764,30 @@ const MALFORMED = {
       ['drop logins not a flag', { dropLogins: 1 }, '参数 dropLogins 应为 boolean'],
     ],
   },
-  'POST /__admin/chat/drop': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
-  'POST /__admin/chat/push-faults': { send: 'json', cases: [['missing mode', { userID: 'alice' }, '缺少参数 mode']] },
-  'POST /__admin/chat/silence': { send: 'json', cases: [['missing user', {}, '缺少参数 userID']] },
-  'POST /__admin/chat/read': { send: 'json', cases: [['missing conversation', { userID: 'a' }, '缺少参数 conversationID']] },
-  'POST /__admin/signin/captcha': { send: 'json', cases: [['not a flag', { enabled: 'yes' }, '参数 enabled 应为 boolean']] },
-  'GET /__admin/signin/captcha': { send: 'path', cases: [['missing uuid', '/__admin/signin/captcha', '缺少参数 uuid']] },
+  'POST /__admin/chat/drop': {
+    send: 'json',
+    cases: [['missing user', {}, '缺少参数 userID']],
+  },
+  'POST /__admin/chat/push-faults': {
+    send: 'json',
+    cases: [['missing mode', { userID: 'alice' }, '缺少参数 mode']],
+  },
+  'POST /__admin/chat/silence': {
+    send: 'json',
+    cases: [['missing user', {}, '缺少参数 userID']],
+  },
+  'POST /__admin/chat/read': {
+    send: 'json',
+    cases: [['missing conversation', { userID: 'a' }, '缺少参数 conversationID']],
+  },
+  'POST /__admin/signin/captcha': {
+    send: 'json',
+    cases: [['not a flag', { enabled: 'yes' }, '参数 enabled 应为 boolean']],
+  },
+  'GET /__admin/signin/captcha': {
+    send: 'path',
+    cases: [['missing uuid', '/__admin/signin/captcha', '缺少参数 uuid']],
+  },
   'POST /__admin/signin/register-config': {
     send: 'json',
     cases: [
@@ -517,10 +796,22 @@ const MALFORMED = {
       ['unknown switch', { registerAll: true }, '不支持的参数 registerAll'],
     ],
   },
-  'GET /__admin/signin/scan-sessions': { send: 'path', cases: [['extra query', '/__admin/signin/scan-sessions?secret=1', '不支持的参数 secret']] },
-  'POST /__admin/signin/scan-sessions/confirm': { send: 'json', cases: [['missing account', { sid: 'abc' }, '缺少参数 username']] },
-  'POST /__admin/signin/scan-sessions/cancel': { send: 'json', cases: [['missing sid', {}, '缺少参数 sid']] },
-  'POST /__admin/signin/scan-sessions/expire': { send: 'json', cases: [['extra member', { sid: 'abc', at: 1 }, '不支持的参数 at']] },
+  'GET /__admin/signin/scan-sessions': {
+    send: 'path',
+    cases: [['extra query', '/__admin/signin/scan-sessions?secret=1', '不支持的参数 secret']],
+  },
+  'POST /__admin/signin/scan-sessions/confirm': {
+    send: 'json',
+    cases: [['missing account', { sid: 'abc' }, '缺少参数 username']],
+  },
+  'POST /__admin/signin/scan-sessions/cancel': {
+    send: 'json',
+    cases: [['missing sid', {}, '缺少参数 sid']],
+  },
+  'POST /__admin/signin/scan-sessions/expire': {
+    send: 'json',
+    cases: [['extra member', { sid: 'abc', at: 1 }, '不支持的参数 at']],
+  },
   'PUT /app/user/profile': {
     send: 'json',
     cases: [
@@ -530,8 +821,14 @@ const MALFORMED = {
       ['another account named', { nickname: 'x', userId: '1' }, '不支持的参数 userId'],
     ],
   },
-  'GET /app/avatar/defaults': { send: 'path', cases: [['extra query', '/app/avatar/defaults?all=1', '不支持的参数 all']] },
-  'GET /avatars/default/:file': { send: 'path', cases: [['not a picture name', '/avatars/default/..%2Fseed.json', '参数 file 无效']] },
+  'GET /app/avatar/defaults': {
+    send: 'path',
+    cases: [['extra query', '/app/avatar/defaults?all=1', '不支持的参数 all']],
+  },
+  'GET /avatars/default/:file': {
+    send: 'path',
+    cases: [['not a picture name', '/avatars/default/..%2Fseed.json', '参数 file 无效']],
+  },
   'GET /app/member/config': {
     send: 'path',
     cases: [
@@ -539,8 +836,14 @@ const MALFORMED = {
       ['extra query', '/app/member/config?platform=pc&userId=1', '不支持的参数 userId'],
     ],
   },
-  'GET /app/member/me': { send: 'path', cases: [['another account named', '/app/member/me?userId=1', '不支持的参数 userId']] },
-  'POST /app/member/growth/check-in': { send: 'json', cases: [['extra member', { date: '2026-01-01' }, '不支持的参数 date']] },
+  'GET /app/member/me': {
+    send: 'path',
+    cases: [['another account named', '/app/member/me?userId=1', '不支持的参数 userId']],
+  },
+  'POST /app/member/growth/check-in': {
+    send: 'json',
+    cases: [['extra member', { date: '2026-01-01' }, '不支持的参数 date']],
+  },
   'GET /app/report/reasons': {
     send: 'path',
     cases: [
@@ -559,9 +862,37 @@ const MALFORMED = {
     send: 'json',
     cases: [
       ['missing screenshots', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE' }, '缺少参数 evidenceOssIds'],
-      ['screenshot not an id', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE', evidenceOssIds: ['a.png'] }, '参数 evidenceOssIds[0] 无效'],
-      ['unknown scene', { targetPublicUserId: '1', sceneType: 'SHOP', reasonCode: 'ABUSE', evidenceOssIds: [] }, '参数 sceneType 无效'],
-      ['reporter named', { targetPublicUserId: '1', sceneType: 'CHAT', reasonCode: 'ABUSE', evidenceOssIds: [], reporterId: '2' }, '不支持的参数 reporterId'],
+      [
+        'screenshot not an id',
+        {
+          targetPublicUserId: '1',
+          sceneType: 'CHAT',
+          reasonCode: 'ABUSE',
+          evidenceOssIds: ['a.png'],
+        },
+        '参数 evidenceOssIds[0] 无效',
+      ],
+      [
+        'unknown scene',
+        {
+          targetPublicUserId: '1',
+          sceneType: 'SHOP',
+          reasonCode: 'ABUSE',
+          evidenceOssIds: [],
+        },
+        '参数 sceneType 无效',
+      ],
+      [
+        'reporter named',
+        {
+          targetPublicUserId: '1',
+          sceneType: 'CHAT',
+          reasonCode: 'ABUSE',
+          evidenceOssIds: [],
+          reporterId: '2',
+        },
+        '不支持的参数 reporterId',
+      ],
     ],
   },
   'GET /app/report/my': {
@@ -571,27 +902,75 @@ const MALFORMED = {
       ['another account named', '/app/report/my?userId=1', '不支持的参数 userId'],
     ],
   },
-  'GET /app/report/my/:id': { send: 'path', cases: [['id not a number', '/app/report/my/abc', '参数 id 无效']] },
-  'GET /app/report/blackroom': { send: 'path', cases: [['limit over 100', '/app/report/blackroom?limit=101', '参数 limit 无效']] },
-  'GET /app/report/blackroom/:id': { send: 'path', cases: [['id not a number', '/app/report/blackroom/0', '参数 id 无效']] },
-  'GET /__admin/reports': { send: 'path', cases: [['extra query', '/__admin/reports?reporter=demo', '不支持的参数 reporter']] },
+  'GET /app/report/my/:id': {
+    send: 'path',
+    cases: [['id not a number', '/app/report/my/abc', '参数 id 无效']],
+  },
+  'GET /app/report/blackroom': {
+    send: 'path',
+    cases: [['limit over 100', '/app/report/blackroom?limit=101', '参数 limit 无效']],
+  },
+  'GET /app/report/blackroom/:id': {
+    send: 'path',
+    cases: [['id not a number', '/app/report/blackroom/0', '参数 id 无效']],
+  },
+  'GET /__admin/reports': {
+    send: 'path',
+    cases: [['extra query', '/__admin/reports?reporter=demo', '不支持的参数 reporter']],
+  },
   'POST /__admin/reports/decide': {
     send: 'json',
     cases: [
       ['missing status', { id: '1' }, '缺少参数 status'],
-      ['unknown duration', { id: '1', status: 'APPROVED', resultAction: 'BAN', banDurationCode: '12h' }, '参数 banDurationCode 无效'],
+      [
+        'unknown duration',
+        {
+          id: '1',
+          status: 'APPROVED',
+          resultAction: 'BAN',
+          banDurationCode: '12h',
+        },
+        '参数 banDurationCode 无效',
+      ],
     ],
   },
   'POST /__admin/blackroom': {
     send: 'json',
     cases: [
-      ['unknown scope', { username: 'demo', scope: 'GROUP', reasonLabel: 'a', banDurationCode: '7d' }, '参数 scope 无效'],
-      ['duration not a code', { username: 'demo', scope: 'ACCOUNT', reasonLabel: 'a', banDurationCode: '7' }, '参数 banDurationCode 无效'],
+      [
+        'unknown scope',
+        {
+          username: 'demo',
+          scope: 'GROUP',
+          reasonLabel: 'a',
+          banDurationCode: '7d',
+        },
+        '参数 scope 无效',
+      ],
+      [
+        'duration not a code',
+        {
+          username: 'demo',
+          scope: 'ACCOUNT',
+          reasonLabel: 'a',
+          banDurationCode: '7',
+        },
+        '参数 banDurationCode 无效',
+      ],
     ],
   },
-  'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
-  'GET /app/staff/capabilities': { send: 'path', cases: [['extra query', '/app/staff/capabilities?userId=1', '不支持的参数 userId']] },
-  'GET /app/provider/identity': { send: 'path', cases: [['extra query', '/app/provider/identity?userId=1', '不支持的参数 userId']] },
+  'GET /__admin/blackroom': {
+    send: 'path',
+    cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']],
+  },
+  'GET /app/staff/capabilities': {
+    send: 'path',
+    cases: [['extra query', '/app/staff/capabilities?userId=1', '不支持的参数 userId']],
+  },
+  'GET /app/provider/identity': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/identity?userId=1', '不支持的参数 userId']],
+  },
   'GET /app/announcement/popup': {
     send: 'path',
     cases: [
@@ -607,7 +986,10 @@ const MALFORMED = {
       ['missing account', { role: 'HR_SERVICE', granted: true }, '缺少参数 username'],
     ],
   },
-  'POST /__admin/workspace/provider': { send: 'json', cases: [['missing flag', { username: 'demo' }, '缺少参数 provider']] },
+  'POST /__admin/workspace/provider': {
+    send: 'json',
+    cases: [['missing flag', { username: 'demo' }, '缺少参数 provider']],
+  },
   'POST /__admin/workspace/announcement-popup': {
     send: 'json',
     cases: [
@@ -637,7 +1019,10 @@ const MALFORMED = {
       ['missing user', { count: 3 }, '缺少参数 userID'],
     ],
   },
-  'GET /__admin/chat/state': { send: 'path', cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']] },
+  'GET /__admin/chat/state': {
+    send: 'path',
+    cases: [['extra query', '/__admin/chat/state?userID=a', '不支持的参数 userID']],
+  },
   'GET /app/emoji/tabs': {
     send: 'path',
     cases: [['extra query', '/app/emoji/tabs?all=1', '不支持的参数 all']],
@@ -701,7 +1086,10 @@ const MALFORMED = {
       ['extra query', '/link-pages/weekend-cup?x=1', '不支持的参数 x'],
     ],
   },
-  'GET /app/short-video/page': { send: 'path', cases: [['extra query', '/app/short-video/page?gameId=1', '不支持的参数 gameId']] },
+  'GET /app/short-video/page': {
+    send: 'path',
+    cases: [['extra query', '/app/short-video/page?gameId=1', '不支持的参数 gameId']],
+  },
   'POST /app/short-video/favorite': {
     send: 'json',
     cases: [
@@ -710,9 +1098,18 @@ const MALFORMED = {
       ['negative likes', { resourceId: '3101', likeCount: -1 }, '参数 likeCount 无效'],
     ],
   },
-  'DELETE /app/short-video/favorite/:id': { send: 'path', cases: [['id not a number', '/app/short-video/favorite/x1', '参数 id 无效']] },
-  'GET /app/short-video/favorite/page': { send: 'path', cases: [['page too large', '/app/short-video/favorite/page?pageSize=101', '参数 pageSize 无效']] },
-  'GET /app/short-video/favorite/count': { send: 'path', cases: [['extra query', '/app/short-video/favorite/count?userId=1', '不支持的参数 userId']] },
+  'DELETE /app/short-video/favorite/:id': {
+    send: 'path',
+    cases: [['id not a number', '/app/short-video/favorite/x1', '参数 id 无效']],
+  },
+  'GET /app/short-video/favorite/page': {
+    send: 'path',
+    cases: [['page too large', '/app/short-video/favorite/page?pageSize=101', '参数 pageSize 无效']],
+  },
+  'GET /app/short-video/favorite/count': {
+    send: 'path',
+    cases: [['extra query', '/app/short-video/favorite/count?userId=1', '不支持的参数 userId']],
+  },
   'POST /__admin/star-show/queue': {
     send: 'json',
     cases: [
@@ -720,7 +1117,10 @@ const MALFORMED = {
       ['missing account', { ids: [3101] }, '缺少参数 username'],
     ],
   },
-  'GET /__admin/star-show/favorites': { send: 'path', cases: [['missing account', '/__admin/star-show/favorites', '缺少参数 username']] },
+  'GET /__admin/star-show/favorites': {
+    send: 'path',
+    cases: [['missing account', '/__admin/star-show/favorites', '缺少参数 username']],
+  },
   'GET /app/quick-phrase/panel': {
     send: 'path',
     cases: [
@@ -767,16 +1167,39 @@ const MALFORMED = {
     send: 'json',
     cases: [['too many stickers', { title: '大', stickerCount: 2001 }, '参数 stickerCount 无效']],
   },
-  'GET /app/gift/list': { send: 'path', cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']] },
-  'GET /gift-assets/:name': { send: 'path', cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']] },
+  'GET /app/gift/list': {
+    send: 'path',
+    cases: [['extra query', '/app/gift/list?all=1', '不支持的参数 all']],
+  },
+  'GET /gift-assets/:name': {
+    send: 'path',
+    cases: [['not a picture name', '/gift-assets/..%2Fseed.json', '参数 name 无效']],
+  },
   'POST /app/gift/send': {
     send: 'encrypted',
     cases: [
       ['missing fund password', { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1' }, '缺少参数 fundPassword'],
-      ['unknown scene', { giftId: '1', receiverImUserId: 'u1', scene: 'all', requestId: 'r1', fundPassword: '123456' }, '参数 scene 无效'],
+      [
+        'unknown scene',
+        {
+          giftId: '1',
+          receiverImUserId: 'u1',
+          scene: 'all',
+          requestId: 'r1',
+          fundPassword: '123456',
+        },
+        '参数 scene 无效',
+      ],
       [
         'payer named',
-        { giftId: '1', receiverImUserId: 'u1', scene: 'c2c', requestId: 'r1', fundPassword: '123456', senderImUserId: 'u2' },
+        {
+          giftId: '1',
+          receiverImUserId: 'u1',
+          scene: 'c2c',
+          requestId: 'r1',
+          fundPassword: '123456',
+          senderImUserId: 'u2',
+        },
         '不支持的参数 senderImUserId',
       ],
     ],
@@ -785,14 +1208,38 @@ const MALFORMED = {
     send: 'encrypted',
     cases: [['missing request id', { orderId: '1', giftId: '1', fundPassword: '123456' }, '缺少参数 requestId']],
   },
-  'GET /app/gift/order/effects/pending': { send: 'path', cases: [['extra query', '/app/gift/order/effects/pending?userId=1', '不支持的参数 userId']] },
-  'POST /app/gift/order/effects/shown': { send: 'json', cases: [['not a list', { giftNos: 'G1' }, '参数 giftNos 应为 array']] },
-  'GET /__admin/gifts/balance': { send: 'path', cases: [['missing account', '/__admin/gifts/balance', '缺少参数 username']] },
-  'PUT /__admin/gifts/balance': { send: 'json', cases: [['missing amount', { username: 'demo' }, '缺少参数 balanceCents']] },
-  'GET /app/minor/status': { send: 'path', cases: [['extra query', '/app/minor/status?userId=1', '不支持的参数 userId']] },
-  'POST /app/minor/enable': { send: 'encrypted', cases: [['missing confirmation', { password: '2468' }, '缺少参数 confirmPassword']] },
-  'POST /app/minor/disable': { send: 'encrypted', cases: [['missing password', {}, '缺少参数 password']] },
-  'POST /app/minor/unlock': { send: 'encrypted', cases: [['password as number', { password: 2468 }, '参数 password 应为 string']] },
+  'GET /app/gift/order/effects/pending': {
+    send: 'path',
+    cases: [['extra query', '/app/gift/order/effects/pending?userId=1', '不支持的参数 userId']],
+  },
+  'POST /app/gift/order/effects/shown': {
+    send: 'json',
+    cases: [['not a list', { giftNos: 'G1' }, '参数 giftNos 应为 array']],
+  },
+  'GET /__admin/gifts/balance': {
+    send: 'path',
+    cases: [['missing account', '/__admin/gifts/balance', '缺少参数 username']],
+  },
+  'PUT /__admin/gifts/balance': {
+    send: 'json',
+    cases: [['missing amount', { username: 'demo' }, '缺少参数 balanceCents']],
+  },
+  'GET /app/minor/status': {
+    send: 'path',
+    cases: [['extra query', '/app/minor/status?userId=1', '不支持的参数 userId']],
+  },
+  'POST /app/minor/enable': {
+    send: 'encrypted',
+    cases: [['missing confirmation', { password: '2468' }, '缺少参数 confirmPassword']],
+  },
+  'POST /app/minor/disable': {
+    send: 'encrypted',
+    cases: [['missing password', {}, '缺少参数 password']],
+  },
+  'POST /app/minor/unlock': {
+    send: 'encrypted',
+    cases: [['password as number', { password: 2468 }, '参数 password 应为 string']],
+  },
   'POST /app/minor/heartbeat': {
     send: 'json',
     cases: [
@@ -801,11 +1248,26 @@ const MALFORMED = {
       ['fraction', { seconds: 1.5 }, '参数 seconds 应为 integer'],
     ],
   },
-  'GET /app/minor/reset/smsCode': { send: 'path', cases: [['extra query', '/app/minor/reset/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
-  'POST /app/minor/reset/request': { send: 'encrypted', cases: [['missing code', {}, '缺少参数 smsCode']] },
-  'GET /__admin/youth': { send: 'path', cases: [['missing account', '/__admin/youth', '缺少参数 username']] },
-  'POST /__admin/youth': { send: 'json', cases: [['bad curfew', { username: 'demo', curfewStart: '24:00' }, '参数 curfewStart 无效']] },
-  'POST /__admin/youth/clock': { send: 'json', cases: [['missing shift', { username: 'demo' }, '缺少参数 ms']] },
+  'GET /app/minor/reset/smsCode': {
+    send: 'path',
+    cases: [['extra query', '/app/minor/reset/smsCode?phonenumber=1', '不支持的参数 phonenumber']],
+  },
+  'POST /app/minor/reset/request': {
+    send: 'encrypted',
+    cases: [['missing code', {}, '缺少参数 smsCode']],
+  },
+  'GET /__admin/youth': {
+    send: 'path',
+    cases: [['missing account', '/__admin/youth', '缺少参数 username']],
+  },
+  'POST /__admin/youth': {
+    send: 'json',
+    cases: [['bad curfew', { username: 'demo', curfewStart: '24:00' }, '参数 curfewStart 无效']],
+  },
+  'POST /__admin/youth/clock': {
+    send: 'json',
+    cases: [['missing shift', { username: 'demo' }, '缺少参数 ms']],
+  },
   'POST /app/follow': {
     send: 'json',
     cases: [
@@ -814,10 +1276,22 @@ const MALFORMED = {
       ['number instead of text', { targetUserId: 12 }, '参数 targetUserId 应为 string'],
     ],
   },
-  'POST /app/follow/cancel': { send: 'json', cases: [['extra member', { targetUserId: '1', care: true }, '不支持的参数 care']] },
-  'POST /app/follow/block': { send: 'json', cases: [['missing target', {}, '缺少参数 targetUserId']] },
-  'POST /app/follow/unblock': { send: 'json', cases: [['not digits', { targetUserId: 'u1' }, '参数 targetUserId 无效']] },
-  'POST /app/follow/care': { send: 'json', cases: [['care as text', { targetUserId: '1', care: 'true' }, '参数 care 应为 boolean']] },
+  'POST /app/follow/cancel': {
+    send: 'json',
+    cases: [['extra member', { targetUserId: '1', care: true }, '不支持的参数 care']],
+  },
+  'POST /app/follow/block': {
+    send: 'json',
+    cases: [['missing target', {}, '缺少参数 targetUserId']],
+  },
+  'POST /app/follow/unblock': {
+    send: 'json',
+    cases: [['not digits', { targetUserId: 'u1' }, '参数 targetUserId 无效']],
+  },
+  'POST /app/follow/care': {
+    send: 'json',
+    cases: [['care as text', { targetUserId: '1', care: 'true' }, '参数 care 应为 boolean']],
+  },
   'PUT /app/follow/remark': {
     send: 'json',
     cases: [
@@ -839,21 +1313,53 @@ const MALFORMED = {
       ['missing page size', '/app/follow/mutual?pageNum=1', '缺少参数 pageSize'],
     ],
   },
-  'POST /app/group/dissolve': { send: 'json', cases: [['missing group', {}, '缺少参数 imGroupId']] },
-  'GET /app/user/query': { send: 'path', cases: [['extra query', '/app/user/query?userId=1', '不支持的参数 userId']] },
-  'GET /app/search/users': { send: 'path', cases: [['missing id', '/app/search/users', '缺少参数 userId']] },
-  'GET /app/announcement/list': { send: 'path', cases: [['missing platform', '/app/announcement/list', '缺少参数 platform']] },
-  'GET /app/announcement/banner': { send: 'path', cases: [['unknown platform', '/app/announcement/banner?platform=tv', '参数 platform 无效']] },
+  'POST /app/group/dissolve': {
+    send: 'json',
+    cases: [['missing group', {}, '缺少参数 imGroupId']],
+  },
+  'GET /app/user/query': {
+    send: 'path',
+    cases: [['extra query', '/app/user/query?userId=1', '不支持的参数 userId']],
+  },
+  'GET /app/search/users': {
+    send: 'path',
+    cases: [['missing id', '/app/search/users', '缺少参数 userId']],
+  },
+  'GET /app/announcement/list': {
+    send: 'path',
+    cases: [['missing platform', '/app/announcement/list', '缺少参数 platform']],
+  },
+  'GET /app/announcement/banner': {
+    send: 'path',
+    cases: [['unknown platform', '/app/announcement/banner?platform=tv', '参数 platform 无效']],
+  },
   'POST /__admin/announcements': {
     send: 'json',
     cases: [
       ['missing content', { title: 'a' }, '缺少参数 contentHtml'],
-      ['cover not a web address', { title: 'a', contentHtml: '<p>x</p>', coverUrl: 'javascript:alert(1)' }, '参数 coverUrl 无效'],
+      [
+        'cover not a web address',
+        {
+          title: 'a',
+          contentHtml: '<p>x</p>',
+          coverUrl: 'javascript:alert(1)',
+        },
+        '参数 coverUrl 无效',
+      ],
     ],
   },
-  'GET /app/announcement/:id': { send: 'path', cases: [['id not a number', '/app/announcement/abc?platform=desktop', '参数 id 无效']] },
-  'GET /app/notice/unreadCounts': { send: 'path', cases: [['extra query', '/app/notice/unreadCounts?domain=HR', '不支持的参数 domain']] },
-  'GET /app/notice/domainTotals': { send: 'path', cases: [['extra query', '/app/notice/domainTotals?x=1', '不支持的参数 x']] },
+  'GET /app/announcement/:id': {
+    send: 'path',
+    cases: [['id not a number', '/app/announcement/abc?platform=desktop', '参数 id 无效']],
+  },
+  'GET /app/notice/unreadCounts': {
+    send: 'path',
+    cases: [['extra query', '/app/notice/unreadCounts?domain=HR', '不支持的参数 domain']],
+  },
+  'GET /app/notice/domainTotals': {
+    send: 'path',
+    cases: [['extra query', '/app/notice/domainTotals?x=1', '不支持的参数 x']],
+  },
   'GET /app/notice/page': {
     send: 'path',
     cases: [
@@ -862,7 +1368,11 @@ const MALFORMED = {
       ['unknown read flag', '/app/notice/page?readFlag=2', '参数 readFlag 无效'],
     ],
   },
-  'POST /app/notice/:id/read': { send: 'json', path: '/app/notice/abc/read', cases: [['id not a number', {}, '参数 id 无效']] },
+  'POST /app/notice/:id/read': {
+    send: 'json',
+    path: '/app/notice/abc/read',
+    cases: [['id not a number', {}, '参数 id 无效']],
+  },
   'POST /app/notice/deleteBatch': {
     send: 'json',
     cases: [
@@ -878,27 +1388,76 @@ const MALFORMED = {
       ['missing title', { username: 'demo', notices: [{ domain: 'HR' }] }, '缺少参数 notices[0].title'],
     ],
   },
-  'GET /__admin/notices/list': { send: 'path', cases: [['missing account', '/__admin/notices/list', '缺少参数 username']] },
-  'GET /app/order-quotes/awaiting-accept': { send: 'path', cases: [['extra query', '/app/order-quotes/awaiting-accept?peer=1', '不支持的参数 peer']] },
-  'GET /__admin/relations': { send: 'path', cases: [['missing account', '/__admin/relations', '缺少参数 username']] },
-  'POST /__admin/relations': { send: 'json', cases: [['missing target', { username: 'demo' }, '缺少参数 target']] },
-  'POST /__admin/list-badges/vip': { send: 'json', cases: [['level over 10', { username: 'demo', vipLevel: 11 }, '参数 vipLevel 无效']] },
-  'POST /__admin/list-badges/awaiting': { send: 'json', cases: [['missing buyer', { username: 'staff', quoteId: '1' }, '缺少参数 buyer']] },
+  'GET /__admin/notices/list': {
+    send: 'path',
+    cases: [['missing account', '/__admin/notices/list', '缺少参数 username']],
+  },
+  'GET /app/order-quotes/awaiting-accept': {
+    send: 'path',
+    cases: [['extra query', '/app/order-quotes/awaiting-accept?peer=1', '不支持的参数 peer']],
+  },
+  'GET /__admin/relations': {
+    send: 'path',
+    cases: [['missing account', '/__admin/relations', '缺少参数 username']],
+  },
+  'POST /__admin/relations': {
+    send: 'json',
+    cases: [['missing target', { username: 'demo' }, '缺少参数 target']],
+  },
+  'POST /__admin/list-badges/vip': {
+    send: 'json',
+    cases: [['level over 10', { username: 'demo', vipLevel: 11 }, '参数 vipLevel 无效']],
+  },
+  'POST /__admin/list-badges/awaiting': {
+    send: 'json',
+    cases: [['missing buyer', { username: 'staff', quoteId: '1' }, '缺少参数 buyer']],
+  },
   'POST /__admin/list-badges/announcements': {
     send: 'json',
     cases: [['announcement without content', { announcements: [{ id: '1', title: 'a' }] }, '缺少参数 announcements[0].contentHtml']],
   },
-  'GET /app/im/forbiddenWords': { send: 'path', cases: [['extra query', '/app/im/forbiddenWords?version=1&all=1', '不支持的参数 all']] },
+  'GET /app/im/forbiddenWords': {
+    send: 'path',
+    cases: [['extra query', '/app/im/forbiddenWords?version=1&all=1', '不支持的参数 all']],
+  },
   'POST /app/favorite': {
     send: 'json',
     cases: [
-      ['unknown element type', { conversationId: 'c2c_u1', msgKey: 'k', elemType: 2, fromUserId: 'u1', msgTime: 1, summary: 's' }, '参数 elemType 无效'],
+      [
+        'unknown element type',
+        {
+          conversationId: 'c2c_u1',
+          msgKey: 'k',
+          elemType: 2,
+          fromUserId: 'u1',
+          msgTime: 1,
+          summary: 's',
+        },
+        '参数 elemType 无效',
+      ],
       [
         'conversation without its kind',
-        { conversationId: 'u1', msgKey: 'k', elemType: 1, fromUserId: 'u1', msgTime: 1, summary: 's' },
+        {
+          conversationId: 'u1',
+          msgKey: 'k',
+          elemType: 1,
+          fromUserId: 'u1',
+          msgTime: 1,
+          summary: 's',
+        },
         '参数 conversationId 无效',
       ],
-      ['missing key', { conversationId: 'c2c_u1', elemType: 1, fromUserId: 'u1', msgTime: 1, summary: 's' }, '缺少参数 msgKey'],
+      [
+        'missing key',
+        {
+          conversationId: 'c2c_u1',
+          elemType: 1,
+          fromUserId: 'u1',
+          msgTime: 1,
+          summary: 's',
+        },
+        '缺少参数 msgKey',
+      ],
     ],
   },
   'GET /app/favorite/page': {
@@ -908,12 +1467,30 @@ const MALFORMED = {
       ['unknown element type', '/app/favorite/page?elemType=2', '参数 elemType 无效'],
     ],
   },
-  'GET /app/favorite/counts': { send: 'path', cases: [['extra query', '/app/favorite/counts?elemType=1', '不支持的参数 elemType']] },
-  'DELETE /app/favorite/:id': { send: 'path', cases: [['id not a number', '/app/favorite/x1', '参数 id 无效']] },
-  'GET /__admin/favorites': { send: 'path', cases: [['missing account', '/__admin/favorites', '缺少参数 username']] },
-  'POST /__admin/favorites/copy': { send: 'json', cases: [['fails not a boolean', { fails: 'yes' }, '参数 fails 应为 boolean']] },
-  'GET /app/group/resolveByImGroupId': { send: 'path', cases: [['missing group', '/app/group/resolveByImGroupId', '缺少参数 imGroupId']] },
-  'GET /app/group/detail': { send: 'path', cases: [['bad group id', '/app/group/detail?imGroupId=a%20b', '参数 imGroupId 无效']] },
+  'GET /app/favorite/counts': {
+    send: 'path',
+    cases: [['extra query', '/app/favorite/counts?elemType=1', '不支持的参数 elemType']],
+  },
+  'DELETE /app/favorite/:id': {
+    send: 'path',
+    cases: [['id not a number', '/app/favorite/x1', '参数 id 无效']],
+  },
+  'GET /__admin/favorites': {
+    send: 'path',
+    cases: [['missing account', '/__admin/favorites', '缺少参数 username']],
+  },
+  'POST /__admin/favorites/copy': {
+    send: 'json',
+    cases: [['fails not a boolean', { fails: 'yes' }, '参数 fails 应为 boolean']],
+  },
+  'GET /app/group/resolveByImGroupId': {
+    send: 'path',
+    cases: [['missing group', '/app/group/resolveByImGroupId', '缺少参数 imGroupId']],
+  },
+  'GET /app/group/detail': {
+    send: 'path',
+    cases: [['bad group id', '/app/group/detail?imGroupId=a%20b', '参数 imGroupId 无效']],
+  },
   'PUT /app/group/profile': {
     send: 'json',
     cases: [
@@ -921,25 +1498,66 @@ const MALFORMED = {
       ['foreign face id', { imGroupId: 'g1', faceOssId: 'x1' }, '参数 faceOssId 无效'],
     ],
   },
-  'GET /app/group/canCreate': { send: 'path', cases: [['extra query', '/app/group/canCreate?who=1', '不支持的参数 who']] },
+  'GET /app/group/canCreate': {
+    send: 'path',
+    cases: [['extra query', '/app/group/canCreate?who=1', '不支持的参数 who']],
+  },
   'POST /app/group': {
     send: 'json',
     cases: [
       ['another type', { groupType: 'Work', groupName: 'a', memberUserIds: [] }, '参数 groupType 无效'],
-      ['name too long', { groupType: 'Community', groupName: 'x'.repeat(31), memberUserIds: [] }, '参数 groupName 无效'],
+      [
+        'name too long',
+        {
+          groupType: 'Community',
+          groupName: 'x'.repeat(31),
+          memberUserIds: [],
+        },
+        '参数 groupName 无效',
+      ],
       ['missing members', { groupType: 'Community', groupName: 'a' }, '缺少参数 memberUserIds'],
     ],
   },
-  'GET /app/group/resolve': { send: 'path', cases: [['number with a path', '/app/group/resolve?groupNo=1%2F2', '参数 groupNo 无效']] },
-  'PUT /app/group/notice': { send: 'json', cases: [['missing text', { imGroupId: 'g1' }, '缺少参数 text']] },
-  'PUT /app/group/introduction': { send: 'json', cases: [['text not text', { imGroupId: 'g1', text: 5 }, '参数 text 应为 string']] },
-  'GET /app/group/community': { send: 'path', cases: [['page too large', '/app/group/community?pageNum=1&pageSize=500', '参数 pageSize 无效']] },
-  'GET /app/group/community/games': { send: 'path', cases: [['extra query', '/app/group/community/games?x=1', '不支持的参数 x']] },
-  'GET /app/games': { send: 'path', cases: [['extra query', '/app/games?x=1', '不支持的参数 x']] },
-  'POST /__admin/groups/can-create': { send: 'json', cases: [['missing switch', { username: 'demo' }, '缺少参数 canCreate']] },
-  'GET /__admin/groups/records': { send: 'path', cases: [['extra query', '/__admin/groups/records?x=1', '不支持的参数 x']] },
-  'POST /app/group/nameCard/clear': { send: 'json', cases: [['extra member', { imGroupId: 'g1', userId: 'u1' }, '不支持的参数 userId']] },
-  'POST /__admin/chat-view/forbidden-words': { send: 'json', cases: [['blank word', { words: [''] }, '参数 words[0] 无效']] },
+  'GET /app/group/resolve': {
+    send: 'path',
+    cases: [['number with a path', '/app/group/resolve?groupNo=1%2F2', '参数 groupNo 无效']],
+  },
+  'PUT /app/group/notice': {
+    send: 'json',
+    cases: [['missing text', { imGroupId: 'g1' }, '缺少参数 text']],
+  },
+  'PUT /app/group/introduction': {
+    send: 'json',
+    cases: [['text not text', { imGroupId: 'g1', text: 5 }, '参数 text 应为 string']],
+  },
+  'GET /app/group/community': {
+    send: 'path',
+    cases: [['page too large', '/app/group/community?pageNum=1&pageSize=500', '参数 pageSize 无效']],
+  },
+  'GET /app/group/community/games': {
+    send: 'path',
+    cases: [['extra query', '/app/group/community/games?x=1', '不支持的参数 x']],
+  },
+  'GET /app/games': {
+    send: 'path',
+    cases: [['extra query', '/app/games?x=1', '不支持的参数 x']],
+  },
+  'POST /__admin/groups/can-create': {
+    send: 'json',
+    cases: [['missing switch', { username: 'demo' }, '缺少参数 canCreate']],
+  },
+  'GET /__admin/groups/records': {
+    send: 'path',
+    cases: [['extra query', '/__admin/groups/records?x=1', '不支持的参数 x']],
+  },
+  'POST /app/group/nameCard/clear': {
+    send: 'json',
+    cases: [['extra member', { imGroupId: 'g1', userId: 'u1' }, '不支持的参数 userId']],
+  },
+  'POST /__admin/chat-view/forbidden-words': {
+    send: 'json',
+    cases: [['blank word', { words: [''] }, '参数 words[0] 无效']],
+  },
   'POST /__admin/chat-view/history': {
     send: 'json',
     cases: [
@@ -955,22 +1573,70 @@ const MALFORMED = {
       ['keyword over 30', `/app/providers/page?pageNum=1&keyword=${'a'.repeat(31)}`, '参数 keyword 无效'],
     ],
   },
-  'GET /app/providers/rank': { send: 'path', cases: [['unknown period', '/app/providers/rank?metric=orders&period=year', '参数 period 无效']] },
-  'GET /app/providers/badges': { send: 'path', cases: [['extra query', '/app/providers/badges?x=1', '不支持的参数 x']] },
-  'GET /app/providers/list-display': { send: 'path', cases: [['extra query', '/app/providers/list-display?x=1', '不支持的参数 x']] },
-  'GET /app/providers/:publicUserId': { send: 'path', cases: [['id with a path', '/app/providers/a%2Fb', '参数 publicUserId 无效']] },
-  'GET /app/providers/:publicUserId/reviews': { send: 'path', cases: [['page too large', '/app/providers/1/reviews?pageSize=500', '参数 pageSize 无效']] },
-  'GET /app/provider/favorite/page': { send: 'path', cases: [['extra query', '/app/provider/favorite/page?userId=1', '不支持的参数 userId']] },
-  'POST /app/provider/favorite': { send: 'json', cases: [['missing id', {}, '缺少参数 publicUserId']] },
-  'DELETE /app/provider/favorite/:publicUserId': { send: 'path', cases: [['id with a dot', '/app/provider/favorite/a.b', '参数 publicUserId 无效']] },
-  'GET /app/service-orders/policy': { send: 'path', cases: [['extra query', '/app/service-orders/policy?x=1', '不支持的参数 x']] },
-  'GET /app/provider/me': { send: 'path', cases: [['extra query', '/app/provider/me?userId=1', '不支持的参数 userId']] },
+  'GET /app/providers/rank': {
+    send: 'path',
+    cases: [['unknown period', '/app/providers/rank?metric=orders&period=year', '参数 period 无效']],
+  },
+  'GET /app/providers/badges': {
+    send: 'path',
+    cases: [['extra query', '/app/providers/badges?x=1', '不支持的参数 x']],
+  },
+  'GET /app/providers/list-display': {
+    send: 'path',
+    cases: [['extra query', '/app/providers/list-display?x=1', '不支持的参数 x']],
+  },
+  'GET /app/providers/:publicUserId': {
+    send: 'path',
+    cases: [['id with a path', '/app/providers/a%2Fb', '参数 publicUserId 无效']],
+  },
+  'GET /app/providers/:publicUserId/reviews': {
+    send: 'path',
+    cases: [['page too large', '/app/providers/1/reviews?pageSize=500', '参数 pageSize 无效']],
+  },
+  'GET /app/provider/favorite/page': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/favorite/page?userId=1', '不支持的参数 userId']],
+  },
+  'POST /app/provider/favorite': {
+    send: 'json',
+    cases: [['missing id', {}, '缺少参数 publicUserId']],
+  },
+  'DELETE /app/provider/favorite/:publicUserId': {
+    send: 'path',
+    cases: [['id with a dot', '/app/provider/favorite/a.b', '参数 publicUserId 无效']],
+  },
+  'GET /app/service-orders/policy': {
+    send: 'path',
+    cases: [['extra query', '/app/service-orders/policy?x=1', '不支持的参数 x']],
+  },
+  'GET /app/provider/me': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/me?userId=1', '不支持的参数 userId']],
+  },
   'POST /app/service-orders': {
     send: 'json',
     cases: [
       ['missing request id', { authorizationId: 'a', packageTemplateId: 'p' }, '缺少参数 requestId'],
-      ['zone not digits', { authorizationId: 'a', packageTemplateId: 'p', requestId: 'r', zoneId: 'x' }, '参数 zoneId 无效'],
-      ['note over 200', { authorizationId: 'a', packageTemplateId: 'p', requestId: 'r', buyerNote: 'a'.repeat(201) }, '参数 buyerNote 无效'],
+      [
+        'zone not digits',
+        {
+          authorizationId: 'a',
+          packageTemplateId: 'p',
+          requestId: 'r',
+          zoneId: 'x',
+        },
+        '参数 zoneId 无效',
+      ],
+      [
+        'note over 200',
+        {
+          authorizationId: 'a',
+          packageTemplateId: 'p',
+          requestId: 'r',
+          buyerNote: 'a'.repeat(201),
+        },
+        '参数 buyerNote 无效',
+      ],
     ],
   },
   'POST /app/service-orders/:id/pay': {
@@ -986,11 +1652,26 @@ const MALFORMED = {
       ['limit over 100', '/app/service-orders/page?side=buyer&limit=101', '参数 limit 无效'],
     ],
   },
-  'GET /app/service-orders/status-counts': { send: 'path', cases: [['unknown side', '/app/service-orders/status-counts?side=staff', '参数 side 无效']] },
-  'GET /app/service-orders/hall': { send: 'path', cases: [['extra query', '/app/service-orders/hall?gameId=1', '不支持的参数 gameId']] },
-  'GET /app/service-orders/hall/channel': { send: 'path', cases: [['extra query', '/app/service-orders/hall/channel?x=1', '不支持的参数 x']] },
-  'POST /app/service-orders/hall/leave': { send: 'json', cases: [['extra member', { all: true }, '不支持的参数 all']] },
-  'GET /app/service-orders/:id': { send: 'path', cases: [['id not digits', '/app/service-orders/..%2F1', '参数 id 无效']] },
+  'GET /app/service-orders/status-counts': {
+    send: 'path',
+    cases: [['unknown side', '/app/service-orders/status-counts?side=staff', '参数 side 无效']],
+  },
+  'GET /app/service-orders/hall': {
+    send: 'path',
+    cases: [['extra query', '/app/service-orders/hall?gameId=1', '不支持的参数 gameId']],
+  },
+  'GET /app/service-orders/hall/channel': {
+    send: 'path',
+    cases: [['extra query', '/app/service-orders/hall/channel?x=1', '不支持的参数 x']],
+  },
+  'POST /app/service-orders/hall/leave': {
+    send: 'json',
+    cases: [['extra member', { all: true }, '不支持的参数 all']],
+  },
+  'GET /app/service-orders/:id': {
+    send: 'path',
+    cases: [['id not digits', '/app/service-orders/..%2F1', '参数 id 无效']],
+  },
   'POST /app/service-orders/:id/actions': {
     send: 'json',
     path: '/app/service-orders/1/actions',
@@ -1000,13 +1681,25 @@ const MALFORMED = {
       ['rating 6', { action: 'REVIEW', version: 1, rating: 6 }, '参数 rating 无效'],
     ],
   },
-  'POST /app/service-orders/:id/grab': { send: 'json', path: '/app/service-orders/1/grab', cases: [['missing version', {}, '缺少参数 version']] },
+  'POST /app/service-orders/:id/grab': {
+    send: 'json',
+    path: '/app/service-orders/1/grab',
+    cases: [['missing version', {}, '缺少参数 version']],
+  },
   'POST /app/service-orders/:id/proofs': {
     send: 'json',
     path: '/app/service-orders/1/proofs',
     cases: [
       ['unknown kind', { proofKind: 'SELFIE', ossIds: ['1'], version: 1 }, '参数 proofKind 无效'],
-      ['ten pictures at once', { proofKind: 'START', ossIds: Array.from({ length: 10 }, (_, n) => String(n + 1)), version: 1 }, '参数 ossIds 无效'],
+      [
+        'ten pictures at once',
+        {
+          proofKind: 'START',
+          ossIds: Array.from({ length: 10 }, (_, n) => String(n + 1)),
+          version: 1,
+        },
+        '参数 ossIds 无效',
+      ],
     ],
   },
   'POST /app/service-orders/:id/disputes': {
@@ -1031,14 +1724,26 @@ const MALFORMED = {
       ['unknown status', { orders: [{ buyer: 'demo', status: 'PAID' }] }, '参数 orders[0].status 无效'],
     ],
   },
-  'GET /__admin/orders/order': { send: 'path', cases: [['missing id', '/__admin/orders/order', '缺少参数 id']] },
-  'POST /__admin/orders/freeze': { send: 'json', cases: [['missing flag', { id: '1' }, '缺少参数 frozen']] },
+  'GET /__admin/orders/order': {
+    send: 'path',
+    cases: [['missing id', '/__admin/orders/order', '缺少参数 id']],
+  },
+  'POST /__admin/orders/freeze': {
+    send: 'json',
+    cases: [['missing flag', { id: '1' }, '缺少参数 frozen']],
+  },
   'POST /__admin/orders/dispute/decide': {
     send: 'json',
     cases: [['refund not whole cents', { id: '1', status: 'RESOLVED', buyerRefundCents: 1.5 }, '参数 buyerRefundCents 应为 integer']],
   },
-  'POST /__admin/orders/entitlement': { send: 'json', cases: [['missing user', { active: false }, '缺少参数 username']] },
-  'POST /__admin/orders/settings': { send: 'json', cases: [['rate over 100%', { incomeRateBasisPoints: 10001 }, '参数 incomeRateBasisPoints 无效']] },
+  'POST /__admin/orders/entitlement': {
+    send: 'json',
+    cases: [['missing user', { active: false }, '缺少参数 username']],
+  },
+  'POST /__admin/orders/settings': {
+    send: 'json',
+    cases: [['rate over 100%', { incomeRateBasisPoints: 10001 }, '参数 incomeRateBasisPoints 无效']],
+  },
   'POST /__admin/market/providers': {
     send: 'json',
     cases: [['price not whole cents', { providers: [{ packages: [{ priceCents: 1.5 }] }] }, '参数 providers[0].packages[0].priceCents 应为 integer']],
@@ -1093,20 +1798,56 @@ const MALFORMED = {
       ['unknown type', { momentsType: 'LINK', content: 'a', gameId: '1', mediaKind: '0' }, '参数 momentsType 无效'],
       [
         'ten media',
-        { momentsType: 'IMAGE', content: '', gameId: '1', mediaKind: '1', media: Array.from({ length: 10 }, (_, n) => ({ ossId: String(n + 1) })) },
+        {
+          momentsType: 'IMAGE',
+          content: '',
+          gameId: '1',
+          mediaKind: '1',
+          media: Array.from({ length: 10 }, (_, n) => ({
+            ossId: String(n + 1),
+          })),
+        },
         '参数 media 无效',
       ],
       ['missing game', { momentsType: 'TEXT', content: 'a', mediaKind: '0' }, '缺少参数 gameId'],
     ],
   },
-  'GET /app/community/:id': { send: 'path', cases: [['id not digits', '/app/community/1x', '参数 id 无效']] },
-  'DELETE /app/community/:id': { send: 'path', cases: [['id not digits', '/app/community/-1', '参数 id 无效']] },
-  'POST /app/community/:id/like': { send: 'json', path: '/app/community/1/like', cases: [['extra member', { on: true }, '不支持的参数 on']] },
-  'POST /app/community/:id/unlike': { send: 'json', path: '/app/community/1/unlike', cases: [['extra member', { on: false }, '不支持的参数 on']] },
-  'POST /app/community/comment/:id/like': { send: 'json', path: '/app/community/comment/1/like', cases: [['extra member', { on: true }, '不支持的参数 on']] },
-  'POST /app/community/comment/:id/unlike': { send: 'json', path: '/app/community/comment/1/unlike', cases: [['extra member', { on: 1 }, '不支持的参数 on']] },
-  'GET /app/community/:id/comments': { send: 'path', cases: [['page too large', '/app/community/1/comments?pageSize=51', '参数 pageSize 无效']] },
-  'GET /app/community/comment/:id/replies': { send: 'path', cases: [['extra query', '/app/community/comment/1/replies?rootId=1', '不支持的参数 rootId']] },
+  'GET /app/community/:id': {
+    send: 'path',
+    cases: [['id not digits', '/app/community/1x', '参数 id 无效']],
+  },
+  'DELETE /app/community/:id': {
+    send: 'path',
+    cases: [['id not digits', '/app/community/-1', '参数 id 无效']],
+  },
+  'POST /app/community/:id/like': {
+    send: 'json',
+    path: '/app/community/1/like',
+    cases: [['extra member', { on: true }, '不支持的参数 on']],
+  },
+  'POST /app/community/:id/unlike': {
+    send: 'json',
+    path: '/app/community/1/unlike',
+    cases: [['extra member', { on: false }, '不支持的参数 on']],
+  },
+  'POST /app/community/comment/:id/like': {
+    send: 'json',
+    path: '/app/community/comment/1/like',
+    cases: [['extra member', { on: true }, '不支持的参数 on']],
+  },
+  'POST /app/community/comment/:id/unlike': {
+    send: 'json',
+    path: '/app/community/comment/1/unlike',
+    cases: [['extra member', { on: 1 }, '不支持的参数 on']],
+  },
+  'GET /app/community/:id/comments': {
+    send: 'path',
+    cases: [['page too large', '/app/community/1/comments?pageSize=51', '参数 pageSize 无效']],
+  },
+  'GET /app/community/comment/:id/replies': {
+    send: 'path',
+    cases: [['extra query', '/app/community/comment/1/replies?rootId=1', '不支持的参数 rootId']],
+  },
   'POST /app/community/:id/comment': {
     send: 'json',
     path: '/app/community/1/comment',
@@ -1115,17 +1856,231 @@ const MALFORMED = {
       ['reply id not digits', { content: 'a', replyCommentId: 'x' }, '参数 replyCommentId 无效'],
     ],
   },
-  'DELETE /app/community/comment/:id': { send: 'path', cases: [['id not digits', '/app/community/comment/a', '参数 id 无效']] },
-  'POST /__admin/community/moments': { send: 'json', cases: [['missing game', { moments: [{ username: 'demo' }] }, '缺少参数 moments[0].gameId']] },
-  'POST /__admin/community/restrict': { send: 'json', cases: [['unknown code', { username: 'demo', items: [{ code: 'LOGIN' }] }, '参数 items[0].code 无效']] },
-  'GET /__admin/community/moment': { send: 'path', cases: [['missing id', '/__admin/community/moment', '缺少参数 id']] },
-  'POST /__admin/community/reset': { send: 'json', cases: [['extra member', { all: true }, '不支持的参数 all']] },
-  'GET /app/miniProgram/list': { send: 'path', cases: [['extra query', '/app/miniProgram/list?force=1', '不支持的参数 force']] },
-  'GET /mini/pages/:name': { send: 'path', cases: [['name in capitals', '/mini/pages/Guide', '参数 name 无效']] },
-  'GET /api/weather/:widgetId': { send: 'path', cases: [['another unit', '/api/weather/x?unit=f&language=zh-Hans&detected=zh-cn', '参数 unit 无效']] },
-  'GET /widget2/assets/img/chameleon/56/:file': { send: 'path', cases: [['not an svg', '/widget2/assets/img/chameleon/56/a.png', '参数 file 无效']] },
-  'POST /__admin/mini-programs/list': { send: 'json', cases: [['title not text', { entries: [{ title: 1 }] }, '参数 entries[0].title 应为 string']] },
-  'GET /__admin/mini-programs/requests': { send: 'path', cases: [['extra query', '/__admin/mini-programs/requests?x=1', '不支持的参数 x']] },
+  'DELETE /app/community/comment/:id': {
+    send: 'path',
+    cases: [['id not digits', '/app/community/comment/a', '参数 id 无效']],
+  },
+  'POST /__admin/community/moments': {
+    send: 'json',
+    cases: [['missing game', { moments: [{ username: 'demo' }] }, '缺少参数 moments[0].gameId']],
+  },
+  'POST /__admin/community/restrict': {
+    send: 'json',
+    cases: [['unknown code', { username: 'demo', items: [{ code: 'LOGIN' }] }, '参数 items[0].code 无效']],
+  },
+  'GET /__admin/community/moment': {
+    send: 'path',
+    cases: [['missing id', '/__admin/community/moment', '缺少参数 id']],
+  },
+  'POST /__admin/community/reset': {
+    send: 'json',
+    cases: [['extra member', { all: true }, '不支持的参数 all']],
+  },
+  'GET /app/miniProgram/list': {
+    send: 'path',
+    cases: [['extra query', '/app/miniProgram/list?force=1', '不支持的参数 force']],
+  },
+  'GET /mini/pages/:name': {
+    send: 'path',
+    cases: [['name in capitals', '/mini/pages/Guide', '参数 name 无效']],
+  },
+  'GET /api/weather/:widgetId': {
+    send: 'path',
+    cases: [['another unit', '/api/weather/x?unit=f&language=zh-Hans&detected=zh-cn', '参数 unit 无效']],
+  },
+  'GET /widget2/assets/img/chameleon/56/:file': {
+    send: 'path',
+    cases: [['not an svg', '/widget2/assets/img/chameleon/56/a.png', '参数 file 无效']],
+  },
+  'POST /__admin/mini-programs/list': {
+    send: 'json',
+    cases: [['title not text', { entries: [{ title: 1 }] }, '参数 entries[0].title 应为 string']],
+  },
+  'GET /__admin/mini-programs/requests': {
+    send: 'path',
+    cases: [['extra query', '/__admin/mini-programs/requests?x=1', '不支持的参数 x']],
+  },
+  'GET /app/provider/onboarding/me': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/onboarding/me?userId=1', '不支持的参数 userId']],
+  },
+  'GET /app/provider/onboarding/me/progress': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/onboarding/me/progress?all=1', '不支持的参数 all']],
+  },
+  'POST /app/provider/onboarding/apply': {
+    send: 'json',
+    cases: [
+      [
+        'agreement not accepted',
+        {
+          intents: [{ gameId: '3', serviceType: 'COACHING' }],
+          requestId: '1700000000000123',
+          agreementAccepted: false,
+        },
+        '参数 agreementAccepted 无效',
+      ],
+      [
+        'empty zones',
+        {
+          intents: [{ gameId: '1', serviceType: 'COACHING', zoneIds: [] }],
+          requestId: '1700000000000123',
+          agreementAccepted: true,
+        },
+        '参数 intents[0].zoneIds 无效',
+      ],
+      [
+        'request id not digits',
+        {
+          intents: [{ gameId: '3', serviceType: 'COACHING' }],
+          requestId: 'abc',
+          agreementAccepted: true,
+        },
+        '参数 requestId 无效',
+      ],
+    ],
+  },
+  'PUT /app/provider/onboarding/cancel': {
+    send: 'json',
+    cases: [['missing version', { reason: 'x' }, '缺少参数 version']],
+  },
+  'GET /app/provider/onboarding/contract': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/onboarding/contract?id=1', '不支持的参数 id']],
+  },
+  'PUT /app/provider/onboarding/contract/:contractId/applicant-copy': {
+    send: 'json',
+    path: '/app/provider/onboarding/contract/1/applicant-copy',
+    cases: [
+      [
+        'ten copies',
+        {
+          attachmentOssIds: ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10'],
+          version: 1,
+        },
+        '参数 attachmentOssIds 无效',
+      ],
+    ],
+  },
+  'GET /app/provider/contracts': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/contracts?status=ACTIVE', '不支持的参数 status']],
+  },
+  'POST /app/provider/contract/renewal-request': {
+    send: 'json',
+    cases: [['contract number with a path', { requestId: '1700000000000123', contractNo: '../x' }, '参数 contractNo 无效']],
+  },
+  'GET /app/provider/contract/renewal-signing': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/contract/renewal-signing?id=1', '不支持的参数 id']],
+  },
+  'PUT /app/provider/contract/renewal/:contractId/applicant-copy': {
+    send: 'json',
+    path: '/app/provider/contract/renewal/1/applicant-copy',
+    cases: [['no copies', { attachmentOssIds: [], version: 1 }, '参数 attachmentOssIds 无效']],
+  },
+  'PUT /app/provider/contract/renewal/:contractId/withdraw': {
+    send: 'json',
+    path: '/app/provider/contract/renewal/1/withdraw',
+    cases: [['missing version', {}, '缺少参数 version']],
+  },
+  'GET /app/provider/deposit/pay-channels': {
+    send: 'path',
+    cases: [['another platform', '/app/provider/deposit/pay-channels?platform=h5', '参数 platform 无效']],
+  },
+  'GET /app/provider/contracts/:contractNo/deposit': {
+    send: 'path',
+    cases: [['extra query', '/app/provider/contracts/HT1/deposit?all=1', '不支持的参数 all']],
+  },
+  'POST /app/provider/contracts/:contractNo/deposit/pay-orders': {
+    send: 'encrypted',
+    path: '/app/provider/contracts/HT1/deposit/pay-orders',
+    cases: [['missing password', { payChannel: 'wechat', platform: 'pc' }, '缺少参数 fundPassword']],
+  },
+  'GET /app/provider/deposit/pay-orders/:orderNo': {
+    send: 'path',
+    cases: [['recharge order number', '/app/provider/deposit/pay-orders/R00000000000001', '参数 orderNo 无效']],
+  },
+  'POST /app/provider/contracts/:contractNo/deposit/refund': {
+    send: 'json',
+    path: '/app/provider/contracts/HT1/deposit/refund',
+    cases: [['missing request id', { reason: '' }, '缺少参数 requestId']],
+  },
+  'GET /app/member/provider-entitlement': {
+    send: 'path',
+    cases: [['extra query', '/app/member/provider-entitlement?userId=1', '不支持的参数 userId']],
+  },
+  'GET /__admin/onboarding': {
+    send: 'path',
+    cases: [['missing user', '/__admin/onboarding', '缺少参数 username']],
+  },
+  'POST /__admin/onboarding/entitlement': {
+    send: 'json',
+    cases: [['no games', { username: 'demo', maxGames: 0 }, '参数 maxGames 无效']],
+  },
+  'POST /__admin/onboarding/deposit': {
+    send: 'json',
+    cases: [['negative', { perDirectionCents: -1 }, '参数 perDirectionCents 无效']],
+  },
+  'POST /__admin/onboarding/eligibility': {
+    send: 'json',
+    cases: [['missing reason', { username: 'demo' }, '缺少参数 blockReason']],
+  },
+  'POST /__admin/onboarding/assign': {
+    send: 'json',
+    cases: [['missing HR', { username: 'demo' }, '缺少参数 hrUsername']],
+  },
+  'POST /__admin/onboarding/action': {
+    send: 'json',
+    cases: [['unknown action', { username: 'demo', hrUsername: 'hr', action: 'APPROVE' }, '参数 action 无效']],
+  },
+  'POST /__admin/onboarding/contract': {
+    send: 'json',
+    cases: [
+      [
+        'date only',
+        {
+          username: 'demo',
+          hrUsername: 'hr',
+          startTime: '2026-01-01',
+          endTime: '2027-01-01 00:00:00',
+        },
+        '参数 startTime 无效',
+      ],
+    ],
+  },
+  'POST /__admin/onboarding/staff-copies': {
+    send: 'json',
+    cases: [['no copies', { contractNo: 'HT1', attachmentOssIds: [] }, '参数 attachmentOssIds 无效']],
+  },
+  'POST /__admin/onboarding/verify': {
+    send: 'json',
+    cases: [['missing decision', { contractNo: 'HT1' }, '缺少参数 approved']],
+  },
+  'POST /__admin/onboarding/intent': {
+    send: 'json',
+    cases: [['missing intent', { username: 'demo', approved: true }, '缺少参数 intentId']],
+  },
+  'POST /__admin/onboarding/orders/settle': {
+    send: 'json',
+    cases: [['recharge order', { orderNo: 'R00000000000001' }, '参数 orderNo 无效']],
+  },
+  'POST /__admin/onboarding/orders/close': {
+    send: 'json',
+    cases: [['missing order', {}, '缺少参数 orderNo']],
+  },
+  'POST /__admin/onboarding/refund': {
+    send: 'json',
+    cases: [['unknown status', { contractNo: 'HT1', status: 'PAID' }, '参数 status 无效']],
+  },
+  'POST /__admin/onboarding/deduct': {
+    send: 'json',
+    cases: [['zero', { contractNo: 'HT1', gameId: '1', serviceType: 'COACHING', cents: 0 }, '参数 cents 无效']],
+  },
+  'POST /__admin/onboarding/terminate': {
+    send: 'json',
+    cases: [['missing contract', {}, '缺少参数 contractNo']],
+  },
 }
 
 // Routes that read neither a body nor a query nor a path parameter.
@@ -1183,7 +2138,9 @@ describe('malformed input', () => {
       return { status: response.status, body: await response.json() }
     },
     path: async (route, input) => {
-      const response = await fetch(`${origin}${input}`, { method: route.split(' ')[0] })
+      const response = await fetch(`${origin}${input}`, {
+        method: route.split(' ')[0],
+      })
       return { status: response.status, body: await response.json() }
     },
   }
@@ -1199,8 +2156,13 @@ describe('malformed input', () => {
 
   it('keeps what a refused request would have changed', async () => {
     await admin.setFault('auth.refresh', { status: 500 })
-    await send.json('POST /__admin/faults', { route: 'auth.refresh', fault: { status: 500, times: 1 } })
-    await send.json('POST /__admin/seed', { accounts: [{ username: 'eve' }, { username: 'x', id: 'bad' }] })
+    await send.json('POST /__admin/faults', {
+      route: 'auth.refresh',
+      fault: { status: 500, times: 1 },
+    })
+    await send.json('POST /__admin/seed', {
+      accounts: [{ username: 'eve' }, { username: 'x', id: 'bad' }],
+    })
     const state = await admin.state()
     await admin.reset()
     assert.deepEqual(state.faults, { 'auth.refresh': { status: 500 } })
@@ -1218,11 +2180,18 @@ describe('malformed input', () => {
     })
     assert.equal(response.status, 413)
     assert.equal(response.headers.get('connection'), 'close')
-    assert.deepEqual(await response.json(), { code: 413, msg: '请求体过大', data: null })
+    assert.deepEqual(await response.json(), {
+      code: 413,
+      msg: '请求体过大',
+      data: null,
+    })
   })
 
   it('checks the decrypted body, and answers a refusal plain', async () => {
-    const answer = await encryptedPost(origin, '/auth/login', { ...loginBody(), password: 1 })
+    const answer = await encryptedPost(origin, '/auth/login', {
+      ...loginBody(),
+      password: 1,
+    })
     assert.equal(answer.headers.get('response-encrypt'), null)
     assert.equal(answer.body.msg, '参数 password 应为 string')
     // The same body that passes the schema reaches the route.

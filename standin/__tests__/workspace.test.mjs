@@ -12,13 +12,30 @@ describe('workspace roles', () => {
   it('answers each seeded account its roles and identity', async () => {
     const table = [
       ['demo', { staff: false, roles: [], capabilities: [] }, false],
-      ['staff', { staff: true, roles: ['ORDER_SERVICE'], capabilities: ['ORDER_VIEW', 'ORDER_HANDLE', 'ORDER_QUOTE'] }, false],
-      ['hr', { staff: true, roles: ['HR_SERVICE'], capabilities: ['HR_VIEW', 'HR_CONTRACT'] }, false],
+      [
+        'staff',
+        {
+          staff: true,
+          roles: ['ORDER_SERVICE'],
+          capabilities: ['ORDER_VIEW', 'ORDER_HANDLE', 'ORDER_QUOTE'],
+        },
+        false,
+      ],
+      [
+        'hr',
+        {
+          staff: true,
+          roles: ['HR_SERVICE'],
+          capabilities: ['HR_VIEW', 'HR_CONTRACT'],
+        },
+        false,
+      ],
       ['provider', { staff: false, roles: [], capabilities: [] }, true],
     ]
     for (const [username, capabilities, provider] of table) {
       const headers = await asUser(username)
-      assert.deepEqual((await read('/app/staff/capabilities', headers)).data, capabilities, username)
+      const { staff, roles, capabilities: held } = (await read('/app/staff/capabilities', headers)).data
+      assert.deepEqual({ staff, roles, capabilities: held }, capabilities, username)
       assert.equal((await read('/app/provider/identity', headers)).data, provider, username)
     }
   })
@@ -53,7 +70,12 @@ describe('announcement popup', () => {
   it('answers an empty object without a popup, and the popup of the platform asked for', async () => {
     const headers = await asUser('demo')
     assert.deepEqual((await read('/app/announcement/popup?platform=desktop', headers)).data, {})
-    await served.admin.workspace.setAnnouncementPopup({ id: '7', title: '维护通知', contentHtml: '<p>今晚维护</p>', publishTime: '2026-12-14 20:00:00' })
+    await served.admin.workspace.setAnnouncementPopup({
+      id: '7',
+      title: '维护通知',
+      contentHtml: '<p>今晚维护</p>',
+      publishTime: '2026-12-14 20:00:00',
+    })
     assert.deepEqual((await read('/app/announcement/popup?platform=desktop', headers)).data, {
       id: '7',
       title: '维护通知',

@@ -59,6 +59,8 @@ import miniProgramAdminRoutes from './miniPrograms/admin.mjs'
 import miniProgramRoutes from './miniPrograms/routes.mjs'
 import businessNoticeAdminRoutes from './notices/admin.mjs'
 import businessNoticeRoutes from './notices/routes.mjs'
+import onboardingAdminRoutes from './onboarding/admin.mjs'
+import onboardingRoutes from './onboarding/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -96,4 +98,5 @@ export const AREAS = [
   { name: 'community', routes: communityRoutes, admin: communityAdminRoutes, adminPrefix: '/community' },
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
+  { name: 'onboarding', routes: onboardingRoutes, admin: onboardingAdminRoutes },
 ]

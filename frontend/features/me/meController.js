@@ -32,6 +32,8 @@ function defaults() {
     ownsPremiumId: false,
     balance: '',
     orderCounts: { unpaid: 0, inService: 0, awaitingReview: 0 },
+    // The onboarding entry's card ({ title, subtitle, trailing }), null until known.
+    onboardingCard: null,
   }
 }
 
@@ -45,6 +47,8 @@ const truthy = (value) => value === true || value === 1 || value === '1' || valu
  *   walletLabels: { label(status), needsSetup(status) }
  *   blocks(action): the youth guard, true (and warned) when blocked
  *   listen(event, fn) -> remover; onVisible(fn) -> remover; now()
+ *   onboarding?: { card() -> entry card, decide() -> { action, message? },
+ *                  warn(message), openDesk() }: the provider onboarding entry
  */
 export function createMeController(deps) {
   const state = reactive(defaults())
@@ -65,6 +69,7 @@ export function createMeController(deps) {
     kycLabel: state.walletStatus ? deps.walletLabels.label(state.walletStatus) : '',
     kycTone: KYC_TONES[state.walletStatus?.kycState] ?? 'muted',
     orderCounts: state.orderCounts,
+    onboardingCard: state.onboardingCard,
   }))
   const groups = computed(() => meEntryGroups(facts.value))
   const listed = computed(() => entryKeysOf(groups.value))
@@ -150,10 +155,38 @@ export function createMeController(deps) {
     }
   }
 
+  async function loadOnboardingCard() {
+    if (!deps.onboarding) return
+    const token = generation
+    try {
+      const card = await deps.onboarding.card()
+      if (current(token)) state.onboardingCard = card
+    } catch {
+      // the last card stays
+    }
+  }
+
+  // The onboarding entry decides where it leads: a warning, verification, the wallet, the
+  // provider desk, or the onboarding page.
+  async function openOnboarding() {
+    if (!deps.onboarding) {
+      state.entry = MeEntry.onboarding
+      return
+    }
+    const token = generation
+    const decision = await deps.onboarding.decide()
+    if (!current(token)) return
+    if (decision.action === 'toast') deps.onboarding.warn(decision.message)
+    else if (decision.action === 'kyc') await openKyc()
+    else if (decision.action === 'wallet') openWallet()
+    else if (decision.action === 'desk') deps.onboarding.openDesk()
+    else if (decision.action === 'onboarding') state.entry = MeEntry.onboarding
+  }
+
   async function loadEntries() {
     lastFullLoad = now()
     readProfileFlags(deps.user.cached())
-    await Promise.all([loadFlags(), loadOrderCounts(), loadOperations(), loadFeedback(), loadFeatures()])
+    await Promise.all([loadFlags(), loadOrderCounts(), loadOperations(), loadFeedback(), loadFeatures(), loadOnboardingCard()])
     await loadWalletStatus()
   }
 
@@ -163,6 +196,10 @@ export function createMeController(deps) {
     if (Object.hasOwn(GUARDED_ENTRIES, key) && deps.blocks(GUARDED_ENTRIES[key])) return false
     if (key === MeEntry.kyc) {
       void openKyc()
+      return true
+    }
+    if (key === MeEntry.onboarding) {
+      void openOnboarding()
       return true
     }
     if (key === MeEntry.wallet) {
@@ -244,6 +281,8 @@ export function createMeController(deps) {
     openOrders,
     show,
     openKyc,
+    openOnboarding,
+    loadOnboardingCard,
     settleEntry,
     premiumIdBought: () => (state.ownsPremiumId = true),
   }

@@ -28,7 +28,8 @@ const ORDERS_HINT = '下单、服务进度与售后'
  *   profileStatus,              that record's profile status, '' without a profile
  *   walletEnabled, premiumIdPurchaseEnabled, feedbackDisabled,
  *   ownsPremiumId, kycLabel, kycTone,
- *   orderCounts: { unpaid, inService, awaitingReview }
+ *   orderCounts: { unpaid, inService, awaitingReview },
+ *   onboardingCard: { title, subtitle, trailing } | null
  * }
  */
 const ENTRIES = [
@@ -67,7 +68,15 @@ const ENTRIES = [
   { group: '账号', key: MeEntry.security, label: '账号与安全', hint: '手机号、密码与注销', color: '#64748b', shows: () => true },
   { group: '账号', key: MeEntry.reports, label: '我的举报', hint: '处理进度与处罚结果', color: '#ef4444', shows: () => true },
   { group: '账号', key: MeEntry.feedback, label: '反馈', hint: '问题、建议与处理进度', color: '#6366f1', shows: (f) => !f.feedbackDisabled },
-  { group: '账号', key: MeEntry.onboarding, label: '大神入驻', hint: '选主场 · 签合同 · 缴保证金', color: '#FF6B35', shows: (f) => !f.staff || f.provider },
+  {
+    group: '账号',
+    key: MeEntry.onboarding,
+    label: (f) => f.onboardingCard?.title || '大神入驻',
+    hint: (f) => f.onboardingCard?.subtitle || '选主场 · 签合同 · 缴保证金',
+    color: '#FF6B35',
+    shows: (f) => !f.staff || f.provider,
+    trailing: (f) => (f.onboardingCard?.trailing ? { text: f.onboardingCard.trailing } : null),
+  },
 ]
 
 const GROUPS = ['订单与资产', '装扮与成长', '账号']
@@ -101,7 +110,7 @@ export function meEntryGroups(facts) {
     const badge = entry.key === MeEntry.orders ? ordersBadge(facts.orderCounts) : 0
     groups[GROUPS.indexOf(entry.group)].entries.push({
       key: entry.key,
-      label: entry.label,
+      label: typeof entry.label === 'function' ? entry.label(facts) : entry.label,
       hint,
       color: entry.color,
       trailing: entry.trailing?.(facts) ?? null,
@@ -114,8 +123,12 @@ export function meEntryGroups(facts) {
 export const entryKeysOf = (groups) => groups.flatMap((group) => group.entries.map((entry) => entry.key))
 
 // The label of any entry, shown or not (a page's title).
-export const entryLabel = (key) => ENTRIES.find((entry) => entry.key === key)?.label ?? ''
+export const entryLabel = (key) => {
+  const label = ENTRIES.find((entry) => entry.key === key)?.label ?? ''
+  return typeof label === 'function' ? label({}) : label
+}
 export const entryHint = (key) => {
   const hint = ENTRIES.find((entry) => entry.key === key)?.hint
-  return typeof hint === 'string' ? hint : ORDERS_HINT
+  if (typeof hint === 'string') return hint
+  return key === MeEntry.onboarding ? hint({}) : ORDERS_HINT
 }

@@ -1,12 +1,14 @@
 // The page's one "me" controller, joined to the account's roles, the user record, the
 // server's settings and the wallet status.
-import { SERVICE_ORDERS_CHANGED_EVENT, USER_PROFILE_UPDATED_EVENT, listenBroadcast } from '../../app/events.js'
+import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT, USER_PROFILE_UPDATED_EVENT, listenBroadcast, raisePageEvent } from '../../app/events.js'
+import { toast } from '../../app/ui/toast.js'
 import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { currentUser } from '../../session/currentUser.js'
 import { accountSecurityRepository, kycStatusLabel, needsWalletSetup } from '../security/index.js'
 import { loadBuyerOrderCounts } from '../orders/index.js'
+import { onboardingEntryCard, onboardingEntryDecision, onboardingRepository } from '../provider/index.js'
 import { providerIdentityStore, staffCapabilitiesStore } from '../workspace/index.js'
-import { youthModeGuard } from '../youth/index.js'
+import { YouthAction, youthModeGuard } from '../youth/index.js'
 import { createMeController } from './meController.js'
 import { meRepository } from './meRepository.js'
 
@@ -22,6 +24,49 @@ function onVisible(run) {
   }
   document.addEventListener('visibilitychange', handler)
   return () => document.removeEventListener('visibilitychange', handler)
+}
+
+// What the onboarding entry's card and decision go by. A failed part leaves its fact
+// unknown: the identity, the provider's record, eligibility (treated as not allowed).
+async function onboardingFacts() {
+  const identityKnown = await providerIdentityStore.refresh({ force: true }).then(
+    () => true,
+    () => false,
+  )
+  const provider = providerIdentityStore.isProvider
+  const [profile, eligibility, application] = await Promise.all([
+    provider
+      ? meRepository.providerOperations().then(
+          () => true,
+          () => false,
+        )
+      : true,
+    onboardingRepository.eligibility().catch(() => null),
+    onboardingRepository.application().catch(() => null),
+  ])
+  return {
+    identityKnown,
+    provider,
+    providerProfileFailed: !profile,
+    staff: eligibility?.staff ?? staffCapabilitiesStore.state.staff === true,
+    realNameVerified: eligibility?.realNameVerified ?? false,
+    walletActive: eligibility?.walletActive ?? false,
+    walletBlockReason: eligibility && !eligibility.walletActive ? eligibility.blockReason : '',
+    allowed: eligibility?.allowed ?? false,
+    blockReason: eligibility?.blockReason ?? '',
+    application,
+  }
+}
+
+const onboarding = {
+  card: async () => onboardingEntryCard(await onboardingFacts()),
+  async decide() {
+    // The youth guard warns with the entry's own text.
+    if (!providerIdentityStore.isProvider && youthModeGuard.blocks(YouthAction.applyProvider)) return { action: 'none' }
+    return onboardingEntryDecision({ ...(await onboardingFacts()), youthRestricted: false })
+  },
+  warn: (message) => toast.warning(message),
+  openDesk: () => raisePageEvent(OPEN_PROVIDER_DESK_EVENT, {}),
 }
 
 export const meController = createMeController({
@@ -43,4 +88,5 @@ export const meController = createMeController({
   blocks: (action) => youthModeGuard.blocks(action),
   listen: (name, receive) => (name === 'profile' ? listenBroadcast(USER_PROFILE_UPDATED_EVENT, receive) : listenWindow(SERVICE_ORDERS_CHANGED_EVENT, receive)),
   onVisible,
+  onboarding,
 })

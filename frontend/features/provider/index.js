@@ -1,5 +1,12 @@
-// The provider area: the provider's own desk and its badges. The badge centre is a page of
-// the interim desk frame until the desk pane has its own.
+// The provider area: onboarding on the applicant side (eligibility, games, the application, the
+// entitlement, the signing contract and copies, the deposit and its payment, renewal), the
+// contract detail, and the provider's own desk with its badges. Other areas mount the views
+// through these lazy loaders and decide the "me" entry with the rules.
+export const ProviderOnboardingView = () => import('./components/ProviderOnboardingView.vue')
+export const ProviderContractDetailView = () => import('./components/ProviderContractDetailView.vue')
+export const ProviderRenewalView = () => import('./components/ProviderRenewalView.vue')
+export { EntryAction, isContractNo, onboardingEntryCard, onboardingEntryDecision } from './onboardingRules.js'
+export { onboardingRepository } from './onboardingRepository.js'
 export { badgeRepository, createBadgeRepository } from './badgeRepository.js'
 export { createProviderDeskRepository, providerDeskRepository } from './providerDeskRepository.js'
 

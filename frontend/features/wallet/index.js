@@ -6,3 +6,5 @@ export const MeKycView = () => import('./components/MeKycView.vue')
 export const FundPasswordSetupDialog = () => import('./components/FundPasswordSetupDialog.vue')
 // The income account's visibility (the market's wallet chip).
 export { walletRepository } from './walletRepository.js'
+// Waiting for a payment order (membership and deposits wait as recharges do).
+export { PAYMENT_TIMEOUT_CODE, isAbort, waitForPayment } from './paymentWait.js'

@@ -7,10 +7,42 @@ export const GROUP_NAME_MAX = 30
 export const CREATE_MEMBERS_MAX = 99
 
 // The catalogue the public directory and the create dialog read.
+// Service types open to new providers ("1") per game.
+const OPEN_SERVICES = [
+  { serviceType: 'COMPANION', serviceName: '陪玩', onboardingEnabled: '1' },
+  { serviceType: 'COACHING', serviceName: '教学', onboardingEnabled: '1' },
+]
 export const GAMES = Object.freeze([
-  { id: '1', gameCode: 'wzry', gameName: '王者荣耀', iconUrl: '', themeColor: '#3B82F6', zones: [{ id: '11', zoneCode: 'qq', zoneName: 'QQ区', sort: 1 }, { id: '12', zoneCode: 'wx', zoneName: '微信区', sort: 2 }] },
-  { id: '2', gameCode: 'hpjy', gameName: '和平精英', iconUrl: '', themeColor: '#F59E0B', zones: [{ id: '21', zoneCode: 'qq', zoneName: 'QQ区', sort: 1 }] },
-  { id: '3', gameCode: 'lol', gameName: '英雄联盟', iconUrl: '', themeColor: '#10B981', zones: [] },
+  {
+    id: '1',
+    gameCode: 'wzry',
+    gameName: '王者荣耀',
+    iconUrl: '',
+    themeColor: '#3B82F6',
+    zones: [
+      { id: '11', zoneCode: 'qq', zoneName: 'QQ区', sort: 1 },
+      { id: '12', zoneCode: 'wx', zoneName: '微信区', sort: 2 },
+    ],
+    serviceTypes: OPEN_SERVICES,
+  },
+  {
+    id: '2',
+    gameCode: 'hpjy',
+    gameName: '和平精英',
+    iconUrl: '',
+    themeColor: '#F59E0B',
+    zones: [{ id: '21', zoneCode: 'qq', zoneName: 'QQ区', sort: 1 }],
+    serviceTypes: OPEN_SERVICES,
+  },
+  {
+    id: '3',
+    gameCode: 'lol',
+    gameName: '英雄联盟',
+    iconUrl: '',
+    themeColor: '#10B981',
+    zones: [],
+    serviceTypes: OPEN_SERVICES,
+  },
 ])
 export const gameById = (gameId) => GAMES.find((game) => game.id === String(gameId)) ?? null
 

@@ -19,7 +19,10 @@ const walletValues = {
 const cancelDecision = {
   type: 'object',
   required: ['status'],
-  properties: { status: { enum: ['approved', 'rejected'] }, auditNote: { type: 'string', maxLength: 200 } },
+  properties: {
+    status: { enum: ['approved', 'rejected'] },
+    auditNote: { type: 'string', maxLength: 200 },
+  },
   additionalProperties: false,
 }
 
@@ -27,7 +30,13 @@ const accountSecurityBody = {
   type: 'object',
   required: ['username'],
   minProperties: 2,
-  properties: { username: { type: 'string', minLength: 1, maxLength: 64 }, wallet: walletValues, cancel: cancelDecision },
+  properties: {
+    username: { type: 'string', minLength: 1, maxLength: 64 },
+    wallet: walletValues,
+    cancel: cancelDecision,
+    // Set as the SMS-checked route would; only its salted digest is kept.
+    fundPassword: { type: 'string', pattern: '^[0-9]{6}$' },
+  },
   additionalProperties: false,
 }
 
@@ -36,15 +45,23 @@ export default async function securityAdminRoutes(app, { state }) {
 
   // Moves an account's wallet and identity check along, or decides its cancellation.
   app.post('/account-security', { schema: { body: accountSecurityBody } }, async (request) => {
-    const { username, wallet, cancel } = request.body
+    const { username, wallet, cancel, fundPassword } = request.body
     const account = state.accounts.list().find((candidate) => candidate.username === username)
     if (!account) return fail(404, `账号不存在 ${username}`)
     if (cancel) {
       const application = state.security.cancellation(account)
       if (application?.status !== 'applied') return fail(409, '该账号没有审核中的注销申请')
-      state.security.setCancellation(account, { ...application, status: cancel.status, auditNote: cancel.auditNote ?? '' })
+      state.security.setCancellation(account, {
+        ...application,
+        status: cancel.status,
+        auditNote: cancel.auditNote ?? '',
+      })
     }
     if (wallet) state.security.changeWallet(account, wallet)
-    return ok({ wallet: state.security.wallet(account), cancel: state.security.cancellation(account) })
+    if (fundPassword) state.security.setFundPassword(account, fundPassword)
+    return ok({
+      wallet: state.security.wallet(account),
+      cancel: state.security.cancellation(account),
+    })
   })
 }

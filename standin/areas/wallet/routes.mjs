@@ -12,8 +12,19 @@ import { adultFrom, ageOn, identityBirthDate, maskIdentity, validRealName } from
 import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus, centsText, localParts } from './state.mjs'
 import { TaxMethod, withdrawFee, withdrawTax } from './tax.mjs'
 
-export const WalletState = Object.freeze({ notOpened: '0', pendingSetup: '1', reviewing: '2', active: '3', frozen: '4' })
-export const KycState = Object.freeze({ none: '', pending: '0', approved: '1', rejected: '2' })
+export const WalletState = Object.freeze({
+  notOpened: '0',
+  pendingSetup: '1',
+  reviewing: '2',
+  active: '3',
+  frozen: '4',
+})
+export const KycState = Object.freeze({
+  none: '',
+  pending: '0',
+  approved: '1',
+  rejected: '2',
+})
 
 const FUND_PASSWORD = /^\d{6}$/
 const YOUTH_WITHDRAW_REFUSAL = '青少年模式下暂不支持提现'
@@ -21,12 +32,27 @@ const MAX_AMOUNT_CENTS = 99_999_999_999 // 9 integer digits of yuan and 2 decima
 
 const noQuery = { type: 'object', additionalProperties: false }
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
+const object = (properties, required = []) => ({
+  type: 'object',
+  required,
+  properties,
+  additionalProperties: false,
+})
 const amount = { type: 'integer', minimum: 1, maximum: MAX_AMOUNT_CENTS }
 const amountText = { type: 'string', pattern: '^[1-9][0-9]{0,10}$' }
 const secret = { type: 'string', maxLength: 32 }
-export const requestId = { type: 'string', minLength: 1, maxLength: 64, pattern: '^[A-Za-z0-9_.:-]+$' }
-const ossId = { type: 'string', minLength: 1, maxLength: 32, pattern: '^[0-9]+$' }
+export const requestId = {
+  type: 'string',
+  minLength: 1,
+  maxLength: 64,
+  pattern: '^[A-Za-z0-9_.:-]+$',
+}
+const ossId = {
+  type: 'string',
+  minLength: 1,
+  maxLength: 32,
+  pattern: '^[0-9]+$',
+}
 const pageQuery = {
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
@@ -35,21 +61,34 @@ const idParams = object({ id: { type: 'string', pattern: '^[0-9]{1,12}$' } }, ['
 const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14,24}$' } }, ['orderNo'])
 
 const kycBody = object(
-  { realName: { type: 'string', maxLength: 64 }, idCard: { type: 'string', maxLength: 32 }, idCardFrontOss: ossId, idCardBackOss: ossId },
+  {
+    realName: { type: 'string', maxLength: 64 },
+    idCard: { type: 'string', maxLength: 32 },
+    idCardFrontOss: ossId,
+    idCardBackOss: ossId,
+  },
   ['realName', 'idCard'],
 )
 const logQuery = object({
   ...pageQuery,
-  beginTime: { type: 'string', pattern: '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' },
+  beginTime: {
+    type: 'string',
+    pattern: '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$',
+  },
   direction: { enum: ['in', 'out'] },
-  category: { enum: ['recharge', 'withdraw', 'service_order', 'deposit', 'member', 'premium_id', 'gift_send', 'gift_receive'] },
+  category: {
+    enum: ['recharge', 'withdraw', 'service_order', 'deposit', 'member', 'premium_id', 'gift_send', 'gift_receive'],
+  },
 })
 const channelQuery = object({ platform: { const: 'pc' } }, ['platform'])
-const rechargeBody = object({ amountCents: amount, payChannel: { type: 'string', maxLength: 16 }, platform: { const: 'pc' } }, [
-  'amountCents',
-  'payChannel',
-  'platform',
-])
+const rechargeBody = object(
+  {
+    amountCents: amount,
+    payChannel: { type: 'string', maxLength: 16 },
+    platform: { const: 'pc' },
+  },
+  ['amountCents', 'payChannel', 'platform'],
+)
 const payoutBody = object(
   {
     channel: { const: 'bank' },
@@ -75,7 +114,10 @@ const withdrawBody = object(
 )
 const transferBody = object({ amountCents: amount, requestId, fundPassword: secret }, ['amountCents', 'requestId', 'fundPassword'])
 const payPageQuery = object({ t: { type: 'string', pattern: '^[A-Za-z0-9_-]{1,64}$' } }, ['t'])
-const payActionParams = object({ orderNo: orderParams.properties.orderNo, action: { enum: ['pay', 'close'] } }, ['orderNo', 'action'])
+// The payment page serves recharge orders (R…) and provider deposit orders (D…).
+const payOrderNo = { type: 'string', pattern: '^[RD][0-9]{14,24}$' }
+const payPageParams = object({ orderNo: payOrderNo }, ['orderNo'])
+const payActionParams = object({ orderNo: payOrderNo, action: { enum: ['pay', 'close'] } }, ['orderNo', 'action'])
 
 // Which bill types each filter category lists.
 const CATEGORY_TYPES = {
@@ -94,7 +136,10 @@ const maskedCard = (number) => `${number.slice(0, 4)}${'*'.repeat(number.length 
 export const page = (rows, query) => {
   const pageNum = Number(query.pageNum ?? 1)
   const pageSize = Number(query.pageSize ?? 20)
-  return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
+  return {
+    rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize),
+    total: rows.length,
+  }
 }
 const sameSecret = (a, b) => a.length === b.length && timingSafeEqual(Buffer.from(a), Buffer.from(b))
 const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
@@ -115,13 +160,27 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
 // 18th birthday.
 // The full name stays in the ledger for the bank card's holder check; the status shows it masked.
 export function approveIdentity(state, account, birth, realName) {
-  state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
+  state.security.changeWallet(account, {
+    walletStatus: WalletState.active,
+    kycStatus: KycState.approved,
+    rejectReason: '',
+    realName: maskedRealName(realName),
+  })
   state.wallet.setVerifiedName(account, realName)
-  if (ageOn(birth, state.now()) < 18) state.youth.configure(account, { enabled: true, forced: true, adultAt: adultFrom(birth) })
+  if (ageOn(birth, state.now()) < 18)
+    state.youth.configure(account, {
+      enabled: true,
+      forced: true,
+      adultAt: adultFrom(birth),
+    })
 }
 
 export function rejectIdentity(state, account, reason) {
-  state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup, kycStatus: KycState.rejected, rejectReason: reason })
+  state.security.changeWallet(account, {
+    walletStatus: WalletState.pendingSetup,
+    kycStatus: KycState.rejected,
+    rejectReason: reason,
+  })
 }
 
 // The refusal of a fund-password step, else null.
@@ -140,7 +199,10 @@ export const accountOfKey = (state, key) => state.accounts.list().find((account)
 
 export default async function walletRoutes(app, { state, origin }) {
   const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
+  const route = (name, schema, encrypted = false) => ({
+    config: { name, encrypted },
+    schema,
+  })
   const wallet = state.wallet
   const enabled = () => state.appSettings.current.features.walletEnabled === true
   const statusOf = (account) => state.security.wallet(account)
@@ -166,7 +228,13 @@ export default async function walletRoutes(app, { state, origin }) {
     route('wallet.status', { querystring: noQuery }),
     own(async (request, account) => {
       const balanceCents = wallet.balance(account)
-      return ok({ walletEnabled: enabled(), ...statusOf(account), balance: centsText(balanceCents), balanceCents, configVersion: 1 })
+      return ok({
+        walletEnabled: enabled(),
+        ...statusOf(account),
+        balance: centsText(balanceCents),
+        balanceCents,
+        configVersion: 1,
+      })
     }),
   )
 
@@ -177,7 +245,10 @@ export default async function walletRoutes(app, { state, origin }) {
       if (!enabled()) return fail(500, '钱包功能暂未开放')
       const current = statusOf(account).walletStatus
       if (current === WalletState.frozen) return fail(500, '钱包已冻结，请联系客服')
-      if (current === WalletState.notOpened) state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup })
+      if (current === WalletState.notOpened)
+        state.security.changeWallet(account, {
+          walletStatus: WalletState.pendingSetup,
+        })
       return ok({ walletStatus: statusOf(account).walletStatus }, '钱包已开通')
     }),
   )
@@ -199,16 +270,29 @@ export default async function walletRoutes(app, { state, origin }) {
       const number = idCard.trim().toUpperCase()
       const birth = identityBirthDate(number)
       if (!birth) return fail(500, '身份证号码格式不正确')
-      const submission = { username: account.username, realName: maskedRealName(name), idCard: maskIdentity(number), at: state.now() }
+      const submission = {
+        username: account.username,
+        realName: maskedRealName(name),
+        idCard: maskIdentity(number),
+        at: state.now(),
+      }
       const refused = wallet.refusal(number)
       if (refused) {
         rejectIdentity(state, account, refused)
-        wallet.addKycSubmission({ ...submission, status: 'rejected', reason: refused })
+        wallet.addKycSubmission({
+          ...submission,
+          status: 'rejected',
+          reason: refused,
+        })
         return ok({ status: KycState.rejected, message: refused })
       }
       if (!current.kycPhotoRequired) {
         approveIdentity(state, account, birth, name)
-        wallet.addKycSubmission({ ...submission, status: 'approved', reason: '' })
+        wallet.addKycSubmission({
+          ...submission,
+          status: 'approved',
+          reason: '',
+        })
         return ok({ status: KycState.approved, message: '实名认证成功' })
       }
       const pictures = [idCardFrontOss, idCardBackOss].map((id) => (id ? state.uploads.get(id) : null))
@@ -222,7 +306,14 @@ export default async function walletRoutes(app, { state, origin }) {
         rejectReason: '',
       })
       // The operator's decision needs the birth date, never the number itself.
-      wallet.addKycSubmission({ ...submission, status: 'pending', reason: '', birth, fullName: name, accountId: String(account.id) })
+      wallet.addKycSubmission({
+        ...submission,
+        status: 'pending',
+        reason: '',
+        birth,
+        fullName: name,
+        accountId: String(account.id),
+      })
       return ok({ status: KycState.pending, message: '实名认证已提交' })
     }),
   )
@@ -245,11 +336,19 @@ export default async function walletRoutes(app, { state, origin }) {
 
   app.get(
     '/app/wallet/balance/logs/:id',
-    route('wallet.balanceLogDetail', { params: idParams, querystring: noQuery }),
+    route('wallet.balanceLogDetail', {
+      params: idParams,
+      querystring: noQuery,
+    }),
     own(async (request, account) => {
       const entry = wallet.log(account, request.params.id)
       if (!entry) return fail(404, '流水不存在')
-      return ok({ log: wireLog(entry), imageUrl: '', counterpart: entry.counterpart, fields: entry.fields })
+      return ok({
+        log: wireLog(entry),
+        imageUrl: '',
+        counterpart: entry.counterpart,
+        fields: entry.fields,
+      })
     }),
   )
 
@@ -272,7 +371,11 @@ export default async function walletRoutes(app, { state, origin }) {
       const rules = wallet.rules()
       if (amountCents < rules.rechargeMinCents || amountCents > rules.rechargeMaxCents) return fail(500, '充值金额超出单笔限额')
       if (wallet.rechargedToday(account) + amountCents > rules.rechargeDailyMaxCents) return fail(500, '今日充值已达上限')
-      const order = wallet.addRechargeOrder(account, { channel: payChannel, amountCents, origin: origin() })
+      const order = wallet.addRechargeOrder(account, {
+        channel: payChannel,
+        amountCents,
+        origin: origin(),
+      })
       return ok(wireOrder(order))
     }),
   )
@@ -281,7 +384,10 @@ export default async function walletRoutes(app, { state, origin }) {
 
   app.get(
     '/app/wallet/recharge/:orderNo',
-    route('wallet.rechargeOrder', { params: orderParams, querystring: noQuery }),
+    route('wallet.rechargeOrder', {
+      params: orderParams,
+      querystring: noQuery,
+    }),
     own(async (request, account) => {
       const order = wallet.rechargeOrder(request.params.orderNo)
       if (!order || order.owner !== String(account.id)) return fail(404, '充值订单不存在')
@@ -291,8 +397,20 @@ export default async function walletRoutes(app, { state, origin }) {
 
   // The payment page the order's QR code and address lead to: a demo of the payment
   // service, on loopback. Its secret in the address stands for the payer's session.
+  const payable = (orderNo) =>
+    orderNo.startsWith('D')
+      ? {
+          order: state.onboarding.depositOrder(orderNo),
+          settle: (order) => state.onboarding.settleOrder(order),
+          close: (order) => state.onboarding.closeOrder(order),
+        }
+      : {
+          order: wallet.rechargeOrder(orderNo),
+          settle: (order) => wallet.settleRecharge(order, (key) => accountOfKey(state, key)),
+          close: (order) => wallet.closeRecharge(order),
+        }
   const pageOrder = (orderNo, token) => {
-    const order = wallet.rechargeOrder(orderNo)
+    const { order } = payable(orderNo)
     return order && sameSecret(order.pageToken, token) ? order : null
   }
   const payPage = (reply, order) => {
@@ -310,19 +428,34 @@ export default async function walletRoutes(app, { state, origin }) {
 ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}` : ''}</body></html>`
   }
 
-  app.get('/pay/:orderNo', route('wallet.payPage', { params: orderParams, querystring: payPageQuery }), async (request, reply) => {
-    const order = pageOrder(request.params.orderNo, request.query.t)
-    if (!order) return reply.code(404).send(fail(404, '订单不存在'))
-    return payPage(reply, order)
-  })
+  app.get(
+    '/pay/:orderNo',
+    route('wallet.payPage', {
+      params: payPageParams,
+      querystring: payPageQuery,
+    }),
+    async (request, reply) => {
+      const order = pageOrder(request.params.orderNo, request.query.t)
+      if (!order) return reply.code(404).send(fail(404, '订单不存在'))
+      return payPage(reply, order)
+    },
+  )
 
-  app.post('/pay/:orderNo/:action', route('wallet.payPageAction', { params: payActionParams, querystring: payPageQuery }), async (request, reply) => {
-    const order = pageOrder(request.params.orderNo, request.query.t)
-    if (!order) return reply.code(404).send(fail(404, '订单不存在'))
-    if (request.params.action === 'pay') wallet.settleRecharge(order, (key) => accountOfKey(state, key))
-    else wallet.closeRecharge(order)
-    return payPage(reply, order)
-  })
+  app.post(
+    '/pay/:orderNo/:action',
+    route('wallet.payPageAction', {
+      params: payActionParams,
+      querystring: payPageQuery,
+    }),
+    async (request, reply) => {
+      const order = pageOrder(request.params.orderNo, request.query.t)
+      if (!order) return reply.code(404).send(fail(404, '订单不存在'))
+      const { settle, close } = payable(request.params.orderNo)
+      if (request.params.action === 'pay') settle(order)
+      else close(order)
+      return payPage(reply, order)
+    },
+  )
 
   // ---- bank card ----
 
@@ -428,7 +561,9 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
     const income = wallet.income(account)
     if (amountCents > income.withdrawableCents) return { refusal: '收益账户余额不足' }
     if (amountCents < rules.withdrawMinCents || amountCents > rules.withdrawMaxCents) {
-      return { refusal: `单笔 ${centsText(rules.withdrawMinCents)}–${centsText(rules.withdrawMaxCents)}，日限 ${centsText(rules.withdrawDailyMaxCents)}` }
+      return {
+        refusal: `单笔 ${centsText(rules.withdrawMinCents)}–${centsText(rules.withdrawMaxCents)}，日限 ${centsText(rules.withdrawDailyMaxCents)}`,
+      }
     }
     const today = localParts(state.now())
     const appliedToday = wallet
@@ -443,7 +578,13 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
     if (appliedToday + amountCents > rules.withdrawDailyMaxCents) return { refusal: '今日提现已达上限' }
     const exemptCents = Math.min(income.exemptCents, amountCents)
     const taxableCents = amountCents - exemptCents
-    const tax = withdrawTax({ method: rules.taxMethod, taxableCents, year: today.year, month: today.month, history: wallet.withholdings(account, today.year) })
+    const tax = withdrawTax({
+      method: rules.taxMethod,
+      taxableCents,
+      year: today.year,
+      month: today.month,
+      history: wallet.withholdings(account, today.year),
+    })
     const feeCents = withdrawFee(amountCents, wallet.feeRule())
     const actualCents = amountCents - feeCents - tax.taxCents
     if (actualCents <= 0) return { refusal: '提现金额不足以支付手续费和个税' }
@@ -502,7 +643,11 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
       }
       const { refusal, preview, tax } = previewOf(account, amountCents)
       if (refusal) return fail(500, refusal)
-      const record = wallet.applyWithdrawal(account, { preview, payout: card, tax })
+      const record = wallet.applyWithdrawal(account, {
+        preview,
+        payout: card,
+        tax,
+      })
       const envelope = ok({ ...record }, '提现申请已提交')
       wallet.remember(account, 'withdraw', id, JSON.stringify([amountCents, payoutAccountId]), envelope)
       return envelope
@@ -539,7 +684,15 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
       if (earlier) return earlier
       if (amountCents > wallet.income(account).totalCents) return fail(500, '收益账户余额不足')
       const entry = wallet.transfer(account, amountCents)
-      const envelope = ok({ amountCents, balanceCents: entry.afterCents, balance: centsText(entry.afterCents), logId: entry.id }, '已转入消费账户')
+      const envelope = ok(
+        {
+          amountCents,
+          balanceCents: entry.afterCents,
+          balance: centsText(entry.afterCents),
+          logId: entry.id,
+        },
+        '已转入消费账户',
+      )
       wallet.remember(account, 'transfer', id, fingerprint, envelope)
       return envelope
     }),

@@ -1,4 +1,5 @@
-// The workspace shell's calls: the caller's staff roles and provider identity (the
+// The workspace shell's calls: the caller's staff roles with whether they may apply to
+// become a provider, and the provider identity (the
 // client gates its workbenches and the provider desk on them, advisory only: the
 // workbench routes refuse non-staff themselves) and the announcement popup. The admin
 // API grants and revokes roles and sets the popup.
@@ -17,23 +18,46 @@ export default async function workspaceRoutes(app, { state }) {
 
   app.get(
     '/app/staff/capabilities',
-    { config: { name: 'workspace.staffCapabilities' }, schema: { querystring: noQuery } },
-    signedIn(async (request, account) => ok(state.workspace.capabilities(account))),
+    {
+      config: { name: 'workspace.staffCapabilities' },
+      schema: { querystring: noQuery },
+    },
+    signedIn(async (request, account) =>
+      ok({
+        ...state.workspace.capabilities(account),
+        ...state.eligibility(account),
+      }),
+    ),
   )
 
   app.get(
     '/app/provider/identity',
-    { config: { name: 'workspace.providerIdentity' }, schema: { querystring: noQuery } },
+    {
+      config: { name: 'workspace.providerIdentity' },
+      schema: { querystring: noQuery },
+    },
     signedIn(async (request, account) => ok(state.workspace.isProvider(account))),
   )
 
   // An empty object when there is none, as the client expects.
   app.get(
     '/app/announcement/popup',
-    { config: { name: 'workspace.announcementPopup' }, schema: { querystring: popupQuery } },
+    {
+      config: { name: 'workspace.announcementPopup' },
+      schema: { querystring: popupQuery },
+    },
     signedIn(async (request) => {
       const popup = state.workspace.popup
-      return ok(popup && popup.platform === request.query.platform ? { id: popup.id, title: popup.title, contentHtml: popup.contentHtml, publishTime: popup.publishTime } : {})
+      return ok(
+        popup && popup.platform === request.query.platform
+          ? {
+              id: popup.id,
+              title: popup.title,
+              contentHtml: popup.contentHtml,
+              publishTime: popup.publishTime,
+            }
+          : {},
+      )
     }),
   )
 }
