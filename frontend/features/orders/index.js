@@ -34,13 +34,13 @@ export { monthDayTime } from './orderTimes.js'
 export { ORDER_PAGE_SIZE, ServiceOrderFallback, createServiceOrderRepository, serviceOrderRepository } from './serviceOrderRepository.js'
 export { DispatchFallback, createDispatchRepository, dispatchRepository } from './dispatchRepository.js'
 export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
-export { ORDER_TABS, buyerEntryCounts } from './orderTabs.js'
+export { ORDER_TABS, badgeText, buyerEntryCounts, tabCounts } from './orderTabs.js'
 
 export const sections = {
   'provider-hall': () => import('./components/ProviderOrderHall.vue'),
-  // A plain frame of the provider's orders and the hall until the provider desk has its own.
-  'provider-desk': () => import('./components/ProviderDeskFrame.vue'),
 }
+// The provider desk's orders and hall pages (prop `active` on the hall).
+export const loadProviderOrderHall = () => import('./components/ProviderOrderHall.vue')
 
 // The buyer's list, for the "me" section's "orders" entry (props `side`, `initialTab`).
 export const loadServiceOrderList = () => import('./components/ServiceOrderList.vue')

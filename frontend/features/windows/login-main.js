@@ -21,6 +21,7 @@ import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
 import * as orders from '../orders/index.js'
 import * as profile from '../profile/index.js'
+import * as provider from '../provider/index.js'
 import * as reports from '../reports/index.js'
 import * as settings from '../settings/index.js'
 import * as workspace from '../workspace/index.js'
@@ -47,6 +48,7 @@ export const AREAS = Object.freeze([
   me,
   market,
   orders,
+  provider,
   community,
   notices,
   emoji,
