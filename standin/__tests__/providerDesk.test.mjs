@@ -315,3 +315,20 @@ describe('provider desk writes', () => {
     assert.equal(shown.version, undefined)
   })
 })
+
+describe("the record's contracts", () => {
+  it('a seeded contract is effective, then expiring, then expired on the clock', async () => {
+    await served.admin.seed({ accounts: [{ username: 'dated', nickname: '期' }] })
+    await served.admin.market.addProviders([{ username: 'dated', contractDays: 40, packages: [{ gameId: '1' }] }])
+    // Signed in again each time: the shifted clock outlives a token.
+    const flags = async () => {
+      const { contract } = await me(await tokenOf('dated'))
+      return [contract.effective, contract.expiring, contract.expired]
+    }
+    assert.deepEqual(await flags(), [true, false, false])
+    await served.admin.shiftClock(20 * 24 * 3600 * 1000)
+    assert.deepEqual(await flags(), [true, true, false])
+    await served.admin.shiftClock(30 * 24 * 3600 * 1000)
+    assert.deepEqual(await flags(), [false, false, true])
+  })
+})

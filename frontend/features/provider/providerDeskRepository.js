@@ -121,9 +121,27 @@ export function providerStateFrom(raw) {
     profile,
     shop,
     packages,
+    contracts: objects(raw.contracts, deskContractFrom),
     currentHr: hr && { publicUserId: text(hr.publicUserId), nickname: text(hr.nickname), imUserId: text(hr.imUserId), avatar: httpUrl(hr.avatar) },
   }
 }
+
+// A contract with the server's flags when it sends them; the rules derive them otherwise.
+export function deskContractFrom(raw) {
+  const flags = ['effective', 'expiring', 'expired'].filter((name) => typeof raw[name] === 'boolean').map((name) => [name, raw[name]])
+  return { ...archivedContractFrom(raw), ...Object.fromEntries(flags) }
+}
+
+// The record's contracts (with their flags) over the archive's, by number; the archive's
+// order first.
+export function mergeContracts(recordContracts, archive) {
+  const byNo = new Map(recordContracts.map((item) => [item.contractNo, item]))
+  const merged = archive.map((item) => ({ ...item, ...(byNo.get(item.contractNo) ? pickFlags(byNo.get(item.contractNo)) : {}) }))
+  const known = new Set(archive.map((item) => item.contractNo))
+  return [...merged, ...recordContracts.filter((item) => !known.has(item.contractNo))]
+}
+const pickFlags = (item) =>
+  Object.fromEntries(['effective', 'expiring', 'expired'].filter((name) => typeof item[name] === 'boolean').map((name) => [name, item[name]]))
 
 // The kept directions of a grace period as the server takes them.
 const scopeBody = (item) => ({ gameId: item.gameId, serviceType: item.serviceType })
@@ -194,12 +212,7 @@ export function createProviderDeskRepository(api, { now = () => Date.now(), onWr
       call(
         ProviderDeskFallback.contracts,
         () => api.get(ProviderDeskPath.contracts),
-        (data) =>
-          listOf(data, ProviderDeskFallback.contracts).map((raw) => ({
-            ...archivedContractFrom(raw),
-            // The server's own flags when it sends them; the rules derive them otherwise.
-            ...Object.fromEntries(['effective', 'expiring', 'expired'].filter((name) => typeof raw[name] === 'boolean').map((name) => [name, raw[name]])),
-          })),
+        (data) => listOf(data, ProviderDeskFallback.contracts).map(deskContractFrom),
       ),
     entitlement: () =>
       call(

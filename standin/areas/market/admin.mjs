@@ -50,6 +50,7 @@ const providerEntry = object({
   username,
   operating: { type: 'boolean' },
   visible: { type: 'boolean' },
+  contractDays: { type: 'integer', minimum: -3650, maximum: 3650 },
   displayName: shortText,
   introduction: shortText,
   skillText: shortText,

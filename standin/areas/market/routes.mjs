@@ -6,6 +6,7 @@
 // operate has none of them.
 import { fail, ok } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
+import { serverTimeText } from '../security/routes.mjs'
 import deskRoutes from './desk.mjs'
 import { BADGE_CATALOGUE, RANK_METRICS, RANK_PERIODS, SERVICE_TYPES } from './state.mjs'
 
@@ -36,6 +37,44 @@ const rankQuery = object({ metric: { enum: RANK_METRICS }, period: { enum: RANK_
 ])
 const plainPageQuery = object({ pageNum, pageSize })
 const favouriteBody = object({ publicUserId: PUBLIC_ID }, ['publicUserId'])
+
+const DAY_MS = 24 * 3600 * 1000
+const EXPIRING_MS = 30 * DAY_MS
+const serverMs = (text) => Date.parse(`${String(text).replace(' ', 'T')}+08:00`)
+
+// The contracts of the operations record with their flags on the clock: onboarding's, and
+// one seeded with the record.
+function deskContracts(state, record, account, now) {
+  const own = state.onboarding.contractsOf(account).filter((item) => item.status !== 'DRAFT')
+  const seeded =
+    record.contractDays === null
+      ? []
+      : [
+          {
+            contractNo: `S${record.providerNo}`,
+            status: 'ACTIVE',
+            startTime: serverTimeText(record.createdAt - DAY_MS),
+            endTime: serverTimeText(record.createdAt + record.contractDays * DAY_MS),
+          },
+        ]
+  return [...own, ...seeded].map((item) => {
+    const start = serverMs(item.startTime)
+    const end = serverMs(item.endTime)
+    const effective = item.status === 'ACTIVE' && start <= now && now <= end
+    return {
+      contractNo: item.contractNo,
+      contractType: item.contractType ?? 'INITIAL',
+      status: item.status === 'ACTIVE' && end < now ? 'EXPIRED' : item.status,
+      startTime: item.startTime,
+      endTime: item.endTime,
+      effective,
+      expired: item.status === 'EXPIRED' || end < now,
+      expiring: effective && end - now <= EXPIRING_MS,
+      depositStatus: item.depositStatus ?? 'NOT_REQUIRED',
+      scopes: [],
+    }
+  })
+}
 
 const yuan = (cents) => `${Math.trunc(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
 const oneDecimal = (value) => (value === null ? null : Number(value).toFixed(1))
@@ -226,6 +265,7 @@ export default async function marketRoutes(app, { state, origin }) {
       if (!record) return fail(500, '大神档案不存在')
       const level = levelOf(account)
       const { shop } = record
+      const contracts = deskContracts(state, record, account, state.now())
       return ok({
         ...wireProvider(record),
         profile: {
@@ -236,6 +276,8 @@ export default async function marketRoutes(app, { state, origin }) {
           homeListVisible: record.visible,
         },
         shop: { ...shop, tags: [...shop.tags], tagColors: [...shop.tagColors], media: shop.media.map((item) => ({ ...item })) },
+        contracts,
+        contract: contracts.find((item) => item.effective) ?? contracts[0] ?? null,
         operating: record.operating,
         visible: record.visible,
         authorizations: record.authorizations.map((item) => {

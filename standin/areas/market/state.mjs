@@ -69,6 +69,9 @@ export function providerRecord(entry, { publicUserId, imUserId, providerNo, crea
     providerNo,
     operating: entry.operating ?? true,
     visible: entry.visible ?? true,
+    // A contract seeded with the record (days from its creation), for providers set up
+    // without onboarding.
+    contractDays: entry.contractDays ?? null,
     createdAt,
     profile: {
       displayName: entry.displayName ?? `大神${providerNo}`,

@@ -5,7 +5,7 @@
 // failure shows its message and reloads quietly; a forbidden answer withdraws the role.
 import { computed, reactive } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { ProviderDeskFallback } from '../providerDeskRepository.js'
+import { ProviderDeskFallback, mergeContracts } from '../providerDeskRepository.js'
 import {
   deskSubtitle,
   deskWarning,
@@ -71,11 +71,12 @@ export function useProviderDesk({
     if (!quiet || !state.loaded) state.loading = true
     running = (async () => {
       try {
-        const [record, contracts, entitlement] = await Promise.all([
+        const [record, archive, entitlement] = await Promise.all([
           repository.mine(),
           repository.contracts().catch(() => []),
           repository.entitlement().catch(() => null),
         ])
+        const contracts = mergeContracts(record.contracts ?? [], archive)
         Object.assign(state, { record, contracts, entitlement, loaded: true, error: '' })
       } catch (error) {
         if (error?.code === FORBIDDEN) withdrawRole()
