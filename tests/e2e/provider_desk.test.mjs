@@ -55,11 +55,8 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
     await page.locator('[data-testid="workspace-section-provider-desk"][data-loaded="true"]').waitFor();
   };
   const cardOf = (page, publicUserId) => page.locator(`[data-testid="provider-card"][data-public-user-id="${publicUserId}"]`);
-  // The buyer leaves the market and comes back: the quiet reload of a section shown again.
-  async function marketAgain(page) {
-    await page.getByTestId('workspace-nav-me').click();
-    await page.getByTestId('workspace-nav-masters').click();
-  }
+  // The buyer's market reloads its first page.
+  const marketAgain = (page) => page.getByTestId('masters-refresh').click();
 
   it('accept status and list visibility reach the buyer; a closed package cannot be ordered; a locked one asks', async () => {
     const publicUserId = await keeper();
