@@ -83,7 +83,7 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
     await provider.getByRole('button', { name: '我知道了' }).click();
     // Closing the open package hides it from the buyer and the stand-in refuses an order.
     await provider.locator('[data-package="601"] [data-testid="provider-package-switch"]').click();
-    assert.equal(await toastText(provider, 'success'), '已关闭，买家看不到这个套餐，大厅也不再推送');
+    await provider.locator('.toast-item.success .toast-message', { hasText: '已关闭，买家看不到这个套餐，大厅也不再推送' }).waitFor();
     await provider.locator('[data-package="601"][data-listed="false"]').waitFor();
 
     // Zones dialog: unchanged save closes; then a picture light and dark.
@@ -96,7 +96,7 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
 
     // Hiding from the list removes the card after the buyer's quiet reload.
     await provider.getByTestId('provider-desk-visible').click();
-    assert.equal(await toastText(provider, 'success'), '已从大神列表隐藏，老板仍可通过主页和私聊找到你');
+    await provider.locator('.toast-item.success .toast-message', { hasText: '已从大神列表隐藏，老板仍可通过主页和私聊找到你' }).waitFor();
     await marketAgain(buyer);
     await cardOf(buyer, publicUserId).waitFor({ state: 'detached', timeout: scaled(10_000) });
 
