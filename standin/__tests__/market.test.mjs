@@ -114,8 +114,9 @@ describe('favourites', () => {
     assert.equal((await call('DELETE', `/app/provider/favorite/${ids[0]}`, token)).code, 200)
     assert.deepEqual(await served.admin.market.favorites('demo'), [ids[2]])
     assert.deepEqual(await served.admin.market.favorites('demo2'), [])
-    // A hidden provider cannot be favourited.
-    assert.equal((await call('POST', '/app/provider/favorite', token, { publicUserId: ids[3] })).msg, '大神不存在或已下线')
+    // Hidden from the list still leaves the favourite; a provider that does not operate has none.
+    assert.equal((await call('POST', '/app/provider/favorite', token, { publicUserId: ids[3] })).code, 200)
+    assert.equal((await call('POST', '/app/provider/favorite', token, { publicUserId: ids[4] })).msg, '大神不存在或已下线')
 
     const own = (await served.admin.state()).accounts.find((account) => account.username === 'provider').id
     const providerToken = await tokenOf('provider')
@@ -125,10 +126,11 @@ describe('favourites', () => {
 })
 
 describe('one provider', () => {
-  it('answers the profile and reviews of a listed provider only', async () => {
+  it('answers the profile and reviews of an operating provider, listed or hidden', async () => {
     const ids = await market()
     const token = await tokenOf()
-    assert.equal((await call('GET', `/app/providers/${ids[3]}`, token)).msg, '大神不存在或已下线')
+    assert.equal((await call('GET', `/app/providers/${ids[3]}`, token)).data.displayName, 'Hidden')
+    assert.equal((await call('GET', `/app/providers/${ids[4]}`, token)).msg, '大神不存在或已下线')
     assert.equal((await call('GET', '/app/providers/no%2Fsuch', token)).code, 400)
     const own = (await served.admin.state()).accounts.find((account) => account.username === 'provider').id
     const reviews = await call('GET', `/app/providers/${own}/reviews?pageNum=1&pageSize=10`, token)

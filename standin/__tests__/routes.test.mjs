@@ -947,7 +947,48 @@ const MALFORMED = {
       ['foreign face id', { imGroupId: 'g1', faceOssId: 'x1' }, '参数 faceOssId 无效'],
     ],
   },
-  'GET /app/group/canCreate': { send: 'path', cases: [['extra query', '/app/group/canCreate?who=1', '不支持的参数 who']] },
+  'PUT /app/provider/accept-status': {
+    send: 'json',
+    cases: [['unknown status', { acceptStatus: 'ONLINE', version: 1 }, '参数 acceptStatus 无效']],
+  },
+  'PUT /app/provider/home-list-visible': {
+    send: 'json',
+    cases: [['visible as text', { visible: 'yes', version: 1 }, '参数 visible 应为 boolean']],
+  },
+  'PUT /app/provider/packages/listing': {
+    send: 'json',
+    cases: [['package id not digits', { authorizationId: 'a1', packageTemplateId: '1/2', listed: true }, '参数 packageTemplateId 无效']],
+  },
+  'PUT /app/provider/service-zones': {
+    send: 'json',
+    cases: [['zone id not digits', { authorizationId: 'a1', zoneIds: ['x'] }, '参数 zoneIds[0] 无效']],
+  },
+  'PUT /app/provider/page': {
+    send: 'json',
+    cases: [
+      [
+        'announcement too long',
+        { announcement: 'x'.repeat(31), coverAssetId: 'neon', coverOssId: null, mediaOssIds: [], profileVersion: 1, shopVersion: 1 },
+        '参数 announcement 无效',
+      ],
+    ],
+  },
+  'PUT /app/provider/page/skill': {
+    send: 'json',
+    cases: [['skill image id not digits', { skillText: '', skillImageOssIds: ['../1'], profileVersion: 1 }, '参数 skillImageOssIds[0] 无效']],
+  },
+  'PUT /app/provider/page/games': {
+    send: 'json',
+    cases: [['four games', { displayGameIds: ['1', '2', '3', '4'], profileVersion: 1 }, '参数 displayGameIds 无效']],
+  },
+  'PUT /app/provider/page/tags': {
+    send: 'json',
+    cases: [['tag too long', { tags: ['x'.repeat(13)], tagColors: [], shopVersion: 1 }, '参数 tags[0] 无效']],
+  },
+  'GET /app/group/canCreate': {
+    send: 'path',
+    cases: [['extra query', '/app/group/canCreate?who=1', '不支持的参数 who']],
+  },
   'POST /app/group': {
     send: 'json',
     cases: [

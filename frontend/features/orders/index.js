@@ -62,7 +62,7 @@ export {
 export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository, quoteRepository } from './quoteRepository.js'
 export { AWAITING_REFRESH_DELAY_MS, awaitingConsults, createAwaitingConsults } from './stores/awaitingConsults.js'
 export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
-export { ORDER_TABS, buyerEntryCounts } from './orderTabs.js'
+export { ORDER_TABS, badgeText, buyerEntryCounts, tabCounts } from './orderTabs.js'
 
 export { cardStates, createCardStates } from './stores/cardStates.js'
 
@@ -84,9 +84,9 @@ export const workspaceServices = {
 
 export const sections = {
   'provider-hall': () => import('./components/ProviderOrderHall.vue'),
-  // A plain frame of the provider's orders and the hall until the provider desk has its own.
-  'provider-desk': () => import('./components/ProviderDeskFrame.vue'),
 }
+// The provider desk's orders and hall pages (prop `active` on the hall).
+export const loadProviderOrderHall = () => import('./components/ProviderOrderHall.vue')
 
 // The buyer's list, for the "me" section's "orders" entry (props `side`, `initialTab`).
 export const loadServiceOrderList = () => import('./components/ServiceOrderList.vue')

@@ -11,3 +11,8 @@ export { badgeRepository, createBadgeRepository } from './badgeRepository.js'
 export { createProviderDeskRepository, providerDeskRepository } from './providerDeskRepository.js'
 
 export const loadBadgeCenter = () => import('./components/BadgeCenterView.vue')
+
+// The provider's desk: its rail, the six pages and the open requests.
+export const sections = {
+  'provider-desk': () => import('./components/ProviderDeskPane.vue'),
+}

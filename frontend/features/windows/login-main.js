@@ -22,6 +22,7 @@ import * as notify from '../notify/index.js'
 import * as orders from '../orders/index.js'
 import * as orderWorkbench from '../order-workbench/index.js'
 import * as profile from '../profile/index.js'
+import * as provider from '../provider/index.js'
 import * as reports from '../reports/index.js'
 import * as settings from '../settings/index.js'
 import * as workspace from '../workspace/index.js'
@@ -49,6 +50,7 @@ export const AREAS = Object.freeze([
   market,
   orders,
   orderWorkbench,
+  provider,
   community,
   notices,
   emoji,

@@ -26,6 +26,7 @@ const packageEntry = object({
   groupName: shortText,
   zoneIds: { type: 'array', maxItems: 50, items: idText },
   minLevel: count,
+  closed: { type: 'boolean' },
 })
 const badgeEntry = object(
   {
@@ -49,6 +50,7 @@ const providerEntry = object({
   username,
   operating: { type: 'boolean' },
   visible: { type: 'boolean' },
+  contractDays: { type: 'integer', minimum: -3650, maximum: 3650 },
   displayName: shortText,
   introduction: shortText,
   skillText: shortText,
@@ -74,6 +76,7 @@ const providerEntry = object({
   coverOssId: shortText,
   coverAvatarVerified: { type: 'boolean' },
   mediaUrls: texts,
+  shopStatus: { enum: ['PUBLISHED', 'UNPUBLISHED', 'DRAFT'] },
   packages: { type: 'array', maxItems: 50, items: packageEntry },
   badges: { type: 'array', maxItems: 20, items: badgeEntry },
   reviews: {

@@ -1,9 +1,13 @@
 // The market's calls, all views of the provider store: the page of providers (only those
 // that operate and are visible) with its filters and search, the ranking, the filterable
 // badges, the statistics, one provider and its reviews, favourites, the order policy and
-// the owner's own record. Favouriting oneself is refused here, not only by the client.
+// the owner's own record. Favouriting oneself is refused here, not only by the client. A
+// provider hidden from the list keeps the profile, favourites and orders; one that does not
+// operate has none of them.
 import { fail, ok } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
+import { serverTimeText } from '../security/routes.mjs'
+import deskRoutes from './desk.mjs'
 import { BADGE_CATALOGUE, RANK_METRICS, RANK_PERIODS, SERVICE_TYPES } from './state.mjs'
 
 const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
@@ -34,24 +38,64 @@ const rankQuery = object({ metric: { enum: RANK_METRICS }, period: { enum: RANK_
 const plainPageQuery = object({ pageNum, pageSize })
 const favouriteBody = object({ publicUserId: PUBLIC_ID }, ['publicUserId'])
 
+const DAY_MS = 24 * 3600 * 1000
+const EXPIRING_MS = 30 * DAY_MS
+const serverMs = (text) => Date.parse(`${String(text).replace(' ', 'T')}+08:00`)
+
+// The contracts of the operations record with their flags on the clock: onboarding's, and
+// one seeded with the record.
+function deskContracts(state, record, account, now) {
+  const own = state.onboarding.contractsOf(account).filter((item) => item.status !== 'DRAFT')
+  const seeded =
+    record.contractDays === null
+      ? []
+      : [
+          {
+            contractNo: `S${record.providerNo}`,
+            status: 'ACTIVE',
+            startTime: serverTimeText(record.createdAt - DAY_MS),
+            endTime: serverTimeText(record.createdAt + record.contractDays * DAY_MS),
+          },
+        ]
+  return [...own, ...seeded].map((item) => {
+    const start = serverMs(item.startTime)
+    const end = serverMs(item.endTime)
+    const effective = item.status === 'ACTIVE' && start <= now && now <= end
+    return {
+      contractNo: item.contractNo,
+      contractType: item.contractType ?? 'INITIAL',
+      status: item.status === 'ACTIVE' && end < now ? 'EXPIRED' : item.status,
+      startTime: item.startTime,
+      endTime: item.endTime,
+      effective,
+      expired: item.status === 'EXPIRED' || end < now,
+      expiring: effective && end - now <= EXPIRING_MS,
+      depositStatus: item.depositStatus ?? 'NOT_REQUIRED',
+      scopes: [],
+    }
+  })
+}
+
 const yuan = (cents) => `${Math.trunc(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
 const oneDecimal = (value) => (value === null ? null : Number(value).toFixed(1))
 
 // The record as the client reads it; `favorited` for the asking account.
 export function wireProvider(record, favorited = false) {
   const { profile, stats, shop } = record
+  const { version: _profileVersion, skillImageOssIds: _skillIds, ...shown } = profile
+  const { version: _shopVersion, ...shopShown } = shop
   return {
     publicUserId: record.publicUserId,
     providerNo: record.providerNo,
     imUserId: record.imUserId,
-    ...profile,
+    ...shown,
     completedOrderCount: stats.completedOrderCount,
     reviewCount: stats.reviewCount,
     averageRating: oneDecimal(stats.averageRating),
     positiveRate: stats.positiveRate === null ? null : String(stats.positiveRate),
     averageResponseSeconds: stats.averageResponseSeconds,
-    shop: { ...shop },
-    packages: record.packages.map(({ priceCents, minLevel, ...item }) => ({ ...item, price: yuan(priceCents), minLevel })),
+    shop: shopShown,
+    packages: record.packages.filter((item) => !item.closed).map(({ priceCents, minLevel, closed: _closed, ...item }) => ({ ...item, price: yuan(priceCents), minLevel })),
     badges: record.badges.map((badge) => ({ ...badge })),
     favorited,
   }
@@ -78,8 +122,10 @@ function matches(record, query) {
   return true
 }
 
-export default async function marketRoutes(app, { state }) {
+export default async function marketRoutes(app, { state, origin }) {
   const { providers } = state
+  const levelOf = (account) => state.serviceOrders.entitlementOf(account).level
+  await deskRoutes(app, { state, origin, levelOf })
   const own = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
   const route = (name, schema) => ({ config: { name }, schema })
 
@@ -146,7 +192,7 @@ export default async function marketRoutes(app, { state }) {
     route('market.provider', { params: publicIdParams, querystring: noQuery }),
     own(async (request, account) => {
       const record = providers.get(request.params.publicUserId)
-      if (!record || !record.operating || !record.visible) return fail(500, '大神不存在或已下线')
+      if (!record || !record.operating) return fail(500, '大神不存在或已下线')
       return ok(wireProvider(record, providers.isFavourite(account, record.publicUserId)))
     }),
   )
@@ -156,7 +202,7 @@ export default async function marketRoutes(app, { state }) {
     route('market.reviews', { params: publicIdParams, querystring: plainPageQuery }),
     own(async (request) => {
       const record = providers.get(request.params.publicUserId)
-      if (!record || !record.operating || !record.visible) return fail(500, '大神不存在或已下线')
+      if (!record || !record.operating) return fail(500, '大神不存在或已下线')
       return ok(paged(record.reviews, request.query, 10))
     }),
   )
@@ -167,7 +213,7 @@ export default async function marketRoutes(app, { state }) {
     own(async (request, account) => {
       const rows = providers.favouriteIds(account).map((publicUserId, i) => {
         const record = providers.get(publicUserId)
-        const available = Boolean(record && record.operating && record.visible)
+        const available = Boolean(record && record.operating)
         return {
           id: String(i + 1),
           publicUserId,
@@ -187,7 +233,7 @@ export default async function marketRoutes(app, { state }) {
     route('market.favorite', { body: favouriteBody }),
     own(async (request, account) => {
       const record = providers.get(request.body.publicUserId)
-      if (!record || !record.operating || !record.visible) return fail(500, '大神不存在或已下线')
+      if (!record || !record.operating) return fail(500, '大神不存在或已下线')
       if (record.accountId === String(account.id)) return fail(500, '不能收藏自己')
       providers.setFavourite(account, record.publicUserId, true)
       return ok(null)
@@ -209,36 +255,50 @@ export default async function marketRoutes(app, { state }) {
     own(async () => ok(providers.policy)),
   )
 
-  // The owner's own record, read only for now.
+  // The owner's own record as the desk reads it: the profile and shop with their versions,
+  // each authorization's state and every package with its listing and level lock.
   app.get(
     '/app/provider/me',
     route('market.providerMe', { querystring: noQuery }),
     own(async (request, account) => {
       const record = providers.ofAccount(account)
       if (!record) return fail(500, '大神档案不存在')
-      const wired = wireProvider(record)
+      const level = levelOf(account)
+      const { shop } = record
+      const contracts = deskContracts(state, record, account, state.now())
       return ok({
-        ...wired,
-        // The desk's reading: the profile with its status, each authorization's state.
-        profile: { publicUserId: record.publicUserId, providerNo: record.providerNo, ...record.profile, status: record.operating ? 'ACTIVE' : 'DISABLED' },
+        ...wireProvider(record),
+        profile: {
+          publicUserId: record.publicUserId,
+          providerNo: record.providerNo,
+          ...record.profile,
+          status: record.operating ? 'ACTIVE' : 'DISABLED',
+          homeListVisible: record.visible,
+        },
+        shop: { ...shop, tags: [...shop.tags], tagColors: [...shop.tagColors], media: shop.media.map((item) => ({ ...item })) },
+        contracts,
+        contract: contracts.find((item) => item.effective) ?? contracts[0] ?? null,
         operating: record.operating,
         visible: record.visible,
-        // The operations record's shape: ids, "ACTIVE" for an approved authorization, and
-        // every seeded package listed and open to the provider's membership.
-        authorizations: record.authorizations.map((item) => ({
-          ...item,
-          id: item.authorizationId,
-          status: item.status === 'APPROVED' ? 'ACTIVE' : item.status,
-          gameName: gameById(item.gameId)?.gameName ?? '',
-        })),
-        packages: record.packages.map(({ priceCents, minLevel, ...item }) => ({
-          ...item,
-          id: item.packageTemplateId,
-          price: yuan(priceCents),
-          minLevel,
-          listed: true,
-          vipLocked: false,
-        })),
+        authorizations: record.authorizations.map((item) => {
+          const game = gameById(item.gameId)
+          const zoneNames = item.zoneIds.map((id) => game?.zones.find((zone) => zone.id === id)?.zoneName ?? '').filter(Boolean)
+          return { ...item, id: item.authorizationId, status: item.status === 'APPROVED' ? 'ACTIVE' : item.status, gameName: game?.gameName ?? '', zoneNames }
+        }),
+        packages: record.packages.map(({ priceCents, minLevel, ...item }) => {
+          const vipLocked = minLevel > level
+          return {
+            ...item,
+            id: item.packageTemplateId,
+            price: yuan(priceCents),
+            status: 'ACTIVE',
+            listed: !item.closed && !vipLocked,
+            minLevel,
+            minVipLevel: minLevel,
+            minVipLevelName: minLevel > 0 ? `VIP ${minLevel}` : '',
+            vipLocked,
+          }
+        }),
       })
     }),
   )

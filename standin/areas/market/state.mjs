@@ -48,6 +48,8 @@ export function providerRecord(entry, { publicUserId, imUserId, providerNo, crea
     groupName: item.groupName ?? '',
     zoneIds: (item.zoneIds ?? []).map(String),
     minLevel: item.minLevel ?? 0,
+    // Closed by the provider from the desk: not shown to buyers and not orderable.
+    closed: item.closed ?? false,
   }))
   const authorizations = new Map()
   for (const item of packages) {
@@ -69,18 +71,23 @@ export function providerRecord(entry, { publicUserId, imUserId, providerNo, crea
     providerNo,
     operating: entry.operating ?? true,
     visible: entry.visible ?? true,
+    // A contract seeded with the record (days from its creation), for providers set up
+    // without onboarding.
+    contractDays: entry.contractDays ?? null,
     createdAt,
     profile: {
       displayName: entry.displayName ?? `大神${providerNo}`,
       introduction: entry.introduction ?? '',
       skillText: entry.skillText ?? '',
       skillImageUrls: entry.skillImageUrls ?? [],
+      skillImageOssIds: [],
       avatarUrl: entry.avatarUrl ?? '',
       gender: entry.gender ?? 'FEMALE',
       acceptStatus: entry.acceptStatus ?? 'INSTANT',
       orderFull: entry.orderFull ?? false,
       primaryGameId: String(entry.primaryGameId ?? packages[0]?.gameId ?? ''),
       displayGameIds: (entry.displayGameIds ?? [...new Set(packages.map((item) => item.gameId))]).map(String),
+      version: 1,
     },
     stats: {
       completedOrderCount: completed,
@@ -105,6 +112,8 @@ export function providerRecord(entry, { publicUserId, imUserId, providerNo, crea
       coverOssId: entry.coverOssId ?? '',
       coverAvatarVerified: entry.coverAvatarVerified ?? false,
       media: (entry.mediaUrls ?? []).map((url) => ({ url })),
+      status: entry.shopStatus ?? 'PUBLISHED',
+      version: 1,
     },
     authorizations: [...authorizations.values()],
     packages,

@@ -1,0 +1,334 @@
+// The provider desk's writes on the provider's own record: versions, the operating gate,
+// level locks on listing, zones within the game's, the page publishing the shop, and what
+// the market shows afterwards to a buyer.
+import assert from 'node:assert/strict'
+import { describe, it } from 'node:test'
+import { bearer, signIn, useStandin } from './support.mjs'
+
+const served = useStandin()
+
+async function call(method, path, token, body) {
+  const response = await fetch(`${served.origin}${path}`, {
+    method,
+    headers: {
+      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
+      ...bearer(token),
+    },
+    ...(body === undefined ? {} : { body: JSON.stringify(body) }),
+  })
+  return response.json()
+}
+const tokenOf = async (username) => (await signIn(served.origin, username)).access_token
+async function upload(token, type = 'image/png') {
+  const form = new FormData()
+  form.append('file', new Blob([new Uint8Array(16)], { type }), 'shot.png')
+  return (
+    await (
+      await fetch(`${served.origin}/app/resource/oss/upload`, {
+        method: 'POST',
+        headers: bearer(token),
+        body: form,
+      })
+    ).json()
+  ).data.ossId
+}
+const me = async (token) => (await call('GET', '/app/provider/me', token)).data
+// A provider with one open package, one locked at level 3, and a closed-off second provider.
+async function shopkeeper({ operating = true } = {}) {
+  await served.admin.seed({
+    accounts: [{ username: 'keeper', nickname: '店主' }],
+  })
+  await served.admin.market.addProviders([
+    {
+      username: 'keeper',
+      displayName: '店主',
+      operating,
+      packages: [
+        {
+          packageTemplateId: '501',
+          gameId: '1',
+          serviceType: 'COMPANION',
+          zoneIds: ['11'],
+        },
+        {
+          packageTemplateId: '502',
+          gameId: '1',
+          serviceType: 'COMPANION',
+          zoneIds: ['11'],
+          minLevel: 3,
+        },
+      ],
+    },
+  ])
+  return tokenOf('keeper')
+}
+const listing = (token, packageTemplateId, listed, record) =>
+  call('PUT', '/app/provider/packages/listing', token, {
+    authorizationId: record.packages.find((item) => item.id === packageTemplateId).authorizationId,
+    packageTemplateId,
+    listed,
+  })
+
+describe('provider desk writes', () => {
+  it('accept status and visibility take the profile version and show in the market', async () => {
+    const token = await shopkeeper()
+    const buyer = await tokenOf('demo')
+    let record = await me(token)
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/accept-status', token, {
+          acceptStatus: 'BUSY',
+          version: record.profile.version + 5,
+        })
+      ).code,
+      409,
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/accept-status', token, {
+          acceptStatus: 'ONLINE',
+          version: record.profile.version,
+        })
+      ).code,
+      400,
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/accept-status', token, {
+          acceptStatus: 'BUSY',
+          version: record.profile.version,
+        })
+      ).code,
+      200,
+    )
+    const page = async () => (await call('GET', '/app/providers/page?pageNum=1&pageSize=100', buyer)).data.rows.find((row) => row.displayName === '店主')
+    assert.equal((await page()).acceptStatus, 'BUSY')
+
+    record = await me(token)
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/home-list-visible', token, {
+          visible: false,
+          version: record.profile.version,
+        })
+      ).code,
+      200,
+    )
+    assert.equal(await page(), undefined)
+    // Hidden from the list, the profile stays reachable.
+    assert.equal((await call('GET', `/app/providers/${record.publicUserId}`, buyer)).data.displayName, '店主')
+    assert.equal((await me(token)).profile.homeListVisible, false)
+  })
+
+  it('refuses non-providers with 403 and writes that need a running business while not operating', async () => {
+    const demo = await tokenOf('demo')
+    for (const [path, body] of [
+      ['/app/provider/accept-status', { acceptStatus: 'BUSY', version: 1 }],
+      ['/app/provider/home-list-visible', { visible: false, version: 1 }],
+      ['/app/provider/page/tags', { tags: [], tagColors: [], shopVersion: 1 }],
+    ])
+      assert.equal((await call('PUT', path, demo, body)).code, 403, path)
+
+    const token = await shopkeeper({ operating: false })
+    const record = await me(token)
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/accept-status', token, {
+          acceptStatus: 'BUSY',
+          version: record.profile.version,
+        })
+      ).msg,
+      '合同到期，经营功能暂停',
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/page/skill', token, {
+          skillText: 'x',
+          skillImageOssIds: [],
+          profileVersion: record.profile.version,
+        })
+      ).code,
+      500,
+    )
+    assert.equal((await me(token)).profile.acceptStatus, 'INSTANT')
+  })
+
+  it('a level-locked open package answers 4293; a closed one reopens and waits for the level; a closed package cannot be ordered', async () => {
+    const token = await shopkeeper()
+    const buyer = await tokenOf('demo')
+    const record = await me(token)
+    assert.deepEqual(
+      record.packages.map((item) => [item.id, item.listed, item.vipLocked, item.minVipLevelName]),
+      [
+        ['501', true, false, ''],
+        ['502', false, true, 'VIP 3'],
+      ],
+    )
+    const locked = await listing(token, '502', true, record)
+    assert.deepEqual([locked.code, locked.msg], [4293, '权益等级不足'])
+    assert.equal((await listing(token, '502', false, record)).data.closed, true)
+    assert.deepEqual((await listing(token, '502', true, record)).data, {
+      listed: false,
+      closed: false,
+      vipLocked: true,
+    })
+
+    assert.equal((await listing(token, '501', false, record)).code, 200)
+    const shown = (await call('GET', `/app/providers/${record.publicUserId}`, buyer)).data.packages.map((item) => item.packageTemplateId)
+    assert.deepEqual(shown, ['502'])
+    const order = await call('POST', '/app/service-orders', buyer, {
+      authorizationId: record.packages[0].authorizationId,
+      packageTemplateId: '501',
+      zoneId: '11',
+      quantity: 1,
+      requestId: '1734300000000123',
+    })
+    assert.equal(order.msg, '套餐不存在或已下架')
+  })
+
+  it('zones stay within the game and are at least one', async () => {
+    const token = await shopkeeper()
+    const { authorizationId } = (await me(token)).authorizations[0]
+    for (const zoneIds of [['21'], ['11', '11'], []])
+      assert.notEqual(
+        (
+          await call('PUT', '/app/provider/service-zones', token, {
+            authorizationId,
+            zoneIds,
+          })
+        ).code,
+        200,
+        zoneIds,
+      )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/service-zones', token, {
+          authorizationId: 'other-1',
+          zoneIds: ['11'],
+        })
+      ).msg,
+      '服务授权不存在',
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/service-zones', token, {
+          authorizationId,
+          zoneIds: ['12', '11'],
+        })
+      ).code,
+      200,
+    )
+    assert.deepEqual((await me(token)).authorizations[0].zoneNames, ['微信区', 'QQ区'])
+  })
+
+  it('the page publishes the shop with own images; skill, games and tags keep their versions', async () => {
+    const token = await shopkeeper()
+    const buyer = await tokenOf('demo')
+    let record = await me(token)
+    const [cover, a, b] = [await upload(token), await upload(token), await upload(token)]
+    const foreign = await upload(buyer)
+    const page = (values) =>
+      call('PUT', '/app/provider/page', token, {
+        primaryGameId: '1',
+        announcement: ' 今晚可接 ',
+        coverAssetId: 'neon',
+        coverOssId: cover,
+        mediaOssIds: [a, b],
+        profileVersion: record.profile.version,
+        shopVersion: record.shop.version,
+        ...values,
+      })
+    assert.equal((await page({ mediaOssIds: [a, foreign] })).msg, '主页图片无效，请重新上传')
+    assert.equal((await page({ primaryGameId: '2' })).code, 500)
+    assert.equal((await page({ announcement: 'x'.repeat(31) })).code, 400)
+    assert.equal((await page({ shopVersion: record.shop.version + 1 })).code, 409)
+    assert.equal((await page()).code, 200)
+    record = await me(token)
+    assert.deepEqual(
+      [record.shop.status, record.shop.announcement, record.shop.coverAssetId, record.shop.media.map((item) => item.ossId)],
+      ['PUBLISHED', '今晚可接', 'neon', [a, b]],
+    )
+    // The old versions are stale now.
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/page/tags', token, {
+          tags: ['稳'],
+          tagColors: [],
+          shopVersion: record.shop.version - 1,
+        })
+      ).code,
+      409,
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/page/tags', token, {
+          tags: ['上分', '稳'],
+          tagColors: ['#FF0000'],
+          shopVersion: record.shop.version,
+        })
+      ).code,
+      200,
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/page/tags', token, {
+          tags: ['x'.repeat(13)],
+          tagColors: [],
+          shopVersion: record.shop.version + 1,
+        })
+      ).code,
+      400,
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/page/skill', token, {
+          skillText: ' 打野 ',
+          skillImageOssIds: [a],
+          profileVersion: record.profile.version,
+        })
+      ).code,
+      200,
+    )
+    record = await me(token)
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/page/games', token, {
+          displayGameIds: ['2'],
+          profileVersion: record.profile.version,
+        })
+      ).msg,
+      '授权生效后才会展示',
+    )
+    assert.equal(
+      (
+        await call('PUT', '/app/provider/page/games', token, {
+          displayGameIds: ['1'],
+          profileVersion: record.profile.version,
+        })
+      ).code,
+      200,
+    )
+
+    const shown = (await call('GET', `/app/providers/${record.publicUserId}`, buyer)).data
+    assert.deepEqual([shown.shop.tags, shown.shop.tagColors, shown.skillText, shown.skillImageUrls.length], [['上分', '稳'], ['#FF0000', ''], '打野', 1])
+    assert.equal(shown.shop.media.length, 2)
+    assert.equal(shown.version, undefined)
+  })
+})
+
+describe("the record's contracts", () => {
+  it('a seeded contract is effective, then expiring, then expired on the clock', async () => {
+    await served.admin.seed({ accounts: [{ username: 'dated', nickname: '期' }] })
+    await served.admin.market.addProviders([{ username: 'dated', contractDays: 40, packages: [{ gameId: '1' }] }])
+    // Signed in again each time: the shifted clock outlives a token.
+    const flags = async () => {
+      const { contract } = await me(await tokenOf('dated'))
+      return [contract.effective, contract.expiring, contract.expired]
+    }
+    assert.deepEqual(await flags(), [true, false, false])
+    await served.admin.shiftClock(20 * 24 * 3600 * 1000)
+    assert.deepEqual(await flags(), [true, true, false])
+    await served.admin.shiftClock(30 * 24 * 3600 * 1000)
+    assert.deepEqual(await flags(), [false, false, true])
+  })
+})

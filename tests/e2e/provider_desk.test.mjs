@@ -1,0 +1,143 @@
+// The provider desk in Chromium against the stand-in, with a provider and a buyer client:
+// the accept status and list visibility reach the buyer's market, a closed package cannot be
+// ordered (nor directly at the stand-in), and Ctrl+S in the page editor saves a cover
+// theme, three pictures and tags that the market card and profile then show.
+// Screenshots, light and dark: overview, rail, zones dialog, contract page, page editor.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { expectAccessible, scaled } from './harness.mjs';
+
+const settings = settingsFromEnv();
+const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+
+describe('the provider desk in Chromium against the stand-in', { timeout: scaled(180_000) }, () => {
+  let standin;
+  let shells = [];
+
+  before(async () => {
+    standin = await suiteStandin(settings, runtime);
+  });
+  beforeEach(() => standin.reset());
+  afterEach(async (t) => {
+    await stopShells(shells, t);
+    shells = [];
+  });
+  after(() => closeStandin(standin));
+
+  const signedIn = async (username) => (await signedInShell(shells, { username, password: settings.demoPassword })).page;
+
+  // A provider with an effective contract, two packages (one locked at level 3) and a shop.
+  async function keeper(values = {}) {
+    await standin.seed({ accounts: [{ username: 'keeper', nickname: '店主' }] });
+    const { publicUserIds } = await standin.market.addProviders([
+      {
+        username: 'keeper',
+        displayName: '店主阿澈',
+        contractDays: 365,
+        acceptStatus: 'BUSY',
+        shopName: '阿澈的店',
+        packages: [
+          { packageTemplateId: '601', gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'], packageName: '陪玩一小时', priceCents: 3000 },
+          { packageTemplateId: '602', gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'], packageName: '高端陪玩', priceCents: 9000, minLevel: 3 },
+        ],
+        ...values,
+      },
+    ]);
+    await standin.workspace.setProvider('keeper', true);
+    return publicUserIds[0];
+  }
+  const openDesk = async (page) => {
+    await page.getByTestId('workspace-nav-provider-desk').click();
+    await page.locator('[data-testid="workspace-section-provider-desk"][data-loaded="true"]').waitFor();
+  };
+  const cardOf = (page, publicUserId) => page.locator(`[data-testid="provider-card"][data-public-user-id="${publicUserId}"]`);
+  // The buyer's market reloads its first page.
+  const marketAgain = (page) => page.getByTestId('masters-refresh').click();
+
+  it('accept status and list visibility reach the buyer; a closed package cannot be ordered; a locked one asks', async () => {
+    const publicUserId = await keeper();
+    const buyer = await signedIn('demo');
+    await buyer.getByTestId('masters-grid').waitFor();
+    await cardOf(buyer, publicUserId).locator('.status', { hasText: '忙碌' }).waitFor();
+
+    const provider = await signedIn('keeper');
+    await openDesk(provider);
+    await provider.locator('[role="radio"][data-value="INSTANT"]').click();
+    assert.equal(await toastText(provider, 'success'), '接单状态已更新');
+    await provider.locator('[data-testid="provider-desk-chip"]', { hasText: '秒接单' }).waitFor();
+    await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
+    await screenshotThemes(provider, 'provider-desk-overview');
+    await expectAccessible(provider, 'provider desk overview');
+
+    await marketAgain(buyer);
+    await cardOf(buyer, publicUserId).locator('.status', { hasText: '秒接单' }).waitFor({ timeout: scaled(10_000) });
+
+    // A locked package that is open asks and changes nothing.
+    const locked = provider.locator('[data-package="602"] [data-testid="provider-package-switch"]');
+    await locked.click();
+    await provider.getByRole('dialog').filter({ hasText: '这个套餐需要VIP 3及以上，升级或续费权益后会自动上架' }).waitFor();
+    await provider.getByRole('button', { name: '我知道了' }).click();
+    // Closing the open package hides it from the buyer and the stand-in refuses an order.
+    await provider.locator('[data-package="601"] [data-testid="provider-package-switch"]').click();
+    await provider.locator('.toast-item.success .toast-message', { hasText: '已关闭，买家看不到这个套餐，大厅也不再推送' }).waitFor();
+    await provider.locator('[data-package="601"][data-listed="false"]').waitFor();
+
+    // Zones dialog: unchanged save closes; then a picture light and dark.
+    await provider.locator('[data-testid="provider-zones-edit"]').first().click();
+    await provider.getByTestId('provider-zones-dialog').waitFor();
+    await readyForPicture(provider, '[data-testid="provider-zones-dialog"]');
+    await screenshotThemes(provider, 'provider-desk-zones');
+    await provider.getByTestId('provider-zones-save').click();
+    await provider.getByTestId('provider-zones-dialog').waitFor({ state: 'detached' });
+
+    // Hiding from the list removes the card after the buyer's quiet reload.
+    await provider.getByTestId('provider-desk-visible').click();
+    await provider.locator('.toast-item.success .toast-message', { hasText: '已从大神列表隐藏，老板仍可通过主页和私聊找到你' }).waitFor();
+    await marketAgain(buyer);
+    await cardOf(buyer, publicUserId).waitFor({ state: 'detached', timeout: scaled(10_000) });
+
+    await provider.locator('[role="tab"][data-page="contract"]').click();
+    await provider.getByTestId('provider-contract-panel').locator('[data-testid="provider-readiness"]').waitFor();
+    await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
+    await screenshotThemes(provider, 'provider-desk-contract');
+    await expectAccessible(provider, 'provider contract page');
+  });
+
+  it('Ctrl+S saves a cover theme, three pictures and tags that the card and profile show', async () => {
+    const publicUserId = await keeper({ acceptStatus: 'INSTANT' });
+    const provider = await signedIn('keeper');
+    await openDesk(provider);
+    await provider.locator('[role="tab"][data-page="page"]').click();
+    const editor = provider.getByTestId('provider-page-editor');
+    await editor.waitFor();
+    await editor.locator('[data-theme="neon"]').click();
+    await editor.getByTestId('provider-editor-media-file').setInputFiles(
+      [1, 2, 3].map((i) => ({ name: `shot${i}.png`, mimeType: 'image/png', buffer: PNG })),
+    );
+    await provider.waitForFunction(() => document.querySelectorAll('[data-testid="provider-editor-media"] [data-status="done"]').length === 3);
+    for (const tag of ['上分', '稳']) {
+      await editor.getByTestId('provider-editor-tag-input').fill(tag);
+      await editor.getByTestId('provider-editor-tag-input').press('Enter');
+    }
+    await editor.getByTestId('provider-editor-announcement').fill('今晚十点前可接');
+    await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
+    await screenshotThemes(provider, 'provider-desk-page-editor');
+    await expectAccessible(provider, 'provider page editor');
+    await provider.keyboard.press('Control+s');
+    await provider.locator('.toast-item.success .toast-message', { hasText: '主页标签已保存' }).waitFor({ timeout: scaled(10_000) });
+
+    const buyer = await signedIn('demo');
+    const card = cardOf(buyer, publicUserId);
+    await card.waitFor();
+    assert.match(await card.locator('.cover img').getAttribute('src'), /neon/);
+    await card.click();
+    const profile = buyer.getByTestId('provider-profile');
+    await profile.waitFor();
+    await profile.getByText('上分').first().waitFor();
+    await profile.getByText('今晚十点前可接').first().waitFor();
+  });
+});
