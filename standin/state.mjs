@@ -131,6 +131,19 @@ export function createState(settings) {
   const splits = createSplitStore({ now, orders: serviceOrders, providers, chat: chat.admin })
   const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin })
   serviceOrders.useHooks({ assign: orderWorkbench.assign, systemPublished: orderWorkbench.systemPublished, settled: orderWorkbench.settled })
+  quotes.useRoster({
+    of: (account) => {
+      const { workStatus, scopes } = orderWorkbench.view(account)
+      return { online: workStatus !== 'OFFLINE', scopes: scopes.map((scope) => `${scope.gameId}#${scope.serviceType}`) }
+    },
+    set: (account, { online, scopes }) => {
+      if (online === undefined && scopes === undefined) return
+      orderWorkbench.setStaff(account, {
+        ...(online === undefined ? {} : { workStatus: online ? 'AVAILABLE' : 'OFFLINE' }),
+        ...(scopes === undefined ? {} : { scopes: scopes.map((scope) => ({ gameId: scope.split('#')[0], serviceType: scope.split('#')[1] })) }),
+      })
+    },
+  })
   const listBadges = createListBadgeStore({ now })
   const accountOfKey = (owner) => accounts.list().find((account) => String(account.id) === owner) ?? null
   const membership = createMembershipStore({

@@ -261,8 +261,8 @@ describe('the contract and the deposit', () => {
     assert.deepEqual(
       record.authorizations.map((item) => [item.gameId, item.serviceType, item.status]),
       [
-        ['1', 'COMPANION', 'APPROVED'],
-        ['3', 'COACHING', 'APPROVED'],
+        ['1', 'COMPANION', 'ACTIVE'],
+        ['3', 'COACHING', 'ACTIVE'],
       ],
     )
     const deposit = data(await call('GET', `/app/provider/contracts/${contractNo}/deposit`, token))

@@ -21,7 +21,7 @@ describe("the order dialog's sources", () => {
       answer.data.games.map((game) => game.gameId),
       ['1', '2'],
     )
-    assert.deepEqual(answer.data.serviceTypes, ['COACHING', 'COMPANION'])
+    assert.deepEqual(answer.data.serviceTypes, ['COMPANION', 'COACHING'])
     assert.ok(answer.data.games.every((game) => game.gameName))
     assert.equal((await get('/app/staff/order/options', 'demo')).code, 403)
   })

@@ -60,7 +60,6 @@ import quoteAdminRoutes from './quotes/admin.mjs'
 import quoteRoutes from './quotes/routes.mjs'
 import splitAdminRoutes from './splits/admin.mjs'
 import splitRoutes from './splits/routes.mjs'
-import staffOptionRoutes from './quotes/staffOptions.mjs'
 import orderWorkbenchAdminRoutes from './orderWorkbench/admin.mjs'
 import orderWorkbenchRoutes from './orderWorkbench/routes.mjs'
 import membershipAdminRoutes from './membership/admin.mjs'
@@ -116,6 +115,4 @@ export const AREAS = [
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
   { name: 'onboarding', routes: onboardingRoutes, admin: onboardingAdminRoutes },
   { name: 'referral', routes: referralRoutes, admin: referralAdminRoutes },
-  // Last: it stands in for the order workbench's options only when no area declared them.
-  { name: 'staffOptions', routes: staffOptionRoutes },
 ]

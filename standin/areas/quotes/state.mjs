@@ -50,11 +50,19 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
   // ---- staff ----
 
   const isOrderService = (account) => workspace.rolesOf(account).includes('ORDER_SERVICE')
-  const rosterOf = (account) => ({ online: false, scopes: ALL_SCOPES, welcomeText: '', ...staff.get(key(account)) })
+  // Whether staff are online and what they cover is the order workbench's (work status and
+  // scopes) once it is plugged in; the welcome text stays here.
+  let roster = null
+  const rosterOf = (account) => {
+    const own = { online: false, scopes: ALL_SCOPES, welcomeText: '', ...staff.get(key(account)) }
+    return roster ? { ...own, ...roster.of(account) } : own
+  }
   function setStaff(account, values) {
     if (values.role !== undefined) workspace.setRole(account, 'ORDER_SERVICE', values.role)
-    const { role, ...rest } = values
-    staff.set(key(account), { ...rosterOf(account), ...rest })
+    const { role, online, scopes, ...rest } = values
+    if (roster) roster.set(account, { online, scopes })
+    const direct = roster ? {} : { ...(online === undefined ? {} : { online }), ...(scopes === undefined ? {} : { scopes }) }
+    staff.set(key(account), { ...(staff.get(key(account)) ?? {}), ...direct, ...rest })
     return { ...rosterOf(account), role: isOrderService(account) }
   }
   const serves = (account, gameId, serviceType) => isOrderService(account) && rosterOf(account).scopes.includes(`${gameId}#${serviceType}`)
@@ -531,6 +539,9 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
     isOrderService,
     rosterOf,
     setStaff,
+    useRoster(source) {
+      roster = source
+    },
     returnStaff,
     createRequirement,
     accept,
