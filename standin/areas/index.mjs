@@ -73,6 +73,7 @@ import referralAdminRoutes from './referral/admin.mjs'
 import referralRoutes from './referral/routes.mjs'
 import onboardingAdminRoutes from './onboarding/admin.mjs'
 import onboardingRoutes from './onboarding/routes.mjs'
+import hrRoutes from './hr/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -115,6 +116,7 @@ export const AREAS = [
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
   { name: 'onboarding', routes: onboardingRoutes, admin: onboardingAdminRoutes },
+  { name: 'hr', routes: hrRoutes },
   { name: 'referral', routes: referralRoutes, admin: referralAdminRoutes },
   // Last: it stands in for the order workbench's options only when no area declared them.
   { name: 'staffOptions', routes: staffOptionRoutes },

@@ -963,6 +963,7 @@ export function createOnboardingStore({
     applicationsOf,
     currentApplication,
     application: (id) => applications.get(String(id)) ?? null,
+    allApplications: () => [...applications.values()],
     apply,
     cancel,
     assign,
