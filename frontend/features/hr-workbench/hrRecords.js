@@ -12,7 +12,6 @@ export const HR_APPLICATIONS_PAGE_SIZE = 20
 export const HR_RELATIONS_PAGE_SIZE = 12
 export const HR_LOGS_PAGE_SIZE = 100
 export const COPY_LIMIT = 9
-export const COPY_MAX_BYTES = 20 * 1024 * 1024
 
 // ---- vocabularies ----
 
@@ -451,34 +450,12 @@ export function copySizeText(bytes) {
   return `${Math.round(n)}B`
 }
 
-const isImage = (file) => String(file.type ?? '').startsWith('image/')
-const isPdf = (file) => file.type === 'application/pdf' || /\.pdf$/i.test(String(file.name ?? ''))
 // Images open in the viewer; everything else opens externally (http(s) addresses only).
 export const isImageUrl = (url) => /\.(png|jpe?g|gif|webp|bmp)(\?|#|$)/i.test(String(url ?? ''))
 
-// Which of the picked files to upload and the first refusal among the rest: images or PDF,
-// at most nine copies in all, each at most 20 MiB, files already listed skipped.
-export function pickCopies(files, { count, listedKeys = new Set() }) {
-  const accepted = []
-  let refusal = ''
-  const keys = new Set(listedKeys)
-  for (const file of files) {
-    const key = `${file.name}\n${file.size}`
-    if (keys.has(key)) continue
-    if (!isImage(file) && !isPdf(file)) {
-      refusal ||= '只能上传合同照片或 PDF 文件'
-      continue
-    }
-    if (file.size > COPY_MAX_BYTES) {
-      refusal ||= `单个人事合同文件不能超过 20MB，当前 ${copySizeText(file.size)}`
-      continue
-    }
-    if (count + accepted.length >= COPY_LIMIT) {
-      refusal ||= '人事合同副本最多上传 9 个文件'
-      continue
-    }
-    keys.add(key)
-    accepted.push(file)
-  }
-  return { accepted, refusal }
-}
+// How HR's copy editor words its refusals and success.
+export const HR_COPY_TEXTS = Object.freeze({
+  tooLarge: (size) => `单个人事合同文件不能超过 20MB，当前 ${copySizeText(size)}`,
+  uploaded: '附件上传成功',
+})
+export const HR_COPY_LIMIT_TEXT = '人事合同副本最多上传 9 个文件'

@@ -11,3 +11,4 @@ export { badgeRepository, createBadgeRepository } from './badgeRepository.js'
 export { createProviderDeskRepository, providerDeskRepository } from './providerDeskRepository.js'
 
 export const loadBadgeCenter = () => import('./components/BadgeCenterView.vue')
+export { useContractCopies } from './composables/useContractCopies.js'

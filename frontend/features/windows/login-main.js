@@ -21,6 +21,7 @@ import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
 import * as orders from '../orders/index.js'
 import * as orderWorkbench from '../order-workbench/index.js'
+import * as hrWorkbench from '../hr-workbench/index.js'
 import * as profile from '../profile/index.js'
 import * as reports from '../reports/index.js'
 import * as settings from '../settings/index.js'
@@ -49,6 +50,7 @@ export const AREAS = Object.freeze([
   market,
   orders,
   orderWorkbench,
+  hrWorkbench,
   community,
   notices,
   emoji,

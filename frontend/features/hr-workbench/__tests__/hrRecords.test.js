@@ -14,7 +14,7 @@ import {
   levelText,
   logActionLabel,
   logLineText,
-  pickCopies,
+  HR_COPY_TEXTS,
   relationContractTone,
   showsContractLink,
   tagColour,
@@ -117,30 +117,6 @@ describe('durations', () => {
 })
 
 describe('copies', () => {
-  const file = (name, type, size = 1000) => ({ name, type, size })
-  const MIB = 1024 * 1024
-
-  it('takes images and PDF up to nine in all and 20 MiB each, skipping duplicates, and names the first refusal', () => {
-    const picked = pickCopies(
-      [
-        file('a.png', 'image/png'),
-        file('a.png', 'image/png'),
-        file('scan.PDF', ''),
-        file('notes.txt', 'text/plain'),
-        file('big.pdf', 'application/pdf', 20 * MIB + 1),
-      ],
-      { count: 0 },
-    )
-    expect(picked.accepted.map((f) => f.name)).toEqual(['a.png', 'scan.PDF'])
-    expect(picked.refusal).toBe('只能上传合同照片或 PDF 文件')
-
-    expect(pickCopies([file('big.pdf', 'application/pdf', 20 * MIB + 1)], { count: 0 }).refusal).toBe('单个人事合同文件不能超过 20MB，当前 20.0MB')
-    expect(pickCopies([file('exact.pdf', 'application/pdf', 20 * MIB)], { count: 0 }).accepted).toHaveLength(1)
-    const full = pickCopies([file('8.png', 'image/png'), file('9.png', 'image/png', 2)], { count: 8 })
-    expect([full.accepted.length, full.refusal]).toEqual([1, '人事合同副本最多上传 9 个文件'])
-    expect(pickCopies([file('a.png', 'image/png')], { count: 1, listedKeys: new Set(['a.png\n1000']) })).toEqual({ accepted: [], refusal: '' })
-  })
-
   it.each([
     [512, '512B'],
     [1536, '1.5KB'],
@@ -149,6 +125,10 @@ describe('copies', () => {
     [3 * 1024 ** 3, '3.0GB'],
   ])('%s bytes: %s', (bytes, shown) => {
     expect(copySizeText(bytes)).toBe(shown)
+  })
+
+  it('names the size of a copy too large', () => {
+    expect(HR_COPY_TEXTS.tooLarge(20 * 1024 * 1024 + 1)).toBe('单个人事合同文件不能超过 20MB，当前 20.0MB')
   })
 })
 
