@@ -132,11 +132,10 @@ describe("the HR workbench", () => {
     await page.getByTestId("hr-start-communication").click();
     await page.getByTestId("workbench-dialog-confirm").click();
     assert.equal(await toastText(page, "success"), "处理成功");
-    await eventually(async () =>
-      assert.equal(
-        (await page.getByTestId("hr-application-status").textContent()).trim(),
-        "沟通中",
-      ),
+    await eventually(
+      async () => (await page.getByTestId("hr-application-status").textContent()).trim(),
+      (status) => status === "沟通中",
+      "the application in communication",
     );
 
     // HR's chat with the applicant, then the applicant's with the advisor.
@@ -186,24 +185,21 @@ describe("the HR workbench", () => {
       await toastText(page, "warning"),
       "只能上传合同照片或 PDF 文件",
     );
-    await eventually(async () =>
-      assert.equal(
-        await page
-          .locator('[data-testid="hr-contract-copies"] [data-state="done"]')
-          .count(),
-        2,
-      ),
+    await eventually(
+      () => page.locator('[data-testid="hr-contract-copies"] [data-state="done"]').count(),
+      (count) => count === 2,
+      "both copies uploaded",
     );
     await readyForPicture(page, '[data-testid="hr-contract-editor"]');
     await screenshotThemes(page, "hr-contract-editor");
     await expectAccessible(page, "hr contract editor");
     await page.keyboard.press("Control+s");
-    assert.equal(await toastText(page, "success"), "合同副本已保存");
-    await eventually(async () =>
-      assert.equal(
-        (await page.getByTestId("hr-contract-status").textContent()).trim(),
-        "待补齐双方副本",
-      ),
+    // The uploads' own notices may still show: wait for the save's.
+    await page.locator(".toast-item.success .toast-message", { hasText: "合同副本已保存" }).waitFor();
+    await eventually(
+      async () => (await page.getByTestId("hr-contract-status").textContent()).trim(),
+      (status) => status === "待补齐双方副本",
+      "the contract requested",
     );
     const contract = await api(
       page,
