@@ -39,6 +39,7 @@ import { createMiniProgramStore } from './areas/miniPrograms/state.mjs'
 import { createBusinessNoticeStore, seedBusinessNotices } from './areas/notices/state.mjs'
 import { createReferralStore } from './areas/referral/state.mjs'
 import { createOnboardingStore } from './areas/onboarding/state.mjs'
+import { createHrStore } from './areas/hr/state.mjs'
 
 // The registration switches the sign-in view reads: open by SMS, closed otherwise.
 export const DEFAULT_REGISTER_CONFIG = Object.freeze({
@@ -162,6 +163,7 @@ export function createState(settings) {
     close: (order) => membership.close(order),
   })
   const onboarding = createOnboardingStore({ now, accounts, wallet, providers, workspace, membership })
+  const hr = createHrStore({ now, workspace, onboarding })
   // account id (text) -> the operator's reason an account may not apply
   const applicationBlocks = new Map()
   // Whether an account may file a provider application, as the capabilities answer says.
@@ -252,6 +254,7 @@ export function createState(settings) {
     referral.clear()
     membership.clear()
     onboarding.clear()
+    hr.clear()
     applicationBlocks.clear()
     seed(SEED)
     // Seeded staff roles and provider identities.
@@ -319,6 +322,7 @@ export function createState(settings) {
     businessNotices,
     referral,
     onboarding,
+    hr,
     eligibility,
     setApplicationBlock(account, reason) {
       if (reason) applicationBlocks.set(String(account.id), reason)

@@ -72,6 +72,7 @@ import referralAdminRoutes from './referral/admin.mjs'
 import referralRoutes from './referral/routes.mjs'
 import onboardingAdminRoutes from './onboarding/admin.mjs'
 import onboardingRoutes from './onboarding/routes.mjs'
+import hrRoutes from './hr/routes.mjs'
 
 // `admin` comes first among the admin routes: its fault switches list the client routes'
 // names, all registered by then.
@@ -114,5 +115,6 @@ export const AREAS = [
   { name: 'miniPrograms', routes: miniProgramRoutes, admin: miniProgramAdminRoutes, adminPrefix: '/mini-programs' },
   { name: 'notices', routes: businessNoticeRoutes, admin: businessNoticeAdminRoutes, adminPrefix: '/notices' },
   { name: 'onboarding', routes: onboardingRoutes, admin: onboardingAdminRoutes },
+  { name: 'hr', routes: hrRoutes },
   { name: 'referral', routes: referralRoutes, admin: referralAdminRoutes },
 ]

@@ -10,3 +10,4 @@ export const WorkStatusMenu = () => import('./components/WorkStatusMenu.vue')
 export const HrWelcomeDialog = () => import('./components/HrWelcomeDialog.vue')
 export { staffStatusChip } from './workbenchRecords.js'
 export { workStatusColor, workStatusLabel } from './workStatus.js'
+export { withoutEmpty } from './orderWorkbenchRepository.js'

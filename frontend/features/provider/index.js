@@ -16,3 +16,4 @@ export const loadBadgeCenter = () => import('./components/BadgeCenterView.vue')
 export const sections = {
   'provider-desk': () => import('./components/ProviderDeskPane.vue'),
 }
+export { useContractCopies } from './composables/useContractCopies.js'

@@ -21,6 +21,7 @@ import * as notices from '../notices/index.js'
 import * as notify from '../notify/index.js'
 import * as orders from '../orders/index.js'
 import * as orderWorkbench from '../order-workbench/index.js'
+import * as hrWorkbench from '../hr-workbench/index.js'
 import * as profile from '../profile/index.js'
 import * as provider from '../provider/index.js'
 import * as reports from '../reports/index.js'
@@ -51,6 +52,7 @@ export const AREAS = Object.freeze([
   orders,
   orderWorkbench,
   provider,
+  hrWorkbench,
   community,
   notices,
   emoji,

@@ -702,6 +702,7 @@ export function createOnboardingStore({ now, accounts, wallet, providers, worksp
     applicationsOf,
     currentApplication,
     application: (id) => applications.get(String(id)) ?? null,
+    allApplications: () => [...applications.values()],
     apply,
     cancel,
     assign,

@@ -1,7 +1,8 @@
 /*
  * The applicant's contract copies: images or PDF, at most nine, each at most 20 MiB,
  * uploaded one by one; duplicates (same name and size) skipped; removable until submitted.
- * Existing copies (their upload ids and addresses) start the list.
+ * Existing copies (their upload ids and addresses) start the list. `texts` lets another
+ * party's editor (HR's) word the refusals and the success its own way.
  */
 import { computed, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
@@ -10,7 +11,12 @@ import { COPY_LIMIT, COPY_MAX_BYTES, isCopyFile } from '../onboardingRules.js'
 
 let serial = 0
 
-export function useContractCopies({ upload, notify, limitText = '申请人合同副本最多添加 9 个附件' }) {
+const APPLICANT_TEXTS = Object.freeze({
+  tooLarge: (size) => `单个合同文件不能超过 20MB（${formatBytes(size)}）`,
+  uploaded: '附件已添加，请确认无误后提交',
+})
+
+export function useContractCopies({ upload, notify, limitText = '申请人合同副本最多添加 9 个附件', texts = APPLICANT_TEXTS }) {
   const items = ref([]) // { key, name, size, url, ossId, state: 'uploading' | 'done' | 'failed' }
   let queue = Promise.resolve()
 
@@ -28,7 +34,7 @@ export function useContractCopies({ upload, notify, limitText = '申请人合同
         continue
       }
       if (file.size > COPY_MAX_BYTES) {
-        notify.warning(`单个合同文件不能超过 20MB（${formatBytes(file.size)}）`)
+        notify.warning(texts.tooLarge(file.size))
         continue
       }
       if (items.value.some((item) => item.name === file.name && item.size === file.size)) continue
@@ -49,7 +55,7 @@ export function useContractCopies({ upload, notify, limitText = '申请人合同
     try {
       const result = await upload(file)
       patch({ state: 'done', ossId: result.ossId, url: result.url })
-      notify.success('附件已添加，请确认无误后提交')
+      notify.success(texts.uploaded)
     } catch (failure) {
       patch({ state: 'failed' })
       notify.error(errorMessage(failure, '上传失败'))
