@@ -7,6 +7,7 @@ import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { COPY_LIMIT } from '../onboarding/state.mjs'
+import { centsText } from '../wallet/state.mjs'
 import { HR_MESSAGE_MODES, HR_WORK_STATUSES, PLATFORM_HR_OFFLINE, PLATFORM_HR_WELCOME } from './state.mjs'
 
 const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
@@ -55,7 +56,6 @@ const HR_ACTIONS = new Set(['START_COMMUNICATION'])
 const APPLICANT_ACTIONS = new Set(['SUBMIT', 'CANCEL'])
 const HR_LOGGED = new Set(['START_COMMUNICATION', 'CREATE_CONTRACT', 'ASSIGN', 'REJECT'])
 const DAY_MS = 24 * 3600 * 1000
-const yuan = (cents) => (cents / 100).toFixed(2)
 
 class HrRefusal extends Error {
   constructor(code, message) {
@@ -276,10 +276,10 @@ export default async function hrRoutes(app, { state, origin }) {
       scopes: contract.scopes.map(wireScope),
       createTime: contract.createTime,
       depositStatus: contract.scopes.some((scope) => scope.heldCents < 0) ? 'OWED' : store.dueOf(contract) > 0 ? 'INSUFFICIENT' : 'SUFFICIENT',
-      depositRequiredAmount: yuan(required),
-      depositPaidAmount: yuan(Math.max(0, store.heldOf(contract))),
-      depositForfeitedAmount: yuan(forfeited),
-      depositRefundableAmount: yuan(store.refundableOf(contract)),
+      depositRequiredAmount: centsText(required),
+      depositPaidAmount: centsText(Math.max(0, store.heldOf(contract))),
+      depositForfeitedAmount: centsText(forfeited),
+      depositRefundableAmount: centsText(store.refundableOf(contract)),
       renewalPending: Boolean(renewal && !['ACTIVE', 'EXPIRED', 'TERMINATED'].includes(renewal.status)),
       canRequestRenewal: store.canRenew(contract),
     }
