@@ -64,6 +64,28 @@ describe('useEscLayer', () => {
     expect(later).toHaveBeenCalledTimes(exclusive ? 0 : 1)
   })
 
+  it('closes only itself: the window rule a turn later leaves a layer below, or one opened since, alone', async () => {
+    vi.useFakeTimers()
+    removeFallback = installEscFallback(() => true, { close: vi.fn() })
+    const below = document.createElement('div')
+    below.setAttribute('data-esc-layer', '')
+    below.innerHTML = '<button data-esc-close>关闭</button>'
+    below.getClientRects = () => [{ width: 10, height: 10 }]
+    document.body.append(below)
+    document.elementFromPoint = () => below.firstElementChild
+    const closeBelow = vi.fn()
+    below.firstElementChild.addEventListener('click', closeBelow)
+    const { state, events } = mount(Overlay, { open: true })
+    await nextTick()
+    press()
+    state.open = false
+    await vi.advanceTimersByTimeAsync(0)
+    expect(events).toEqual([['escape']])
+    expect(closeBelow).not.toHaveBeenCalled()
+    below.remove()
+    delete document.elementFromPoint
+  })
+
   it('stops listening when the layer unmounts open', async () => {
     const { events } = mount(Overlay, { open: true })
     await nextTick()
