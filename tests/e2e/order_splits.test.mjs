@@ -221,17 +221,24 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     assert.equal(await toastText(owner, 'success'), '已拆分，请把每一份分享给对应的大神');
     await view.getByTestId('order-split-slot').first().waitFor();
 
-    // Shared to the second provider through the conversation picker.
-    await view.getByTestId('order-split-share').first().click();
+    // Shared to the second provider through the conversation picker; Escape closes the
+    // picker alone, the sheet under it stays.
     const share = owner.getByTestId('split-share-dialog');
+    await view.getByTestId('order-split-share').first().click();
     await share.getByTestId('split-share-row').first().waitFor();
+    await owner.keyboard.press('Escape');
+    await share.waitFor({ state: 'detached' });
+    await view.getByTestId('order-split-share').first().click();
+    await share.getByTestId('split-share-row').first().waitFor();
+    assert.ok(await view.isVisible(), 'the split sheet stays under the closed picker');
     await share.getByTestId('split-share-search').fill(account('demo2').imUserId);
     await share.locator(`[data-testid="split-share-row"][data-user-id="${account('demo2').imUserId}"]`).waitFor();
     await readyForPicture(owner, '[data-testid="split-share-dialog"]');
     await screenshotThemes(owner, 'order-split-share');
     await expectAccessible(owner, 'order-split-share');
     await share.getByTestId('split-share-search').press('Enter');
-    assert.match(await toastText(owner, 'success'), /^已分享给 .+，对方会在私聊收到卡片$/);
+    // The split's own toast may still show: this one is waited for by its text.
+    await owner.locator('.toast-item.success .toast-message', { hasText: /^已分享给 .+，对方会在私聊收到卡片$/ }).waitFor();
     await share.waitFor({ state: 'detached' });
     await view.locator('.osv-status[data-status="INVITED"]').waitFor();
     await readyForPicture(owner, `[data-sheet-key="orderSplit:${orderId}"]`);
