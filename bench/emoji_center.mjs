@@ -24,19 +24,11 @@ const LONG_TASK_GOAL_MS = 50
 const SWITCH_AFTER_MS = 150
 const QUIET_AFTER_SWITCH_MS = 2000
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
-
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-emoji-'))
-const { benchStandin, intOption, missedGoal } = await import('./shellBench.mjs')
+const { benchStandin, intOption, median, missedGoal, signedInBenchShell } = await import('./shellBench.mjs')
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const { settings, standin } = await benchStandin()
-// The harness reads the stand-in's line when it loads.
-const { Harness } = await import('../tests/e2e/harness.mjs')
-const { okValue, submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
 
 // In the page: presses the card of `packId` and watches every frame until all `total`
 // stickers show their pictures; answers the times from the press and the longest task.
@@ -96,19 +88,15 @@ async function switchAway([bigId, otherId, afterMs, quietMs]) {
   }
 }
 
-const shell = new Harness()
+let shell
 let ok = true
 try {
   await standin.reset()
   const big = await standin.emoji.addPack({ title: '四百连', stickerCount: STICKERS })
   const unseen = await standin.emoji.addPack({ title: '又四百连', stickerCount: STICKERS })
-  await shell.start({ home: join(home, 'shell') })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  const signedIn = await signedInBenchShell({ home: join(home, 'shell'), settings })
+  shell = signedIn.shell
+  const { page } = signedIn
   await page.getByTestId('workspace-nav-emoji').click()
   await page.locator(`[data-testid="emoji-card"][data-pack-id="${big.id}"]`).waitFor()
 
@@ -161,7 +149,7 @@ try {
   if (!(allMs <= ALL_GOAL_MS)) missedGoal(`emoji center: all ${STICKERS} stickers in ${allMs.toFixed(0)} ms`)
   if (!(longestMs < LONG_TASK_GOAL_MS)) missedGoal(`emoji center: a task of ${longestMs.toFixed(0)} ms`)
 } finally {
-  await shell.stop()
+  await shell?.stop()
   await standin.close()
   await rm(home, { recursive: true, force: true })
 }

@@ -10,13 +10,10 @@
 // from the stand-in). Median of each over the runs.
 // Options: --runs N (default 5).
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { mkdtemp, rm, writeFile } from 'node:fs/promises'
-import { createServer } from 'node:net'
+import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { readFileSync } from 'node:fs'
-import { settingsFromEnv } from '../standin/settings.mjs'
-import { withLoopbackPort } from '../standin/keys.mjs'
+import { benchStandin, intOption, median, signedInBenchShell } from './shellBench.mjs'
 
 const PROVIDERS = 2000
 const PAGES = 25
@@ -25,35 +22,7 @@ const PAINT_GOAL_MS = 100
 const LONG_TASK_GOAL_MS = 50
 const PAGING_TIMEOUT_MS = 120_000
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
-
-// A free loopback port for this run's stand-in, so it never meets another run's.
-const freePort = () =>
-  new Promise((resolve, reject) => {
-    const server = createServer()
-    server.once('error', reject)
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address()
-      server.close(() => resolve(port))
-    })
-  })
-
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-masters-'))
-if (!process.env.QUILLO_STANDIN_PORT) {
-  const port = await freePort()
-  const runtime = JSON.parse(readFileSync(settingsFromEnv().localRuntimeConfigPath, 'utf8'))
-  const config = join(home, 'runtime-config.json')
-  await writeFile(config, `${JSON.stringify(withLoopbackPort(runtime, port), null, 2)}\n`)
-  process.env.QUILLO_STANDIN_PORT = String(port)
-  process.env.QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG = config
-}
-// The harness reads the line when it loads.
-const { Harness } = await import('../tests/e2e/harness.mjs')
-const { okValue, submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
-const { benchStandin, intOption } = await import('./shellBench.mjs')
 
 // In the page: scrolls the market until `pages` pages are shown; answers the longest task.
 async function pageDown([pages, pageSize, timeoutMs]) {
@@ -77,18 +46,14 @@ async function pageDown([pages, pageSize, timeoutMs]) {
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const { settings, standin } = await benchStandin()
-const shell = new Harness()
+let shell
 let ok = true
 try {
   await standin.reset()
   await standin.market.addProviders([], PROVIDERS)
-  await shell.start({ home: join(home, 'shell') })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  const signedIn = await signedInBenchShell({ home: join(home, 'shell'), settings })
+  shell = signedIn.shell
+  const { page } = signedIn
   await page.getByTestId('provider-card').first().waitFor()
   await page.waitForFunction(() => window.__quilloMarket?.cachedFirstPage())
 
@@ -133,7 +98,7 @@ try {
   console.log(`#summary\tmasters cached first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tmasters longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
 } finally {
-  await shell.stop()
+  await shell?.stop()
   await standin.close()
   await rm(home, { recursive: true, force: true })
 }

@@ -1,6 +1,7 @@
 // What the benchmarks that drive the shell against the stand-in share: whole-number
-// options, the report of a missed goal and a stand-in of their own on a free loopback port, so two runs on one machine
-// (or a run beside the e2e suites) never meet on the configured line.
+// options, the median, the report of a missed goal, a stand-in of their own on a free
+// loopback port, so two runs on one machine (or a run beside the e2e suites) never meet on
+// the configured line, and the shell signed in as the demo account.
 import { existsSync, readFileSync } from 'node:fs'
 import { createAdminClient } from '../standin/adminClient.mjs'
 import { withLoopbackPort } from '../standin/keys.mjs'
@@ -11,6 +12,11 @@ import { settingsFromEnv } from '../standin/settings.mjs'
 // timings move with the machine's load.
 export function missedGoal(what) {
   console.log(`#missed\t${what}`)
+}
+
+export function median(values) {
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
 }
 
 export function intOption(argv, name, fallback) {
@@ -45,4 +51,21 @@ export async function benchStandin() {
   const line = new URL(runtime.baseUrls[0])
   const standin = { ...createAdminClient(line.origin), close: () => own.close() }
   return { settings, runtime, line, standin }
+}
+
+// The shell started under `home`, signed in as `username` through the sign-in view; answers
+// the harness and the main window's page. Call after benchStandin: the harness reads the
+// stand-in's line when it loads.
+export async function signedInBenchShell({ home, settings, username = 'demo' }) {
+  const { Harness } = await import('../tests/e2e/harness.mjs')
+  const { okValue, submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
+  const shell = new Harness()
+  await shell.start({ home })
+  await shell.ready
+  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
+  const page = await shell.page('main')
+  await viewShown(page, 'login')
+  await submitPassword(page, { username, password: settings.demoPassword })
+  await viewShown(page, 'home')
+  return { shell, page }
 }
