@@ -9,6 +9,7 @@
 #include "link_preview/fetch.h"
 #include "link_preview/page_preview.h"
 #include "support/loopback_server.h"
+#include "support/time_factor.h"
 
 namespace quillo::link_preview {
 namespace {
@@ -144,8 +145,11 @@ TEST(PagePreview, FieldsAndTheirFallbacks) {
             (UrlPreviewMeta{"file:///x", "网页链接", "点击打开链接", ""}));
 }
 
-// Short limits keep the slow cases quick; the page size is the real one.
-const PreviewFetchLimits kQuick{.timeout = 600ms};
+// Short limits keep the slow cases quick; the page size is the real one. Pages that
+// should be read get the machine's time; the slow ones keep the short limit, their
+// fallback being the point.
+const PreviewFetchLimits kQuick{.timeout = quillo::testing::scaled(600ms)};
+const PreviewFetchLimits kShort{.timeout = 600ms};
 
 std::string page(std::string_view title) {
   return "<!doctype html><html><head><meta charset='utf-8'><title>" + std::string(title) +
@@ -257,7 +261,7 @@ TEST(PreviewFetch, SlowPagesEndInTheFallback) {
   server.route("/no-answer", {.body = page("Never"), .stall_before_headers = 5s});
   server.route("/drip", {.body = page("Drip") + std::string(2000, ' '), .drip_bytes = 16, .drip_interval = 50ms});
   for (const char* path : {"/no-answer", "/drip"}) {
-    const auto meta = fetch_preview_meta_blocking(server.url(path), kQuick);
+    const auto meta = fetch_preview_meta_blocking(server.url(path), kShort);
     ASSERT_TRUE(meta) << meta.error();
     EXPECT_EQ(*meta, (UrlPreviewMeta{server.url(path), "127.0.0.1", "127.0.0.1", "http://127.0.0.1/favicon.ico"}))
         << path;
