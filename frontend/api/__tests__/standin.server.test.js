@@ -11,6 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { publicKeyBase64 } from '../../../standin/crypto.mjs'
 import { ensurePrivateKey, syncPublicKey } from '../../../standin/keys.mjs'
 import { settingsFromEnv } from '../../../standin/settings.mjs'
+import { scaled } from '../../../tests/waiting.mjs'
 import { DEMO_PASSWORD, startStandin, testKeyPair } from '../../test/standin.js'
 
 const MAIN = fileURLToPath(new URL('../../../standin/main.mjs', import.meta.url))
@@ -174,7 +175,8 @@ describe('stand-in pieces', () => {
     expect(settingsFromEnv({ QUILLO_STANDIN_PORT: '0' }).port).toBe(0)
   })
 
-  it('runs as a program on the given port and stops cleanly on SIGTERM', async () => {
+  // A new process that makes its own key: more than one test's usual time.
+  it('runs as a program on the given port and stops cleanly on SIGTERM', { timeout: scaled(30_000) }, async () => {
     const dir = mkdtempSync(join(tmpdir(), 'standin-run-'))
     const configPath = join(dir, 'runtime.json')
     const localConfigPath = join(dir, 'local-runtime.json')
@@ -195,7 +197,7 @@ describe('stand-in pieces', () => {
     child.stderr.on('data', (chunk) => (output += chunk))
     const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })))
 
-    await expect.poll(() => output, { timeout: 10_000 }).toContain(`listening on http://127.0.0.1:${port}`)
+    await expect.poll(() => output, { timeout: scaled(10_000) }).toContain(`listening on http://127.0.0.1:${port}`)
     const probe = await fetch(`http://127.0.0.1:${port}/ping`)
     expect(probe.status).toBe(200)
     expect(JSON.parse(readFileSync(localConfigPath, 'utf8')).rsaPublicKeyBase64).toBe(publicKeyBase64(readFileSync(join(dir, 'key.pem'), 'utf8')))
