@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
 import { TaxMethod, withdrawTax } from '../areas/wallet/tax.mjs'
-import { adultFrom, ageOn } from '../areas/wallet/identity.mjs'
+import { adultFrom, ageOn, checkCharacter } from '../areas/wallet/identity.mjs'
 
 const served = useStandin()
 const FUND_PASSWORD = '135790'
@@ -151,6 +151,27 @@ describe('youth mode forced by the real-name data', () => {
     await served.admin.shiftClock(120_000)
     assert.deepEqual([(await minor()).enabled, (await minor()).forced, (await minor()).passwordSet], [false, false, false])
     assert.equal((await served.admin.youth.state('provider')).enabled, false)
+  })
+
+  it('follows the account\'s own youth clock, for the age at approval and for the lift', async () => {
+    // Born 18 years before a day 30 days ahead, so the birthday is within one move of the clock.
+    const day = new Date(Date.now() + 8 * 3600 * 1000 + 30 * 86_400_000)
+    const birth = { year: day.getUTCFullYear() - 18, month: day.getUTCMonth() + 1, day: day.getUTCDate() }
+    const body = `110105${birth.year}${String(birth.month).padStart(2, '0')}${String(birth.day).padStart(2, '0')}456`
+    const idCard = body + checkCharacter(body)
+    const minor = async (username) => (await call('GET', '/app/minor/status', await tokenOf(username))).data
+    const toBirthday = (offsetMs) => adultFrom(birth) - Date.now() + offsetMs
+
+    // demo is verified a minute before its birthday on its own youth clock, which then moves on.
+    await served.admin.youth.shiftClock('demo', toBirthday(-60_000))
+    await activeWallet('demo', { idCard, realName: '李小明' })
+    assert.equal((await minor('demo')).forced, true)
+    await served.admin.youth.shiftClock('demo', 120_000)
+    assert.deepEqual([(await minor('demo')).enabled, (await minor('demo')).forced], [false, false])
+    // demo2's clock is already past it: of age on that clock, so no youth mode at all.
+    await served.admin.youth.shiftClock('demo2', toBirthday(60_000))
+    await activeWallet('demo2', { idCard, realName: '李小明' })
+    assert.equal((await minor('demo2')).enabled, false)
   })
 })
 

@@ -73,6 +73,17 @@ async function setFundPassword(standin, page, phone) {
 // A small card picture: a flat colour is enough for the upload.
 const cardPicture = (name, shade) => ({ name, mimeType: 'image/png', buffer: encodePng(48, 32, Buffer.alloc(48 * 32 * 3, shade)) });
 
+// A synthetic identity number of someone who turns 18 `days` after `clockText` (an account's
+// youth clock, "YYYY-MM-DD HH:mm:ss" in UTC+08:00), and the moment that day begins.
+function minorTurning18In(clockText, days) {
+  const day = new Date(Date.parse(`${clockText.slice(0, 10)}T00:00:00Z`) + days * 86_400_000);
+  const [year, month, date] = [day.getUTCFullYear() - 18, day.getUTCMonth() + 1, day.getUTCDate()];
+  const body = `110105${year}${String(month).padStart(2, '0')}${String(date).padStart(2, '0')}457`;
+  const weights = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2];
+  const sum = [...body].reduce((total, digit, index) => total + Number(digit) * weights[index], 0);
+  return { idNumber: body + '10X98765432'[sum % 11], birthdayStartsAt: day.getTime() - 8 * 3_600_000 };
+}
+
 const pendingOrder = async (username) => (await admin('GET', `wallet/recharges?username=${username}`)).find((order) => order.status === 'pending');
 
 describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }, () => {
@@ -347,5 +358,54 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }
     await expectAccessible(page, 'bill detail');
     await page.keyboard.press('Escape');
     await detail.waitFor({ state: 'detached' });
+  });
+
+  it('a minor passing verification gets youth mode with its notice, lifted on the 18th birthday', async () => {
+    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '1', kycPhotoRequired: false } });
+    // Midday on the account's youth clock, away from the curfew's lock.
+    const { clock } = await standin.youth.state('demo');
+    const local = new Date(`${clock.replace(' ', 'T')}Z`);
+    await standin.youth.shiftClock('demo', ((12 - local.getUTCHours() + 24) % 24) * 3_600_000 - (local.getUTCMinutes() * 60 + local.getUTCSeconds()) * 1000);
+    const midday = (await standin.youth.state('demo')).clock;
+    const { idNumber, birthdayStartsAt } = minorTurning18In(midday, 3);
+
+    const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    await openWallet(page);
+    await page.getByTestId('wallet-step-set-password-action').click();
+    await setFundPassword(standin, page, '13800000001');
+    await page.getByTestId('wallet-step-kyc-action').click();
+    await page.getByTestId('kyc-name').fill('李小明');
+    await page.getByTestId('kyc-id').fill(idNumber);
+    await page.getByTestId('kyc-submit').click();
+    await page.getByTestId('kyc-approved').waitFor();
+
+    // The passed check turned youth mode on: its notice shows at once.
+    const notice = page.getByTestId('minor-prompt-forced');
+    await notice.waitFor();
+    assert.match(await notice.textContent(), /满 18 周岁当天自动解除/);
+    await page.getByTestId('minor-prompt-no').click();
+    await notice.waitFor({ state: 'detached' });
+    assert.deepEqual(
+      await standin.youth.state('demo').then(({ enabled, forced }) => [enabled, forced]),
+      [true, true],
+    );
+    await page.getByTestId('me-rail-premium-id').click();
+    assert.equal(await toastText(page, 'warning'), '青少年模式下暂不支持购买靓号');
+    assert.equal(await page.getByTestId('me-pane').getAttribute('data-entry'), 'kyc');
+
+    // The account's clock reaches the birthday: the page follows at its next refresh (here:
+    // the window hidden and shown again) and the guarded entry opens.
+    const now = Date.parse(`${(await standin.youth.state('demo')).clock.replace(' ', 'T')}+08:00`);
+    await standin.youth.shiftClock('demo', birthdayStartsAt - now + 60_000);
+    assert.deepEqual(
+      await standin.youth.state('demo').then(({ enabled, forced }) => [enabled, forced]),
+      [false, false],
+    );
+    await page.evaluate(() => {
+      window.__quilloSetVisible(false);
+      window.__quilloSetVisible(true);
+    });
+    await page.getByTestId('me-rail-premium-id').click();
+    await page.locator('[data-testid="me-pane"][data-entry="premium-id"]').waitFor();
   });
 });

@@ -56,6 +56,17 @@ export function createYouthModeGuard({ service = youthModeService, bridge = yout
       if (service.shouldShowForcedNotice()) await showForcedNotice()
     },
     showForcedNotice,
+    // A passed real-name check turns youth mode on for a minor: the mirror reloads, and
+    // the forced notice shows when it was turned on just now.
+    async afterRealNameCheck() {
+      const wasForced = service.status.value.forced
+      try {
+        await service.load()
+      } catch {
+        return
+      }
+      if (!wasForced && service.status.value.forced) await showForcedNotice()
+    },
   }
 }
 

@@ -3,7 +3,8 @@
  * conversations cost what a screenful does. Rows have one height, measured from a
  * rendered row so that the font scale counts; spacers keep the scroll height right.
  */
-import { computed, onBeforeUnmount, ref, toValue } from 'vue'
+import { computed, nextTick, onBeforeUnmount, ref, toValue } from 'vue'
+import { rovingIndex } from './rovingFocus.js'
 
 export const DEFAULT_ROW_HEIGHT = 68
 export const OVERSCAN_ROWS = 6
@@ -70,5 +71,50 @@ export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT, onFrame 
 
   onBeforeUnmount(() => frame && cancelAnimationFrame(frame))
 
-  return { viewport, range, windowRows, onScroll, refresh: onScroll, measure, scrollToIndex, distanceToEnd, rowHeight: measured }
+  // Keyboard: the rows hold one Tab stop; the arrows, Home and End move along every row,
+  // drawn or not (one outside the window is scrolled in first). When the focused row has
+  // scrolled out of the window, the first drawn row holds the Tab stop, so Tab still
+  // reaches the list.
+  const focusIndex = ref(0)
+  const tabStop = computed(() => {
+    const { start, end } = range.value
+    return focusIndex.value >= start && focusIndex.value < end ? focusIndex.value : start
+  })
+
+  async function focusRow(index) {
+    focusIndex.value = index
+    const find = () => viewport.value?.querySelector(`[data-row-index="${index}"]`)
+    if (!find()) {
+      scrollToIndex(index)
+      measure()
+    }
+    await nextTick()
+    find()?.focus()
+  }
+
+  function onRowsKeydown(event) {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.isComposing) return
+    if (!event.target.matches?.('[data-row-index]')) return
+    const current = Number(event.target.getAttribute('data-row-index'))
+    const next = rovingIndex(event.key, Number.isInteger(current) ? current : focusIndex.value, toValue(rows).length, { orientation: 'vertical', wrap: false })
+    if (next < 0) return
+    event.preventDefault()
+    void focusRow(next)
+  }
+
+  return {
+    viewport,
+    range,
+    windowRows,
+    onScroll,
+    refresh: onScroll,
+    measure,
+    scrollToIndex,
+    distanceToEnd,
+    rowHeight: measured,
+    focusIndex,
+    tabStop,
+    focusRow,
+    onRowsKeydown,
+  }
 }

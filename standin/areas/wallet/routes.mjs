@@ -114,12 +114,12 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
 })
 
 // An approved identity makes the wallet active; a minor gets youth mode by law, until the
-// 18th birthday.
+// 18th birthday. The age is read on the account's youth clock, the one its end is judged on.
 // The full name stays in the ledger for the bank card's holder check; the status shows it masked.
 export function approveIdentity(state, account, birth, realName) {
   state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
   state.wallet.setVerifiedName(account, realName)
-  if (ageOn(birth, state.now()) < 18) state.youth.configure(account, { enabled: true, forced: true, adultAt: adultFrom(birth) })
+  if (ageOn(birth, state.youth.clockOf(account)) < 18) state.youth.configure(account, { enabled: true, forced: true, adultAt: adultFrom(birth) })
 }
 
 export function rejectIdentity(state, account, reason) {

@@ -65,6 +65,26 @@ describe('youthModeGuard', () => {
     await shown
     expect([withPassword.bridge.pageOpen.value, withPassword.service.markForcedNoticeShown.mock.calls.length]).toEqual([true, 1])
   })
+
+  // The status before the real-name check, what the service answers after it.
+  it.each([
+    ['turned on by the check', {}, { enabled: true, forced: true }, 'forced'],
+    ['forced already (a notice seen before)', { enabled: true, forced: true }, { enabled: true, forced: true }, null],
+    ['an adult passing', {}, { enabled: false }, null],
+    ['the status load failing', {}, new Error('offline'), null],
+  ])('after a real-name check: %s', async (_, before, after, prompt) => {
+    const { guard, service, bridge } = setup(before)
+    service.load = vi.fn(async () => {
+      if (after instanceof Error) throw after
+      service.status.value = { ...DEFAULT_YOUTH_STATUS, ...after }
+    })
+    const done = guard.afterRealNameCheck()
+    await flush()
+    expect([service.load.mock.calls.length, bridge.prompt.value?.kind ?? null]).toEqual([1, prompt])
+    if (prompt) bridge.resolvePrompt(false)
+    await done
+    expect(service.markForcedNoticeShown.mock.calls.length).toBe(prompt ? 1 : 0)
+  })
 })
 
 describe('youthModeHostBridge', () => {
