@@ -304,11 +304,12 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await menu.waitFor({ state: 'detached' });
     assert.equal((await focused(page))?.testid, 'message-avatar', 'the focus is back on the avatar');
 
-    // "@TA" puts the mention in the composer.
+    // "@TA" puts the mention in the composer, where the typing goes on.
     await page.keyboard.press('ContextMenu');
     await menu.waitFor();
     await page.keyboard.press('Enter');
     await menu.waitFor({ state: 'detached' });
     await page.getByTestId('composer-editor').locator('.composer-mention', { hasText: '@小鹿' }).waitFor();
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'composer-editor');
   });
 });
