@@ -178,6 +178,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     const modal = a.getByTestId("group-profile-detail");
     await modal.getByTestId("group-profile-detail-edit").click();
     await modal.getByTestId("group-profile-detail-input").fill(NOTICE);
+    await expectAccessible(a, "group notice editor", { include: '[data-testid="group-profile-detail"]' });
     await modal.getByTestId("group-profile-detail-save").click();
     await toastSays(a, "success", "群公告已更新");
     await modal.waitFor({ state: "detached" });
@@ -239,6 +240,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       (await duration.getByTestId("mute-error").textContent()).trim(),
       "最长 365 天",
     );
+    await expectAccessible(a, "mute duration, refused", { include: '[data-testid="group-mute-dialog"]' });
     await duration.getByTestId("mute-custom-amount").fill("2");
     await duration.getByTestId("mute-custom-unit").selectOption("hour");
     await duration.getByTestId("mute-confirm").click();
@@ -281,6 +283,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       .filter({ hasText: "已申请" })
       .waitFor();
     assert.equal(await card.getByTestId("join-group-apply").isDisabled(), true);
+    await expectAccessible(c, "group found by number", { include: '[data-testid="group-find-dialog"]' });
 
     await eventually(
       () =>
@@ -420,6 +423,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await manage.getByTestId("group-manage-transfer").click();
     const picker = a.getByTestId("group-member-picker");
     await picker.locator(`[data-member-id="${B}"]`).click();
+    await expectAccessible(a, "new owner picker", { include: '[data-testid="group-member-picker"]' });
     await picker.getByTestId("group-member-picker-confirm").click();
     await a.getByRole("button", { name: "确认转让" }).last().click();
     await toastSays(a, "success", "已转让");

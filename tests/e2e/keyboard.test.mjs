@@ -3,18 +3,22 @@
 // send, quote a message through its menu, open and close a picture, delete a message
 // through its confirmation, lock and unlock. No step clicks. The focus is visible at every
 // step; three focus states are kept as pictures in test-results/e2e/ (copies in
-// docs/screenshots/).
+// docs/screenshots/). Then, in a group: the conversation row's menu, the header's menu and
+// a member's avatar menu, each giving the focus back to its opener.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, okValue, readyForPicture, screenshot, stopShells, suiteStandin, viewShown } from './marketplace.mjs';
+import { closeStandin, okValue, readyForPicture, screenshot, signedInShell, stopShells, suiteStandin, viewShown } from './marketplace.mjs';
 
 const PEER = 'keys_peer';
 const PEER_TEXT = '今晚八点开黑？';
 const LAST_TEXT = '图里是阵容';
 const LOCK_PASSWORD = 'keys 2025';
+const MEMBER = 'keys_member';
+const GROUP = 'keys_group';
+const GROUP_TEXT = '周六谁来打野';
 const WINDOW = { privacy_consent_v1: 'granted', ui_main_window_size_: JSON.stringify({ width: 1180, height: 860 }) };
 
 // What has the focus: its test id, role and name, and whether a ring is drawn round it.
@@ -245,5 +249,67 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await page.keyboard.press('Enter');
     await page.getByTestId('lock-overlay').waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => document.querySelector('[inert]')), null, 'the workspace is back');
+  });
+
+  it("reaches a group member's avatar menu, and every menu gives the focus back to its opener", async () => {
+    const { page } = await signedInShell(shells, { username: 'demo2', password: settings.demoPassword, store: WINDOW });
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(20_000) });
+    const me = await page.evaluate(() => window.__quilloSpine.storage.get('im_user_id'));
+    await standin.chat.addUsers([{ userID: MEMBER, nick: '小鹿' }]);
+    await standin.chat.createGroup({ groupID: GROUP, name: '周末上分车队', type: 'Public', ownerID: MEMBER, memberList: [{ userID: me }] });
+    await standin.chat.inject(MEMBER, { conversationType: 'GROUP', to: GROUP, type: 'TIMTextElem', payload: { text: GROUP_TEXT } });
+
+    await tabTo(page, hasTestId('workspace-nav-chats'), 'the chats entry');
+    await page.keyboard.press('Enter');
+    const rowId = `conversation-row-GROUP${GROUP}`;
+    await page.getByTestId(rowId).waitFor();
+    await tabTo(page, (now) => now.role === 'option', 'the conversation list');
+    await pressTo(page, 'ArrowDown', hasTestId(rowId), 'the group');
+
+    // The row's menu from Shift+F10: the focus inside; Escape gives it back to the row.
+    await page.keyboard.press('Shift+F10');
+    await page.getByTestId('conversation-menu').waitFor();
+    assert.equal((await focused(page)).role, 'menuitem', 'the focus moved into the row menu');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('conversation-menu').waitFor({ state: 'detached' });
+    assert.equal((await focused(page))?.testid, rowId, 'the focus is back on the row');
+
+    await page.keyboard.press('Enter');
+    await page.getByTestId('chat-center-pane').waitFor();
+    await page.getByTestId('bubble-text').filter({ hasText: GROUP_TEXT }).waitFor();
+
+    // The header's "更多" menu the same way.
+    await tabTo(page, hasTestId('header-more'), 'the header menu button');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('header-more-menu').waitFor();
+    assert.ok(await page.evaluate(() => document.querySelector('[data-testid="header-more-menu"]').contains(document.activeElement)), 'the focus moved into the header menu');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('header-more-menu').waitFor({ state: 'detached' });
+    assert.equal((await focused(page))?.testid, 'header-more', 'the focus is back on 更多');
+
+    // From the message's row, Tab reaches its sender's avatar; the menu key opens the
+    // member's menu there.
+    await tabTo(page, hasTestId('message-row'), 'the message list');
+    const avatar = await tabTo(page, hasTestId('message-avatar'), "the member's avatar");
+    assert.equal(avatar.role, 'button');
+    await page.keyboard.press('Shift+F10');
+    const menu = page.getByRole('menu', { name: '小鹿' });
+    await menu.waitFor();
+    assert.equal((await focused(page)).testid, 'message-menu-mentionUser');
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await focused(page)).testid, 'message-menu-viewProfile');
+    await readyForPicture(page, '[data-testid="message-menu"]');
+    await expectAccessible(page, 'member menu');
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    assert.equal((await focused(page))?.testid, 'message-avatar', 'the focus is back on the avatar');
+
+    // "@TA" puts the mention in the composer, where the typing goes on.
+    await page.keyboard.press('ContextMenu');
+    await menu.waitFor();
+    await page.keyboard.press('Enter');
+    await menu.waitFor({ state: 'detached' });
+    await page.getByTestId('composer-editor').locator('.composer-mention', { hasText: '@小鹿' }).waitFor();
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'composer-editor');
   });
 });

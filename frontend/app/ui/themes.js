@@ -2,7 +2,9 @@
  * The four colour palettes of the interface, written on the document root as CSS
  * custom properties. Dark mode uses DARK_THEME whatever the light theme is. Text tokens
  * (muted, soft, danger, warning, success, soft primary) keep 4.5:1 on the surfaces and
- * the soft tints they are drawn on.
+ * the soft tints they are drawn on. `--theme-on-primary` is the ink of text and icons drawn
+ * on the primary fill, its strong shade and its gradient: white reads at 4.5:1 only on the
+ * default blue, so the lighter green and orange primaries take a near-black ink.
  */
 
 // Five radial gradients, each sized to the closest side, from colour A to colour B.
@@ -12,6 +14,7 @@ export const DEFAULT_LIGHT_THEME = Object.freeze({
   '--theme-primary': '#2563eb',
   '--theme-primary-strong': '#1d4ed8',
   '--theme-primary-gradient': 'linear-gradient(135deg, #2563eb 0%, #1d4ed8 100%)',
+  '--theme-on-primary': '#ffffff',
   '--theme-primary-soft': 'rgba(37, 99, 235, 0.12)',
   '--theme-primary-soft-strong': 'rgba(37, 99, 235, 0.18)',
   '--theme-primary-soft-border': 'rgba(37, 99, 235, 0.22)',
@@ -67,6 +70,7 @@ export const GREEN_LIGHT_THEME = Object.freeze({
   '--theme-primary': '#13987f',
   '--theme-primary-strong': '#0f8b74',
   '--theme-primary-gradient': 'linear-gradient(135deg, #13987f 0%, #33c2a5 100%)',
+  '--theme-on-primary': '#0a0f0d',
   '--theme-primary-soft': 'rgba(19, 152, 127, 0.12)',
   '--theme-primary-soft-strong': 'rgba(19, 152, 127, 0.18)',
   '--theme-primary-soft-border': 'rgba(19, 152, 127, 0.22)',
@@ -122,6 +126,7 @@ export const YELLOW_LIGHT_THEME = Object.freeze({
   '--theme-primary': '#f99b0c',
   '--theme-primary-strong': '#ea580c',
   '--theme-primary-gradient': 'linear-gradient(135deg, #f99b0c 0%, #ea580c 100%)',
+  '--theme-on-primary': '#1a1205',
   '--theme-primary-soft': 'rgba(249, 155, 12, 0.12)',
   '--theme-primary-soft-strong': 'rgba(249, 155, 12, 0.18)',
   '--theme-primary-soft-border': 'rgba(249, 155, 12, 0.24)',
@@ -177,6 +182,7 @@ export const DARK_THEME = Object.freeze({
   '--theme-primary': '#f99b0c',
   '--theme-primary-strong': '#ea580c',
   '--theme-primary-gradient': 'linear-gradient(135deg, #f99b0c 0%, #ea580c 100%)',
+  '--theme-on-primary': '#1a1205',
   '--theme-primary-soft': 'rgba(249, 155, 12, 0.16)',
   '--theme-primary-soft-strong': 'rgba(249, 155, 12, 0.22)',
   '--theme-primary-soft-border': 'rgba(249, 155, 12, 0.28)',

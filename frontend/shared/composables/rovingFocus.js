@@ -68,10 +68,13 @@ function syncTabStops(el) {
 /*
  * `v-roving-focus` on an element with role tablist, radiogroup, listbox or menu: the
  * arrows, Home and End move among its items and a single Tab stop follows the current
- * one. A menu takes the focus on its first item when it mounts; `v-roving-focus="close"`
- * also closes a menu on Tab.
+ * one. A menu takes the focus on its first item when it mounts and gives it back to what
+ * had it (its opener) when it goes; `v-roving-focus="close"` also closes a menu on Tab.
  */
 export const vRovingFocus = {
+  beforeMount(el) {
+    el._rovingOpener = document.activeElement
+  },
   mounted(el, binding) {
     el._rovingKeydown = (event) => {
       const widget = widgetOf(el)
@@ -92,6 +95,14 @@ export const vRovingFocus = {
   },
   updated(el) {
     syncTabStops(el)
+  },
+  // Only a focus still in the menu goes back: an item may have moved it on (a dialog it
+  // opened, a field), and the page would otherwise drop it on the body.
+  beforeUnmount(el) {
+    const opener = el._rovingOpener
+    el._rovingOpener = null
+    if (el.getAttribute('role') === 'menu' && el.contains(document.activeElement) && opener?.isConnected && opener !== document.body)
+      opener.focus({ preventScroll: true })
   },
   unmounted(el) {
     el.removeEventListener('keydown', el._rovingKeydown)

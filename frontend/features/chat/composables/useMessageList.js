@@ -248,13 +248,14 @@ export function useMessageList(props, emit) {
     menu.value = { kind: 'message', message, sections, style: placeMenu({ clientX, clientY }, sections), fromKeyboard: opener !== null }
   }
 
-  function openAvatarMenu({ userId, label, clientX, clientY }) {
+  // `opener`: the avatar whose menu key opened it.
+  function openAvatarMenu({ userId, label, clientX, clientY, opener = null }) {
     const items = []
     if (props.canMention) items.push({ id: 'mentionUser', label: '@TA', icon: 'at-sign', enabled: true, danger: false })
     if (props.canOpenProfile) items.push({ id: 'viewProfile', label: '查看资料', icon: 'user', enabled: true, danger: false })
     if (!items.length) return
     const sections = [{ key: 'avatar', items }]
-    menu.value = { kind: 'avatar', userId, label, sections, style: placeMenu({ clientX, clientY }, sections) }
+    menu.value = { kind: 'avatar', userId, label, sections, style: placeMenu({ clientX, clientY }, sections), fromKeyboard: opener !== null }
   }
 
   function onMenuAction(id) {

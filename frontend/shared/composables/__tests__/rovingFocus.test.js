@@ -1,7 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest'
-import { moveFocusByKey, rovingIndex } from '../rovingFocus.js'
+import { h, nextTick, ref, withDirectives } from 'vue'
+import { mount, unmountAll } from '../../../test/mount.js'
+import { moveFocusByKey, rovingIndex, vRovingFocus } from '../rovingFocus.js'
 
-afterEach(() => document.body.replaceChildren())
+afterEach(() => {
+  unmountAll()
+  document.body.replaceChildren()
+})
 
 describe('rovingIndex', () => {
   // [key, from, count, options, expected]
@@ -52,5 +57,58 @@ describe('moveFocusByKey', () => {
     Object.defineProperty(withCtrl, 'target', { value: items[2] })
     expect(moveFocusByKey(withCtrl, items, { orientation: 'horizontal' })).toBe(false)
     expect(withCtrl.defaultPrevented).toBe(false)
+  })
+})
+
+describe('a menu with v-roving-focus', () => {
+  // An opener button, the menu it toggles (Tab closes it) and a field outside it.
+  function menuPage() {
+    const open = ref(false)
+    const close = () => (open.value = false)
+    const Page = {
+      render: () =>
+        h('div', [
+          h('button', { id: 'opener', onClick: () => (open.value = true) }, '更多'),
+          h('input', { id: 'field' }),
+          open.value
+            ? withDirectives(
+                h('ul', { role: 'menu' }, [
+                  h('li', { role: 'none' }, [h('button', { role: 'menuitem', id: 'first', disabled: true }, '置顶')]),
+                  h('li', { role: 'none' }, [h('button', { role: 'menuitem', id: 'second' }, '清空')]),
+                  h('li', { role: 'none' }, [h('button', { role: 'menuitem', id: 'third' }, '删除')]),
+                ]),
+                [[vRovingFocus, close]],
+              )
+            : null,
+        ]),
+    }
+    mount(Page)
+    return { open, byId: (id) => document.getElementById(id) }
+  }
+  const press = (key) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }))
+
+  // [how it closes, where the focus is before, where it ends]
+  it.each([
+    ['closed with the focus on an item', null, 'opener'],
+    ['closed by Tab', 'Tab', 'opener'],
+    ['closed after an item moved the focus on', 'field', 'field'],
+  ])('%s', async (_, before, expected) => {
+    const { open, byId } = menuPage()
+    byId('opener').focus()
+    byId('opener').click()
+    await nextTick()
+    // In on the first enabled item; the arrows wrap past the disabled one.
+    expect(document.activeElement.id).toBe('second')
+    press('ArrowDown')
+    press('ArrowDown')
+    expect(document.activeElement.id).toBe('second')
+    if (before === 'Tab') press('Tab')
+    else {
+      if (before) byId(before).focus()
+      open.value = false
+    }
+    await nextTick()
+    expect(byId('second')).toBeNull()
+    expect(document.activeElement.id).toBe(expected)
   })
 })

@@ -209,3 +209,59 @@ describe('the message list from the keyboard', () => {
     expect(document.querySelector('[data-testid="message-menu"]')).toBeNull()
   })
 })
+
+describe("a group member's avatar from the keyboard", () => {
+  const group = { id: 'GROUPg1', kind: 'group', title: '周末上分车队', groupId: 'g1' }
+  const member = (n, from, nick) => ({
+    ...own,
+    messageID: `g${n}`,
+    conversationID: 'GROUPg1',
+    kind: 'group',
+    isSelf: false,
+    from,
+    nick,
+    timestampMs: SENT_AT + n,
+    text: `第 ${n} 条`,
+  })
+  const mine = { ...own, messageID: 'g9', conversationID: 'GROUPg1', kind: 'group', timestampMs: SENT_AT + 9 }
+  const avatars = (root) => [...root.querySelectorAll('[data-testid="message-row"]')].map((row) => row.querySelector('[data-testid="message-avatar"]'))
+  const settle = async () => {
+    for (let i = 0; i < 4; i++) await nextTick()
+  }
+  const press = (target, key, init = {}) => target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }))
+
+  it('is a Tab stop only in the row holding the list’s stop, and never on the user’s own', async () => {
+    const { root, state } = mount(MessageList, { conversation: group, messages: [member(1, 'u2', '阿杰'), member(2, 'u3', '小鹿')], canMention: true })
+    await settle()
+    expect(avatars(root).map((el) => el.tabIndex)).toEqual([-1, 0])
+    state.messages = [...state.messages, mine]
+    await settle()
+    expect(avatars(root).map((el) => el?.tabIndex ?? null)).toEqual([-1, -1, -1])
+  })
+
+  it.each([['ContextMenu'], ['F10', { shiftKey: true }]])('opens the member menu on %s with the focus inside; Escape gives it back', async (key, init) => {
+    const { root, events } = mount(MessageList, { conversation: group, messages: [member(1, 'u2', '阿杰')], canMention: true })
+    await settle()
+    const avatar = avatars(root)[0]
+    avatar.focus()
+    press(avatar, key, init)
+    await settle()
+    const menu = document.querySelector('[data-testid="message-menu"]')
+    expect(menu.getAttribute('aria-label')).toBe('阿杰')
+    const items = [...menu.querySelectorAll('[role="menuitem"]')]
+    expect(items.map((item) => item.textContent.trim())).toEqual(['@TA', '查看资料'])
+    expect(document.activeElement).toBe(items[0])
+    press(document.activeElement, 'ArrowDown')
+    expect(document.activeElement).toBe(items[1])
+    press(document.activeElement, 'Escape')
+    await settle()
+    expect(document.querySelector('[data-testid="message-menu"]')).toBeNull()
+    expect(document.activeElement).toBe(avatar)
+
+    press(avatar, key, init)
+    await settle()
+    document.activeElement.click()
+    await settle()
+    expect(events.filter(([name]) => name === 'mention-user')).toEqual([['mention-user', { userId: 'u2', label: '阿杰' }]])
+  })
+})
