@@ -184,7 +184,7 @@ describe(
         .getByTestId("chat-session-title")
         .filter({ hasText: advisor })
         .waitFor({ timeout: scaled(15_000) });
-      await page.getByTestId("workspace-nav-me").click();
+      await page.getByTestId("me-rail-onboarding").click();
       await status(page, "COMMUNICATING");
       const now = Date.now();
       const { contractNo } = await standin.onboarding.createContract(
@@ -438,7 +438,11 @@ describe(
         .locator('[data-testid="onboarding-blocked"][data-kind="wallet"]')
         .getByRole("button", { name: "去处理钱包" })
         .click();
-      await view.locator('[data-view="wallet"]').waitFor();
+      await page
+        .locator(
+          '[data-testid="provider-add-directions-view"][data-view="wallet"]',
+        )
+        .waitFor();
       await view.getByTestId("me-wallet").waitFor();
       await standin.setAccountSecurity("keeper", {
         wallet: { walletStatus: "3", kycStatus: "1" },
