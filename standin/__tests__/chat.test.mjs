@@ -10,7 +10,7 @@ import { chatSigKey } from '../keys.mjs'
 import { byteRange } from '../areas/files/routes.mjs'
 import { settingsFromEnv } from '../settings.mjs'
 import { openChat, signInChat } from './chatClient.mjs'
-import { CLIENT_ID, encryptedPost, getJson, signIn, startStandin } from './support.mjs'
+import { CLIENT_ID, bearer, encryptedPost, getJson, signIn, startStandin } from './support.mjs'
 
 const text = (to, body, extra = {}) => ({ message: { to, conversationType: 'C2C', type: 'TIMTextElem', payload: { text: body }, ...extra } })
 const groupText = (groupID, body, extra = {}) => ({
@@ -759,6 +759,16 @@ describe('chat service', () => {
       }
       assert.deepEqual(await post(4096), [200, 4096])
       assert.deepEqual(await post(4097), [413, null])
+      // The marketplace's own upload takes a file of exactly its limit, framing and all.
+      const { access_token: token } = await signIn(small.origin, 'demo')
+      const upload = async (bytes) => {
+        const form = new FormData()
+        form.append('file', new Blob([new Uint8Array(bytes)], { type: 'application/pdf' }), 'copy.pdf')
+        const response = await fetch(`${small.origin}/app/resource/oss/upload`, { method: 'POST', headers: bearer(token), body: form })
+        return [response.status, (await response.json()).code]
+      }
+      assert.deepEqual(await upload(1024), [200, 200])
+      assert.deepEqual(await upload(1025), [413, 413])
     } finally {
       await small.standin.close()
     }

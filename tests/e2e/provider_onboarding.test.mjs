@@ -2,9 +2,11 @@
 // the agreement and applies for two directions; HR's steps come through the admin API; the
 // applicant uploads their copy, sees it rejected and uploads again, the platform verifies,
 // the deposit is paid on the payment page the admin API settles, the application is
-// approved and the desk opens after the identity re-check. The contract's detail opens
+// approved and the desk opens after the identity re-check; "去沟通" opens the advisor's
+// chat on the way. The contract's detail opens
 // from a desk request, a renewal goes through with its deposit, and a refund the admin
-// decides reaches the income account.
+// decides reaches the income account. A provider adds directions from the desk's contract
+// page, within the entitlement and keeping what it serves.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -103,6 +105,7 @@ describe(
       const { page } = await signedInShell(shells, {
         username: "demo2",
         password: settings.demoPassword,
+        chat: true,
       });
 
       // ---- the steps before applying ----
@@ -166,6 +169,23 @@ describe(
       // ---- HR and the contract ----
       await standin.onboarding.assign("demo2", "hr");
       await standin.onboarding.hrAction("demo2", "hr", "START_COMMUNICATION");
+      // "去沟通" opens the one-to-one chat with the assigned advisor.
+      await page.getByTestId("onboarding-refresh").click();
+      await status(page, "COMMUNICATING");
+      const advisor = (
+        await page
+          .getByTestId("onboarding-staff-card")
+          .locator(".staff-name")
+          .textContent()
+      ).trim();
+      assert.ok(advisor);
+      await page.getByTestId("onboarding-chat-advisor").click();
+      await page
+        .getByTestId("chat-session-title")
+        .filter({ hasText: advisor })
+        .waitFor({ timeout: scaled(15_000) });
+      await page.getByTestId("me-rail-onboarding").click();
+      await status(page, "COMMUNICATING");
       const now = Date.now();
       const { contractNo } = await standin.onboarding.createContract(
         "demo2",
@@ -357,6 +377,133 @@ describe(
         (await standin.wallet.state("demo2")).income.exemptCents - before,
         160_000,
       );
+    });
+
+    it("a provider adds directions from the desk's contract page", async () => {
+      // A provider serving 王者荣耀 · 陪, allowed two games of two directions, whose wallet
+      // is frozen at first.
+      await standin.seed({
+        accounts: [{ username: "keeper", nickname: "店主" }],
+      });
+      await standin.market.addProviders([
+        {
+          username: "keeper",
+          displayName: "店主阿澈",
+          contractDays: 365,
+          packages: [
+            {
+              packageTemplateId: "601",
+              gameId: "1",
+              serviceType: "COMPANION",
+              zoneIds: ["11"],
+              packageName: "陪玩一小时",
+              priceCents: 3000,
+            },
+          ],
+        },
+      ]);
+      await standin.workspace.setProvider("keeper", true);
+      await standin.setAppSettings({ features: { walletEnabled: true } });
+      await standin.setAccountSecurity("keeper", {
+        wallet: { walletStatus: "4", kycStatus: "1" },
+      });
+      await standin.onboarding.setEntitlement("keeper", {
+        maxGames: 2,
+        maxServicesPerGame: 2,
+      });
+      const { page } = await signedInShell(shells, {
+        username: "keeper",
+        password: settings.demoPassword,
+      });
+      await page.getByTestId("workspace-nav-provider-desk").click();
+      await page
+        .locator(
+          '[data-testid="workspace-section-provider-desk"][data-loaded="true"]',
+        )
+        .waitFor();
+      await page.locator('[role="tab"][data-page="contract"]').click();
+      await page.getByTestId("provider-add-directions").click();
+      const view = page.getByTestId("provider-add-directions-view");
+      const onboarding = view.getByTestId("provider-onboarding");
+      await onboarding
+        .locator(".pv-title", { hasText: "新增游戏与服务" })
+        .waitFor();
+      assert.equal(
+        (await onboarding.locator(".pv-subtitle").textContent()).trim(),
+        "已有方向不可移除，仅申请新的方向",
+      );
+
+      // The frozen wallet blocks the form; its page opens in the desk and comes back.
+      await view
+        .locator('[data-testid="onboarding-blocked"][data-kind="wallet"]')
+        .getByRole("button", { name: "去处理钱包" })
+        .click();
+      await page
+        .locator(
+          '[data-testid="provider-add-directions-view"][data-view="wallet"]',
+        )
+        .waitFor();
+      await view.getByTestId("me-wallet").waitFor();
+      await standin.setAccountSecurity("keeper", {
+        wallet: { walletStatus: "3", kycStatus: "1" },
+      });
+      await view.getByTestId("provider-adding-return").click();
+
+      // Adding starts at the agreement; the served game and direction stay fixed.
+      await view
+        .locator('[data-testid="provider-onboarding"][data-step="agreement"]')
+        .waitFor();
+      await view.getByTestId("onboarding-accept").check();
+      await view.getByTestId("onboarding-agreement-next").click();
+      const served = view.getByTestId("onboarding-game-1");
+      assert.equal(await served.getAttribute("aria-pressed"), "true");
+      await served.click();
+      await toast(page, "已有游戏不可移除，可在下一步添加新的服务方向");
+      await view.getByTestId("onboarding-game-3").click();
+      await view.getByTestId("onboarding-game-2").click();
+      await toast(page, "当前权益最多选择 2 个游戏");
+      await view.getByTestId("onboarding-to-directions").click();
+      await view.getByTestId("onboarding-direction-1-COMPANION").click();
+      await toast(page, "该服务方向已开通，不可重复选择或取消");
+      await view.getByTestId("onboarding-direction-1-COACHING").click();
+      await view.getByTestId("onboarding-direction-3-COMPANION").click();
+      assert.equal(
+        (
+          await view.getByTestId("onboarding-choice-summary").textContent()
+        ).trim(),
+        "已选：英雄联盟 · 陪, 王者荣耀 · 练",
+      );
+      await readyForPicture(
+        page,
+        '[data-testid="provider-add-directions-view"]',
+      );
+      await expectAccessible(page, "adding directions");
+      await screenshotThemes(page, "provider-add-directions");
+
+      const submit = view.getByTestId("onboarding-submit");
+      assert.equal((await submit.textContent()).trim(), "提交新增申请");
+      await submit.click();
+      await toast(page, "申请已提交，入驻顾问会尽快联系你");
+      await view
+        .locator(
+          '[data-testid="provider-onboarding"][data-status="WAITING_ASSIGNMENT"]',
+        )
+        .waitFor();
+      const [application] = (await standin.onboarding.state("keeper"))
+        .applications;
+      assert.deepEqual(
+        application.intents.map((intent) => [
+          intent.gameId,
+          intent.serviceType,
+          intent.zoneIds,
+        ]),
+        [
+          ["3", "COMPANION", []],
+          ["1", "COACHING", ["11", "12"]],
+        ],
+      );
+      await view.getByTestId("provider-adding-back").click();
+      await page.getByTestId("provider-contract-panel").waitFor();
     });
   },
 );

@@ -208,3 +208,15 @@ export function graceRefusal(keptKeys, directions, { targetMaxGames, targetMaxSe
   return ''
 }
 export { directionKey }
+
+// ---- adding directions ----
+
+/*
+ * Where the add-directions view's verification request leads, from the wallet status (null
+ * when it could not be read): the wallet while it is not offered or must be set up first,
+ * else verification; an unread status stays put with its failure.
+ */
+export function verificationTarget(status, needsWalletSetup) {
+  if (!status) return 'failed'
+  return status.enabled !== true || needsWalletSetup(status) ? 'wallet' : 'kyc'
+}

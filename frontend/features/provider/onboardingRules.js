@@ -54,6 +54,17 @@ export const isFinished = (application) => Boolean(application) && FINISHED.has(
 export const loadsContract = (application) => Boolean(application) && CONTRACT_LOADED.has(application.status)
 export const isOpen = (application) => Boolean(application) && !FINISHED.has(application.status)
 
+/*
+ * Whether the view shows the form rather than the application: when there is none, or a
+ * finished one the user starts again from. A provider adding directions starts straight
+ * from an approved one: its result is the services they already have.
+ */
+export function showsForm(application, { adding = false, restarted = false } = {}) {
+  if (!application) return true
+  if (!isFinished(application)) return false
+  return restarted || (adding && application.status === S.approved)
+}
+
 export const intentReviewLabel = (reviewStatus) => ({ APPROVED: '已通过', REJECTED: '未通过' })[reviewStatus] ?? '审核中'
 
 // ---- the "me" entry ----
@@ -222,9 +233,16 @@ export function toggleZone(choice, gameId, type, zoneId) {
 
 export const chosenZones = (choice, gameId, type) => choice.zones[zoneKey(gameId, type)] ?? []
 
+// Games with new directions: the new games, then served games a direction is added to
+// (those stay out of `games`, which counts against the game limit).
+const directionGames = (choice) => [
+  ...choice.games,
+  ...Object.keys(choice.directions).filter((id) => !choice.games.includes(id) && choice.directions[id].length > 0),
+]
+
 // games: [{ id, name, zones }]; "已选：<game> · 陪/练, …" or "还没选主场".
 export function choiceSummary(choice, games) {
-  const parts = choice.games.flatMap((id) => (choice.directions[id] ?? []).map((type) => `${nameOf(games, id)} · ${serviceTypeLabel(type)}`))
+  const parts = directionGames(choice).flatMap((id) => (choice.directions[id] ?? []).map((type) => `${nameOf(games, id)} · ${serviceTypeLabel(type)}`))
   return parts.length ? `已选：${parts.join(', ')}` : '还没选主场'
 }
 export function gameSummary(choice, games) {
@@ -235,7 +253,7 @@ const nameOf = (games, id) => games.find((game) => String(game.id) === String(id
 // The first refusal of a submit, else ''.
 export function submitRefusal(choice, games, agreementAccepted) {
   for (const id of choice.games) if (!(choice.directions[id] ?? []).length) return '请为每个游戏至少选择一个服务方向'
-  for (const id of choice.games) {
+  for (const id of directionGames(choice)) {
     const game = games.find((item) => String(item.id) === id)
     if (!game?.zones?.length) continue
     for (const type of choice.directions[id]) {
@@ -243,13 +261,13 @@ export function submitRefusal(choice, games, agreementAccepted) {
     }
   }
   if (!agreementAccepted) return '请先阅读并同意入驻协议'
-  if (!choice.games.length) return '请为每个游戏至少选择一个服务方向'
+  if (!directionGames(choice).length) return '请为每个游戏至少选择一个服务方向'
   return ''
 }
 
 // The apply request's intents; zones only for games that have them.
 export function intentsOf(choice, games) {
-  return choice.games.flatMap((id) => {
+  return directionGames(choice).flatMap((id) => {
     const game = games.find((item) => String(item.id) === id)
     return (choice.directions[id] ?? []).map((type) => {
       const zoneIds = game?.zones?.length ? chosenZones(choice, id, type) : []

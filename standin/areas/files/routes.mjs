@@ -93,7 +93,9 @@ const sandbox = async (request, reply) => {
 export default async function fileRoutes(app, { settings, state, origin }) {
   app.post('/app/resource/oss/upload', { config: { name: 'files.upload' } }, async (request) => {
     const account = state.user(request.headers.authorization)
-    const { ossId, name } = state.uploads.put({ ...(await readUpload(request, settings.uploadLimitBytes)), ownerId: account.id })
+    // The framing's allowance lets a file of exactly the limit (the clients' own) through.
+    const file = await readUpload(request, settings.uploadLimitBytes, { envelopeBytes: 64 * 1024 })
+    const { ossId, name } = state.uploads.put({ ...file, ownerId: account.id })
     return ok({ url: fileUrl(origin(), ossId, name), fileName: name, ossId }, '上传成功')
   })
 

@@ -14,6 +14,7 @@ import {
   readiness,
   statusChip,
   tagColour,
+  verificationTarget,
 } from '../deskRules.js'
 
 // 2026-12-15 22:30 local time.
@@ -125,4 +126,14 @@ describe('grace: kept directions', () => {
     [['1:COMPANION', '2:COMPANION'], '最多保留 1 个游戏'],
     [['1:COMPANION', '1:COACHING'], '每个游戏最多保留 1 个服务'],
   ])('refuses %j', (kept, refusal) => expect(graceRefusal(kept, list, { targetMaxGames: 1, targetMaxServicesPerGame: 1 })).toBe(refusal))
+})
+
+describe('verification asked from the add-directions view', () => {
+  const needsSetup = (status) => status.state === 'notOpened'
+  it.each([
+    ['the status could not be read', null, 'failed'],
+    ['the wallet is not offered', { enabled: false, state: 'active' }, 'wallet'],
+    ['the wallet must be set up first', { enabled: true, state: 'notOpened' }, 'wallet'],
+    ['a wallet that is set up', { enabled: true, state: 'active' }, 'kyc'],
+  ])('%s', (_, status, target) => expect(verificationTarget(status, needsSetup)).toBe(target))
 })

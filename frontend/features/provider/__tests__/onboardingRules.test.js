@@ -3,6 +3,7 @@ import {
   EntryAction,
   amountDueText,
   choiceFromIntents,
+  choiceSummary,
   contractStateText,
   emptyChoice,
   firstStepButton,
@@ -14,6 +15,7 @@ import {
   renewalAction,
   renewalStateText,
   renewalStep,
+  showsForm,
   submitRefusal,
   toggleDirection,
   toggleGame,
@@ -215,6 +217,52 @@ describe('choosing games and directions within the entitlement', () => {
     const choice = choiceFromIntents(intents, GAMES, served)
     expect(choice.games).toEqual(['2'])
     expect(choice.zones).toEqual({ '2/COMPANION': ['21'] })
+  })
+})
+
+describe('adding directions as a provider', () => {
+  const served = [{ gameId: '1', serviceType: 'COACHING' }]
+  const TWO = { maxGames: 2, maxServicesPerGame: 2 }
+
+  it.each([
+    ['no application', null, {}, true],
+    ['an open application', { status: 'COMMUNICATING' }, { adding: true }, false],
+    ['an approved one, first onboarding', { status: 'APPROVED' }, {}, false],
+    ['an approved one, adding', { status: 'APPROVED' }, { adding: true }, true],
+    ['a rejected one keeps its reasons in view', { status: 'REJECTED' }, { adding: true }, false],
+    ['a partly approved one keeps its reasons in view', { status: 'PARTIALLY_APPROVED' }, { adding: true }, false],
+    ['a finished one started again', { status: 'REJECTED' }, { restarted: true }, true],
+  ])('opens on the form: %s', (_, application, mode, expected) => {
+    expect(showsForm(application, mode)).toBe(expected)
+  })
+
+  it("sends a served game's new direction and a new game's, never the served one", () => {
+    let { choice } = toggleDirection(emptyChoice(), KING, 'COMPANION', served, TWO)
+    ;({ choice } = toggleDirection(choice, LEAGUE, 'COACHING', served, TWO))
+    // The served game does not count as a new game against the limit.
+    expect(choice.games).toEqual(['3'])
+    expect(intentsOf(choice, GAMES)).toEqual([
+      { gameId: '3', serviceType: 'COACHING' },
+      { gameId: '1', serviceType: 'COMPANION', zoneIds: ['11', '12'] },
+    ])
+    expect(choiceSummary(choice, GAMES)).toBe('已选：英雄联盟 · 练, 王者荣耀 · 陪')
+    expect(submitRefusal(choice, GAMES, true)).toBe('')
+  })
+
+  it.each([
+    [
+      'a new direction of a served game without zones',
+      { games: [], directions: { 1: ['COMPANION'] }, zones: { '1/COMPANION': [] } },
+      '请为「王者荣耀 · 陪」至少选择一个区服',
+    ],
+    ['nothing new', { games: [], directions: { 1: [] }, zones: {} }, '请为每个游戏至少选择一个服务方向'],
+  ])('refuses %s', (_, choice, message) => {
+    expect(submitRefusal(choice, GAMES, true)).toBe(message)
+  })
+
+  it('preselects a rejected direction of a served game so it can be asked for again', () => {
+    const choice = choiceFromIntents([{ gameId: '1', serviceType: 'COMPANION', zoneIds: ['12'] }], GAMES, served)
+    expect(intentsOf(choice, GAMES)).toEqual([{ gameId: '1', serviceType: 'COMPANION', zoneIds: ['12'] }])
   })
 })
 

@@ -14,9 +14,9 @@ import {
   emptyChoice,
   intentsOf,
   isFinished,
-  isOpen,
   loadsContract,
   newRequestId,
+  showsForm,
   submitRefusal,
   toggleDirection,
   toggleGame,
@@ -62,8 +62,8 @@ export function useOnboarding({ repository, notify, adding = false, servedScopes
   const limits = computed(() => ({ maxGames: entitlement.value?.maxGames ?? 1, maxServicesPerGame: entitlement.value?.maxServicesPerGame ?? 1 }))
   // A finished application shows its result until the user starts a new one.
   const restarted = ref(false)
-  const formShown = computed(() => !application.value || (isFinished(application.value) && restarted.value))
-  const applied = computed(() => isOpen(application.value) || (isFinished(application.value) && !formShown.value))
+  const formShown = computed(() => showsForm(application.value, { adding, restarted: restarted.value }))
+  const applied = computed(() => !formShown.value)
   const graceLocked = computed(() => adding && Boolean(entitlement.value?.grace))
   const mayUpload = computed(() => applicantMayUpload(contract.value))
 
