@@ -218,7 +218,8 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
     assert.match(await certified.locator('img').getAttribute('src'), new RegExp(`/files/${application.evidenceOssIds[0]}/`));
     await certified.click();
     await editor.getByTestId('provider-editor-save-page').click();
-    assert.equal(await toastText(page, 'success'), '大神主页已保存并发布');
+    // The application's notice may still show: this save's own is waited for by its text.
+    await page.locator('.toast-item.success .toast-message', { hasText: '大神主页已保存并发布' }).waitFor({ timeout: scaled(10_000) });
     await page.locator('[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="badges"]').click();
     await page.locator('[data-testid="badge-center"][data-loaded="true"]').waitFor({ timeout: scaled(10_000) });
 
