@@ -150,11 +150,24 @@ export function createState(settings) {
   const membership = createMembershipStore({
     now,
     entitlement: (account, { active, level }) => serviceOrders.setEntitlement(account, { active, level }),
+    // The directions in service count; the ones a grace suspended do not.
     usage: (account) => {
-      const directions = providers.ofAccount(account)?.authorizations ?? []
+      const directions = (providers.ofAccount(account)?.authorizations ?? []).filter((item) => item.status === 'APPROVED')
       return { games: new Set(directions.map((item) => String(item.gameId))).size, directions: directions.length }
     },
     vip: (account, level, active) => listBadges.setVip(account, level, active),
+    directions: {
+      suspend(account) {
+        const served = (providers.ofAccount(account)?.authorizations ?? []).filter((item) => item.status === 'APPROVED')
+        for (const item of served) item.status = 'SUSPENDED'
+        return served.map((item) => ({ gameId: String(item.gameId), serviceType: item.serviceType }))
+      },
+      restore(account, scopes) {
+        const back = new Set(scopes.map((scope) => `${scope.gameId}#${scope.serviceType}`))
+        for (const item of providers.ofAccount(account)?.authorizations ?? [])
+          if (item.status === 'SUSPENDED' && back.has(`${item.gameId}#${item.serviceType}`)) item.status = 'APPROVED'
+      },
+    },
   })
   // Membership orders are paid on the same payment page as recharges.
   wallet.registerPayable({

@@ -1,7 +1,7 @@
 // Provider membership: a balance payment taken once per order number even when its first
 // answer is lost, a QR order settled once on the payment page, activation raising the
 // level and the entitlement the order rules read, and expiry on the clock starting the
-// grace of a provider over the quota.
+// grace of a provider over the quota, whose directions wait suspended until some are kept.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
@@ -39,6 +39,13 @@ const accept = async (token, id) => {
   })
   return response.json()
 }
+
+const put = async (path, token, body) =>
+  (
+    await fetch(`${served.origin}${path}`, { method: 'PUT', headers: { ...bearer(token), 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
+  ).json()
+const directionsOf = async (token) =>
+  Object.fromEntries((await call('GET', '/app/provider/me', token)).data.authorizations.map((item) => [`${item.gameId}#${item.serviceType}`, item.status]))
 
 describe('membership', () => {
   it('serves tiers, plans in cents, the status and the channels; refuses a plain body', async () => {
@@ -157,5 +164,45 @@ describe('membership', () => {
     const renewal = (await create(token, '201', 'alipay')).data
     await served.admin.membership.settle(renewal.orderNo)
     assert.equal((await call('GET', '/app/member/provider-entitlement', token)).data.hasGrace, false)
+    assert.deepEqual(Object.values(await directionsOf(token)), ['ACTIVE', 'ACTIVE'], 'the suspended directions are back')
+  })
+
+  it('suspends the directions of a grace until kept ones within the level-0 quota are saved', async () => {
+    await served.admin.market.addProviders([
+      {
+        username: 'provider',
+        packages: [
+          { gameId: '1', serviceType: 'COACHING', packageName: '巅峰赛教学', priceCents: 3333, zoneIds: ['11'] },
+          { gameId: '1', serviceType: 'COMPANION', packageName: '上分陪玩', priceCents: 2500, zoneIds: ['11'] },
+          { gameId: '2', serviceType: 'COMPANION', packageName: '娱乐陪玩', priceCents: 2000, zoneIds: [] },
+        ],
+      },
+    ])
+    await served.admin.membership.setStatus('provider', { vipLevel: 2, active: true, expireInMs: 60_000 })
+    await served.admin.shiftClock(120_000)
+    const token = await tokenOf('provider')
+    const { grace } = (await call('GET', '/app/member/provider-entitlement', token)).data
+    assert.deepEqual([grace.targetMaxGames, grace.targetMaxServicesPerGame, grace.version], [1, 1, 1])
+    assert.deepEqual(await directionsOf(token), { '1#COACHING': 'SUSPENDED', '1#COMPANION': 'SUSPENDED', '2#COMPANION': 'SUSPENDED' })
+
+    const retain = (body, who = token) => put(`/app/member/provider-entitlement/grace/${grace.id}/retain`, who, body)
+    const coaching = { gameId: '1', serviceType: 'COACHING' }
+    const refusals = [
+      [{ version: 1, scopes: [] }, '至少保留一个服务方向'],
+      [{ version: 1, scopes: [coaching, { gameId: '2', serviceType: 'COMPANION' }] }, '最多保留 1 个游戏'],
+      [{ version: 1, scopes: [coaching, { gameId: '1', serviceType: 'COMPANION' }] }, '每个游戏最多保留 1 个服务'],
+      [{ version: 1, scopes: [{ gameId: '3', serviceType: 'COACHING' }] }, '保留的方向不在宽限范围内'],
+      [{ version: 2, scopes: [coaching] }, '数据已更新，请刷新后重试'],
+    ]
+    for (const [body, msg] of refusals) assert.equal((await retain(body)).msg, msg)
+    // Another account cannot settle this provider's grace.
+    assert.equal((await retain({ version: 1, scopes: [coaching] }, await tokenOf('demo'))).code, 403)
+
+    const saved = await retain({ version: 1, scopes: [coaching] })
+    assert.deepEqual([saved.code, saved.msg], [200, '已保存希望保留的服务方向'])
+    assert.deepEqual(await directionsOf(token), { '1#COACHING': 'ACTIVE', '1#COMPANION': 'SUSPENDED', '2#COMPANION': 'SUSPENDED' })
+    const after = (await call('GET', '/app/member/provider-entitlement', token)).data
+    assert.deepEqual([after.hasGrace, after.grace, after.usedGames, after.usedDirections], [false, null, 1, 1])
+    assert.equal((await retain({ version: 1, scopes: [coaching] })).code, 404)
   })
 })

@@ -334,6 +334,11 @@ const MALFORMED = {
   },
   'GET /app/member/pay/channels': { send: 'path', cases: [['another platform', '/app/member/pay/channels?platform=h5', '参数 platform 无效']] },
   'GET /app/member/provider-entitlement': { send: 'path', cases: [['extra query', '/app/member/provider-entitlement?userId=1', '不支持的参数 userId']] },
+  'PUT /app/member/provider-entitlement/grace/:graceId/retain': {
+    send: 'json',
+    path: '/app/member/provider-entitlement/grace/1/retain',
+    cases: [['unknown service type', { version: 1, scopes: [{ gameId: '1', serviceType: 'BOOSTING' }] }, '参数 scopes[0].serviceType 无效']],
+  },
   'POST /app/member/pay/order/create': {
     send: 'encrypted',
     cases: [

@@ -1,7 +1,8 @@
 // The badge centre in Chromium against the stand-in, with a provider and a buyer: the
 // provider applies for a badge with a form and evidence, the admin approves it, three
 // badges are worn and the fourth is refused by the server; an "avatar" picture cropped,
-// approved and put on the cover shows "头像本人" on the buyer's market card and profile.
+// approved and chosen as the cover in the page editor shows "头像本人" on the buyer's market
+// card and profile.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -182,7 +183,17 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
     await screenshotThemes(page, 'badges-center-scaled');
   });
 
-  it('crops an "avatar" picture, and once approved and on the cover the buyer sees "头像本人"', async () => {
+  it('crops an "avatar" picture, and once approved and chosen as the cover in the page editor the buyer sees "头像本人"', async () => {
+    // An effective contract, so the page editor may save.
+    await standin.market.addProviders([
+      {
+        username: 'coach',
+        displayName: '青柠教练',
+        shopName: '青柠的店',
+        contractDays: 365,
+        packages: [{ gameId: '1', serviceType: 'COACHING', zoneIds: ['11'], priceCents: 4800 }],
+      },
+    ]);
     const page = await signedIn('coach');
     await openCenter(page);
     await openDetail(page, 'avatar');
@@ -198,9 +209,19 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
 
     const [application] = await standin.badges.applications('coach');
     await standin.badges.approve(application.id);
-    // The page editor's choice of a certified picture as the cover.
-    const cover = await standin.badges.setCover('coach', application.evidenceOssIds[0]);
-    assert.equal(cover.coverAvatarVerified, true);
+    // The page editor offers the approved picture as the cover; saving publishes it.
+    await page.locator('[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="page"]').click();
+    const editor = page.locator('[data-testid="provider-page-editor"][data-read-only="false"]');
+    await editor.waitFor();
+    const certified = editor.getByTestId('provider-editor-certified');
+    await certified.waitFor({ timeout: scaled(10_000) });
+    assert.match(await certified.locator('img').getAttribute('src'), new RegExp(`/files/${application.evidenceOssIds[0]}/`));
+    await certified.click();
+    await editor.getByTestId('provider-editor-save-page').click();
+    // The application's notice may still show: this save's own is waited for by its text.
+    await page.locator('.toast-item.success .toast-message', { hasText: '大神主页已保存并发布' }).waitFor({ timeout: scaled(10_000) });
+    await page.locator('[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="badges"]').click();
+    await page.locator('[data-testid="badge-center"][data-loaded="true"]').waitFor({ timeout: scaled(10_000) });
 
     // The owned "avatar" is managed, never worn.
     await page.getByTestId('badge-center-refresh').click();

@@ -1,7 +1,8 @@
 // Provider membership in Chromium against the stand-in: a provider without a membership
 // is refused an order (4292), buys a plan from the balance whose first answer is lost and
 // is charged once, and then takes the order; a QR purchase is paid on the payment page,
-// and one still pending when the countdown ends is found by the manual re-check.
+// and one still pending when the countdown ends is found by the manual re-check; the clock
+// past the expiry starts the grace and the directions kept in the desk are saved.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -194,5 +195,50 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     await page.getByTestId('member-qr').waitFor({ state: 'detached' });
     const { entitlement } = await standin.membership.state('provider');
     assert.deepEqual([entitlement.vipActive, entitlement.vipLevel], [true, 2]);
+  });
+
+  it('keeps directions through the grace that the clock starts past the expiry', async () => {
+    await standin.market.addProviders([
+      {
+        username: 'provider',
+        displayName: '宽限中的大神',
+        contractDays: 365,
+        packages: [
+          { gameId: '1', serviceType: 'COACHING', packageName: '巅峰赛教学', priceCents: 3333, zoneIds: ['11'] },
+          { gameId: '1', serviceType: 'COMPANION', packageName: '上分陪玩', priceCents: 2500, zoneIds: ['11'] },
+          { gameId: '2', serviceType: 'COMPANION', packageName: '娱乐陪玩', priceCents: 2000, zoneIds: [] },
+        ],
+      },
+    ]);
+    await standin.workspace.setProvider('provider', true);
+    await standin.membership.setStatus('provider', { vipLevel: 2, active: true, expireInMs: 60_000 });
+    await standin.shiftClock(120_000);
+    const { entitlement } = await standin.membership.state('provider');
+    assert.deepEqual([entitlement.vipActive, entitlement.grace?.targetMaxGames, entitlement.grace?.targetMaxServicesPerGame], [false, 1, 1]);
+
+    const { page } = await signedInShell(shells, { username: 'provider', password: settings.demoPassword });
+    await page.getByTestId('workspace-nav-provider-desk').click();
+    await page.locator('[data-testid="workspace-section-provider-desk"][data-loaded="true"]').waitFor();
+    await page.locator('[role="tab"][data-page="contract"]').click();
+    const grace = page.getByTestId('provider-grace');
+    await grace.waitFor({ timeout: scaled(10_000) });
+    const boxes = grace.locator('input[type="checkbox"]');
+    // Preselected in list order within one game and one service of it.
+    assert.deepEqual(await boxes.evaluateAll((inputs) => inputs.map((input) => input.checked)), [true, false, false]);
+    await boxes.nth(2).check();
+    assert.equal((await grace.getByRole('alert').textContent()).trim(), '最多保留 1 个游戏');
+    assert.equal(await grace.getByRole('button', { name: '保存保留方向' }).isDisabled(), true);
+    await boxes.nth(2).uncheck();
+    await readyForPicture(page, '[data-testid="provider-grace"]');
+    await screenshotThemes(page, 'provider-desk-grace');
+
+    await grace.getByRole('button', { name: '保存保留方向' }).click();
+    assert.equal(await toastText(page, 'success'), '已保存希望保留的服务方向');
+    await grace.waitFor({ state: 'detached', timeout: scaled(10_000) });
+    assert.equal((await standin.membership.state('provider')).entitlement.grace, null);
+    const statuses = await page.evaluate(async () =>
+      (await window.__quilloApi.http.get('/app/provider/me')).data.data.authorizations.map((item) => `${item.gameId}#${item.serviceType} ${item.status}`),
+    );
+    assert.deepEqual(statuses, ['1#COACHING ACTIVE', '1#COMPANION SUSPENDED', '2#COMPANION SUSPENDED']);
   });
 });

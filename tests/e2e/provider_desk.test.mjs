@@ -1,8 +1,11 @@
 // The provider desk in Chromium against the stand-in, with a provider and a buyer client:
 // the accept status and list visibility reach the buyer's market, a closed package cannot be
 // ordered (nor directly at the stand-in), and Ctrl+S in the page editor saves a cover
-// theme, three pictures and tags that the market card and profile then show.
-// Screenshots, light and dark: overview, rail, zones dialog, contract page, page editor.
+// theme, three pictures and tags that the market card and profile then show, the tags in
+// the colours the desk saved. The contract page's membership page and the add-directions
+// view's wallet page each return to what opened them.
+// Screenshots, light and dark: overview, rail, zones dialog, contract page, membership page,
+// page editor.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
@@ -105,10 +108,39 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
     await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
     await screenshotThemes(provider, 'provider-desk-contract');
     await expectAccessible(provider, 'provider contract page');
+
+    // The membership page opens inside the contract page and returns to it as it was left.
+    const panel = provider.getByTestId('provider-contract-panel');
+    await panel.getByRole('button', { name: '即将到期' }).click();
+    await provider.getByTestId('provider-entitlement-card').click();
+    const membership = provider.getByTestId('provider-desk-membership');
+    await membership.getByTestId('member-hero').waitFor({ timeout: scaled(10_000) });
+    assert.equal(await panel.isVisible(), false);
+    await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
+    await screenshotThemes(provider, 'provider-desk-membership');
+    await expectAccessible(provider, 'provider desk membership');
+    await membership.getByTestId('provider-desk-membership-back').click();
+    await membership.waitFor({ state: 'detached' });
+    assert.equal(await panel.getByRole('button', { name: '即将到期' }).getAttribute('aria-pressed'), 'true');
+
+    // The add-directions view's verification leads to the wallet page, whose way back finds
+    // the view itself, not a new one.
+    await provider.getByTestId('provider-add-directions').click();
+    const adding = provider.getByTestId('provider-onboarding');
+    await adding.locator('[data-testid="onboarding-blocked"][data-kind="kyc"]').waitFor({ timeout: scaled(10_000) });
+    await adding.evaluate((element) => (element.dataset.mark = 'kept'));
+    await adding.locator('[data-testid="onboarding-blocked"] button', { hasText: '去完成实名认证' }).click();
+    await provider.locator('[data-testid="provider-add-directions-view"][data-view="wallet"]').waitFor();
+    assert.equal(await adding.isVisible(), false);
+    await provider.getByTestId('provider-adding-return').click();
+    await provider.locator('[data-testid="provider-onboarding"][data-mark="kept"]').waitFor({ state: 'visible' });
+    await provider.getByTestId('provider-adding-back').click();
+    await panel.getByTestId('provider-readiness').waitFor();
   });
 
   it('Ctrl+S saves a cover theme, three pictures and tags that the card and profile show', async () => {
-    const publicUserId = await keeper({ acceptStatus: 'INSTANT' });
+    // A tag already on the page keeps its own colour; new ones take the palette's next.
+    const publicUserId = await keeper({ acceptStatus: 'INSTANT', shopTags: ['老板好'], shopTagColors: ['#059669'] });
     const provider = await signedIn('keeper');
     await openDesk(provider);
     await provider.locator('[role="tab"][data-page="page"]').click();
@@ -139,5 +171,13 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
     await profile.waitFor();
     await profile.getByText('上分').first().waitFor();
     await profile.getByText('今晚十点前可接').first().waitFor();
+    const tags = await profile.locator('[data-testid="provider-tags"] li').evaluateAll((items) => items.map((item) => [item.textContent.trim(), item.dataset.color]));
+    assert.deepEqual(tags, [
+      ['老板好', '#059669'],
+      ['上分', '#2563EB'],
+      ['稳', '#DB2777'],
+    ]);
+    await readyForPicture(buyer, '[data-testid="provider-profile"]');
+    await expectAccessible(buyer, 'provider profile with coloured tags');
   });
 });

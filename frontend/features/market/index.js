@@ -25,6 +25,7 @@ export {
   resolveCover,
   serviceTypesOf,
   shownBadges,
+  tagColour,
 } from './providerRecord.js'
 export { expireMarketFirstPage, firstPageCache, marketReload } from './marketCaches.js'
 export { whenShownAgain } from './composables/whenShownAgain.js'

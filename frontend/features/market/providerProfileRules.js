@@ -1,6 +1,7 @@
 // What the provider profile shows of a provider record: the counted figures, the tabs,
 // the package filters and groups, the badge detail and the purchase notes.
 import { ServiceType } from '../../shared/format/serviceTypes.js'
+import { tagColour } from './providerRecord.js'
 
 export const STAT_COUNT_MS = 900
 export const STAT_DELAY_MS = 240
@@ -15,6 +16,9 @@ export function responseTimeText(seconds) {
   const hours = seconds / 3600
   return hours < 10 ? `${hours.toFixed(1)}小时` : `${Math.floor(hours)}小时`
 }
+
+// The page tags with the colours the provider chose in the desk.
+export const profileTags = (provider) => (provider?.shopTags ?? []).map((text, i) => ({ text, color: tagColour(provider.shopTagColors, i) }))
 
 export const ratingText = (rating) => (isNumber(rating) ? rating.toFixed(1) : '--')
 export const positiveRateText = (rate) => (isNumber(rate) ? `${Math.round(rate)}%` : '--')

@@ -41,6 +41,15 @@ export function resolveCover({ coverAssetId, coverUrl, coverOssId } = {}) {
   return (ossId && COVER_THEMES.find((entry) => entry.resourceId === ossId)?.url) || DEFAULT_COVER
 }
 
+// A page tag's colour: the shop's own for that position, else the palette in turn. The desk
+// draws its tags with the same rule.
+export const TAG_PALETTE = Object.freeze(['#7C3AED', '#2563EB', '#DB2777', '#D97706', '#059669', '#0891B2', '#DC2626', '#4F46E5'])
+const TAG_COLOUR = /^#[0-9A-Fa-f]{6}$/
+export const tagColour = (tagColors, index) => {
+  const own = tagColors?.[index]
+  return typeof own === 'string' && TAG_COLOUR.test(own) ? own : TAG_PALETTE[index % TAG_PALETTE.length]
+}
+
 export const AcceptStatus = Object.freeze({
   busy: { label: '忙碌', color: '#F59E0B' },
   instant: { label: '秒接单', color: '#22C55E' },

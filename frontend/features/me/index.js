@@ -1,11 +1,18 @@
 // The "me" section: its controller, the workspace's right-hand rail of entries and the
 // pane that shows the chosen entry's page (premium ids, membership and account security
 // among them).
+import { deskMembershipView } from '../provider/index.js'
+
 export const sections = {
   me: () => import('./components/MePane.vue'),
 }
 
 // The membership page (emits "paid"), also the provider desk's membership view.
 export const MeMemberView = () => import('./components/MeMemberView.vue')
+
+// Run once by the areas registry: the provider desk's contract page opens this page.
+export function install() {
+  deskMembershipView.provide(MeMemberView)
+}
 
 export const workspaceRail = () => import('./components/MeSideRail.vue')

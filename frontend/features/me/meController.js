@@ -106,7 +106,9 @@ export function createMeController(deps) {
 
   async function loadOperations(force = false) {
     const token = generation
-    const provider = force ? await deps.roles.refreshProvider(true).catch(() => deps.roles.provider()) : deps.roles.provider()
+    // Not the store's present value: on a first start it is not known yet, and the entry
+    // would stay missing until a later reload.
+    const provider = await deps.roles.refreshProvider(force).catch(() => deps.roles.provider())
     if (!current(token)) return
     if (!provider) {
       state.operations = { loaded: false, profileStatus: '' }

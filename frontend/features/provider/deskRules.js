@@ -153,12 +153,8 @@ export function pageCompleteness({ profile, shop }) {
   return { items, done, percent, next, nextText }
 }
 
-export const TAG_PALETTE = Object.freeze(['#7C3AED', '#2563EB', '#DB2777', '#D97706', '#059669', '#0891B2', '#DC2626', '#4F46E5'])
-const COLOUR = /^#[0-9A-Fa-f]{6}$/
-export const tagColour = (tagColors, index) => {
-  const own = tagColors?.[index]
-  return typeof own === 'string' && COLOUR.test(own) ? own : TAG_PALETTE[index % TAG_PALETTE.length]
-}
+// The market's rule, which the buyer's profile shows.
+export { tagColour } from '../market/index.js'
 
 export const packageLevelName = (item) => item.minVipLevelName || `VIP ${item.minVipLevel}`
 

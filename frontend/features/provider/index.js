@@ -9,6 +9,8 @@ export { EntryAction, isContractNo, onboardingEntryCard, onboardingEntryDecision
 export { onboardingRepository } from './onboardingRepository.js'
 export { badgeRepository, createBadgeRepository } from './badgeRepository.js'
 export { createProviderDeskRepository, providerDeskRepository } from './providerDeskRepository.js'
+// The "me" area gives the desk its membership page (`provide`).
+export { deskMembershipView } from './deskMembership.js'
 
 export const loadBadgeCenter = () => import('./components/BadgeCenterView.vue')
 

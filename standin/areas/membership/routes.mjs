@@ -15,6 +15,17 @@ const createBody = object(
   { planId: { type: 'string', pattern: '^[0-9]{1,12}$' }, payChannel: { type: 'string', maxLength: 16 }, platform: { const: 'pc' } },
   ['planId', 'payChannel', 'platform'],
 )
+const retainBody = object(
+  {
+    version: { anyOf: [{ type: 'integer', minimum: 0 }, { type: 'string', pattern: '^[0-9]{1,12}$' }] },
+    scopes: {
+      type: 'array',
+      maxItems: 100,
+      items: object({ gameId: { type: 'string', pattern: '^[0-9]{1,19}$' }, serviceType: { enum: ['COMPANION', 'COACHING'] } }, ['gameId', 'serviceType']),
+    },
+  },
+  ['version', 'scopes'],
+)
 const balanceBody = object({ orderNo, fundPassword: { type: 'string', maxLength: 32 } }, ['orderNo', 'fundPassword'])
 
 export const wireMemberOrder = ({ orderNo: number, planId, channel, amountCents, status, qrCode, payPageUrl }) => ({
@@ -61,7 +72,25 @@ export default async function membershipRoutes(app, { state, origin }) {
         levelName: entitlement.levelName || '未开通权益',
         hasGrace: grace !== null,
         ...(grace ? { graceId: grace.id, graceVersion: grace.version, graceDeadline: serverTimeText(grace.deadline) } : {}),
+        grace: grace && {
+          id: grace.id,
+          targetMaxGames: grace.targetMaxGames,
+          targetMaxServicesPerGame: grace.targetMaxServicesPerGame,
+          version: grace.version,
+          graceEndTime: serverTimeText(grace.deadline),
+        },
       })
+    }),
+  )
+
+  // The directions a provider keeps through a grace period; only the caller's own grace.
+  app.put(
+    '/app/member/provider-entitlement/grace/:graceId/retain',
+    route('member.retain', { params: object({ graceId: { type: 'string', pattern: '^[0-9]{1,19}$' } }, ['graceId']), body: retainBody }),
+    own(async (request, account) => {
+      if (!state.workspace.isProvider(account)) return fail(403, '当前账号还不是大神')
+      const { status, msg } = membership.retain(account, { graceId: request.params.graceId, ...request.body })
+      return status === 200 ? ok(null, '已保存希望保留的服务方向') : fail(status, msg)
     }),
   )
 

@@ -3,8 +3,8 @@
 // active, expiry) and its payment orders. A paid order activates or extends the
 // membership, raises the level to the plan's and writes the entitlement the order rules
 // read (4292/4293). The clock running past the expiry ends the membership; a provider
-// serving more than the quota without it enters a grace period, which the provider desk
-// settles through its hook (`onGraceStarted`) and `endGrace`.
+// serving more than the quota without it enters a grace period: the served directions are
+// suspended until the provider keeps some within the level-0 quota (`retain`), or renews.
 import { randomBytes } from 'node:crypto'
 
 const DAY_MS = 24 * 3600 * 1000
@@ -66,12 +66,12 @@ const emptyMembership = () => ({ vipLevel: 0, active: false, expireAt: null, pur
 /**
  * now: the stand-in's clock; entitlement(account, { active, level }): the order rules'
  * entitlement; usage(account): { games, directions } the provider serves; vip(account,
- * level, active): the list badge.
+ * level, active): the list badge; directions: { suspend(account) -> the scopes
+ * ({ gameId, serviceType }) it suspended, restore(account, scopes) } on the provider store.
  */
-export function createMembershipStore({ now, entitlement, usage, vip }) {
+export function createMembershipStore({ now, entitlement, usage, vip, directions = { suspend: () => [], restore: () => {} } }) {
   const memberships = new Map() // account id (text) -> membership
   const orders = new Map() // order number -> order
-  const graceListeners = new Set()
   let plans = SEED_PLANS.map((plan) => ({ ...plan }))
   let memberRequired = true
   let sequence = 0
@@ -94,9 +94,23 @@ export function createMembershipStore({ now, entitlement, usage, vip }) {
     const used = usage(account)
     const quota = quotaOf(membership)
     if (used.games <= quota.maxGames && used.directions <= quota.maxGames * quota.maxServicesPerGame) return
-    membership.grace = { id: String(++sequence), startedAt: now(), deadline: now() + GRACE_DAYS * DAY_MS, version: 1 }
-    for (const listener of graceListeners) listener(account, { ...membership.grace })
+    membership.grace = {
+      id: String(++sequence),
+      startedAt: now(),
+      deadline: now() + GRACE_DAYS * DAY_MS,
+      version: 1,
+      targetMaxGames: quota.maxGames,
+      targetMaxServicesPerGame: quota.maxServicesPerGame,
+      suspended: directions.suspend(account),
+    }
   }
+  // A renewal or the operator's activation gives every suspended direction back.
+  function endGraceByRenewal(account, membership) {
+    if (!membership.grace) return
+    directions.restore(account, membership.grace.suspended)
+    membership.grace = null
+  }
+  const graceView = (grace) => grace && { ...grace, suspended: grace.suspended.map((scope) => ({ ...scope })) }
 
   const store = {
     levels: () => VIP_LEVELS,
@@ -134,7 +148,7 @@ export function createMembershipStore({ now, entitlement, usage, vip }) {
         levelName: membership.active ? levelName(membership.vipLevel) : '',
         usedGames: used.games,
         usedDirections: used.directions,
-        grace: membership.grace ? { ...membership.grace } : null,
+        grace: graceView(membership.grace),
         memberRequired,
       }
     },
@@ -144,7 +158,7 @@ export function createMembershipStore({ now, entitlement, usage, vip }) {
       if (vipLevel !== undefined) membership.vipLevel = vipLevel
       if (active !== undefined) membership.active = active
       if (expireAt !== undefined) membership.expireAt = expireAt
-      if (membership.active) membership.grace = null
+      if (membership.active) endGraceByRenewal(account, membership)
       publish(account, membership)
       return store.status(account)
     },
@@ -195,7 +209,7 @@ export function createMembershipStore({ now, entitlement, usage, vip }) {
       membership.vipLevel = Math.max(membership.vipLevel, plan.vipLevel)
       membership.active = true
       membership.purchased = true
-      membership.grace = null
+      endGraceByRenewal(account, membership)
       publish(account, membership)
       return order
     },
@@ -216,15 +230,30 @@ export function createMembershipStore({ now, entitlement, usage, vip }) {
         startGrace(account, membership)
       }
     },
-    grace: (account) => (of(account).grace ? { ...of(account).grace } : null),
-    // The desk's hook: listener(account, grace) when a grace period starts.
-    onGraceStarted(listener) {
-      graceListeners.add(listener)
-      return () => graceListeners.delete(listener)
-    },
-    // The desk settled the grace (kept directions saved, or renewed).
-    endGrace(account) {
-      of(account).grace = null
+    grace: (account) => graceView(of(account).grace),
+    // The provider keeps some suspended directions: within the level-0 quota, at least one,
+    // each one the grace suspended. Answers { status, msg }: 200 once they are back.
+    retain(account, { graceId, version, scopes }) {
+      const membership = of(account)
+      const grace = membership.grace
+      if (!grace || grace.id !== graceId) return { status: 404, msg: '宽限期不存在或已结束' }
+      if (String(version) !== String(grace.version)) return { status: 409, msg: '数据已更新，请刷新后重试' }
+      const keyOf = (scope) => `${scope.gameId}#${scope.serviceType}`
+      const suspended = new Set(grace.suspended.map(keyOf))
+      const kept = scopes.map(keyOf)
+      if (kept.length === 0) return { status: 500, msg: '至少保留一个服务方向' }
+      if (new Set(kept).size !== kept.length || kept.some((entry) => !suspended.has(entry))) return { status: 500, msg: '保留的方向不在宽限范围内' }
+      const perGame = new Map()
+      for (const scope of scopes) perGame.set(scope.gameId, (perGame.get(scope.gameId) ?? 0) + 1)
+      if (perGame.size > grace.targetMaxGames) return { status: 500, msg: `最多保留 ${grace.targetMaxGames} 个游戏` }
+      if ([...perGame.values()].some((count) => count > grace.targetMaxServicesPerGame))
+        return { status: 500, msg: `每个游戏最多保留 ${grace.targetMaxServicesPerGame} 个服务` }
+      directions.restore(
+        account,
+        grace.suspended.filter((scope) => kept.includes(keyOf(scope))),
+      )
+      membership.grace = null
+      return { status: 200, msg: '' }
     },
 
     clear() {

@@ -7,6 +7,7 @@ import {
   packagesOfTab,
   profileStats,
   profileTabs,
+  profileTags,
   purchaseNotes,
   responseTimeText,
   zoneChoices,
@@ -121,6 +122,20 @@ describe('the hero gallery', () => {
     }
     expect(galleryItems(provider)).toEqual(['/provider_covers/neon.svg', 'https://cdn.example/a.jpg', 'http://cdn.example/b.png'])
     expect(galleryItems({ coverUrl: '/provider_covers/../../secret.svg', mediaUrls: [] })).toEqual([])
+  })
+})
+
+describe('page tags', () => {
+  it('take the shop colour of their position, else the palette in turn', () => {
+    const provider = { shopTags: ['上分', '稳', '夜猫', '话多'], shopTagColors: ['#0891B2', 'red', '#12345', '#DB2777AA'] }
+    expect(profileTags(provider)).toEqual([
+      { text: '上分', color: '#0891B2' },
+      { text: '稳', color: '#2563EB' },
+      { text: '夜猫', color: '#DB2777' },
+      { text: '话多', color: '#D97706' },
+    ])
+    expect(profileTags({ shopTags: ['a'], shopTagColors: [] })).toEqual([{ text: 'a', color: '#7C3AED' }])
+    expect(profileTags({ shopTags: [], shopTagColors: ['#000000'] })).toEqual([])
   })
 })
 

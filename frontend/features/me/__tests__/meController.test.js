@@ -119,6 +119,16 @@ describe('me controller', () => {
     expect(Object.keys(listeners)).toEqual([])
   })
 
+  it('asks for the provider identity before reading the operations, so a first start still lists "权益"', async () => {
+    // The store knows nothing until its answer: the present value alone would say "no".
+    let known = false
+    const { controller, deps } = controllerWith({
+      roles: { staff: () => false, provider: () => known, refreshProvider: async () => (known = true) },
+    })
+    await controller.loadOperations()
+    expect([controller.state.operations, deps.loadOperations.mock.calls.length]).toEqual([{ loaded: true, profileStatus: 'ACTIVE' }, 1])
+  })
+
   it('turns both feature flags off when they fail to load and moves off an entry no longer listed', async () => {
     const { controller } = controllerWith({ loadFeatures: async () => Promise.reject(new Error('down')) })
     controller.state.walletEnabled = true

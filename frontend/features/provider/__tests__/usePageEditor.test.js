@@ -112,6 +112,25 @@ describe('the editor', () => {
     expect(editor.draft.media.length).toBe(9)
   })
 
+  it('shows the upload fraction as a whole percentage', async () => {
+    let seen = null
+    let finish
+    const { editor } = editorWith({
+      upload: (file, { onProgress }) => {
+        onProgress(0.426)
+        seen = editor.draft.media.at(-1).progress
+        return new Promise((resolve) => (finish = resolve))
+      },
+    })
+    const adding = editor.addImages('media', [picture()])
+    await Promise.resolve()
+    await Promise.resolve()
+    expect([seen, editor.draft.media.at(-1).status]).toEqual([43, Tile.uploading])
+    finish({ ossId: '44' })
+    await adding
+    expect(editor.draft.media.at(-1).progress).toBe(100)
+  })
+
   it('sends nothing and changes nothing while not operating', async () => {
     const { editor, calls } = editorWith({ operating: false })
     expect(editor.addTag('上分')).toBe('')

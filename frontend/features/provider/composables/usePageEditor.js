@@ -87,7 +87,7 @@ export function usePageEditor({ desk, repository, uploads, compress, sizeText = 
     try {
       const ready = await compress(file).catch(() => file)
       if (ready.size > IMAGE_MAX_BYTES) throw new Error(`单张图片不能超过 5MB，当前 ${sizeText(ready.size)}`)
-      const answer = await uploads.uploadFile(ready, { onProgress: (percent) => tile && (tile.progress = Math.round(percent)) })
+      const answer = await uploads.uploadFile(ready, { onProgress: (fraction) => tile && (tile.progress = Math.round(fraction * 100)) })
       const ossId = String(answer?.ossId ?? '')
       if (!DIGITS.test(ossId)) throw new Error(BAD_RESOURCE_ID)
       return { ossId, url: answer.url || (tile?.url ?? '') }
