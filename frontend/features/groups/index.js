@@ -6,6 +6,7 @@ export { groupApplications } from './stores/groupApplications.js'
 export { canCreateGroup } from './stores/groupCreateRight.js'
 export { isAdminRole, isManageAdmin, isManageOwner, isOwnerRole, muteInFuture, groupNoOfInput, readInviteOption, readJoinOption } from './groupRules.js'
 
+export const loadGroupAvatarPickerDialog = () => import('./components/GroupAvatarPickerDialog.vue')
 export const loadGroupChatSidebar = () => import('./components/GroupChatSidebar.vue')
 export const loadGroupCreateDialog = () => import('./components/GroupCreateDialog.vue')
 export const loadGroupFindDialog = () => import('./components/GroupFindDialog.vue')

@@ -77,7 +77,11 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
     const profile = await props.chat.getGroupProfile(group)
     if (profile && group === groupId.value) groupProfile.value = profile
   }
-  const stopGroupEvents = [props.chat.on?.('groupListUpdated', onGroupList), props.chat.on?.('groupTipChanged', onGroupTip)]
+  const stopGroupEvents = [
+    props.chat.on?.('groupListUpdated', onGroupList),
+    props.chat.on?.('groupTipChanged', onGroupTip),
+    props.chat.on?.('groupProfileUpdated', onGroupTip),
+  ]
 
   // The group profile again whenever the newest message is a system one.
   watch(
