@@ -5,7 +5,8 @@
 // ("provider") finds the group by its number, applies and waits, A's contacts badge
 // counts the application and A lets C in; A removes C from the header and invites C
 // back; the saved QR picture decodes to the invite link; with the chat service's cloud
-// member search off the sidebar filters the members it loaded; A hands the group to B.
+// member search off the sidebar filters the members it loaded; A finds B with the member
+// search and hands B the group.
 // Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
@@ -461,10 +462,21 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     }
   });
 
-  it("hands the group to B", async () => {
-    const manage = await openManage(a);
-    await manage.getByTestId("group-manage-transfer").click();
+  it("hands the group to B, found through the member search from the header", async () => {
+    await a.getByTestId("header-more").click();
+    await a.getByTestId("header-action-transfer-owner").click();
     const picker = a.getByTestId("group-member-picker");
+    await picker.locator(`[data-member-id="${C}"]`).waitFor();
+    // A ("演示玩家") is never offered.
+    await picker.getByTestId("group-member-picker-search").fill("演示");
+    await eventually(
+      () =>
+        picker
+          .locator("[data-member-id]")
+          .evaluateAll((rows) => rows.map((row) => row.dataset.memberId)),
+      (ids) => ids.length === 1 && ids[0] === B,
+      "only B found",
+    );
     await picker.locator(`[data-member-id="${B}"]`).click();
     await picker.getByTestId("group-member-picker-confirm").click();
     await a.getByRole("button", { name: "确认转让" }).last().click();

@@ -14,5 +14,6 @@ export const loadJoinGroupDialog = () => import('./components/JoinGroupDialog.vu
 export const loadGroupManageDialog = () => import('./components/GroupManageDialog.vue')
 export const loadGroupMemberActionDialog = () => import('./components/GroupMemberActionDialog.vue')
 export const loadGroupMuteDurationDialog = () => import('./components/GroupMuteDurationDialog.vue')
+export const loadGroupTransferOwnerDialog = () => import('./components/GroupTransferOwnerDialog.vue')
 export const loadGroupApplicationList = () => import('./components/GroupApplicationList.vue')
 export const loadCommunityGroupPane = () => import('./components/CommunityGroupPane.vue')
