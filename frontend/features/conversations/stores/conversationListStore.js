@@ -19,9 +19,11 @@ import { messageCache } from '../../chat/index.js'
 import { communityNoticeStore, platformNoticeStore } from '../../notices/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
+import { createTipNamer } from '../tipNamer.js'
 import {
   cachedPreviewSource,
   compareConversations,
+  isSystemLastMessage,
   mergeConversations,
   needsCachedPreview,
   placeConversation,
@@ -150,6 +152,15 @@ export function createConversationListStore(deps = {}) {
     timers.add(id)
     return id
   }
+  // Group tips that name their operator by chat id read the name in the row.
+  const groupIdOf = (record) => record.groupId || record.id.replace(/^GROUP/, '')
+  const tipNamer = createTipNamer({
+    chat,
+    remarkOf: (userId) => relations.cached?.(userId)?.remark ?? '',
+    schedule: (fn, ms) => schedule(fn, ms),
+    renamed: (groupId) => refreshPreview(`GROUP${groupId}`),
+  })
+
   const unschedule = (id) => {
     if (id === null || id === undefined) return
     cancel(id)
@@ -161,6 +172,8 @@ export function createConversationListStore(deps = {}) {
   function decorate(record) {
     if (needsCachedPreview(record)) previewFromCache(record)
     record.preview = previewText(record)
+    if (record.kind === 'group' && record.lastMessageTipOperatorId && isSystemLastMessage(record))
+      record.preview = tipNamer.preview(groupIdOf(record), record.lastMessageTipOperatorId, record.preview)
   }
 
   // The moderated text of a silently deleted last message never shows: the newest cached
@@ -177,6 +190,7 @@ export function createConversationListStore(deps = {}) {
         lastMessageSenderNick: source.nick ?? '',
         lastMessageSenderNameCard: source.nameCard ?? '',
         lastMessageFriendRemark: '',
+        lastMessageTipOperatorId: source.tipOperatorId ?? '',
       })
       return
     }
@@ -651,6 +665,7 @@ export function createConversationListStore(deps = {}) {
       lastMessageSenderNick: newest.nick ?? '',
       lastMessageSenderNameCard: newest.nameCard ?? '',
       lastMessageFriendRemark: '',
+      lastMessageTipOperatorId: newest.tipOperatorId ?? '',
       lastMessageIsWeakSignal: false,
     }
     record.time = timeLabel(record.sortTimeMs, now())
@@ -877,6 +892,7 @@ export function createConversationListStore(deps = {}) {
     conversations.value = []
     publishedCounts = ''
     previewLoads = new Set()
+    tipNamer.reset()
     Object.assign(state, emptyList())
     events.emit('reset')
     events.emit('unreadChanged', 0)
