@@ -559,15 +559,26 @@ describe('presence, actions and reset', () => {
     await on.refreshPresence()
     expect(ops.unsubscribeAllUserStatus).toHaveBeenCalled()
     expect(on.conversations.value.find((r) => r.id === 'C2Ca')).toMatchObject({ online: false, onlineLabel: '' })
+    expect(on.presenceOf('a')).toBeNull()
+    allowed = true
+    await on.refreshPresence()
+    expect(on.presenceOf('a')).toEqual({ online: true, label: 'PC在线' })
   })
 
-  it('watches the friends as well as the peers of the list', async () => {
+  it("watches the friends as well as the peers of the list, and keeps each one's presence", async () => {
     const { ops, relations, store } = setup({ presence: true })
     relations.state.friends = [{ imUserId: 'friend' }, { imUserId: 'a' }]
     store.bindAccount('me')
     store.onConversationsChanged([conv('C2Ca')])
     await store.refreshPresence({ force: true })
     expect(ops.getUserStatus.mock.calls.at(-1)[0].sort()).toEqual(['a', 'friend'])
+    expect(store.presenceOf('friend')).toEqual({ online: true, label: '在线' })
+    store.applyStatuses([{ userID: 'friend', statusType: 2 }])
+    expect([store.presenceOf('friend'), store.presenceOf('a')]).toEqual([
+      { online: false, label: '离线' },
+      { online: true, label: '在线' },
+    ])
+    expect(store.presenceOf('stranger')).toBeNull()
   })
 
   it('syncs again when the page becomes visible', async () => {

@@ -110,6 +110,8 @@ export function createConversationListStore(deps = {}) {
   })
 
   const conversations = shallowRef([])
+  // Every watched user's presence (peers and friends): { online, label } by chat id.
+  const presence = shallowRef(new Map())
   // The open conversation and whether the chats section shows it (the open conversation
   // is then visible) are the session's record, which other areas read; the state reads
   // and writes them under its own names.
@@ -576,6 +578,7 @@ export function createConversationListStore(deps = {}) {
     subscribed = new Set()
     presenceRefreshedAt = -Infinity
     state.presenceOn = false
+    presence.value = new Map()
     if (conversations.value.some((record) => record.online || record.onlineLabel)) {
       conversations.value = conversations.value.map((record) => (record.online || record.onlineLabel ? { ...record, online: false, onlineLabel: '' } : record))
     }
@@ -586,6 +589,10 @@ export function createConversationListStore(deps = {}) {
     if (!state.presenceOn || !Array.isArray(statuses) || !statuses.length) return
     const deviceModel = deviceModelAllowed()
     const byUser = new Map(statuses.map((status) => [status.userID, status]))
+    const known = new Map(presence.value)
+    for (const [userId, status] of byUser)
+      known.set(userId, { online: ops.isOnlineUserStatus(status.statusType), label: presenceLabel(status, { deviceModel }) })
+    presence.value = known
     let changed = false
     const next = conversations.value.map((record) => {
       const status = record.kind === 'c2c' ? byUser.get(record.userId) : undefined
@@ -892,6 +899,7 @@ export function createConversationListStore(deps = {}) {
     conversations.value = []
     publishedCounts = ''
     previewLoads = new Set()
+    presence.value = new Map()
     tipNamer.reset()
     Object.assign(state, emptyList())
     events.emit('reset')
@@ -901,6 +909,8 @@ export function createConversationListStore(deps = {}) {
   return {
     conversations,
     state,
+    // A watched user's presence, null while presence is off or not yet known.
+    presenceOf: (userId) => (state.presenceOn ? (presence.value.get(userId) ?? null) : null),
     start,
     stop,
     reset,
