@@ -184,6 +184,13 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await modal.getByTestId("group-profile-detail-save").click();
     await toastSays(a, "success", "群公告已更新");
     await modal.waitFor({ state: "detached" });
+    // B's list names A in the notice tip, not A's chat id.
+    await b.getByTestId("workspace-nav-chats").click();
+    await b
+      .getByTestId(`conversation-row-GROUP${groupId}`)
+      .locator(".conv-preview")
+      .filter({ hasText: /^演示玩家修改群公告/ })
+      .waitFor();
     await openConversation(b, `GROUP${groupId}`);
     await b
       .getByTestId("group-sidebar-notice-text")
