@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { reactive } from 'vue'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { createConversationListEvents } from '../../../session/conversationListEvents.js'
 import { createOpenConversation } from '../../../session/openConversation.js'
@@ -579,6 +580,20 @@ describe('presence, actions and reset', () => {
       { online: true, label: '在线' },
     ])
     expect(store.presenceOf('stranger')).toBeNull()
+  })
+
+  it('asks for the presence of friends a reloaded mutual list brings', async () => {
+    const { ops, relations, store } = setup({ presence: true, all: [conv('C2Ca')] })
+    relations.state = reactive({ friends: [] })
+    const { loading, stop } = store.start()
+    await loading
+    await vi.advanceTimersByTimeAsync(0)
+    expect(ops.getUserStatus.mock.calls.at(-1)[0]).toEqual(['a'])
+    relations.state.friends = [{ imUserId: 'friend' }]
+    await vi.advanceTimersByTimeAsync(0)
+    expect(ops.getUserStatus.mock.calls.at(-1)[0].sort()).toEqual(['a', 'friend'])
+    expect(store.presenceOf('friend')).toEqual({ online: true, label: '在线' })
+    stop()
   })
 
   it('syncs again when the page becomes visible', async () => {

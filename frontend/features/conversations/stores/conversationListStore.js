@@ -4,7 +4,7 @@
  * the conversation actions. One store per page; everything resets when the account
  * changes or the sign-in ends.
  */
-import { shallowReactive, shallowRef } from 'vue'
+import { shallowReactive, shallowRef, watch } from 'vue'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
 import { REPORT_DIALOG_OPEN_EVENT, SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../../app/events.js'
 import { followLockState, storedLockState } from '../../../app/lockRule.js'
@@ -850,6 +850,11 @@ export function createConversationListStore(deps = {}) {
       chat.on('userStatusUpdated', applyStatuses),
       chat.on('messageReceived', onMessagesReceived),
       followLock((isLocked) => !isLocked && readOpenInFront()),
+      // A reloaded mutual list may name friends whose presence nobody asked for yet.
+      watch(
+        () => relations.state?.friends,
+        () => refreshPresence(),
+      ),
     ]
     const onInvalidated = () => reset()
     const onFront = () => readOpenInFront()
