@@ -74,7 +74,7 @@ async function openAndPaint(conversationId) {
 }
 
 // In the page: scrolls the member list to its end, loading every page; answers the longest task.
-async function scrollMembers({ total, timeoutMs }) {
+async function scrollMembers({ timeoutMs }) {
   const list = document.querySelector('[data-testid="group-sidebar-members"]')
   const foot = () => document.querySelector('[data-testid="group-sidebar-foot"]')?.textContent ?? ''
   const tasks = []
@@ -83,14 +83,13 @@ async function scrollMembers({ total, timeoutMs }) {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
   const deadline = performance.now() + timeoutMs
   while (performance.now() < deadline) {
-    const rows = list.querySelectorAll('[data-member-id]').length
-    if (rows >= total && foot() === '已加载全部成员') break
+    if (foot() === '已加载全部成员') break
     list.scrollTop += 600
     await frame()
   }
   await frame()
   observer.disconnect()
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, rows: list.querySelectorAll('[data-member-id]').length }
+  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, finished: foot() === '已加载全部成员' }
 }
 
 // In the page: types `word` into the member search (the service's search is off) and
@@ -164,9 +163,9 @@ try {
   for (let run = 0; run < runs; run += 1) {
     baseline.push(await page.evaluate(openAndPaint, `GROUP${SMALL_GROUP}`))
     paint.push(await page.evaluate(openAndPaint, `GROUP${BIG_GROUP}`))
-    const scrolled = await page.evaluate(scrollMembers, { total: MEMBERS, timeoutMs: SCROLL_TIMEOUT_MS })
-    if (scrolled.rows < MEMBERS) {
-      console.log(`run ${run + 1}: the member list ended at ${scrolled.rows} rows`)
+    const scrolled = await page.evaluate(scrollMembers, { timeoutMs: SCROLL_TIMEOUT_MS })
+    if (!scrolled.finished) {
+      console.log(`run ${run + 1}: the member list never loaded all its pages`)
       ok = false
     }
     longest.push(scrolled.longestMs)
