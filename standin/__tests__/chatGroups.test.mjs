@@ -1,6 +1,7 @@
 // What the chat client's group and status operations need of the chat service: a group
 // found by id carries the caller's own member record, the manager-only operations refuse
-// plain members, and a plan without online status answers every id as a failure.
+// plain members, the member search looks only into the caller's groups, and a plan
+// without online status answers every id as a failure.
 import assert from 'node:assert/strict'
 import { after, before, beforeEach, describe, it } from 'node:test'
 import { signInChat } from './chatClient.mjs'
@@ -74,6 +75,22 @@ describe('chat groups and status for the client', () => {
       const next = await alice.call('getGroupMemberList', { groupID: 'g1', count: 2, offset })
       assert.deepEqual([next.memberList.map((member) => member.userID), next.offset], [['carol'], 0])
     }
+  })
+
+  it('searches members only of groups the caller is in, by id, nick or name card', async () => {
+    const alice = await as('alice')
+    await alice.call('setGroupMemberNameCard', { groupID: 'g1', userID: 'carol', nameCard: '打野位' })
+    const search = async (chat, keyword, groupIDList = ['g1']) =>
+      (await chat.call('searchCloudGroupMembers', { keywordList: [keyword], groupIDList })).searchResultList.flatMap((entry) =>
+        entry.memberList.map((member) => member.userID),
+      )
+    assert.deepEqual(await search(alice, 'BOB'), ['bob'])
+    assert.deepEqual(await search(alice, '打野'), ['carol'])
+    await served.admin.chat.addUsers([{ userID: 'dave', nick: 'BOB2' }])
+    const dave = await as('dave')
+    assert.deepEqual(await search(dave, 'bob'), [])
+    const refused = await alice.request('searchCloudGroupMembers', { keywordList: ['bob'], groupIDList: 'g1' })
+    assert.notEqual(refused.code, 0)
   })
 
   it('answers every status id as unsupported while the plan lacks online status', async () => {

@@ -1,6 +1,6 @@
 // The marketplace's group rules: a group is made only from the caller's unblocked mutual
-// follows, a public one only with a known game, its face only from the caller's own
-// upload; the notice is the owner's and admins'; the chat service keeps a cut of it;
+// follows, a public one only with a known game, its face only a default avatar or the
+// caller's own upload; the notice is the owner's and admins'; the chat service keeps a cut of it;
 // mutes run up to a year.
 import assert from 'node:assert/strict'
 import { after, describe, it } from 'node:test'
@@ -85,6 +85,30 @@ describe('creating groups', () => {
     const page = (await provider.get('/app/group/community?pageNum=1&pageSize=20&gameId=1')).data
     assert.deepEqual([page.total, page.rows[0].groupNo, page.rows[0].gameName], [1, groupNo, '王者荣耀'])
     assert.equal((await provider.get('/app/group/community?pageNum=1&pageSize=20&gameId=2')).data.total, 0)
+  })
+})
+
+describe('the group face', () => {
+  it("takes a default avatar or the manager's own upload, from a manager only", async () => {
+    const { demo2 } = await accounts()
+    const demo = await as('demo')
+    const member = await as('demo2')
+    const { imGroupId } = (await demo.post('/app/group', create({ memberUserIds: [demo2.id] }))).data
+    const [preset] = (await demo.get('/app/avatar/defaults')).data.filter((avatar) => avatar.ossId)
+    const mine = await demo.upload()
+    const theirs = await member.upload()
+    const faceOf = async () => (await served.admin.groups.records()).find((record) => record.imGroupId === imGroupId).faceUrl
+    const cases = [
+      ['a default avatar', demo, preset.ossId, 200, preset.url],
+      ["the manager's upload", demo, mine.data.ossId, 200, mine.data.url],
+      ["another user's upload", demo, theirs.data.ossId, 400, mine.data.url],
+      ['a plain member', member, theirs.data.ossId, 403, mine.data.url],
+    ]
+    for (const [name, caller, faceOssId, code, face] of cases) {
+      const answer = await caller.put('/app/group/profile', { imGroupId, faceOssId })
+      assert.equal(answer.code, code, name)
+      assert.equal(await faceOf(), face, name)
+    }
   })
 })
 

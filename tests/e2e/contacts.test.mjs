@@ -1,7 +1,7 @@
 // The contacts section end to end against the stand-in, with A ("demo") and C
 // ("provider") signed in and B ("demo2") speaking through the stand-in: C finds A in the
 // global search and follows, A's followers panel lists C first as "新关注" and "回关"
-// becomes "互相关注"; A opens B's profile card from a message avatar, gives B a remark the
+// becomes "互相关注", and A's friends read C online and B offline; A opens B's profile card from a message avatar, gives B a remark the
 // contacts list shows and blocks B (the card then offers only "取消拉黑", the blacklist
 // lists B); A's global search finds a group by its number and a message by a word, opened
 // at it. Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
@@ -92,6 +92,18 @@ describe("contacts, profile card and search", { timeout: scaled(300_000) }, () =
     await toastSays(a, "success", "已关注");
     await eventually(() => button.textContent(), (t) => t.trim() === "互相关注", "the button reads 互相关注");
     await eventually(() => standin.relations("demo"), (held) => held.mutual.includes("provider"), "mutual at the stand-in");
+
+    // Among A's friends C, signed in, reads online; B, not signed in, offline.
+    const header = a.getByTestId("contacts-header");
+    await eventually(() => header.textContent(), (t) => t.trim() === "互相关注 1/2", "one of two friends online");
+    const friendC = a.getByTestId(`friend-${C}`);
+    await friendC.getByTestId("contact-online").waitFor();
+    assert.match((await friendC.getByTestId("contact-presence").textContent()).trim(), /在线$/);
+    const friendB = a.getByTestId(`friend-${B}`);
+    assert.equal((await friendB.getByTestId("contact-presence").textContent()).trim(), "离线");
+    assert.equal(await friendB.getByTestId("contact-online").count(), 0);
+    await readyForPicture(a, '[data-testid="contacts-section"]');
+    await screenshotThemes(a, "contacts-presence");
   });
 
   it("A opens B's card from an avatar, remarks B in the list and blocks B", async () => {

@@ -1,10 +1,12 @@
 // Group chats end to end with three clients against the stand-in: A ("demo") makes a
 // public group with B ("demo2") without naming it and lands in it; B's sidebar shows the
-// notice A saved; A mutes B for two hours and the service refuses B's message; C
+// notice A saved; A gives the group a default face, then a cropped picture of A's own;
+// A mutes B for two hours and the service refuses B's message; C
 // ("provider") finds the group by its number, applies and waits, A's contacts badge
 // counts the application and A lets C in; A removes C from the header and invites C
 // back; the saved QR picture decodes to the invite link; with the chat service's cloud
-// member search off the sidebar filters the members it loaded; A hands the group to B.
+// member search off the sidebar filters the members it loaded; A finds B with the member
+// search and hands B the group.
 // Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
@@ -13,6 +15,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import jsQR from "jsqr";
+import { encodePng } from "../../standin/png.mjs";
 import { settingsFromEnv } from "../../standin/settings.mjs";
 import {
   closeStandin,
@@ -182,6 +185,13 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await modal.getByTestId("group-profile-detail-save").click();
     await toastSays(a, "success", "群公告已更新");
     await modal.waitFor({ state: "detached" });
+    // B's list names A in the notice tip, not A's chat id.
+    await b.getByTestId("workspace-nav-chats").click();
+    await b
+      .getByTestId(`conversation-row-GROUP${groupId}`)
+      .locator(".conv-preview")
+      .filter({ hasText: /^演示玩家修改群公告/ })
+      .waitFor();
     await openConversation(b, `GROUP${groupId}`);
     await b
       .getByTestId("group-sidebar-notice-text")
@@ -198,6 +208,50 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await screenshot(a, "group-sidebar-dark.png");
     await expectAccessible(a, "group sidebar, dark", { include: '[data-testid="group-chat-sidebar"]' });
     await dark(a, false);
+  });
+
+  it("changes the group face to a default avatar, then to A's own cropped picture", async () => {
+    const record = async () =>
+      (await standin.groups.records()).find((entry) => entry.imGroupId === groupId);
+    const openPicker = async () => {
+      await a.getByTestId("header-more").click();
+      await a.getByTestId("header-edit-avatar").click();
+      const picker = a.getByTestId("group-avatar-picker");
+      await picker.getByTestId("group-avatar-option").first().waitFor();
+      return picker;
+    };
+    let picker = await openPicker();
+    await readyForPicture(a, '[data-testid="group-avatar-picker"]');
+    await screenshot(a, "group-avatar-picker.png");
+    await expectAccessible(a, "group avatar picker", { include: '[data-testid="group-avatar-picker"]' });
+    await dark(a, true);
+    await screenshot(a, "group-avatar-picker-dark.png");
+    await expectAccessible(a, "group avatar picker, dark", { include: '[data-testid="group-avatar-picker"]' });
+    await dark(a, false);
+    await picker.locator('[data-avatar-id="2"]').click();
+    await toastSays(a, "success", "群头像已更新");
+    await picker.waitFor({ state: "detached" });
+    const preset = await record();
+    assert.match(preset.faceUrl, /\/avatars\/default\/2\.png$/);
+    assert.equal((await group()).avatar, preset.faceUrl);
+
+    picker = await openPicker();
+    assert.equal(
+      await picker.getByTestId("group-avatar-current").locator("img").getAttribute("src"),
+      preset.faceUrl,
+    );
+    await picker.getByTestId("group-avatar-file").setInputFiles({
+      name: "face.png",
+      mimeType: "image/png",
+      buffer: encodePng(64, 64, Buffer.alloc(64 * 64 * 3, 180)),
+    });
+    await a.getByTestId("image-crop").waitFor();
+    await a.locator('[data-testid="image-crop-confirm"]:not([disabled])').click();
+    await toastSays(a, "success", "群头像已更新");
+    await picker.waitFor({ state: "detached" });
+    const uploaded = await record();
+    assert.notEqual(uploaded.faceOssId, preset.faceOssId);
+    assert.equal((await group()).avatar, uploaded.faceUrl);
   });
 
   it("mutes B for two hours (custom) and the service refuses B", async () => {
@@ -418,10 +472,21 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     }
   });
 
-  it("hands the group to B", async () => {
-    const manage = await openManage(a);
-    await manage.getByTestId("group-manage-transfer").click();
+  it("hands the group to B, found through the member search from the header", async () => {
+    await a.getByTestId("header-more").click();
+    await a.getByTestId("header-action-transfer-owner").click();
     const picker = a.getByTestId("group-member-picker");
+    await picker.locator(`[data-member-id="${C}"]`).waitFor();
+    // A ("演示玩家") is never offered.
+    await picker.getByTestId("group-member-picker-search").fill("演示");
+    await eventually(
+      () =>
+        picker
+          .locator("[data-member-id]")
+          .evaluateAll((rows) => rows.map((row) => row.dataset.memberId)),
+      (ids) => ids.length === 1 && ids[0] === B,
+      "only B found",
+    );
     await picker.locator(`[data-member-id="${B}"]`).click();
     await expectAccessible(a, "new owner picker", { include: '[data-testid="group-member-picker"]' });
     await picker.getByTestId("group-member-picker-confirm").click();

@@ -55,6 +55,11 @@ function preloadWhenIdle(load) {
 // For the contacts area: the relations of the signed-in account, the follow calls, and
 // the list's toolbar and remark dialog.
 export { listRelations } from './stores/listRelations.js'
+// Presence of the friends the list watches: shown() while online status is on, of(id).
+export const friendPresence = Object.freeze({
+  shown: () => conversationListStore.state.presenceOn,
+  of: (userId) => conversationListStore.presenceOf(userId),
+})
 export { conversationsRepository, relationRecord } from './conversationsRepository.js'
 export const loadListToolbar = () => import('./components/ListToolbar.vue')
 export const loadFriendRemarkDialog = () => import('./components/FriendRemarkDialog.vue')

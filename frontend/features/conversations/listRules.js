@@ -20,6 +20,7 @@ const LAST_MESSAGE_FIELDS = [
   'lastMessageSenderNick',
   'lastMessageSenderNameCard',
   'lastMessageFriendRemark',
+  'lastMessageTipOperatorId',
   'lastMessageIsWeakSignal',
 ]
 // What a typing signal must never change.

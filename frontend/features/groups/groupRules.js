@@ -125,11 +125,13 @@ export const memberDisplayName = (member, remark = '') => String(remark || membe
 const collator = new Intl.Collator('zh-Hans-CN', { sensitivity: 'base', numeric: true })
 const roleRank = (role) => (isOwnerRole(role) ? 0 : isAdminRole(role) ? 1 : 2)
 
-// Owner, admins, others; each by name, then id. `nameOf` gives a member's shown name.
+// Owner, admins, others; each by name, then id. `nameOf` gives a member's shown name; each
+// member's rank and name are worked out once, not once per comparison (groups of thousands).
 export function sortMembers(members, nameOf = (member) => memberDisplayName(member)) {
-  return [...members].sort(
-    (a, b) => roleRank(a.role) - roleRank(b.role) || collator.compare(nameOf(a), nameOf(b)) || (a.userID < b.userID ? -1 : a.userID > b.userID ? 1 : 0),
-  )
+  return members
+    .map((member) => ({ member, rank: roleRank(member.role), name: nameOf(member), id: member.userID }))
+    .sort((a, b) => a.rank - b.rank || collator.compare(a.name, b.name) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0))
+    .map((entry) => entry.member)
 }
 
 // The first character of a name, else the fallback.

@@ -6,6 +6,7 @@ export { groupApplications } from './stores/groupApplications.js'
 export { canCreateGroup } from './stores/groupCreateRight.js'
 export { isAdminRole, isManageAdmin, isManageOwner, isOwnerRole, muteInFuture, groupNoOfInput, readInviteOption, readJoinOption } from './groupRules.js'
 
+export const loadGroupAvatarPickerDialog = () => import('./components/GroupAvatarPickerDialog.vue')
 export const loadGroupChatSidebar = () => import('./components/GroupChatSidebar.vue')
 export const loadGroupCreateDialog = () => import('./components/GroupCreateDialog.vue')
 export const loadGroupFindDialog = () => import('./components/GroupFindDialog.vue')
@@ -13,5 +14,6 @@ export const loadJoinGroupDialog = () => import('./components/JoinGroupDialog.vu
 export const loadGroupManageDialog = () => import('./components/GroupManageDialog.vue')
 export const loadGroupMemberActionDialog = () => import('./components/GroupMemberActionDialog.vue')
 export const loadGroupMuteDurationDialog = () => import('./components/GroupMuteDurationDialog.vue')
+export const loadGroupTransferOwnerDialog = () => import('./components/GroupTransferOwnerDialog.vue')
 export const loadGroupApplicationList = () => import('./components/GroupApplicationList.vue')
 export const loadCommunityGroupPane = () => import('./components/CommunityGroupPane.vue')

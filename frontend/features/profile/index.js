@@ -12,6 +12,7 @@ export { defaultAvatarService, profileRepository } from './profileRepository.js'
 
 // The crop dialog (ratio, output width, circular frame) other areas use on picked pictures.
 export const loadImageCropDialog = () => import('./components/ImageCropDialog.vue')
+export { useImageCrop } from './composables/useImageCrop.js'
 
 export const views = {
   'profile-edit-popup': () => import('./components/ProfileEditPopup.vue'),

@@ -5,6 +5,7 @@
 // the client.
 import { fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
+import { defaultAvatars } from '../profile/state.mjs'
 import { CREATE_MEMBERS_MAX, GAMES, GROUP_NAME_MAX, INTRODUCTION_MAX, NOTICE_MAX, gameById, imSummary } from './state.mjs'
 
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
@@ -84,8 +85,11 @@ export default async function groupRoutes(app, { state, origin }) {
     memberCount: group.memberCount,
     ...gameFields(record),
   })
-  // A face the caller uploaded; anything else is refused.
+  // A face is one of the platform's default avatars or a picture the caller uploaded;
+  // another user's upload is refused.
   const ownFace = (account, ossId) => {
+    const preset = defaultAvatars(origin()).find((avatar) => avatar.ossId === ossId)
+    if (preset) return preset.url
     const file = state.uploads.get(ossId)
     return file && file.ownerId === account.id && file.type.startsWith('image/') ? fileUrl(origin(), ossId, file.name) : null
   }

@@ -6,6 +6,7 @@
  */
 import { computed, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import { toast } from '../../../app/ui/toast.js'
+import { namedTipText, tipOperatorNames } from '../../../session/chat/tipOperators.js'
 import { isManagerRole, isSystemMessage } from './messageMenu.js'
 
 export const ONLINE_REFRESH_MS = 60_000
@@ -77,7 +78,11 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
     const profile = await props.chat.getGroupProfile(group)
     if (profile && group === groupId.value) groupProfile.value = profile
   }
-  const stopGroupEvents = [props.chat.on?.('groupListUpdated', onGroupList), props.chat.on?.('groupTipChanged', onGroupTip)]
+  const stopGroupEvents = [
+    props.chat.on?.('groupListUpdated', onGroupList),
+    props.chat.on?.('groupTipChanged', onGroupTip),
+    props.chat.on?.('groupProfileUpdated', onGroupTip),
+  ]
 
   // The group profile again whenever the newest message is a system one.
   watch(
@@ -109,9 +114,8 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
     }, MEMBER_STATES_DELAY_MS)
   })
 
-  // Names of tip operators the tips only gave by chat id: the user's remark, the name card
-  // or nick in the group, else the user's nick (an operator who has left).
-  const tipOperatorNames = ref({})
+  // Names of tip operators the tips only gave by chat id.
+  const operatorNames = ref({})
   let tipNamesGroup = ''
   watch(
     messages,
@@ -120,31 +124,20 @@ export function useConversationGroup(props, { isGroup, groupId, messages }) {
       if (!isGroup.value || !group) return
       if (tipNamesGroup !== group) {
         tipNamesGroup = group
-        tipOperatorNames.value = {}
+        operatorNames.value = {}
       }
-      const wanted = [...new Set(messages.value.map((message) => message.tipOperatorId).filter(Boolean))].filter((user) => !(user in tipOperatorNames.value))
+      const wanted = [...new Set(messages.value.map((message) => message.tipOperatorId).filter(Boolean))].filter((user) => !(user in operatorNames.value))
       if (!wanted.length) return
-      const names = Object.fromEntries(wanted.map((user) => [user, props.remarkOf?.(user) || '']))
-      const unnamed = () => wanted.filter((user) => !names[user])
-      try {
-        if (unnamed().length)
-          for (const member of await props.chat.getGroupMemberProfiles(group, unnamed())) names[member.userID] = member.nameCard || member.nick || ''
-        if (unnamed().length) for (const profile of (await props.chat.getUserProfiles?.(unnamed())) ?? []) names[profile.userID] = profile.nick || ''
-      } catch (error) {
-        console.warn('[chat] tip operator names failed', error)
-      }
+      const names = await tipOperatorNames(props.chat, group, wanted, (user) => props.remarkOf?.(user))
       if (group !== groupId.value) return
       // An id left unnamed is kept, so it is not asked again for every new message.
-      tipOperatorNames.value = { ...tipOperatorNames.value, ...names }
+      operatorNames.value = { ...operatorNames.value, ...names }
     },
     { immediate: true },
   )
   // The shown text of a tip, its operator's id replaced by the name once known.
-  const tipText = (message) => {
-    const shown = message.text || message.previewText
-    const name = message.tipOperatorId && tipOperatorNames.value[message.tipOperatorId]
-    return name && shown.startsWith(message.tipOperatorId) ? name + shown.slice(message.tipOperatorId.length) : shown
-  }
+  const tipText = (message) =>
+    namedTipText(message.text || message.previewText, message.tipOperatorId, message.tipOperatorId && operatorNames.value[message.tipOperatorId])
 
   const setMemberMute = (userId, muteTime) => (memberStates.value = { ...memberStates.value, [userId]: { ...memberStates.value[userId], muteTime } })
 

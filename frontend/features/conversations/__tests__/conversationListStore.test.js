@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { reactive } from 'vue'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { createConversationListEvents } from '../../../session/conversationListEvents.js'
 import { createOpenConversation } from '../../../session/openConversation.js'
@@ -321,6 +322,37 @@ describe('new messages', () => {
     expect(store.conversations.value[0]).toMatchObject({ unread: 2, preview: 'Card: hello', time: '12:01' })
   })
 
+  it("names a group tip's operator in the row once, by remark, name card or nick, and leaves the unnamed as they are", async () => {
+    const { store, chat, relations } = ready([conv('GROUPg', { sortTimeMs: T0 - 5000 }), conv('GROUPh', { sortTimeMs: T0 - 6000 })])
+    relations.cached = (id) => (id === 'u7' ? { remark: '阿杰教练' } : null)
+    chat.getGroupMemberProfiles = vi.fn(async (group, list) =>
+      list.filter((id) => id === 'u8').map((userID) => ({ userID, nameCard: '打野位', nick: 'Eight' })),
+    )
+    chat.getUserProfiles = vi.fn(async (list) => list.filter((id) => id === 'u9').map((userID) => ({ userID, nick: '走了的人' })))
+    // Time moves a few ms at a time: the sync 80 ms after new messages would bring the service's rows.
+    const tip = (conversation, operator, text) =>
+      msg(conversation, { type: 'TIMGroupTipElem', from: '@TIM#SYSTEM', previewText: text, text, tipOperatorId: operator })
+    const cases = [
+      ['u7', 'u7将 老王 踢出群组', '阿杰教练将 老王 踢出群组'],
+      ['u8', 'u8退出群聊', '打野位退出群聊'],
+      ['u9', 'u9 修改了群头像', '走了的人 修改了群头像'],
+      ['u0', 'u0退出群聊', 'u0退出群聊'],
+    ]
+    for (const [operator, text, shown] of cases) {
+      store.onMessagesReceived([tip('GROUPg', operator, text)])
+      expect(store.conversations.value[0].preview).toBe(text)
+      await vi.advanceTimersByTimeAsync(5)
+      expect(store.conversations.value.find((row) => row.id === 'GROUPg').preview, operator).toBe(shown)
+    }
+    const asked = chat.getGroupMemberProfiles.mock.calls.length
+    // Known names are used at once, per group: the same operator elsewhere is asked again.
+    store.onMessagesReceived([tip('GROUPg', 'u8', 'u8退出群聊')])
+    expect(store.conversations.value[0].preview).toBe('打野位退出群聊')
+    store.onMessagesReceived([tip('GROUPh', 'u8', 'u8退出群聊')])
+    await vi.advanceTimersByTimeAsync(5)
+    expect(chat.getGroupMemberProfiles.mock.calls.slice(asked)).toEqual([['h', ['u8']]])
+  })
+
   it('leaves the rows as they are for silent deletes and typing signals, and tells nobody', () => {
     const { store, told } = ready([conv('C2Ca', { sortTimeMs: T0 }), conv('C2Cb', { sortTimeMs: T0 - 5000, unread: 1, previewBody: 'kept' })])
     const silent = msg('C2Cb', { isSilentDeleted: true })
@@ -528,15 +560,40 @@ describe('presence, actions and reset', () => {
     await on.refreshPresence()
     expect(ops.unsubscribeAllUserStatus).toHaveBeenCalled()
     expect(on.conversations.value.find((r) => r.id === 'C2Ca')).toMatchObject({ online: false, onlineLabel: '' })
+    expect(on.presenceOf('a')).toBeNull()
+    allowed = true
+    await on.refreshPresence()
+    expect(on.presenceOf('a')).toEqual({ online: true, label: 'PC在线' })
   })
 
-  it('watches the friends as well as the peers of the list', async () => {
+  it("watches the friends as well as the peers of the list, and keeps each one's presence", async () => {
     const { ops, relations, store } = setup({ presence: true })
     relations.state.friends = [{ imUserId: 'friend' }, { imUserId: 'a' }]
     store.bindAccount('me')
     store.onConversationsChanged([conv('C2Ca')])
     await store.refreshPresence({ force: true })
     expect(ops.getUserStatus.mock.calls.at(-1)[0].sort()).toEqual(['a', 'friend'])
+    expect(store.presenceOf('friend')).toEqual({ online: true, label: '在线' })
+    store.applyStatuses([{ userID: 'friend', statusType: 2 }])
+    expect([store.presenceOf('friend'), store.presenceOf('a')]).toEqual([
+      { online: false, label: '离线' },
+      { online: true, label: '在线' },
+    ])
+    expect(store.presenceOf('stranger')).toBeNull()
+  })
+
+  it('asks for the presence of friends a reloaded mutual list brings', async () => {
+    const { ops, relations, store } = setup({ presence: true, all: [conv('C2Ca')] })
+    relations.state = reactive({ friends: [] })
+    const { loading, stop } = store.start()
+    await loading
+    await vi.advanceTimersByTimeAsync(0)
+    expect(ops.getUserStatus.mock.calls.at(-1)[0]).toEqual(['a'])
+    relations.state.friends = [{ imUserId: 'friend' }]
+    await vi.advanceTimersByTimeAsync(0)
+    expect(ops.getUserStatus.mock.calls.at(-1)[0].sort()).toEqual(['a', 'friend'])
+    expect(store.presenceOf('friend')).toEqual({ online: true, label: '在线' })
+    stop()
   })
 
   it('syncs again when the page becomes visible', async () => {

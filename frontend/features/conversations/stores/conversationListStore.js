@@ -4,7 +4,7 @@
  * the conversation actions. One store per page; everything resets when the account
  * changes or the sign-in ends.
  */
-import { shallowReactive, shallowRef } from 'vue'
+import { shallowReactive, shallowRef, watch } from 'vue'
 import { StorageKeys, storage as appStorage } from '../../../app/storage.js'
 import { REPORT_DIALOG_OPEN_EVENT, SESSION_INVALIDATED_EVENT, raisePageEvent } from '../../../app/events.js'
 import { followLockState, storedLockState } from '../../../app/lockRule.js'
@@ -19,9 +19,11 @@ import { messageCache } from '../../chat/index.js'
 import { communityNoticeStore, platformNoticeStore } from '../../notices/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
+import { createTipNamer } from '../tipNamer.js'
 import {
   cachedPreviewSource,
   compareConversations,
+  isSystemLastMessage,
   mergeConversations,
   needsCachedPreview,
   placeConversation,
@@ -108,6 +110,8 @@ export function createConversationListStore(deps = {}) {
   })
 
   const conversations = shallowRef([])
+  // Every watched user's presence (peers and friends): { online, label } by chat id.
+  const presence = shallowRef(new Map())
   // The open conversation and whether the chats section shows it (the open conversation
   // is then visible) are the session's record, which other areas read; the state reads
   // and writes them under its own names.
@@ -150,6 +154,15 @@ export function createConversationListStore(deps = {}) {
     timers.add(id)
     return id
   }
+  // Group tips that name their operator by chat id read the name in the row.
+  const groupIdOf = (record) => record.groupId || record.id.replace(/^GROUP/, '')
+  const tipNamer = createTipNamer({
+    chat,
+    remarkOf: (userId) => relations.cached?.(userId)?.remark ?? '',
+    schedule: (fn, ms) => schedule(fn, ms),
+    renamed: (groupId) => refreshPreview(`GROUP${groupId}`),
+  })
+
   const unschedule = (id) => {
     if (id === null || id === undefined) return
     cancel(id)
@@ -161,6 +174,8 @@ export function createConversationListStore(deps = {}) {
   function decorate(record) {
     if (needsCachedPreview(record)) previewFromCache(record)
     record.preview = previewText(record)
+    if (record.kind === 'group' && record.lastMessageTipOperatorId && isSystemLastMessage(record))
+      record.preview = tipNamer.preview(groupIdOf(record), record.lastMessageTipOperatorId, record.preview)
   }
 
   // The moderated text of a silently deleted last message never shows: the newest cached
@@ -177,6 +192,7 @@ export function createConversationListStore(deps = {}) {
         lastMessageSenderNick: source.nick ?? '',
         lastMessageSenderNameCard: source.nameCard ?? '',
         lastMessageFriendRemark: '',
+        lastMessageTipOperatorId: source.tipOperatorId ?? '',
       })
       return
     }
@@ -562,6 +578,7 @@ export function createConversationListStore(deps = {}) {
     subscribed = new Set()
     presenceRefreshedAt = -Infinity
     state.presenceOn = false
+    presence.value = new Map()
     if (conversations.value.some((record) => record.online || record.onlineLabel)) {
       conversations.value = conversations.value.map((record) => (record.online || record.onlineLabel ? { ...record, online: false, onlineLabel: '' } : record))
     }
@@ -572,6 +589,10 @@ export function createConversationListStore(deps = {}) {
     if (!state.presenceOn || !Array.isArray(statuses) || !statuses.length) return
     const deviceModel = deviceModelAllowed()
     const byUser = new Map(statuses.map((status) => [status.userID, status]))
+    const known = new Map(presence.value)
+    for (const [userId, status] of byUser)
+      known.set(userId, { online: ops.isOnlineUserStatus(status.statusType), label: presenceLabel(status, { deviceModel }) })
+    presence.value = known
     let changed = false
     const next = conversations.value.map((record) => {
       const status = record.kind === 'c2c' ? byUser.get(record.userId) : undefined
@@ -651,6 +672,7 @@ export function createConversationListStore(deps = {}) {
       lastMessageSenderNick: newest.nick ?? '',
       lastMessageSenderNameCard: newest.nameCard ?? '',
       lastMessageFriendRemark: '',
+      lastMessageTipOperatorId: newest.tipOperatorId ?? '',
       lastMessageIsWeakSignal: false,
     }
     record.time = timeLabel(record.sortTimeMs, now())
@@ -828,6 +850,11 @@ export function createConversationListStore(deps = {}) {
       chat.on('userStatusUpdated', applyStatuses),
       chat.on('messageReceived', onMessagesReceived),
       followLock((isLocked) => !isLocked && readOpenInFront()),
+      // A reloaded mutual list may name friends whose presence nobody asked for yet.
+      watch(
+        () => relations.state?.friends,
+        () => refreshPresence(),
+      ),
     ]
     const onInvalidated = () => reset()
     const onFront = () => readOpenInFront()
@@ -877,6 +904,8 @@ export function createConversationListStore(deps = {}) {
     conversations.value = []
     publishedCounts = ''
     previewLoads = new Set()
+    presence.value = new Map()
+    tipNamer.reset()
     Object.assign(state, emptyList())
     events.emit('reset')
     events.emit('unreadChanged', 0)
@@ -885,6 +914,8 @@ export function createConversationListStore(deps = {}) {
   return {
     conversations,
     state,
+    // A watched user's presence, null while presence is off or not yet known.
+    presenceOf: (userId) => (state.presenceOn ? (presence.value.get(userId) ?? null) : null),
     start,
     stop,
     reset,

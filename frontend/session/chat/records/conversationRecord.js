@@ -108,6 +108,7 @@ export function normalizeConversation(conversation, options = {}) {
     lastMessageSenderNick: firstText(last, ['nick', 'nickName', 'senderNick']),
     lastMessageSenderNameCard: firstText(last, ['nameCard', 'senderNameCard']),
     lastMessageFriendRemark: firstText(last, ['friendRemark']) || firstText(conversation, ['remark']),
+    lastMessageTipOperatorId: record?.tipOperatorId ?? '',
     lastMessageIsWeakSignal:
       (text(lastSource.type) || text(last.type)) === ELEMENT_TYPES.custom && isTypingStatusCustomData(decodeText(payloadOf(lastSource).data)),
     draftText: text(conversation.draftText),
