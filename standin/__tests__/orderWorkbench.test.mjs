@@ -252,4 +252,27 @@ describe('order workbench', () => {
     const own = await call('PUT', '/app/staff/order/welcome-message', staff, { mode: 'PERSONAL', message: '你好，我来跟进', version: busy.data.version })
     assert.equal(own.data.effectiveWelcomeMessage, '你好，我来跟进')
   })
+
+  it('changes the offline reply on the current version only, within 500 characters, keeping the own text', async () => {
+    const staff = await tokenOf('staff')
+    const put = (body) => call('PUT', '/app/staff/order/offline-reply', staff, body)
+    const { version } = (await call('GET', '/app/staff/order/me', staff)).data
+    const refused = [
+      [{ mode: 'PERSONAL', message: '稍后回复', version: version + 1 }, 409],
+      [{ mode: 'PERSONAL', message: '回'.repeat(501), version }, 400],
+      [{ mode: 'PERSONAL', message: '\n ', version }, 400],
+      [{ mode: 'OWN', message: '稍后回复', version }, 400],
+      [{ mode: 'PERSONAL', message: '稍后回复' }, 400],
+    ]
+    for (const [body, code] of refused) assert.equal((await put(body)).code, code, JSON.stringify(body).slice(0, 60))
+    const own = await put({ mode: 'PERSONAL', message: ' 回'.repeat(250).trim(), version })
+    assert.equal(own.code, 200, own.msg)
+    assert.deepEqual([own.data.version, own.data.effectiveOfflineReply.length], [version + 1, 499])
+    // Back to the platform's text: the own one stays for the next switch.
+    const platform = (await put({ mode: 'PLATFORM', message: '', version: own.data.version })).data
+    assert.deepEqual(
+      [platform.offlineReplyMode, platform.effectiveOfflineReply, platform.offlineReplyMessage],
+      ['PLATFORM', platform.platformOfflineReply, own.data.offlineReplyMessage],
+    )
+  })
 })

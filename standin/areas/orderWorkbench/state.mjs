@@ -9,7 +9,7 @@ import { OrderRefusal, centsText } from '../orders/state.mjs'
 
 export const WORK_STATUSES = Object.freeze(['AVAILABLE', 'BUSY', 'OFFLINE'])
 export const MESSAGE_MODES = Object.freeze(['PLATFORM', 'PERSONAL'])
-export const PLATFORM_WELCOME = '您好，我是订单客服，您咨询的{服务}由我为您跟进，请描述一下您的需求～'
+export const PLATFORM_WELCOME = '你好，我是订单客服，你咨询的{服务}由我来跟进，说说你的需求吧～'
 export const PLATFORM_OFFLINE_REPLY = '客服暂时离线，上线后会第一时间回复您。'
 export const DEFAULT_WORKBENCH_SETTINGS = Object.freeze({ staffCommissionBasisPoints: 300, referralRateBasisPoints: 700, customMinCents: 100, customMaxCents: 5_000_000 })
 
