@@ -217,6 +217,32 @@ describe('order workbench', () => {
     const flows = async (username) => (await served.admin.wallet.state(username)).flows.map((flow) => [flow.bizType, flow.changeCents])
     assert.deepEqual(await flows('staff'), [['order_service_commission', 59]])
     assert.deepEqual(await flows('demo2'), [['referral_reward', 139]])
+    // The referrer's page shows it: the overview and the invitee's row, in yuan.
+    const referrer = await tokenOf('demo2')
+    const overview = (await call('GET', '/app/referral/overview', referrer)).data
+    assert.deepEqual([overview.invitedCount, overview.totalEarnings, overview.monthEarnings], [1, '1.39', '1.39'])
+    const [row] = (await call('GET', '/app/referral/invitees?pageNum=1&pageSize=20', referrer)).data.rows
+    assert.deepEqual([row.username, row.orderCount, row.contributedAmount], ['demo', 1, '1.39'])
+  })
+
+  it('keeps one referrer per account: seeding moves the relation, and null ends it', async () => {
+    await served.admin.referral.addInvitees('provider', [{ username: 'demo', contributedCents: 500 }])
+    await served.admin.workbench.setReferrer('demo', 'demo2')
+    const settle = async () => {
+      const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 10000 })
+      const confirmed = await call('POST', `/app/service-orders/${order.id}/actions`, await tokenOf('demo'), { action: 'CONFIRM', version: order.version })
+      assert.equal(confirmed.code, 200, confirmed.msg)
+    }
+    await settle()
+    const earnings = async (username) => (await call('GET', '/app/referral/overview', await tokenOf(username))).data
+    // The seeded earnings stay with the first referrer; the new one is paid from now on.
+    assert.deepEqual(
+      [(await earnings('provider')).invitedCount, (await earnings('provider')).totalEarnings, (await earnings('demo2')).totalEarnings],
+      [0, '5.00', '7.00'],
+    )
+    await served.admin.workbench.setReferrer('demo', null)
+    await settle()
+    assert.deepEqual([(await earnings('demo2')).invitedCount, (await earnings('demo2')).totalEarnings], [0, '7.00'])
   })
 
   it('replies for an offline staff member once per buyer a day', async () => {
