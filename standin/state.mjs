@@ -130,18 +130,20 @@ export function createState(settings) {
   })
   const quotes = createQuoteStore({ now, accounts, orders: serviceOrders, providers, workspace, chat: chat.admin })
   const splits = createSplitStore({ now, orders: serviceOrders, providers, chat: chat.admin })
-  const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin })
+  const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin, referral })
   serviceOrders.useHooks({ assign: orderWorkbench.assign, systemPublished: orderWorkbench.systemPublished, settled: orderWorkbench.settled })
   quotes.useRoster({
     of: (account) => {
-      const { workStatus, scopes } = orderWorkbench.view(account)
-      return { online: workStatus !== 'OFFLINE', scopes: scopes.map((scope) => `${scope.gameId}#${scope.serviceType}`) }
+      const { workStatus, scopes, effectiveWelcomeMessage } = orderWorkbench.view(account)
+      return { online: workStatus !== 'OFFLINE', scopes: scopes.map((scope) => `${scope.gameId}#${scope.serviceType}`), welcomeText: effectiveWelcomeMessage }
     },
-    set: (account, { online, scopes }) => {
-      if (online === undefined && scopes === undefined) return
+    set: (account, { online, scopes, welcomeText }) => {
+      if (online === undefined && scopes === undefined && welcomeText === undefined) return
       orderWorkbench.setStaff(account, {
         ...(online === undefined ? {} : { workStatus: online ? 'AVAILABLE' : 'OFFLINE' }),
         ...(scopes === undefined ? {} : { scopes: scopes.map((scope) => ({ gameId: scope.split('#')[0], serviceType: scope.split('#')[1] })) }),
+        // A seeded welcome is the staff member's own, as if set in the workbench.
+        ...(welcomeText === undefined ? {} : welcomeText.trim() ? { orderWelcomeMode: 'PERSONAL', orderWelcomeMessage: welcomeText.trim() } : { orderWelcomeMode: 'PLATFORM' }),
       })
     },
   })

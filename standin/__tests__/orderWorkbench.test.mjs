@@ -217,6 +217,32 @@ describe('order workbench', () => {
     const flows = async (username) => (await served.admin.wallet.state(username)).flows.map((flow) => [flow.bizType, flow.changeCents])
     assert.deepEqual(await flows('staff'), [['order_service_commission', 59]])
     assert.deepEqual(await flows('demo2'), [['referral_reward', 139]])
+    // The referrer's page shows it: the overview and the invitee's row, in yuan.
+    const referrer = await tokenOf('demo2')
+    const overview = (await call('GET', '/app/referral/overview', referrer)).data
+    assert.deepEqual([overview.invitedCount, overview.totalEarnings, overview.monthEarnings], [1, '1.39', '1.39'])
+    const [row] = (await call('GET', '/app/referral/invitees?pageNum=1&pageSize=20', referrer)).data.rows
+    assert.deepEqual([row.username, row.orderCount, row.contributedAmount], ['demo', 1, '1.39'])
+  })
+
+  it('keeps one referrer per account: seeding moves the relation, and null ends it', async () => {
+    await served.admin.referral.addInvitees('provider', [{ username: 'demo', contributedCents: 500 }])
+    await served.admin.workbench.setReferrer('demo', 'demo2')
+    const settle = async () => {
+      const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 10000 })
+      const confirmed = await call('POST', `/app/service-orders/${order.id}/actions`, await tokenOf('demo'), { action: 'CONFIRM', version: order.version })
+      assert.equal(confirmed.code, 200, confirmed.msg)
+    }
+    await settle()
+    const earnings = async (username) => (await call('GET', '/app/referral/overview', await tokenOf(username))).data
+    // The seeded earnings stay with the first referrer; the new one is paid from now on.
+    assert.deepEqual(
+      [(await earnings('provider')).invitedCount, (await earnings('provider')).totalEarnings, (await earnings('demo2')).totalEarnings],
+      [0, '5.00', '7.00'],
+    )
+    await served.admin.workbench.setReferrer('demo', null)
+    await settle()
+    assert.deepEqual([(await earnings('demo2')).invitedCount, (await earnings('demo2')).totalEarnings], [0, '7.00'])
   })
 
   it('replies for an offline staff member once per buyer a day', async () => {
@@ -251,5 +277,28 @@ describe('order workbench', () => {
     assert.equal((await call('PUT', '/app/staff/order/welcome-message', staff, { mode: 'PERSONAL', message: ' ', version: busy.data.version })).code, 400)
     const own = await call('PUT', '/app/staff/order/welcome-message', staff, { mode: 'PERSONAL', message: '你好，我来跟进', version: busy.data.version })
     assert.equal(own.data.effectiveWelcomeMessage, '你好，我来跟进')
+  })
+
+  it('changes the offline reply on the current version only, within 500 characters, keeping the own text', async () => {
+    const staff = await tokenOf('staff')
+    const put = (body) => call('PUT', '/app/staff/order/offline-reply', staff, body)
+    const { version } = (await call('GET', '/app/staff/order/me', staff)).data
+    const refused = [
+      [{ mode: 'PERSONAL', message: '稍后回复', version: version + 1 }, 409],
+      [{ mode: 'PERSONAL', message: '回'.repeat(501), version }, 400],
+      [{ mode: 'PERSONAL', message: '\n ', version }, 400],
+      [{ mode: 'OWN', message: '稍后回复', version }, 400],
+      [{ mode: 'PERSONAL', message: '稍后回复' }, 400],
+    ]
+    for (const [body, code] of refused) assert.equal((await put(body)).code, code, JSON.stringify(body).slice(0, 60))
+    const own = await put({ mode: 'PERSONAL', message: ' 回'.repeat(250).trim(), version })
+    assert.equal(own.code, 200, own.msg)
+    assert.deepEqual([own.data.version, own.data.effectiveOfflineReply.length], [version + 1, 499])
+    // Back to the platform's text: the own one stays for the next switch.
+    const platform = (await put({ mode: 'PLATFORM', message: '', version: own.data.version })).data
+    assert.deepEqual(
+      [platform.offlineReplyMode, platform.effectiveOfflineReply, platform.offlineReplyMessage],
+      ['PLATFORM', platform.platformOfflineReply, own.data.offlineReplyMessage],
+    )
   })
 })

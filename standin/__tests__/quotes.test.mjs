@@ -130,6 +130,22 @@ describe('consultations', () => {
     )
   })
 
+  it('sends on reception the welcome the staff member set in the workbench, the service filled in', async () => {
+    await served.admin.quotes.setStaff('staff', { online: true })
+    const staff = await tokenOf('staff')
+    const buyer = await tokenOf('demo2')
+    const received = async (welcome) => {
+      const { version } = (await call('GET', '/app/staff/order/me', staff)).data
+      assert.equal((await call('PUT', '/app/staff/order/welcome-message', staff, { ...welcome, version })).code, 200)
+      const created = (await consult(buyer, 'RETURN')).data
+      assert.equal((await call('POST', `/app/order-quotes/${created.id}/accept`, staff)).code, 200)
+      await call('POST', `/app/order-quotes/${created.id}/cancel`, buyer, { reason: '' })
+      return (await messages('demo2', 'staff')).filter((m) => m.type === 'TIMTextElem').at(-1).payload.text
+    }
+    assert.equal(await received({ mode: 'PERSONAL', message: '我是小秋，{服务}交给我～' }), '我是小秋，王者荣耀陪玩交给我～')
+    assert.equal(await received({ mode: 'PLATFORM', message: '' }), '你好，我是订单客服，你咨询的王者荣耀陪玩由我来跟进，说说你的需求吧～')
+  })
+
   it('lists the awaiting buyers from real consultations and sends the welcome as the staff member on reception', async () => {
     await served.admin.quotes.setStaff('staff', { online: true, welcomeText: '欢迎来到奎洛，我是小秋' })
     const buyer = await tokenOf('demo2')

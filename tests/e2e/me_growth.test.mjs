@@ -167,6 +167,27 @@ describe('level, decoration, referral and outside orders in Chromium', { timeout
     await eventually(() => field.evaluate((element) => element === document.activeElement), Boolean, 'the field focused again');
   });
 
+  it("shows the referrer the reward of an invitee's settled order, in yuan to the cent", async () => {
+    await standin.workbench.setReferrer('demo', 'provider');
+    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 1999, paidOutside: true });
+    const { page } = await signedIn('provider');
+    await eventually(async () => (await page.getByTestId('me-rail-referral').count()) > 0, Boolean, 'the referral entry');
+    await openEntry(page, 'referral');
+    const figure = async (key) => (await page.getByTestId(`referral-figure-${key}`).locator('strong').textContent()).trim();
+    const row = page.getByTestId('referral-row-demo');
+    await row.waitFor();
+    assert.deepEqual([await figure('total'), await figure('invited')], ['¥0.00', '1']);
+    assert.match(await row.textContent(), /暂未下单/);
+
+    // Past the auto-confirm the order settles: 7 % of ¥19.99 is 139 cents, rounded down.
+    await standin.shiftClock(73 * 3600 * 1000);
+    assert.equal((await standin.orders.get(order.id)).status, 'REVIEW');
+    await page.getByTestId('referral-refresh').click();
+    await eventually(() => figure('total'), (text) => text === '¥1.39', 'the total after the settlement');
+    await row.getByText('+¥1.39').waitFor();
+    assert.match(await row.textContent(), /已下单 1 次/);
+  });
+
   it('shows the referrer the invitees the admin seeded and saves the poster as a 900 x 1254 PNG', async () => {
     await standin.referral.addInvitees(
       'provider',

@@ -53,6 +53,14 @@ async function answerDialog(page, text) {
   await page.getByTestId("workbench-dialog").waitFor({ state: "detached" });
 }
 
+// A toast of that kind and text (an earlier one may still show).
+const toastShows = (page, kind, text) =>
+  page
+    .locator(`.toast-item.${kind} .toast-message`)
+    .filter({ hasText: text })
+    .first()
+    .waitFor();
+
 // The detail of the order, loaded.
 async function detailShows(page, orderId) {
   await page.getByTestId(`workbench-open-${orderId}`).click();
@@ -297,6 +305,85 @@ describe(
       );
       await detailShows(staff, rows.id);
       await section(staff).getByTestId("detail-unregistered").waitFor();
+    });
+
+    it("sets the welcome message and offline reply above the consultations on the profile's version", async () => {
+      await standin.workbench.setStaff("staff", { maxActiveTasks: 5 });
+      await standin.orders.create({
+        buyer: "demo",
+        staff: "staff",
+        status: "PENDING_DISPATCH",
+        gameId: "1",
+        serviceType: "COACHING",
+        zoneId: "11",
+        paidOutside: true,
+      });
+      const staff = await signedIn("staff");
+      await openWorkbench(staff);
+      await section(staff).getByTestId("workbench-tab-quotes").click();
+      const settingsBlock = section(staff).getByTestId("staff-settings");
+      await settingsBlock.waitFor();
+      const textOf = async (id) =>
+        (await settingsBlock.getByTestId(id).textContent()).trim();
+      assert.deepEqual(
+        [
+          await textOf("staff-tasks"),
+          await textOf("staff-welcome-mode"),
+          await textOf("staff-offline-state"),
+        ],
+        ["1 / 5", "平台", "设为「已离线」后生效"],
+      );
+      assert.match(await textOf("staff-welcome-text"), /^你好，我是订单客服/);
+
+      // A personal welcome: saved, and the card shows the server's answer.
+      await settingsBlock.getByTestId("staff-welcome-edit").click();
+      const dialog = staff.getByTestId("welcome-dialog");
+      await dialog.getByRole("dialog", { name: "接待欢迎语" }).waitFor();
+      await dialog.getByTestId("welcome-mode-personal").check();
+      await dialog.getByTestId("welcome-text").fill("我是小秋，{服务}交给我～");
+      await readyForPicture(staff, '[data-testid="welcome-dialog"]');
+      await screenshotThemes(staff, "order-workbench-welcome-dialog");
+      await expectAccessible(staff, "order-workbench welcome dialog");
+      await staff.keyboard.press("Control+Enter");
+      await toastShows(staff, "success", "接待欢迎语已更新");
+      await dialog.waitFor({ state: "detached" });
+      assert.deepEqual(
+        [await textOf("staff-welcome-mode"), await textOf("staff-welcome-text")],
+        ["个人", "我是小秋，{服务}交给我～"],
+      );
+
+      // The profile changed elsewhere: the stale save is refused and reloads the profile;
+      // the same save again goes through on the fresh version.
+      await standin.workbench.setStaff("staff", { weight: 2 });
+      await settingsBlock.getByTestId("staff-offline-edit").click();
+      await dialog.getByRole("dialog", { name: "离线自动回复" }).waitFor();
+      await dialog.getByTestId("welcome-mode-personal").check();
+      await dialog.getByTestId("welcome-text").fill("晚点回你，先说需求");
+      await dialog.getByTestId("welcome-save").click();
+      await toastShows(staff, "error", "资料已更新，请刷新后重试");
+      await dialog.getByTestId("welcome-save").click();
+      await toastShows(staff, "success", "离线自动回复已更新");
+      await dialog.waitFor({ state: "detached" });
+      assert.equal(await textOf("staff-offline-text"), "晚点回你，先说需求");
+
+      // Offline: the reply is in force.
+      await section(staff).getByTestId("work-status-button").click();
+      await section(staff).getByTestId("work-status-OFFLINE").click();
+      await toastShows(staff, "success", "接待状态已更新");
+      await settingsBlock
+        .getByTestId("staff-offline-state")
+        .getByText("已离线，正在生效")
+        .waitFor();
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-quotes");
+      await expectAccessible(staff, "order-workbench-quotes");
+
+      await staff.evaluate(() =>
+        window.__quilloSpine.applyUiSettingsToDom({ ...window.__quilloSpine.loadUiSettings(), fontScale: 1.3 }),
+      );
+      await readyForPicture(staff, SECTION);
+      await screenshot(staff, "order-workbench-quotes-scaled.png");
+      await expectAccessible(staff, "order-workbench-quotes, font scale 1.3");
     });
 
     it("leaves the workbench with the 4 s warning when the role is withdrawn", async () => {

@@ -78,7 +78,11 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
   }
   const order = (raw, fb) => decodeObject(raw, workbenchOrderOf, fb)
   const profile = (raw, fb) => decodeObject(raw, staffProfileOf, fb)
-  const none = (raw, fb) => void decodeData(raw, fb)
+  // A message change answers the profile, or nothing (the caller then reloads it).
+  const profileOrNone = (raw, fb) => {
+    const data = decodeData(raw, fb)
+    return asObject(data) ? staffProfileOf(data) : null
+  }
   // An order write answers the order, or nothing the caller needs to read.
   const orderOrNone = (raw, fb) => {
     const data = decodeData(raw, fb)
@@ -175,9 +179,9 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
     changeWorkStatus: (workStatus, version) =>
       call(WorkbenchFallback.changeWorkStatus, () => api.put(ApiPath.staffOrderWorkStatus, { workStatus: text(workStatus), version }), profile),
     changeWelcomeMessage: ({ mode, message, version }) =>
-      call(WorkbenchFallback.changeWelcomeMessage, () => api.put(ApiPath.staffOrderWelcomeMessage, { mode, message: text(message), version }), none),
+      call(WorkbenchFallback.changeWelcomeMessage, () => api.put(ApiPath.staffOrderWelcomeMessage, { mode, message: text(message), version }), profileOrNone),
     changeOfflineReply: ({ mode, message, version }) =>
-      call(WorkbenchFallback.changeOfflineReply, () => api.put(ApiPath.staffOrderOfflineReply, { mode, message: text(message), version }), none),
+      call(WorkbenchFallback.changeOfflineReply, () => api.put(ApiPath.staffOrderOfflineReply, { mode, message: text(message), version }), profileOrNone),
   })
 }
 

@@ -14,3 +14,6 @@ export const ORDER_STAFF_STATUS_CHOICES = Object.freeze([
 // "在办 N" or "在办 N/M" when there is a limit.
 export const activeTasksText = (profile) =>
   profile.maxActiveTasks > 0 ? `在办 ${profile.activeTaskCount}/${profile.maxActiveTasks}` : `在办 ${profile.activeTaskCount}`
+
+// "在办任务 / 上限" as figures; a limit of 0 means none is set.
+export const activeTasksFigure = (profile) => `${profile.activeTaskCount} / ${profile.maxActiveTasks > 0 ? profile.maxActiveTasks : '—'}`

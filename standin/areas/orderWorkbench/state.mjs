@@ -1,15 +1,15 @@
 // The order staff's side of service orders: each staff member's profile (reception status,
 // scope, task limit, welcome and offline texts, each with a version), who is in charge of
 // which dispatch order, the first-handling samples, the recorded orders taken once per
-// caller and request id, the referral relations, and what a settlement pays the staff
-// member and the buyer's referrer (whole cents, into their income ledgers).
+// caller and request id, and what a settlement pays the staff member and the buyer's
+// referrer (whole cents, into their income ledgers; the relation is the referral store's).
 import { GAMES } from '../groups/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { OrderRefusal, centsText } from '../orders/state.mjs'
 
 export const WORK_STATUSES = Object.freeze(['AVAILABLE', 'BUSY', 'OFFLINE'])
 export const MESSAGE_MODES = Object.freeze(['PLATFORM', 'PERSONAL'])
-export const PLATFORM_WELCOME = '您好，我是订单客服，您咨询的{服务}由我为您跟进，请描述一下您的需求～'
+export const PLATFORM_WELCOME = '你好，我是订单客服，你咨询的{服务}由我来跟进，说说你的需求吧～'
 export const PLATFORM_OFFLINE_REPLY = '客服暂时离线，上线后会第一时间回复您。'
 export const DEFAULT_WORKBENCH_SETTINGS = Object.freeze({ staffCommissionBasisPoints: 300, referralRateBasisPoints: 700, customMinCents: 100, customMaxCents: 5_000_000 })
 
@@ -45,12 +45,11 @@ const refuse = (code, msg) => {
   throw new OrderRefusal(code, msg)
 }
 
-export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat }) {
+export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat, referral }) {
   let profiles // account id text -> profile
   let recorded // caller + request id -> { orderId, fingerprint }
   let samples // { staffId, seconds, at } of staff publishes
   let timeouts // { staffId, at } of system publishes
-  let referrers // account id text -> referrer account id text
   let offlineReplies // staff + buyer -> server day of the last reply
   let settings
 
@@ -59,7 +58,6 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     recorded = new Map()
     samples = []
     timeouts = []
-    referrers = new Map()
     offlineReplies = new Map()
     settings = { ...DEFAULT_WORKBENCH_SETTINGS }
   }
@@ -264,10 +262,16 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
       const cents = Math.floor((order.totalCents * settings.staffCommissionBasisPoints) / 10000)
       if (cents > 0) wallet.creditIncome(staff, { changeCents: cents, bizType: 'order_service_commission', title: '订单客服提成' })
     }
-    const referrer = order.buyerId ? accountOf(referrers.get(order.buyerId) ?? null) : null
+    const buyer = accountOf(order.buyerId ?? null)
+    const referrer = buyer ? accountOf(referral.referrerOf(buyer.username)) : null
     if (referrer) {
-      const cents = Math.floor((order.totalCents * settings.referralRateBasisPoints) / 10000)
-      if (cents > 0) wallet.creditIncome(referrer, { changeCents: cents, bizType: 'referral_reward', title: '邀请奖励' })
+      // What the buyer finally paid: refunds earn the referrer nothing.
+      const paidCents = Math.max(0, order.totalCents - (order.refundedCents ?? 0))
+      const cents = Math.floor((paidCents * settings.referralRateBasisPoints) / 10000)
+      if (cents > 0) {
+        wallet.creditIncome(referrer, { changeCents: cents, bizType: 'referral_reward', title: '邀请奖励' })
+        referral.reward(buyer.username, cents)
+      }
     }
   }
 
@@ -327,9 +331,10 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     settled,
     afterMessage,
     options,
+    // The referral store keeps the relation, so the referrer's page shows what it pays.
     setReferrer(account, referrer) {
-      if (referrer) referrers.set(key(account), key(referrer))
-      else referrers.delete(key(account))
+      if (referrer) referral.add(referrer, [{ username: account.username, nickname: account.nickname ?? '', avatar: account.avatar ?? '' }])
+      else referral.remove(account.username)
     },
     setStaff(account, values) {
       const profile = profileOf(account)

@@ -50,8 +50,8 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
   // ---- staff ----
 
   const isOrderService = (account) => workspace.rolesOf(account).includes('ORDER_SERVICE')
-  // Whether staff are online and what they cover is the order workbench's (work status and
-  // scopes) once it is plugged in; the welcome text stays here.
+  // Whether staff are online, what they cover and their welcome text are the order
+  // workbench's (work status, scopes, effective welcome) once it is plugged in.
   let roster = null
   const rosterOf = (account) => {
     const own = { online: false, scopes: ALL_SCOPES, welcomeText: '', ...staff.get(key(account)) }
@@ -60,15 +60,19 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
   function setStaff(account, values) {
     if (values.role !== undefined) workspace.setRole(account, 'ORDER_SERVICE', values.role)
     const { role, online, scopes, ...rest } = values
-    if (roster) roster.set(account, { online, scopes })
-    const direct = roster ? {} : { ...(online === undefined ? {} : { online }), ...(scopes === undefined ? {} : { scopes }) }
-    staff.set(key(account), { ...(staff.get(key(account)) ?? {}), ...direct, ...rest })
+    if (roster) roster.set(account, { online, scopes, welcomeText: rest.welcomeText })
+    const direct = roster ? {} : { ...(online === undefined ? {} : { online }), ...(scopes === undefined ? {} : { scopes }), ...rest }
+    staff.set(key(account), { ...(staff.get(key(account)) ?? {}), ...direct })
     return { ...rosterOf(account), role: isOrderService(account) }
   }
   const serves = (account, gameId, serviceType) => isOrderService(account) && rosterOf(account).scopes.includes(`${gameId}#${serviceType}`)
   const available = (account, gameId, serviceType) => account !== null && serves(account, gameId, serviceType) && rosterOf(account).online
-  const welcomeOf = (account) =>
-    rosterOf(account).welcomeText || `你好，我是订单客服${account.nickname || ''}，请问想玩什么、有什么要求？我来给你安排专属订单。`
+  // "{服务}" stands for what the buyer consults about.
+  const welcomeOf = (account, quote) =>
+    (rosterOf(account).welcomeText || `你好，我是订单客服${account.nickname || ''}，请问想玩什么、有什么要求？我来给你安排专属订单。`).replaceAll(
+      '{服务}',
+      `${quote.gameName}${quote.serviceType === 'COMPANION' ? '陪玩' : '陪练'}`,
+    )
 
   // ---- records ----
 
@@ -292,7 +296,7 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
     quote.csAcceptedTime = at
     quote.version += 1
     renew(quote, at)
-    chat.inject(account.imUserId, { conversationType: 'C2C', to: imOf(quote.buyerId), type: 'TIMTextElem', payload: { text: welcomeOf(account) } })
+    chat.inject(account.imUserId, { conversationType: 'C2C', to: imOf(quote.buyerId), type: 'TIMTextElem', payload: { text: welcomeOf(account, quote) } })
     return quote
   }
 

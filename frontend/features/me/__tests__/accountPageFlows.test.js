@@ -100,6 +100,34 @@ describe('the referral page', () => {
     expect(loadInvitees).toHaveBeenCalledTimes(2)
   })
 
+  // pages: the rows each page answers; asks: the pages requested after scrolling to the end
+  // again and again; the list ends on a short page, an empty one, or once the total is in.
+  it.each([
+    ['a short first page', [7], 45, [1]],
+    ['a full page, then a short one', [20, 3], 45, [1, 2]],
+    ['full pages up to the total', [20, 20], 40, [1, 2]],
+    ['a full page, then an empty one', [20, 0], 45, [1, 2]],
+    ['full pages without a total, then a short one', [20, 20, 5], 0, [1, 2, 3]],
+  ])('stops asking for invitees after %s', async (_, pages, total, asks) => {
+    const loadInvitees = vi.fn(async (pageNum) => ({
+      rows: Array.from({ length: pages[pageNum - 1] ?? 0 }, (__, i) => ({ username: `p${pageNum}-${i}` })),
+      total,
+    }))
+    const referral = useReferralPage({
+      repository: { loadOverview: async () => ({}), loadInvitees, levelRanges: async () => [] },
+      notify: notifier(),
+      copyText: vi.fn(),
+    })
+    await referral.load()
+    const atEnd = { target: { scrollHeight: 1000, scrollTop: 800, clientHeight: 200 } }
+    for (let i = 0; i < 5; i += 1) {
+      referral.invitees.onScroll(atEnd)
+      await vi.waitFor(() => expect(referral.invitees.loading.value).toBe(false))
+    }
+    expect(loadInvitees.mock.calls).toEqual(asks.map((pageNum) => [pageNum, 20]))
+    expect([referral.invitees.finished.value, referral.invitees.rows.value.length]).toEqual([true, pages.reduce((sum, n) => sum + n, 0)])
+  })
+
   it('says when a copy fails', async () => {
     const notify = notifier()
     const referral = useReferralPage({

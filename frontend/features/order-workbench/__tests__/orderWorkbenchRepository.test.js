@@ -29,6 +29,8 @@ describe('the order workbench repository', () => {
     ['buyerByAccount', (r) => r.buyerByAccount('demo')],
     ['createOrder', (r) => r.createOrder({ gameId: '1' })],
     ['changeWorkStatus', (r) => r.changeWorkStatus('BUSY', 3)],
+    ['changeWelcomeMessage', (r) => r.changeWelcomeMessage({ mode: 'PLATFORM', message: '', version: 3 })],
+    ['changeOfflineReply', (r) => r.changeOfflineReply({ mode: 'PERSONAL', message: '稍后回复', version: 3 })],
   ]
 
   it.each(operations)('%s: a 403 envelope withdraws the role and fails with the server text', async (_, run) => {
@@ -65,6 +67,19 @@ describe('the order workbench repository', () => {
     await repository.orders({ pageNum: 1, status: '', keyword: ' ' })
     expect(api.calls[0]).toMatchObject({ path: '/app/staff/order/external-check', rest: [{ params: { externalOrderNo: 'A&B/../x' } }] })
     expect(api.calls[1].rest[0].params).toEqual({ pageNum: 1, pageSize: 20 })
+  })
+
+  it.each([
+    ['changeWelcomeMessage', '/app/staff/order/welcome-message'],
+    ['changeOfflineReply', '/app/staff/order/offline-reply'],
+  ])('%s sends mode, message and version, and answers the profile or null', async (name, path) => {
+    const answers = [ok({ staffId: '7', version: 5, offlineReplyMode: 'personal' }), ok(null)]
+    const api = fakeApi(() => answers.shift())
+    const repository = createOrderWorkbenchRepository(api, { onForbidden: vi.fn() })
+    const profile = await repository[name]({ mode: 'PERSONAL', message: '你好', version: 4 })
+    expect([profile.staffId, profile.version, profile.offlineReplyMode]).toEqual(['7', 5, 'PERSONAL'])
+    expect(await repository[name]({ mode: 'PLATFORM', message: '', version: 5 })).toBeNull()
+    expect(api.calls[0]).toMatchObject({ method: 'put', path, rest: [{ mode: 'PERSONAL', message: '你好', version: 4 }] })
   })
 
   it('answers the recorded order number, and an empty one is a failure', async () => {

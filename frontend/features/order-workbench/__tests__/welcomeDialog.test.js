@@ -1,8 +1,8 @@
 // The message dialog's rules: where the personal text starts, an unchanged save only
 // closes, and a personal text may not be empty.
 import { describe, expect, it } from 'vitest'
-import { initialPersonalText, messageToSave } from '../welcomeDialog.js'
-import { activeTasksText, workStatusColor, workStatusLabel } from '../workStatus.js'
+import { initialPersonalText, messageModeLabel, messageToSave, offlineReplyState } from '../welcomeDialog.js'
+import { activeTasksFigure, activeTasksText, workStatusColor, workStatusLabel } from '../workStatus.js'
 
 describe('the message dialog', () => {
   it.each([
@@ -35,8 +35,19 @@ describe('reception status', () => {
     expect([workStatusColor(status), workStatusLabel(status)]).toEqual([color, label])
   })
 
-  it('counts tasks in hand against the limit only when there is one', () => {
-    expect(activeTasksText({ activeTaskCount: 3, maxActiveTasks: 20 })).toBe('在办 3/20')
-    expect(activeTasksText({ activeTaskCount: 3, maxActiveTasks: 0 })).toBe('在办 3')
+  it.each([
+    [{ activeTaskCount: 3, maxActiveTasks: 20 }, '在办 3/20', '3 / 20'],
+    [{ activeTaskCount: 3, maxActiveTasks: 0 }, '在办 3', '3 / —'],
+    [{ activeTaskCount: 0, maxActiveTasks: 1 }, '在办 0/1', '0 / 1'],
+  ])('counts tasks in hand against the limit only when there is one: %o', (profile, header, figure) => {
+    expect([activeTasksText(profile), activeTasksFigure(profile)]).toEqual([header, figure])
+  })
+
+  it.each([
+    ['PERSONAL', 'OFFLINE', '个人', '已离线，正在生效'],
+    ['PLATFORM', 'AVAILABLE', '平台', '设为「已离线」后生效'],
+    ['', 'BUSY', '平台', '设为「已离线」后生效'],
+  ])('labels mode %s and the offline reply while %s', (mode, status, label, state) => {
+    expect([messageModeLabel(mode), offlineReplyState(status)]).toEqual([label, state])
   })
 })
