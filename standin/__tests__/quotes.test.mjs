@@ -151,8 +151,9 @@ describe('consultations', () => {
       welcome.map((m) => [m.from, m.payload.text]),
       [[(await accountOf('staff')).imUserId, '欢迎来到奎洛，我是小秋']],
     )
-    // Receiving twice sends nothing more.
-    await call('POST', `/app/order-quotes/${created.id}/accept`, staff)
+    // Receiving twice is refused as a conflict and sends nothing more.
+    const again = await call('POST', `/app/order-quotes/${created.id}/accept`, staff)
+    assert.deepEqual([again.code, again.msg], [409, '该咨询已接待'])
     assert.equal((await messages('demo2', 'staff')).filter((m) => m.type === 'TIMTextElem').length, 1)
     // Either side finds the open consultation by the peer's chat id.
     assert.equal((await call('GET', `/app/order-quotes/consult?peer=${demo2.imUserId}`, staff)).data.id, created.id)

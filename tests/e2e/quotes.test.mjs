@@ -1,7 +1,7 @@
 // Quotes, consultations and dispatch orders in Chromium against the stand-in, a buyer, an
 // order staff member and a provider each in a client of their own: "找客服" reaches the
-// staff member, who sees "待接待" and receives the consultation (the service sends the
-// welcome); a paid child joins the hall and the provider grabs it; ending
+// staff member, who sees "待接待" and receives the consultation by opening the buyer's chat
+// (the service sends the welcome); a paid child joins the hall and the provider grabs it; ending
 // the consultation voids the unpaid child, whose card then reads 已取消. A 4092 refusal of
 // "换一位" goes back to the previous staff member; a self-service dispatch lands in the hall.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
@@ -111,15 +111,17 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await buyer.keyboard.type('想上王者，今晚有空');
     await buyer.keyboard.press('Enter');
 
-    // The staff member's list marks the buyer; "接待" on the consultation receives it and
-    // opens the chat.
+    // The staff member's list marks the buyer, whose consultation still waits; opening the
+    // buyer's chat receives it.
     await staff.getByTestId('workspace-nav-chats').click();
     const row = staff.getByTestId(`conversation-row-C2C${buyerIm}`);
     await row.getByTestId('conversation-awaiting').waitFor({ timeout: scaled(15_000) });
     await openSheet(staff, { kind: 'quote', quoteId: consultation.id });
     await staff.getByTestId('quote-detail-hint').filter({ hasText: '接待后自动给买家发送你的欢迎语' }).waitFor();
-    await staff.getByTestId('quote-action-accept').click();
-    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await staff.getByTestId('quote-action-accept').waitFor();
+    await staff.getByTestId('detail-sheet-close').click();
+    await row.click();
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给对方');
     await staff.getByTestId('chat-session-title').filter({ hasText: account('demo2').nickname }).waitFor();
     await buyer.getByTestId('bubble-text').filter({ hasText: '你好，我是订单客服' }).waitFor({ timeout: scaled(15_000) });
     await row.getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
