@@ -193,8 +193,10 @@ describe('the conversation list in the workspace, two clients against the stand-
     const chatIdOf = (username) => state.accounts.find((account) => account.username === username).imUserId;
     const [hr, provider] = [chatIdOf('hr'), chatIdOf('provider')];
     const bRow = `C2C${b.userId}`;
-    // Opening B's chat received B's first consultation: a new one waits.
+    // Opening B's chat received B's first consultation: a new one waits, read when the
+    // chats section is built anew.
     await standin.listBadges.setAwaiting('demo', 'demo2', '7103');
+    await a.page.getByTestId('workspace-nav-masters').click();
     // B's row too, whatever ran before.
     for (const [from, text] of [
       [hr, '你好，想约一局'],
