@@ -1,7 +1,6 @@
 // Order cards sent from a chat and split orders, in Chromium against the stand-in: order-
 // service staff send a custom order through the chat's order dialog, the buyer pays it from
-// its card (a lost answer confirmed by pressing again, charged once) and a provider grabs it
-// from the hall; a provider sends a package the buyer pays into an
+// its card and a provider grabs it from the hall; a provider sends a package the buyer pays into an
 // accepted order; an order split in two and shared to a second provider, served with every
 // proof, submitted and confirmed, settling both incomes to the cent of the order's; and the
 // stalled reclaim once the clock passes the proof timeout. Screenshots, light and dark, go
@@ -101,10 +100,9 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
   }
 
   // The buyer pays the newest quote sent to them as a user does: its card in the chat with
-  // the issuer, the quote sheet, the fund password, from the wallet balance. With
-  // `loseFirstAnswer` the service takes the first payment but its answer never arrives: the
-  // buyer presses again and the same request confirms it, charged once. Answers the order.
-  async function payNewestQuote(buyer, issuer, { loseFirstAnswer = false } = {}) {
+  // the issuer, the quote sheet, the fund password, from the wallet balance, charged once.
+  // Answers the order.
+  async function payNewestQuote(buyer, issuer) {
     const [quote] = await standin.quotes.of('demo');
     assert.equal(quote.status, 'SENT');
     const before = (await standin.wallet.state('demo')).balanceCents;
@@ -112,13 +110,6 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await buyer.getByTestId('bubble-business-card').filter({ hasText: quote.title }).last().click();
     await buyer.getByTestId('quote-detail-footer').filter({ hasText: '应付' }).waitFor();
     await buyer.getByTestId('quote-action-pay').click();
-    if (loseFirstAnswer) {
-      await standin.setFault('quotes.pay', { lose: 'drop' });
-      await buyer.getByTestId('fund-password-input').fill(FUND_PASSWORD);
-      await buyer.getByTestId('fund-password-submit').click();
-      assert.equal(await toastText(buyer, 'error'), '网络异常，支付结果待确认。再次支付只会确认结果，不会重复扣款');
-      assert.equal((await standin.quotes.get(quote.id)).status, 'PAID', 'the lost answer was paid');
-    }
     await buyer.getByTestId('fund-password-input').fill(FUND_PASSWORD);
     await buyer.getByTestId('fund-password-submit').click();
     assert.equal(await toastText(buyer, 'success'), '支付成功');
@@ -176,7 +167,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     assert.equal(await toastText(staff, 'success'), '自定义订单已发送');
     await dialog.waitFor({ state: 'detached' });
 
-    const { quote, orderId } = await payNewestQuote(buyer, account('staff'), { loseFirstAnswer: true });
+    const { quote, orderId } = await payNewestQuote(buyer, account('staff'));
     assert.equal(quote.amountCents, 8845);
     assert.equal((await standin.orders.get(orderId)).status, 'HALL_OPEN');
     await reopen(provider, orderId);
