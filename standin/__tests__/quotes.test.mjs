@@ -167,8 +167,9 @@ describe('consultations', () => {
       welcome.map((m) => [m.from, m.payload.text]),
       [[(await accountOf('staff')).imUserId, '欢迎来到奎洛，我是小秋']],
     )
-    // Receiving twice sends nothing more.
-    await call('POST', `/app/order-quotes/${created.id}/accept`, staff)
+    // Receiving twice is refused as a conflict and sends nothing more.
+    const again = await call('POST', `/app/order-quotes/${created.id}/accept`, staff)
+    assert.deepEqual([again.code, again.msg], [409, '该咨询已接待'])
     assert.equal((await messages('demo2', 'staff')).filter((m) => m.type === 'TIMTextElem').length, 1)
     // Either side finds the open consultation by the peer's chat id.
     assert.equal((await call('GET', `/app/order-quotes/consult?peer=${demo2.imUserId}`, staff)).data.id, created.id)
@@ -312,6 +313,40 @@ describe('quotes', () => {
     // The issuer withdraws; the buyer may only decline.
     const withdrawn = await call('POST', `/app/order-quotes/${child.id}/cancel`, staff, {})
     assert.deepEqual([withdrawn.data.status, withdrawn.data.endReason], ['CANCELLED', '客服撤回了报价单'])
+  })
+
+  it('withdraws a sent quote once, by its issuer, moving the versions a payment is checked against', async () => {
+    const { buyer, staff, consultation } = await receivedConsultation()
+    await served.admin.gifts.setBalance('demo', 10000)
+    const issue = async (requestId) => (await call('POST', `/app/order-quotes/${consultation.id}/issue`, staff, customOffer(requestId))).data
+    const child = await issue('w1')
+    const paidChild = await issue('w2')
+    assert.equal((await payQuote(buyer, paidChild, 'w-pay')).code, 200)
+    const parentBefore = await detail(staff, consultation.id)
+
+    const withdrawn = await call('POST', `/app/order-quotes/${child.id}/cancel`, staff, { reason: '' })
+    assert.deepEqual(
+      [withdrawn.code, withdrawn.data.status, withdrawn.data.version, withdrawn.data.endReason],
+      [200, 'CANCELLED', child.version + 1, '客服撤回了报价单'],
+    )
+    assert.equal((await detail(staff, consultation.id)).version, parentBefore.version + 1, 'the consultation moves on with it')
+    for (const [name, token, id, code, msg] of [
+      ['a second withdrawal', staff, child.id, 500, '报价单已结束'],
+      ['a paid quote', staff, paidChild.id, 500, '报价单已结束'],
+      ['another user', await tokenOf('demo2'), child.id, 404, '报价单不存在'],
+    ]) {
+      const refused = await call('POST', `/app/order-quotes/${id}/cancel`, token, { reason: '' })
+      assert.deepEqual([refused.code, refused.msg], [code, msg], name)
+    }
+    // The buyer still holding the card's version cannot pay what was withdrawn.
+    assert.equal((await payQuote(buyer, child, 'w-late')).code, 409)
+    assert.equal((await payQuote(buyer, withdrawn.data, 'w-late-2')).msg, '报价单已失效，不能支付')
+    const states = (await call('GET', `/app/order-quotes/card-states?ids=${child.id},${paidChild.id}`, buyer)).data
+    assert.deepEqual(
+      states.map((entry) => entry.status),
+      ['CANCELLED', 'PAID'],
+    )
+    assert.equal(await served.admin.gifts.balance('demo'), 10000 - 6660)
   })
 
   it('holds custom amounts to the policy in cents and numeric ids', async () => {

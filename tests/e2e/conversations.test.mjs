@@ -3,9 +3,10 @@
 // signed in through the sign-in view. B writes to A while A looks at another
 // conversation; A pins, mutes and deletes conversations through the row menu and the
 // stand-in's chat service holds each change (read through its admin API only). Both
-// serve consultations here, each waiting for the other, so every row badge shows; A
-// follows a stranger, sets B's remark and quits a group through the row menu, and the
-// stand-in's relations and groups hold each change.
+// serve consultations here, each waiting for the other, so every row badge shows, and
+// opening a waiting buyer's chat receives the consultation; A follows a stranger, sets
+// B's remark and quits a group through the row menu, and the stand-in's relations and
+// groups hold each change.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, describe, it } from 'node:test';
@@ -105,9 +106,13 @@ describe('the conversation list in the workspace, two clients against the stand-
     const before = await eventually(() => listOf(a), (ids) => ids.length >= 4 && ids.includes(bRow), 'the first page');
     assert.notEqual(before[0], bRow);
     const other = before.find((id) => id !== bRow);
-    // A reads B's first message, then turns to another conversation.
+    // A reads B's first message, then turns to another conversation. Opening B's chat
+    // receives B's waiting consultation: the badge goes and the service holds it received.
     await row(a, bRow).click();
     await row(a, bRow).getByTestId('conversation-unread').waitFor({ state: 'detached' });
+    assert.equal(await toastText(a.page, 'success'), '已接待，欢迎语已发给对方');
+    await row(a, bRow).getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
+    assert.ok((await standin.quotes.get('7101')).csAcceptedTime, 'received on opening');
     await row(a, other).click();
     await eventually(() => a.page.getByTestId('chat-session-title').textContent(), (title) => title.trim() !== '', 'the open conversation');
 
@@ -188,6 +193,10 @@ describe('the conversation list in the workspace, two clients against the stand-
     const chatIdOf = (username) => state.accounts.find((account) => account.username === username).imUserId;
     const [hr, provider] = [chatIdOf('hr'), chatIdOf('provider')];
     const bRow = `C2C${b.userId}`;
+    // Opening B's chat received B's first consultation: a new one waits, read when the
+    // chats section is built anew.
+    await standin.listBadges.setAwaiting('demo', 'demo2', '7103');
+    await a.page.getByTestId('workspace-nav-masters').click();
     // B's row too, whatever ran before.
     for (const [from, text] of [
       [hr, '你好，想约一局'],

@@ -1,6 +1,6 @@
 // Order cards sent from a chat and split orders, in Chromium against the stand-in: order-
-// service staff send a custom order through the chat's order dialog, the buyer pays it and
-// a provider grabs it from the hall; a provider sends a package the buyer pays into an
+// service staff send a custom order through the chat's order dialog, the buyer pays it from
+// its card and a provider grabs it from the hall; a provider sends a package the buyer pays into an
 // accepted order; an order split in two and shared to a second provider, served with every
 // proof, submitted and confirmed, settling both incomes to the cent of the order's; and the
 // stalled reclaim once the clock passes the proof timeout. Screenshots, light and dark, go
@@ -99,13 +99,26 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     assert.equal(set.code, 200, set.msg);
   }
 
-  // The buyer pays the newest quote sent to them; answers the order it made.
-  async function payNewestQuote(buyer) {
+  // The buyer pays the newest quote sent to them as a user does: its card in the chat with
+  // the issuer, the quote sheet, the fund password, from the wallet balance, charged once.
+  // Answers the order.
+  async function payNewestQuote(buyer, issuer) {
     const [quote] = await standin.quotes.of('demo');
     assert.equal(quote.status, 'SENT');
-    const paid = await api(buyer, 'post', `/app/order-quotes/${quote.id}/pay`, { requestId: `pay-${quote.id}`, fundPassword: FUND_PASSWORD, version: quote.version, buyerNote: '', scheduleText: '' }, true);
-    assert.equal(paid.code, 200, paid.msg);
-    return { quote, orderId: String(paid.data.id) };
+    const before = (await standin.wallet.state('demo')).balanceCents;
+    await openChat(buyer, issuer.imUserId);
+    await buyer.getByTestId('bubble-business-card').filter({ hasText: quote.title }).last().click();
+    await buyer.getByTestId('quote-detail-footer').filter({ hasText: '应付' }).waitFor();
+    await buyer.getByTestId('quote-action-pay').click();
+    await buyer.getByTestId('fund-password-input').fill(FUND_PASSWORD);
+    await buyer.getByTestId('fund-password-submit').click();
+    assert.equal(await toastText(buyer, 'success'), '支付成功');
+    const orderSheet = buyer.locator('[data-sheet-key^="order:"]');
+    await orderSheet.waitFor();
+    const orderId = (await orderSheet.getAttribute('data-sheet-key')).slice('order:'.length);
+    assert.equal((await standin.quotes.get(quote.id)).orderId, orderId);
+    assert.equal((await standin.wallet.state('demo')).balanceCents, before - quote.amountCents, 'charged once');
+    return { quote, orderId };
   }
 
   async function orderTools(page, peer) {
@@ -154,7 +167,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     assert.equal(await toastText(staff, 'success'), '自定义订单已发送');
     await dialog.waitFor({ state: 'detached' });
 
-    const { quote, orderId } = await payNewestQuote(buyer);
+    const { quote, orderId } = await payNewestQuote(buyer, account('staff'));
     assert.equal(quote.amountCents, 8845);
     assert.equal((await standin.orders.get(orderId)).status, 'HALL_OPEN');
     await reopen(provider, orderId);
@@ -191,7 +204,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await dialog.getByTestId('custom-order-send').click();
     assert.equal(await toastText(provider, 'success'), '套餐已发送');
 
-    const { orderId } = await payNewestQuote(buyer);
+    const { orderId } = await payNewestQuote(buyer, account('provider'));
     assert.equal((await standin.orders.get(orderId)).status, 'ACCEPTED');
   });
 

@@ -1,8 +1,9 @@
 // Quotes, consultations and dispatch orders in Chromium against the stand-in, a buyer, an
 // order staff member and a provider each in a client of their own: "找客服" reaches the
-// staff member, who sees "待接待" and receives the consultation (the service sends the
-// welcome); a paid child joins the hall and the provider grabs it; ending
-// the consultation voids the unpaid child, whose card then reads 已取消. A 4092 refusal of
+// staff member, who sees "待接待" and receives the consultation by opening the buyer's chat
+// (the service sends the welcome) and withdraws one child from its card in the chat; a paid
+// child joins the hall and the provider grabs it; ending the consultation voids the unpaid
+// child, whose card then reads 已取消. A 4092 refusal of
 // "换一位" goes back to the previous staff member; a self-service dispatch lands in the hall.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
@@ -111,30 +112,54 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await buyer.keyboard.type('想上王者，今晚有空');
     await buyer.keyboard.press('Enter');
 
-    // The staff member's list marks the buyer; "接待" on the consultation receives it and
-    // opens the chat.
+    // The staff member's list marks the buyer, whose consultation still waits; opening the
+    // buyer's chat receives it.
     await staff.getByTestId('workspace-nav-chats').click();
     const row = staff.getByTestId(`conversation-row-C2C${buyerIm}`);
     await row.getByTestId('conversation-awaiting').waitFor({ timeout: scaled(15_000) });
     await openSheet(staff, { kind: 'quote', quoteId: consultation.id });
     await staff.getByTestId('quote-detail-hint').filter({ hasText: '接待后自动给买家发送你的欢迎语' }).waitFor();
-    await staff.getByTestId('quote-action-accept').click();
-    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await staff.getByTestId('quote-action-accept').waitFor();
+    await staff.getByTestId('detail-sheet-close').click();
+    await row.click();
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给对方');
     await staff.getByTestId('chat-session-title').filter({ hasText: account('demo2').nickname }).waitFor();
     await buyer.getByTestId('bubble-text').filter({ hasText: '你好，我是订单客服' }).waitFor({ timeout: scaled(15_000) });
     await row.getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
     assert.ok((await standin.quotes.get(consultation.id)).csAcceptedTime, 'received');
 
-    // Two orders sent inside the consultation; the buyer pays the first from its card.
+    // Three orders sent inside the consultation; the staff member takes the third back from
+    // its card in the chat, and the buyer pays the first from its card.
     const issue = (title, amount, requestId) =>
       api(staff, 'post', `/app/order-quotes/${consultation.id}/issue`, { requestId, title, description: '三局', amount, zoneId: '11' });
     for (const [title, amount, requestId] of [
       ['巅峰赛上分', '30.00', 'e2e-issue-1'],
       ['晋级赛保段', '45.50', 'e2e-issue-2'],
+      ['临时加单', '12.00', 'e2e-issue-3'],
     ])
       assert.equal((await issue(title, amount, requestId)).code, 200);
     const card = (title) => buyer.getByTestId('bubble-business-card').filter({ hasText: title });
-    await card('晋级赛保段').waitFor({ timeout: scaled(15_000) });
+    await card('临时加单').waitFor({ timeout: scaled(15_000) });
+
+    // The first press only arms "撤回" and lapses after three seconds; two presses together
+    // withdraw the quote.
+    const ownCard = staff.getByTestId('bubble-business-card-row').filter({ hasText: '临时加单' });
+    const withdraw = ownCard.getByTestId('bubble-quote-withdraw');
+    await ownCard.getByTestId('bubble-card-state').filter({ hasText: '待支付' }).waitFor({ timeout: scaled(15_000) });
+    // Read in the frame after the press, well inside the three seconds however busy the machine.
+    const armed = await withdraw.evaluate((button) => {
+      button.click();
+      return new Promise((resolve) => requestAnimationFrame(() => resolve([button.textContent.trim(), button.title])));
+    });
+    assert.deepEqual(armed, ['确认撤回？', '再点一次确认撤回，对方将无法再支付这一单']);
+    await withdraw.filter({ hasText: /^\s*撤回\s*$/ }).waitFor();
+    assert.equal((await standin.quotes.get(consultation.id)).children.find((child) => child.title === '临时加单').status, 'SENT');
+    await withdraw.dblclick();
+    assert.equal(await toastText(staff, 'success'), '已撤回这一单');
+    await ownCard.getByTestId('bubble-card-state').filter({ hasText: '已取消' }).waitFor();
+    await withdraw.waitFor({ state: 'detached' });
+    const withdrawn = (await standin.quotes.get(consultation.id)).children.find((child) => child.title === '临时加单');
+    assert.deepEqual([withdrawn.status, withdrawn.endReason], ['CANCELLED', '客服撤回了报价单']);
     assert.ok((await card('巅峰赛上分').textContent()).includes('30.00 金豆'), 'the card shows beans through the money format');
     await card('巅峰赛上分').click();
     const quoteSheet = buyer.getByTestId('quote-detail');
@@ -163,7 +188,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
 
     // The staff member sees the consultation as its issuer.
     await openSheet(staff, { kind: 'quote', quoteId: consultation.id });
-    await staff.getByTestId('quote-children').filter({ hasText: '已付 1 / 共 2 单' }).waitFor();
+    await staff.getByTestId('quote-children').filter({ hasText: '已付 1 / 共 3 单' }).waitFor();
     await readyForPicture(staff, '[data-testid="quote-detail"]');
     await screenshotThemes(staff, 'quotes-sheet-issuer');
     await expectAccessible(staff, 'the quote sheet, issuer');
@@ -177,10 +202,11 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await buyer.getByTestId('detail-sheet-close').click();
     await card('晋级赛保段').getByTestId('bubble-card-state').filter({ hasText: '已取消' }).waitFor({ timeout: scaled(15_000) });
     await card('巅峰赛上分').getByTestId('bubble-card-state').filter({ hasText: '已支付' }).waitFor();
+    await card('临时加单').getByTestId('bubble-card-state').filter({ hasText: '已取消' }).waitFor();
     const ended = await standin.quotes.get(consultation.id);
     assert.deepEqual(
       ended.children.map((child) => child.status),
-      ['PAID', 'CANCELLED'],
+      ['PAID', 'CANCELLED', 'CANCELLED'],
     );
   });
 

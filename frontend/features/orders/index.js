@@ -2,7 +2,8 @@ import { watch } from 'vue'
 import { cardStateSource } from '../chat/index.js'
 import { customerServiceEntry } from '../market/index.js'
 import { platformNoticeStore } from '../notices/index.js'
-import { ORDER_QUOTES_CHANGED_EVENT, SERVICE_ORDERS_CHANGED_EVENT } from '../../app/events.js'
+import { ORDER_QUOTES_CHANGED_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
+import { quoteRepository } from './quoteRepository.js'
 import { awaitingConsults } from './stores/awaitingConsults.js'
 import { cardStates } from './stores/cardStates.js'
 import { enterCustomerService } from './customerServiceEntry.js'
@@ -66,11 +67,22 @@ export { ORDER_TABS, badgeText, buyerEntryCounts, tabCounts } from './orderTabs.
 
 export { cardStates, createCardStates } from './stores/cardStates.js'
 
+// "撤回" on an own quote card: the card states are asked again either way (a refusal may
+// mean the buyer paid meanwhile), and quote listeners hear of a withdrawal.
+async function withdrawQuoteCard(quoteId, fallback) {
+  try {
+    await quoteRepository.cancelById(quoteId, '', fallback)
+    raisePageEvent(ORDER_QUOTES_CHANGED_EVENT)
+  } finally {
+    cardStates.invalidate()
+  }
+}
+
 // "找客服" of the market runs here; the chat's quote and split cards read their states from here; order and quote changes
 // and the business notices make them stale.
 export function install() {
   customerServiceEntry.provide(enterCustomerService)
-  cardStateSource.provide(cardStates)
+  cardStateSource.provide({ ...cardStates, withdrawQuote: withdrawQuoteCard })
   const invalidate = () => cardStates.invalidate()
   window.addEventListener(SERVICE_ORDERS_CHANGED_EVENT, invalidate)
   window.addEventListener(ORDER_QUOTES_CHANGED_EVENT, invalidate)

@@ -256,8 +256,9 @@ export function createQuoteRepository(api, { syncBalance = currentUser.syncBalan
       ),
   })
 
-  function cancelById(quoteId, reason = '') {
-    const fb = QuoteFallback.cancel
+  // `fallback`: the caller's text for a refusal that names no reason.
+  function cancelById(quoteId, reason = '', fallback = QuoteFallback.cancel) {
+    const fb = fallback
     return call(fb, () => api.post(quotePath(quoteId, fb, 'cancel'), { reason: text(reason) }), none)
   }
 }

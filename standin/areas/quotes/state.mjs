@@ -16,6 +16,8 @@ export const QUOTE_STATUSES = Object.freeze(['REQUESTED', 'SENT', 'PAID', 'CANCE
 export const DEFAULT_QUOTE_POLICY = Object.freeze({ minCents: 100, maxCents: 500_000, expireHours: 24 })
 // Refused with this code when "OTHER" asks for another staff member and only the last one is online.
 export const ONLY_RETURN_ONLINE = 4092
+// Refused with this code when a consultation was received already.
+export const ALREADY_RECEIVED = 409
 
 const HOUR_MS = 3600 * 1000
 const FIRST_QUOTE_ID = 1970000000000000001n
@@ -286,12 +288,13 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
   }
 
   // The assigned staff member receives the consultation; the service sends their welcome.
+  // A second reception is refused so the caller knows the welcome went out only once.
   function accept(account, quote) {
     if (!isOrderService(account)) refuse(403, '仅订单客服可以接待咨询')
     if (!isConsultation(quote)) refuse(500, '该报价单不是咨询')
     if (quote.issuerId !== key(account)) refuse(403, '该咨询已分配给其他客服')
     if (!OPEN.has(quote.status)) refuse(500, '咨询已结束')
-    if (quote.csAcceptedTime !== null) return quote
+    if (quote.csAcceptedTime !== null) refuse(ALREADY_RECEIVED, '该咨询已接待')
     const at = now()
     quote.csAcceptedTime = at
     quote.version += 1

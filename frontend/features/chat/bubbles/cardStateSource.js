@@ -6,7 +6,8 @@ import { shallowRef } from 'vue'
 const source = shallowRef(null)
 
 export const cardStateSource = {
-  // store: { quoteState(quoteId), splitState(card), seeProgress(card), invalidate() }
+  // store: { quoteState(quoteId), splitState(card), seeProgress(card), invalidate(),
+  // withdrawQuote(quoteId, fallback) }
   provide(store) {
     source.value = store && typeof store.quoteState === 'function' ? store : null
   },
@@ -14,4 +15,9 @@ export const cardStateSource = {
   splitState: (card) => source.value?.splitState(card) ?? '',
   seeProgress: (card) => source.value?.seeProgress(card),
   invalidate: () => source.value?.invalidate(),
+  // Withdraws an own quote that waits for payment; rejects until the orders area is in.
+  withdrawQuote: async (quoteId, fallback) => {
+    if (typeof source.value?.withdrawQuote !== 'function') throw new Error('')
+    return source.value.withdrawQuote(quoteId, fallback)
+  },
 }

@@ -103,4 +103,50 @@ describe('receiving', () => {
     expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给对方')
     expect([store.awaiting('buyer'), changed.mock.calls.length]).toEqual(['', 1])
   })
+
+  it('sends one request for two openings at once', async () => {
+    const answer = deferred()
+    const repository = { awaitingAccept: vi.fn(async () => map(['buyer', '7001'])), accept: vi.fn(() => answer.promise) }
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify: { success: vi.fn() }, changed: vi.fn() })
+    await store.refresh()
+    const first = store.receive('buyer')
+    const second = store.receive('buyer')
+    answer.resolve(null)
+    expect([await first, await second]).toEqual([true, false])
+    expect(repository.accept).toHaveBeenCalledTimes(1)
+  })
+
+  it('waits for the first load when the chat opens before it answered', async () => {
+    const load = deferred()
+    const repository = { awaitingAccept: vi.fn(() => load.promise), accept: vi.fn(async () => null) }
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify: { success: vi.fn() }, changed: vi.fn() })
+    void store.refresh()
+    const taking = store.receive('buyer')
+    load.resolve(map(['buyer', '7001']))
+    expect(await taking).toBe(true)
+    expect(repository.accept.mock.calls).toEqual([['7001']])
+  })
+
+  it.each([
+    ['received already (409): quietly dropped', Object.assign(new Error('该咨询已接待'), { code: 409 }), '', 1],
+    ['another refusal: its text', Object.assign(new Error('咨询已结束'), { code: 500 }), '咨询已结束', 0],
+    ['no answer: the fallback', Object.assign(new Error(''), { code: -1 }), '接待咨询失败', 0],
+  ])('a failed reception, %s', async (_, failure, errorText, changes) => {
+    const notify = { success: vi.fn(), error: vi.fn() }
+    const changed = vi.fn()
+    const repository = {
+      awaitingAccept: vi.fn(async () => map(['buyer', '7001'])),
+      accept: vi.fn(async () => {
+        throw failure
+      }),
+    }
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed })
+    await store.refresh()
+    expect(await store.receive('buyer')).toBe(false)
+    expect(notify.error.mock.calls.map(([text]) => text)).toEqual(errorText ? [errorText] : [])
+    expect(notify.success).not.toHaveBeenCalled()
+    expect(changed).toHaveBeenCalledTimes(changes)
+    // The list is asked again either way.
+    await vi.waitFor(() => expect(repository.awaitingAccept).toHaveBeenCalledTimes(2))
+  })
 })

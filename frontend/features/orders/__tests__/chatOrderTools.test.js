@@ -6,8 +6,9 @@ import { orderQuoteOf } from '../quoteRecord.js'
 
 const consult = (fields = {}) => orderQuoteOf({ id: '31', orderSource: 'HOME_CUSTOM', status: 'REQUESTED', csAcceptedTime: '2026-03-01 10:00:00', ...fields })
 
-function setup({ provider = false, staff = true, found = consult(), answer = true } = {}) {
+function setup({ provider = false, staff = true, found = consult(), answer = true, received = false } = {}) {
   const quotes = { consultWith: vi.fn(async () => found), cancelById: vi.fn(async () => undefined) }
+  const awaiting = { receive: vi.fn(async () => received) }
   const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn() }
   const confirmDialog = { confirm: vi.fn(async () => answer) }
   const changed = vi.fn()
@@ -18,8 +19,9 @@ function setup({ provider = false, staff = true, found = consult(), answer = tru
     confirmDialog,
     toast,
     changed,
+    awaiting,
   })
-  return { tools, quotes, toast, confirmDialog, changed }
+  return { tools, quotes, toast, confirmDialog, changed, awaiting }
 }
 
 describe('the chat order tools', () => {
@@ -45,6 +47,17 @@ describe('the chat order tools', () => {
     const result = await tools.beforeOpen()
     expect(expected === 'consult' ? result?.id : result).toBe(expected === 'consult' ? '31' : expected)
     expect(toast.warning.mock.calls[0]?.[0] ?? '').toBe(warning)
+  })
+
+  it.each([
+    ['staff with the buyer waiting', { staff: true, received: true }, [['u9']], 2],
+    ['staff with nothing waiting', { staff: true, received: false }, [['u9']], 1],
+    ['a provider', { provider: true, staff: false }, [], 0],
+  ])('opening the chat: %s', async (_, options, receives, reads) => {
+    const { tools, quotes, awaiting } = setup(options)
+    await tools.opened()
+    expect(awaiting.receive.mock.calls).toEqual(receives)
+    expect(quotes.consultWith).toHaveBeenCalledTimes(reads)
   })
 
   it('ends the consultation after asking, naming the unpaid orders', async () => {

@@ -4,7 +4,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { useOrderSplit } from '../composables/useOrderSplit.js'
-import { SHARE_PAGE_LIMIT, SHARE_PAGE_SIZE, filterCandidates, useSplitShareDialog } from '../composables/useSplitShareDialog.js'
+import { SHARE_PAGE_LIMIT, SHARE_PAGE_SIZE, createCandidateFilter, filterCandidates, useSplitShareDialog } from '../composables/useSplitShareDialog.js'
 import { serviceOrderOf } from '../serviceOrderRecord.js'
 
 const planned = (split) => serviceOrderOf({ id: '9', version: 5, status: 'ACCEPTED', viewerRole: 'PROVIDER', providerIncomeAmount: '100.01', split })
@@ -152,5 +152,48 @@ describe('the share dialog conversations', () => {
     expect(filterCandidates(rows, '北').map((row) => row.userId)).toEqual(['u1'])
     expect(filterCandidates(rows, 'NORTH').map((row) => row.userId)).toEqual(['u22'])
     expect(filterCandidates(rows, '  ')).toBe(rows)
+  })
+})
+
+describe('filtering the share candidates as the user types', () => {
+  const rows = ['peer1', 'peer12', 'peer120', 'peer2', 'north'].map((userId) => ({ userId, haystack: `大神\n${userId}` }))
+  const ids = (list) => list.map((row) => row.userId)
+
+  it('answers what a fresh filter answers, typing on, erasing and switching lists', () => {
+    const filter = createCandidateFilter()
+    const other = rows.slice(3)
+    for (const [list, query] of [
+      [rows, 'p'],
+      [rows, 'peer1'],
+      [rows, 'PEER12'],
+      [rows, 'peer1'],
+      [rows, ''],
+      [rows, 'peer12'],
+      [other, 'peer12'],
+      [other, 'peer'],
+      [rows, 'peer120'],
+      [rows, 'x'],
+      [rows, 'xn'],
+    ])
+      expect(ids(filter(list, query)), `${query} over ${list.length}`).toEqual(ids(filterCandidates(list, query)))
+  })
+
+  it('searches only the last answer while the query grows', () => {
+    const filter = createCandidateFilter()
+    const watched = rows.map((row) => {
+      let reads = 0
+      return {
+        userId: row.userId,
+        get haystack() {
+          reads += 1
+          return row.haystack
+        },
+        reads: () => reads,
+      }
+    })
+    filter(watched, 'peer1')
+    filter(watched, 'peer12')
+    // "north" and "peer2" were left out by "peer1": "peer12" never reads them again.
+    expect(watched.map((row) => row.reads())).toEqual([2, 2, 2, 1, 1])
   })
 })

@@ -2,9 +2,8 @@
  * The provider tools above a one-to-one chat's composer: "发套餐" and "自定义订单" open the
  * order dialog, "结束咨询" ends the consultation with this buyer, and the consultation's
  * summary strip opens its quote sheet. For order-service staff the open consultation with
- * the peer is read on every chat change; receiving a waiting one as the chat opens is the
- * awaiting store's (stores/awaitingConsults.js), so a consultation still waiting is read
- * again once it was received.
+ * the peer is read on every chat change, and opening a waiting buyer's chat receives that
+ * buyer's consultation through the awaiting store (stores/awaitingConsults.js).
  */
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
@@ -33,9 +32,10 @@ export function endQuestion(unpaid) {
 /**
  * peer(): the chat peer's user id ('' when the chat is not a one-to-one chat the tools
  * serve); roles: { isProvider(), isOrderService() }; deps: { quotes, confirmDialog, toast,
- * changed() }; refresh() again when the peer's consultation changed elsewhere.
+ * changed(), awaiting ({ receive(buyerChatId) }) }; opened() when the chat with the peer
+ * opens; refresh() again when the peer's consultation changed elsewhere.
  */
-export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, changed = () => {} }) {
+export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, changed = () => {}, awaiting = null }) {
   const consult = shallowRef(null)
   const busy = ref(false)
   let reads = 0
@@ -61,6 +61,16 @@ export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, c
       return null
     }
     return consult.value
+  }
+
+  // The chat with the peer opened: staff receive the buyer's waiting consultation, then the
+  // consultation is read again so the strip and "结束咨询" show it received.
+  async function opened() {
+    const id = peer()
+    const read = refresh()
+    if (!id || !awaiting || !roles.isOrderService()) return read
+    const received = await awaiting.receive(id)
+    return received && id === peer() ? refresh() : read
   }
 
   // Before the dialog opens: staff re-read the consultation; answers the consultation the
@@ -107,5 +117,5 @@ export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, c
     }
   }
 
-  return { consult, openConsult, visible, summary, busy, refresh, beforeOpen, endConsult }
+  return { consult, openConsult, visible, summary, busy, refresh, opened, beforeOpen, endConsult }
 }

@@ -35,11 +35,27 @@ export function shareCandidates(conversations) {
   return rows.sort((a, b) => b.sortTimeMs - a.sortTimeMs)
 }
 
-export function filterCandidates(rows, query) {
-  const needle = String(query ?? '')
+const needleOf = (query) =>
+  String(query ?? '')
     .trim()
     .toLowerCase()
+
+export function filterCandidates(rows, query) {
+  const needle = needleOf(query)
   return needle ? rows.filter((row) => row.haystack.includes(needle)) : rows
+}
+
+// Filtering as the user types: a query that only grows searches the last answer instead of
+// every conversation, over the keys made once when the list loaded.
+export function createCandidateFilter() {
+  let last = { rows: null, needle: '', shown: null }
+  return (rows, query) => {
+    const needle = needleOf(query)
+    const narrower = last.rows === rows && last.needle !== '' && needle.startsWith(last.needle)
+    const shown = needle ? (narrower ? last.shown : rows).filter((row) => row.haystack.includes(needle)) : rows
+    last = { rows, needle, shown }
+    return shown
+  }
 }
 
 /**
@@ -53,7 +69,8 @@ export function useSplitShareDialog({ listPage }) {
   const query = ref('')
   let generation = 0
 
-  const shown = computed(() => filterCandidates(rows.value, query.value))
+  const filter = createCandidateFilter()
+  const shown = computed(() => filter(rows.value, query.value))
 
   async function load() {
     const mine = ++generation

@@ -3,7 +3,8 @@
  * id. One load at a time; a refresh asked for during a load runs once more afterwards, and
  * only the newest answer applies. Without the role the map is empty and nothing is asked.
  * The conversation list marks these buyers "待接待"; `receive` takes up a buyer's waiting
- * consultation (the service then sends the staff member's welcome).
+ * consultation when the staff member opens that buyer's chat (the chat's order tools ask;
+ * the service then sends the staff member's welcome).
  */
 import { shallowReactive, watch } from 'vue'
 import { ORDER_QUOTES_CHANGED_EVENT, raisePageEvent } from '../../../app/events.js'
@@ -13,6 +14,8 @@ import { staffCapabilitiesStore } from '../../workspace/index.js'
 import { QuoteFallback, quoteRepository } from '../quoteRepository.js'
 
 export const AWAITING_REFRESH_DELAY_MS = 800
+// The service's answer to receiving a consultation received already.
+const ALREADY_RECEIVED = 409
 
 /**
  * deps (all optional): repository ({ awaitingAccept, accept }), isOrderService(),
@@ -85,9 +88,12 @@ export function createAwaitingConsults(deps = {}) {
     state.map = next
   }
 
-  // Receives the buyer's waiting consultation, once at a time.
+  // Receives the buyer's waiting consultation, one request per consultation at a time. A
+  // load under way is waited for, so a chat opened as the list first loads still receives.
+  // A conflict means it was received already (elsewhere, or a stale map): quietly dropped.
   const receiving = new Set()
   async function receive(buyerChatId) {
+    if (!awaiting(buyerChatId) && running) await running
     const quoteId = awaiting(buyerChatId)
     if (!quoteId || receiving.has(quoteId) || !isOrderService()) return false
     receiving.add(quoteId)
@@ -98,7 +104,10 @@ export function createAwaitingConsults(deps = {}) {
       notify.success('已接待，欢迎语已发给对方')
       return true
     } catch (error) {
-      notify.error(errorMessage(error, QuoteFallback.accept))
+      if (error?.code === ALREADY_RECEIVED) {
+        remove(buyerChatId)
+        changed()
+      } else notify.error(errorMessage(error, QuoteFallback.accept))
       void refresh()
       return false
     } finally {

@@ -12,6 +12,7 @@ vi.mock('../../../bubbles/services.js', async () => {
 
 const { default: MessageBubbleRenderer } = await import('../MessageBubbleRenderer.vue')
 const { imService } = await import('../../../../../session/chat/imService.js')
+const { cardStateSource } = await import('../../../bubbles/cardStateSource.js')
 
 const base = {
   messageID: 'm1',
@@ -174,5 +175,54 @@ describe('MessageBubbleRenderer', () => {
     } finally {
       download.mockRestore()
     }
+  })
+})
+
+describe('the withdraw control of a quote card', () => {
+  const quoteCard = (isSelf, status) => ({
+    ...base,
+    messageID: `quote-${isSelf}-${status}`,
+    isSelf,
+    isServiceWritten: true,
+    type: 'TIMCustomElem',
+    customData: JSON.stringify({
+      type: 'zq_order_quote',
+      ver: 1,
+      data: { quoteId: '1970000000000000001', title: '双排开黑', status: 'SENT', amount: '30.00' },
+    }),
+  })
+  const provideStates = (status, withdrawQuote = vi.fn(async () => undefined)) => {
+    cardStateSource.provide({ quoteState: () => status, splitState: () => '', seeProgress: () => {}, invalidate: () => {}, withdrawQuote })
+    return withdrawQuote
+  }
+  afterEach(() => cardStateSource.provide(null))
+
+  it.each([
+    ['an own quote waiting for payment', true, 'SENT', true],
+    ["the other side's quote", false, 'SENT', false],
+    ['an own paid quote', true, 'PAID', false],
+    ['an own withdrawn quote', true, 'CANCELLED', false],
+  ])('%s: offered %s', async (_, isSelf, status, offered) => {
+    provideStates(status)
+    const { root } = mount(MessageBubbleRenderer, { message: quoteCard(isSelf, status) })
+    await settle()
+    expect(Boolean(root.querySelector('[data-testid="bubble-quote-withdraw"]'))).toBe(offered)
+  })
+
+  it("asks again on the first press and withdraws the card's quote on the second, without opening the quote", async () => {
+    const withdrawQuote = provideStates('SENT')
+    const opened = vi.fn()
+    window.addEventListener('zq:open-detail-sheet', opened)
+    const { root } = mount(MessageBubbleRenderer, { message: quoteCard(true, 'SENT') })
+    await settle()
+    const control = root.querySelector('[data-testid="bubble-quote-withdraw"]')
+    control.click()
+    await settle()
+    expect([control.textContent.trim(), control.title]).toEqual(['确认撤回？', '再点一次确认撤回，对方将无法再支付这一单'])
+    control.click()
+    await settle()
+    window.removeEventListener('zq:open-detail-sheet', opened)
+    expect(withdrawQuote.mock.calls).toEqual([['1970000000000000001', '撤回失败']])
+    expect(opened).not.toHaveBeenCalled()
   })
 })
