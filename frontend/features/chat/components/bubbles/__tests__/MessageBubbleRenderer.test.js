@@ -178,6 +178,27 @@ describe('MessageBubbleRenderer', () => {
   })
 })
 
+describe('the head of a quote card', () => {
+  it.each([
+    ['PROVIDER', 'CUSTOM', '自定义订单'],
+    ['PROVIDER', 'PACKAGE', '大神套餐'],
+    ['ORDER_SERVICE', 'CUSTOM', '客服报价'],
+    ['order_service', 'PACKAGE', '客服推荐套餐'],
+  ])('issued by %s as %s reads "%s"', async (issuerType, quoteKind, label) => {
+    const data = { quoteId: '1970000000000000002', title: '双排开黑', status: 'SENT', amount: '30.00', issuerType, quoteKind }
+    const message = {
+      ...base,
+      messageID: `head-${issuerType}-${quoteKind}`,
+      isServiceWritten: true,
+      type: 'TIMCustomElem',
+      customData: JSON.stringify({ type: 'zq_order_quote', ver: 1, data }),
+    }
+    const { root } = mount(MessageBubbleRenderer, { message })
+    await settle()
+    expect(root.querySelector('.qb-order-label').textContent.trim()).toBe(label)
+  })
+})
+
 describe('the withdraw control of a quote card', () => {
   const quoteCard = (isSelf, status) => ({
     ...base,
