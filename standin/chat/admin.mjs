@@ -6,6 +6,7 @@ import { StandinError, ok } from '../envelope.mjs'
 import { loopbackOnly } from '../loopback.mjs'
 import { ChatError } from './codes.mjs'
 import { GROUP_TYPES } from './service.mjs'
+import { noQuery } from '../schema.mjs'
 
 const id = { type: 'string', minLength: 1, maxLength: 128 }
 const ids = (max) => ({ type: 'array', maxItems: max, items: id })
@@ -91,7 +92,6 @@ const rulesBody = {
 }
 const dropBody = body({ userID: id }, ['userID'])
 const pushFaultBody = body({ userID: id, mode: { enum: ['withhold', 'reorder'] }, event: { type: 'string', pattern: '^[A-Z_]{1,64}$' } }, ['userID', 'mode'])
-const noQuery = { type: 'object', additionalProperties: false }
 
 // A refusal of the chat service, answered as the admin API's 400 with its code in the text.
 const refused = (action) => {

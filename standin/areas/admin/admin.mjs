@@ -4,12 +4,12 @@ import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SMS_PURPOSES } from '../sms/state.mjs'
 import { fileUrl } from '../files/state.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const TEN_YEARS_MS = 10 * 365 * 24 * 3600 * 1000
 
 // Routes that act on what is there take nothing in: any member is refused.
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const noQuery = { type: 'object', additionalProperties: false }
 
 const smsQuery = {
   type: 'object',

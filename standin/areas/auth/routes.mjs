@@ -6,9 +6,9 @@ import { StandinError, fail, ok } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 import { bearerToken } from '../../state.mjs'
 import { SCAN_SESSION_UNKNOWN } from '../scanLogin/routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const text = { type: 'string' }
-const noQuery = { type: 'object', additionalProperties: false }
 
 export const CAPTCHA_REQUIRED = '请输入图形验证码'
 export const PHONE_NOT_REGISTERED = '该手机号未注册'

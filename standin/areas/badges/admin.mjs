@@ -5,8 +5,8 @@ import { StandinError, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { BadgeRefusal, CATALOGUE, badgeByCode } from './state.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const badgeCode = { enum: CATALOGUE.map((badge) => badge.badgeCode) }
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }

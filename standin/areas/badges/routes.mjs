@@ -8,9 +8,8 @@ import { fileUrl } from '../files/state.mjs'
 import { isProviderAccount } from '../orders/routes.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { BadgeRefusal, CATALOGUE, badgeById } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const idParams = object({ id: digits }, ['id'])
 const version = {

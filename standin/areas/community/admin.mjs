@@ -6,7 +6,7 @@ import { loopbackOnly } from '../../loopback.mjs'
 import { encodePng } from '../../png.mjs'
 import { gameById } from '../groups/state.mjs'
 import { MAX_PICTURES, MAX_TEXT } from './state.mjs'
-import { object } from './routes.mjs'
+import { object } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const seedBody = object(

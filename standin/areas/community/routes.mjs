@@ -9,15 +9,14 @@ import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { MAX_COMMENT, MAX_PICTURES, MAX_TEXT, PICTURE_LIMIT_BYTES, VIDEO_LIMIT_BYTES, sniffMedia } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-export const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const digits = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const pageNum = { type: 'string', pattern: '^[1-9][0-9]{0,5}$' }
 const pageSize = { type: 'string', pattern: '^([1-9]|[1-4][0-9]|50)$' }
 const pageQuery = object({ pageNum, pageSize })
 const idParams = object({ id: digits }, ['id'])
 const empty = object({})
-const noQuery = object({})
 
 const feedQuery = object({ pageNum, pageSize, gameId: digits })
 const userPageQuery = object({ pageNum, pageSize, userId: digits })

@@ -6,8 +6,8 @@
 // grants packs and adds large ones.
 import { fail, ok } from '../../envelope.mjs'
 import { FAVORITES_LIMIT, emojiImage } from './state.mjs'
+import { noQuery } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
 const idParams = {
   type: 'object',
   properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' } },

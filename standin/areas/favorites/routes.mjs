@@ -2,6 +2,7 @@
 // newest first with an optional type filter, counted by type; a medium's copy state is
 // the stand-in's (see state.mjs).
 import { fail, ok } from '../../envelope.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const shortText = (maxLength) => ({ type: 'string', maxLength })
 const chatId = { type: 'string', pattern: '^[A-Za-z0-9_@#.-]{1,128}$' }
@@ -41,7 +42,6 @@ const pageQuery = {
   },
   additionalProperties: false,
 }
-const noQuery = { type: 'object', additionalProperties: false }
 const idParams = {
   type: 'object',
   required: ['id'],

@@ -11,10 +11,10 @@ import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
 import { accountOfKey, incomeIdentity } from '../wallet/routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const FUND_PASSWORD = /^\d{6}$/
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
-const noQuery = { type: 'object', additionalProperties: false }
 export const digits = { type: 'string', pattern: '^[1-9][0-9]{0,9}$' }
 const chatId = {
   type: 'string',

@@ -2,10 +2,10 @@
 // create groups, and the marketplace records of the groups.
 import { StandinError, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const canCreateBody = { type: 'object', required: ['username', 'canCreate'], properties: { username, canCreate: { type: 'boolean' } }, additionalProperties: false }
-const noQuery = { type: 'object', additionalProperties: false }
 
 export default async function groupAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)

@@ -7,6 +7,7 @@ import { fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { defaultAvatars } from '../profile/state.mjs'
 import { CREATE_MEMBERS_MAX, GAMES, GROUP_NAME_MAX, INTRODUCTION_MAX, NOTICE_MAX, gameById, imSummary } from './state.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
 const chatId = { type: 'string', pattern: CHAT_ID }
@@ -14,7 +15,6 @@ const USER_ID = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const OSS_ID = { type: 'string', pattern: '^[0-9]{1,24}$' }
 const GROUP_NO = { type: 'string', pattern: '^[A-Za-z0-9]{1,32}$' }
 const object = (properties, required = Object.keys(properties)) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = { type: 'object', additionalProperties: false }
 const MANAGER_ROLES = new Set(['Owner', 'Admin'])
 // The chat service keeps notices and introductions up to this many characters.
 export const IM_TEXT_MAX = 300

@@ -9,9 +9,8 @@ import { serverTimeText } from '../security/routes.mjs'
 import { COPY_LIMIT } from '../onboarding/state.mjs'
 import { centsText } from '../wallet/state.mjs'
 import { HR_MESSAGE_MODES, HR_WORK_STATUSES, PLATFORM_HR_OFFLINE, PLATFORM_HR_WELCOME } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
 const idParams = object({ id: idText }, ['id'])
 const contractParams = object({ id: idText, contractId: idText }, ['id', 'contractId'])

@@ -4,8 +4,8 @@
 import { StandinError, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES, generatedEntry } from './state.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const shortText = { type: 'string', maxLength: 200 }
 const count = { type: 'integer', minimum: 0, maximum: 1_000_000 }

@@ -6,13 +6,8 @@
 import { fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({
-  type: 'object',
-  required,
-  properties,
-  additionalProperties: false,
-})
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const version = {
   anyOf: [

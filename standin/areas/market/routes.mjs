@@ -9,9 +9,8 @@ import { gameById } from '../groups/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import deskRoutes from './desk.mjs'
 import { BADGE_CATALOGUE, RANK_METRICS, RANK_PERIODS, SERVICE_TYPES } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const pageNum = { type: 'string', pattern: '^[1-9][0-9]{0,5}$' }
 const pageSize = { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' }

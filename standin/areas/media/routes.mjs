@@ -4,6 +4,7 @@
 // preview fetch them as a browser would.
 import { readFileSync } from 'node:fs'
 import { sendByteRange } from '../files/routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const MEDIA_TYPES = {
   'clip-hevc.mp4': 'video/mp4',
@@ -33,7 +34,6 @@ const nameParams = (names) => ({
   properties: { name: { type: 'string', enum: names } },
   additionalProperties: false,
 })
-const noQuery = { type: 'object', additionalProperties: false }
 
 export default async function chatMediaRoutes(app, { origin }) {
   app.get('/media/:name', { config: { name: 'media.file' }, schema: { params: nameParams([...media.keys()]) } }, async (request, reply) => {

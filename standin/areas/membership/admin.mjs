@@ -6,8 +6,8 @@ import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { accountOfKey } from '../wallet/routes.mjs'
 import { wireMemberOrder } from './routes.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const cents = { type: 'integer', minimum: 0, maximum: 99_999_999_999 }
 const accountQuery = object({ username }, ['username'])

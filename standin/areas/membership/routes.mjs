@@ -6,9 +6,8 @@ import { serverTimeText } from '../security/routes.mjs'
 import { WalletState, fundPasswordRefusal } from '../wallet/routes.mjs'
 import { centsText } from '../wallet/state.mjs'
 import { PAY_CHANNELS } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const platformQuery = object({ platform: { const: 'pc' } }, ['platform'])
 const orderNo = { type: 'string', pattern: '^M[0-9]{14,24}$' }
 const createBody = object(

@@ -3,7 +3,7 @@
 // widget and each page were asked for.
 import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { object } from './routes.mjs'
+import { object } from '../../schema.mjs'
 
 const entry = {
   type: 'object',

@@ -4,9 +4,8 @@
 // above; each writes what came of it into its own document.
 import { ok } from '../../envelope.mjs'
 import { PAGE_NAME, WIDGET_ID, weatherAnswer, weatherIcon } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-export const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const pageQuery = object({ view: { type: 'string', pattern: '^[a-z]{1,16}$' } })
 const weatherQuery = object({ unit: { const: 'c' }, language: { const: 'zh-Hans' }, detected: { const: 'zh-cn' } }, ['unit', 'language', 'detected'])
 

@@ -4,7 +4,8 @@
 import { StandinError, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { DOMAINS } from './state.mjs'
-import { object, wireNotice } from './routes.mjs'
+import { wireNotice } from './routes.mjs'
+import { object } from '../../schema.mjs'
 
 // The schema id of a business notice's chat payload.
 export const NOTICE_SCHEMA = 'sarvon.biz.notice.v1'

@@ -4,8 +4,8 @@
 import { StandinError, ok } from '../../envelope.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { DELETE_LIMIT, DOMAINS } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-export const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const digits = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const pageQuery = object({
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
@@ -15,7 +15,6 @@ const pageQuery = object({
 })
 const idParams = object({ id: digits }, ['id'])
 const deleteBody = object({ ids: { type: 'array', minItems: 1, maxItems: DELETE_LIMIT, items: digits } }, ['ids'])
-const noQuery = object({})
 
 const NOT_FOUND = '通知不存在或已删除'
 

@@ -4,8 +4,8 @@
 // account stored.
 import { ok } from '../../envelope.mjs'
 import { NOTIFICATION_FLAGS, NOTIFICATION_SOUNDS, SOUND_KEYS } from './state.mjs'
+import { noQuery } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
 const flag = { enum: ['0', '1'] }
 const listedSound = { enum: [...SOUND_KEYS] }
 

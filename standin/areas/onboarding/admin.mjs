@@ -4,13 +4,8 @@
 // account's records for tests.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({
-  type: 'object',
-  required,
-  properties,
-  additionalProperties: false,
-})
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const shortText = { type: 'string', maxLength: 200 }
 const idText = { type: 'string', pattern: '^[0-9]{1,19}$' }

@@ -9,14 +9,8 @@ import { gameById } from '../groups/state.mjs'
 import { fundPasswordRefusal } from '../wallet/routes.mjs'
 import { COPY_LIMIT, DEPOSIT_CHANNELS } from './state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
-const object = (properties, required = []) => ({
-  type: 'object',
-  required,
-  properties,
-  additionalProperties: false,
-})
 const idText = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const version = {
   anyOf: [

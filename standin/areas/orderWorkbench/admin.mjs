@@ -5,8 +5,8 @@ import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { WORK_STATUSES } from './state.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const basisPoints = { type: 'integer', minimum: 0, maximum: 10000 }
 const cents = { type: 'integer', minimum: 0, maximum: 999_999_999 }

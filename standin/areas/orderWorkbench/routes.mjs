@@ -8,9 +8,8 @@ import { wireOrder } from '../orders/routes.mjs'
 import { NOT_FOUND, OrderRefusal } from '../orders/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { MESSAGE_MODES, WORK_STATUSES } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const idParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['id'])
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const version = { anyOf: [{ type: 'integer', minimum: 0 }, { type: 'string', pattern: '^[0-9]{1,12}$' }] }

@@ -8,8 +8,8 @@ import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { wireOrder } from './routes.mjs'
 import { ORDER_STATUSES, OrderRefusal, PROOF_KINDS } from './state.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const text = (max = 200) => ({ type: 'string', maxLength: max })
 const cents = { type: 'integer', minimum: 0, maximum: 99_999_999_999 }

@@ -9,9 +9,8 @@ import { fileUrl } from '../files/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { fundPasswordRefusal, requestId } from '../wallet/routes.mjs'
 import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, OrderRefusal, PROOF_KINDS, PROOF_ROOM, centsText } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
 const idParams = object({ id: orderId }, ['id'])

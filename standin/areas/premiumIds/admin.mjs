@@ -2,8 +2,8 @@
 // the store's pool, and an account's purchases.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const poolBody = object(
   {
     entries: {

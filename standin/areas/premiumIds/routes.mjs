@@ -6,11 +6,10 @@ import { fail, ok } from '../../envelope.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { WalletState, fundPasswordRefusal, page, requestId } from '../wallet/routes.mjs'
 import { centsText } from '../wallet/state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
 export const YOUTH_PREMIUM_REFUSAL = '青少年模式下暂不支持购买靓号'
 
-const noQuery = { type: 'object', additionalProperties: false }
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const pageQuery = {
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },

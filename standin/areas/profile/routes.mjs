@@ -18,8 +18,8 @@ import {
 import { fileUrl, inlineFileType } from '../files/state.mjs'
 import { userRecord } from '../user/routes.mjs'
 import { membershipConfig, membershipStatus } from '../membership/routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const shortText = (maxLength) => ({ type: 'string', maxLength })
 

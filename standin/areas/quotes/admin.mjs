@@ -5,8 +5,8 @@ import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { wireQuote } from './routes.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const staffBody = object(
   {

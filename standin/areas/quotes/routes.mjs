@@ -10,9 +10,8 @@ import { OrderRefusal, centsText } from '../orders/state.mjs'
 import { roleOn, wireOrder } from '../orders/routes.mjs'
 import { fundPasswordRefusal, requestId } from '../wallet/routes.mjs'
 import { isConsultation } from './state.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
 const idParams = object({ id: idText }, ['id'])

@@ -4,8 +4,8 @@ import { ok } from '../../envelope.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { centsText } from '../wallet/state.mjs'
 import { inviteCodeOf } from './state.mjs'
+import { noQuery } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
 const pageQuery = {
   type: 'object',
   required: ['pageNum', 'pageSize'],

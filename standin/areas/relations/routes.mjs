@@ -5,6 +5,7 @@
 // admin API reads an account's relations and sets the badges' data.
 import { StandinError, ok } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
+import { noQuery } from '../../schema.mjs'
 
 const USER_ID = '^[1-9][0-9]{0,19}$'
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
@@ -33,7 +34,6 @@ const userQuery = object(
 const searchUsersQuery = object({ userId: { type: 'string', minLength: 1, maxLength: 64 } })
 const platformQuery = object({ platform: PLATFORM })
 const announcementParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } })
-const noQuery = { type: 'object', additionalProperties: false }
 
 const refused = (msg, code = 500) => new StandinError(200, msg, code)
 

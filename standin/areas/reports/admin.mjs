@@ -2,7 +2,8 @@
 // decision, the published penalties.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { noQuery, wireForms } from './routes.mjs'
+import { wireForms } from './routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
 export default async function reportAdminRoutes(admin, { state, origin }) {
   const { wireReport, wireBlackroom } = wireForms(state, origin)

@@ -5,8 +5,8 @@ import { fail, ok } from '../../envelope.mjs'
 import { SCENES, reasonOf, reasonsOfScene } from './state.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
-export const noQuery = { type: 'object', additionalProperties: false }
 const idParams = { type: 'object', properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' } } }
 const sourceText = { type: 'string', maxLength: 128 }
 

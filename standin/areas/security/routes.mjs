@@ -5,6 +5,7 @@
 // carrying a password come encrypted, and nothing here logs a body, a query or a code.
 import { fail, ok } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
+import { noQuery } from '../../schema.mjs'
 
 export const MOBILE_PHONE = /^1[3-9]\d{9}$/
 const PASSWORD_LENGTH = { min: 6, max: 32 }
@@ -18,7 +19,6 @@ const SMS_REFUSALS = {
   [SmsCheck.tooMany]: '验证码错误次数过多，请重新获取',
 }
 
-const noQuery = { type: 'object', additionalProperties: false }
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const code = { type: 'string', maxLength: 16 }
 const secret = { type: 'string', maxLength: 128 }

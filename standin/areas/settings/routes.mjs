@@ -5,8 +5,8 @@
 import { fail, ok } from '../../envelope.mjs'
 import { PAGES, compareVersions } from './state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
 const platform = { type: 'string', pattern: '^[a-z]{1,16}$' }
 
 const checkUpdateQuery = {

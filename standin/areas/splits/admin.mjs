@@ -3,8 +3,8 @@
 // `proofTimeoutHours`) are the orders area's (/__admin/orders/settings).
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const idQuery = object({ orderId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['orderId'])
 
 export default async function splitAdminRoutes(app, { state }) {

@@ -7,8 +7,8 @@ import { fail, ok } from '../../envelope.mjs'
 import { NOT_FOUND, OrderRefusal } from '../orders/state.mjs'
 import { roleOn } from '../orders/routes.mjs'
 import { accountOfPublicId, publicUserId } from '../quotes/routes.mjs'
+import { object } from '../../schema.mjs'
 
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
 const slotNo = { type: 'string', pattern: '^[1-9][0-9]{0,2}$' }

@@ -2,7 +2,7 @@
 // an account (the undecodable one included), and an account's favorites as stored.
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { object } from './routes.mjs'
+import { object } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const queueBody = object({ username, ids: { type: 'array', minItems: 1, maxItems: 50, items: { type: 'integer', minimum: 1 } } }, ['username', 'ids'])

@@ -4,9 +4,8 @@
 import { fail, ok } from '../../envelope.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { page } from '../wallet/routes.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
-export const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
-const noQuery = object({})
 const videoId = { type: 'string', pattern: '^[0-9]{1,12}$' }
 const favoriteBody = object(
   {

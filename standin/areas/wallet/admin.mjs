@@ -9,10 +9,10 @@ import { identityBirthDate } from './identity.mjs'
 import { KycState, accountOfKey, approveIdentity, rejectIdentity, wireLog } from './routes.mjs'
 import { WithdrawStatus } from './state.mjs'
 import { TaxMethod, percentTextBasisPoints } from './tax.mjs'
+import { object } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const cents = { type: 'integer', minimum: 0, maximum: 99_999_999_999 }
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const orderNo = { type: 'string', pattern: '^R[0-9]{14,24}$' }
 
 const accountQuery = object({ username }, ['username'])

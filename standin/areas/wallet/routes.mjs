@@ -11,6 +11,7 @@ import { serverTimeText } from '../security/routes.mjs'
 import { adultFrom, ageOn, identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
 import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus, centsText, localParts } from './state.mjs'
 import { TaxMethod, withdrawFee, withdrawTax } from './tax.mjs'
+import { noQuery, object } from '../../schema.mjs'
 
 export const WalletState = Object.freeze({ notOpened: '0', pendingSetup: '1', reviewing: '2', active: '3', frozen: '4' })
 export const KycState = Object.freeze({ none: '', pending: '0', approved: '1', rejected: '2' })
@@ -19,9 +20,7 @@ const FUND_PASSWORD = /^\d{6}$/
 const YOUTH_WITHDRAW_REFUSAL = '青少年模式下暂不支持提现'
 const MAX_AMOUNT_CENTS = 99_999_999_999 // 9 integer digits of yuan and 2 decimals
 
-const noQuery = { type: 'object', additionalProperties: false }
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const object = (properties, required = []) => ({ type: 'object', required, properties, additionalProperties: false })
 const amount = { type: 'integer', minimum: 1, maximum: MAX_AMOUNT_CENTS }
 const amountText = { type: 'string', pattern: '^[1-9][0-9]{0,10}$' }
 const secret = { type: 'string', maxLength: 32 }

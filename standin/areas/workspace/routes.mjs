@@ -4,8 +4,8 @@
 // workbench routes refuse non-staff themselves) and the announcement popup. The admin
 // API grants and revokes roles and sets the popup.
 import { ok } from '../../envelope.mjs'
+import { noQuery } from '../../schema.mjs'
 
-const noQuery = { type: 'object', additionalProperties: false }
 const popupQuery = {
   type: 'object',
   required: ['platform'],

@@ -7,6 +7,7 @@ import { fail, ok } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 import { MAX_HEARTBEAT_SECONDS } from './state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
+import { noQuery } from '../../schema.mjs'
 
 export const YOUTH_GIFT_REFUSAL = '青少年模式下暂不支持送礼'
 
@@ -18,7 +19,6 @@ const SMS_REFUSALS = {
   [SmsCheck.tooMany]: '验证码错误次数过多，请重新获取',
 }
 
-const noQuery = { type: 'object', additionalProperties: false }
 const pin = { type: 'string', maxLength: 16 }
 const body = (properties) => ({
   type: 'object',
