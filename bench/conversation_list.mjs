@@ -20,17 +20,12 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
 
 const CONVERSATIONS = 5000
 const LONG_TASK_GOAL_MS = 50
 const FRAME_MS = 1000 / 60
 const SCROLL_TIMEOUT_MS = 180_000
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 
 // In the page: opens the chats section and answers the time to the frame showing its first rows.
 async function openChatsAndPaint() {

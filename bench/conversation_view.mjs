@@ -23,7 +23,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
 
 const MESSAGES = 2000
 const PAGE = 20
@@ -36,11 +36,6 @@ const OTHER = 'bench_view_other'
 
 // A longest task of 0 is a run without long-task entries.
 const taskText = (ms, digits = 0) => (ms > 0 ? `${ms.toFixed(digits)} ms` : `none over ${LONG_TASK_GOAL_MS} ms`)
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 
 const envelope = (type, data) => JSON.stringify({ type, ver: 1, data })
 const custom = (data, description = '') => ({ type: 'TIMCustomElem', payload: { data, description, extension: '' } })

@@ -17,7 +17,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
 
 const MEMBERS = 3000
 const SMALL = 20
@@ -32,10 +32,6 @@ const USERS_PER_CALL = 100
 const ADMIN_GROUP_MEMBERS = 500
 const INVITES_PER_CALL = 100
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 const memberId = (n) => `bench_m${String(n).padStart(4, '0')}`
 
 // In the page: opens the group's conversation (its sidebar opens with it) and answers the

@@ -15,18 +15,13 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
 
 const COPIES = 9
 const COPY_BYTES = 20 * 1024 * 1024
 const RATIO_GOAL = 1.2
 const LONG_TASK_GOAL_MS = 50
 const rounds = intOption(process.argv, '--rounds', 5)
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 
 // In the page: nine PDF files of 20 MiB, kept for every round.
 function makeCopies([count, bytes]) {

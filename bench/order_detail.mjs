@@ -16,17 +16,12 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
 
 const PROOFS = 18
 const EVENTS = 100
 const DETAIL_GOAL_MS = 150
 const LONG_TASK_GOAL_MS = 50
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 
 // In the page: notes when the answer of each detail request of `orderId` arrived.
 function watchDetailAnswers(orderId) {

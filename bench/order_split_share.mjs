@@ -15,17 +15,12 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
 
 const CONVERSATIONS = 500
 const LIST_GOAL_MS = 200
 const FRAME_MS = 1000 / 60
 const WORD = 'peer12'
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 
 // In the page: notes when each conversation page read by the chat service resolved.
 function watchConversationPages() {

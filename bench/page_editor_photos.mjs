@@ -16,18 +16,13 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, missedGoal } from './shellBench.mjs'
+import { benchStandin, median, missedGoal } from './shellBench.mjs'
 
 const PHOTOS = 9
 const WIDTH = 6000
 const HEIGHT = 4000
 const READY_GOAL_MS = 800
 const LONG_TASK_GOAL_MS = 100
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 
 // In the page: draws the photos (gradients, shapes and grain, so the JPEG is photo-sized)
 // and keeps them as files; notes when each upload request is sent.

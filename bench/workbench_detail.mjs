@@ -14,18 +14,13 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
 import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, missedGoal } from './shellBench.mjs'
+import { benchStandin, median, missedGoal } from './shellBench.mjs'
 
 const ORDERS = 50
 const PROOFS = 9
 const EVENTS = 40
 const DETAIL_GOAL_MS = 100
 const LONG_TASK_GOAL_MS = 50
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN
-}
 
 // In the page: notes when the answer of each workbench detail request arrived, by order id.
 function watchDetailAnswers() {
