@@ -59,11 +59,12 @@ describe('stand-in over HTTP', () => {
     const token = await loginToken(standin)
     const tooLarge = await post(form('file', 4096), token)
     expect(tooLarge.status).toBe(413)
-    // Streamed, without a declared length: the refusal still arrives.
+    // Streamed, without a declared length, past the limit and its 64 KiB framing allowance:
+    // the refusal still arrives.
     const streamed = await fetch(`${standin.origin}/app/resource/oss/upload`, {
       method: 'POST',
       headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'multipart/form-data; boundary=b' },
-      body: new Blob([new Uint8Array(64 * 1024)]).stream(),
+      body: new Blob([new Uint8Array(256 * 1024)]).stream(),
       duplex: 'half',
     })
     expect(streamed.status).toBe(413)
