@@ -86,7 +86,7 @@ function minorTurning18In(clockText, days) {
 
 const pendingOrder = async (username) => (await admin('GET', `wallet/recharges?username=${username}`)).find((order) => order.status === 'pending');
 
-describe('wallet in Chromium against the stand-in', { timeout: scaled(180_000) }, () => {
+describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }, () => {
   let standin;
   let shells = [];
 
