@@ -23,8 +23,8 @@ const MONTH_MS = 30 * DAY_MS
 const PLATFORM_PACKAGES = GAMES.flatMap((game) =>
   SERVICE_TYPES.flatMap((serviceType, t) =>
     [
-      { name: serviceType === 'COMPANION' ? '开黑 1 小时' : '上分 1 局', cents: 3000, minutes: 60, spec: '1 小时' },
-      { name: serviceType === 'COMPANION' ? '开黑 3 小时' : '上分 3 局', cents: 8800, minutes: 180, spec: '3 小时' },
+      { name: serviceType === 'COMPANION' ? '开黑 1 小时' : '上分 1 局', cents: 3000, minutes: 60, term: '1 小时' },
+      { name: serviceType === 'COMPANION' ? '开黑 3 小时' : '上分 3 局', cents: 8800, minutes: 180, term: '3 小时' },
     ].map((item, i) => ({
       id: `${game.id}${t + 1}${i + 1}`.padEnd(6, '0'),
       gameId: game.id,
@@ -32,7 +32,7 @@ const PLATFORM_PACKAGES = GAMES.flatMap((game) =>
       packageName: item.name,
       priceCents: item.cents,
       durationMinutes: item.minutes,
-      serviceSpec: item.spec,
+      serviceSpec: item.term,
       groupId: String(t + 1),
       groupName: serviceType === 'COMPANION' ? '陪玩套餐' : '陪练套餐',
       zoneIds: i === 0 ? [] : game.zones.slice(0, 1).map((zone) => zone.id),
