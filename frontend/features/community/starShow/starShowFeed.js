@@ -74,6 +74,7 @@ export function createStarShowFeed(deps) {
   let fetchChain = Promise.resolve()
   let fetchCount = 0
   let started = false
+  let selections = 0
   let refreshing = null
   let preloading = false
   let preloadTimer = null
@@ -357,6 +358,7 @@ export function createStarShowFeed(deps) {
     const item = current()
     if (!item) return false
     updatePlayMark()
+    const ticket = ++selections
     let failed = false
     try {
       await prepare(item, { play: true })
@@ -365,11 +367,13 @@ export function createStarShowFeed(deps) {
     }
     if (generation !== state.generation) return false
     // Moved on meanwhile: the newer selection decides.
-    if (!isCurrent(item)) {
+    if (ticket !== selections) {
       if (failed) removeItem(item)
       return false
     }
-    if (failed || !playerOf(item)?.ready) {
+    // Not current without a newer selection: a failed preload of the same item removed it,
+    // and the item that slid into its place is this selection's to play.
+    if (failed || !isCurrent(item) || !playerOf(item)?.ready) {
       removeItem(item)
       if (!state.items.length) {
         const fresh = await fetchOne(generation, { prepareNow: true, play: true })

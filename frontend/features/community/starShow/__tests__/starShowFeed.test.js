@@ -137,6 +137,21 @@ describe('star show feed', () => {
     expect(state.playingId).toBe(currentId(state))
   })
 
+  it('plays the clip that slides in when a move lands on a preload that then fails', async () => {
+    const { feed, state } = feedWith(['ok', 'hang'])
+    feed.setActive(true)
+    // The hanging clip's preload starts 1.2 s after play and runs out 2 s later; the move
+    // lands on it in between, so the failure removes the item the selection waits for.
+    await vi.advanceTimersByTimeAsync(2000)
+    const hanging = state.items[1].id
+    expect(state.players[hanging]).toMatchObject({ ready: false })
+    feed.navigate(1)
+    await vi.advanceTimersByTimeAsync(4000)
+    expect(state.items.map((item) => item.id)).not.toContain(hanging)
+    expect(state.index).toBe(1)
+    expect(state.playingId).toBe(currentId(state))
+  })
+
   it('gives the same video served again after a removal an id of its own', async () => {
     const { feed, state } = feedWith(['ok', 'broken'], { sameVideo: true })
     feed.setActive(true)
