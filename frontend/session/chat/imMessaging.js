@@ -437,7 +437,7 @@ export const messagingOperations = {
     }
   },
 
-  async forwardChatMessage(record, target = {}, { onCreated } = {}) {
+  async forwardChatMessage(record, target = {}, { needReadReceipt, onCreated } = {}) {
     const conversationID = text(target?.conversationID)
     try {
       if (!conversationID) throw failure('目标会话缺失')
@@ -450,7 +450,12 @@ export const messagingOperations = {
       const resolved = this.resolveSendTarget({ ...target, conversationID })
       if (!resolved.to) throw failure(resolved.isGroup ? '目标群ID缺失' : '目标用户ID缺失')
       if (typeof tim.createForwardMessage !== 'function' || typeof tim.sendMessage !== 'function') throw failure('当前IM SDK不支持转发消息')
-      const created = tim.createForwardMessage({ to: resolved.to, conversationType: resolved.conversationType, payload: instance })
+      const created = tim.createForwardMessage({
+        to: resolved.to,
+        conversationType: resolved.conversationType,
+        payload: instance,
+        needReadReceipt: needReadReceipt === true,
+      })
       if (!created) throw failure('转发失败：createForwardMessage 返回空实例')
       this.announceCreated(onCreated, normalizeMessage(created, { loginUserId: this.loginUserId }))
       const reply = await tim.sendMessage(created)

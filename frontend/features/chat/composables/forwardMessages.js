@@ -1,9 +1,11 @@
 /*
  * Forwarding messages to chosen conversations: target by target, message by message in
  * the order chosen, each shown in the target's cache at once and replaced by the sent
- * one (marked failed when it fails), with the result texts.
+ * one (marked failed when it fails), with the result texts. Every send asks for read
+ * receipts where the target's conversation keeps them (`asksReceipt`, injectable).
  */
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
+import { asksReadReceipt } from '../../../session/readStatus.js'
 import { isSent, isSystemMessage, isVoteMessage } from './messageMenu.js'
 
 export const NOTHING_TO_FORWARD = '请先选择可转发的消息'
@@ -31,7 +33,9 @@ export function recentTargets(conversations) {
  * "已转发到 <titles>", warning when some failed, error "转发失败" when none went, info
  * when nothing could be forwarded.
  */
-export async function forwardMessages({ chat, cache, messages, targets }) {
+const receiptOf = (asksReceipt, target) => asksReceipt({ id: target.id, kind: target.kind }) === true
+
+export async function forwardMessages({ chat, cache, messages, targets, asksReceipt = asksReadReceipt }) {
   const chosen = (messages ?? []).filter(forwardable)
   if (!chosen.length) return { level: 'info', text: NOTHING_TO_FORWARD }
   let sent = 0
@@ -44,6 +48,7 @@ export async function forwardMessages({ chat, cache, messages, targets }) {
           message,
           { conversationID: target.id, kind: target.kind, userID: target.userId },
           {
+            needReadReceipt: receiptOf(asksReceipt, target),
             onCreated: (record) => {
               localId = record.messageID
               cache.adaptor.insertLocal(target.id, record)
@@ -67,7 +72,7 @@ export async function forwardMessages({ chat, cache, messages, targets }) {
  * Sends a provider's card (the user card with its provider summary) to each target,
  * shown in the target's cache at once like a forwarded message. Answers {level, text}.
  */
-export async function shareProviderCard({ chat, cache, card, targets }) {
+export async function shareProviderCard({ chat, cache, card, targets, asksReceipt = asksReadReceipt }) {
   let failed = 0
   for (const target of targets) {
     let localId = ''
@@ -77,6 +82,7 @@ export async function shareProviderCard({ chat, cache, card, targets }) {
         kind: target.kind,
         userID: target.userId,
         payload: { ...card, provider: true },
+        needReadReceipt: receiptOf(asksReceipt, target),
         onCreated: (record) => {
           localId = record.messageID
           cache.adaptor.insertLocal(target.id, record)
@@ -92,7 +98,7 @@ export async function shareProviderCard({ chat, cache, card, targets }) {
 }
 
 // One send per target, shown in the target's cache at once; answers the failures' errors.
-async function sendToEach(cache, targets, send) {
+async function sendToEach(cache, targets, asksReceipt, send) {
   const failures = []
   for (const target of targets) {
     let localId = ''
@@ -101,7 +107,10 @@ async function sendToEach(cache, targets, send) {
       cache.adaptor.insertLocal(target.id, record)
     }
     try {
-      const sent = await send({ conversationID: target.id, kind: target.kind, userID: target.userId }, onCreated)
+      const sent = await send(
+        { conversationID: target.id, kind: target.kind, userID: target.userId },
+        { needReadReceipt: receiptOf(asksReceipt, target), onCreated },
+      )
       cache.adaptor.replaceLocal(target.id, localId, sent)
     } catch (error) {
       if (localId) cache.adaptor.updateLocal(target.id, localId, { status: 'fail' })
@@ -117,12 +126,12 @@ export const NOTHING_TO_FORWARD_FAVORITE = '请先选择要转发的收藏'
  * Sends each favourite (with an id) to each target, as the message its type makes.
  * Answers {level, text}: "已转发收藏", "转发失败：<n> 个", or info when none has an id.
  */
-export async function forwardFavorites({ chat, cache, favorites, targets }) {
+export async function forwardFavorites({ chat, cache, favorites, targets, asksReceipt = asksReadReceipt }) {
   const chosen = (favorites ?? []).filter((favorite) => favorite?.id)
   if (!chosen.length) return { level: 'info', text: NOTHING_TO_FORWARD_FAVORITE }
   let failed = 0
   for (const favorite of chosen) {
-    const failures = await sendToEach(cache, targets, (target, onCreated) => chat.sendFavoriteMessage(favorite, target, { onCreated }))
+    const failures = await sendToEach(cache, targets, asksReceipt, (target, options) => chat.sendFavoriteMessage(favorite, target, options))
     failed += failures.length
   }
   return failed ? { level: 'error', text: `转发失败：${failed} 个` } : { level: 'success', text: '已转发收藏' }
@@ -132,10 +141,10 @@ export async function forwardFavorites({ chat, cache, favorites, targets }) {
  * Sends a moment's card ({ payload, description } of the community's `momentCard`) to each
  * target as a custom message. One target: its own error text, named as a share.
  */
-export async function shareMomentCard({ chat, cache, card, targets }) {
+export async function shareMomentCard({ chat, cache, card, targets, asksReceipt = asksReadReceipt }) {
   const data = JSON.stringify(card.payload)
-  const failures = await sendToEach(cache, targets, (target, onCreated) =>
-    chat.sendGiftMessage({ ...target, customElemData: data, summary: card.description, onCreated }),
+  const failures = await sendToEach(cache, targets, asksReceipt, (target, options) =>
+    chat.sendGiftMessage({ ...target, ...options, customElemData: data, summary: card.description }),
   )
   if (!failures.length) return { level: 'success', text: '已分享动态' }
   if (targets.length === 1) return { level: 'error', text: String(failures[0]?.message || '').replace('发送礼物失败', '分享动态失败') || '分享动态失败' }

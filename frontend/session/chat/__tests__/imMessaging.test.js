@@ -413,8 +413,10 @@ describe('changing sent messages', () => {
       { conversationID: 'C2Ccarol', kind: 'c2c' },
       { onCreated: (r) => shown.push(r) },
     )
-    expect(tim.createForwardMessage).toHaveBeenCalledWith({ to: 'carol', conversationType: 'C2C', payload: source })
+    expect(tim.createForwardMessage).toHaveBeenCalledWith({ to: 'carol', conversationType: 'C2C', payload: source, needReadReceipt: false })
     expect([shown.map((r) => r.status), forwarded.conversationID, forwarded.text]).toEqual([['unSend'], 'C2Ccarol', 'old'])
+    await im.forwardChatMessage(recordOf(source, { status: 'SUCC' }), { conversationID: 'C2Ccarol', kind: 'c2c' }, { needReadReceipt: true })
+    expect(tim.createForwardMessage).toHaveBeenLastCalledWith(expect.objectContaining({ needReadReceipt: true }))
   })
 })
 

@@ -124,3 +124,49 @@ describe('forwarding favourites and sharing moments', () => {
     expect(chat.sendGiftMessage.mock.calls[0][0]).toMatchObject({ customElemData: JSON.stringify(card.payload), summary: card.description })
   })
 })
+
+describe('read receipts on forwarded and shared sends', () => {
+  // Receipts are asked only where the target's conversation keeps them: here the
+  // one-to-one chat does and the group does not.
+  const asksReceipt = ({ id, kind }) => kind === 'c2c' && id === 'C2Ca'
+  const sent = (conversationID, onCreated) => {
+    onCreated?.({ messageID: `local-${conversationID}`, conversationID, status: 'unSend' })
+    return { messageID: `sent-${conversationID}`, conversationID, status: 'success' }
+  }
+  it.each([
+    [
+      'messages',
+      'forwardChatMessage',
+      (chat) => forwardMessages({ chat, cache: createMessageCache({ chat: {} }), messages: [text('m1')], targets, asksReceipt }),
+      (_, t, o) => [t.conversationID, o.needReadReceipt],
+    ],
+    [
+      'favourites',
+      'sendFavoriteMessage',
+      (chat) => forwardFavorites({ chat, cache: createMessageCache({ chat: {} }), favorites: [{ id: '1' }], targets, asksReceipt }),
+      (_, t, o) => [t.conversationID, o.needReadReceipt],
+    ],
+    [
+      'a provider card',
+      'sendUserCardMessage',
+      (chat) => shareProviderCard({ chat, cache: createMessageCache({ chat: {} }), card: { userId: '1' }, targets, asksReceipt }),
+      (r) => [r.conversationID, r.needReadReceipt],
+    ],
+    [
+      'a moment card',
+      'sendGiftMessage',
+      (chat) => shareMomentCard({ chat, cache: createMessageCache({ chat: {} }), card: { payload: {}, description: 'd' }, targets, asksReceipt }),
+      (r) => [r.conversationID, r.needReadReceipt],
+    ],
+  ])('%s', async (_, operation, run, asked) => {
+    const send = vi.fn(async (first, second, third) => {
+      const request = operation === 'sendUserCardMessage' || operation === 'sendGiftMessage' ? first : second
+      return sent(request.conversationID, (third ?? first).onCreated)
+    })
+    await run({ [operation]: send })
+    expect(send.mock.calls.map((call) => asked(...call))).toEqual([
+      ['C2Ca', true],
+      ['GROUPg', false],
+    ])
+  })
+})
