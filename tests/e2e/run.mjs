@@ -4,7 +4,7 @@
 // QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG naming that line (the harness hands the same line to
 // the pages). Two runs on one machine never share a port.
 //   node run.mjs [file.test.mjs ...]   default: every *.test.mjs here
-//   QUILLO_E2E_WORKERS=N               default: half the usable cores, at least one
+//   QUILLO_E2E_WORKERS=N               default: half the usable cores, at least two (one on one core)
 // Each file's TAP output is printed whole once it ends; the last lines sum them up in TAP's
 // form ("# pass N", "# fail N", ...). A file whose process fails without a failed test
 // counts one failure.
@@ -31,8 +31,11 @@ function workerCount(files) {
     if (!Number.isInteger(n) || n < 1) fail(`QUILLO_E2E_WORKERS must be a positive integer, got "${asked}"`);
     return Math.min(n, files);
   }
-  // Each worker is a shell, Chromium and a stand-in at once: two cores per worker.
-  return Math.max(1, Math.min(files, Math.floor(availableParallelism() / 2)));
+  // Each worker is a shell, Chromium and a stand-in at once, yet mostly waits on them: it
+  // averages about three quarters of a core. Two cores per worker, but two workers from
+  // two cores up, so a small machine still overlaps one suite's waits with another's work.
+  const cores = availableParallelism();
+  return Math.max(1, Math.min(files, Math.max(Math.min(2, cores), Math.floor(cores / 2))));
 }
 
 // A stand-in on a free port; resolves with the child and its port once it listens.
