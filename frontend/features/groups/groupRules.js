@@ -125,13 +125,49 @@ export const memberDisplayName = (member, remark = '') => String(remark || membe
 const collator = new Intl.Collator('zh-Hans-CN', { sensitivity: 'base', numeric: true })
 const roleRank = (role) => (isOwnerRole(role) ? 0 : isAdminRole(role) ? 1 : 2)
 
-// Owner, admins, others; each by name, then id. `nameOf` gives a member's shown name; each
-// member's rank and name are worked out once, not once per comparison (groups of thousands).
+// Owner, admins, others; each by name, then id. A member's rank and shown name are worked
+// out once, not once per comparison: Chinese collation is the costly part.
+const sortKey = (member, nameOf) => ({ member, rank: roleRank(member.role), name: nameOf(member) })
+const compareKeys = (a, b) =>
+  a.rank - b.rank || collator.compare(a.name, b.name) || (a.member.userID < b.member.userID ? -1 : a.member.userID > b.member.userID ? 1 : 0)
+
+// `nameOf` gives a member's shown name.
 export function sortMembers(members, nameOf = (member) => memberDisplayName(member)) {
   return members
-    .map((member) => ({ member, rank: roleRank(member.role), name: nameOf(member), id: member.userID }))
-    .sort((a, b) => a.rank - b.rank || collator.compare(a.name, b.name) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0))
-    .map((entry) => entry.member)
+    .map((member) => sortKey(member, nameOf))
+    .sort(compareKeys)
+    .map((key) => key.member)
+}
+
+// The same order for a list that grows page by page: `previous` is the last answer for a
+// prefix of `members`. While the earlier members keep their rank and name, only the new
+// ones are compared, each placed by binary search, so a page of a group of thousands costs
+// about its own size; any other change sorts again. Answers { list, keys, sorted }.
+export function orderMembers(members, nameOf = (member) => memberDisplayName(member), previous = null) {
+  const keys = members.map((member) => sortKey(member, nameOf))
+  const kept =
+    previous &&
+    previous.keys.length <= keys.length &&
+    previous.keys.every((key, i) => key.member === keys[i].member && key.rank === keys[i].rank && key.name === keys[i].name)
+  let sorted
+  if (kept) {
+    sorted = previous.sorted.slice()
+    for (let i = previous.keys.length; i < keys.length; i++) sorted.splice(insertionIndex(sorted, keys[i]), 0, keys[i])
+  } else {
+    sorted = keys.slice().sort(compareKeys)
+  }
+  return { list: sorted.map((key) => key.member), keys, sorted }
+}
+
+function insertionIndex(sorted, key) {
+  let low = 0
+  let high = sorted.length
+  while (low < high) {
+    const middle = (low + high) >>> 1
+    if (compareKeys(sorted[middle], key) < 0) low = middle + 1
+    else high = middle
+  }
+  return low
 }
 
 // The first character of a name, else the fallback.

@@ -10,6 +10,7 @@ import {
   isManageOwner,
   isOwnerRole,
   muteInFuture,
+  orderMembers,
   readInviteOption,
   readJoinOption,
   sortMembers,
@@ -125,6 +126,33 @@ describe('member order and local filtering', () => {
   ]
   it('puts the owner, then admins, then the rest by name (Chinese collation: Han first; case-insensitive, numbers by value), then id', () => {
     expect(sortMembers(members).map((member) => member.userID)).toEqual(['u1', 'u2', 'u5', 'u4', 'u0', 'u3', 'u9'])
+  })
+  // Pages arrive in load order; an owner or admin may come in a late page, ties of name
+  // fall to the id, and a page may hold names that sort before everything loaded.
+  it.each([
+    ['one member per page', 1],
+    ['pages of two', 2],
+    ['pages of three', 3],
+    ['one page', 7],
+  ])('orders a list grown page by page as a full sort does (%s)', (_, size) => {
+    const ids = (list) => list.map((member) => member.userID)
+    const grown = [...members, { userID: 'u8', nick: 'Alice', role: 'Member' }, { userID: 'u7', nick: '阿杰', role: '400' }]
+    let order = null
+    for (let end = size; end < grown.length + size; end += size) {
+      const loaded = grown.slice(0, end)
+      order = orderMembers(loaded, undefined, order)
+      expect(ids(order.list)).toEqual(ids(sortMembers(loaded)))
+    }
+  })
+  it('sorts again when a loaded member changes name or role', () => {
+    const remarks = new Map()
+    const nameOf = (member) => remarks.get(member.userID) || member.nick
+    const first = orderMembers(members, nameOf)
+    remarks.set('u9', '阿宝')
+    const renamed = orderMembers([...members, { userID: 'u6', nick: 'carl', role: 'Member' }], nameOf, first)
+    expect(renamed.list.map((member) => member.userID)).toEqual(['u1', 'u2', 'u9', 'u5', 'u4', 'u0', 'u3', 'u6'])
+    const promoted = members.map((member) => (member.userID === 'u3' ? { ...member, role: 'Admin' } : member))
+    expect(orderMembers(promoted, nameOf, renamed).list.map((member) => member.userID)).toEqual(['u1', 'u2', 'u3', 'u9', 'u5', 'u4', 'u0'])
   })
   it('filters by name or id, any case', () => {
     expect(filterMembers(members, 'ALI').map((member) => member.userID)).toEqual(['u3', 'u0'])

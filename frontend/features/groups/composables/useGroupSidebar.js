@@ -3,7 +3,7 @@
 // loaded members filtered when the service has it off). Every load carries a counter;
 // only the newest answer counts. `deps`: { chat, repository, remarkOf, toast }.
 import { computed, ref, shallowRef } from 'vue'
-import { filterMembers, memberDisplayName, shownGroupText, sortMembers } from '../groupRules.js'
+import { filterMembers, memberDisplayName, orderMembers, shownGroupText } from '../groupRules.js'
 
 export const MEMBER_PAGE = 100
 export const SEARCH_DELAY_MS = 220
@@ -16,6 +16,7 @@ export function useGroupSidebar(deps) {
   const membersState = ref('idle') // idle | loading | more | done
   let nextSeq = '0'
   let finished = false
+  let loadedIds = new Set()
   let loadGeneration = 0
 
   const searchOpen = ref(false)
@@ -30,7 +31,12 @@ export function useGroupSidebar(deps) {
   let searchTimer = null
 
   const nameOf = (member) => memberDisplayName(member, deps.remarkOf(member.userID))
-  const sortedMembers = computed(() => sortMembers(members.value, nameOf))
+  // Each page is placed into the order already worked out; see orderMembers.
+  let order = null
+  const sortedMembers = computed(() => {
+    order = orderMembers(members.value, nameOf, order)
+    return order.list
+  })
   const notice = computed(() => shownGroupText(profile.value?.notice, detail.value?.notification))
   const introduction = computed(() => shownGroupText(profile.value?.introduction, detail.value?.introduction))
   const shownList = computed(() => {
@@ -43,6 +49,7 @@ export function useGroupSidebar(deps) {
     const mine = ++loadGeneration
     groupId.value = id
     members.value = []
+    loadedIds = new Set()
     nextSeq = '0'
     finished = false
     membersState.value = 'loading'
@@ -59,8 +66,8 @@ export function useGroupSidebar(deps) {
     membersState.value = members.value.length ? 'more' : 'loading'
     const page = await deps.chat.getGroupMemberList(groupId.value, MEMBER_PAGE, /^\d+$/.test(nextSeq) ? Number(nextSeq) : nextSeq)
     if (mine !== loadGeneration) return
-    const known = new Set(members.value.map((member) => member.userID))
-    members.value = [...members.value, ...page.list.filter((member) => !known.has(member.userID))]
+    const fresh = page.list.filter((member) => !loadedIds.has(member.userID) && loadedIds.add(member.userID))
+    if (fresh.length) members.value = [...members.value, ...fresh]
     nextSeq = page.nextSeq
     finished = page.finished || !page.list.length
     membersState.value = finished ? 'done' : 'idle'
