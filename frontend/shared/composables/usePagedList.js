@@ -22,6 +22,10 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   const error = ref(null)
   let loadedPages = 0
   let generation = 0
+  // The keys of the rows this list last set, so that a page is checked against them
+  // without going over the whole list; rebuilt when the owner replaced the rows.
+  let seen = new Set()
+  let seenFor = null
 
   async function fetchPage(pageNum, replace) {
     const mine = ++generation
@@ -33,14 +37,14 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
       const got = Array.isArray(page?.rows) ? page.rows : []
       const count = Number.isInteger(page?.total) ? page.total : 0
       const kept = replace ? [] : rows.value
-      const seen = new Set(kept.map(rowKey))
+      if (kept !== seenFor) seen = new Set(kept.map(rowKey))
       const fresh = got.filter((row) => {
         const key = rowKey(row)
         if (seen.has(key)) return false
         seen.add(key)
         return true
       })
-      rows.value = [...kept, ...fresh]
+      rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
       total.value = count
       loadedPages = pageNum
       finished.value = got.length < pageSize || (count > 0 && pageNum * pageSize >= count)

@@ -83,4 +83,26 @@ describe('usePagedList', () => {
     expect(server.loadPage).toHaveBeenLastCalledWith(2, 2)
     expect(list.error.value).toBeNull()
   })
+
+  it('checks each page against every row kept so far, and against the rows as the owner left them', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2 })
+    const step = async (index, pageIds, reload = false) => {
+      const load = reload ? list.reload() : list.loadMore()
+      server.answer(index, pageIds, 0)
+      await load
+    }
+    await step(0, [1, 2], true)
+    await step(1, [3, 4])
+    // A page repeating a row from two pages back adds only its new row.
+    await step(2, [1, 5])
+    expect(ids(list)).toEqual([1, 2, 3, 4, 5])
+    // The owner dropped a row (an unfollow): a page bringing it again shows it again.
+    list.rows.value = list.rows.value.filter((row) => row.id !== 4)
+    await step(3, [4, 6])
+    expect(ids(list)).toEqual([1, 2, 3, 5, 4, 6])
+    // A reload starts over.
+    await step(4, [6, 7], true)
+    expect(ids(list)).toEqual([6, 7])
+  })
 })
