@@ -85,6 +85,14 @@ async function openAndPaint({ marker, expected }) {
   return { ms: painted - started, cards: cards().length, early: window.__feedAnswers.filter((answer) => answer.at <= painted).map((answer) => answer.url) }
 }
 
+// In the page: waits until the start's work is done, three idle periods in a row.
+async function settled() {
+  const idle = () => new Promise((resolve) => requestIdleCallback((deadline) => resolve(!deadline.didTimeout), { timeout: 1000 }))
+  const until = performance.now() + 30_000
+  let quiet = 0
+  while (quiet < 3 && performance.now() < until) quiet = (await idle()) ? quiet + 1 : 0
+}
+
 // In the page: waits until the answers of `paths` have all arrived.
 async function answersIn(paths) {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
@@ -144,7 +152,9 @@ try {
       await viewShown(page, 'home')
     }
     await page.getByTestId('workspace-nav-community').waitFor()
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 30_000 })
     await page.evaluate(watchAnswers)
+    await page.evaluate(settled)
   }
 
   let round = 0
