@@ -1,0 +1,228 @@
+#!/usr/bin/env node
+// The community feed with 1,000 moments with pictures, in `quillo --headless` with its
+// window in Chromium against the stand-in on loopback (the demo account; the moments
+// seeded through the admin API as other accounts would post them):
+//   cached open:  the page started anew with the feed's first page in its cache, from the
+//                 press on "社区" to the frame that paints its cards, every community and
+//                 game answer held back by the stand-in meanwhile (none may arrive first)
+//   paging:       the longest main-thread task (PerformanceObserver "longtask") while the
+//                 feed is scrolled to its end, loading all 50 pages on the way
+// The baseline of the same run: the cached open of a feed of 20 moments. The runs
+// alternate: the stand-in's community is seeded anew (20, then 1,000), the section opened
+// once so its first page is cached, the page started again and the section opened with
+// the answers held. Medians over the runs.
+// Options: --runs N (default 5); other options of bench/run are ignored.
+// Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
+import { mkdtemp, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { Harness } from '../tests/e2e/harness.mjs'
+import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+
+const MOMENTS = 1000
+const SMALL = 20
+const PAGE_SIZE = 20
+const OPEN_GOAL_MS = 100
+const LONG_TASK_GOAL_MS = 50
+const HOLD_MS = 3000
+const PAGE_TIMEOUT_MS = 240_000
+// What the section asks when it opens: held back while the cached open is measured.
+const HELD_ROUTES = ['community.feed', 'community.newCount', 'community.noticeCounts', 'community.unreadSummary', 'community.myPrivilege', 'groups.games']
+const AUTHORS = ['demo2', 'provider']
+const GAMES = ['1', '2', '3']
+
+// The moments of one run, newest first; each names the run so its cards are told apart
+// from the last run's (the stand-in's ids start over on each reset).
+const moments = (count, run) =>
+  Array.from({ length: count }, (_, n) => ({
+    username: AUTHORS[n % AUTHORS.length],
+    gameId: GAMES[n % GAMES.length],
+    content: `第 ${run} 轮 · 动态 ${n + 1}：今晚开黑，来人一起上分`,
+    pictures: 1 + (n % 3),
+    minutesAgo: n,
+  }))
+
+// In the page: notes when each community or game request was answered (the request
+// layer's XMLHttpRequest or fetch), in window.__feedAnswers as { url, at }.
+function watchAnswers() {
+  if (window.__feedAnswers) return
+  window.__feedAnswers = []
+  const watched = (url) => /\/app\/(community|games)/.test(String(url))
+  const note = (url) => window.__feedAnswers.push({ url: String(url), at: performance.now() })
+  const open = XMLHttpRequest.prototype.open
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    if (watched(url)) this.addEventListener('loadend', () => note(url))
+    return open.call(this, method, url, ...rest)
+  }
+  const fetchOriginal = window.fetch
+  window.fetch = async (input, init) => {
+    const url = input instanceof Request ? input.url : input
+    try {
+      return await fetchOriginal(input, init)
+    } finally {
+      if (watched(url)) note(url)
+    }
+  }
+}
+
+// In the page: presses "社区" and answers the time to the frame that paints the cards
+// showing `marker`, the number of cards and the answers that came before that frame.
+async function openAndPaint({ marker, expected }) {
+  window.__feedAnswers.length = 0
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const cards = () => document.querySelectorAll('[data-testid="community-feed"] [data-testid="community-post-card"]')
+  const started = performance.now()
+  document.querySelector('[data-testid="workspace-nav-community"]').click()
+  const deadline = started + 30_000
+  while (!(cards().length >= expected && cards()[0].textContent.includes(marker))) {
+    if (performance.now() > deadline) throw new Error(`no cards of ${marker} shown (${cards().length} cards)`)
+    await frame()
+  }
+  // The cards entered the document in this task; the next frame paints them.
+  await frame()
+  const painted = performance.now()
+  return { ms: painted - started, cards: cards().length, early: window.__feedAnswers.filter((answer) => answer.at <= painted).map((answer) => answer.url) }
+}
+
+// In the page: waits until the start's work is done, three idle periods in a row.
+async function settled() {
+  const idle = () => new Promise((resolve) => requestIdleCallback((deadline) => resolve(!deadline.didTimeout), { timeout: 1000 }))
+  const until = performance.now() + 30_000
+  let quiet = 0
+  while (quiet < 3 && performance.now() < until) quiet = (await idle()) ? quiet + 1 : 0
+}
+
+// In the page: waits until the answers of `paths` have all arrived.
+async function answersIn(paths) {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const deadline = performance.now() + 30_000
+  while (!paths.every((path) => window.__feedAnswers.some((answer) => answer.url.includes(path)))) {
+    if (performance.now() > deadline) throw new Error(`answers missing: ${paths.filter((path) => !window.__feedAnswers.some((answer) => answer.url.includes(path)))}`)
+    await frame()
+  }
+}
+
+// In the page: scrolls the feed to its end, loading every page; answers the longest task.
+async function pageToEnd(timeoutMs) {
+  const list = document.querySelector('[data-testid="community-feed"]')
+  const foot = () => list.querySelector('p.community-foot')?.textContent ?? ''
+  const tasks = []
+  const observer = new PerformanceObserver((entries) => tasks.push(...entries.getEntries().map((entry) => entry.duration)))
+  observer.observe({ type: 'longtask' })
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const deadline = performance.now() + timeoutMs
+  while (performance.now() < deadline) {
+    if (foot() === '没有更多了') break
+    list.scrollTop = list.scrollHeight
+    await frame()
+  }
+  await frame()
+  observer.disconnect()
+  const cards = list.querySelectorAll('[data-testid="community-post-card"]').length
+  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, cards }
+}
+
+const argv = process.argv.slice(2)
+const runs = intOption(argv, '--runs', 5)
+const { settings, standin } = await benchStandin()
+const holdAnswers = (on) => Promise.all(HELD_ROUTES.map((route) => standin.setFault(route, on ? { delayMs: HOLD_MS } : null)))
+
+const home = await mkdtemp(join(tmpdir(), 'quillo-bench-feed-'))
+const shell = new Harness()
+let ok = true
+try {
+  await standin.reset()
+  await shell.start({ home })
+  await shell.ready
+  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
+  const page = await shell.page('main')
+  await viewShown(page, 'login')
+  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
+  await viewShown(page, 'home')
+
+  // The page started anew, signed in again when the start lands on the sign-in view.
+  async function restart() {
+    await page.reload()
+    await page.waitForFunction(() => ['home', 'login'].includes(document.documentElement.dataset.appView) && !document.querySelector('.splash-overlay'), null, {
+      timeout: 30_000,
+    })
+    if ((await page.evaluate(() => document.documentElement.dataset.appView)) === 'login') {
+      await submitPassword(page, { username: 'demo', password: settings.demoPassword })
+      await viewShown(page, 'home')
+    }
+    await page.getByTestId('workspace-nav-community').waitFor()
+    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 30_000 })
+    await page.evaluate(watchAnswers)
+    await page.evaluate(settled)
+  }
+
+  let round = 0
+  // One run of a feed of `count`: seeded, cached by a first visit, opened from the cache.
+  async function cachedOpen(count) {
+    round += 1
+    const marker = `第 ${round} 轮`
+    await standin.community.reset()
+    // The admin call takes at most 2,000 moments; 500 at a time keeps each body small.
+    const all = moments(count, round)
+    for (let at = 0; at < all.length; at += 500) await standin.community.seed(all.slice(at, at + 500))
+    await restart()
+    // The first visit: the feed's first page comes from the server and is cached.
+    await page.evaluate(() => (window.__feedAnswers.length = 0))
+    await page.getByTestId('workspace-nav-community').click()
+    await page.getByTestId('community-post-card').first().filter({ hasText: marker }).waitFor({ timeout: 30_000 })
+    await page.evaluate(answersIn, ['/app/community/page'])
+    await restart()
+    await holdAnswers(true)
+    let shown
+    try {
+      shown = await page.evaluate(openAndPaint, { marker, expected: Math.min(count, PAGE_SIZE) })
+    } finally {
+      await holdAnswers(false)
+    }
+    if (shown.early.length) {
+      console.log(`round ${round}: answers before the cards: ${shown.early.join(', ')}`)
+      ok = false
+    }
+    // The held answers land before anything else is measured.
+    await page.evaluate(answersIn, ['/app/community/notice/unreadCounts', '/app/community/unreadSummary', '/app/community/myPrivilege'])
+    return shown.ms
+  }
+
+  const baseline = []
+  const opened = []
+  const longest = []
+  let longTasks = 0
+  for (let run = 0; run < runs; run += 1) {
+    baseline.push(await cachedOpen(SMALL))
+    opened.push(await cachedOpen(MOMENTS))
+    const paged = await page.evaluate(pageToEnd, PAGE_TIMEOUT_MS)
+    if (paged.cards !== MOMENTS) {
+      console.log(`run ${run + 1}: the feed ended at ${paged.cards} cards`)
+      ok = false
+    }
+    longest.push(paged.longestMs)
+    longTasks += paged.longTasks
+  }
+
+  const baseMs = median(baseline)
+  const openMs = median(opened)
+  const longestMs = median(longest)
+  console.log(`community feed: ${MOMENTS} moments with pictures, ${runs} runs`)
+  console.log(`  cached open, press to cards:    median ${openMs.toFixed(1)} ms (goal: within ${OPEN_GOAL_MS} ms; runs: ${opened.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  same, ${SMALL} moments (baseline):    median ${baseMs.toFixed(1)} ms (large/baseline ${(openMs / baseMs).toFixed(2)}; runs: ${baseline.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(
+    `  longest task paging ${MOMENTS / PAGE_SIZE} pages:   median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(`#summary\tcommunity feed cached open (ms)\t${openMs.toFixed(0)}\t${baseMs.toFixed(0)}\t${(openMs / baseMs).toFixed(2)}`)
+  console.log(`#summary\tcommunity feed longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  if (openMs > OPEN_GOAL_MS) missedGoal(`community feed: cached cards painted ${openMs.toFixed(0)} ms after opening, goal within ${OPEN_GOAL_MS} ms`)
+  if (longestMs >= LONG_TASK_GOAL_MS) missedGoal(`community feed: longest task paging ${longestMs.toFixed(0)} ms, goal under ${LONG_TASK_GOAL_MS} ms`)
+} finally {
+  await shell.stop()
+  await standin.close()
+  await rm(home, { recursive: true, force: true })
+}
+process.exit(ok ? 0 : 1)
