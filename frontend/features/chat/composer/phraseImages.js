@@ -23,10 +23,11 @@ export function phraseImageSize(bytes) {
 export const tooManyImagesText = (max, kept) => (kept > 0 ? `每条快捷语最多 ${max} 张图片，已保留前 ${kept} 张` : `每条快捷语最多 ${max} 张图片`)
 
 // The smaller of the picture and its JPEG redraw over white. A codec without its own
-// redrawJpeg is used on the page.
-export async function compressPhraseImage(file, codec = imageCodec) {
+// redrawJpeg is used on the page. `onPreview(blob)` hears of a small copy `previewWidth`
+// wide when the redraw makes one.
+export async function compressPhraseImage(file, codec = imageCodec, { previewWidth = 0, onPreview } = {}) {
   if (!REDRAWN.has(String(file?.type).toLowerCase())) return file
-  const options = { quality: PHRASE_IMAGE_QUALITY, background: '#ffffff', timeoutMs: 12000 }
+  const options = { quality: PHRASE_IMAGE_QUALITY, background: '#ffffff', timeoutMs: 12000, previewWidth, onPreview }
   try {
     const blob = codec.redrawJpeg ? await codec.redrawJpeg(file, options) : await redrawOnPage(codec, file, options)
     if (!blob || !(blob.size > 0) || blob.size >= file.size) return file

@@ -29,7 +29,8 @@ export function redrawSlots(scope = globalThis) {
  * slots      pictures in work at once
  * offThread  whether workers are tried at all
  * timers     { setTimeout, clearTimeout }
- * -> { redraw(file, { quality, background, timeoutMs }) -> Promise<Blob | null> }, rejecting
+ * -> { redraw(file, { quality, background, timeoutMs, previewWidth, onPreview }) -> Promise<Blob | null> },
+ *    rejecting
  *    when the picture cannot be decoded or encoded, or takes longer than timeoutMs
  */
 export function createPictureRedraw({ onPage, spawn = spawnRedrawWorker, slots = redrawSlots(), offThread = canRedrawOffThread(), timers = globalThis }) {
@@ -78,7 +79,7 @@ export function createPictureRedraw({ onPage, spawn = spawnRedrawWorker, slots =
     idle.push(entry)
   }
 
-  function onWorker(file, { quality, background, timeoutMs }) {
+  function onWorker(file, { quality, background, timeoutMs, previewWidth = 0, onPreview = () => {} }) {
     let entry
     try {
       entry = takeWorker()
@@ -101,6 +102,7 @@ export function createPictureRedraw({ onPage, spawn = spawnRedrawWorker, slots =
       }
       worker.onmessage = ({ data }) => {
         if (data?.id !== id) return
+        if (data.preview) return onPreview(data.preview)
         if (data.outcome === RedrawOutcome.done) settle(true, null, data.blob)
         else if (data.outcome === RedrawOutcome.failed) settle(true, new Error('picture redraw failed'))
         else {
@@ -117,7 +119,7 @@ export function createPictureRedraw({ onPage, spawn = spawnRedrawWorker, slots =
         workersWork = false
         settle(false, null, UNSUPPORTED)
       }
-      worker.postMessage({ id, file, quality, background })
+      worker.postMessage({ id, file, quality, background, previewWidth })
     })
   }
 

@@ -2,5 +2,5 @@
 import { redrawAnswer } from './pictureRedrawJob.js'
 
 self.onmessage = async ({ data }) => {
-  self.postMessage(await redrawAnswer(data, self))
+  self.postMessage(await redrawAnswer(data, self, (message) => self.postMessage(message)))
 }

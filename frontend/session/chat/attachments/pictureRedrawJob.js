@@ -30,8 +30,26 @@ function paint(canvas, bitmap, file, background) {
   return true
 }
 
-// { id, file, quality, background } -> { id, outcome, blob? }
-export async function redrawAnswer({ id, file, quality, background }, scope) {
+// A small JPEG of the decoded picture, `width` wide, for a preview; null when it cannot be made.
+async function previewOf(bitmap, width, background, scope) {
+  try {
+    const small = await scope.createImageBitmap(bitmap, { resizeWidth: Math.min(width, bitmap.width), resizeQuality: 'medium' })
+    const canvas = new scope.OffscreenCanvas(small.width, small.height)
+    const context = canvas.getContext('2d')
+    if (!context) return null
+    context.fillStyle = background
+    context.fillRect(0, 0, small.width, small.height)
+    context.drawImage(small, 0, 0)
+    small.close()
+    return await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.8 })
+  } catch {
+    return null
+  }
+}
+
+// { id, file, quality, background, previewWidth } -> { id, outcome, blob? }; with a preview
+// width, `post({ id, preview })` first, so the page never parses the full picture to show it.
+export async function redrawAnswer({ id, file, quality, background, previewWidth = 0 }, scope, post = () => {}) {
   if (!canRedrawIn(scope)) return { id, outcome: RedrawOutcome.unsupported }
   let bitmap
   try {
@@ -40,6 +58,8 @@ export async function redrawAnswer({ id, file, quality, background }, scope) {
     return { id, outcome: RedrawOutcome.failed }
   }
   try {
+    const preview = previewWidth > 0 ? await previewOf(bitmap, previewWidth, background, scope) : null
+    if (preview) post({ id, preview })
     const canvas = new scope.OffscreenCanvas(bitmap.width, bitmap.height)
     if (!paint(canvas, bitmap, file, background)) return { id, outcome: RedrawOutcome.unsupported }
     bitmap = null

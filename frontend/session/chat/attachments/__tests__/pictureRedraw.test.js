@@ -17,6 +17,9 @@ class FakeWorker {
   answer(outcome, result) {
     this.onmessage?.({ data: { id: this.posted.at(-1).id, outcome, blob: result } })
   }
+  preview(result) {
+    this.onmessage?.({ data: { id: this.posted.at(-1).id, preview: result } })
+  }
   crash() {
     this.onerror?.({ preventDefault() {} })
   }
@@ -41,10 +44,14 @@ afterEach(() => vi.useRealTimers())
 describe('the picture redraw queue', () => {
   it('works on at most `slots` pictures, answers each caller with its own and reuses idle workers', async () => {
     const { workers, queue, onPage } = queueWith({ slots: 2 })
-    const options = { quality: 0.88, background: '#ffffff' }
+    const previews = []
+    const options = { quality: 0.88, background: '#ffffff', previewWidth: 360, onPreview: (small) => previews.push(small) }
     const asked = ['a.jpg', 'b.jpg', 'c.jpg'].map((name) => queue.redraw(photo(name), options))
     expect(workers.map((worker) => worker.posted.map((job) => job.file.name))).toEqual([['a.jpg'], ['b.jpg']])
-    expect(workers[0].posted[0]).toMatchObject({ quality: 0.88, background: '#ffffff' })
+    expect(workers[0].posted[0]).toMatchObject({ quality: 0.88, background: '#ffffff', previewWidth: 360 })
+    // A preview on the way does not end the picture's work.
+    workers[0].preview(blob('small'))
+    expect(await previews[0].text()).toBe('small')
 
     // The second finishes first and takes the third; the first finishes last.
     workers[1].answer(RedrawOutcome.done, blob('B'))
@@ -142,13 +149,23 @@ function workerScope({ decode = async () => ({ width: 6000, height: 4000, close:
 describe('a redraw in the worker', () => {
   it('draws a picture that may be transparent at its natural size over the background and encodes a JPEG', async () => {
     const bitmap = { width: 6000, height: 4000, close: vi.fn() }
-    const { drawn, scope } = workerScope({ decode: async () => bitmap })
+    const small = { width: 360, height: 240, close: vi.fn() }
+    const { drawn, scope } = workerScope({ decode: async (source, options) => (options ? small : bitmap) })
     const file = new File(['x'], 'a.png', { type: 'image/png' })
-    const answer = await redrawAnswer({ id: 7, file, quality: 0.88, background: '#ffffff' }, scope)
+    const posted = []
+    const answer = await redrawAnswer({ id: 7, file, quality: 0.88, background: '#ffffff', previewWidth: 360 }, scope, (message) => posted.push(message))
     expect(answer).toMatchObject({ id: 7, outcome: RedrawOutcome.done })
     expect(await answer.blob.text()).toBe('jpeg')
-    expect(scope.createImageBitmap).toHaveBeenCalledWith(file)
+    expect(scope.createImageBitmap.mock.calls).toEqual([[file], [bitmap, { resizeWidth: 360, resizeQuality: 'medium' }]])
+    // The small copy goes out first, drawn the same way.
+    expect(posted).toEqual([{ id: 7, preview: expect.any(Blob) }])
+    expect(small.close).toHaveBeenCalledTimes(1)
     expect(drawn).toEqual([
+      ['canvas', 360, 240],
+      ['fill', '#ffffff'],
+      ['fillRect', 0, 0, 360, 240],
+      ['draw', 0, 0],
+      ['encode', { type: 'image/jpeg', quality: 0.8 }],
       ['canvas', 6000, 4000],
       ['fill', '#ffffff'],
       ['fillRect', 0, 0, 6000, 4000],
