@@ -34,6 +34,13 @@ export default defineConfig({
       },
     },
   },
+  // Workers are their own bundles, named like the chunks so the shell's packaging takes them.
+  worker: {
+    format: 'es',
+    rolldownOptions: {
+      output: { entryFileNames: 'assets/worker-[hash].js', chunkFileNames: 'assets/chunk-[hash].js', assetFileNames: 'assets/asset-[hash][extname]' },
+    },
+  },
   test: {
     environment: 'happy-dom',
     // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine, and so do

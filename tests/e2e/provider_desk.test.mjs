@@ -2,7 +2,8 @@
 // the accept status and list visibility reach the buyer's market, a closed package cannot be
 // ordered (nor directly at the stand-in), and Ctrl+S in the page editor saves a cover
 // theme, three pictures and tags that the market card and profile then show, the tags in
-// the colours the desk saved. The contract page's membership page and the add-directions
+// the colours the desk saved. Photos picked in the page editor are redrawn as JPEG in a
+// worker and keep their order; one that stays over 5 MiB fails alone. The contract page's membership page and the add-directions
 // view's wallet page each return to what opened them.
 // Screenshots, light and dark: overview, rail, zones dialog, contract page, membership page,
 // page editor.
@@ -136,6 +137,79 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
     await provider.locator('[data-testid="provider-onboarding"][data-mark="kept"]').waitFor({ state: 'visible' });
     await provider.getByTestId('provider-adding-back').click();
     await panel.getByTestId('provider-readiness').waitFor();
+  });
+
+  // Draws `count` noisy pictures of `width` x `height` in the page as PNG files (far larger
+  // than their JPEG redraw), with an undecodable 6 MiB "JPEG" after the first, and picks
+  // them all at once in the page images' picker.
+  async function pickPhotos([count, width, height]) {
+    const files = [];
+    for (let n = 0; n < count; n += 1) {
+      const canvas = new OffscreenCanvas(width, height);
+      const g = canvas.getContext('2d');
+      const pixels = g.createImageData(width, height);
+      for (let i = 0; i < pixels.data.length; i += 4) {
+        pixels.data.set([(i / 4) % 256, (n * 90 + ((i / 4 / width) | 0)) % 256, (Math.random() * 64) | 0, 255], i);
+      }
+      g.putImageData(pixels, 0, 0);
+      files.push(new File([await canvas.convertToBlob({ type: 'image/png' })], `photo-${n + 1}.png`, { type: 'image/png' }));
+    }
+    files.splice(1, 0, new File([new Uint8Array(6 * 1024 * 1024).fill(7)], 'broken.jpg', { type: 'image/jpeg' }));
+    const transfer = new DataTransfer();
+    files.forEach((file) => transfer.items.add(file));
+    const input = document.querySelector('[data-testid="provider-editor-media-file"]');
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    return files.map((file) => file.size);
+  }
+
+  // The width and height in a JPEG's start-of-frame segment.
+  function jpegSize(bytes) {
+    for (let at = 2; at + 9 < bytes.length; at += 2 + bytes.readUInt16BE(at + 2)) {
+      if (bytes[at] !== 0xff) return null;
+      if (bytes[at + 1] >= 0xc0 && bytes[at + 1] <= 0xc3) return [bytes.readUInt16BE(at + 7), bytes.readUInt16BE(at + 5)];
+    }
+    return null;
+  }
+
+  it('photos are redrawn as JPEG in a worker, in the order picked; one still over 5 MiB fails alone', async () => {
+    await keeper();
+    const provider = await signedIn('keeper');
+    const workers = [];
+    provider.on('worker', (worker) => workers.push(worker.url()));
+    const uploaded = [];
+    provider.on('response', (response) => {
+      if (response.url().endsWith('/app/resource/oss/upload')) uploaded.push(response.json());
+    });
+    await openDesk(provider);
+    await provider.locator('[role="tab"][data-page="page"]').click();
+    const editor = provider.locator('[data-testid="provider-page-editor"][data-read-only="false"]');
+    await editor.waitFor();
+    const tiles = editor.locator('[data-testid="provider-editor-media"] [data-status]');
+    const before = await tiles.count();
+
+    const sizes = await provider.evaluate(pickPhotos, [2, 1200, 800]);
+    await provider.waitForFunction(
+      (count) => [...document.querySelectorAll('[data-testid="provider-editor-media"] [data-status]')].filter((tile) => tile.dataset.status !== 'uploading').length === count,
+      before + 3,
+      { timeout: scaled(30_000) },
+    );
+    assert.deepEqual((await tiles.evaluateAll((items) => items.map((item) => item.dataset.status))).slice(before), ['done', 'failed', 'done']);
+    assert.equal(await toastText(provider, 'error'), '单张图片不能超过 5MB，当前 6.0MB');
+    assert.ok(workers.some((url) => /\/assets\/worker-[\w-]+\.js$/.test(url)), `workers: ${workers.join(', ')}`);
+
+    // What reached the server: each photo a JPEG of its own size, smaller than the PNG.
+    const answers = (await Promise.all(uploaded)).map((answer) => answer.data).sort((a, b) => a.fileName.localeCompare(b.fileName));
+    assert.deepEqual(
+      answers.map((answer) => answer.fileName),
+      ['photo-1.jpg', 'photo-2.jpg'],
+    );
+    for (const [n, answer] of answers.entries()) {
+      const stored = await fetch(answer.url);
+      const bytes = Buffer.from(await stored.arrayBuffer());
+      assert.deepEqual([stored.headers.get('content-type'), jpegSize(bytes)], ['image/jpeg', [1200, 800]]);
+      assert.ok(bytes.length < sizes[n === 0 ? 0 : 2], `photo ${n + 1}: ${bytes.length} bytes`);
+    }
   });
 
   it('Ctrl+S saves a cover theme, three pictures and tags that the card and profile show', async () => {

@@ -1,7 +1,7 @@
 // Pictures of a personal quick phrase: made smaller where a JPEG redraw helps, checked
 // against 5 MiB, and uploaded with progress.
 import { uploadRepository as defaultUploads } from '../../../api/http.js'
-import { imageCodec } from '../../../session/chat/attachments/index.js'
+import { imageCodec, redrawOnPage } from '../../../session/chat/attachments/index.js'
 
 export const PHRASE_IMAGE_MAX_BYTES = 5 * 1024 * 1024
 export const PHRASE_IMAGE_QUALITY = 0.88
@@ -22,25 +22,18 @@ export function phraseImageSize(bytes) {
 
 export const tooManyImagesText = (max, kept) => (kept > 0 ? `每条快捷语最多 ${max} 张图片，已保留前 ${kept} 张` : `每条快捷语最多 ${max} 张图片`)
 
-// The smaller of the picture and its JPEG redraw over white.
-export async function compressPhraseImage(file, codec = imageCodec) {
+// The smaller of the picture and its JPEG redraw over white. A codec without its own
+// redrawJpeg is used on the page. `onPreview(blob)` hears of a small copy `previewWidth`
+// wide when the redraw makes one.
+export async function compressPhraseImage(file, codec = imageCodec, { previewWidth = 0, onPreview } = {}) {
   if (!REDRAWN.has(String(file?.type).toLowerCase())) return file
-  const url = URL.createObjectURL(file)
+  const options = { quality: PHRASE_IMAGE_QUALITY, background: '#ffffff', timeoutMs: 12000, previewWidth, onPreview }
   try {
-    const image = await codec.decode(url, 12000)
-    try {
-      const { width, height } = codec.naturalSize(image)
-      if (!(width > 0 && height > 0)) return file
-      const blob = await codec.encodeJpeg(image, { width, height, quality: PHRASE_IMAGE_QUALITY, background: '#ffffff' })
-      if (!blob || !(blob.size > 0) || blob.size >= file.size) return file
-      return new File([blob], `${(file.name || 'image').replace(/\.[^.]*$/, '')}.jpg`, { type: 'image/jpeg' })
-    } finally {
-      codec.release(image)
-    }
+    const blob = codec.redrawJpeg ? await codec.redrawJpeg(file, options) : await redrawOnPage(codec, file, options)
+    if (!blob || !(blob.size > 0) || blob.size >= file.size) return file
+    return new File([blob], `${(file.name || 'image').replace(/\.[^.]*$/, '')}.jpg`, { type: 'image/jpeg' })
   } catch {
     return file
-  } finally {
-    URL.revokeObjectURL(url)
   }
 }
 

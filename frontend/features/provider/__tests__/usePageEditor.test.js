@@ -1,7 +1,7 @@
 // The page editor's draft: which sections differ from the record, the refusals before
 // saving (uploads running or failed, media without an upload id), tag and game limits,
 // images checked and uploaded, and Ctrl+S saving only the changed sections in turn.
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { computed, reactive } from 'vue'
 import { BAD_RESOURCE_ID, Tile, changedSections, draftOf, tilesRefusal, usePageEditor } from '../composables/usePageEditor.js'
 
@@ -42,7 +42,7 @@ describe('refusals before saving', () => {
   ])('%j', (tiles, refusal) => expect(tilesRefusal(tiles)).toBe(refusal))
 })
 
-function editorWith({ operating = true, upload = async () => ({ ossId: '42', url: 'http://h/42.png' }) } = {}) {
+function editorWith({ operating = true, upload = async () => ({ ossId: '42', url: 'http://h/42.png' }), compress = async (file) => file } = {}) {
   const calls = []
   const notes = []
   const state = reactive({ record: record() })
@@ -55,10 +55,10 @@ function editorWith({ operating = true, upload = async () => ({ ossId: '42', url
     desk,
     repository,
     uploads: { uploadFile: upload },
-    compress: async (file) => file,
+    compress,
     sizeText: (bytes) => `${(bytes / 1024 / 1024).toFixed(1)}MB`,
     notify: (text) => notes.push(text),
-    urls: { createObjectURL: () => 'blob:x' },
+    urls: { createObjectURL: (thing) => `blob:${thing.name ?? `preview-${thing.size}`}` },
   })
   return { editor, calls, notes }
 }
@@ -110,6 +110,31 @@ describe('the editor', () => {
     )
     expect(notes.at(-1)).toBe('主页图片最多上传 9 张')
     expect(editor.draft.media.length).toBe(9)
+  })
+
+  it('keeps the picked order whatever order photos are ready in; one still too large fails alone', async () => {
+    const ready = {}
+    const compress = (file, { onPreview }) => {
+      if (file.name === 'a.jpg') onPreview(new Blob([new Uint8Array(3)]))
+      return new Promise((resolve) => (ready[file.name] = resolve))
+    }
+    const { editor, notes } = editorWith({ compress, upload: async (file) => ({ ossId: String(file.size) }) })
+    const named = (name, bytes) => new File([new Uint8Array(bytes)], name, { type: 'image/jpeg' })
+    const adding = editor.addImages('media', [named('a.jpg', 10), named('b.jpg', 20), named('c.jpg', 30)])
+    await vi.waitFor(() => expect(Object.keys(ready)).toHaveLength(3))
+    // A tile shows the redraw's small copy at once, else the picked file once it is checked.
+    expect(editor.draft.media.map((tile) => tile.url)).toEqual(['http://h/9.png', 'blob:preview-3', '', ''])
+    ready['c.jpg'](named('c.jpg', 30))
+    ready['b.jpg'](named('b.jpg', 5 * 1024 * 1024 + 1))
+    ready['a.jpg'](named('a.jpg', 10))
+    await adding
+    expect(editor.draft.media.map((tile) => [tile.ossId, tile.status, tile.url])).toEqual([
+      ['9', Tile.done, 'http://h/9.png'],
+      ['10', Tile.done, 'blob:preview-3'],
+      ['', Tile.failed, 'blob:b.jpg'],
+      ['30', Tile.done, 'blob:c.jpg'],
+    ])
+    expect(notes).toEqual(['单张图片不能超过 5MB，当前 5.0MB'])
   })
 
   it('shows the upload fraction as a whole percentage', async () => {

@@ -14,6 +14,9 @@ const UPLOAD_FAILED = Object.freeze({ cover: '上传主页封面失败', media: 
 const DIGITS = /^[0-9]{1,19}$/
 const chars = (value) => [...String(value ?? '')].length
 
+// Tiles show a copy this wide made with the redraw, so the page never parses a large photo.
+const PREVIEW_WIDTH = 360
+
 export const Tile = Object.freeze({ done: 'done', uploading: 'uploading', failed: 'failed' })
 const existing = (item) => ({ key: `old-${item.ossId || item.url}`, ossId: item.ossId, url: item.url, status: Tile.done, progress: 100 })
 
@@ -67,7 +70,7 @@ export function tilesRefusal(tiles) {
  * desk        the desk state (useProviderDesk)
  * repository  the desk repository
  * uploads     { uploadFile(file, { onProgress }) -> { ossId, url } }
- * compress    (file) -> Promise<File>
+ * compress    (file, { previewWidth, onPreview(blob) }) -> Promise<File>
  * sizeText    (bytes) -> "4.2MB"
  * notify      (text, tone?)
  */
@@ -85,7 +88,9 @@ export function usePageEditor({ desk, repository, uploads, compress, sizeText = 
   // Checks, compresses and uploads one picture into a tile of `list` (or the cover).
   async function upload(kind, file, tile) {
     try {
-      const ready = await compress(file).catch(() => file)
+      const onPreview = (blob) => tile && !tile.url && (tile.url = urls.createObjectURL(blob))
+      const ready = await compress(file, tile ? { previewWidth: PREVIEW_WIDTH, onPreview } : {}).catch(() => file)
+      if (tile && !tile.url) tile.url = urls.createObjectURL(file)
       if (ready.size > IMAGE_MAX_BYTES) throw new Error(`单张图片不能超过 5MB，当前 ${sizeText(ready.size)}`)
       const answer = await uploads.uploadFile(ready, { onProgress: (fraction) => tile && (tile.progress = Math.round(fraction * 100)) })
       const ossId = String(answer?.ossId ?? '')
@@ -109,7 +114,7 @@ export function usePageEditor({ desk, repository, uploads, compress, sizeText = 
     const kind = listName === 'media' ? 'media' : 'skill'
     await Promise.all(
       images.slice(0, Math.max(0, room)).map(async (file) => {
-        const tile = reactive({ key: `new-${(sequence += 1)}`, ossId: '', url: urls.createObjectURL(file), status: Tile.uploading, progress: 0 })
+        const tile = reactive({ key: `new-${(sequence += 1)}`, ossId: '', url: '', status: Tile.uploading, progress: 0 })
         draft[listName].push(tile)
         try {
           const { ossId } = await upload(kind, file, tile)

@@ -5,6 +5,7 @@
  * around them (what to re-encode, at what size) live beside the callers.
  */
 import { JPEG_QUALITY, MAX_IMAGE_EDGE, VIDEO_METADATA_FAILED, VIDEO_METADATA_TIMEOUT } from './fileRules.js'
+import { createPictureRedraw } from './pictureRedraw.js'
 
 const naturalSize = (image) => ({ width: Number(image?.naturalWidth) || 0, height: Number(image?.naturalHeight) || 0 })
 
@@ -16,8 +17,36 @@ export function jpegTargetSize(width, height) {
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) }
 }
 
+// A picture file redrawn over `background` at its natural size as a JPEG blob, on the page
+// through `codec` (decode, naturalSize, encodeJpeg, release); null when the picture has no
+// size or the page cannot draw; rejects when it does not decode within `timeoutMs`.
+export async function redrawOnPage(codec, file, { quality = JPEG_QUALITY, background = '#ffffff', timeoutMs }) {
+  const url = URL.createObjectURL(file)
+  try {
+    const image = await codec.decode(url, timeoutMs)
+    try {
+      const { width, height } = codec.naturalSize(image)
+      if (!(width > 0 && height > 0)) return null
+      return await codec.encodeJpeg(image, { width, height, quality, background })
+    } finally {
+      codec.release(image)
+    }
+  } finally {
+    URL.revokeObjectURL(url)
+  }
+}
+
+let redrawQueue = null
+
 export const imageCodec = {
   naturalSize,
+
+  // redrawOnPage's result, worked out in a worker where the engine allows, a few pictures at
+  // a time.
+  redrawJpeg(file, options) {
+    redrawQueue ??= createPictureRedraw({ onPage: (picture, given) => redrawOnPage(imageCodec, picture, given) })
+    return redrawQueue.redraw(file, options)
+  },
 
   // An image element loaded from `url` (natural size read from it); rejects on an error
   // or after `timeoutMs`.

@@ -20,6 +20,15 @@ describe('quick phrase pictures', () => {
     expect(await compressPhraseImage(gif, codec(1))).toBe(gif)
   })
 
+  it('asks a codec that redraws on its own for a white JPEG of quality 0.88, and keeps the picture when that fails', async () => {
+    const redrawJpeg = vi.fn(async () => new Blob([new Uint8Array(40)], { type: 'image/jpeg' }))
+    const smaller = await compressPhraseImage(sized(100, 'image/webp', 'shot.webp'), { redrawJpeg })
+    expect([smaller.name, smaller.type, smaller.size]).toEqual(['shot.jpg', 'image/jpeg', 40])
+    expect(redrawJpeg.mock.calls[0][1]).toMatchObject({ quality: 0.88, background: '#ffffff' })
+    const kept = sized(100)
+    expect(await compressPhraseImage(kept, { redrawJpeg: async () => Promise.reject(new Error('picture redraw failed')) })).toBe(kept)
+  })
+
   it.each([
     [5 * 1024 * 1024 + 1, '单张图片不能超过 5MB，当前 5.0MB'],
     [150 * 1024 * 1024, '单张图片不能超过 5MB，当前 150MB'],
