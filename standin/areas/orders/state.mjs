@@ -122,9 +122,10 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   let hallGroup // created with the first channel request or hall order
   let templates // the platform's package templates, oldest first
   let nextTemplate
-  // The order workbench's part: staff assignment of dispatch orders, system publishing and
-  // what a settlement pays beyond the provider (staff commission, referral reward).
-  let hooks = { assign: () => {}, systemPublished: () => {}, settled: () => {} }
+  // The order workbench's part: staff assignment of dispatch orders, system publishing,
+  // what a settlement pays beyond the provider (staff commission, referral reward) and
+  // what a dispute's decision changes of it.
+  let hooks = { assign: () => {}, systemPublished: () => {}, settled: () => {}, disputeDecided: () => {} }
 
   function clear() {
     orders = new Map()
@@ -870,6 +871,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     order.settledAt = at
     const whole = buyerRefundCents === order.totalCents
     move(order, whole ? 'REFUNDED' : 'COMPLETED', at, { title: '纠纷已裁定', description: decisionReason })
+    hooks.disputeDecided(order, at)
     return order
   }
 
