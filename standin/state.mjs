@@ -131,7 +131,12 @@ export function createState(settings) {
   const quotes = createQuoteStore({ now, accounts, orders: serviceOrders, providers, workspace, chat: chat.admin })
   const splits = createSplitStore({ now, orders: serviceOrders, providers, chat: chat.admin })
   const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin, referral })
-  serviceOrders.useHooks({ assign: orderWorkbench.assign, systemPublished: orderWorkbench.systemPublished, settled: orderWorkbench.settled })
+  serviceOrders.useHooks({
+    assign: orderWorkbench.assign,
+    systemPublished: orderWorkbench.systemPublished,
+    settled: orderWorkbench.settled,
+    disputeDecided: orderWorkbench.disputeDecided,
+  })
   quotes.useRoster({
     of: (account) => {
       const { workStatus, scopes, effectiveWelcomeMessage } = orderWorkbench.view(account)

@@ -215,14 +215,71 @@ describe('order workbench', () => {
     const confirmed = await call('POST', `/app/service-orders/${order.id}/actions`, buyer, { action: 'CONFIRM', version: order.version })
     assert.equal(confirmed.code, 200, confirmed.msg)
     const flows = async (username) => (await served.admin.wallet.state(username)).flows.map((flow) => [flow.bizType, flow.changeCents])
-    assert.deepEqual(await flows('staff'), [['order_service_commission', 59]])
-    assert.deepEqual(await flows('demo2'), [['referral_reward', 139]])
+    assert.deepEqual(await flows('staff'), [['provider_order_service_commission', 59]])
+    assert.deepEqual(await flows('demo2'), [['provider_order_reward', 139]])
     // The referrer's page shows it: the overview and the invitee's row, in yuan.
     const referrer = await tokenOf('demo2')
     const overview = (await call('GET', '/app/referral/overview', referrer)).data
     assert.deepEqual([overview.invitedCount, overview.totalEarnings, overview.monthEarnings], [1, '1.39', '1.39'])
     const [row] = (await call('GET', '/app/referral/invitees?pageNum=1&pageSize=20', referrer)).data.rows
     assert.deepEqual([row.username, row.orderCount, row.contributedAmount], ['demo', 1, '1.39'])
+  })
+
+  it('pays the referrer on what a dispute decided before the settlement leaves paid, nothing for a whole refund', async () => {
+    await served.admin.workbench.setReferrer('demo', 'demo2')
+    await served.admin.gifts.setBalance('demo', 100_000)
+    const rewards = async () => (await served.admin.wallet.state('demo2')).flows.map((flow) => [flow.bizType, flow.changeCents])
+    const referrer = await tokenOf('demo2')
+    // [refund, provider settlement, deposit penalty] of 100.00 -> the referrer's flows (7 %)
+    const cases = [
+      [[4000, 5000, 1000], [['provider_order_reward', 420]]],
+      [[0, 9999, 1], [['provider_order_reward', 700]]],
+      [[10000, 0, 0], []],
+    ]
+    for (const [[buyerRefundCents, providerSettlementCents, depositPenaltyCents], expected] of cases) {
+      const before = await rewards()
+      const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'DISPUTE', disputeFrom: 'IN_SERVICE', totalCents: 10000 })
+      const decision = { status: 'RESOLVED', buyerRefundCents, providerSettlementCents, depositPenaltyCents }
+      const decided = await served.admin.orders.decideDispute(order.id, decision)
+      assert.equal(decided.status, buyerRefundCents === 10000 ? 'REFUNDED' : 'COMPLETED')
+      // A second decision is refused and pays nothing again.
+      await assert.rejects(served.admin.orders.decideDispute(order.id, decision), /409/)
+      assert.deepEqual((await rewards()).slice(before.length), expected, `refund ${buyerRefundCents}`)
+    }
+    assert.equal((await call('GET', '/app/referral/overview', referrer)).data.totalEarnings, '11.20')
+    const [row] = (await call('GET', '/app/referral/invitees?pageNum=1&pageSize=20', referrer)).data.rows
+    assert.deepEqual([row.orderCount, row.contributedAmount], [2, '11.20'])
+  })
+
+  it('brings a settled reward to what an after-sale decision keeps, from the first referrer at the first rate', async () => {
+    await served.admin.workbench.setReferrer('demo', 'demo2')
+    await served.admin.gifts.setBalance('demo', 100_000)
+    const buyer = await tokenOf('demo')
+    const rewards = async (username) =>
+      (await served.admin.wallet.state(username)).flows.filter((flow) => flow.bizType === 'provider_order_reward').map((flow) => flow.changeCents)
+    const earnings = async (username) => (await call('GET', '/app/referral/overview', await tokenOf(username))).data.totalEarnings
+    // Settled at 7 % of 100.00, then decided after the sale.
+    async function settledThenDecided(buyerRefundCents) {
+      const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', totalCents: 10000 })
+      assert.equal((await call('POST', `/app/service-orders/${order.id}/actions`, buyer, { action: 'CONFIRM', version: order.version })).code, 200)
+      const opened = await call('POST', `/app/service-orders/${order.id}/disputes`, buyer, { reason: '没打完', description: '', evidenceOssIds: [] })
+      assert.equal(opened.code, 200, opened.msg)
+      // Neither a new rate nor a new referrer changes what this order's reward is measured by.
+      await served.admin.workbench.setSettings({ referralRateBasisPoints: 1000 })
+      await served.admin.workbench.setReferrer('demo', 'staff')
+      await served.admin.orders.decideDispute(order.id, { status: 'RESOLVED', buyerRefundCents, providerSettlementCents: 10000 - buyerRefundCents })
+      await served.admin.workbench.setSettings({ referralRateBasisPoints: 700 })
+      await served.admin.workbench.setReferrer('demo', 'demo2')
+    }
+    await settledThenDecided(2501)
+    // 7 % of the 74.99 kept is 5.24: 1.76 of the 7.00 paid comes back.
+    assert.deepEqual(await rewards('demo2'), [700, -176])
+    await settledThenDecided(10000)
+    assert.deepEqual(await rewards('demo2'), [700, -176, 700, -700])
+    assert.deepEqual(await rewards('staff'), [], 'the later referrer is not charged')
+    assert.equal(await earnings('demo2'), '5.24')
+    const flow = (await served.admin.wallet.state('demo2')).flows.at(-1)
+    assert.deepEqual([flow.bizType, flow.title], ['provider_order_reward', '推荐分成扣回'])
   })
 
   it('keeps one referrer per account: seeding moves the relation, and null ends it', async () => {

@@ -186,6 +186,50 @@ describe('provider desk writes', () => {
     assert.equal(order.msg, '套餐不存在或已下架')
   })
 
+  it("a suspended direction's packages are not listed, shown or ordered, and do not open until the direction is kept", async () => {
+    await served.admin.market.addProviders([
+      {
+        username: 'provider',
+        packages: [
+          { packageTemplateId: '601', gameId: '1', serviceType: 'COACHING', zoneIds: ['11'] },
+          { packageTemplateId: '602', gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'] },
+          { packageTemplateId: '603', gameId: '2', serviceType: 'COMPANION', zoneIds: [] },
+        ],
+      },
+    ])
+    // The membership ends on the clock over the level-0 quota: every direction waits suspended.
+    await served.admin.membership.setStatus('provider', { vipLevel: 2, active: true, expireInMs: 60_000 })
+    await served.admin.shiftClock(120_000)
+    const token = await tokenOf('provider')
+    const buyer = await tokenOf('demo')
+    const record = await me(token)
+    const listedOf = async () => Object.fromEntries((await me(token)).packages.map((item) => [item.id, item.listed]))
+    const shown = async () => (await call('GET', `/app/providers/${record.publicUserId}`, buyer)).data.packages.map((item) => item.packageTemplateId)
+    const order = (packageTemplateId, zoneId) =>
+      call('POST', '/app/service-orders', buyer, {
+        authorizationId: record.packages.find((item) => item.id === packageTemplateId).authorizationId,
+        packageTemplateId,
+        ...(zoneId ? { zoneId } : {}),
+        quantity: 1,
+        requestId: `17343000000${packageTemplateId}`,
+      })
+    assert.deepEqual(await listedOf(), { 601: false, 602: false, 603: false })
+    assert.deepEqual(await shown(), [])
+    assert.equal((await order('601', '11')).msg, '套餐不存在或已下架')
+    const opening = await listing(token, '601', true, record)
+    assert.deepEqual([opening.code, opening.msg], [500, '该服务方向已暂停，恢复后才能打开套餐'])
+    // Closing is the provider's choice and holds after the direction comes back.
+    assert.deepEqual((await listing(token, '602', false, record)).data, { listed: false, closed: true, vipLocked: false })
+
+    const { grace } = (await call('GET', '/app/member/provider-entitlement', token)).data
+    const kept = await call('PUT', `/app/member/provider-entitlement/grace/${grace.id}/retain`, token, { version: grace.version, scopes: [{ gameId: '1', serviceType: 'COACHING' }] })
+    assert.equal(kept.code, 200, kept.msg)
+    assert.deepEqual(await listedOf(), { 601: true, 602: false, 603: false })
+    assert.deepEqual(await shown(), ['601'])
+    assert.equal((await order('601', '11')).code, 200)
+    assert.equal((await order('603')).msg, '套餐不存在或已下架')
+  })
+
   it('zones stay within the game and are at least one', async () => {
     const token = await shopkeeper()
     const { authorizationId } = (await me(token)).authorizations[0]

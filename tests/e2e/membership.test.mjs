@@ -2,7 +2,8 @@
 // is refused an order (4292), buys a plan from the balance whose first answer is lost and
 // is charged once, and then takes the order; a QR purchase is paid on the payment page,
 // and one still pending when the countdown ends is found by the manual re-check; the clock
-// past the expiry starts the grace and the directions kept in the desk are saved.
+// past the expiry starts the grace and the directions kept in the desk are saved, after
+// which only their packages count as on sale and the overview marks the others paused.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -240,5 +241,18 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
       (await window.__quilloApi.http.get('/app/provider/me')).data.data.authorizations.map((item) => `${item.gameId}#${item.serviceType} ${item.status}`),
     );
     assert.deepEqual(statuses, ['1#COACHING ACTIVE', '1#COMPANION SUSPENDED', '2#COMPANION SUSPENDED']);
+
+    // Only the kept direction sells: the panel counts its package, the overview holds the others.
+    await page.waitForFunction(() => document.querySelector('[data-testid="provider-package-count"]')?.textContent.trim() === '已上架 1 / 3');
+    await page.locator('[role="tab"][data-page="overview"]').click();
+    const packages = page.getByTestId('provider-packages');
+    await packages.locator('[data-testid="provider-package-state"]').nth(2).waitFor();
+    const words = (testId) => packages.locator(`[data-testid="${testId}"]`).evaluateAll((nodes) => nodes.map((node) => node.textContent.trim()));
+    assert.deepEqual(await words('provider-package-state'), ['已上架', '已暂停', '已暂停']);
+    assert.deepEqual(await words('provider-direction-status'), ['已暂停', '已暂停']);
+    await packages.scrollIntoViewIfNeeded();
+    await expectAccessible(page, 'provider desk with suspended directions', { include: '[data-testid="provider-packages"]' });
+    await readyForPicture(page, '[data-testid="provider-packages"]');
+    await screenshotThemes(page, 'provider-desk-suspended');
   });
 });

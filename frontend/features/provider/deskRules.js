@@ -171,10 +171,22 @@ export function readiness(desk, now) {
   return items.filter(Boolean).length
 }
 
-export const isActiveAuthorization = (item) => item.status === 'ACTIVE'
+export const isActiveAuthorization = (item) => item?.status === 'ACTIVE'
 
-// Packages counted as on sale: listed and not level-locked.
-export const listedCount = (packages) => (packages ?? []).filter((item) => item.listed && !item.vipLocked).length
+// Packages counted as on sale: listed, not level-locked, and under an active direction (a
+// suspended one sells nothing, whatever its packages say).
+export function listedCount(packages, authorizations) {
+  const active = new Set((authorizations ?? []).filter(isActiveAuthorization).map((item) => item.id))
+  return (packages ?? []).filter((item) => item.listed && !item.vipLocked && active.has(item.authorizationId)).length
+}
+
+// A package's word in the overview: closed by the provider, else held by a direction that is
+// not active (its status word), else on sale.
+export function packageState(item, authorization) {
+  if (item.closed) return { label: '已关闭', tone: 'muted' }
+  if (!isActiveAuthorization(authorization)) return { label: statusWord(authorization?.status), tone: 'warning' }
+  return { label: '已上架', tone: 'success' }
+}
 
 // ---- grace: the directions kept within both limits ----
 const directionKey = (item) => `${item.gameId}:${item.serviceType}`

@@ -6,6 +6,7 @@
 import { fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
+import { inService, onSale } from './state.mjs'
 import { object } from '../../schema.mjs'
 
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
@@ -33,6 +34,7 @@ export const DeskLimit = Object.freeze({
 export const ACCEPT_STATUSES = Object.freeze(['INSTANT', 'BUSY', 'BOOKABLE'])
 export const STALE = '数据已更新，请刷新后重试'
 const NOT_OPERATING = '合同到期，经营功能暂停'
+const SUSPENDED = '该服务方向已暂停，恢复后才能打开套餐'
 
 const acceptBody = object({ acceptStatus: { enum: ACCEPT_STATUSES }, version }, ['acceptStatus', 'version'])
 const visibleBody = object({ visible: { type: 'boolean' }, version }, ['visible', 'version'])
@@ -158,13 +160,15 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
         const { authorizationId, packageTemplateId, listed } = request.body
         const item = record.packages.find((entry) => entry.authorizationId === authorizationId && entry.packageTemplateId === packageTemplateId)
         if (!item) return fail(500, '套餐不存在')
+        // Closing stays open to the provider; nothing opens while the direction is suspended.
+        if (listed && !inService(record, item)) return fail(500, SUSPENDED)
         const locked = item.minLevel > levelOf(account)
         // A locked package that is open stays waiting for the level; one the provider
         // closed may be reopened, and is listed once the level is reached.
         if (listed && locked && !item.closed) return fail(4293, '权益等级不足')
         item.closed = !listed
         return ok({
-          listed: listed && !locked,
+          listed: onSale(record, item) && !locked,
           closed: item.closed,
           vipLocked: locked,
         })

@@ -8,7 +8,7 @@ import { fail, ok } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import deskRoutes from './desk.mjs'
-import { BADGE_CATALOGUE, RANK_METRICS, RANK_PERIODS, SERVICE_TYPES } from './state.mjs'
+import { BADGE_CATALOGUE, RANK_METRICS, RANK_PERIODS, SERVICE_TYPES, onSale } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
@@ -94,7 +94,7 @@ export function wireProvider(record, favorited = false) {
     positiveRate: stats.positiveRate === null ? null : String(stats.positiveRate),
     averageResponseSeconds: stats.averageResponseSeconds,
     shop: shopShown,
-    packages: record.packages.filter((item) => !item.closed).map(({ priceCents, minLevel, closed: _closed, ...item }) => ({ ...item, price: yuan(priceCents), minLevel })),
+    packages: record.packages.filter((item) => onSale(record, item)).map(({ priceCents, minLevel, closed: _closed, ...item }) => ({ ...item, price: yuan(priceCents), minLevel })),
     badges: record.badges.map((badge) => ({ ...badge })),
     favorited,
   }
@@ -111,6 +111,7 @@ function matches(record, query) {
   if (keyword && !record.publicUserId.toLowerCase().includes(keyword) && !record.profile.displayName.toLowerCase().includes(keyword)) return false
   const packages = record.packages.filter(
     (item) =>
+      onSale(record, item) &&
       (!query.gameId || item.gameId === query.gameId) &&
       (!query.zoneId || item.zoneIds.includes(query.zoneId)) &&
       (!query.serviceType || item.serviceType === query.serviceType),
@@ -291,7 +292,7 @@ export default async function marketRoutes(app, { state, origin }) {
             id: item.packageTemplateId,
             price: yuan(priceCents),
             status: 'ACTIVE',
-            listed: !item.closed && !vipLocked,
+            listed: onSale(record, item) && !vipLocked,
             minLevel,
             minVipLevel: minLevel,
             minVipLevelName: minLevel > 0 ? `VIP ${minLevel}` : '',

@@ -31,6 +31,11 @@ export const BADGE_CATALOGUE = Object.freeze(BADGES.map((badge) => Object.freeze
 
 const clone = (value) => structuredClone(value)
 
+// A package sells while it is open and its direction is in service: a suspended direction
+// (a grace past the membership) shows its packages to no buyer and takes no order.
+export const inService = (record, item) => record.authorizations.some((auth) => auth.authorizationId === item.authorizationId && auth.status === 'APPROVED')
+export const onSale = (record, item) => !item.closed && inService(record, item)
+
 // A complete record from an entry of the admin API or the seed; missing parts get
 // plain defaults, so a test names only what it is about.
 export function providerRecord(entry, { publicUserId, imUserId, providerNo, createdAt }) {

@@ -260,19 +260,30 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     const staff = accountOf(order.csStaffId)
     if (staff) {
       const cents = Math.floor((order.totalCents * settings.staffCommissionBasisPoints) / 10000)
-      if (cents > 0) wallet.creditIncome(staff, { changeCents: cents, bizType: 'order_service_commission', title: '订单客服提成' })
+      if (cents > 0) wallet.creditIncome(staff, { changeCents: cents, bizType: 'provider_order_service_commission', title: '订单客服分成' })
     }
+    rewardReferrer(order)
+  }
+
+  // The referrer earns a share of what the buyer finally paid, so refunds earn nothing. A
+  // dispute decided before or after the settlement brings the reward to that figure: a
+  // partial refund pays on what was kept, a whole one takes back what was paid. The
+  // referrer and the rate stay those of the first payment; each change is the difference.
+  function rewardReferrer(order) {
+    const earlier = order.referralReward ?? null
     const buyer = accountOf(order.buyerId ?? null)
-    const referrer = buyer ? accountOf(referral.referrerOf(buyer.username)) : null
-    if (referrer) {
-      // What the buyer finally paid: refunds earn the referrer nothing.
-      const paidCents = Math.max(0, order.totalCents - (order.refundedCents ?? 0))
-      const cents = Math.floor((paidCents * settings.referralRateBasisPoints) / 10000)
-      if (cents > 0) {
-        wallet.creditIncome(referrer, { changeCents: cents, bizType: 'referral_reward', title: '邀请奖励' })
-        referral.reward(buyer.username, cents)
-      }
-    }
+    if (!earlier && !buyer) return
+    const referrer = accountOf(earlier ? earlier.referrerId : referral.referrerOf(buyer.username))
+    if (!referrer) return
+    const basisPoints = earlier?.basisPoints ?? settings.referralRateBasisPoints
+    const keptCents = Math.max(0, order.totalCents - (order.refundedCents ?? 0))
+    const cents = Math.floor((keptCents * basisPoints) / 10000)
+    const change = cents - (earlier?.cents ?? 0)
+    if (change === 0) return
+    const username = earlier?.username ?? buyer.username
+    wallet.creditIncome(referrer, { changeCents: change, bizType: 'provider_order_reward', title: change > 0 ? '推荐分成' : '推荐分成扣回' })
+    referral.reward(key(referrer), username, change, { newOrder: !earlier })
+    order.referralReward = { referrerId: key(referrer), username, basisPoints, cents }
   }
 
   // ---- the offline reply: once per buyer a day while the staff member is offline ----
@@ -329,6 +340,7 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     externalCheck,
     record,
     settled,
+    disputeDecided: rewardReferrer,
     afterMessage,
     options,
     // The referral store keeps the relation, so the referrer's page shows what it pays.

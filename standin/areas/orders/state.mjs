@@ -17,6 +17,7 @@
 // timeout taking effect at its own deadline, so a long jump plays the chain in order.
 import { serverTimeText } from '../security/routes.mjs'
 import { GAMES, gameById } from '../groups/state.mjs'
+import { onSale } from '../market/state.mjs'
 
 export const ORDER_STATUSES = Object.freeze([
   'PENDING_PAYMENT',
@@ -122,9 +123,10 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   let hallGroup // created with the first channel request or hall order
   let templates // the platform's package templates, oldest first
   let nextTemplate
-  // The order workbench's part: staff assignment of dispatch orders, system publishing and
-  // what a settlement pays beyond the provider (staff commission, referral reward).
-  let hooks = { assign: () => {}, systemPublished: () => {}, settled: () => {} }
+  // The order workbench's part: staff assignment of dispatch orders, system publishing,
+  // what a settlement pays beyond the provider (staff commission, referral reward) and
+  // what a dispute's decision changes of it.
+  let hooks = { assign: () => {}, systemPublished: () => {}, settled: () => {}, disputeDecided: () => {} }
 
   function clear() {
     orders = new Map()
@@ -473,7 +475,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     }
     const record = providers.all().find((entry) => entry.packages.some((item) => item.authorizationId === body.authorizationId))
     const item = record?.packages.find((entry) => entry.authorizationId === body.authorizationId && entry.packageTemplateId === body.packageTemplateId)
-    if (!record || !item || item.closed || !record.operating) refuse(500, '套餐不存在或已下架')
+    if (!record || !item || !onSale(record, item) || !record.operating) refuse(500, '套餐不存在或已下架')
     if (record.accountId === key(account)) refuse(500, '不能给自己下单')
     const zoneId = body.zoneId ?? ''
     if (item.zoneIds.length > 0 && !item.zoneIds.includes(zoneId)) refuse(500, '请选择区服')
@@ -870,6 +872,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     order.settledAt = at
     const whole = buyerRefundCents === order.totalCents
     move(order, whole ? 'REFUNDED' : 'COMPLETED', at, { title: '纠纷已裁定', description: decisionReason })
+    hooks.disputeDecided(order, at)
     return order
   }
 

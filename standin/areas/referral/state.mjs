@@ -71,14 +71,16 @@ export function createReferralStore({ now }) {
     },
     remove,
     referrerOf: (username) => relationOf(username)?.[0] ?? null,
-    // A settled order of the invitee brought the referrer `cents`.
-    reward(username, cents) {
-      const relation = relationOf(username)
-      if (!relation || cents <= 0) return
-      const [referrerId, entry] = relation
-      entry.contributedCents += cents
-      entry.orderCount += 1
-      earn(referrerId, cents, now())
+    // An invitee's order brought the referrer `cents` more, or less when a dispute's refund
+    // took some back; `newOrder` counts the order on the invitee's row once.
+    reward(referrerId, username, cents, { newOrder = false } = {}) {
+      if (cents === 0) return
+      const entry = (invitees.get(referrerId) ?? []).find((candidate) => candidate.username === username)
+      if (entry) {
+        entry.contributedCents += cents
+        if (newOrder) entry.orderCount += 1
+      }
+      rewards.set(referrerId, [...(rewards.get(referrerId) ?? []), { cents, at: now() }])
     },
     // Newest registration first.
     invitees: (account) => [...of(account)].sort((a, b) => b.registeredAt - a.registeredAt),

@@ -9,6 +9,8 @@ import {
   gracePreselection,
   graceRefusal,
   isOperating,
+  listedCount,
+  packageState,
   pageCompleteness,
   readOnlyNotice,
   readiness,
@@ -106,6 +108,31 @@ describe('tag colours and readiness', () => {
     // No effective contract: not operating, deposits trivially fine.
     expect(readiness({ profile: profile(), shop: null, contracts: [] }, NOW)).toBe(1)
   })
+})
+
+describe('packages under their directions', () => {
+  const auths = [
+    { id: 'A', status: 'ACTIVE' },
+    { id: 'S', status: 'SUSPENDED' },
+  ]
+  const pkg = (authorizationId, values = {}) => ({ authorizationId, listed: true, closed: false, vipLocked: false, ...values })
+  it.each([
+    ['listed under an active direction', [pkg('A')], 1],
+    ['level-locked', [pkg('A', { listed: false, vipLocked: true })], 0],
+    ['closed', [pkg('A', { listed: false, closed: true })], 0],
+    // A server that still says listed for a suspended direction's package is not believed.
+    ['listed under a suspended direction', [pkg('S')], 0],
+    ['under a direction the record does not name', [pkg('X')], 0],
+    ['a mix', [pkg('A'), pkg('A'), pkg('S'), pkg('S', { closed: true })], 2],
+  ])('counts %s', (_, packages, count) => expect(listedCount(packages, auths)).toBe(count))
+
+  it.each([
+    [pkg('A'), auths[0], '已上架', 'success'],
+    [pkg('A', { closed: true }), auths[0], '已关闭', 'muted'],
+    [pkg('S'), auths[1], '已暂停', 'warning'],
+    [pkg('S', { closed: true }), auths[1], '已关闭', 'muted'],
+    [pkg('P'), { id: 'P', status: 'PENDING' }, '审核中', 'warning'],
+  ])('%j under %j reads %s', (item, auth, label, tone) => expect(packageState(item, auth)).toEqual({ label, tone }))
 })
 
 describe('grace: kept directions', () => {
