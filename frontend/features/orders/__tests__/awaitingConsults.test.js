@@ -93,21 +93,23 @@ describe('receiving', () => {
   it('receives a waiting buyer once and leaves others alone', async () => {
     const notify = { success: vi.fn(), error: vi.fn() }
     const changed = vi.fn()
+    const bump = vi.fn()
     const repository = { awaitingAccept: vi.fn(async () => map(['buyer', '7001'])), accept: vi.fn(async () => null) }
-    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed })
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed, bump })
     await store.refresh()
     expect(await store.receive('other')).toBe(false)
     expect(await store.receive('buyer')).toBe(true)
     expect(await store.receive('buyer')).toBe(false)
     expect(repository.accept.mock.calls).toEqual([['7001']])
     expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给对方')
-    expect([store.awaiting('buyer'), changed.mock.calls.length]).toEqual(['', 1])
+    // The acceptance moves the platform notices' revision once.
+    expect([store.awaiting('buyer'), changed.mock.calls.length, bump.mock.calls.length]).toEqual(['', 1, 1])
   })
 
   it('sends one request for two openings at once', async () => {
     const answer = deferred()
     const repository = { awaitingAccept: vi.fn(async () => map(['buyer', '7001'])), accept: vi.fn(() => answer.promise) }
-    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify: { success: vi.fn() }, changed: vi.fn() })
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify: { success: vi.fn() }, changed: vi.fn(), bump: vi.fn() })
     await store.refresh()
     const first = store.receive('buyer')
     const second = store.receive('buyer')
@@ -119,7 +121,7 @@ describe('receiving', () => {
   it('waits for the first load when the chat opens before it answered', async () => {
     const load = deferred()
     const repository = { awaitingAccept: vi.fn(() => load.promise), accept: vi.fn(async () => null) }
-    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify: { success: vi.fn() }, changed: vi.fn() })
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify: { success: vi.fn() }, changed: vi.fn(), bump: vi.fn() })
     void store.refresh()
     const taking = store.receive('buyer')
     load.resolve(map(['buyer', '7001']))
@@ -140,9 +142,11 @@ describe('receiving', () => {
         throw failure
       }),
     }
-    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed })
+    const bump = vi.fn()
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed, bump })
     await store.refresh()
     expect(await store.receive('buyer')).toBe(false)
+    expect(bump).not.toHaveBeenCalled()
     expect(notify.error.mock.calls.map(([text]) => text)).toEqual(errorText ? [errorText] : [])
     expect(notify.success).not.toHaveBeenCalled()
     expect(changed).toHaveBeenCalledTimes(changes)

@@ -4,12 +4,14 @@
  * only the newest answer applies. Without the role the map is empty and nothing is asked.
  * The conversation list marks these buyers "待接待"; `receive` takes up a buyer's waiting
  * consultation when the staff member opens that buyer's chat (the chat's order tools ask;
- * the service then sends the staff member's welcome).
+ * the service then sends the staff member's welcome). An acceptance bumps the platform
+ * notices' revision, whose followers reload.
  */
 import { shallowReactive, watch } from 'vue'
 import { ORDER_QUOTES_CHANGED_EVENT, raisePageEvent } from '../../../app/events.js'
 import { toast } from '../../../app/ui/toast.js'
 import { errorMessage } from '../../../api/envelope.js'
+import { bumpNoticeRevision } from '../../notices/index.js'
 import { staffCapabilitiesStore } from '../../workspace/index.js'
 import { QuoteFallback, quoteRepository } from '../quoteRepository.js'
 
@@ -19,7 +21,7 @@ const ALREADY_RECEIVED = 409
 
 /**
  * deps (all optional): repository ({ awaitingAccept, accept }), isOrderService(),
- * setTimeout, clearTimeout, notify, changed() (a quote changed).
+ * setTimeout, clearTimeout, notify, changed() (a quote changed), bump() (the notice revision).
  */
 export function createAwaitingConsults(deps = {}) {
   const repository = deps.repository ?? quoteRepository
@@ -28,6 +30,7 @@ export function createAwaitingConsults(deps = {}) {
   const cancel = deps.clearTimeout ?? ((id) => clearTimeout(id))
   const notify = deps.notify ?? toast
   const changed = deps.changed ?? (() => raisePageEvent(ORDER_QUOTES_CHANGED_EVENT))
+  const bump = deps.bump ?? bumpNoticeRevision
 
   const state = shallowReactive({ map: new Map() })
   let running = null
@@ -101,6 +104,7 @@ export function createAwaitingConsults(deps = {}) {
       await repository.accept(quoteId)
       remove(buyerChatId)
       changed()
+      bump()
       notify.success('已接待，欢迎语已发给对方')
       return true
     } catch (error) {
