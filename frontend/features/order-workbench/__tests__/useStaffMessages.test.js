@@ -73,6 +73,32 @@ describe('the staff messages', () => {
     expect([notify.error.mock.calls, reloadProfile.mock.calls.length, messages.editing.value, messages.saving.value]).toEqual([errors, reloads, which, false])
   })
 
+  it('retries on the fresh version: a save right after a refusal waits for the reload', async () => {
+    let reloaded
+    const welcome = vi.fn(async ({ version }) =>
+      version === 4 ? Promise.reject(Object.assign(new Error('资料已更新，请刷新后重试'), { code: 409 })) : { ...PROFILE, version },
+    )
+    const { profile } = setup({ welcome })
+    const slowReload = () => new Promise((resolve) => (reloaded = resolve)).then(() => (profile.value = { ...profile.value, version: 5 }))
+    const slow = useStaffMessages({
+      repository: { changeWelcomeMessage: welcome },
+      notify: { success: vi.fn(), error: vi.fn() },
+      profile,
+      setProfile: (value) => (profile.value = value),
+      reloadProfile: slowReload,
+    })
+    slow.edit('welcome')
+    const first = slow.save({ mode: 'PERSONAL', message: '新的' })
+    await vi.waitFor(() => expect(reloaded).toBeTypeOf('function'))
+    // The refusal is in but the reload is not: the retry is held off.
+    await slow.save({ mode: 'PERSONAL', message: '新的' })
+    expect([welcome.mock.calls.length, slow.saving.value]).toEqual([1, true])
+    reloaded()
+    await first
+    await slow.save({ mode: 'PERSONAL', message: '新的' })
+    expect([welcome.mock.calls.map(([request]) => request.version), slow.editing.value]).toEqual([[4, 5], ''])
+  })
+
   it('sends one save at a time and cannot close while saving', async () => {
     let finish
     const welcome = vi.fn(() => new Promise((resolve) => (finish = resolve)))

@@ -52,7 +52,8 @@ export function useStaffMessages({ repository, notify, profile, setProfile, relo
     } catch (failure) {
       if (!failure?.forbidden) {
         notify.error(errorMessage(failure, shape.failed))
-        void reloadProfile()
+        // Still saving until the fresh profile is in, so a retry cannot send the stale version.
+        await Promise.resolve(reloadProfile()).catch(() => {})
       }
     } finally {
       saving.value = false
