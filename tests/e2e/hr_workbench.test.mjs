@@ -295,7 +295,10 @@ describe("the HR workbench", () => {
     await page.keyboard.press("Escape");
 
     // The role goes; the next HR call answers 403 and the workbench is left.
+    // On a clock that stands still from here on, the warning's time is counted on this
+    // clock alone, however slowly the machine runs.
     await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1000);
     await standin.workspace.setRole("hr", "HR_SERVICE", false);
     await page.getByTestId("hr-refresh").click();
     const warning = page.locator(".toast-item.warning .toast-message");
