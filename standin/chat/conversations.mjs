@@ -142,6 +142,10 @@ export function installConversations(c) {
             isRevoked: view.isRevoked,
             isPeerRead: view.isPeerRead,
             cloudCustomData: view.cloudCustomData,
+            // Who last wrote it, as on the message itself: a card the service vouched for
+            // previews as the service's.
+            modifier: view.modifier,
+            modifierRole: view.modifierRole,
             status: 'success',
             isSelf: view.isSelf,
           }

@@ -108,7 +108,8 @@ describe('a hostile peer in Chromium against the stand-in', { timeout: scaled(18
     // The same card vouched for by the service plays, so the silence above is the rule's.
     await standin.chat.inject(peer.userID, { conversationType: 'C2C', to: me, type: 'TIMCustomElem', payload: { data: GIFT }, vouched: true });
     await eventually(reward, (name) => name === '火箭', "the service's gift card playing its reward");
-    assert.match(await preview(), /\[礼物\] 火箭/);
+    // The list's preview follows on its own sync, after the reward.
+    await eventually(preview, (text) => /\[礼物\] 火箭/.test(text ?? ''), "the service's card previewed as a gift");
   });
 
   it('marks a quote of a message never received as not found here, and draws a real quote plainly', async () => {
