@@ -79,8 +79,10 @@ describe('media permissions in Chromium against the stand-in', { timeout: scaled
     // The marker the first copy wrote is what makes the second ask. The user refuses
     // the microphone this time and allows the camera.
     const second = await restartShell(['camera']);
+    // The notice lasts two seconds from start-up: watched for from the first page on.
+    const notice = second.page.locator('.toast-item.info .toast-message', { hasText: '正在重新申请桌面端媒体权限，请根据系统弹窗完成授权' }).waitFor();
     await viewShown(second.page, 'home');
-    await second.page.locator('.toast-item.info .toast-message', { hasText: '正在重新申请桌面端媒体权限，请根据系统弹窗完成授权' }).waitFor();
+    await notice;
     const lines = await eventually(() => diagnostics(second.shell), (l) => l.some((x) => x.kind === 'camera' && x.scope !== 'permission.request.start'), 'the camera request', { timeout: 15_000 });
     await screenshot(second.page, 'media-permission-reset-asked.png');
     const scopes = (kind) => lines.filter((l) => l.kind === kind).map((l) => l.scope.replace('permission.request.', ''));
