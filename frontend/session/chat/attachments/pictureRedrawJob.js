@@ -23,11 +23,16 @@ function paint(canvas, bitmap, file, background) {
   }
   const context = canvas.getContext('2d')
   if (!context) return false
+  drawOver(context, bitmap, background)
+  return true
+}
+
+// Draws the bitmap over the background and lets it go.
+function drawOver(context, bitmap, background) {
   context.fillStyle = background
   context.fillRect(0, 0, bitmap.width, bitmap.height)
   context.drawImage(bitmap, 0, 0)
   bitmap.close()
-  return true
 }
 
 // A small JPEG of the decoded picture, `width` wide, for a preview; null when it cannot be made.
@@ -37,10 +42,7 @@ async function previewOf(bitmap, width, background, scope) {
     const canvas = new scope.OffscreenCanvas(small.width, small.height)
     const context = canvas.getContext('2d')
     if (!context) return null
-    context.fillStyle = background
-    context.fillRect(0, 0, small.width, small.height)
-    context.drawImage(small, 0, 0)
-    small.close()
+    drawOver(context, small, background)
     return await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.8 })
   } catch {
     return null
