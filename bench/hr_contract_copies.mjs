@@ -128,10 +128,6 @@ try {
   await page.getByTestId('hr-open-contract').click()
   await page.getByTestId('hr-contract-editor').waitFor()
   await page.evaluate(makeCopies, [COPIES, COPY_BYTES])
-  // The harness serves the app's files through a request route, and with a route in place
-  // Chromium hands every request body to it: 20 MiB bodies would be timed through that
-  // detour. The editor's code is loaded by now.
-  await page.context().unrouteAll({ behavior: 'ignoreErrors' })
 
   const plain = []
   const editor = []

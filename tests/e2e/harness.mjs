@@ -3,7 +3,8 @@
 // shell's asset op, the page's host object backed by the shell's invoke op.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -41,6 +42,91 @@ const CHROMIUM_ARGS = [
 ];
 
 export { withLoopbackPort };
+
+// The page origin is served over loopback HTTP rather than by intercepting each request:
+// Chromium resolves app.localhost to this process's asset server, which asks a running
+// shell's asset op once per path and keeps the answer. Every shell of a run embeds the
+// same asset table, and a page load is some 150 requests, so interception (each one a
+// round trip through the DevTools protocol and the shell) was most of a test's start-up.
+const liveShells = new Set(); // harnesses whose shell runs, newest last
+const assetAnswers = new Map(); // path and query -> Promise<{ status, mime, body }>
+let assetServer = null; // Promise<port>
+
+function assetPort() {
+  assetServer ??= new Promise((resolve, reject) => {
+    const server = createServer((req, res) => serveAsset(req.url, res));
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      server.unref();
+      resolve(server.address().port);
+    });
+  });
+  return assetServer;
+}
+
+async function serveAsset(path, res) {
+  let answer = assetAnswers.get(path);
+  if (!answer) {
+    const shell = [...liveShells].at(-1);
+    if (!shell) return res.writeHead(503).end();
+    answer = shell.asset(path);
+    assetAnswers.set(path, answer);
+    // Only a whole answer is kept: a failed or refused one is asked again next time.
+    answer.then((a) => a.status === 200 || assetAnswers.delete(path), () => assetAnswers.delete(path));
+  }
+  let asset;
+  try {
+    asset = await answer;
+  } catch {
+    return res.destroy();
+  }
+  if (asset.status !== 200) return res.writeHead(asset.status).end();
+  res.writeHead(200, { 'content-type': asset.mime, 'content-length': asset.body.length }).end(asset.body);
+}
+
+// One Chromium per test process, lent to each harness in turn (a context of its own):
+// launching it was a third of a shell's start-up. It closes once no harness has used it
+// for a moment, so the test process can end. A harness that needs switches of its own
+// gets a browser of its own.
+const shared = { browser: null, users: 0, idle: null };
+
+async function launchBrowser(extraArgs) {
+  const port = await assetPort();
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [...CHROMIUM_ARGS, `--host-resolver-rules=MAP app.localhost 127.0.0.1:${port}`, ...extraArgs],
+  });
+}
+
+async function borrowBrowser() {
+  clearTimeout(shared.idle);
+  shared.users += 1;
+  if (!shared.browser) {
+    const launching = launchBrowser([]);
+    shared.browser = launching;
+    launching.then(
+      (b) => b.on('disconnected', () => shared.browser === launching && (shared.browser = null)),
+      () => shared.browser === launching && (shared.browser = null),
+    );
+  }
+  try {
+    return await shared.browser;
+  } catch (err) {
+    shared.users -= 1;
+    throw err;
+  }
+}
+
+function returnBrowser() {
+  shared.users -= 1;
+  if (shared.users > 0) return;
+  shared.idle = setTimeout(() => {
+    const browser = shared.browser;
+    shared.browser = null;
+    browser?.then((b) => b.close()).catch(() => {});
+  }, 1000);
+}
 
 // The shell's URL for a window -> the URL Chromium loads.
 export function toPageUrl(url) {
@@ -123,6 +209,7 @@ export class Harness {
   #home;
   #ownHome = true;
   #context;
+  #browser = null; // { browser, own }
   #nextId = 1;
   #pending = new Map(); // request id -> { resolve, reject }
   #waiters = new Set();
@@ -144,23 +231,21 @@ export class Harness {
     this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')));
     this.#ownHome = !home;
     const dirs = { HOME: this.#home, XDG_DATA_HOME: join(this.#home, 'data'), XDG_CACHE_HOME: join(this.#home, 'cache') };
-    await Promise.all([dirs.XDG_DATA_HOME, dirs.XDG_CACHE_HOME, join(this.#home, 'chromium')].map((d) => mkdir(d, { recursive: true })));
+    await Promise.all([dirs.XDG_DATA_HOME, dirs.XDG_CACHE_HOME].map((d) => mkdir(d, { recursive: true })));
 
-    this.#context = await chromium.launchPersistentContext(join(this.#home, 'chromium'), {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: [...CHROMIUM_ARGS, ...chromiumArgs],
-      viewport: null,
-    });
+    // A restart of the same installation finds the page storage the last run left.
+    const saved = join(this.#home, 'chromium-state.json');
+    const storageState = existsSync(saved) ? JSON.parse(await readFile(saved, 'utf8')) : undefined;
+    const own = chromiumArgs.length > 0;
+    const browser = own ? await launchBrowser(chromiumArgs) : await borrowBrowser();
+    this.#browser = { browser, own };
+    this.#context = await browser.newContext({ viewport: null, storageState });
     // Playwright's own waits (30 s unless a test says) scale with the machine too.
     this.#context.setDefaultTimeout(scaled(30_000));
-    // A persistent context starts with a blank tab that is no shell window.
-    await Promise.all(this.#context.pages().map((p) => p.close()));
     if (clock) await this.#context.clock.install();
     if (clock === 'paused') await this.#context.clock.pauseAt(Date.now());
     // Pages reach the stand-in on loopback (the server-line probe); Chromium asks first.
     await this.#context.grantPermissions(['local-network-access', ...permissions], { origin: PAGE_ORIGIN });
-    await this.#context.route((url) => url.origin === PAGE_ORIGIN, (route) => this.#serveAsset(route));
 
     const inherited = Object.fromEntries(
       Object.entries(process.env).filter(([k]) => !k.startsWith('XDG_') && k !== 'HOME'),
@@ -170,11 +255,13 @@ export class Harness {
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     this.#child.stdin.on('error', () => {}); // a dead shell shows up as its exit, not as EPIPE
+    liveShells.add(this);
     this.#child.on('error', (err) => (this.stderr += `[harness] ${err.message}\n`));
     this.#child.stderr.setEncoding('utf8').on('data', (d) => (this.stderr += d));
     this.#exited = new Promise((resolve) => {
       // 'close', not 'exit': stdout is drained by then, so no message arrives later.
       this.#child.on('close', (code, signal) => {
+        liveShells.delete(this);
         this.exitCode = code ?? signal;
         const error = new Error(`shell exited (${this.exitCode})`);
         for (const { reject } of this.#pending.values()) reject(error);
@@ -256,6 +343,7 @@ export class Harness {
   // be killed after `timeout`), then closes Chromium and removes the temp folders.
   async stop({ timeout = 10_000 } = {}) {
     let code;
+    liveShells.delete(this); // a closing shell answers no more assets
     if (this.#child) {
       if (!this.#inputClosed) {
         this.#inputClosed = true;
@@ -266,7 +354,14 @@ export class Harness {
       clearTimeout(timer);
     }
     await Promise.allSettled(this.#allWindows.map((w) => w.chain));
+    if (this.#context && !this.#ownHome) {
+      const state = await this.#context.storageState().catch(() => null);
+      if (state) await writeFile(join(this.#home, 'chromium-state.json'), JSON.stringify(state));
+    }
     await this.#context?.close().catch(() => {});
+    if (this.#browser?.own) await this.#browser.browser.close().catch(() => {});
+    else if (this.#browser) returnBrowser();
+    this.#browser = null;
     if (this.#home && this.#ownHome) await rm(this.#home, { recursive: true, force: true });
     return code;
   }
@@ -430,18 +525,6 @@ export class Harness {
     if (!win) return this.deliveryErrors.push(`no page for window "${label}": ${JSON.stringify(message)}`);
     // deliver is looked up per call: the bridge replaces the host's own on load.
     this.#then(win, (page) => page.evaluate((m) => window.__QUILLO_IPC__.deliver(m), message));
-  }
-
-  async #serveAsset(route) {
-    const url = new URL(route.request().url());
-    let asset;
-    try {
-      asset = await this.asset(url.pathname + url.search);
-    } catch {
-      return route.abort();
-    }
-    if (asset.status !== 200) return route.fulfill({ status: asset.status, body: '' });
-    return route.fulfill({ status: 200, contentType: asset.mime, body: asset.body });
   }
 }
 

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
-import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR, scaled } from './harness.mjs';
+import { APP_ORIGIN, Harness, PAGE_ORIGIN, RESULTS_DIR, eventually, scaled } from './harness.mjs';
 
 const post = (page, cmd, args) =>
   page.evaluate(([cmd, args]) => window.__QUILLO_IPC__.post(JSON.stringify({ cmd, args })), [cmd, args]).then(JSON.parse);
@@ -33,8 +33,12 @@ describe('main window in Chromium', { timeout: scaled(60_000) }, () => {
     const linked = await page.evaluate(() =>
       [...document.querySelectorAll('script[src], link[href]')].map((e) => new URL(e.src || e.href).pathname),
     );
-    const served = shell.requests.filter((r) => r.op === 'asset').map((r) => r.path);
-    for (const path of ['/index.html', ...linked]) assert.ok(served.includes(path), `${path} not served by the shell`);
+    // Preloads may still be on their way once the view shows.
+    const unserved = () => {
+      const served = new Set(shell.requests.filter((r) => r.op === 'asset').map((r) => r.path));
+      return ['/index.html', ...linked].filter((path) => !served.has(path));
+    };
+    await eventually(unserved, (paths) => paths.length === 0, 'every linked asset served by the shell');
   });
 
   it("reaches the shell through the page's bridge as window main of the app origin", async () => {
