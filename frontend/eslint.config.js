@@ -6,8 +6,6 @@ import prettier from 'eslint-config-prettier'
 import vue from 'eslint-plugin-vue'
 import globals from 'globals'
 import boundaries from 'eslint-plugin-boundaries'
-import importX, { createNodeResolver } from 'eslint-plugin-import-x'
-import vueParser from 'vue-eslint-parser'
 import { LAYERS, PURE_HELPERS } from './scripts/layers.mjs'
 
 // Layers and areas: a module imports from its own layer or those below it (LAYERS, lowest
@@ -19,10 +17,8 @@ const outsideLayers = ['**/__tests__/**', 'test/**', 'scripts/**', 'lint-fixture
 const layerRules = {
   files: sourceFiles,
   ignores: outsideLayers,
-  plugins: { boundaries, 'import-x': importX },
+  plugins: { boundaries },
   settings: {
-    'import-x/resolver-next': [createNodeResolver()],
-    'import-x/parsers-next': [{ parser: vueParser, extensions: ['.vue'] }],
     'boundaries/root-path': dirname(fileURLToPath(import.meta.url)),
     'boundaries/elements': [
       { type: 'area', pattern: 'features/*', partialMatch: false, capture: ['area'] },
@@ -37,8 +33,6 @@ const layerRules = {
     ],
   },
   rules: {
-    // A lazy import() closes a loop too: the areas would still lean on each other.
-    'import-x/no-cycle': ['error', { ignoreExternal: true }],
     'boundaries/dependencies': [
       'error',
       {

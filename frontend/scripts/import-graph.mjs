@@ -1,32 +1,42 @@
-// Prints the front end's import loops: areas that import each other in a loop, file
-// circles, and imports that point up the layers. Lint forbids all three; this script
-// gives the figures (and the names) when reshaping the tree.
+// The front end's import loops: areas that import each other in a loop, file circles, and
+// imports that point up the layers. Lint forbids all three: ESLint's boundaries rules the
+// layers, and `--check` (part of `npm run lint`) the file circles, a lazy import() included,
+// since the areas would still lean on each other. Without it, the script gives the figures
+// (and the names) when reshaping the tree.
 //   node scripts/import-graph.mjs [--static]   (--static leaves out lazy import())
+//   node scripts/import-graph.mjs --check [root]
 import { readdirSync, readFileSync, statSync } from 'node:fs'
 import { dirname, join, relative, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { LAYERS, PURE_HELPERS } from './layers.mjs'
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..')
-const staticOnly = process.argv.includes('--static')
+const FRONTEND = resolve(dirname(fileURLToPath(import.meta.url)), '..')
 const skipDirs = new Set(['node_modules', 'dist', 'public', '__tests__', 'test', 'scripts', 'lint-fixtures'])
 
-function sourceFiles(dir) {
+function sourceFiles(root, dir = root) {
   return readdirSync(dir).flatMap((name) => {
     const path = join(dir, name)
-    if (statSync(path).isDirectory()) return skipDirs.has(name) ? [] : sourceFiles(path)
+    if (statSync(path).isDirectory()) return skipDirs.has(name) ? [] : sourceFiles(root, path)
     return /\.(js|mjs|vue)$/.test(name) && !name.endsWith('.config.js') ? [relative(root, path)] : []
   })
 }
 
+// Every specifier form the tree uses (checked against a module lexer): static imports and
+// re-exports, bare side-effect imports, and import() of a literal.
 const STATIC = /(?:^|[\s;])(?:import|export)\s[^'"]*?\sfrom\s*['"]([^'"]+)['"]|^\s*import\s*['"]([^'"]+)['"]/gm
 const DYNAMIC = /\bimport\(\s*['"]([^'"]+)['"]\s*\)/g
 
-function importsOf(file) {
+// The file's relative imports: { target, line }.
+function importsOf(root, file, staticOnly) {
   const text = readFileSync(join(root, file), 'utf8')
-  const specs = [...text.matchAll(STATIC)].map((m) => m[1] ?? m[2])
-  if (!staticOnly) specs.push(...[...text.matchAll(DYNAMIC)].map((m) => m[1]))
-  return specs.filter((s) => s.startsWith('.')).map((s) => relative(root, resolve(root, dirname(file), s.replace(/\?.*$/, ''))))
+  const found = [...text.matchAll(STATIC)].map((m) => ({ spec: m[1] ?? m[2], at: m.index + m[0].lastIndexOf(m[1] ?? m[2]) }))
+  if (!staticOnly) found.push(...[...text.matchAll(DYNAMIC)].map((m) => ({ spec: m[1], at: m.index })))
+  return found
+    .filter(({ spec }) => spec.startsWith('.'))
+    .map(({ spec, at }) => ({
+      target: relative(root, resolve(root, dirname(file), spec.replace(/\?.*$/, ''))),
+      line: text.slice(0, at).split('\n').length,
+    }))
 }
 
 // Strongly connected components (Tarjan) with more than one member.
@@ -67,39 +77,73 @@ const layerOf = (file) => LAYERS.findIndex((layer) => file.startsWith(`${layer}/
 const areaOf = (file) => (file.startsWith('features/') ? file.split('/')[1] : null)
 const isPure = (file) => PURE_HELPERS.includes(file)
 
-const files = sourceFiles(root)
-const known = new Set(files)
-const fileEdges = new Map()
-const areaEdges = new Map()
-const upward = []
-const areaArrows = []
-const servedByPure = []
-for (const file of files) {
-  const targets = importsOf(file).filter((t) => known.has(t))
-  fileEdges.set(file, new Set(targets))
-  for (const target of targets) {
-    const [from, to] = [areaOf(file), areaOf(target)]
-    if (from && to && from !== to) {
-      areaEdges.set(from, (areaEdges.get(from) ?? new Set()).add(to))
-      areaArrows.push({ from, to, file })
-    }
-    const [lf, lt] = [layerOf(file), layerOf(target)]
-    if (lf >= 0 && lt > lf) (isPure(target) ? servedByPure : upward).push(`${file} -> ${target}`)
-  }
+// The file circles under `root`, each as the imports that close it ("file:line -> target").
+export function fileCircles(root) {
+  const files = sourceFiles(root)
+  const known = new Set(files)
+  const imports = new Map(files.map((file) => [file, importsOf(root, file, false).filter((i) => known.has(i.target))]))
+  const edges = new Map([...imports].map(([file, list]) => [file, new Set(list.map((i) => i.target))]))
+  return loops(files, edges).map((circle) =>
+    circle.flatMap((file) =>
+      imports
+        .get(file)
+        .filter((i) => circle.includes(i.target))
+        .map((i) => `${file}:${i.line} -> ${i.target}`),
+    ),
+  )
 }
 
-const areas = [...new Set(files.map(areaOf).filter((a) => a && !a.includes('.')))]
-const areaLoops = loops(areas, areaEdges)
-const fileLoops = loops(files, fileEdges)
-console.log(`imports counted: ${staticOnly ? 'static only' : 'static and lazy import()'}`)
-console.log(`areas in a loop: ${areaLoops.flat().length} of ${areas.length}`)
-for (const loop of areaLoops) {
-  console.log(`  ${loop.join(', ')}`)
-  for (const { from, to, file } of areaArrows) if (loop.includes(from) && loop.includes(to)) console.log(`    ${from} -> ${to}  (${file})`)
+function report() {
+  const root = FRONTEND
+  const staticOnly = process.argv.includes('--static')
+  const files = sourceFiles(root)
+  const known = new Set(files)
+  const fileEdges = new Map()
+  const areaEdges = new Map()
+  const upward = []
+  const areaArrows = []
+  const servedByPure = []
+  for (const file of files) {
+    const targets = importsOf(root, file, staticOnly)
+      .map((i) => i.target)
+      .filter((t) => known.has(t))
+    fileEdges.set(file, new Set(targets))
+    for (const target of targets) {
+      const [from, to] = [areaOf(file), areaOf(target)]
+      if (from && to && from !== to) {
+        areaEdges.set(from, (areaEdges.get(from) ?? new Set()).add(to))
+        areaArrows.push({ from, to, file })
+      }
+      const [lf, lt] = [layerOf(file), layerOf(target)]
+      if (lf >= 0 && lt > lf) (isPure(target) ? servedByPure : upward).push(`${file} -> ${target}`)
+    }
+  }
+
+  const areas = [...new Set(files.map(areaOf).filter((a) => a && !a.includes('.')))]
+  const areaLoops = loops(areas, areaEdges)
+  const fileLoops = loops(files, fileEdges)
+  console.log(`imports counted: ${staticOnly ? 'static only' : 'static and lazy import()'}`)
+  console.log(`areas in a loop: ${areaLoops.flat().length} of ${areas.length}`)
+  for (const loop of areaLoops) {
+    console.log(`  ${loop.join(', ')}`)
+    for (const { from, to, file } of areaArrows) if (loop.includes(from) && loop.includes(to)) console.log(`    ${from} -> ${to}  (${file})`)
+  }
+  console.log(`file circles: ${fileLoops.length}`)
+  for (const loop of fileLoops) console.log(`  (${loop.length}) ${loop.join(', ')}`)
+  console.log(`upward imports: ${upward.length}`)
+  for (const arrow of upward) console.log(`  ${arrow}`)
+  console.log(`upward imports of pure helpers (allowed): ${servedByPure.length}`)
+  for (const arrow of servedByPure) console.log(`  ${arrow}`)
 }
-console.log(`file circles: ${fileLoops.length}`)
-for (const loop of fileLoops) console.log(`  (${loop.length}) ${loop.join(', ')}`)
-console.log(`upward imports: ${upward.length}`)
-for (const arrow of upward) console.log(`  ${arrow}`)
-console.log(`upward imports of pure helpers (allowed): ${servedByPure.length}`)
-for (const arrow of servedByPure) console.log(`  ${arrow}`)
+
+function check(root) {
+  const circles = fileCircles(root)
+  for (const circle of circles) console.error(`import circle:\n  ${circle.join('\n  ')}`)
+  if (circles.length > 0) process.exit(1)
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const at = process.argv.indexOf('--check')
+  if (at >= 0) check(resolve(process.argv[at + 1] ?? FRONTEND))
+  else report()
+}

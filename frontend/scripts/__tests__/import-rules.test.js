@@ -4,6 +4,7 @@ import { fileURLToPath } from 'node:url'
 import { ESLint } from 'eslint'
 import { beforeAll, describe, expect, it } from 'vitest'
 import config from '../../eslint.config.js'
+import { fileCircles } from '../import-graph.mjs'
 import { scaled } from '../../../tests/waiting.mjs'
 
 // A small tree laid out like the front end, with one file per way of breaking the layers.
@@ -12,7 +13,6 @@ const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'lint
 const CASES = [
   ['features/beta/deepImport.js', 'an import past another area’s index.js', ['boundaries/dependencies']],
   ['session/areaImport.js', 'an area imported from the session layer', ['boundaries/dependencies']],
-  ['features/gamma/cycleOne.js', 'an import cycle, closed by a lazy import()', ['import-x/no-cycle']],
   ['shared/format/sizes.js', 'a pure helper that imports a module', ['boundaries/dependencies']],
   ['features/beta/throughIndex.js', 'another area reached through its index.js', []],
   ['features/alpha/index.js', 'an area’s own files', []],
@@ -35,5 +35,13 @@ describe('import rules', { timeout: scaled(60_000) }, () => {
     expect(messages.map((m) => m.ruleId)).toEqual(rules)
     // Each fault is reported at the import that makes it.
     for (const m of messages) expect(m.line).toBe(2)
+  })
+})
+
+describe('import circles', () => {
+  it('finds a circle closed by a lazy import(), at the imports that close it', () => {
+    expect(fileCircles(FIXTURES)).toEqual([
+      ['features/gamma/cycleOne.js:2 -> features/gamma/cycleTwo.js', 'features/gamma/cycleTwo.js:2 -> features/gamma/cycleOne.js'],
+    ])
   })
 })
