@@ -1,10 +1,11 @@
 // Quotes, consultations and dispatch orders in Chromium against the stand-in, a buyer, an
 // order staff member and a provider each in a client of their own: "找客服" reaches the
 // staff member, who sees "待接待" and receives the consultation by opening the buyer's chat
-// (the service sends the welcome) and withdraws one child from its card in the chat; a paid
-// child joins the hall and the provider grabs it; ending the consultation voids the unpaid
-// child, whose card then reads 已取消. A 4092 refusal of
-// "换一位" goes back to the previous staff member; a self-service dispatch lands in the hall.
+// (the service sends the welcome) and withdraws one child from its card in the chat, which
+// the buyer, its sheet open, then cannot pay; a paid child joins the hall and the provider
+// grabs it; ending the consultation voids the unpaid child, whose card then reads 已取消.
+// A 4092 refusal of "换一位" goes back to the previous staff member; a self-service
+// dispatch lands in the hall.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -141,6 +142,11 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     const card = (title) => buyer.getByTestId('bubble-business-card').filter({ hasText: title });
     await card('临时加单').waitFor({ timeout: scaled(15_000) });
 
+    // The buyer has the third one's sheet open, about to pay it, when it is withdrawn.
+    await card('临时加单').click();
+    const quoteSheet = buyer.getByTestId('quote-detail');
+    await buyer.getByTestId('quote-detail-footer').filter({ hasText: '应付 12.00 金豆' }).waitFor();
+
     // The first press only arms "撤回" and lapses after three seconds; two presses together
     // withdraw the quote.
     const ownCard = staff.getByTestId('bubble-business-card-row').filter({ hasText: '临时加单' });
@@ -160,9 +166,20 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await withdraw.waitFor({ state: 'detached' });
     const withdrawn = (await standin.quotes.get(consultation.id)).children.find((child) => child.title === '临时加单');
     assert.deepEqual([withdrawn.status, withdrawn.endReason], ['CANCELLED', '客服撤回了报价单']);
+    // The buyer's payment of the withdrawn quote is refused and nothing is charged; the sheet
+    // reads again and shows it withdrawn, with nothing left to pay.
+    await buyer.getByTestId('quote-action-pay').click();
+    await enterFundPassword(buyer);
+    assert.equal(await toastText(buyer, 'error'), '报价单已更新，请刷新后重试');
+    await buyer.getByTestId('quote-detail-status').filter({ hasText: '已取消' }).waitFor();
+    assert.equal((await buyer.getByTestId('quote-end-reason').textContent()).trim(), '客服撤回了报价单');
+    assert.equal(await buyer.getByTestId('quote-action-pay').count(), 0);
+    assert.equal((await standin.wallet.state('demo2')).balanceCents, BALANCE_CENTS);
+    await buyer.getByTestId('detail-sheet-close').click();
+    await quoteSheet.waitFor({ state: 'detached' });
+
     assert.ok((await card('巅峰赛上分').textContent()).includes('30.00 金豆'), 'the card shows beans through the money format');
     await card('巅峰赛上分').click();
-    const quoteSheet = buyer.getByTestId('quote-detail');
     await quoteSheet.waitFor();
     await buyer.getByTestId('quote-detail-footer').filter({ hasText: '应付 30.00 金豆' }).waitFor();
     await readyForPicture(buyer, '[data-testid="quote-detail"]');
