@@ -227,6 +227,40 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     );
   });
 
+  it('receives waiting consultations from the quote sheet and from the issuer list', async () => {
+    const staffIm = account('staff').imUserId;
+    for (const [buyer, quoteId] of [
+      ['demo', '7201'],
+      ['demo2', '7202'],
+    ]) {
+      await standin.listBadges.setAwaiting('staff', buyer, quoteId);
+      await standin.chat.inject(account(buyer).imUserId, { conversationType: 'C2C', to: staffIm, type: 'TIMTextElem', payload: { text: '在吗' } });
+    }
+    const staff = await signedIn('staff');
+    await staff.getByTestId('workspace-nav-chats').click();
+    const row = (buyer) => staff.getByTestId(`conversation-row-C2C${account(buyer).imUserId}`);
+    for (const buyer of ['demo', 'demo2']) await row(buyer).getByTestId('conversation-awaiting').waitFor({ timeout: scaled(15_000) });
+
+    // "接待" on the consultation's sheet: received, the buyer's chat opens, the mark goes.
+    await openSheet(staff, { kind: 'quote', quoteId: '7201' });
+    await staff.getByTestId('quote-action-accept').click();
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await staff.getByTestId('chat-session-title').filter({ hasText: account('demo').nickname }).waitFor();
+    await row('demo').getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
+
+    // "接待" on the issuer's list row: the same for the other buyer.
+    await openSheet(staff, { kind: 'quotes', side: 'provider' });
+    const receiveRow = staff.getByTestId('quote-row-accept-7202');
+    await receiveRow.waitFor();
+    // The first reception's toast goes first, so the one read next is this reception's.
+    await staff.locator('.toast-item').waitFor({ state: 'detached', timeout: scaled(10_000) });
+    await receiveRow.click();
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await staff.getByTestId('chat-session-title').filter({ hasText: account('demo2').nickname }).waitFor();
+    await row('demo2').getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
+    for (const id of ['7201', '7202']) assert.ok((await standin.quotes.get(id)).csAcceptedTime, `${id} received`);
+  });
+
   it('goes back to the previous staff member when "换一位" is refused with 4092', async () => {
     const buyer = await signedIn('demo');
     await openSheet(buyer, { kind: 'customerService' });
