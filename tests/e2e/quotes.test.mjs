@@ -233,6 +233,8 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
       ['demo', '7201'],
       ['demo2', '7202'],
     ]) {
+      // One waiting consultation per buyer: the seeded one of demo's ends first.
+      await standin.listBadges.setAwaiting('staff', buyer, null);
       await standin.listBadges.setAwaiting('staff', buyer, quoteId);
       await standin.chat.inject(account(buyer).imUserId, { conversationType: 'C2C', to: staffIm, type: 'TIMTextElem', payload: { text: '在吗' } });
     }
