@@ -270,6 +270,16 @@ describe('quotes', () => {
     const paid = await payQuote(buyer, sentPackage.data, 'pk-pay')
     assert.deepEqual([paid.data.status, paid.data.viewerRole, paid.data.orderSource], ['ACCEPTED', 'BUYER', 'CUSTOM_ORDER'])
     assert.equal((await call('GET', `/app/service-orders/${paid.data.id}`, provider)).data.viewerRole, 'PROVIDER')
+    // A provider withdraws their own sent quote, as staff do theirs.
+    const another = await call('POST', '/app/order-quotes/provider', provider, {
+      buyerPublicUserId: demo.imUserId,
+      authorizationId,
+      packageTemplateId: packages[0].packageTemplateId,
+      zoneId: '11',
+      requestId: 'pk-2',
+    })
+    const withdrawn = await call('POST', `/app/order-quotes/${another.data.id}/cancel`, provider, { reason: '' })
+    assert.deepEqual([withdrawn.code, withdrawn.data.status, withdrawn.data.endReason], [200, 'CANCELLED', '大神撤回了报价单'])
   })
 
   it('keeps every write to its party', async () => {

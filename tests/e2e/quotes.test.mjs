@@ -1,10 +1,11 @@
 // Quotes, consultations and dispatch orders in Chromium against the stand-in, a buyer, an
 // order staff member and a provider each in a client of their own: "找客服" reaches the
 // staff member, who sees "待接待" and receives the consultation by opening the buyer's chat
-// (the service sends the welcome) and withdraws one child from its card in the chat; a paid
-// child joins the hall and the provider grabs it; ending the consultation voids the unpaid
-// child, whose card then reads 已取消. A 4092 refusal of
-// "换一位" goes back to the previous staff member; a self-service dispatch lands in the hall.
+// (the service sends the welcome) and withdraws one child from its card in the chat, which
+// the buyer, its sheet open, then cannot pay; a paid child joins the hall and the provider
+// grabs it; ending the consultation voids the unpaid child, whose card then reads 已取消.
+// A 4092 refusal of "换一位" goes back to the previous staff member; a self-service
+// dispatch lands in the hall.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -141,6 +142,11 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     const card = (title) => buyer.getByTestId('bubble-business-card').filter({ hasText: title });
     await card('临时加单').waitFor({ timeout: scaled(15_000) });
 
+    // The buyer has the third one's sheet open, about to pay it, when it is withdrawn.
+    await card('临时加单').click();
+    const quoteSheet = buyer.getByTestId('quote-detail');
+    await buyer.getByTestId('quote-detail-footer').filter({ hasText: '应付 12.00 金豆' }).waitFor();
+
     // The first press only arms "撤回" and lapses after three seconds; two presses together
     // withdraw the quote.
     const ownCard = staff.getByTestId('bubble-business-card-row').filter({ hasText: '临时加单' });
@@ -160,9 +166,20 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await withdraw.waitFor({ state: 'detached' });
     const withdrawn = (await standin.quotes.get(consultation.id)).children.find((child) => child.title === '临时加单');
     assert.deepEqual([withdrawn.status, withdrawn.endReason], ['CANCELLED', '客服撤回了报价单']);
+    // The buyer's payment of the withdrawn quote is refused and nothing is charged; the sheet
+    // reads again and shows it withdrawn, with nothing left to pay.
+    await buyer.getByTestId('quote-action-pay').click();
+    await enterFundPassword(buyer);
+    assert.equal(await toastText(buyer, 'error'), '报价单已更新，请刷新后重试');
+    await buyer.getByTestId('quote-detail-status').filter({ hasText: '已取消' }).waitFor();
+    assert.equal((await buyer.getByTestId('quote-end-reason').textContent()).trim(), '客服撤回了报价单');
+    assert.equal(await buyer.getByTestId('quote-action-pay').count(), 0);
+    assert.equal((await standin.wallet.state('demo2')).balanceCents, BALANCE_CENTS);
+    await buyer.getByTestId('detail-sheet-close').click();
+    await quoteSheet.waitFor({ state: 'detached' });
+
     assert.ok((await card('巅峰赛上分').textContent()).includes('30.00 金豆'), 'the card shows beans through the money format');
     await card('巅峰赛上分').click();
-    const quoteSheet = buyer.getByTestId('quote-detail');
     await quoteSheet.waitFor();
     await buyer.getByTestId('quote-detail-footer').filter({ hasText: '应付 30.00 金豆' }).waitFor();
     await readyForPicture(buyer, '[data-testid="quote-detail"]');
@@ -208,6 +225,42 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
       ended.children.map((child) => child.status),
       ['PAID', 'CANCELLED', 'CANCELLED'],
     );
+  });
+
+  it('receives waiting consultations from the quote sheet and from the issuer list', async () => {
+    const staffIm = account('staff').imUserId;
+    for (const [buyer, quoteId] of [
+      ['demo', '7201'],
+      ['demo2', '7202'],
+    ]) {
+      // One waiting consultation per buyer: the seeded one of demo's ends first.
+      await standin.listBadges.setAwaiting('staff', buyer, null);
+      await standin.listBadges.setAwaiting('staff', buyer, quoteId);
+      await standin.chat.inject(account(buyer).imUserId, { conversationType: 'C2C', to: staffIm, type: 'TIMTextElem', payload: { text: '在吗' } });
+    }
+    const staff = await signedIn('staff');
+    await staff.getByTestId('workspace-nav-chats').click();
+    const row = (buyer) => staff.getByTestId(`conversation-row-C2C${account(buyer).imUserId}`);
+    for (const buyer of ['demo', 'demo2']) await row(buyer).getByTestId('conversation-awaiting').waitFor({ timeout: scaled(15_000) });
+
+    // "接待" on the consultation's sheet: received, the buyer's chat opens, the mark goes.
+    await openSheet(staff, { kind: 'quote', quoteId: '7201' });
+    await staff.getByTestId('quote-action-accept').click();
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await staff.getByTestId('chat-session-title').filter({ hasText: account('demo').nickname }).waitFor();
+    await row('demo').getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
+
+    // "接待" on the issuer's list row: the same for the other buyer.
+    await openSheet(staff, { kind: 'quotes', side: 'provider' });
+    const receiveRow = staff.getByTestId('quote-row-accept-7202');
+    await receiveRow.waitFor();
+    // The first reception's toast goes first, so the one read next is this reception's.
+    await staff.locator('.toast-item').waitFor({ state: 'detached', timeout: scaled(10_000) });
+    await receiveRow.click();
+    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await staff.getByTestId('chat-session-title').filter({ hasText: account('demo2').nickname }).waitFor();
+    await row('demo2').getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
+    for (const id of ['7201', '7202']) assert.ok((await standin.quotes.get(id)).csAcceptedTime, `${id} received`);
   });
 
   it('goes back to the previous staff member when "换一位" is refused with 4092', async () => {

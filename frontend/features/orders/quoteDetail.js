@@ -12,6 +12,8 @@ export const QuoteText = Object.freeze({
   loading: '正在加载报价单',
   paid: '支付成功',
   received: '已接待，欢迎语已发给买家',
+  // Received by opening the buyer's chat.
+  receivedInChat: '已接待，欢迎语已发给对方',
   ended: '已结束咨询',
   noStaffChat: '客服还没分配好，请稍后再试',
   noBuyerChat: '暂时无法打开与买家的会话，请稍后再试',

@@ -90,6 +90,22 @@ describe('the awaiting consultations', () => {
 })
 
 describe('receiving', () => {
+  it('ends a reception made elsewhere (list or sheet) the way its own receptions end', async () => {
+    const notify = { success: vi.fn(), error: vi.fn() }
+    const changed = vi.fn()
+    const bump = vi.fn()
+    const repository = { awaitingAccept: vi.fn(async () => map(['buyer', '7001'], ['other', '7002'])), accept: vi.fn() }
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed, bump })
+    await store.refresh()
+    store.accepted('buyer', '已接待，欢迎语已发给买家')
+    store.accepted('')
+    expect([...store.state.map]).toEqual([['other', '7002']])
+    expect([changed.mock.calls.length, bump.mock.calls.length]).toEqual([2, 2])
+    // Without a text of its own, the sheet's.
+    expect(notify.success.mock.calls).toEqual([['已接待，欢迎语已发给买家'], ['已接待，欢迎语已发给买家']])
+    expect(repository.accept).not.toHaveBeenCalled()
+  })
+
   it('receives a waiting buyer once and leaves others alone', async () => {
     const notify = { success: vi.fn(), error: vi.fn() }
     const changed = vi.fn()

@@ -4,8 +4,10 @@
  * only the newest answer applies. Without the role the map is empty and nothing is asked.
  * The conversation list marks these buyers "待接待"; `receive` takes up a buyer's waiting
  * consultation when the staff member opens that buyer's chat (the chat's order tools ask;
- * the service then sends the staff member's welcome). An acceptance bumps the platform
- * notices' revision, whose followers reload.
+ * the service then sends the staff member's welcome). Every reception, this one, the
+ * workbench list's and the quote sheet's "接待", ends in `accepted`: the buyer leaves the
+ * map, quote listeners hear of it, the platform notices' revision moves (its followers
+ * reload) and the staff member is told.
  */
 import { shallowReactive, watch } from 'vue'
 import { ORDER_QUOTES_CHANGED_EVENT, raisePageEvent } from '../../../app/events.js'
@@ -13,6 +15,7 @@ import { toast } from '../../../app/ui/toast.js'
 import { errorMessage } from '../../../api/envelope.js'
 import { bumpNoticeRevision } from '../../notices/index.js'
 import { staffCapabilitiesStore } from '../../workspace/index.js'
+import { QuoteText } from '../quoteDetail.js'
 import { QuoteFallback, quoteRepository } from '../quoteRepository.js'
 
 export const AWAITING_REFRESH_DELAY_MS = 800
@@ -91,6 +94,15 @@ export function createAwaitingConsults(deps = {}) {
     state.map = next
   }
 
+  // After the service accepted the buyer's consultation, on whichever path; `message` is
+  // the path's own success text.
+  function accepted(buyerChatId, message = QuoteText.received) {
+    remove(buyerChatId)
+    changed()
+    bump()
+    notify.success(message)
+  }
+
   // Receives the buyer's waiting consultation, one request per consultation at a time. A
   // load under way is waited for, so a chat opened as the list first loads still receives.
   // A conflict means it was received already (elsewhere, or a stale map): quietly dropped.
@@ -102,10 +114,7 @@ export function createAwaitingConsults(deps = {}) {
     receiving.add(quoteId)
     try {
       await repository.accept(quoteId)
-      remove(buyerChatId)
-      changed()
-      bump()
-      notify.success('已接待，欢迎语已发给对方')
+      accepted(buyerChatId, QuoteText.receivedInChat)
       return true
     } catch (error) {
       if (error?.code === ALREADY_RECEIVED) {
@@ -136,7 +145,7 @@ export function createAwaitingConsults(deps = {}) {
     }
   }
 
-  return { state, refresh, refreshSoon, awaiting, remove, receive, reset, start }
+  return { state, refresh, refreshSoon, awaiting, remove, accepted, receive, reset, start }
 }
 
 export const awaitingConsults = createAwaitingConsults()

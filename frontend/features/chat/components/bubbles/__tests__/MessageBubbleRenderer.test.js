@@ -200,16 +200,17 @@ describe('the head of a quote card', () => {
 })
 
 describe('the withdraw control of a quote card', () => {
-  const quoteCard = (isSelf, status) => ({
+  // `written`: the status the card was written with; "REQUESTED" cards come from the buyer.
+  const quoteCard = (isSelf, status, written = 'SENT') => ({
     ...base,
-    messageID: `quote-${isSelf}-${status}`,
+    messageID: `quote-${isSelf}-${status}-${written}`,
     isSelf,
     isServiceWritten: true,
     type: 'TIMCustomElem',
     customData: JSON.stringify({
       type: 'zq_order_quote',
       ver: 1,
-      data: { quoteId: '1970000000000000001', title: '双排开黑', status: 'SENT', amount: '30.00' },
+      data: { quoteId: '1970000000000000001', title: '双排开黑', status: written, amount: '30.00' },
     }),
   })
   const provideStates = (status, withdrawQuote = vi.fn(async () => undefined)) => {
@@ -223,9 +224,11 @@ describe('the withdraw control of a quote card', () => {
     ["the other side's quote", false, 'SENT', false],
     ['an own paid quote', true, 'PAID', false],
     ['an own withdrawn quote', true, 'CANCELLED', false],
-  ])('%s: offered %s', async (_, isSelf, status, offered) => {
+    // The buyer's own requirement card, quoted since: the buyer pays it, never withdraws it.
+    ['a requirement the buyer wrote, now waiting for their payment', true, 'SENT', false, 'REQUESTED'],
+  ])('%s', async (_, isSelf, status, offered, written) => {
     provideStates(status)
-    const { root } = mount(MessageBubbleRenderer, { message: quoteCard(isSelf, status) })
+    const { root } = mount(MessageBubbleRenderer, { message: quoteCard(isSelf, status, written) })
     await settle()
     expect(Boolean(root.querySelector('[data-testid="bubble-quote-withdraw"]'))).toBe(offered)
   })
