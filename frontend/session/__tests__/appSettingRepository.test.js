@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { StaffWorkbenchError } from '../../api/envelope.js'
 import { SettingsFallback, createAppSettingRepository, feedbackStatusLabel, settingsBool } from '../appSettingRepository.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Read receipts: when read marks are drawn, which sends ask for receipts, and what the
 // chat client's receipt batch is handed.
 import { afterEach, describe, expect, it } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The request id kept across an unknown outcome and dropped once an answer came.
 import { describe, expect, it } from 'vitest'
 import { createRequestIdKeeper, newRequestId } from '../requestIds.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { ACCOUNT_DIRECTORY_KEY } from '../../../session/accountDirectory.js'
 

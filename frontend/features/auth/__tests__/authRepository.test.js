@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The sign-in repository over a fake API client: what it sends, how it reads answers, its
 // fixed texts when the server says nothing, the cached captcha and registration switches,
 // and the tokens it stores through the signed-in user's record.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 
 const seen = vi.hoisted(() => ({ agree: null, gate: null }))

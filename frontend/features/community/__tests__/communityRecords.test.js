@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Server rows as the community reads them: the like count falls back to the likes list,
 // only http(s) media are kept, and the unread counts come in two forms.
 import { describe, expect, it } from 'vitest'

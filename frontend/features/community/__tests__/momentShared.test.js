@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The shared moment operations: relative time, the shared card's cuts and colours, the
 // game colour's hex rule, restriction lines, opening an author and a medium.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The moments view's header from the user query, the signed-in user's cached record (mine
 // view only) and the name the opener knew; the query seam before and after it is given.
 import { afterEach, describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The feed's start and game changes decide from the cache, the counts and this run's
 // memory whether the server is asked; likes flip at once and flip back on failure.
 import { describe, expect, it, vi } from 'vitest'

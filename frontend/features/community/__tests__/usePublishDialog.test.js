@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Publishing: how many pictures fit, a video never beside pictures, the 300-second line,
 // uploads that keep their ids for a retry, the moment in tile order, and every object URL
 // released.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Where the floating profile card lands beside its anchor.
 import { describe, expect, it } from 'vitest'
 import { CARD_WIDTH, placeCard } from '../cardPlacement.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The new-follower bookkeeping per chat account.
 import { describe, expect, it } from 'vitest'
 import { createNewFollowers } from '../stores/newFollowers.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The global search's pure rules: history, message hits and their pieces.
 import { describe, expect, it } from 'vitest'
 import { groupHits, highlightPieces, hitSnippet, mergeHits, messageMatches } from '../messageHits.js'

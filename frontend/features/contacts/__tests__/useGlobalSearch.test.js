@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The global search's scopes against fakes: a group found by its number beside the name
 // matches, the newest keyword's answers only, community pages without repeats, providers
 // from the market's page, results opening their sheets.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The relation and group actions of the list: each action's server or chat call, what
 // happens to the row, the toast text; a failure keeps the row and answers the error.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'

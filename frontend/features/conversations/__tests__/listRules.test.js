@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { avatarOf, footLine, mentionPrefix, mergeConversations, placeConversation, presenceIds, presenceLabel, previewText, timeLabel } from '../listRules.js'
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The desktop emoji file cache over a scripted shell: cache keys, the download limiter,
 // shared work, the fallbacks to the remote address and the clearing calls.
 import { describe, expect, it } from 'vitest'

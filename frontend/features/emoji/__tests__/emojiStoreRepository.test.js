@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The emoji records and the repository's caches over a scripted request layer.
 import { describe, expect, it } from 'vitest'
 import { mapPack, mapTab } from '../emojiRecords.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // A sticker message's "添加表情": which stickers open their pack, which join the favorites,
 // and the texts of each outcome.
 import { describe, expect, it, vi } from 'vitest'

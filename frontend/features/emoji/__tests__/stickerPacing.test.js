@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The pace of a pack's stickers: the reveal's slices, the cache look-ups in batches with
 // downloads two at a time, and a cancel that asks nothing more for the pack left behind.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'

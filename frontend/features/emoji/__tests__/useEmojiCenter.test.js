@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The emoji center's behaviour over a scripted repository: card and detail actions, the
 // confirmations (none for a free pack), one action at a time, a pack opened before the
 // lists arrived, and a switch that drops the old pack's detail and look-ups.

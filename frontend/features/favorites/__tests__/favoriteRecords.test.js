@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What a favourite reads as: summaries by type, copy states, copy texts, voice bars and
 // the time formats.
 import { describe, expect, it } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What a kept provider's and post's card shows: the state chip, the lowest price above 0,
 // the labels from the provider's badges, the cover rules of posts.
 import { describe, expect, it } from 'vitest'

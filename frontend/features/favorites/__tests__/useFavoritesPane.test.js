@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The message favourites' behaviour without mounting: a delete under a filter lowers the
 // total and that type's count, a failed copy never opens, senders are asked once, only
 // web addresses are previewed or saved.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The gift picker's money rules: a failed payment pays nothing; a paid gift whose
 // message fails is only ever delivered again, with the card the payment returned.
 import { beforeEach, describe, expect, it, vi } from 'vitest'

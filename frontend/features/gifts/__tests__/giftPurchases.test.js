@@ -1,3 +1,4 @@
+// @vitest-environment node
 // One request id per pending gift purchase: kept across an unknown outcome (asked again
 // at once, then left for the next try), renewed once the outcome is known.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { MAX_MEMBERS, createReceiverPicker, loadGiftReceivers } from '../composables/useGiftReceivers.js'
 

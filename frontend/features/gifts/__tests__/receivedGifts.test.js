@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Which received gift cards play their reward: a group's card reaches every member, and
 // only the one it is meant for, or whoever has the group open, plays it.
 import { describe, expect, it, vi } from 'vitest'

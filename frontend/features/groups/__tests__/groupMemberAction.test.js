@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The invite and remove dialog's state over a fake chat client: who can be chosen, what
 // the search matches, that a failure keeps the selection and that only the newest load counts.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Saving the QR card: written only to the path the save dialog answered (nothing when it
 // was cancelled), under a name made safe as downloads are; a link that is not http(s) is
 // never drawn.

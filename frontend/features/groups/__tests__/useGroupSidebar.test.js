@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The sidebar's member pages over a fake chat client: pages are merged into one order
 // (owner, admins, others by name) without repeating a member a later page repeats, and a
 // reload of the same group starts from an empty list rather than skipping members it saw.

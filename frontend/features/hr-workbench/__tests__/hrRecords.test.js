@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The HR workbench's pure rules: the contract's dates, log lines, durations, copies, the
 // vocabularies' fallbacks, level names and tag colours.
 import { describe, expect, it } from 'vitest'

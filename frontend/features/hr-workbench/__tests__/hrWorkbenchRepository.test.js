@@ -1,3 +1,4 @@
+// @vitest-environment node
 // HR's calls: a 403 from any of them withdraws the role before the caller hears of it, ids are
 // checked before a request and encoded as segments, and the contract answers are read strictly.
 import { describe, expect, it, vi } from 'vitest'

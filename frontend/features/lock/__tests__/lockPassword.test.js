@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { LOCK_PASSWORD_ITERATIONS, createLockPasswordRecord, parseLockPasswordRecord, verifyLockPassword } from '../lockPassword.js'
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The shared game catalogue over a fake clock: fresh answers come from memory, a stale
 // one is answered and refreshed behind, a forced failure keeps the cache, one load at a time.
 import { describe, expect, it, vi } from 'vitest'

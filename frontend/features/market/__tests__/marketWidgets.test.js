@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The market's small widgets' rules: the check-in week and action, its snapshot per chat
 // user, and the wallet chip's states and first actions.
 import { describe, expect, it } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { STAFF_ORDER_REFUSED, createOrderGuard } from '../orderGuard.js'
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The provider record's shared rules: cover, accept label, shown badges, service types
 // and the rank credential, and what reaches a picture.
 import { describe, expect, it } from 'vitest'

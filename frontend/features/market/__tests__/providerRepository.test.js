@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The provider repository's own rules: the query of a page, the first-page cache, the
 // policy's defaults, the statistics cache and ids refused before any request.
 import { describe, expect, it, vi } from 'vitest'

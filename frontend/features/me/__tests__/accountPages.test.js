@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
 import { normalizeOrderNumber, bindFailureNotice } from '../bindOrder.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { VISIBILITY_RELOAD_MS, createMeController } from '../meController.js'
 import { entryKeysOf, meEntryGroups, orderSummary } from '../meEntries.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // A card's press: the list asked past its five-minute cache, the listed entry opened, an
 // unlisted card refused, one press at a time; the list's own cache and errors.
 import { describe, expect, it } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The shown list (launch tickets, missing ids and addresses, the hidden assistant, which
 // pages a frame may load) and the card lookup, which answers only listed entries.
 import { describe, expect, it } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The announcement sheets' behaviour without mounting their templates: banners are not
 // listed twice, a failure shows only while nothing is cached, a stale detail waits for
 // the server, and the copy is text.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The business notice calls: what a page asks for, the rows as read, the count maps, and
 // deletion in slices of 100 that stops at the first failed slice.
 import { describe, expect, it, vi } from 'vitest'

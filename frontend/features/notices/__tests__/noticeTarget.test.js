@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Where a pressed business notice leads, by its role, business type and target.
 import { describe, expect, it, vi } from 'vitest'
 import { businessNotice } from '../businessNoticeRepository.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The areas owning the provider application and HR's applications hand the notice
 // targets their reads once installed.
 import { expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What a notice card shows: shortened numbers in the order number and the content, the
 // action label, the domain words and the time.
 import { describe, expect, it } from 'vitest'

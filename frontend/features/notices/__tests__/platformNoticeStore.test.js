@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The run's business-notice numbers: one unread load at a time, failures keep the
 // numbers, every bump grows the revision.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Choosing another section of the workspace reads both notice unread numbers again.
 import { expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The interaction notice pane's behaviour: unread among the loaded, manage mode over
 // unread notices only, and a press that marks read and opens the moment.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The platform notice pane's behaviour: tabs and filters from the counts, quiet reloads,
 // paging, manage mode and deletion, and a press.
 import { describe, expect, it, vi } from 'vitest'

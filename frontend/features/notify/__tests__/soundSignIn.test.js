@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The server's sound settings are loaded once per signed-in chat account and announced
 // to the other windows.
 import { describe, expect, it, vi } from 'vitest'

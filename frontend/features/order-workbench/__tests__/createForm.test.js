@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Recording an order: the custom amount as typed and its range in cents, each step's check,
 // the found buyer dropped when the account changes, and "cs-" request ids.
 import { describe, expect, it } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The workbench calls: a 403 from any of them withdraws the role before the caller hears
 // of it, ids are checked before a request, outside texts travel as query values, and the
 // recorded order's body leaves out what is empty.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Saving the welcome message and the offline reply: the version the client last saw goes
 // out, the answered profile is taken, and a failure reloads the profile and keeps the
 // dialog open for a retry with the fresh version.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The orders tab's behaviour without mounting: only the newest load applies, the filter
 // returns to page 1, one row action runs at a time, and a forbidden answer shows nothing.
 import { describe, expect, it, vi } from 'vitest'

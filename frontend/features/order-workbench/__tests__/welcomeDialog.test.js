@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The message dialog's rules: where the personal text starts, an unchanged save only
 // closes, and a personal text may not be empty.
 import { describe, expect, it } from 'vitest'

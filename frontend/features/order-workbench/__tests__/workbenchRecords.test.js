@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What the workbench reads off its records: chips and source labels, the progress list
 // built from an order's times, first-handling durations, row hints and banners.
 import { describe, expect, it } from 'vitest'

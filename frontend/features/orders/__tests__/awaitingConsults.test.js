@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The one store of consultations awaiting reception: one load at a time with one more after,
 // only the newest answer applies, nothing without the role, the debounced refresh.
 import { nextTick, ref } from 'vue'

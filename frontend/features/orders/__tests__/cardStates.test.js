@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The chat card states: asks of one tick batched by 50, answers fresh for 30 s, late answers
 // of a dropped generation ignored, and recent progress cards emptying the store once.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The chat's provider tools: who sees them, the checks before the order dialog opens, and
 // ending the consultation.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The chat's order dialog without mounting: the amount field, the range warning in cents,
 // the preselection of scope and zone, and the request id across a retry and a zone change.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Ordering from platform templates and asking customer service: steps by policy, groups,
 // the request id kept on a retry and renewed by a new choice, and the 4092 retry.
 import { nextTick } from 'vue'

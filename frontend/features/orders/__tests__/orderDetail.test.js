@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The detail sheet's reading of an order by side, and its reloads: newest load wins, the
 // workbench hand-over, and the notice revision only while shown and idle.
 import { describe, expect, it, vi } from 'vitest'

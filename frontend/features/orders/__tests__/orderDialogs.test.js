@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The proof, review and dispute dialogs without mounting: the proof room and each File
 // uploaded once, the stars and their keys, the gift offer and its request id, and the
 // dispute's texts, evidence limits and the "仍然提交" turn.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The lists' tabs, counts and pages, the card's proof slots, and the hall's polling and signals.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { cursorPages } from '../composables/useServiceOrderList.js'

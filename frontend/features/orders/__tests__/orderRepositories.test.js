@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The order calls: ids checked and encoded before any request, page queries, counts, and a
 // payment's request id kept across a retry after a lost answer.
 import { describe, expect, it, vi } from 'vitest'

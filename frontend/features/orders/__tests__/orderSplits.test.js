@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Split plans: planning rules, shares of an income in whole cents, the extra share's range,
 // the owner's blocker and the member's guide, the order sheet's block, and the split calls.
 import { describe, expect, it, vi } from 'vitest'

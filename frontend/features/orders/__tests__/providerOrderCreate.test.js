@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Ordering from a provider: directions and their labels, zones and the preselection, the
 // missing-choice refusals, the full-provider question and one request id per choice.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Quote rules (labels, steps, summaries, pending counts) and the quote calls: ids refused
 // before a request, the pay body encrypted with its request id kept after a lost answer.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The dialogs' behaviour without mounting: the detail's one action and its calls, the
 // apply form's evidence bounds, the "avatar" crop queue, uploads with retries and the
 // checks before an application is sent.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The badge rules: colours, times, the merge of catalogue, owned records and applications
 // with the service eligibility, the derived states and labels, the wall and the
 // certified photos.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The apply form read from the schema's shapes, dependent selects and the data sent.
 import { describe, expect, it } from 'vitest'
 import { DEFAULT_FIELD, fieldOptions, formPayload, formProblem, readSchema, withValue } from '../badgeSchema.js'

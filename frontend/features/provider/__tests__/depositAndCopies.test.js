@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { useContractCopies } from '../composables/useContractCopies.js'
 import { DepositPayText, useDepositPay } from '../composables/useDepositPay.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The desk's derived states: operating, the chip, the contract line with calendar days,
 // the subtitle and notices, page completeness with its next step, tag colours, the
 // opening readiness and the grace period's kept directions.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The centre's state without mounting: one load at a time, a requested badge opened once
 // known, failures with and without data, the summary and a record cancelled from the list.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The desk's behaviour over a fake repository: a locked package asks and sends nothing, an
 // unchanged zone save sends nothing, writes send the version last read and reload, the
 // limit refusals ask, a forbidden answer withdraws the role, and the identity re-checks.

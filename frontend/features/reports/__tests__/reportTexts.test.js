@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { mapBlackroom, mapReason, mapUserReport, reportSubmitBody } from '../reportRepository.js'
 import {

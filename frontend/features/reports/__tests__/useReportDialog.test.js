@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick } from 'vue'
 import { MAX_SCREENSHOT_BYTES, useReportDialog } from '../composables/useReportDialog.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope } from 'vue'
 import { CANCEL_CODE_VALID_MS, useCancelAccount } from '../composables/useCancelAccount.js'

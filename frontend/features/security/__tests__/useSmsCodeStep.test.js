@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The one SMS code button of the security dialogs.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope } from 'vue'

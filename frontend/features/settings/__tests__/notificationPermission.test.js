@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The notification permission panel of macOS (the shell's summary) and the web (the
 // browser's permission): its state and the one action each state offers.
 import { describe, expect, it, vi } from 'vitest'

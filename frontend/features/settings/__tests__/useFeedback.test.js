@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { FEEDBACK_MAX_IMAGE_BYTES, useFeedback } from '../composables/useFeedback.js'
 

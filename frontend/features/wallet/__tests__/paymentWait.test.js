@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { PAYMENT_TIMEOUT_CODE, waitForPayment } from '../paymentWait.js'
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { UNKNOWN_OUTCOME_TEXT, useTransfer, useWithdraw } from '../composables/useIncomeMoves.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { WITHDRAW_REFUSED_TEXT, useWalletView } from '../composables/useWalletView.js'
 import { EMPTY_INCOME_SUMMARY } from '../walletRepository.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The announcements the conversation list's entry and the notice sheets show: the cached
 // list at once, the unread count of this chat account, the newest title, the read ids'
 // limit, the details valid for a day and the banners.

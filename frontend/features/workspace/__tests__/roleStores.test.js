@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { storage } from '../../../app/storage.js'
 import { capabilitiesFrom, providerFlagFrom } from '../workspaceRepository.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { AppBootstrapConfigService, chatBootstrapConfig, resetChatBootstrapConfig } from '../bootstrapConfig.js'
 import { isServiceAccount } from '../chatAccounts.js'

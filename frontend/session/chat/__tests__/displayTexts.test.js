@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount } from '../chatAccounts.js'
 import { customMessageDisplay, groupTipOperationType, groupTipText, isHiddenGroupTip, legacyCallSummary } from '../displayTexts.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { configureChatAccounts } from '../chatAccounts.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { audioBubbleLayout, imageBoxSize, messageStateIcon, videoBoxSize } from '../bubbleLayout.js'
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // "撤回" on an own quote card: armed for three seconds by the first press, withdrawn by the
 // second, and the texts of success and failure.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'

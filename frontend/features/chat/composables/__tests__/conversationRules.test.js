@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createForbiddenWordStore, matchesForbidden, normalizeForbiddenText, normalizedWords } from '../forbiddenWords.js'
 import { firstUnreadTarget, locateInCache, pickAtReminder, showsFirstUnreadButton } from '../messageJumps.js'

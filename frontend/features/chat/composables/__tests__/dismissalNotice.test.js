@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Who may close a group's composer with a dismissal notice: anybody can send any payload
 // into a group, so only a notice the service wrote (or vouched for) counts.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'

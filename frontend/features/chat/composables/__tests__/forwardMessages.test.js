@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { forwardFavorites, forwardMessages, shareMomentCard, shareProviderCard } from '../forwardMessages.js'
 import { createMessageCache } from '../../stores/messageCache.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The attachment tray: nine at most, each file checked, kinds by type, previews released.
 import { describe, expect, it, vi } from 'vitest'
 import { attachmentKindOf, createAttachmentTray, formatAttachmentSize } from '../attachmentTray.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The composer's small rules: send keys, the mention list and labels, quick phrase
 // variables and the slash list, what blocks writing, and the reply reference.
 import { describe, expect, it } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The reply reference's summary and element type of each kind of quoted message.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { configureChatAccounts } from '../../../../session/chat/chatAccounts.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Sending with local echo: the message shows at once, the answer replaces it, a failure
 // marks it "fail" with the text shown and it can be sent again; placeholders of files,
 // videos and voice; batches that go on past a failure; a failed gift card.

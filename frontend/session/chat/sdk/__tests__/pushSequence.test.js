@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The service's push order: pushes applied by their number, each once; one that came
 // ahead of a gap waits for the hold, then the gap is fetched and given up if the
 // service has nothing for it.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The forward picker without mounting: recent filtering, groups by title or by members
 // (the newest search only, after its delay), contacts searched by the caller, choices
 // kept across tabs and cleared on every opening.
