@@ -130,7 +130,7 @@ export function createState(settings) {
   })
   const quotes = createQuoteStore({ now, accounts, orders: serviceOrders, providers, workspace, chat: chat.admin })
   const splits = createSplitStore({ now, orders: serviceOrders, providers, chat: chat.admin })
-  const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin, referral })
+  const orderWorkbench = createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat: chat.admin, referral, security })
   serviceOrders.useHooks({
     assign: orderWorkbench.assign,
     systemPublished: orderWorkbench.systemPublished,

@@ -2,7 +2,9 @@
 // scope, dispatch orders assigned to an available staff member and published by the clock,
 // freezing that pauses auto-confirm, recorded orders (unique outside number, once per
 // request id, no balance moved), cancel refunds, and the commission and referral reward
-// paid in whole cents at settlement. The clock stands still unless a test moves it.
+// paid in whole cents once an order, by its settlement or a dispute's decision before it,
+// the reward withheld while the referrer's wallet is frozen. The clock stands still unless
+// a test moves it.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { signInChat } from './chatClient.mjs'
@@ -280,6 +282,80 @@ describe('order workbench', () => {
     assert.equal(await earnings('demo2'), '5.24')
     const flow = (await served.admin.wallet.state('demo2')).flows.at(-1)
     assert.deepEqual([flow.bizType, flow.title], ['provider_order_reward', '推荐分成扣回'])
+  })
+
+  it('pays the staff commission once an order on what the buyer finally paid, whichever way it ends', async () => {
+    await served.admin.gifts.setBalance('demo', 100_000)
+    const buyer = await tokenOf('demo')
+    const commissions = async () =>
+      (await served.admin.wallet.state('staff')).flows.filter((flow) => flow.bizType === 'provider_order_service_commission').map((flow) => flow.changeCents)
+    const disputed = () =>
+      served.admin.orders.create({ buyer: 'demo', provider: 'provider', staff: 'staff', status: 'DISPUTE', disputeFrom: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 10000 })
+    // Decided before the settlement: [refund, provider settlement, deposit penalty] of 100.00 -> 3 % of what was kept.
+    const cases = [
+      [[4000, 5000, 1000], [180]],
+      [[0, 9999, 1], [300]],
+      [[10000, 0, 0], []],
+    ]
+    for (const [[buyerRefundCents, providerSettlementCents, depositPenaltyCents], expected] of cases) {
+      const before = await commissions()
+      const order = await disputed()
+      const decision = { status: 'RESOLVED', buyerRefundCents, providerSettlementCents, depositPenaltyCents }
+      await served.admin.orders.decideDispute(order.id, decision)
+      await assert.rejects(served.admin.orders.decideDispute(order.id, decision), /409/)
+      assert.deepEqual((await commissions()).slice(before.length), expected, `refund ${buyerRefundCents}`)
+    }
+
+    // A rejected dispute puts the order back; its settlement then pays, and an after-sale
+    // decision on it pays nothing more, whatever the rate is by then.
+    const before = await commissions()
+    const order = await disputed()
+    const restored = await served.admin.orders.decideDispute(order.id, { status: 'REJECTED', decisionReason: '证据不足' })
+    assert.deepEqual((await commissions()).slice(before.length), [])
+    const confirmed = await call('POST', `/app/service-orders/${order.id}/actions`, buyer, { action: 'CONFIRM', version: restored.version })
+    assert.equal(confirmed.code, 200, confirmed.msg)
+    const opened = await call('POST', `/app/service-orders/${order.id}/disputes`, buyer, { reason: '没打完', description: '', evidenceOssIds: [] })
+    assert.equal(opened.code, 200, opened.msg)
+    await served.admin.workbench.setSettings({ staffCommissionBasisPoints: 1000 })
+    await served.admin.orders.decideDispute(order.id, { status: 'RESOLVED', buyerRefundCents: 2000, providerSettlementCents: 8000 })
+    assert.deepEqual((await commissions()).slice(before.length), [300])
+  })
+
+  it('withholds the referral reward of an order that ends while the referrer\'s wallet is frozen, for good', async () => {
+    await served.admin.workbench.setReferrer('demo', 'demo2')
+    await served.admin.gifts.setBalance('demo', 100_000)
+    const buyer = await tokenOf('demo')
+    const rewards = async () => (await served.admin.wallet.state('demo2')).flows.filter((flow) => flow.bizType === 'provider_order_reward').map((flow) => flow.changeCents)
+    const freeze = (frozen) => served.admin.setAccountSecurity('demo2', { wallet: { walletStatus: frozen ? '4' : '3' } })
+    const settle = async () => {
+      const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', totalCents: 10000 })
+      const confirmed = await call('POST', `/app/service-orders/${order.id}/actions`, buyer, { action: 'CONFIRM', version: order.version })
+      assert.equal(confirmed.code, 200, confirmed.msg)
+      return order
+    }
+    const afterSale = async (order, buyerRefundCents) => {
+      const opened = await call('POST', `/app/service-orders/${order.id}/disputes`, buyer, { reason: '没打完', description: '', evidenceOssIds: [] })
+      assert.equal(opened.code, 200, opened.msg)
+      await served.admin.orders.decideDispute(order.id, { status: 'RESOLVED', buyerRefundCents, providerSettlementCents: 10000 - buyerRefundCents })
+    }
+
+    const paidBefore = await settle()
+    await freeze(true)
+    const settledFrozen = await settle()
+    const disputedFrozen = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'DISPUTE', disputeFrom: 'IN_SERVICE', totalCents: 10000 })
+    await served.admin.orders.decideDispute(disputedFrozen.id, { status: 'RESOLVED', buyerRefundCents: 5000, providerSettlementCents: 5000 })
+    // Taking back what was paid before the freeze goes on.
+    await afterSale(paidBefore, 5000)
+    assert.deepEqual(await rewards(), [700, -350])
+    await freeze(false)
+    // A withheld order neither pays late nor takes back what it never paid.
+    await afterSale(settledFrozen, 2000)
+    await settle()
+    assert.deepEqual(await rewards(), [700, -350, 700])
+    const overview = (await call('GET', '/app/referral/overview', await tokenOf('demo2'))).data
+    assert.equal(overview.totalEarnings, '10.50')
+    const [row] = (await call('GET', '/app/referral/invitees?pageNum=1&pageSize=20', await tokenOf('demo2'))).data.rows
+    assert.deepEqual([row.orderCount, row.contributedAmount], [2, '10.50'])
   })
 
   it('keeps one referrer per account: seeding moves the relation, and null ends it', async () => {

@@ -6,6 +6,7 @@
 import { GAMES } from '../groups/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { OrderRefusal, centsText } from '../orders/state.mjs'
+import { WalletState } from '../wallet/routes.mjs'
 
 export const WORK_STATUSES = Object.freeze(['AVAILABLE', 'BUSY', 'OFFLINE'])
 export const MESSAGE_MODES = Object.freeze(['PLATFORM', 'PERSONAL'])
@@ -45,7 +46,7 @@ const refuse = (code, msg) => {
   throw new OrderRefusal(code, msg)
 }
 
-export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat, referral }) {
+export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat, referral, security }) {
   let profiles // account id text -> profile
   let recorded // caller + request id -> { orderId, fingerprint }
   let samples // { staffId, seconds, at } of staff publishes
@@ -255,20 +256,42 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
 
   // ---- settlement: the staff commission and the referral reward ----
 
+  // What the buyer finally paid: the total less any refund a dispute decided.
+  const keptCentsOf = (order) => Math.max(0, order.totalCents - (order.refundedCents ?? 0))
+
   function settled(order) {
     if (order.totalCents <= 0) return
-    const staff = accountOf(order.csStaffId)
-    if (staff) {
-      const cents = Math.floor((order.totalCents * settings.staffCommissionBasisPoints) / 10000)
-      if (cents > 0) wallet.creditIncome(staff, { changeCents: cents, bizType: 'provider_order_service_commission', title: '订单客服分成' })
-    }
+    payCommission(order)
     rewardReferrer(order)
   }
+
+  // A decision before the settlement ends the order in its place, so the staff member is
+  // paid then; after the sale the commission was already paid and stays as it was.
+  function disputeDecided(order) {
+    if (order.dispute && !order.dispute.afterSale) payCommission(order)
+    rewardReferrer(order)
+  }
+
+  // Once an order, whichever way it ends: the staff member in charge earns their share of
+  // what the buyer finally paid, so a whole refund pays nothing.
+  function payCommission(order) {
+    if (order.staffCommission) return
+    const staff = accountOf(order.csStaffId)
+    if (!staff) return
+    const basisPoints = settings.staffCommissionBasisPoints
+    const cents = Math.floor((keptCentsOf(order) * basisPoints) / 10000)
+    order.staffCommission = { staffId: key(staff), basisPoints, cents }
+    if (cents > 0) wallet.creditIncome(staff, { changeCents: cents, bizType: 'provider_order_service_commission', title: '订单客服分成' })
+  }
+
+  const walletFrozen = (account) => security.wallet(account).walletStatus === WalletState.frozen
 
   // The referrer earns a share of what the buyer finally paid, so refunds earn nothing. A
   // dispute decided before or after the settlement brings the reward to that figure: a
   // partial refund pays on what was kept, a whole one takes back what was paid. The
   // referrer and the rate stay those of the first payment; each change is the difference.
+  // Nothing is paid while the referrer's wallet is frozen, and an order withheld then
+  // never pays later; taking back what was paid goes on regardless.
   function rewardReferrer(order) {
     const earlier = order.referralReward ?? null
     const buyer = accountOf(order.buyerId ?? null)
@@ -276,14 +299,18 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     const referrer = accountOf(earlier ? earlier.referrerId : referral.referrerOf(buyer.username))
     if (!referrer) return
     const basisPoints = earlier?.basisPoints ?? settings.referralRateBasisPoints
-    const keptCents = Math.max(0, order.totalCents - (order.refundedCents ?? 0))
-    const cents = Math.floor((keptCents * basisPoints) / 10000)
-    const change = cents - (earlier?.cents ?? 0)
+    const cents = Math.floor((keptCentsOf(order) * basisPoints) / 10000)
+    const paid = earlier?.cents ?? 0
+    const change = cents - paid
     if (change === 0) return
     const username = earlier?.username ?? buyer.username
+    if (change > 0 && (earlier?.withheld || walletFrozen(referrer))) {
+      order.referralReward = { referrerId: key(referrer), username, basisPoints, cents: paid, withheld: true }
+      return
+    }
     wallet.creditIncome(referrer, { changeCents: change, bizType: 'provider_order_reward', title: change > 0 ? '推荐分成' : '推荐分成扣回' })
     referral.reward(key(referrer), username, change, { newOrder: !earlier })
-    order.referralReward = { referrerId: key(referrer), username, basisPoints, cents }
+    order.referralReward = { referrerId: key(referrer), username, basisPoints, cents, withheld: earlier?.withheld ?? false }
   }
 
   // ---- the offline reply: once per buyer a day while the staff member is offline ----
@@ -340,7 +367,7 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     externalCheck,
     record,
     settled,
-    disputeDecided: rewardReferrer,
+    disputeDecided,
     afterMessage,
     options,
     // The referral store keeps the relation, so the referrer's page shows what it pays.
