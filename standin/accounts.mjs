@@ -15,7 +15,12 @@ const sameAccount = (a, b) =>
 // defaulting to the demo password.
 export function createAccounts({ demoPassword }) {
   const accounts = []
-  const passwordMatches = (account, password) => typeof password === 'string' && timingSafeEqual(hashPassword(password, account.salt), account.passwordHash)
+  // A new account's password is hashed when it is first checked: every start and reset
+  // seeds the accounts, and most of them never sign in, while each hash costs tens of
+  // milliseconds by design.
+  const unhashed = new WeakMap() // account -> the password it was given
+  const hashOf = (account) => (account.passwordHash ??= hashPassword(unhashed.get(account), account.salt))
+  const passwordMatches = (account, password) => typeof password === 'string' && timingSafeEqual(hashPassword(password, account.salt), hashOf(account))
 
   return {
     list: () => accounts,
@@ -48,8 +53,9 @@ export function createAccounts({ demoPassword }) {
           momentsCover: '',
           imUserId: `u${id}`,
           salt,
-          passwordHash: hashPassword(entry.password ?? demoPassword, salt),
+          passwordHash: null,
         }
+        unhashed.set(account, entry.password ?? demoPassword)
         accounts.push(account)
         return account
       })
@@ -75,6 +81,7 @@ export function createAccounts({ demoPassword }) {
     setPassword(account, password) {
       account.salt = randomBytes(16)
       account.passwordHash = hashPassword(password, account.salt)
+      unhashed.delete(account)
     },
     // Binds another phone number; false when a different account has it already.
     setPhone(account, phonenumber) {
