@@ -5,8 +5,9 @@
 // ("provider") finds the group by its number, applies and waits, A's contacts badge
 // counts the application and A lets C in; A removes C from the header and invites C
 // back; the saved QR picture decodes to the invite link; with the chat service's cloud
-// member search off the sidebar filters the members it loaded; A finds B with the member
-// search and hands B the group.
+// member search off the sidebar filters the members it loaded; A makes B an admin through
+// the admin picker's member search, then finds B with the member search and hands B the
+// group.
 // Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
@@ -470,6 +471,36 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     } finally {
       await standin.chat.setSwitch("searchCloudGroupMembers", null);
     }
+  });
+
+  it("makes B an admin, found through the member search and chosen by keyboard", async () => {
+    const manage = await openManage(a);
+    await manage.getByTestId("group-manage-admin-add").click();
+    const picker = a.getByTestId("group-member-picker");
+    await picker.locator(`[data-member-id="${C}"]`).waitFor();
+    // The owner ("演示玩家") matches too but is never offered.
+    await picker.getByTestId("group-member-picker-search").fill("演示");
+    const ids = () =>
+      picker
+        .locator("[data-member-id]")
+        .evaluateAll((rows) => rows.map((row) => row.dataset.memberId));
+    await eventually(ids, (found) => found.length === 1 && found[0] === B, "only B found");
+    // Tab from the field reaches the rows' one stop; Space chooses.
+    await a.keyboard.press("Tab");
+    assert.equal(
+      await a.evaluate(() => document.activeElement?.dataset.memberId),
+      B,
+    );
+    await a.keyboard.press("Space");
+    await picker.getByTestId("group-member-picker-confirm").click();
+    await toastSays(a, "success", "管理员已更新");
+    await picker.waitFor({ state: "detached" });
+    await eventually(
+      group,
+      (found) => found.members.find((member) => member.userID === B)?.role === "Admin",
+      "B an admin",
+    );
+    await closeDialog(a, "group-manage-dialog");
   });
 
   it("hands the group to B, found through the member search from the header", async () => {

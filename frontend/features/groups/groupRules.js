@@ -124,10 +124,18 @@ export const memberDisplayName = (member, remark = '') => String(remark || membe
 
 const collator = new Intl.Collator('zh-Hans-CN', { sensitivity: 'base', numeric: true })
 const roleRank = (role) => (isOwnerRole(role) ? 0 : isAdminRole(role) ? 1 : 2)
+// A member record is never changed in place (a new role comes as a new record), so its rank
+// is read once per record, not again for every page of a group of thousands.
+const ranks = new WeakMap()
+function rankOf(member) {
+  let rank = ranks.get(member)
+  if (rank === undefined) ranks.set(member, (rank = roleRank(member.role)))
+  return rank
+}
 
 // Owner, admins, others; each by name, then id. A member's rank and shown name are worked
 // out once, not once per comparison: Chinese collation is the costly part.
-const sortKey = (member, nameOf) => ({ member, rank: roleRank(member.role), name: nameOf(member) })
+const sortKey = (member, nameOf) => ({ member, rank: rankOf(member), name: nameOf(member) })
 const compareKeys = (a, b) =>
   a.rank - b.rank || collator.compare(a.name, b.name) || (a.member.userID < b.member.userID ? -1 : a.member.userID > b.member.userID ? 1 : 0)
 

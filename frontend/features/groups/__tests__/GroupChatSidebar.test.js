@@ -94,4 +94,43 @@ describe('GroupChatSidebar', () => {
       vi.useRealTimers()
     }
   })
+
+  it('keeps its row elements while scrolling and shows in each the member now at that place', async () => {
+    vi.stubGlobal('requestAnimationFrame', (fn) => setTimeout(fn, 0))
+    try {
+      const { chat, repository } = fakes()
+      const many = Array.from({ length: 300 }, (_, i) => ({
+        userID: `m${i}`,
+        nick: `成员${String(i).padStart(3, '0')}`,
+        role: 'Member',
+        nameCard: '',
+        avatar: '',
+        muteTime: 0,
+      }))
+      chat.getGroupMemberList.mockImplementation(async () => ({ list: many, nextSeq: '0', finished: true }))
+      const { root } = mount(GroupChatSidebar, { groupId: 'g1', chat, repository })
+      await settle()
+      const list = root.querySelector('[data-testid="group-sidebar-members"]')
+      const rows = () => [...list.querySelectorAll('[data-member-id]')]
+      const before = rows()
+      expect(before[0].dataset.memberId).toBe('m0')
+      list.scrollTop = 40 * 150
+      list.dispatchEvent(new Event('scroll'))
+      await settle()
+      const after = rows()
+      // The elements drawn before hold the members of the moved window (the overscan above
+      // adds a few), each with its own name.
+      expect(after.slice(0, before.length).every((row, i) => row === before[i])).toBe(true)
+      const first = Number(after[0].dataset.rowIndex)
+      expect(first).toBeGreaterThan(100)
+      for (const row of after) {
+        const member = many[Number(row.dataset.rowIndex)]
+        expect(row.dataset.memberId).toBe(member.userID)
+        expect(row.querySelector('.side-name').textContent).toBe(member.nick)
+        expect(row.querySelector('.side-avatar').getAttribute('aria-label')).toBe(`查看 ${member.nick} 的资料`)
+      }
+    } finally {
+      vi.unstubAllGlobals()
+    }
+  })
 })

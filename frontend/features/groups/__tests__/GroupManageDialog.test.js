@@ -1,6 +1,8 @@
-// The owner's admin picker over a fake chat client: it offers the plain members only and
-// filters them locally (shown name, name card, nick or id, any case) without asking the
-// chat service; the chosen members become admins one after another.
+// The owner's admin picker over a fake chat client: the keyword goes to the chat service's
+// member search and only plain members whose shown name matches are offered; with the
+// search off the loaded plain members are filtered locally with the reason; a group of
+// thousands draws only the rows in view and the keyboard still reaches every row; the
+// chosen members become admins one after another.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
@@ -13,9 +15,17 @@ const MEMBERS = [
   { userID: 'jie99', nick: 'Zed', role: 'Member', nameCard: '', avatar: 'a', muteTime: 0 },
   { userID: 'u5', nick: '小白', role: 'Member', nameCard: '', avatar: 'a', muteTime: 0 },
 ]
+const OFF = { list: [], cloudEnabled: false, unavailableReason: '云端搜索未开通或群成员搜索开关未开启' }
+// The service's search as the stand-in answers it: id, nick or name card, any case.
+const serviceSearch = (members) => async (groupId, word) => {
+  const lower = word.toLowerCase()
+  const list = members.filter((member) => [member.userID, member.nick, member.nameCard].some((text) => text.toLowerCase().includes(lower)))
+  return { list, nextCursor: '', finished: true, totalCount: list.length, cloudEnabled: true, unavailableReason: '' }
+}
 
 const settle = async () => {
-  for (let i = 0; i < 6; i++) await new Promise((resolve) => setTimeout(resolve, 0))
+  if (vi.isFakeTimers()) await vi.runAllTimersAsync()
+  else for (let i = 0; i < 6; i++) await new Promise((resolve) => setTimeout(resolve, 0))
   await nextTick()
 }
 const picker = () => document.querySelector('[data-testid="group-member-picker"]')
@@ -24,16 +34,20 @@ async function type(word) {
   const field = picker().querySelector('[data-testid="group-member-picker-search"]')
   field.value = word
   field.dispatchEvent(new Event('input'))
+  await vi.advanceTimersByTimeAsync(220)
   await settle()
 }
 
-async function openAdminPicker() {
+async function openAdminPicker({ members = MEMBERS, search = serviceSearch(members) } = {}) {
   const chat = {
     on: () => () => {},
-    getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', groupType: 'Public', role: 'Owner', memberCount: MEMBERS.length })),
-    getGroupMemberList: vi.fn(async () => ({ list: MEMBERS, nextSeq: '0', finished: true })),
+    getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', groupType: 'Public', role: 'Owner', memberCount: members.length })),
+    getGroupMemberList: vi.fn(async (groupId, count, offset) => {
+      const list = members.slice(offset, offset + count)
+      return { list, nextSeq: String(offset + count), finished: offset + count >= members.length }
+    }),
     getUserProfiles: vi.fn(async () => []),
-    searchCloudGroupMembers: vi.fn(),
+    searchCloudGroupMembers: vi.fn(search),
     setGroupMemberRole: vi.fn(async () => {}),
     notifyGroupProfileUpdated: vi.fn(),
   }
@@ -45,27 +59,84 @@ async function openAdminPicker() {
 }
 
 describe('GroupManageDialog admin picker', () => {
-  afterEach(unmountAll)
+  afterEach(() => {
+    unmountAll()
+    vi.useRealTimers()
+  })
 
   it.each([
-    ['', ['u3', 'u5', 'jie99']],
-    ['打野', ['u3']],
-    ['bob', ['u3']],
-    ['JIE', ['jie99']],
-    // Admins and the owner are never offered, even when they match.
-    ['阿杰', []],
-  ])('filters the plain members locally by %j', async (word, shown) => {
+    ['a name card', '打野', ['u3']],
+    ['a nick, any case', 'bob', ['u3']],
+    ['a nick', '小', ['u5']],
+    // The service matches ids too; only shown names count here.
+    ['an id only', 'jie', []],
+    // Admins and the owner are never offered, even when the service finds them.
+    ['an admin', '阿杰', []],
+  ])('offers the service results matching %s among the plain members', async (_, word, shown) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
     const chat = await openAdminPicker()
     expect(picker().getAttribute('aria-label')).toBe('选择管理员')
+    expect(rows()).toEqual(['u3', 'u5', 'jie99'])
     await type(word)
+    expect(chat.searchCloudGroupMembers).toHaveBeenCalledTimes(1)
+    expect(chat.searchCloudGroupMembers).toHaveBeenCalledWith('g1', word, 100, '')
     expect(rows()).toEqual(shown)
     if (!shown.length) expect(picker().querySelector('.gd-empty').textContent).toBe('暂无匹配成员')
-    expect(chat.searchCloudGroupMembers).not.toHaveBeenCalled()
+  })
+
+  it('filters the loaded plain members with the reason while the service search is off', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    await openAdminPicker({ search: async () => OFF })
+    await type('JIE')
+    expect(rows()).toEqual(['jie99'])
+    expect(picker().querySelector('.picker-reason').textContent).toBe(OFF.unavailableReason)
+    await type('阿杰')
+    expect(rows()).toEqual([])
+    expect(picker().querySelector('.gd-empty').textContent).toBe(OFF.unavailableReason)
+  })
+
+  it('draws a window of a 3,000-member group and moves along every row by keyboard', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const members = [
+      { userID: 'owner', nick: '群主', role: 'Owner', nameCard: '', avatar: 'a', muteTime: 0 },
+      ...Array.from({ length: 2999 }, (_, i) => ({
+        userID: `m${i}`,
+        nick: `成员${String(i).padStart(4, '0')}`,
+        role: 'Member',
+        nameCard: '',
+        avatar: 'a',
+        muteTime: 0,
+      })),
+    ]
+    await openAdminPicker({ members })
+    const drawn = () => [...picker().querySelectorAll('[data-row-index]')]
+    expect(drawn().length).toBeGreaterThan(5)
+    expect(drawn().length).toBeLessThan(40)
+    expect(drawn()[0].getAttribute('aria-setsize')).toBe('2999')
+    // One Tab stop among the rows.
+    expect(drawn().filter((row) => row.tabIndex === 0)).toEqual([drawn()[0]])
+
+    const list = picker().querySelector('.picker-list')
+    list.scrollTo = ({ top }) => (list.scrollTop = top)
+    const press = async (key) => {
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }))
+      await settle()
+    }
+    drawn()[0].focus()
+    await press('ArrowDown')
+    expect(document.activeElement.dataset.memberId).toBe('m1')
+    // The last row lies far outside the window: it is scrolled in, then focused.
+    await press('End')
+    expect(document.activeElement.dataset.rowIndex).toBe('2998')
+    expect(document.activeElement.dataset.memberId).toBe('m2998')
+    expect(drawn().length).toBeLessThan(40)
+    document.activeElement.click()
+    await nextTick()
+    expect(picker().querySelector('[data-testid="group-member-picker-confirm"]').textContent).toContain('确认添加（1）')
   })
 
   it('makes each chosen member an admin, in turn', async () => {
     const chat = await openAdminPicker()
-    await type('u')
     for (const id of ['u5', 'u3']) picker().querySelector(`[data-member-id="${id}"]`).click()
     await nextTick()
     picker().querySelector('[data-testid="group-member-picker-confirm"]').click()
