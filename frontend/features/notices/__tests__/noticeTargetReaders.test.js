@@ -2,6 +2,10 @@
 // The areas owning the provider application and HR's applications hand the notice
 // targets their reads once installed.
 import { expect, it, vi } from 'vitest'
+// Imported up front: the two areas' graphs are large, and loading them is no part of the test.
+import * as hr from '../../hr-workbench/index.js'
+import * as provider from '../../provider/index.js'
+import { noticeTargetReaders } from '../noticeTarget.js'
 
 vi.mock('../../provider/onboardingRepository.js', () => ({ onboardingRepository: { application: vi.fn(async () => ({ status: 'APPROVED' })) } }))
 vi.mock('../../hr-workbench/hrWorkbenchRepository.js', () => ({
@@ -9,10 +13,7 @@ vi.mock('../../hr-workbench/hrWorkbenchRepository.js', () => ({
 }))
 
 it('reads the applications through the provider and HR areas', async () => {
-  const { noticeTargetReaders } = await import('../noticeTarget.js')
   await expect(noticeTargetReaders.providerApplication()).rejects.toThrow()
-  const provider = await import('../../provider/index.js')
-  const hr = await import('../../hr-workbench/index.js')
   provider.install()
   hr.install()
   await expect(noticeTargetReaders.providerApplication()).resolves.toEqual({ status: 'APPROVED' })
