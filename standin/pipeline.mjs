@@ -102,9 +102,12 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
 
   app.addHook('onRequest', async (request, reply) => {
     const origin = request.headers.origin
+    // Every answer varies with the origin, also one to a request without it: a page's
+    // cache would otherwise hand a picture an <img> loaded to a later fetch() of it,
+    // without the header that fetch needs.
+    reply.header('Vary', 'Origin')
     if (origin && settings.allowedOrigins.includes(origin)) {
       reply.header('Access-Control-Allow-Origin', origin)
-      reply.header('Vary', 'Origin')
       reply.header('Access-Control-Expose-Headers', 'response-encrypt')
     }
     if (request.method === 'OPTIONS') return

@@ -29,6 +29,8 @@ describe('stand-in over HTTP', () => {
     expect(allowed.headers.get('access-control-expose-headers')).toBe('response-encrypt')
     const foreign = await fetch(`${standin.origin}/health`, { headers: { Origin: 'https://evil.example' } })
     expect(foreign.headers.get('access-control-allow-origin')).toBeNull()
+    // Without an origin too, so a cached answer is never served to a page's cross-origin read.
+    for (const answer of [allowed, foreign, await fetch(`${standin.origin}/health`)]) expect(answer.headers.get('vary')).toBe('Origin')
     const preflight = await fetch(`${standin.origin}/auth/login`, {
       method: 'OPTIONS',
       headers: { Origin: 'http://app.localhost', 'Access-Control-Request-Method': 'POST', 'Access-Control-Request-Headers': 'isencrypt, encrypt-key' },
