@@ -29,12 +29,12 @@ const DYNAMIC = /\bimport\(\s*['"]([^'"]+)['"]\s*\)/g
 // The file's relative imports: { target, line }.
 function importsOf(root, file, staticOnly) {
   const text = readFileSync(join(root, file), 'utf8')
-  const found = [...text.matchAll(STATIC)].map((m) => ({ spec: m[1] ?? m[2], at: m.index + m[0].lastIndexOf(m[1] ?? m[2]) }))
-  if (!staticOnly) found.push(...[...text.matchAll(DYNAMIC)].map((m) => ({ spec: m[1], at: m.index })))
+  const found = [...text.matchAll(STATIC)].map((m) => ({ specifier: m[1] ?? m[2], at: m.index + m[0].lastIndexOf(m[1] ?? m[2]) }))
+  if (!staticOnly) found.push(...[...text.matchAll(DYNAMIC)].map((m) => ({ specifier: m[1], at: m.index })))
   return found
-    .filter(({ spec }) => spec.startsWith('.'))
-    .map(({ spec, at }) => ({
-      target: relative(root, resolve(root, dirname(file), spec.replace(/\?.*$/, ''))),
+    .filter(({ specifier }) => specifier.startsWith('.'))
+    .map(({ specifier, at }) => ({
+      target: relative(root, resolve(root, dirname(file), specifier.replace(/\?.*$/, ''))),
       line: text.slice(0, at).split('\n').length,
     }))
 }

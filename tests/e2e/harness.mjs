@@ -195,6 +195,9 @@ async function setVisible(page, visible) {
   await page.evaluate((v) => window.__quilloSetVisible?.(v), visible);
 }
 
+// Where a harness on a caller's home keeps its context's storage between runs.
+const SAVED_PAGE_STATE = 'chromium-state.json';
+
 export class Harness {
   messages = []; // every message the shell wrote, in order
   requests = []; // every request sent to the shell, in order
@@ -234,7 +237,7 @@ export class Harness {
     await Promise.all([dirs.XDG_DATA_HOME, dirs.XDG_CACHE_HOME].map((d) => mkdir(d, { recursive: true })));
 
     // A restart of the same installation finds the page storage the last run left.
-    const saved = join(this.#home, 'chromium-state.json');
+    const saved = join(this.#home, SAVED_PAGE_STATE);
     const storageState = existsSync(saved) ? JSON.parse(await readFile(saved, 'utf8')) : undefined;
     const own = chromiumArgs.length > 0;
     const browser = own ? await launchBrowser(chromiumArgs) : await borrowBrowser();
@@ -356,7 +359,7 @@ export class Harness {
     await Promise.allSettled(this.#allWindows.map((w) => w.chain));
     if (this.#context && !this.#ownHome) {
       const state = await this.#context.storageState().catch(() => null);
-      if (state) await writeFile(join(this.#home, 'chromium-state.json'), JSON.stringify(state));
+      if (state) await writeFile(join(this.#home, SAVED_PAGE_STATE), JSON.stringify(state));
     }
     await this.#context?.close().catch(() => {});
     if (this.#browser?.own) await this.#browser.browser.close().catch(() => {});
