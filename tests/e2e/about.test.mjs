@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, okValue, screenshot, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, okValue, screenshot, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const ABOUT = 'modal-about';
 const DOWNLOAD_URL = 'https://downloads.quillo.example/desktop/quillo-setup-1.5.0.exe';
@@ -63,7 +63,7 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
     const { about } = await openAbout();
     await standin.setAppSettings({ update: { latestVersion: version } });
     await checkNow(about);
-    assert.equal(await toastText(about, 'info'), '已是最新版本');
+    await expectToast(about, 'info', '已是最新版本');
     assert.equal((await about.getByTestId('about-check-summary').textContent()).trim(), '当前已经是最新版本。');
     assert.equal(await about.getByTestId('about-update-card').count(), 0);
     await screenshot(about, 'about.png');
@@ -111,7 +111,7 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
 
     const since = shell.messages.length;
     finishInstall();
-    assert.equal(await toastText(about, 'warning'), '自动更新失败，已为你打开下载页面');
+    await expectToast(about, 'warning', '自动更新失败，已为你打开下载页面');
     const spawn = await shell.waitFor((m) => m.op === 'spawn', { since, what: 'the download page to open' });
     assert.deepEqual(spawn.args, [DOWNLOAD_URL]);
     await about.waitForFunction(() => document.querySelector('[data-testid="about-start-update"]')?.textContent.trim() === '立即更新');

@@ -17,7 +17,7 @@ import {
   stopShells,
   submitPassword,
   suiteStandin,
-  toastText,
+  expectToast,
   viewShown,
 } from './marketplace.mjs';
 
@@ -102,7 +102,7 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
     await page.getByTestId('lock-password-input').fill('lock 2025');
     await page.getByTestId('lock-password-input').press('Enter');
     await page.waitForFunction(() => document.querySelector('[data-testid="lock-wrong"]')?.textContent.trim() === '密码错误，请重试');
-    assert.equal(await toastText(page, 'error'), '密码不对');
+    await expectToast(page, 'error', '密码不对');
     assert.equal(windowShown(shell, 'modal-about'), false);
     // The panel has faded in.
     await page.waitForFunction(() => {
@@ -168,7 +168,7 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
     await page.waitForFunction((name) => document.querySelector('[data-testid="workspace-home-name"]')?.textContent === name, DEMO.nickname, { timeout: scaled(15_000) });
     await viewShown(page, 'home');
     await page.waitForFunction((id) => window.__quilloChat.imService.isLoggedIn && window.__quilloChat.imService.getLoginUserId() === id, demo.imUserId);
-    assert.equal(await toastText(page, 'success'), '账号切换成功');
+    await expectToast(page, 'success', '账号切换成功');
     // The request layer now speaks for the account switched to.
     const info = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/getInfo')).data.data);
     assert.equal(String(info.id), demo.id);

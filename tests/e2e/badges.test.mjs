@@ -11,7 +11,7 @@ import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -96,7 +96,7 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
     await expectAccessible(page, 'badge apply');
     await screenshotThemes(page, 'badges-apply');
     await page.getByTestId('badge-apply-submit').click();
-    assert.equal(await toastText(page, 'success'), '申请已提交，请耐心等待审核');
+    await expectToast(page, 'success', '申请已提交，请耐心等待审核');
     await apply.waitFor({ state: 'detached' });
     await detail(page).waitFor({ state: 'detached' });
     await cardReads(page, 'rank', '审核中');
@@ -120,7 +120,7 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
     }
     await openDetail(page, 'platform');
     await detail(page).locator('[data-action="wear"]').click();
-    assert.equal(await toastText(page, 'error'), '最多佩戴 3 个勋章，请先取消一个');
+    await expectToast(page, 'error', '最多佩戴 3 个勋章，请先取消一个');
     assert.equal(await detail(page).locator('[data-action="wear"]').count(), 1);
     await page.keyboard.press('Escape');
     assert.equal((await page.getByTestId('badge-center-worn').textContent()).trim(), '已佩戴 3/3，展示在你的大神卡片和主页上');
@@ -205,7 +205,7 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
     await page.getByTestId('image-crop').waitFor({ state: 'detached' });
     await page.locator('[data-testid="badge-evidence-tile"][data-status="done"]').waitFor({ timeout: scaled(10_000) });
     await page.getByTestId('badge-apply-submit').click();
-    assert.equal(await toastText(page, 'success'), '申请已提交，请耐心等待审核');
+    await expectToast(page, 'success', '申请已提交，请耐心等待审核');
 
     const [application] = await standin.badges.applications('coach');
     await standin.badges.approve(application.id);

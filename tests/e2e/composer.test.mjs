@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, darkTheme, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, darkTheme, screenshot, signedInShell, suiteStandin, expectToast } from './marketplace.mjs';
 import { eventually, scaled } from './harness.mjs';
 
 const settings = settingsFromEnv();
@@ -124,7 +124,7 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
     await editor().click();
     await page.keyboard.type('@所有人 今晚集合');
     await page.keyboard.press('Enter');
-    assert.equal(await toastText(page, 'warning'), '仅群主或管理员可 @所有人');
+    await expectToast(page, 'warning', '仅群主或管理员可 @所有人');
     assert.equal((await editor().textContent()).trim(), '@所有人 今晚集合');
     assert.deepEqual(await ownRows('今晚集合'), []);
     // Written again without the mention it goes out, after anything sent before it.
@@ -160,7 +160,7 @@ describe('the composer against the stand-in', { timeout: scaled(180_000) }, () =
     await page.getByTestId('qpm-content').fill('{对方昵称}，马上上号');
     await screenshot(page, 'quick-phrase-manage.png');
     await page.getByTestId('qpm-save').click();
-    assert.equal(await toastText(page, 'success'), '已保存');
+    await expectToast(page, 'success', '已保存');
     const [row] = await page.locator('[data-testid^="qpm-row-"]').all();
     assert.equal((await row.textContent()).trim(), '{对方昵称}，马上上号');
     await page.keyboard.press('Escape');

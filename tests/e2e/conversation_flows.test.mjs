@@ -9,7 +9,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { after, before, describe, it } from 'node:test'
 import { settingsFromEnv } from '../../standin/settings.mjs'
-import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, submitPassword, toastText } from './marketplace.mjs'
+import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, submitPassword, expectToast } from './marketplace.mjs'
 import { eventually, scaled } from './harness.mjs'
 
 const settings = settingsFromEnv()
@@ -120,7 +120,7 @@ describe('two clients in the conversation view', { timeout: scaled(300_000) }, (
     await send(a, '重启后还能改')
     assert.ok((await openMenu(a, '重启后还能改')).includes('message-menu-revoke'), 'revoke offered right after sending')
     await a.getByTestId('message-menu-revoke').click()
-    assert.equal(await toastText(a, 'success'), '已撤回消息')
+    await expectToast(a, 'success', '已撤回消息')
     // B sees the peer's revoke line in place of the text.
     await b.getByTestId('message-system').filter({ hasText: '对方撤回了一条消息' }).waitFor()
 
@@ -217,7 +217,7 @@ describe('two clients in the conversation view', { timeout: scaled(300_000) }, (
       const editor = document.querySelector('[data-testid="composer-editor"]')
       editor.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }))
     })
-    assert.equal(await toastText(a, 'error'), '一次最多发送 9 个附件')
+    await expectToast(a, 'error', '一次最多发送 9 个附件')
     assert.equal(await a.getByTestId('composer-attachment-image').count(), 9)
     assert.equal((await composer(a).innerText()).trim(), '', 'no text pasted alongside')
     await screenshot(a, 'conversation-flows-paste.png')

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { after, afterEach, before, describe, it } from 'node:test'
 import { settingsFromEnv } from '../../standin/settings.mjs'
-import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs'
+import { closeStandin, screenshot, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs'
 import { eventually, scaled } from './harness.mjs'
 
 const settings = settingsFromEnv()
@@ -140,7 +140,7 @@ describe('the conversation view against the stand-in', { timeout: scaled(180_000
     await bubble(page, '撤回这条').click({ button: 'right' })
     await page.getByTestId('message-menu').waitFor()
     await page.getByTestId('message-menu-revoke').click()
-    assert.equal(await toastText(page, 'success'), '已撤回消息')
+    await expectToast(page, 'success', '已撤回消息')
     const system = page.getByTestId('message-system').filter({ hasText: '您撤回了一条消息' }).last()
     await system.waitFor()
     await system.getByTestId('message-reedit').click()
@@ -151,11 +151,7 @@ describe('the conversation view against the stand-in', { timeout: scaled(180_000
     await atRestAtEnd(page)
     await bubble(page, '你在吗？').click({ button: 'right' })
     await page.getByTestId('message-menu-copy').click()
-    await eventually(
-      () => toastText(page, 'success'),
-      (text) => text === '已复制',
-      'the copy toast',
-    )
+    await expectToast(page, 'success', '已复制')
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '你在吗？')
     await bubble(page, '你在吗？').click({ button: 'right' })
     await page.getByTestId('message-menu-reply').click()

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin, expectToast } from './marketplace.mjs';
 import { eventually, scaled } from './harness.mjs';
 
 const LAST_TEXT = '今晚八点开黑吗？';
@@ -110,7 +110,7 @@ describe('the conversation list in the workspace, two clients against the stand-
     // receives B's waiting consultation: the badge goes and the service holds it received.
     await row(a, bRow).click();
     await row(a, bRow).getByTestId('conversation-unread').waitFor({ state: 'detached' });
-    assert.equal(await toastText(a.page, 'success'), '已接待，欢迎语已发给对方');
+    await expectToast(a.page, 'success', '已接待，欢迎语已发给对方');
     await row(a, bRow).getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
     assert.ok((await standin.quotes.get('7101')).csAcceptedTime, 'received on opening');
     await row(a, other).click();
@@ -229,7 +229,7 @@ describe('the conversation list in the workspace, two clients against the stand-
 
     // Follow a stranger.
     await menuAction(`C2C${hr}`, 'follow');
-    assert.equal(await toastText(a.page, 'success'), '已关注');
+    await expectToast(a.page, 'success', '已关注');
     await eventually(
       () => standin.relations('demo'),
       (held) => held.following.includes('hr'),

@@ -10,7 +10,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -94,7 +94,7 @@ describe('emoji center in Chromium against the stand-in', { timeout: scaled(180_
 
     await action.click();
     await page.getByTestId('workbench-dialog-confirm').click();
-    assert.equal(await toastText(page, 'success'), '已添加到聊天面板');
+    await expectToast(page, 'success', '已添加到聊天面板');
     await eventually(() => action.textContent(), (label) => label.trim() === '从聊天表情移除', 'the detail to show the pack in the panel');
     assert.equal(await standin.gifts.balance('demo'), BALANCE - 300);
     const paid = (await standin.wallet.state('demo')).logs.filter((log) => log.bizType === 'emoji_purchase');
@@ -105,7 +105,7 @@ describe('emoji center in Chromium against the stand-in', { timeout: scaled(180_
 
     // Free: no question, no charge.
     await card('1004').getByTestId('emoji-card-action').click();
-    assert.equal(await toastText(page, 'success'), '已添加到聊天面板');
+    await expectToast(page, 'success', '已添加到聊天面板');
     assert.equal(await dialog.count(), 0);
     await eventually(() => card('1004').getByTestId('emoji-card-action').textContent(), (label) => label.trim() === '已添加', 'the free pack in the panel');
     assert.equal(await standin.gifts.balance('demo'), BALANCE - 300);
@@ -154,7 +154,7 @@ describe('emoji center in Chromium against the stand-in', { timeout: scaled(180_
     const dialog = page.getByTestId('workbench-dialog');
     assert.match(await dialog.textContent(), /仅从聊天表情面板移除「云朵小分队」，不会删除购买记录。/);
     await page.getByTestId('workbench-dialog-confirm').click();
-    assert.equal(await toastText(page, 'success'), '已从聊天面板移除');
+    await expectToast(page, 'success', '已从聊天面板移除');
     await card('1004').waitFor({ state: 'detached' });
     const holdings = await standin.emoji.holdings('demo');
     assert.deepEqual([holdings.owned.includes('1004'), holdings.panel.includes('1004')], [true, false]);

@@ -16,7 +16,7 @@ import {
   signedInShell,
   stopShells,
   suiteStandin,
-  toastText,
+  expectToast,
 } from "./marketplace.mjs";
 
 const settings = settingsFromEnv();
@@ -148,11 +148,7 @@ describe(
       ];
       for (const bubble of bubbles) {
         await menuAction(a, bubble, "favorite");
-        await eventually(
-          () => toastText(a, "success"),
-          (text) => text === "已收藏",
-          'the toast "已收藏"',
-        );
+        await expectToast(a, "success", "已收藏");
         await a
           .locator(".toast-item.success")
           .last()
@@ -200,11 +196,7 @@ describe(
         .first()
         .locator('[data-testid^="favorite-delete-"]')
         .click();
-      await eventually(
-        () => toastText(a, "success"),
-        (text) => text === "已取消收藏",
-        'the toast "已取消收藏"',
-      );
+      await expectToast(a, "success", "已取消收藏");
       await eventually(
         () => a.getByTestId("favorites-total").textContent(),
         (text) => text.trim() === "共 2 条",
@@ -247,11 +239,7 @@ describe(
       await screenshotThemes(a, "forward-dialog");
       await expectAccessible(a, "forward dialog");
       await dialog(a).getByTestId("forward-confirm").click();
-      await eventually(
-        () => toastText(a, "success"),
-        (text) => text === "已转发收藏",
-        'the toast "已转发收藏"',
-      );
+      await expectToast(a, "success", "已转发收藏");
       await dialog(a).waitFor({ state: "detached" });
       await eventually(
         async () =>
@@ -278,11 +266,7 @@ describe(
         .waitFor({ timeout: scaled(10_000) });
       await group.click();
       await dialog(a).getByTestId("forward-confirm").click();
-      await eventually(
-        () => toastText(a, "success"),
-        (text) => text === "已转发到 周末车队",
-        'the toast "已转发到 周末车队"',
-      );
+      await expectToast(a, "success", "已转发到 周末车队");
       await eventually(
         async () =>
           (await standin.chat.messages(A, `GROUP${GROUP}`)).filter(
@@ -308,11 +292,7 @@ describe(
       );
       await dialog(a).getByTestId(`forward-target-C2C${B}`).click();
       await dialog(a).getByTestId("forward-confirm").click();
-      await eventually(
-        () => toastText(a, "success"),
-        (text) => text === "已分享动态",
-        'the toast "已分享动态"',
-      );
+      await expectToast(a, "success", "已分享动态");
 
       await b.evaluate(
         (userID) =>
@@ -347,11 +327,7 @@ describe(
         String(providerId),
       );
       await a.getByTestId("provider-favorite").click();
-      await eventually(
-        () => toastText(a, "success"),
-        (text) => text === "已收藏",
-        'the toast "已收藏"',
-      );
+      await expectToast(a, "success", "已收藏");
       await a.getByTestId("detail-sheet-close").click();
       await a.getByTestId("workspace-nav-community").click();
       await a
@@ -364,11 +340,7 @@ describe(
         .locator("button", { hasText: "收藏" })
         .first()
         .click();
-      await eventually(
-        () => toastText(a, "success"),
-        (text) => text === "已收藏",
-        "the post kept",
-      );
+      await expectToast(a, "success", "已收藏");
       await a.getByTestId("detail-sheet-close").click();
 
       await openFavorites(a);

@@ -157,9 +157,22 @@ export async function pressToClose(page, key) {
 }
 
 // Runs before any page script: the host object the bridge module expects, the
-// marker that lets the page expose its test hooks, and the page's visibility as
-// the shell's window shows or hides it (Chromium keeps every tab visible).
+// marker that lets the page expose its test hooks, the page's visibility as
+// the shell's window shows or hides it (Chromium keeps every tab visible), and a
+// record of every toast shown, so a test that looks late on a busy machine still
+// finds a toast that has already gone (see `expectToast`).
 function defineHost(label) {
+  const toasts = [];
+  Object.defineProperty(window, '__e2eToasts', { value: toasts });
+  new MutationObserver((records) => {
+    for (const record of records)
+      for (const node of record.addedNodes) {
+        if (node.nodeType !== 1 || !node.classList.contains('toast-item')) continue;
+        const kind = ['success', 'error', 'warning', 'info'].find((k) => node.classList.contains(k)) ?? '';
+        toasts.push({ kind, text: node.querySelector('.toast-message')?.textContent.trim() ?? '' });
+      }
+  }).observe(document, { childList: true, subtree: true });
+
   let hidden = false;
   Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
   Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });

@@ -17,7 +17,7 @@ import {
   signedInShell,
   stopShells,
   suiteStandin,
-  toastText,
+  expectToast,
 } from "./marketplace.mjs";
 
 const settings = settingsFromEnv();
@@ -131,7 +131,7 @@ describe("the HR workbench", () => {
 
     await page.getByTestId("hr-start-communication").click();
     await page.getByTestId("workbench-dialog-confirm").click();
-    assert.equal(await toastText(page, "success"), "处理成功");
+    await expectToast(page, "success", "处理成功");
     await eventually(
       async () => (await page.getByTestId("hr-application-status").textContent()).trim(),
       (status) => status === "沟通中",
@@ -163,10 +163,7 @@ describe("the HR workbench", () => {
     await page.getByTestId("hr-contract-start").fill(day(1));
     await page.getByTestId("hr-contract-end").fill(day(365));
     await page.keyboard.press("Control+s");
-    assert.equal(
-      await toastText(page, "warning"),
-      "首签合同开始日期不能晚于今天",
-    );
+    await expectToast(page, "warning", "首签合同开始日期不能晚于今天");
     await page.getByTestId("hr-contract-start").fill(day(0));
     await page.getByTestId("hr-contract-file").setInputFiles([
       { name: "contract-1.png", mimeType: "image/png", buffer: COPY_PNG },
@@ -181,10 +178,7 @@ describe("the HR workbench", () => {
         buffer: Buffer.from("notes"),
       },
     ]);
-    assert.equal(
-      await toastText(page, "warning"),
-      "只能上传合同照片或 PDF 文件",
-    );
+    await expectToast(page, "warning", "只能上传合同照片或 PDF 文件");
     await eventually(
       () => page.locator('[data-testid="hr-contract-copies"] [data-state="done"]').count(),
       (count) => count === 2,
@@ -285,7 +279,7 @@ describe("the HR workbench", () => {
     await page.getByTestId("hr-level-select").selectOption("3");
     await page.getByTestId("hr-level-adjust").click();
     await page.getByTestId("workbench-dialog-confirm").click();
-    assert.equal(await toastText(page, "success"), "已调整为银牌大神");
+    await expectToast(page, "success", "已调整为银牌大神");
     assert.equal(
       (await standin.onboarding.state("demo2")).entitlement.vipLevel,
       3,

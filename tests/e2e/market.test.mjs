@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 import { expectAccessible, scaled } from './harness.mjs';
 
 const settings = settingsFromEnv();
@@ -109,7 +109,7 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     const page = await signedIn('staff');
     await page.getByTestId('workspace-section-masters').waitFor();
     await page.getByTestId('masters-quick-companion').click();
-    assert.equal(await toastText(page, 'warning'), '平台客服账号不能下单，请使用个人账号');
+    await expectToast(page, 'warning', '平台客服账号不能下单，请使用个人账号');
   });
 
   it('shows the gate in youth mode and a read-only search box', async () => {
@@ -119,7 +119,7 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     assert.equal(await page.getByTestId('masters-grid').count(), 0);
     assert.equal(await page.getByTestId('masters-filter-bar').count(), 0);
     await page.getByTestId('masters-search').click();
-    assert.equal(await toastText(page, 'warning'), '青少年模式下暂不支持搜索');
+    await expectToast(page, 'warning', '青少年模式下暂不支持搜索');
     await page.getByTestId('masters-quick-coaching').click();
     await readyForPicture(page, '[data-testid="workspace-section-masters"]');
     await screenshotThemes(page, 'market-youth');

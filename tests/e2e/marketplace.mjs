@@ -7,7 +7,7 @@ import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { createAdminClient } from "../../standin/adminClient.mjs";
 import { createStandin } from "../../standin/server.mjs";
-import { Harness, RESULTS_DIR, scaled } from "./harness.mjs";
+import { Harness, RESULTS_DIR, eventually, scaled } from "./harness.mjs";
 
 const CONSENTED = { privacy_consent_v1: "granted" };
 
@@ -234,6 +234,31 @@ export function viewShown(page, view, timeout = 15_000) {
     view,
     { timeout: scaled(timeout) },
   );
+}
+
+// Waits for a toast of `kind` reading `text`: one showing now, or one shown since the
+// last toast this page's expectations met, though it may have gone already.
+export async function expectToast(page, kind, text, { timeout = 10_000 } = {}) {
+  const find = () =>
+    page.evaluate(
+      ([kind, text]) => {
+        const shown = window.__e2eToasts ?? [];
+        const from = shown.met ?? 0;
+        const at = shown.findIndex((t, i) => i >= from && t.kind === kind && t.text === text);
+        const showing = [...document.querySelectorAll(`.toast-item.${kind} .toast-message`)].some(
+          (t) => t.textContent.trim() === text,
+        );
+        if (at === -1 && !showing) return false;
+        if (at !== -1) shown.met = at + 1;
+        return true;
+      },
+      [kind, text],
+    );
+  await eventually(find, Boolean, `the ${kind} toast "${text}"`, {
+    timeout,
+    details: async () =>
+      `toasts shown: ${JSON.stringify(await page.evaluate(() => window.__e2eToasts).catch(() => "?"))}`,
+  });
 }
 
 // The text of the newest toast of a kind, once one shows.

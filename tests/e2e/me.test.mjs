@@ -8,7 +8,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, darkTheme, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText, viewShown } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast, viewShown } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -94,7 +94,7 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     // The bound number is refused before any code goes out.
     await page.getByTestId('change-phone-number').fill('13800000001');
     await page.getByTestId('change-phone-send-new').click();
-    assert.equal(await toastText(page, 'warning'), '新手机号不能与当前手机号相同');
+    await expectToast(page, 'warning', '新手机号不能与当前手机号相同');
 
     await page.getByTestId('change-phone-number').fill('13900000009');
     await page.getByTestId('change-phone-send-new').click();
@@ -165,14 +165,14 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     try {
       await password.fill('135790');
       await password.press('Enter');
-      assert.equal(await toastText(page, 'error'), '购买靓号失败');
+      await expectToast(page, 'error', '购买靓号失败');
     } finally {
       await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
     }
     // Tried again from the prompt that stayed: the same purchase, answered as the first.
     await password.fill('135790');
     await password.press('Enter');
-    assert.equal(await toastText(page, 'success'), '已更换为 8008008');
+    await expectToast(page, 'success', '已更换为 8008008');
     const { stats } = await standin.state();
     assert.ok(stats.requests['POST /app/premiumId/purchase'] >= 2, 'the purchase was sent again');
     await eventually(() => page.getByTestId('premium-current-number').textContent(), (number) => number === '8008008', 'the new number');

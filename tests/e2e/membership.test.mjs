@@ -11,7 +11,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -135,7 +135,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     try {
       await password.fill(FUND_PASSWORD);
       await password.press('Enter');
-      assert.equal(await toastText(page, 'error'), '余额开通权益失败');
+      await expectToast(page, 'error', '余额开通权益失败');
     } finally {
       await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
       await standin.setFault('member.order', null);
@@ -143,7 +143,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     // Tried again: the same order, answered as the first payment.
     await password.fill(FUND_PASSWORD);
     await password.press('Enter');
-    assert.equal(await toastText(page, 'success'), '权益已开通');
+    await expectToast(page, 'success', '权益已开通');
     const { stats } = await standin.state();
     assert.equal(stats.requests['POST /app/member/pay/order/create'], 1, 'one order');
     assert.ok(stats.requests['POST /app/member/pay/order/balance'] >= 2, 'its payment was sent again');
@@ -176,7 +176,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     const pay = new URL(order.payPageUrl);
     const paid = await fetch(`${pay.origin}${pay.pathname}/pay${pay.search}`, { method: 'POST' });
     assert.equal(paid.status, 200);
-    assert.equal(await toastText(page, 'success'), '权益已开通');
+    await expectToast(page, 'success', '权益已开通');
     await page.getByTestId('member-qr').waitFor({ state: 'detached' });
     await page.waitForFunction(() => document.querySelector('[data-testid="member-level"]')?.textContent.trim() === '铜牌大神');
 
@@ -234,7 +234,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     await screenshotThemes(page, 'provider-desk-grace');
 
     await grace.getByRole('button', { name: '保存保留方向' }).click();
-    assert.equal(await toastText(page, 'success'), '已保存希望保留的服务方向');
+    await expectToast(page, 'success', '已保存希望保留的服务方向');
     await grace.waitFor({ state: 'detached', timeout: scaled(10_000) });
     assert.equal((await standin.membership.state('provider')).entitlement.grace, null);
     const statuses = await page.evaluate(async () =>

@@ -16,7 +16,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { REPO_ROOT, RESULTS_DIR, eventually, scaled } from './harness.mjs';
-import { closeStandin, screenshot, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, screenshot, signedInShell, suiteStandin, expectToast } from './marketplace.mjs';
 
 const FUND_PASSWORD = '246810';
 const GROUP_ID = 'g-e2e-weekend';
@@ -323,7 +323,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
       await standin.gifts.loseAnswers('demo', { mode: 'delay', delayMs: shortPatience * 2, count: 2 });
       await a.page.getByTestId('composer-gift').click();
       await payRose();
-      assert.equal(await toastText(a.page, 'error'), PAYMENT_UNKNOWN);
+      await expectToast(a.page, 'error', PAYMENT_UNKNOWN);
       assert.equal(await standin.gifts.balance('demo'), balance - ROSE.priceCents);
       // Tried again: the same purchase, settled by the first payment's answer.
       await payRose();

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { APP_ORIGIN, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -116,7 +116,7 @@ describe('mini programs in Chromium against the stand-in', { timeout: scaled(240
   it('says an unlisted card is gone and opens nothing', async () => {
     await openChat();
     await cardNamed('钓鱼页').click();
-    assert.equal(await toastText(page, 'warning'), '该小程序已下架');
+    await expectToast(page, 'warning', '该小程序已下架');
     assert.equal(await page.getByTestId('mini-program-pane').count(), 0);
   });
 

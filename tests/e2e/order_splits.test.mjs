@@ -11,7 +11,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -112,7 +112,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await buyer.getByTestId('quote-action-pay').click();
     await buyer.getByTestId('fund-password-input').fill(FUND_PASSWORD);
     await buyer.getByTestId('fund-password-submit').click();
-    assert.equal(await toastText(buyer, 'success'), '支付成功');
+    await expectToast(buyer, 'success', '支付成功');
     const orderSheet = buyer.locator('[data-sheet-key^="order:"]');
     await orderSheet.waitFor();
     const orderId = (await orderSheet.getAttribute('data-sheet-key')).slice('order:'.length);
@@ -164,7 +164,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await screenshotThemes(staff, 'order-dialog-custom');
     await expectAccessible(staff, 'order-dialog-custom');
     await staff.keyboard.press('Control+Enter');
-    assert.equal(await toastText(staff, 'success'), '自定义订单已发送');
+    await expectToast(staff, 'success', '自定义订单已发送');
     await dialog.waitFor({ state: 'detached' });
 
     const { quote, orderId } = await payNewestQuote(buyer, account('staff'));
@@ -173,7 +173,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await reopen(provider, orderId);
     await statusReads(provider, orderId, '可抢单');
     await primary(provider, orderId).click();
-    assert.equal(await toastText(provider, 'success'), '抢单成功，请尽快联系买家');
+    await expectToast(provider, 'success', '抢单成功，请尽快联系买家');
     await statusReads(provider, orderId, '待开始');
   });
 
@@ -202,7 +202,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await screenshotThemes(provider, 'order-dialog-package');
     await expectAccessible(provider, 'order-dialog-package');
     await dialog.getByTestId('custom-order-send').click();
-    assert.equal(await toastText(provider, 'success'), '套餐已发送');
+    await expectToast(provider, 'success', '套餐已发送');
 
     const { orderId } = await payNewestQuote(buyer, account('provider'));
     assert.equal((await standin.orders.get(orderId)).status, 'ACCEPTED');
@@ -231,7 +231,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     assert.equal((await view.getByTestId('order-split-caption').textContent()).trim(), '你自己拿 34%');
     await view.locator('[data-parts="2"]').click();
     await view.getByTestId('order-split-create').click();
-    assert.equal(await toastText(owner, 'success'), '已拆分，请把每一份分享给对应的大神');
+    await expectToast(owner, 'success', '已拆分，请把每一份分享给对应的大神');
     await view.getByTestId('order-split-slot').first().waitFor();
 
     // Shared to the second provider through the conversation picker; Escape closes the
@@ -262,7 +262,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await reopen(member, orderId);
     await primary(member, orderId).click();
     await confirmQuestion(member);
-    assert.equal(await toastText(member, 'success'), '已接受，记得上传开始截图');
+    await expectToast(member, 'success', '已接受，记得上传开始截图');
     await member.waitForFunction((orderId) => document.querySelector(`[data-sheet-key="order:${orderId}"] [data-testid="order-detail-primary"]`)?.dataset.action === 'PROOF', orderId);
     await uploadProof(member, primary(member, orderId));
     await reopen(owner, orderId);
@@ -327,7 +327,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await owner.getByTestId('workbench-dialog').waitFor();
     assert.match(await owner.getByTestId('workbench-dialog').textContent(), /「小北」接手后一直没上传开始截图。收回后第 1 份（30%）并回你名下/);
     await owner.getByTestId('workbench-dialog-confirm').click();
-    assert.equal(await toastText(owner, 'success'), '已收回，比例已并回你名下');
+    await expectToast(owner, 'success', '已收回，比例已并回你名下');
     await owner.waitForFunction(
       (orderId) => !document.querySelector(`[data-sheet-key="order:${orderId}"] [data-testid="order-detail-split-slot"]`),
       orderId,

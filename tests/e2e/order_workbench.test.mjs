@@ -18,7 +18,7 @@ import {
   signedInShell,
   stopShells,
   suiteStandin,
-  toastText,
+  expectToast,
 } from "./marketplace.mjs";
 
 const settings = settingsFromEnv();
@@ -152,7 +152,7 @@ describe(
 
       await section(staff).getByTestId(`row-publish-${order.id}`).click();
       await answerDialog(staff);
-      assert.equal(await toastText(staff, "success"), "已发布到接单大厅");
+      await expectToast(staff, "success", "已发布到接单大厅");
       await section(staff)
         .locator(`[data-testid="workbench-detail"][data-order="${order.id}"]`)
         .getByText("已发布，等待大神抢单", { exact: false })
@@ -215,7 +215,7 @@ describe(
       await openWorkbench(staff);
       await section(staff).getByTestId(`row-freeze-${order.id}`).click();
       await answerDialog(staff, "买家反馈账号异常，需核查");
-      assert.equal(await toastText(staff, "success"), "已冻结，自动确认已暂停");
+      await expectToast(staff, "success", "已冻结，自动确认已暂停");
       await section(staff)
         .getByTestId(`workbench-row-${order.id}`)
         .getByText("已冻结：买家反馈账号异常，需核查")
@@ -242,7 +242,7 @@ describe(
       await detailShows(staff, order.id);
       await section(staff).getByTestId("detail-unfreeze").click();
       await answerDialog(staff, "已核实无误，恢复流转");
-      assert.equal(await toastText(staff, "success"), "已解冻，自动流转恢复");
+      await expectToast(staff, "success", "已解冻，自动流转恢复");
       await standin.shiftClock(73 * HOUR);
       assert.equal((await standin.orders.get(order.id)).status, "REVIEW");
     });
@@ -276,10 +276,7 @@ describe(
       await screenshotThemes(staff, "order-workbench-create");
       await expectAccessible(staff, "order-workbench-create");
       await create.getByTestId("create-submit").click();
-      assert.equal(
-        await toastText(staff, "success"),
-        "订单已录入，已发布到接单大厅",
-      );
+      await expectToast(staff, "success", "订单已录入，已发布到接单大厅");
       await create.getByTestId("create-step-service").waitFor();
 
       await fillOrder("TB-E2E-0001");
@@ -391,10 +388,7 @@ describe(
       await openWorkbench(staff);
       await standin.workspace.setRole("staff", "ORDER_SERVICE", false);
       await section(staff).getByTestId("workbench-refresh").click();
-      assert.equal(
-        await toastText(staff, "warning"),
-        "订单客服权限已停用，已退出订单工作台",
-      );
+      await expectToast(staff, "warning", "订单客服权限已停用，已退出订单工作台");
       await staff.waitForFunction(
         () =>
           document.querySelector('[data-testid="workspace-main"]')?.dataset

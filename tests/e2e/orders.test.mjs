@@ -10,7 +10,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -145,7 +145,7 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     await expectAccessible(buyer, 'orders-create');
     await buyer.getByTestId('provider-order-submit').click();
     await enterFundPassword(buyer);
-    assert.equal(await toastText(buyer, 'success'), '订单已支付，等待大神接单');
+    await expectToast(buyer, 'success', '订单已支付，等待大神接单');
     const sheet = buyer.locator('[data-sheet-key^="order:"]');
     await sheet.waitFor();
     const orderId = (await sheet.getAttribute('data-sheet-key')).slice('order:'.length);

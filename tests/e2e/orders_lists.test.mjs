@@ -8,7 +8,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -114,7 +114,7 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     const card = page.locator('[data-testid="provider-order-card"]').first();
     assert.equal((await card.getByTestId('provider-order-hint').textContent()).trim(), '老板已付款，等待你接单');
     await card.locator('[data-action="ACCEPT"]').click();
-    assert.equal(await toastText(page, 'success'), '已接单，记得上传服务凭证');
+    await expectToast(page, 'success', '已接单，记得上传服务凭证');
     await listSettled(page, 'todo', 1);
     assert.deepEqual(await badges(page), { todo: '1', ongoing: '3', confirm: '1', done: '1', after: '', closed: '1' });
 

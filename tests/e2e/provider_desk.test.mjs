@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 import { expectAccessible, scaled } from './harness.mjs';
 
 const settings = settingsFromEnv();
@@ -71,7 +71,7 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
     const provider = await signedIn('keeper');
     await openDesk(provider);
     await provider.locator('[role="radio"][data-value="INSTANT"]').click();
-    assert.equal(await toastText(provider, 'success'), '接单状态已更新');
+    await expectToast(provider, 'success', '接单状态已更新');
     await provider.locator('[data-testid="provider-desk-chip"]', { hasText: '秒接单' }).waitFor();
     await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
     await screenshotThemes(provider, 'provider-desk-overview');
@@ -195,7 +195,7 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
       { timeout: scaled(30_000) },
     );
     assert.deepEqual((await tiles.evaluateAll((items) => items.map((item) => item.dataset.status))).slice(before), ['done', 'failed', 'done']);
-    assert.equal(await toastText(provider, 'error'), '单张图片不能超过 5MB，当前 6.0MB');
+    await expectToast(provider, 'error', '单张图片不能超过 5MB，当前 6.0MB');
     assert.ok(workers.some((url) => /\/assets\/worker-[\w-]+\.js$/.test(url)), `workers: ${workers.join(', ')}`);
 
     // What reached the server: each photo a JPEG of its own size, smaller than the PNG.

@@ -9,7 +9,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -66,7 +66,7 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
     await expectAccessible(page, 'provider profile');
 
     await page.getByTestId('provider-favorite').click();
-    assert.equal(await toastText(page, 'success'), '已收藏');
+    await expectToast(page, 'success', '已收藏');
     assert.deepEqual(await standin.market.favorites('demo'), [providerId]);
     await page.getByTestId('provider-favorite').click();
     await eventually(() => standin.market.favorites('demo'), (ids) => ids.length === 0, 'the favourite removed at the stand-in');
@@ -91,7 +91,7 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
     await profileOf(page, 'provider');
     assert.equal(await page.getByTestId('provider-favorite').count(), 0, 'no favourite button on the own profile');
     await page.getByTestId('provider-report').click();
-    assert.equal(await toastText(page, 'warning'), '不能举报自己');
+    await expectToast(page, 'warning', '不能举报自己');
     assert.equal(await page.getByTestId('report-dialog').count(), 0);
   });
 
@@ -128,7 +128,7 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
     await buyer.page.getByTestId('forward-dialog').waitFor();
     await buyer.page.getByTestId(`forward-target-C2C${demo2.imUserId}`).click();
     await buyer.page.getByTestId('forward-confirm').click();
-    assert.equal(await toastText(buyer.page, 'success'), '已分享大神卡');
+    await expectToast(buyer.page, 'success', '已分享大神卡');
 
     await friend.page.evaluate((userID) => window.dispatchEvent(new CustomEvent('zq:open-c2c', { detail: { userID } })), demo.imUserId);
     const card = friend.page.getByTestId('bubble-user-card').filter({ hasText: '大神卡' });

@@ -12,7 +12,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -123,7 +123,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await staff.getByTestId('quote-action-accept').waitFor();
     await staff.getByTestId('detail-sheet-close').click();
     await row.click();
-    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给对方');
+    await expectToast(staff, 'success', '已接待，欢迎语已发给对方');
     await staff.getByTestId('chat-session-title').filter({ hasText: account('demo2').nickname }).waitFor();
     await buyer.getByTestId('bubble-text').filter({ hasText: '你好，我是订单客服' }).waitFor({ timeout: scaled(15_000) });
     await row.getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
@@ -161,7 +161,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await withdraw.filter({ hasText: /^\s*撤回\s*$/ }).waitFor();
     assert.equal((await standin.quotes.get(consultation.id)).children.find((child) => child.title === '临时加单').status, 'SENT');
     await withdraw.dblclick();
-    assert.equal(await toastText(staff, 'success'), '已撤回这一单');
+    await expectToast(staff, 'success', '已撤回这一单');
     await ownCard.getByTestId('bubble-card-state').filter({ hasText: '已取消' }).waitFor();
     await withdraw.waitFor({ state: 'detached' });
     const withdrawn = (await standin.quotes.get(consultation.id)).children.find((child) => child.title === '临时加单');
@@ -170,7 +170,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     // reads again and shows it withdrawn, with nothing left to pay.
     await buyer.getByTestId('quote-action-pay').click();
     await enterFundPassword(buyer);
-    assert.equal(await toastText(buyer, 'error'), '报价单已更新，请刷新后重试');
+    await expectToast(buyer, 'error', '报价单已更新，请刷新后重试');
     await buyer.getByTestId('quote-detail-status').filter({ hasText: '已取消' }).waitFor();
     assert.equal((await buyer.getByTestId('quote-end-reason').textContent()).trim(), '客服撤回了报价单');
     assert.equal(await buyer.getByTestId('quote-action-pay').count(), 0);
@@ -188,7 +188,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await buyer.getByTestId('quote-buyer-note').fill('周末晚上打');
     await buyer.getByTestId('quote-action-pay').click();
     await enterFundPassword(buyer);
-    assert.equal(await toastText(buyer, 'success'), '支付成功');
+    await expectToast(buyer, 'success', '支付成功');
     const orderSheet = buyer.locator('[data-sheet-key^="order:"]');
     await orderSheet.waitFor();
     const orderId = (await orderSheet.getAttribute('data-sheet-key')).slice('order:'.length);
@@ -215,7 +215,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await openSheet(buyer, { kind: 'quote', quoteId: consultation.id });
     await buyer.getByTestId('quote-action-end').click();
     await confirmQuestion(buyer, '还没付款的 1 单会一并作废');
-    assert.equal(await toastText(buyer, 'success'), '已结束咨询');
+    await expectToast(buyer, 'success', '已结束咨询');
     await buyer.getByTestId('detail-sheet-close').click();
     await card('晋级赛保段').getByTestId('bubble-card-state').filter({ hasText: '已取消' }).waitFor({ timeout: scaled(15_000) });
     await card('巅峰赛上分').getByTestId('bubble-card-state').filter({ hasText: '已支付' }).waitFor();
@@ -246,7 +246,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     // "接待" on the consultation's sheet: received, the buyer's chat opens, the mark goes.
     await openSheet(staff, { kind: 'quote', quoteId: '7201' });
     await staff.getByTestId('quote-action-accept').click();
-    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await expectToast(staff, 'success', '已接待，欢迎语已发给买家');
     await staff.getByTestId('chat-session-title').filter({ hasText: account('demo').nickname }).waitFor();
     await row('demo').getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
 
@@ -257,7 +257,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     // The first reception's toast goes first, so the one read next is this reception's.
     await staff.locator('.toast-item').waitFor({ state: 'detached', timeout: scaled(10_000) });
     await receiveRow.click();
-    assert.equal(await toastText(staff, 'success'), '已接待，欢迎语已发给买家');
+    await expectToast(staff, 'success', '已接待，欢迎语已发给买家');
     await staff.getByTestId('chat-session-title').filter({ hasText: account('demo2').nickname }).waitFor();
     await row('demo2').getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
     for (const id of ['7201', '7202']) assert.ok((await standin.quotes.get(id)).csAcceptedTime, `${id} received`);
@@ -295,7 +295,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await sheet.waitFor();
     await sheet.locator('[data-game-id="1"]').click();
     await buyer.getByTestId('dispatch-next').click();
-    assert.equal(await toastText(buyer, 'warning'), '请选择区服');
+    await expectToast(buyer, 'warning', '请选择区服');
     await sheet.locator('[data-zone-id="11"]').click();
     await sheet.locator('[data-package-id]').first().click();
     await buyer.locator('.toast-item').waitFor({ state: 'detached', timeout: scaled(10_000) });
@@ -306,7 +306,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await buyer.getByTestId('dispatch-schedule').fill('今晚 20:00 之后');
     await buyer.getByTestId('dispatch-submit').click();
     await enterFundPassword(buyer);
-    assert.equal(await toastText(buyer, 'success'), '订单已支付，正在等待大神接单');
+    await expectToast(buyer, 'success', '订单已支付，正在等待大神接单');
     const orderSheet = buyer.locator('[data-sheet-key^="order:"]');
     await orderSheet.waitFor();
     const orderId = (await orderSheet.getAttribute('data-sheet-key')).slice('order:'.length);

@@ -20,7 +20,7 @@ import {
   signedInShell,
   stopShells,
   suiteStandin,
-  toastText,
+  expectToast,
   viewShown,
 } from './marketplace.mjs';
 
@@ -146,7 +146,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: scal
 
     // Refused by the system: its privacy page, which here does not open.
     await action('camera').click();
-    assert.equal(await toastText(page, 'info'), '请前往“设置 - 隐私和安全性”中调整对应权限。');
+    await expectToast(page, 'info', '请前往“设置 - 隐私和安全性”中调整对应权限。');
     assert.deepEqual(opened, ['camera']);
 
     // The user allowed desktop apps; back in the window, the web view's own refusal
@@ -157,7 +157,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: scal
     assert.equal((await badge('camera').textContent()).trim(), '未开启');
     assert.equal((await hint('camera').textContent()).trim(), '摄像头权限已被应用内授权提示拦截。请重启应用后重新允许；若仍无效，再检查“设置 > 隐私和安全性”。');
     await action('camera').click();
-    assert.equal(await toastText(page, 'info'), '当前是应用内权限提示被拒绝。请重启应用后重新允许；若仍失败，再检查 Windows 隐私设置。');
+    await expectToast(page, 'info', '当前是应用内权限提示被拒绝。请重启应用后重新允许；若仍失败，再检查 Windows 隐私设置。');
     assert.deepEqual(opened, ['camera']);
 
     // The main window enumerates again for the refresh; the choice is stored in "main".
@@ -204,7 +204,7 @@ describe('the settings window in Chromium against the stand-in', { timeout: scal
     assert.equal((await page.getByTestId('settings-cache-badge').textContent()).trim(), '桌面端缓存');
 
     await page.getByTestId('settings-cache-clear').click();
-    assert.equal(await toastText(page, 'success'), '表情缓存已清理');
+    await expectToast(page, 'success', '表情缓存已清理');
     assert.equal((await size.textContent()).trim(), '0 B');
     assert.match((await page.getByTestId('settings-cache-cleared-at').textContent()).trim(), /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/);
     const after = okValue(await shell.invoke('main', 'get_emoji_cache_stats', { userId }));

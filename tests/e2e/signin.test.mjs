@@ -20,7 +20,7 @@ import {
   submitPassword as submitForm,
   suiteStandin,
   tickAgreement,
-  toastText,
+  expectToast,
   viewShown,
 } from './marketplace.mjs';
 
@@ -150,7 +150,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await page.getByTestId('login-phone').fill(DEMO.phone);
     await page.getByTestId('login-sms-send').click();
     // The server's own text.
-    assert.equal(await toastText(page, 'success'), '验证码已发送');
+    await expectToast(page, 'success', '验证码已发送');
     const sent = await standin.sms.code(DEMO.phone, 'login');
     assert.match(sent.code, /^\d{6}$/);
     await page.getByTestId('login-sms-code').fill(sent.code);
@@ -223,7 +223,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     const { page } = await startShell();
     await viewShown(page, 'login');
     await submitPassword(page, { password: 'not-the-password' });
-    assert.equal(await toastText(page, 'error'), '账号或密码错误');
+    await expectToast(page, 'error', '账号或密码错误');
     await screenshot(page, 'signin-wrong-password.png');
     assert.equal(await page.evaluate(() => document.documentElement.dataset.appView), 'login');
     assert.equal(await page.getByTestId('login-account').inputValue(), DEMO.username);
@@ -243,7 +243,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
 
     await forgot.getByTestId('forgot-phone').fill(DEMO.phone);
     await forgot.getByTestId('forgot-sms-send').click();
-    assert.equal(await toastText(forgot, 'success'), '短信验证码已发送');
+    await expectToast(forgot, 'success', '短信验证码已发送');
     const { code } = await standin.sms.code(DEMO.phone, 'forgot');
     const fresh = 'fresh-pass-2024';
     await forgot.getByTestId('forgot-sms-code').fill(code);
@@ -255,7 +255,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     await page.getByTestId('login-child-overlay').waitFor({ state: 'detached' });
 
     await submitPassword(page, { password: settings.demoPassword });
-    assert.equal(await toastText(page, 'error'), '账号或密码错误');
+    await expectToast(page, 'error', '账号或密码错误');
     await page.getByTestId('login-password').fill(fresh);
     await page.getByTestId('login-submit').click();
     await viewShown(page, 'home');

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -97,7 +97,7 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     const heart = page.getByTestId('star-show-favorite');
     await heart.click();
     assert.equal(await heart.getAttribute('aria-pressed'), 'true');
-    assert.equal(await toastText(page, 'success'), '已收藏，可在 收藏 → 星秀 查看');
+    await expectToast(page, 'success', '已收藏，可在 收藏 → 星秀 查看');
     const resourceId = third.id.split('-')[1];
     const held = await eventually(
       () => standin.starShow.favorites('demo'),

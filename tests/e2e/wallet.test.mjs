@@ -14,7 +14,7 @@ import { settingsFromEnv } from '../../standin/settings.mjs';
 import { encodePng } from '../../standin/png.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, toastText } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -111,7 +111,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
     await expectAccessible(page, 'wallet setup');
     await screenshotThemes(page, 'wallet-setup');
     await page.getByTestId('wallet-step-open-action').click();
-    assert.equal(await toastText(page, 'success'), '钱包已开通，请继续完成安全设置');
+    await expectToast(page, 'success', '钱包已开通，请继续完成安全设置');
     await page.getByTestId('wallet-step-set-password-action').click();
     await setFundPassword(standin, page, '13800000001');
     await page.getByTestId('wallet-step-kyc-action').click();
@@ -198,7 +198,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
 
     // Without a card the withdrawal asks for one first.
     await page.getByTestId('income-withdraw').click();
-    assert.equal(await toastText(page, 'warning'), '请先绑定银行卡，再申请提现');
+    await expectToast(page, 'warning', '请先绑定银行卡，再申请提现');
     await page.getByTestId('wallet-payout').waitFor();
     await page.getByTestId('payout-holder').fill('李四');
     await page.getByTestId('payout-bank').selectOption('招商银行');
@@ -390,7 +390,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
       [true, true],
     );
     await page.getByTestId('me-rail-premium-id').click();
-    assert.equal(await toastText(page, 'warning'), '青少年模式下暂不支持购买靓号');
+    await expectToast(page, 'warning', '青少年模式下暂不支持购买靓号');
     assert.equal(await page.getByTestId('me-pane').getAttribute('data-entry'), 'kyc');
 
     // The account's clock reaches the birthday: the page follows at its next refresh (here:
