@@ -17,8 +17,8 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
+import { benchStandin, chatClientReady, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const MOMENTS = 1000
 const SMALL = 20
@@ -45,7 +45,7 @@ const moments = (count, run) =>
 
 // In the page: notes when each community or game request was answered (the request
 // layer's XMLHttpRequest or fetch), in window.__feedAnswers as { url, at }.
-function watchAnswers() {
+function watchFeedAnswers() {
   if (window.__feedAnswers) return
   window.__feedAnswers = []
   const watched = (url) => /\/app\/(community|games)/.test(String(url))
@@ -70,18 +70,13 @@ function watchAnswers() {
 // showing `marker`, the number of cards and the answers that came before that frame.
 async function openAndPaint({ marker, expected }) {
   window.__feedAnswers.length = 0
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
   const cards = () => document.querySelectorAll('[data-testid="community-feed"] [data-testid="community-post-card"]')
   const started = performance.now()
   document.querySelector('[data-testid="workspace-nav-community"]').click()
-  const deadline = started + 30_000
-  while (!(cards().length >= expected && cards()[0].textContent.includes(marker))) {
-    if (performance.now() > deadline) throw new Error(`no cards of ${marker} shown (${cards().length} cards)`)
-    await frame()
-  }
-  // The cards entered the document in this task; the next frame paints them.
-  await frame()
-  const painted = performance.now()
+  const painted = await window.__bench.paintedAfter(
+    () => cards().length >= expected && cards()[0].textContent.includes(marker),
+    () => `no cards of ${marker} shown (${cards().length} cards)`,
+  )
   return { ms: painted - started, cards: cards().length, early: window.__feedAnswers.filter((answer) => answer.at <= painted).map((answer) => answer.url) }
 }
 
@@ -95,10 +90,11 @@ async function settled() {
 
 // In the page: waits until the answers of `paths` have all arrived.
 async function answersIn(paths) {
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const { frame } = window.__bench
   const deadline = performance.now() + 30_000
   while (!paths.every((path) => window.__feedAnswers.some((answer) => answer.url.includes(path)))) {
-    if (performance.now() > deadline) throw new Error(`answers missing: ${paths.filter((path) => !window.__feedAnswers.some((answer) => answer.url.includes(path)))}`)
+    if (performance.now() > deadline)
+      throw new Error(`answers missing: ${paths.filter((path) => !window.__feedAnswers.some((answer) => answer.url.includes(path)))}`)
     await frame()
   }
 }
@@ -107,20 +103,12 @@ async function answersIn(paths) {
 async function pageToEnd(timeoutMs) {
   const list = document.querySelector('[data-testid="community-feed"]')
   const foot = () => list.querySelector('p.community-foot')?.textContent ?? ''
-  const tasks = []
-  const observer = new PerformanceObserver((entries) => tasks.push(...entries.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  const deadline = performance.now() + timeoutMs
-  while (performance.now() < deadline) {
-    if (foot() === '没有更多了') break
-    list.scrollTop = list.scrollHeight
-    await frame()
-  }
-  await frame()
-  observer.disconnect()
-  const cards = list.querySelectorAll('[data-testid="community-post-card"]').length
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, cards }
+  const tasks = await window.__bench.scrollUntil(
+    () => foot() === '没有更多了',
+    () => (list.scrollTop = list.scrollHeight),
+    timeoutMs,
+  )
+  return { ...tasks, cards: list.querySelectorAll('[data-testid="community-post-card"]').length }
 }
 
 const argv = process.argv.slice(2)
@@ -133,13 +121,7 @@ const shell = new Harness()
 let ok = true
 try {
   await standin.reset()
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  const page = await signedInBenchShell(shell, { home, settings })
 
   // The page started anew, signed in again when the start lands on the sign-in view.
   async function restart() {
@@ -152,8 +134,8 @@ try {
       await viewShown(page, 'home')
     }
     await page.getByTestId('workspace-nav-community').waitFor()
-    await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 30_000 })
-    await page.evaluate(watchAnswers)
+    await chatClientReady(page, 30_000)
+    await page.evaluate(watchFeedAnswers)
     await page.evaluate(settled)
   }
 
@@ -209,7 +191,9 @@ try {
   const openMs = median(opened)
   const longestMs = median(longest)
   console.log(`community feed: ${MOMENTS} moments with pictures, ${runs} runs`)
-  console.log(`  cached open, press to cards:    median ${openMs.toFixed(1)} ms (goal: within ${OPEN_GOAL_MS} ms; runs: ${opened.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  cached open, press to cards:    median ${openMs.toFixed(1)} ms (goal: within ${OPEN_GOAL_MS} ms; runs: ${opened.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(
     `  same, ${SMALL} moments (baseline):    median ${baseMs.toFixed(1)} ms (large/baseline ${(openMs / baseMs).toFixed(2)}; runs: ${baseline.map((v) => v.toFixed(0)).join(', ')})`,
   )

@@ -19,8 +19,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const CONVERSATIONS = 5000
 const LONG_TASK_GOAL_MS = 50
@@ -32,24 +31,15 @@ async function openChatsAndPaint() {
   const start = performance.now()
   document.querySelector('[data-testid="workspace-nav-chats"]').click()
   const rows = () => document.querySelectorAll('[data-testid^="conversation-row-"]').length
-  await new Promise((resolve, reject) => {
-    const deadline = start + 30_000
-    const check = () => (rows() > 0 ? resolve() : performance.now() > deadline ? reject(new Error('no rows shown')) : requestAnimationFrame(check))
-    check()
-  })
-  // The frame after the rows entered the document is the one that paints them.
-  await new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  return performance.now() - start
+  return (await window.__bench.paintedAfter(() => rows() > 0, 'no rows shown')) - start
 }
 
 // In the page: scrolls the list from top to end, loading every page; answers the longest task.
 async function scrollToEnd(timeoutMs) {
   const { store } = window.__quilloConversations
   const viewport = document.querySelector('[data-testid="conversation-list-viewport"]')
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const { frame } = window.__bench
+  const tasks = window.__bench.longTasks()
   const deadline = performance.now() + timeoutMs
   viewport.scrollTop = 0
   await frame()
@@ -60,8 +50,7 @@ async function scrollToEnd(timeoutMs) {
     await frame()
   }
   await frame()
-  observer.disconnect()
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, rows: store.conversations.value.length, finished: store.state.finished }
+  return { ...tasks.stop(), rows: store.conversations.value.length, finished: store.state.finished }
 }
 
 // In the page: scrolls to the top and waits, from the next message callback, for the frame
@@ -100,17 +89,10 @@ let ok = true
 try {
   await standin.reset()
   // Seeded before the sign-in: the chat client starts with them rather than taking 5,000 pushes.
-  const userId = (await standin.state()).accounts.find((account) => account.username === 'demo').imUserId
+  const userId = await chatUserId(standin)
   await standin.seedConversations(userId, CONVERSATIONS, 'bench')
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
   // The workspace signs the chat client in on its own.
-  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  const page = await signedInBenchShell(shell, { home, settings, chat: true })
   await page.getByTestId('workspace-nav-chats').waitFor()
 
   const paint = []
@@ -128,26 +110,24 @@ try {
     longest.push(scrolled.longestMs)
     longTasks += scrolled.longTasks
     await page.evaluate(() => {
-      window.__messageTasks = []
-      window.__messageObserver = new PerformanceObserver((list) => window.__messageTasks.push(...list.getEntries().map((entry) => entry.duration)))
-      window.__messageObserver.observe({ type: 'longtask' })
+      window.__messageTasks = window.__bench.longTasks()
     })
     for (let i = 0; i < messagesPerRun; i += 1) {
       // The last row: the conversation furthest from the top.
       const target = await page.evaluate(() => window.__quilloConversations.store.conversations.value.at(-1).id)
       await page.evaluate(watchTopRow, target)
-      await standin.chat.inject(target.replace(/^C2C/, ''), { conversationType: 'C2C', to: userId, type: 'TIMTextElem', payload: { text: `新消息 ${run}-${i}` } })
+      await standin.chat.inject(target.replace(/^C2C/, ''), {
+        conversationType: 'C2C',
+        to: userId,
+        type: 'TIMTextElem',
+        payload: { text: `新消息 ${run}-${i}` },
+      })
       toTop.push(await page.evaluate(() => window.__topRowWait))
     }
     // The chat client's coalesced list updates of these messages land before the next
     // run scrolls, not during it.
     await page.waitForFunction(() => window.__quilloChat.imService.conversationListTimer === null, null, { timeout: 15_000 })
-    messageTasks.push(
-      await page.evaluate(() => {
-        window.__messageObserver.disconnect()
-        return window.__messageTasks.length ? Math.max(...window.__messageTasks) : 0
-      }),
-    )
+    messageTasks.push(await page.evaluate(() => window.__messageTasks.stop().longestMs))
     await page.getByTestId('workspace-nav-masters').click()
     await page.getByTestId('conversation-list-pane').waitFor({ state: 'detached' })
   }
@@ -165,7 +145,9 @@ try {
     `  longest task around new messages (the list updates they cause, read and merged): median ${median(messageTasks).toFixed(1)} ms (runs: ${messageTasks.map((v) => v.toFixed(0)).join(', ')})`,
   )
   console.log(`#summary\tconversation list first paint (ms)\t${paintMs.toFixed(0)}`)
-  console.log(`#summary\tconversation list longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  console.log(
+    `#summary\tconversation list longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`,
+  )
   if (longestMs >= LONG_TASK_GOAL_MS) missedGoal(`conversation list: longest task scrolling ${longestMs.toFixed(0)} ms, goal under ${LONG_TASK_GOAL_MS} ms`)
   if (topMs > 2 * FRAME_MS) missedGoal(`conversation list: new message to its row on top ${topMs.toFixed(0)} ms, goal within 2 frames`)
   console.log(`#summary\tconversation list new message to top (ms)\t${topMs.toFixed(0)}\t${(2 * FRAME_MS).toFixed(0)}\t${(topMs / (2 * FRAME_MS)).toFixed(2)}`)

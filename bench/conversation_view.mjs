@@ -22,8 +22,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const MESSAGES = 2000
 const PAGE = 20
@@ -97,25 +96,15 @@ async function selectAndPaint({ conversationId, newestId }) {
   const start = performance.now()
   document.querySelector(`[data-testid="conversation-row-${CSS.escape(conversationId)}"]`).click()
   const shown = () => document.querySelector(`[data-testid="message-list-viewport"] [data-message-id="${CSS.escape(newestId)}"]`)
-  await new Promise((resolve, reject) => {
-    const deadline = start + 30_000
-    const check = () =>
-      shown() ? resolve() : performance.now() > deadline ? reject(new Error('the newest message never showed')) : requestAnimationFrame(check)
-    check()
-  })
-  // The frame after the rows entered the document is the one that paints them.
-  await new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  return performance.now() - start
+  return (await window.__bench.paintedAfter(shown, 'the newest message never showed')) - start
 }
 
 // In the page: scrolls up until the cache holds `target` messages; answers the longest task.
 async function scrollBack({ conversationId, target, timeoutMs }) {
   const { messageCache } = window.__quilloChat
   const viewport = document.querySelector('[data-testid="message-list-viewport"]')
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const { frame } = window.__bench
+  const tasks = window.__bench.longTasks()
   const deadline = performance.now() + timeoutMs
   const held = () => messageCache.read(conversationId).messages.length
   while (performance.now() < deadline && held() < target) {
@@ -127,10 +116,8 @@ async function scrollBack({ conversationId, target, timeoutMs }) {
   // The last page's rows and the position kept after them.
   await frame()
   await frame()
-  observer.disconnect()
   return {
-    longestMs: tasks.length ? Math.max(...tasks) : 0,
-    longTasks: tasks.length,
+    ...tasks.stop(),
     held: held(),
     rows: viewport.querySelectorAll('[data-testid="message-row"]').length,
   }
@@ -151,7 +138,7 @@ let ok = true
 try {
   await standin.reset()
   // Seeded before the sign-in: the chat client starts with the conversations.
-  const userId = (await standin.state()).accounts.find((account) => account.username === 'demo').imUserId
+  const userId = await chatUserId(standin)
   await standin.chat.addUsers([
     { userID: PEER, nick: '阿九' },
     { userID: OTHER, nick: '小明' },
@@ -168,14 +155,7 @@ try {
   const conversationId = `C2C${PEER}`
   const otherId = `C2C${OTHER}`
 
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
-  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  const page = await signedInBenchShell(shell, { home, settings, chat: true })
   await page.getByTestId('workspace-nav-chats').click()
   await page.getByTestId(`conversation-row-${conversationId}`).waitFor()
 
@@ -259,7 +239,8 @@ try {
       : `#summary\tconversation view longest task scrolling back (ms)\t<${LONG_TASK_GOAL_MS}\t${LONG_TASK_GOAL_MS}\t<1`,
   )
   if (paintMs >= PAINT_GOAL_MS) missedGoal(`conversation view: first paint ${paintMs.toFixed(0)} ms, goal under ${PAINT_GOAL_MS} ms`)
-  if (longestMs > LONG_TASK_GOAL_MS) missedGoal(`conversation view: longest task scrolling back ${longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
+  if (longestMs > LONG_TASK_GOAL_MS)
+    missedGoal(`conversation view: longest task scrolling back ${longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
   if (ratio >= MEMORY_GOAL) missedGoal(`conversation view: JS heap scrolled back ${ratio.toFixed(2)}x, goal under ${MEMORY_GOAL}x`)
   console.log(`#summary\tconversation view JS heap scrolled back (MiB)\t${mib(median(backHeap))}\t${mib(median(newestHeap))}\t${ratio.toFixed(2)}`)
 } finally {

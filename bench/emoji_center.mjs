@@ -15,6 +15,8 @@
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { Harness } from '../tests/e2e/harness.mjs'
+import { benchStandin, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const STICKERS = 400
 const FIRST = 18
@@ -25,7 +27,6 @@ const SWITCH_AFTER_MS = 150
 const QUIET_AFTER_SWITCH_MS = 2000
 
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-emoji-'))
-const { benchStandin, intOption, median, missedGoal, signedInBenchShell } = await import('./shellBench.mjs')
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const { settings, standin } = await benchStandin()
@@ -33,9 +34,7 @@ const { settings, standin } = await benchStandin()
 // In the page: presses the card of `packId` and watches every frame until all `total`
 // stickers show their pictures; answers the times from the press and the longest task.
 async function selectAndWatch([packId, total, first, timeoutMs]) {
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
+  const tasks = window.__bench.longTasks()
   const shown = () => [...document.querySelectorAll('[data-testid="emoji-sticker"] img')].filter((img) => img.complete && img.naturalWidth > 0).length
   const start = performance.now()
   document.querySelector(`[data-testid="emoji-card"][data-pack-id="${packId}"] [data-testid="emoji-card-open"]`).click()
@@ -57,8 +56,7 @@ async function selectAndWatch([packId, total, first, timeoutMs]) {
     requestAnimationFrame(frame)
   })
   await new Promise((resolve) => setTimeout(resolve, 100))
-  observer.disconnect()
-  return { firstMs, allMs, longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, shown: shown() }
+  return { firstMs, allMs, ...tasks.stop(), shown: shown() }
 }
 
 // In the page: presses `bigId`, then `otherId` after `afterMs`; answers what was asked for
@@ -88,15 +86,13 @@ async function switchAway([bigId, otherId, afterMs, quietMs]) {
   }
 }
 
-let shell
+const shell = new Harness()
 let ok = true
 try {
   await standin.reset()
   const big = await standin.emoji.addPack({ title: '四百连', stickerCount: STICKERS })
   const unseen = await standin.emoji.addPack({ title: '又四百连', stickerCount: STICKERS })
-  const signedIn = await signedInBenchShell({ home: join(home, 'shell'), settings })
-  shell = signedIn.shell
-  const { page } = signedIn
+  const page = await signedInBenchShell(shell, { home: join(home, 'shell'), settings })
   await page.getByTestId('workspace-nav-emoji').click()
   await page.locator(`[data-testid="emoji-card"][data-pack-id="${big.id}"]`).waitFor()
 
@@ -149,7 +145,7 @@ try {
   if (!(allMs <= ALL_GOAL_MS)) missedGoal(`emoji center: all ${STICKERS} stickers in ${allMs.toFixed(0)} ms`)
   if (!(longestMs < LONG_TASK_GOAL_MS)) missedGoal(`emoji center: a task of ${longestMs.toFixed(0)} ms`)
 } finally {
-  await shell?.stop()
+  await shell.stop()
   await standin.close()
   await rm(home, { recursive: true, force: true })
 }

@@ -16,8 +16,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const MEMBERS = 3000
 const SMALL = 20
@@ -47,7 +46,7 @@ async function openAndPaint(conversationId) {
   }
   try {
     document.querySelector('[data-testid="workspace-nav-chats"]').click()
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+    const { frame } = window.__bench
     const deadline = performance.now() + 30_000
     let row = null
     while (!row) {
@@ -57,13 +56,7 @@ async function openAndPaint(conversationId) {
     }
     row.click()
     const rows = () => document.querySelectorAll('[data-testid="group-sidebar-members"] [data-member-id]').length
-    while (!(answeredAt && rows() > 0)) {
-      if (performance.now() > deadline) throw new Error('no members shown')
-      await frame()
-    }
-    // The frame after the rows entered the document is the one that paints them.
-    await frame()
-    return performance.now() - answeredAt
+    return (await window.__bench.paintedAfter(() => answeredAt && rows() > 0, 'no members shown', deadline - performance.now())) - answeredAt
   } finally {
     chat.getGroupMemberList = original
   }
@@ -73,19 +66,12 @@ async function openAndPaint(conversationId) {
 async function scrollMembers({ timeoutMs }) {
   const list = document.querySelector('[data-testid="group-sidebar-members"]')
   const foot = () => document.querySelector('[data-testid="group-sidebar-foot"]')?.textContent ?? ''
-  const tasks = []
-  const observer = new PerformanceObserver((entries) => tasks.push(...entries.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  const deadline = performance.now() + timeoutMs
-  while (performance.now() < deadline) {
-    if (foot() === '已加载全部成员') break
-    list.scrollTop += 600
-    await frame()
-  }
-  await frame()
-  observer.disconnect()
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, finished: foot() === '已加载全部成员' }
+  const tasks = await window.__bench.scrollUntil(
+    () => foot() === '已加载全部成员',
+    () => (list.scrollTop += 600),
+    timeoutMs,
+  )
+  return { ...tasks, finished: foot() === '已加载全部成员' }
 }
 
 // In the page: types `word` into the member search (the service's search is off) and
@@ -99,7 +85,7 @@ async function filterMembers({ word, expected }) {
     answeredAt = performance.now()
     return answer
   }
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const { frame } = window.__bench
   try {
     document.querySelector('[data-testid="group-sidebar-search-toggle"]').click()
     await frame()
@@ -107,13 +93,8 @@ async function filterMembers({ word, expected }) {
     field.value = word
     field.dispatchEvent(new Event('input', { bubbles: true }))
     const shown = () => document.querySelectorAll('[data-testid="group-sidebar-members"] [data-member-id]').length
-    const deadline = performance.now() + 10_000
-    while (!(answeredAt && shown() === expected)) {
-      if (performance.now() > deadline) throw new Error(`the filter showed ${shown()} rows, not ${expected}`)
-      await frame()
-    }
-    await frame()
-    return performance.now() - answeredAt
+    const failure = () => `the filter showed ${shown()} rows, not ${expected}`
+    return (await window.__bench.paintedAfter(() => answeredAt && shown() === expected, failure, 10_000)) - answeredAt
   } finally {
     chat.searchCloudGroupMembers = original
     document.querySelector('[data-testid="group-sidebar-search-toggle"]')?.click()
@@ -129,22 +110,27 @@ const shell = new Harness()
 let ok = true
 try {
   await standin.reset()
-  const owner = (await standin.state()).accounts.find((account) => account.username === 'demo').imUserId
+  const owner = await chatUserId(standin)
   const ids = Array.from({ length: MEMBERS - 1 }, (_, i) => memberId(i + 1))
   for (let at = 0; at < ids.length; at += USERS_PER_CALL)
     await standin.chat.addUsers(ids.slice(at, at + USERS_PER_CALL).map((userID, i) => ({ userID, nick: `成员${String(at + i + 1).padStart(4, '0')}` })))
   const firstMembers = ids.slice(0, ADMIN_GROUP_MEMBERS - 1)
-  await standin.chat.createGroup({ groupID: BIG_GROUP, name: '三千人大群', type: 'Public', ownerID: owner, memberList: firstMembers.map((userID) => ({ userID })) })
-  await standin.chat.createGroup({ groupID: SMALL_GROUP, name: '小群', type: 'Public', ownerID: owner, memberList: ids.slice(0, SMALL - 1).map((userID) => ({ userID })) })
+  await standin.chat.createGroup({
+    groupID: BIG_GROUP,
+    name: '三千人大群',
+    type: 'Public',
+    ownerID: owner,
+    memberList: firstMembers.map((userID) => ({ userID })),
+  })
+  await standin.chat.createGroup({
+    groupID: SMALL_GROUP,
+    name: '小群',
+    type: 'Public',
+    ownerID: owner,
+    memberList: ids.slice(0, SMALL - 1).map((userID) => ({ userID })),
+  })
 
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
-  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  const page = await signedInBenchShell(shell, { home, settings, chat: true })
   // The rest join through the owner's invitations, as many at a time as the service takes.
   const rest = ids.slice(firstMembers.length)
   for (let at = 0; at < rest.length; at += INVITES_PER_CALL)
@@ -186,9 +172,12 @@ try {
   )
   console.log(`  local filter, answer to paint:  median ${filterMs.toFixed(1)} ms = ${(filterMs / FRAME_MS).toFixed(1)} frames (goal: within 1 frame)`)
   console.log(`#summary\tgroup members first page (ms)\t${paintMs.toFixed(0)}\t${FIRST_PAGE_GOAL_MS}\t${(paintMs / FIRST_PAGE_GOAL_MS).toFixed(2)}`)
-  console.log(`#summary\tgroup members longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  console.log(
+    `#summary\tgroup members longest task scrolling (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`,
+  )
   console.log(`#summary\tgroup members local filter (ms)\t${filterMs.toFixed(0)}\t${FRAME_MS.toFixed(0)}\t${(filterMs / FRAME_MS).toFixed(2)}`)
-  if (paintMs > FIRST_PAGE_GOAL_MS) missedGoal(`group members: first page painted ${paintMs.toFixed(0)} ms after its answer, goal within ${FIRST_PAGE_GOAL_MS} ms`)
+  if (paintMs > FIRST_PAGE_GOAL_MS)
+    missedGoal(`group members: first page painted ${paintMs.toFixed(0)} ms after its answer, goal within ${FIRST_PAGE_GOAL_MS} ms`)
   if (longestMs >= LONG_TASK_GOAL_MS) missedGoal(`group members: longest task scrolling ${longestMs.toFixed(0)} ms, goal under ${LONG_TASK_GOAL_MS} ms`)
   if (filterMs > FRAME_MS) missedGoal(`group members: local filter shown ${filterMs.toFixed(0)} ms after its answer, goal within 1 frame`)
 } finally {

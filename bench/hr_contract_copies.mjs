@@ -14,8 +14,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const COPIES = 9
 const COPY_BYTES = 20 * 1024 * 1024
@@ -49,10 +48,8 @@ async function plainUpload() {
 async function editorUpload(count) {
   const copies = () => document.querySelectorAll('[data-testid="hr-contract-copies"] .hr-copy')
   if (copies().length !== 0) throw new Error('the editor still holds copies')
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const tasks = window.__bench.longTasks()
+  const { frame } = window.__bench
   const input = document.querySelector('[data-testid="hr-contract-file"]')
   const transfer = new DataTransfer()
   for (const file of window.__benchCopies) transfer.items.add(file)
@@ -69,21 +66,10 @@ async function editorUpload(count) {
   await frame()
   const elapsed = performance.now() - started
   await new Promise((resolve) => setTimeout(resolve, 0))
-  observer.disconnect()
+  const { longestMs } = tasks.stop()
   for (const button of [...document.querySelectorAll('[data-testid="hr-contract-copies"] [aria-label^="移除 "]')]) button.click()
   while (copies().length) await frame()
-  return { elapsed, longestMs: tasks.length ? Math.max(...tasks) : 0 }
-}
-
-async function signedInPage(shell, home, username, password) {
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username, password })
-  await viewShown(page, 'home')
-  return page
+  return { elapsed, longestMs }
 }
 
 const { settings, standin } = await benchStandin()
@@ -101,7 +87,7 @@ try {
   // The applicant files from their own client; the platform hands the application to "hr".
   const applicantShell = new Harness()
   shells.push(applicantShell)
-  const applicant = await signedInPage(applicantShell, await newHome(), 'demo2', settings.demoPassword)
+  const applicant = await signedInBenchShell(applicantShell, { home: await newHome(), settings, username: 'demo2' })
   const answer = await applicant.evaluate(
     async () =>
       (
@@ -119,12 +105,9 @@ try {
 
   const shell = new Harness()
   shells.push(shell)
-  const page = await signedInPage(shell, await newHome(), 'hr', settings.demoPassword)
+  const page = await signedInBenchShell(shell, { home: await newHome(), settings, username: 'hr' })
   await page.getByTestId('workspace-nav-hr-workbench').waitFor()
-  await page.evaluate(
-    (id) => window.dispatchEvent(new CustomEvent('zq:open-hr-workbench', { detail: { view: 'application', id } })),
-    String(answer.data.id),
-  )
+  await page.evaluate((id) => window.dispatchEvent(new CustomEvent('zq:open-hr-workbench', { detail: { view: 'application', id } })), String(answer.data.id))
   await page.getByTestId('hr-open-contract').click()
   await page.getByTestId('hr-contract-editor').waitFor()
   await page.evaluate(makeCopies, [COPIES, COPY_BYTES])

@@ -13,6 +13,7 @@
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { Harness } from '../tests/e2e/harness.mjs'
 import { benchStandin, intOption, median, signedInBenchShell } from './shellBench.mjs'
 
 const PROVIDERS = 2000
@@ -28,32 +29,26 @@ const home = await mkdtemp(join(tmpdir(), 'quillo-bench-masters-'))
 async function pageDown([pages, pageSize, timeoutMs]) {
   const scroller = document.querySelector('[data-testid="workspace-section-masters"]')
   const cards = () => scroller.querySelectorAll('[data-testid="provider-card"]').length
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  const deadline = performance.now() + timeoutMs
-  while (cards() < pages * pageSize && performance.now() < deadline) {
-    scroller.scrollTop = scroller.scrollHeight
-    scroller.dispatchEvent(new Event('scroll'))
-    await frame()
-  }
-  await frame()
-  observer.disconnect()
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, cards: cards() }
+  const tasks = await window.__bench.scrollUntil(
+    () => cards() >= pages * pageSize,
+    () => {
+      scroller.scrollTop = scroller.scrollHeight
+      scroller.dispatchEvent(new Event('scroll'))
+    },
+    timeoutMs,
+  )
+  return { ...tasks, cards: cards() }
 }
 
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const { settings, standin } = await benchStandin()
-let shell
+const shell = new Harness()
 let ok = true
 try {
   await standin.reset()
   await standin.market.addProviders([], PROVIDERS)
-  const signedIn = await signedInBenchShell({ home: join(home, 'shell'), settings })
-  shell = signedIn.shell
-  const { page } = signedIn
+  const page = await signedInBenchShell(shell, { home: join(home, 'shell'), settings })
   await page.getByTestId('provider-card').first().waitFor()
   await page.waitForFunction(() => window.__quilloMarket?.cachedFirstPage())
 
@@ -78,7 +73,10 @@ try {
     // Each run starts from the first page: the refresh button reloads it.
     await page.evaluate(() => document.querySelector('[data-testid="workspace-section-masters"]').scrollTo(0, 0))
     await page.getByTestId('masters-refresh').click()
-    await page.waitForFunction((size) => document.querySelectorAll('[data-testid="workspace-section-masters"] [data-testid="provider-card"]').length === size, PAGE_SIZE)
+    await page.waitForFunction(
+      (size) => document.querySelectorAll('[data-testid="workspace-section-masters"] [data-testid="provider-card"]').length === size,
+      PAGE_SIZE,
+    )
     const paged = await page.evaluate(pageDown, [PAGES, PAGE_SIZE, PAGING_TIMEOUT_MS])
     if (paged.cards < PAGES * PAGE_SIZE) {
       console.log(`run ${run + 1}: paging stopped at ${paged.cards} cards`)
@@ -92,13 +90,19 @@ try {
   const baseMs = median(uncached)
   const longestMs = median(longest)
   console.log(`masters: ${PROVIDERS} providers, ${runs} runs`)
-  console.log(`  mount to first cards, cached first page: median ${paintMs.toFixed(1)} ms (goal: within ${PAINT_GOAL_MS} ms; runs: ${cached.map((v) => v.toFixed(0)).join(', ')})`)
-  console.log(`  mount to first cards, no cache (baseline): median ${baseMs.toFixed(1)} ms (cached/baseline ${(paintMs / baseMs).toFixed(2)}; runs: ${uncached.map((v) => v.toFixed(0)).join(', ')})`)
-  console.log(`  longest task loading ${PAGES} pages: median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  mount to first cards, cached first page: median ${paintMs.toFixed(1)} ms (goal: within ${PAINT_GOAL_MS} ms; runs: ${cached.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(
+    `  mount to first cards, no cache (baseline): median ${baseMs.toFixed(1)} ms (cached/baseline ${(paintMs / baseMs).toFixed(2)}; runs: ${uncached.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(
+    `  longest task loading ${PAGES} pages: median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(`#summary\tmasters cached first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tmasters longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
 } finally {
-  await shell?.stop()
+  await shell.stop()
   await standin.close()
   await rm(home, { recursive: true, force: true })
 }

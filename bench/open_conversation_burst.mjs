@@ -19,8 +19,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, missedGoal } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const REST_GOAL_MS = 10_000
 const LONG_TASK_GOAL_MS = 100
@@ -34,10 +33,7 @@ const IDLE_PEER = 'bench_burst_idle'
 
 // In the page: starts counting long tasks.
 function watchTasks() {
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  window.__benchBurst = { tasks, observer }
+  window.__benchBurst = window.__bench.longTasks()
 }
 
 // In the page: waits until `lastId` is the conversation's newest cached message (and, when
@@ -46,7 +42,7 @@ function watchTasks() {
 async function untilRest({ conversationId, lastId, drawn, frames, timeoutMs }) {
   const { messageCache } = window.__quilloChat
   const viewport = () => document.querySelector('[data-testid="message-list-viewport"]')
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const { frame } = window.__bench
   const arrived = () => {
     if (messageCache.read(conversationId).messages.at(-1)?.messageID !== lastId) return false
     return !drawn || Boolean(viewport()?.querySelector(`[data-message-id="${CSS.escape(lastId)}"]`))
@@ -65,13 +61,10 @@ async function untilRest({ conversationId, lastId, drawn, frames, timeoutMs }) {
     } else quiet = 0
     revision = now
   }
-  const { tasks, observer } = window.__benchBurst
-  observer.disconnect()
   return {
     rested: quiet >= frames,
     restAt,
-    longestMs: tasks.length ? Math.max(...tasks) : 0,
-    longTasks: tasks.length,
+    ...window.__benchBurst.stop(),
     kept: messageCache.read(conversationId).messages.length,
     rows: drawn ? (viewport()?.querySelectorAll('[data-testid="message-row"]').length ?? 0) : 0,
   }
@@ -104,7 +97,7 @@ const shell = new Harness()
 let ok = true
 try {
   await standin.reset()
-  const userId = (await standin.state()).accounts.find((account) => account.username === 'demo').imUserId
+  const userId = await chatUserId(standin)
   await standin.chat.addUsers([
     { userID: OPEN_PEER, nick: '连发' },
     { userID: QUIET_PEER, nick: '后台' },
@@ -115,14 +108,7 @@ try {
     for (let i = 0; i < 30; i += 1) await standin.chat.inject(peer, text(userId, `早先第 ${i + 1} 条`))
   }
 
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
-  await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: 20_000 })
+  const page = await signedInBenchShell(shell, { home, settings, chat: true })
   await page.getByTestId('workspace-nav-chats').click()
   const rows = page.locator('[data-testid="message-list-viewport"] [data-testid="message-row"]')
   const open = async (peer) => {
@@ -163,13 +149,17 @@ try {
   }
   console.log(`  goals: at rest within ${REST_GOAL_MS} ms of the last push, no task over ${LONG_TASK_GOAL_MS} ms, at most ${WINDOW} rows kept`)
   const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '-')
-  console.log(`#summary\topen conversation burst at rest after last push (ms)\t${quillo.restMs.toFixed(0)}\t${baseline.restMs.toFixed(0)}\t${ratio(quillo.restMs, baseline.restMs)}`)
+  console.log(
+    `#summary\topen conversation burst at rest after last push (ms)\t${quillo.restMs.toFixed(0)}\t${baseline.restMs.toFixed(0)}\t${ratio(quillo.restMs, baseline.restMs)}`,
+  )
   console.log(
     `#summary\topen conversation burst longest task (ms)\t${quillo.longestMs.toFixed(0)}\t${baseline.longestMs.toFixed(0)}\t${ratio(quillo.longestMs, baseline.longestMs)}`,
   )
   console.log(`#summary\topen conversation burst rows kept\t${quillo.kept}\t${WINDOW}\t${ratio(quillo.kept, WINDOW)}`)
-  if (quillo.restMs > REST_GOAL_MS) missedGoal(`open conversation burst: at rest ${quillo.restMs.toFixed(0)} ms after the last push, goal within ${REST_GOAL_MS} ms`)
-  if (quillo.longestMs > LONG_TASK_GOAL_MS) missedGoal(`open conversation burst: longest task ${quillo.longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
+  if (quillo.restMs > REST_GOAL_MS)
+    missedGoal(`open conversation burst: at rest ${quillo.restMs.toFixed(0)} ms after the last push, goal within ${REST_GOAL_MS} ms`)
+  if (quillo.longestMs > LONG_TASK_GOAL_MS)
+    missedGoal(`open conversation burst: longest task ${quillo.longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
   // More rows than the window is a wrong result, not a slow one.
   if (quillo.kept > WINDOW) ok = false
 } finally {

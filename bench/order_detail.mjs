@@ -15,56 +15,28 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, signedInBenchShell, watchAnswers } from './shellBench.mjs'
 
 const PROOFS = 18
 const EVENTS = 100
 const DETAIL_GOAL_MS = 150
 const LONG_TASK_GOAL_MS = 50
 
-// In the page: notes when the answer of each detail request of `orderId` arrived.
-function watchDetailAnswers(orderId) {
-  window.__detailAnswers = []
-  const isDetail = (url) => new RegExp(`/app/service-orders/${orderId}(\\?|$)`).test(String(url))
-  const open = XMLHttpRequest.prototype.open
-  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-    if (isDetail(url)) this.addEventListener('load', () => window.__detailAnswers.push(performance.now()))
-    return open.call(this, method, url, ...rest)
-  }
-  const fetchOriginal = window.fetch
-  window.fetch = async (input, init) => {
-    const response = await fetchOriginal(input, init)
-    if (isDetail(input instanceof Request ? input.url : input)) window.__detailAnswers.push(performance.now())
-    return response
-  }
-}
-
 // In the page: opens the order sheet, waits for its proofs and events to show; answers the
 // times from the answer and from the open request to the painting frame, and the longest task.
 async function openAndPaint([orderId, events]) {
   window.__detailAnswers.length = 0
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const tasks = window.__bench.longTasks()
   const clicked = performance.now()
   window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail: { kind: 'order', orderId } }))
-  const deadline = performance.now() + 30_000
   const shown = () => document.querySelectorAll(`[data-sheet-key="order:${orderId}"] [data-testid="order-detail"] .sod-events li`).length === events
-  while (!shown()) {
-    if (performance.now() > deadline) throw new Error('the order detail did not show')
-    await frame()
-  }
-  // The detail entered the document in this task; the next frame paints it.
-  await frame()
-  const painted = performance.now()
+  const painted = await window.__bench.paintedAfter(shown, 'the order detail did not show')
   // Tasks still being reported arrive with the next turn.
   await new Promise((resolve) => setTimeout(resolve, 0))
-  observer.disconnect()
+  const { longestMs } = tasks.stop()
   const [answer] = window.__detailAnswers
   if (answer === undefined) throw new Error('the detail request was not seen')
-  return { fromAnswer: painted - answer, fromClick: painted - clicked, longestMs: tasks.length ? Math.max(...tasks) : 0 }
+  return { fromAnswer: painted - answer.at, fromClick: painted - clicked, longestMs }
 }
 
 const argv = process.argv.slice(2)
@@ -81,20 +53,18 @@ try {
     status: 'IN_SERVICE',
     orderKind: 'COACHING',
     // Loopback addresses: the pictures cost their requests but never leave the machine.
-    proofs: Array.from({ length: PROOFS }, (_, n) => ({ kind: n < 9 ? 'LOGIN' : 'FINISH', uploader: 'provider', url: new URL(`/bench-proof-${n}.png`, line).href })),
+    proofs: Array.from({ length: PROOFS }, (_, n) => ({
+      kind: n < 9 ? 'LOGIN' : 'FINISH',
+      uploader: 'provider',
+      url: new URL(`/bench-proof-${n}.png`, line).href,
+    })),
     events: Array.from({ length: EVENTS }, (_, n) => ({ title: `进度 ${n + 1}`, description: '大神更新了服务进度', minutesAgo: EVENTS - n })),
   })
   const orderId = String(order.id)
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'provider', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  const page = await signedInBenchShell(shell, { home, settings, username: 'provider' })
   // The workspace listens for the sheet's window event once its section shows.
   await page.getByTestId('workspace-section-masters').waitFor()
-  await page.evaluate(watchDetailAnswers, orderId)
+  await page.evaluate(watchAnswers, ['__detailAnswers', `/app/service-orders/${orderId}(\\?|$)`])
 
   const fromAnswer = []
   const fromClick = []
@@ -113,9 +83,13 @@ try {
   const clickMs = median(fromClick)
   const longestMs = median(longest)
   console.log(`order detail: ${PROOFS} proofs, ${EVENTS} events, ${runs} runs`)
-  console.log(`  answer to detail painted: median ${answerMs.toFixed(1)} ms (goal: within ${DETAIL_GOAL_MS} ms; runs: ${fromAnswer.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  answer to detail painted: median ${answerMs.toFixed(1)} ms (goal: within ${DETAIL_GOAL_MS} ms; runs: ${fromAnswer.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(`  click to detail painted:  median ${clickMs.toFixed(1)} ms (runs: ${fromClick.map((v) => v.toFixed(0)).join(', ')})`)
-  console.log(`  longest task opening:     median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  longest task opening:     median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(`#summary\torder detail painted after the answer (ms)\t${answerMs.toFixed(0)}\t${DETAIL_GOAL_MS}\t${(answerMs / DETAIL_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\torder detail longest task (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
   if (answerMs > DETAIL_GOAL_MS) missedGoal(`order detail: painted ${answerMs.toFixed(0)} ms after the answer, goal within ${DETAIL_GOAL_MS} ms`)

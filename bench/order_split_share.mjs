@@ -14,8 +14,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const CONVERSATIONS = 500
 const LIST_GOAL_MS = 200
@@ -46,7 +45,10 @@ async function openAndPaint(expected) {
   const rows = () => document.querySelectorAll('[data-testid="split-share-list"] [data-testid="split-share-row"]').length
   const deadline = performance.now() + 30_000
   while (rows() === 0) {
-    if (performance.now() > deadline) throw new Error(`the dialog listed nothing: ${document.querySelector('[data-testid="split-share-dialog"]')?.textContent.slice(0, 200)} pages ${window.__conversationPages.length}`)
+    if (performance.now() > deadline)
+      throw new Error(
+        `the dialog listed nothing: ${document.querySelector('[data-testid="split-share-dialog"]')?.textContent.slice(0, 200)} pages ${window.__conversationPages.length}`,
+      )
     await next()
   }
   const painted = performance.now()
@@ -91,18 +93,18 @@ const home = await mkdtemp(join(tmpdir(), 'quillo-bench-split-share-'))
 const shell = new Harness()
 try {
   await standin.reset()
-  const { accounts } = await standin.state()
-  const provider = accounts.find((account) => account.username === 'provider')
   await standin.market.addProviders([{ username: 'provider', packages: [{ gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'] }] }])
-  await standin.seedConversations(provider.imUserId, CONVERSATIONS, 'peer')
-  const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', gameId: '1', serviceType: 'COMPANION', zoneId: '11', providerIncomeCents: 10001 })
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'provider', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  await standin.seedConversations(await chatUserId(standin, 'provider'), CONVERSATIONS, 'peer')
+  const order = await standin.orders.create({
+    buyer: 'demo',
+    provider: 'provider',
+    status: 'ACCEPTED',
+    gameId: '1',
+    serviceType: 'COMPANION',
+    zoneId: '11',
+    providerIncomeCents: 10001,
+  })
+  const page = await signedInBenchShell(shell, { home, settings, username: 'provider' })
   await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn, null, { timeout: 30_000 })
   const made = await page.evaluate(
     ([id, version]) => window.__quilloApi.http.post(`/app/order-splits/${id}`, { version, percents: [40] }).then((answer) => answer.data),
@@ -132,8 +134,12 @@ try {
   const listMs = median(lists)
   const keyMs = median(keys)
   console.log(`split share dialog: ${CONVERSATIONS} conversations seeded, ${rows} one-to-one listed from ${pages} pages, ${runs} runs`)
-  console.log(`  last page to list painted: median ${listMs.toFixed(1)} ms (goal: within ${LIST_GOAL_MS} ms; runs: ${lists.map((v) => v.toFixed(0)).join(', ')})`)
-  console.log(`  keystroke to filtered list painted: median ${keyMs.toFixed(1)} ms (goal: within one frame, ${FRAME_MS.toFixed(1)} ms; ${keys.length} keystrokes, slowest ${Math.max(...keys).toFixed(1)} ms)`)
+  console.log(
+    `  last page to list painted: median ${listMs.toFixed(1)} ms (goal: within ${LIST_GOAL_MS} ms; runs: ${lists.map((v) => v.toFixed(0)).join(', ')})`,
+  )
+  console.log(
+    `  keystroke to filtered list painted: median ${keyMs.toFixed(1)} ms (goal: within one frame, ${FRAME_MS.toFixed(1)} ms; ${keys.length} keystrokes, slowest ${Math.max(...keys).toFixed(1)} ms)`,
+  )
   console.log(`#summary\tsplit share list after the last page (ms)\t${listMs.toFixed(0)}\t${LIST_GOAL_MS}\t${(listMs / LIST_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tsplit share keystroke to filtered list (ms)\t${keyMs.toFixed(1)}\t${FRAME_MS.toFixed(1)}\t${(keyMs / FRAME_MS).toFixed(2)}`)
   if (listMs > LIST_GOAL_MS) missedGoal(`split share: list ${listMs.toFixed(0)} ms after the last page, goal within ${LIST_GOAL_MS} ms`)

@@ -13,33 +13,13 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, signedInBenchShell, watchAnswers } from './shellBench.mjs'
 
 const ORDERS = 2000
 const WAITING = 20
 const FIRST_PAGE_GOAL_MS = 150
 const LONG_TASK_GOAL_MS = 50
 const PAGE_TIMEOUT_MS = 240_000
-
-// In the page: notes when the answer of each order page request arrived, in window.__orderAnswers.
-function watchOrderAnswers() {
-  if (window.__orderAnswers) return
-  window.__orderAnswers = []
-  const isPage = (url) => String(url).includes('/app/service-orders/page?')
-  const open = XMLHttpRequest.prototype.open
-  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-    if (isPage(url)) this.addEventListener('load', () => window.__orderAnswers.push({ at: performance.now(), url: String(url) }))
-    return open.call(this, method, url, ...rest)
-  }
-  const fetchOriginal = window.fetch
-  window.fetch = async (input, init) => {
-    const response = await fetchOriginal(input, init)
-    const url = input instanceof Request ? input.url : String(input)
-    if (isPage(url)) window.__orderAnswers.push({ at: performance.now(), url })
-    return response
-  }
-}
 
 // In the page: shows "待接" (`key`) and waits until the list shows its cards (`expected` loaded).
 async function showTab([key, expected]) {
@@ -50,7 +30,7 @@ async function showTab([key, expected]) {
   const firstStatus = () => list()?.querySelector('[data-testid="provider-order-status"]')?.textContent.trim()
   while (!(list()?.dataset.tab === key && Number(list().dataset.loadedRows) >= expected && firstStatus() === '待接单')) {
     if (performance.now() > deadline) throw new Error(`tab ${key} showed no cards`)
-    await new Promise((resolve) => requestAnimationFrame(() => resolve()))
+    await window.__bench.frame()
   }
 }
 
@@ -63,16 +43,11 @@ async function switchAndPaint() {
   // The "待接" cards stay until the new page replaces them.
   const before = firstCard()
   document.querySelector('[data-testid="order-tab"][data-tab="ongoing"]').click()
-  const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  const deadline = performance.now() + 30_000
-  while (!(list.dataset.tab === 'ongoing' && firstCard() && firstCard() !== before)) {
-    if (performance.now() > deadline)
-      throw new Error(`no ongoing cards shown: ${JSON.stringify({ tab: list.dataset.tab, rows: list.dataset.loadedRows, before, now: firstCard(), answers: window.__orderAnswers })}`)
-    await next()
-  }
-  // The cards entered the document in this task; the next frame paints them.
-  await next()
-  const painted = performance.now()
+  const painted = await window.__bench.paintedAfter(
+    () => list.dataset.tab === 'ongoing' && firstCard() && firstCard() !== before,
+    () =>
+      `no ongoing cards shown: ${JSON.stringify({ tab: list.dataset.tab, rows: list.dataset.loadedRows, before, now: firstCard(), answers: window.__orderAnswers })}`,
+  )
   const answer = window.__orderAnswers.find((entry) => entry.url.includes('excludeStatuses'))
   if (!answer) throw new Error('the ongoing page request was not seen')
   return painted - answer.at
@@ -82,20 +57,13 @@ async function switchAndPaint() {
 async function pageToEnd(timeoutMs) {
   const list = document.querySelector('[data-testid="service-order-list"]')
   const rows = list.querySelector('[data-testid="order-list-rows"]')
-  const tasks = []
-  const observer = new PerformanceObserver((entries) => tasks.push(...entries.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  const deadline = performance.now() + timeoutMs
   const settled = () => !list.querySelector('[data-testid="order-list-more"]') && rows.getAttribute('aria-busy') !== 'true'
-  while (performance.now() < deadline) {
-    if (settled() && rows.scrollTop + rows.clientHeight >= rows.scrollHeight - 2) break
-    rows.scrollTop = rows.scrollHeight
-    await next()
-  }
-  await next()
-  observer.disconnect()
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, rows: Number(list.dataset.loadedRows) }
+  const tasks = await window.__bench.scrollUntil(
+    () => settled() && rows.scrollTop + rows.clientHeight >= rows.scrollHeight - 2,
+    () => (rows.scrollTop = rows.scrollHeight),
+    timeoutMs,
+  )
+  return { ...tasks, rows: Number(list.dataset.loadedRows) }
 }
 
 const argv = process.argv.slice(2)
@@ -123,14 +91,8 @@ try {
   // Each order is paid into escrow from its buyer's balance.
   for (const buyer of ['demo', 'demo2']) await standin.wallet.setBalance(buyer, 100_000_000)
   for (let at = 0; at < ORDERS; at += 500) await standin.orders.createMany(Array.from({ length: Math.min(500, ORDERS - at) }, (_, i) => entry(at + i)))
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'provider', password: settings.demoPassword })
-  await viewShown(page, 'home')
-  await page.evaluate(watchOrderAnswers)
+  const page = await signedInBenchShell(shell, { home, settings, username: 'provider' })
+  await page.evaluate(watchAnswers, ['__orderAnswers', '/app/service-orders/page\\?'])
   await page.getByTestId('workspace-nav-provider-desk').click()
   await page.getByTestId('service-order-list').waitFor()
   await page.evaluate(showTab, ['todo', WAITING])
@@ -153,11 +115,15 @@ try {
   const firstMs = median(firstPage)
   const longestMs = median(longest)
   console.log(`orders list: ${ORDERS} orders, ${runs} runs`)
-  console.log(`  answer to first page painted after a tab switch: median ${firstMs.toFixed(1)} ms (goal: within ${FIRST_PAGE_GOAL_MS} ms; runs: ${firstPage.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  answer to first page painted after a tab switch: median ${firstMs.toFixed(1)} ms (goal: within ${FIRST_PAGE_GOAL_MS} ms; runs: ${firstPage.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(
     `  longest task paging to the end: median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
   )
-  console.log(`#summary\torders list first page after the answer (ms)\t${firstMs.toFixed(0)}\t${FIRST_PAGE_GOAL_MS}\t${(firstMs / FIRST_PAGE_GOAL_MS).toFixed(2)}`)
+  console.log(
+    `#summary\torders list first page after the answer (ms)\t${firstMs.toFixed(0)}\t${FIRST_PAGE_GOAL_MS}\t${(firstMs / FIRST_PAGE_GOAL_MS).toFixed(2)}`,
+  )
   console.log(`#summary\torders list longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
   if (firstMs > FIRST_PAGE_GOAL_MS) missedGoal(`orders list: first page ${firstMs.toFixed(0)} ms after the answer, goal within ${FIRST_PAGE_GOAL_MS} ms`)
   if (longestMs >= LONG_TASK_GOAL_MS) missedGoal(`orders list: longest task paging ${longestMs.toFixed(0)} ms, goal under ${LONG_TASK_GOAL_MS} ms`)

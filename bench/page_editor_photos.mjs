@@ -15,8 +15,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const PHOTOS = 9
 const WIDTH = 6000
@@ -83,9 +82,7 @@ async function baselineOf(n) {
 
 // In the page: picks photo `n` in the editor's picker and waits for its upload to be sent.
 async function pickAndTime(n) {
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
+  const tasks = window.__bench.longTasks()
   const input = document.querySelector('[data-testid="provider-editor-media-file"]')
   const sentBefore = window.__uploadSent.length
   const failedNow = () => document.querySelectorAll('[data-testid="provider-editor-media"] [data-status="failed"]').length
@@ -108,8 +105,7 @@ async function pickAndTime(n) {
   }
   const readyMs = (refused ? performance.now() : window.__uploadSent.at(-1)) - picked
   await new Promise((resolve) => setTimeout(resolve, 0))
-  observer.disconnect()
-  return { readyMs, longestMs: tasks.length ? Math.max(...tasks) : 0, refused }
+  return { readyMs, longestMs: tasks.stop().longestMs, refused }
 }
 
 const { settings, standin } = await benchStandin()
@@ -129,13 +125,7 @@ try {
   ])
   await standin.workspace.setProvider('keeper', true)
 
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'keeper', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  const page = await signedInBenchShell(shell, { home, settings, username: 'keeper' })
   await page.getByTestId('workspace-nav-provider-desk').click()
   await page.locator('[data-testid="workspace-section-provider-desk"][data-loaded="true"]').waitFor()
   await page.locator('[role="tab"][data-page="page"]').click()

@@ -1,7 +1,8 @@
 // What the benchmarks that drive the shell against the stand-in share: whole-number
 // options, the median, the report of a missed goal, a stand-in of their own on a free
 // loopback port, so two runs on one machine (or a run beside the e2e suites) never meet on
-// the configured line, and the shell signed in as the demo account.
+// the configured line, the shell signed in through the sign-in view, the chat client's
+// user id and readiness, and the helpers their in-page functions share.
 import { existsSync, readFileSync } from 'node:fs'
 import { createAdminClient } from '../standin/adminClient.mjs'
 import { withLoopbackPort } from '../standin/keys.mjs'
@@ -53,19 +54,104 @@ export async function benchStandin() {
   return { settings, runtime, line, standin }
 }
 
-// The shell started under `home`, signed in as `username` through the sign-in view; answers
-// the harness and the main window's page. Call after benchStandin: the harness reads the
-// stand-in's line when it loads.
-export async function signedInBenchShell({ home, settings, username = 'demo' }) {
-  const { Harness } = await import('../tests/e2e/harness.mjs')
+// The chat user id the stand-in gave `username`'s account.
+export async function chatUserId(standin, username = 'demo') {
+  return (await standin.state()).accounts.find((account) => account.username === username).imUserId
+}
+
+// Waits until the workspace has signed the chat client in and its SDK is ready.
+export function chatClientReady(page, timeout = 20_000) {
+  return page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout })
+}
+
+// Starts the caller's `shell` (a Harness, stopped by the caller's `finally`, so a sign-in
+// that fails leaves no shell behind) under `home` and signs in as `username` through the
+// sign-in view; with `chat`, waits for the chat client too. Answers the main window's page,
+// with window.__bench (below) on it and on every page it loads later. Call after
+// benchStandin: the harness points the pages at the stand-in's port it names.
+export async function signedInBenchShell(shell, { home, settings, username = 'demo', chat = false }) {
+  // Imported here: message_tokens' tokeniser part runs without the e2e packages.
   const { okValue, submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
-  const shell = new Harness()
   await shell.start({ home })
   await shell.ready
   okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
   const page = await shell.page('main')
+  await page.addInitScript(installPageProbes)
+  await page.evaluate(installPageProbes)
   await viewShown(page, 'login')
   await submitPassword(page, { username, password: settings.demoPassword })
   await viewShown(page, 'home')
-  return { shell, page }
+  if (chat) await chatClientReady(page)
+  return page
+}
+
+// What the benchmarks' in-page functions share, as window.__bench (page.evaluate sends a
+// function as its text, so an in-page function cannot import it):
+//   frame()        the next animation frame
+//   longTasks()    counts main-thread tasks over 50 ms (PerformanceObserver "longtask")
+//                  from now; its stop() answers { longestMs, longTasks }
+//   paintedAfter(shown, failure, timeoutMs)
+//                  waits frame by frame until shown() holds, then for the frame that
+//                  paints it; answers performance.now() then. `failure` (a text or a
+//                  function answering one) is thrown after timeoutMs.
+//   scrollUntil(done, step, timeoutMs)
+//                  calls step() once a frame until done() holds or the time is up, then
+//                  waits a frame; answers the long tasks meanwhile, as longTasks().stop()
+function installPageProbes() {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const longTasks = () => {
+    const tasks = []
+    const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
+    observer.observe({ type: 'longtask' })
+    return {
+      stop() {
+        observer.disconnect()
+        return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length }
+      },
+    }
+  }
+  window.__bench = {
+    frame,
+    longTasks,
+    async paintedAfter(shown, failure, timeoutMs = 30_000) {
+      const deadline = performance.now() + timeoutMs
+      while (!shown()) {
+        if (performance.now() > deadline) throw new Error(typeof failure === 'function' ? failure() : failure)
+        await frame()
+      }
+      await frame()
+      return performance.now()
+    },
+    async scrollUntil(done, step, timeoutMs) {
+      const tasks = longTasks()
+      const deadline = performance.now() + timeoutMs
+      while (performance.now() < deadline && !done()) {
+        step()
+        await frame()
+      }
+      await frame()
+      return tasks.stop()
+    },
+  }
+}
+
+// In the page: notes when the answer of each request whose address matches `pattern` (a
+// regular expression's source) arrived, through the request layer's XMLHttpRequest or
+// fetch, as { url, at } in window[name].
+export function watchAnswers([name, pattern]) {
+  if (window[name]) return
+  const answers = (window[name] = [])
+  const matches = (url) => new RegExp(pattern).test(String(url))
+  const open = XMLHttpRequest.prototype.open
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    if (matches(url)) this.addEventListener('load', () => answers.push({ url: String(url), at: performance.now() }))
+    return open.call(this, method, url, ...rest)
+  }
+  const fetchOriginal = window.fetch
+  window.fetch = async (input, init) => {
+    const response = await fetchOriginal(input, init)
+    const url = input instanceof Request ? input.url : String(input)
+    if (matches(url)) answers.push({ url, at: performance.now() })
+    return response
+  }
 }

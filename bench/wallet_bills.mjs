@@ -13,71 +13,35 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, intOption, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, signedInBenchShell, watchAnswers } from './shellBench.mjs'
 
 const BILLS = 5000
 const FIRST_ROWS_GOAL_MS = 150
 const LONG_TASK_GOAL_MS = 50
 const PAGE_TIMEOUT_MS = 240_000
 
-// In the page: notes when the answer of each bills request arrived (the request layer's
-// XMLHttpRequest or fetch), in window.__billAnswers.
-function watchBillAnswers() {
-  if (window.__billAnswers) return
-  window.__billAnswers = []
-  const isBills = (url) => String(url).includes('/app/wallet/balance/logs?')
-  const open = XMLHttpRequest.prototype.open
-  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-    if (isBills(url)) this.addEventListener('load', () => window.__billAnswers.push(performance.now()))
-    return open.call(this, method, url, ...rest)
-  }
-  const fetchOriginal = window.fetch
-  window.fetch = async (input, init) => {
-    const response = await fetchOriginal(input, init)
-    if (isBills(input instanceof Request ? input.url : input)) window.__billAnswers.push(performance.now())
-    return response
-  }
-}
-
 // In the page: opens the wallet page and answers the time from the first page's answer to
 // the frame that shows its rows.
 async function openBillsAndPaint() {
   window.__billAnswers.length = 0
   document.querySelector('[data-testid="me-rail-wallet"]').click()
-  const deadline = performance.now() + 30_000
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  while (!document.querySelector('[data-testid="bill-row"]')) {
-    if (performance.now() > deadline) throw new Error('no bill rows shown')
-    await frame()
-  }
-  // The rows entered the document in this task; the next frame paints them.
-  await frame()
-  const painted = performance.now()
+  const painted = await window.__bench.paintedAfter(() => document.querySelector('[data-testid="bill-row"]'), 'no bill rows shown')
   const [answer] = window.__billAnswers
   if (answer === undefined) throw new Error('the bills request was not seen')
-  return painted - answer
+  return painted - answer.at
 }
 
 // In the page: scrolls the bills to their end, loading every page; answers the longest task.
 async function pageToEnd(timeoutMs) {
   const list = document.querySelector('[data-testid="bills-list"]')
-  const tasks = []
-  const observer = new PerformanceObserver((entries) => tasks.push(...entries.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  const deadline = performance.now() + timeoutMs
-  // The list renders only the rows in view; it names how many it has loaded.
-  const rows = () => Number(list.dataset.loadedRows)
   const settled = () => !list.querySelector('[data-testid="wallet-load-next"]') && !list.querySelector('.wallet-load-more-busy')
-  while (performance.now() < deadline) {
-    if (settled() && list.scrollTop + list.clientHeight >= list.scrollHeight - 2) break
-    list.scrollTop = list.scrollHeight
-    await frame()
-  }
-  await frame()
-  observer.disconnect()
-  return { longestMs: tasks.length ? Math.max(...tasks) : 0, longTasks: tasks.length, rows: rows() }
+  const tasks = await window.__bench.scrollUntil(
+    () => settled() && list.scrollTop + list.clientHeight >= list.scrollHeight - 2,
+    () => (list.scrollTop = list.scrollHeight),
+    timeoutMs,
+  )
+  // The list renders only the rows in view; it names how many it has loaded.
+  return { ...tasks, rows: Number(list.dataset.loadedRows) }
 }
 
 const argv = process.argv.slice(2)
@@ -106,15 +70,9 @@ try {
   await standin.reset()
   await standin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1', realName: '张*' } })
   await seedBills('demo', BILLS)
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  const page = await signedInBenchShell(shell, { home, settings })
   await page.getByTestId('me-rail-wallet').waitFor()
-  await page.evaluate(watchBillAnswers)
+  await page.evaluate(watchAnswers, ['__billAnswers', '/app/wallet/balance/logs\\?'])
 
   const firstRows = []
   const longest = []
@@ -136,11 +94,15 @@ try {
   const firstMs = median(firstRows)
   const longestMs = median(longest)
   console.log(`wallet bills: ${BILLS} bills, ${runs} runs`)
-  console.log(`  answer to first rows painted:  median ${firstMs.toFixed(1)} ms (goal: within ${FIRST_ROWS_GOAL_MS} ms; runs: ${firstRows.map((v) => v.toFixed(0)).join(', ')})`)
+  console.log(
+    `  answer to first rows painted:  median ${firstMs.toFixed(1)} ms (goal: within ${FIRST_ROWS_GOAL_MS} ms; runs: ${firstRows.map((v) => v.toFixed(0)).join(', ')})`,
+  )
   console.log(
     `  longest task paging to the end: median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
   )
-  console.log(`#summary\twallet bills first rows after the answer (ms)\t${firstMs.toFixed(0)}\t${FIRST_ROWS_GOAL_MS}\t${(firstMs / FIRST_ROWS_GOAL_MS).toFixed(2)}`)
+  console.log(
+    `#summary\twallet bills first rows after the answer (ms)\t${firstMs.toFixed(0)}\t${FIRST_ROWS_GOAL_MS}\t${(firstMs / FIRST_ROWS_GOAL_MS).toFixed(2)}`,
+  )
   console.log(`#summary\twallet bills longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
   if (firstMs > FIRST_ROWS_GOAL_MS) missedGoal(`wallet bills: first rows ${firstMs.toFixed(0)} ms after the answer, goal within ${FIRST_ROWS_GOAL_MS} ms`)
   if (longestMs >= LONG_TASK_GOAL_MS) missedGoal(`wallet bills: longest task paging ${longestMs.toFixed(0)} ms, goal under ${LONG_TASK_GOAL_MS} ms`)

@@ -13,8 +13,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { okValue, submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, median, missedGoal } from './shellBench.mjs'
+import { benchStandin, median, missedGoal, signedInBenchShell, watchAnswers } from './shellBench.mjs'
 
 const ORDERS = 50
 const PROOFS = 9
@@ -22,49 +21,25 @@ const EVENTS = 40
 const DETAIL_GOAL_MS = 100
 const LONG_TASK_GOAL_MS = 50
 
-// In the page: notes when the answer of each workbench detail request arrived, by order id.
-function watchDetailAnswers() {
-  window.__detailAnswers = new Map()
-  const idOf = (url) => /\/app\/staff\/order\/orders\/(\d+)(\?|$)/.exec(String(url))?.[1] ?? null
-  const open = XMLHttpRequest.prototype.open
-  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-    const id = idOf(url)
-    if (id) this.addEventListener('load', () => window.__detailAnswers.set(id, performance.now()))
-    return open.call(this, method, url, ...rest)
-  }
-  const fetchOriginal = window.fetch
-  window.fetch = async (input, init) => {
-    const response = await fetchOriginal(input, init)
-    const id = idOf(input instanceof Request ? input.url : input)
-    if (id) window.__detailAnswers.set(id, performance.now())
-    return response
-  }
-}
+// The workbench's detail requests, by the order's id.
+const DETAIL_ADDRESS = '/app/staff/order/orders/(\\d+)(\\?|$)'
 
 // In the page: presses the row's button, waits for the order's progress to show; answers
 // the times from the answer and from the press to the painting frame, and the longest task.
-async function pressAndPaint([orderId, events]) {
-  window.__detailAnswers.delete(orderId)
-  const tasks = []
-  const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
-  observer.observe({ type: 'longtask' })
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+async function pressAndPaint([orderId, events, address]) {
+  window.__detailAnswers.length = 0
+  const tasks = window.__bench.longTasks()
   const pressed = performance.now()
   document.querySelector(`[data-testid="workbench-open-${orderId}"]`).click()
-  const deadline = performance.now() + 30_000
   const shown = () =>
-    document.querySelectorAll(`[data-testid="workbench-detail"][data-order="${orderId}"][data-loading="false"] [data-testid="detail-progress"] li`).length === events
-  while (!shown()) {
-    if (performance.now() > deadline) throw new Error(`the detail of ${orderId} did not show`)
-    await frame()
-  }
-  await frame()
-  const painted = performance.now()
+    document.querySelectorAll(`[data-testid="workbench-detail"][data-order="${orderId}"][data-loading="false"] [data-testid="detail-progress"] li`).length ===
+    events
+  const painted = await window.__bench.paintedAfter(shown, `the detail of ${orderId} did not show`)
   await new Promise((resolve) => setTimeout(resolve, 0))
-  observer.disconnect()
-  const answer = window.__detailAnswers.get(orderId)
+  const { longestMs } = tasks.stop()
+  const answer = window.__detailAnswers.findLast((entry) => new RegExp(address).exec(entry.url)[1] === orderId)
   if (answer === undefined) throw new Error('the detail request was not seen')
-  return { fromAnswer: painted - answer, fromPress: painted - pressed, longestMs: tasks.length ? Math.max(...tasks) : 0 }
+  return { fromAnswer: painted - answer.at, fromPress: painted - pressed, longestMs }
 }
 
 const { settings, line, standin } = await benchStandin()
@@ -90,15 +65,9 @@ try {
   })
   await standin.orders.createMany(Array.from({ length: ORDERS }, (_, n) => entry(n)))
 
-  await shell.start({ home })
-  await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
-  const page = await shell.page('main')
-  await viewShown(page, 'login')
-  await submitPassword(page, { username: 'staff', password: settings.demoPassword })
-  await viewShown(page, 'home')
+  const page = await signedInBenchShell(shell, { home, settings, username: 'staff' })
   await page.getByTestId('workspace-section-masters').waitFor()
-  await page.evaluate(watchDetailAnswers)
+  await page.evaluate(watchAnswers, ['__detailAnswers', DETAIL_ADDRESS])
   await page.getByTestId('workspace-nav-order-workbench').click()
   await page.locator('[data-testid="workbench-orders"][data-loaded="true"]').waitFor()
 
@@ -110,7 +79,7 @@ try {
       [...document.querySelectorAll('[data-testid^="workbench-open-"]')].map((button) => button.dataset.testid.slice('workbench-open-'.length)),
     )
     for (const id of ids) {
-      const result = await page.evaluate(pressAndPaint, [id, EVENTS])
+      const result = await page.evaluate(pressAndPaint, [id, EVENTS, DETAIL_ADDRESS])
       fromAnswer.push(result.fromAnswer)
       fromPress.push(result.fromPress)
       longest.push(result.longestMs)
@@ -128,7 +97,9 @@ try {
   console.log(`workbench detail: ${ORDERS} orders, ${PROOFS} proofs and ${EVENTS} events each`)
   console.log(`  answer to detail painted: median ${answerMs.toFixed(1)} ms (goal: within ${DETAIL_GOAL_MS} ms)`)
   console.log(`  press to detail painted:  median ${pressMs.toFixed(1)} ms`)
-  console.log(`  longest task per step:    median ${longestMs.toFixed(1)} ms, worst ${worstTask.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; steps over it: ${longest.flatMap((ms, step) => (ms >= LONG_TASK_GOAL_MS ? [`#${step + 1} ${ms.toFixed(0)} ms`] : [])).join(', ') || 'none'})`)
+  console.log(
+    `  longest task per step:    median ${longestMs.toFixed(1)} ms, worst ${worstTask.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; steps over it: ${longest.flatMap((ms, step) => (ms >= LONG_TASK_GOAL_MS ? [`#${step + 1} ${ms.toFixed(0)} ms`] : [])).join(', ') || 'none'})`,
+  )
   console.log(`#summary\tworkbench detail painted after the answer (ms)\t${answerMs.toFixed(0)}\t${DETAIL_GOAL_MS}\t${(answerMs / DETAIL_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tworkbench detail longest task (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
   if (answerMs > DETAIL_GOAL_MS) missedGoal(`workbench detail: painted ${answerMs.toFixed(0)} ms after the answer, goal within ${DETAIL_GOAL_MS} ms`)
