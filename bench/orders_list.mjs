@@ -94,6 +94,8 @@ try {
   const page = await signedInBenchShell(shell, { home, settings, username: 'provider' })
   await page.evaluate(watchAnswers, ['__orderAnswers', '/app/service-orders/page\\?'])
   await page.getByTestId('workspace-nav-provider-desk').click()
+  // The desk opens on its overview; the orders are a page of their own.
+  await page.locator('[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="orders"]').click()
   await page.getByTestId('service-order-list').waitFor()
   await page.evaluate(showTab, ['todo', WAITING])
 
