@@ -133,8 +133,17 @@ try {
   const page = await signedInBenchShell(shell, { home, settings, chat: true })
   // The rest join through the owner's invitations, as many at a time as the service takes.
   const rest = ids.slice(firstMembers.length)
+  // An invitation is set-up, not measured: one the client gave up on while a busy machine
+  // kept its answer is sent again (members already in come back as existing).
   for (let at = 0; at < rest.length; at += INVITES_PER_CALL)
-    await page.evaluate(([group, batch]) => window.__quilloChat.imService.addGroupMembers(group, batch), [BIG_GROUP, rest.slice(at, at + INVITES_PER_CALL)])
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        await page.evaluate(([group, batch]) => window.__quilloChat.imService.addGroupMembers(group, batch), [BIG_GROUP, rest.slice(at, at + INVITES_PER_CALL)])
+        break
+      } catch (error) {
+        if (attempt === 3 || !String(error?.message).includes('聊天服务响应超时')) throw error
+      }
+    }
   await standin.chat.setSwitch('searchCloudGroupMembers', { code: 60020, message: 'cloud search off' })
 
   const baseline = []
