@@ -91,9 +91,9 @@ export async function signedInBenchShell(shell, { home, settings, username = 'de
 //   longTasks()    counts main-thread tasks over 50 ms (PerformanceObserver "longtask")
 //                  from now; its stop() answers { longestMs, longTasks }
 //   paintedAfter(shown, failure, timeoutMs)
-//                  waits frame by frame until shown() holds, then for the frame that
-//                  paints it; answers performance.now() then. `failure` (a text or a
-//                  function answering one) is thrown after timeoutMs.
+//                  waits frame by frame until shown() holds, then until the frame that
+//                  draws it has painted; answers performance.now() then. `failure` (a
+//                  text or a function answering one) is thrown after timeoutMs.
 //   scrollUntil(done, step, timeoutMs)
 //                  calls step() once a frame until done() holds or the time is up, then
 //                  waits a frame; answers the long tasks meanwhile, as longTasks().stop()
@@ -115,11 +115,20 @@ function installPageProbes() {
     longTasks,
     async paintedAfter(shown, failure, timeoutMs = 30_000) {
       const deadline = performance.now() + timeoutMs
-      while (!shown()) {
-        if (performance.now() > deadline) throw new Error(typeof failure === 'function' ? failure() : failure)
-        await frame()
-      }
-      await frame()
+      // Seen at a frame's start, the change is drawn by that very frame; seen on the call,
+      // by the next one.
+      if (shown()) await frame()
+      else
+        while (!shown()) {
+          if (performance.now() > deadline) throw new Error(typeof failure === 'function' ? failure() : failure)
+          await frame()
+        }
+      // A message posted from the frame's callbacks is handled once that frame has painted.
+      await new Promise((resolve) => {
+        const channel = new MessageChannel()
+        channel.port1.onmessage = () => resolve()
+        channel.port2.postMessage(null)
+      })
       return performance.now()
     },
     async scrollUntil(done, step, timeoutMs) {
