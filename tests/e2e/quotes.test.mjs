@@ -125,6 +125,8 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await row.click();
     await expectToast(staff, 'success', '已接待，欢迎语已发给对方');
     await staff.getByTestId('chat-session-title').filter({ hasText: account('demo2').nickname }).waitFor();
+    // The service sends the welcome in the staff member's name: both sides see it.
+    await staff.getByTestId('bubble-text').filter({ hasText: '你好，我是订单客服' }).waitFor({ timeout: scaled(15_000) });
     await buyer.getByTestId('bubble-text').filter({ hasText: '你好，我是订单客服' }).waitFor({ timeout: scaled(15_000) });
     await row.getByTestId('conversation-awaiting').waitFor({ state: 'detached' });
     assert.ok((await standin.quotes.get(consultation.id)).csAcceptedTime, 'received');
@@ -186,7 +188,28 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     await screenshotThemes(buyer, 'quotes-sheet-buyer');
     await expectAccessible(buyer, 'the quote sheet, buyer');
     await buyer.getByTestId('quote-buyer-note').fill('周末晚上打');
-    await buyer.getByTestId('quote-action-pay').click();
+
+    // The payment's answer comes only after the client stopped waiting: the service took the
+    // money, the buyer hears the outcome is unknown and the prompt stays. The retry reuses
+    // the request id, so the service answers with the first payment: a new id would be
+    // refused, the quote being paid already.
+    const patience = Math.min(scaled(3_000), 25_000);
+    const usual = await buyer.evaluate((ms) => {
+      const { http } = window.__quilloApi;
+      const before = http.defaults.timeout;
+      http.defaults.timeout = ms;
+      return before;
+    }, patience);
+    await standin.setFault('quotes.pay', { lose: 'delay', delayMs: patience * 2 });
+    try {
+      await buyer.getByTestId('quote-action-pay').click();
+      await buyer.getByTestId('fund-password-input').fill(FUND_PASSWORD);
+      await buyer.getByTestId('fund-password-submit').click();
+      await expectToast(buyer, 'error', '网络异常，支付结果待确认。再次支付只会确认结果，不会重复扣款');
+    } finally {
+      await buyer.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
+    }
+    assert.equal((await standin.wallet.state('demo2')).balanceCents, BALANCE_CENTS - 3000, 'the lost payment went through');
     await enterFundPassword(buyer);
     await expectToast(buyer, 'success', '支付成功');
     const orderSheet = buyer.locator('[data-sheet-key^="order:"]');
@@ -194,7 +217,13 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     const orderId = (await orderSheet.getAttribute('data-sheet-key')).slice('order:'.length);
     const paid = await standin.orders.get(orderId);
     assert.deepEqual([paid.status, paid.totalCents], ['HALL_OPEN', 3000]);
-    assert.equal((await standin.wallet.state('demo2')).balanceCents, BALANCE_CENTS - 3000);
+    const wallet = await standin.wallet.state('demo2');
+    assert.equal(wallet.balanceCents, BALANCE_CENTS - 3000);
+    assert.deepEqual(
+      wallet.logs.filter((entry) => entry.bizType === 'provider_order_escrow').map((entry) => entry.changeCents),
+      [-3000],
+      'one debit, to the cent',
+    );
 
     // The provider grabs it in the hall.
     await openDesk(provider, 'hall');

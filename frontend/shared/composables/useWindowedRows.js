@@ -60,6 +60,16 @@ export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT, onFrame 
     return reading
   }
 
+  // Back to the first row for a new list (a new query): the window moves at once, the
+  // viewport is scrolled only when it is away from the top (or a scroll waits for its
+  // frame), and the geometry is read in the next frame, so a keystroke forces no layout.
+  function toTop() {
+    const el = viewport.value
+    if (el && (scrollTop.value > 0 || frame)) el.scrollTop = 0
+    scrollTop.value = 0
+    onScroll()
+  }
+
   function scrollToIndex(index, behavior = 'auto') {
     const el = viewport.value
     if (!el) return
@@ -109,6 +119,7 @@ export function useWindowedRows(rows, { rowHeight = DEFAULT_ROW_HEIGHT, onFrame 
     onScroll,
     refresh: onScroll,
     measure,
+    toTop,
     scrollToIndex,
     distanceToEnd,
     rowHeight: measured,

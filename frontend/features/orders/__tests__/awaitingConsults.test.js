@@ -123,6 +123,17 @@ describe('receiving', () => {
     expect([store.awaiting('buyer'), changed.mock.calls.length, bump.mock.calls.length]).toEqual(['', 1, 1])
   })
 
+  it('receives a buyer the map has not heard of by the id the opening chat read, if any', async () => {
+    const notify = { success: vi.fn(), error: vi.fn() }
+    const repository = { awaitingAccept: vi.fn(async () => map()), accept: vi.fn(async () => null) }
+    const store = createAwaitingConsults({ repository, isOrderService: () => true, notify, changed: vi.fn(), bump: vi.fn() })
+    await store.refresh()
+    expect(await store.receive('buyer', async () => '')).toBe(false)
+    expect(await store.receive('buyer', async () => '7001')).toBe(true)
+    expect(repository.accept.mock.calls).toEqual([['7001']])
+    expect(notify.success).toHaveBeenCalledWith('已接待，欢迎语已发给对方')
+  })
+
   it('sends one request for two openings at once', async () => {
     const answer = deferred()
     const repository = { awaitingAccept: vi.fn(async () => map(['buyer', '7001'])), accept: vi.fn(() => answer.promise) }

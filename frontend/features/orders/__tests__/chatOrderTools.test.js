@@ -7,9 +7,18 @@ import { orderQuoteOf } from '../quoteRecord.js'
 
 const consult = (fields = {}) => orderQuoteOf({ id: '31', orderSource: 'HOME_CUSTOM', status: 'REQUESTED', csAcceptedTime: '2026-03-01 10:00:00', ...fields })
 
-function setup({ provider = false, staff = true, found = consult(), answer = true, received = false } = {}) {
+// `mapped`: the quote id the awaiting map holds for the peer ('' while it has not heard).
+function setup({ provider = false, staff = true, found = consult(), answer = true, mapped = '' } = {}) {
   const quotes = { consultWith: vi.fn(async () => found), cancelById: vi.fn(async () => undefined) }
-  const awaiting = { receive: vi.fn(async () => received) }
+  const received = []
+  const awaiting = {
+    receive: vi.fn(async (_, known) => {
+      const quoteId = mapped || (known ? await known() : '')
+      if (quoteId) received.push(quoteId)
+      return Boolean(quoteId)
+    }),
+    received,
+  }
   const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn() }
   const confirmDialog = { confirm: vi.fn(async () => answer) }
   const changed = vi.fn()
@@ -50,14 +59,18 @@ describe('the chat order tools', () => {
     expect(toast.warning.mock.calls[0]?.[0] ?? '').toBe(warning)
   })
 
+  const waiting = (fields) => consult({ csAcceptedTime: '', viewerRole: 'ISSUER', ...fields })
   it.each([
-    ['staff with the buyer waiting', { staff: true, received: true }, [['u9']], 2],
-    ['staff with nothing waiting', { staff: true, received: false }, [['u9']], 1],
-    ['a provider', { provider: true, staff: false }, [], 0],
-  ])('opening the chat: %s', async (_, options, receives, reads) => {
+    ['staff, the map holding the buyer', { mapped: '31', found: waiting() }, ['31'], 2],
+    // The map follows list moves 800 ms late: the consultation read on opening vouches.
+    ['staff, the map not yet told of the wait', { found: waiting() }, ['31'], 2],
+    ['staff, the consultation received already', { found: consult({ viewerRole: 'ISSUER' }) }, [], 1],
+    ['staff who are the buyer of the consultation read', { found: waiting({ viewerRole: 'BUYER' }) }, [], 1],
+    ['a provider', { provider: true, staff: false, found: waiting() }, [], 0],
+  ])('opening the chat: %s', async (_, options, received, reads) => {
     const { tools, quotes, awaiting } = setup(options)
     await tools.opened()
-    expect(awaiting.receive.mock.calls).toEqual(receives)
+    expect(awaiting.received).toEqual(received)
     expect(quotes.consultWith).toHaveBeenCalledTimes(reads)
   })
 

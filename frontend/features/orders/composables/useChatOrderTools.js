@@ -7,7 +7,7 @@
  */
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { consultSummary, isOpen, pendingForClosing } from '../quoteRecord.js'
+import { consultSummary, isAwaitingReception, isIssuer, isOpen, pendingForClosing } from '../quoteRecord.js'
 
 export const ToolText = Object.freeze({
   ended: '这次咨询已经结束',
@@ -32,7 +32,7 @@ export function endQuestion(unpaid) {
 /**
  * peer(): the chat peer's user id ('' when the chat is not a one-to-one chat the tools
  * serve); roles: { isProvider(), isOrderService() }; deps: { quotes, confirmDialog, toast,
- * changed(), awaiting ({ receive(buyerChatId) }) }; opened() when the chat with the peer
+ * changed(), awaiting ({ receive(buyerChatId, known) }) }; opened() when the chat with the peer
  * opens; refresh() again when the peer's consultation changed elsewhere.
  */
 export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, changed = () => {}, awaiting = null }) {
@@ -64,12 +64,17 @@ export function useChatOrderTools({ peer, roles, quotes, confirmDialog, toast, c
   }
 
   // The chat with the peer opened: staff receive the buyer's waiting consultation, then the
-  // consultation is read again so the strip and "结束咨询" show it received.
+  // consultation is read again so the strip and "结束咨询" show it received. The one read
+  // now vouches for a wait the awaiting map has not heard of yet.
   async function opened() {
     const id = peer()
     const read = refresh()
     if (!id || !awaiting || !roles.isOrderService()) return read
-    const received = await awaiting.receive(id)
+    const waiting = async () => {
+      const found = await read
+      return id === peer() && isIssuer(found) && isAwaitingReception(found) ? found.id : ''
+    }
+    const received = await awaiting.receive(id, waiting)
     return received && id === peer() ? refresh() : read
   }
 

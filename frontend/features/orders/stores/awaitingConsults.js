@@ -105,11 +105,14 @@ export function createAwaitingConsults(deps = {}) {
 
   // Receives the buyer's waiting consultation, one request per consultation at a time. A
   // load under way is waited for, so a chat opened as the list first loads still receives.
+  // The map lags the service (its refresh follows list moves by 800 ms), so a buyer it does
+  // not know yet is received by the id `known()` answers: the consultation the chat read as
+  // it opened, when that one waits for reception ('' otherwise).
   // A conflict means it was received already (elsewhere, or a stale map): quietly dropped.
   const receiving = new Set()
-  async function receive(buyerChatId) {
+  async function receive(buyerChatId, known = null) {
     if (!awaiting(buyerChatId) && running) await running
-    const quoteId = awaiting(buyerChatId)
+    const quoteId = awaiting(buyerChatId) || (known ? await known() : '')
     if (!quoteId || receiving.has(quoteId) || !isOrderService()) return false
     receiving.add(quoteId)
     try {

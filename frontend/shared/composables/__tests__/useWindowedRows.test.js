@@ -76,6 +76,44 @@ describe('useWindowedRows', () => {
   })
 })
 
+describe('useWindowedRows back to the top', () => {
+  // The viewport counts its scroll writes: each one makes the engine lay the page out.
+  function watchedViewport(list, rows, scrollTop) {
+    const el = fakeViewport({ scrollTop, clientHeight: 400, rowHeight: 40, count: () => rows.value.length })
+    let top = scrollTop
+    const writes = []
+    Object.defineProperty(el, 'scrollTop', {
+      get: () => top,
+      set: (value) => {
+        writes.push(value)
+        top = value
+      },
+    })
+    list.viewport.value = el
+    return writes
+  }
+
+  it.each([
+    ['at the top already: no write', 0, false, []],
+    ['scrolled down: one write', 4000, false, [0]],
+    // The frame that reads a scroll has not come yet: the last reading is not to be trusted.
+    ['a scroll waiting for its frame', 0, true, [0]],
+  ])('%s; the window moves at once and the geometry is read next frame', async (_, scrollTop, scrolling, expected) => {
+    const frames = []
+    vi.stubGlobal('requestAnimationFrame', (fn) => frames.push(fn))
+    const rows = shallowRef(Array.from({ length: 500 }, (_, id) => ({ id })))
+    const list = useWindowedRows(rows, { rowHeight: 40 })
+    const writes = watchedViewport(list, rows, scrollTop)
+    list.measure()
+    if (scrolling) list.onScroll()
+    list.toTop()
+    expect(writes).toEqual(expected)
+    expect(list.range.value.start).toBe(0)
+    expect(frames).toHaveLength(1)
+    vi.unstubAllGlobals()
+  })
+})
+
 describe('useWindowedRows keyboard', () => {
   // The rows drawn are those of the window; focusing one records it.
   function drawnList(count) {
