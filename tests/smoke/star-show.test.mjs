@@ -103,13 +103,15 @@ describe('the star show in the gtk shell', { timeout: scaled(360_000) }, () => {
       assertPlaysNatively(first, { index: 0, id: H264, clip: 'clip-portrait-avc.mp4' });
       assert.deepEqual(pngSize(readFileSync(snapshotPath)), windowSize);
 
-      // ArrowDown on the keyboard, into main as the window with the input focus.
+      // ArrowDown on the keyboard into main, the window with the input focus (no window
+      // manager here: the focus is set on the window itself, as a click would).
       const [main] = await viewableWindowsTitled(xdotool, productName);
       assert.ok(main, `window "main" is not viewable:\n${output()}`);
-      const focus = await xdotool('windowfocus', '--sync', main);
-      assert.equal(focus.code, 0, focus.stderr);
+      await xdotool('windowfocus', main);
+      await waitFor('window "main" to have the focus', async () => (await xdotool('getwindowfocus')).stdout.trim() === main, 10_000, output);
       const press = await xdotool('key', '--clearmodifiers', 'Down');
       assert.equal(press.code, 0, press.stderr);
+      await waitFor('the page to receive ArrowDown', () => /star show: key ArrowDown/.test(output()), 10_000, output);
       await waitFor('the page to log the next clip', () => {
         running();
         return logged(output(), 'next') !== null;

@@ -24,12 +24,13 @@ const PROGRESS_STEP = 0.0005
 export const LOAD_FAILED = '视频加载失败'
 const PREPARE_FAILED = '加载星秀视频失败，请稍后重试'
 
-// The diagnostic snapshot of a page marked for tests stretches the preparation limits by
-// the machine's time factor: on a loaded machine the engine's first frame alone can take
-// longer than the limit, and the desktop smoke test checks how clips play, not how fast.
-let preparationStretch = 1
-export function stretchPreparation(factor) {
-  preparationStretch = Number.isFinite(factor) ? Math.max(1, factor) : 1
+// The desktop smoke test's diagnostic run checks how the engine plays clips, not how fast:
+// there a preparation ends on the video's own events (its first frame or an error) only,
+// as on a busy machine the engine's first frame can come after the limit and the clip
+// would be dropped. The run's own deadlines bound a video that never answers.
+let preparationTimed = true
+export function untimePreparation() {
+  preparationTimed = false
 }
 
 // Shared by every feed of the run: a refused autoplay with sound stays muted.
@@ -114,7 +115,7 @@ export function createStarShowFeed(deps) {
 
   function startTimer(player, ms) {
     if (player.timer !== null) cancel(player.timer)
-    player.timer = later(() => fail(player, new Error(LOAD_FAILED)), ms * preparationStretch)
+    player.timer = preparationTimed ? later(() => fail(player, new Error(LOAD_FAILED)), ms) : null
   }
 
   function fail(player, error) {

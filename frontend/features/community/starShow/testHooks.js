@@ -8,7 +8,7 @@ import { createApp, h, ref } from 'vue'
 import { registerTestPopup } from '../../../app/testHooks.js'
 import { frontendDebugLog } from '../../../app/shell.js'
 import { hevcDecision } from '../../chat/index.js'
-import { stretchPreparation } from './starShowFeed.js'
+import { untimePreparation } from './starShowFeed.js'
 
 export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
@@ -81,19 +81,23 @@ function currentState() {
   }
 }
 
-// The video at `index` is ready, the feed plays it, and (in its own element) its time runs.
+// The video at `index` is ready, the feed plays it, and (in its own element) its time runs
+// and its pictures came through: the engine can report a clip's time before its decoder
+// gave the first picture (the picture size stays 0 until then).
 function playingAt(index) {
   const state = currentState()
   if (state.index !== index || state.ready !== 'true' || !state.item || state.playing !== state.item) return null
   if (state.software === 'true') return state
-  return !state.paused && state.currentTime >= PLAYED_SECONDS ? state : null
+  return !state.paused && state.currentTime >= PLAYED_SECONDS && state.videoWidth > 0 && state.videoHeight > 0 ? state : null
 }
 
 // The "星秀" tab in the gtk shell (the desktop smoke test): the community section and its
-// tab are pressed as a user would, the clips' preparation limits stretched by the
-// machine's time factor; once the first video plays, its state is logged and
-// main is pictured ("main" answered). The test then presses ArrowDown; once the next
-// video plays its state is logged too ("star show: next {...}"), or the wait's end.
+// tab are pressed as a user would, the clips prepared without the feed's time limit (the
+// test checks how they play, not how fast). Once the first video plays and the next one
+// is prepared, the first one's state is logged and main is pictured ("main" answered).
+// Every key the page then receives is logged ("star show: key ArrowDown"); the test
+// presses ArrowDown, and once the next video plays its state is logged too
+// ("star show: next {...}"), or the wait's end.
 async function showStarShow(_name, { timeFactor = 1 } = {}) {
   const log = (line) => frontendDebugLog(`star show: ${line}`)
   const stretch = Number.isFinite(timeFactor) ? Math.max(1, timeFactor) : 1
@@ -102,14 +106,25 @@ async function showStarShow(_name, { timeFactor = 1 } = {}) {
     throw new Error(reason)
   }
   if (!(await until(() => document.querySelector('[data-testid="workspace-nav-community"]'), WAIT_MS * stretch))) await fail('no workspace')
-  stretchPreparation(stretch)
+  untimePreparation()
   document.querySelector('[data-testid="workspace-nav-community"]').click()
   const tab = await until(() => document.querySelector('[data-testid="community-clips-tab"]'), WAIT_MS * stretch)
   if (!tab) await fail('no "星秀" tab')
   tab.click()
   const first = await until(() => playingAt(0), PLAYBACK_WAIT_MS * stretch)
-  await log(`first ${JSON.stringify(first ?? { timedOut: true, ...currentState() })}`)
-  if (!first) return 'main'
+  if (!first) {
+    await log(`first ${JSON.stringify({ timedOut: true, ...currentState() })}`)
+    return 'main'
+  }
+  // As after a moment's watching: the next video listed and prepared, so the key has
+  // somewhere to go (a key before the list has it does not move).
+  const nextPrepared = () => {
+    const feed = feedElement()
+    return feed && !feed.querySelector('[data-testid="star-show-next"]')?.disabled && feed.querySelector('[data-testid="star-show-slide"][data-ready="true"]')
+  }
+  if (!(await until(nextPrepared, PLAYBACK_WAIT_MS * stretch))) await fail('the next video was not prepared')
+  await log(`first ${JSON.stringify(first)}`)
+  window.addEventListener('keydown', (event) => log(`key ${event.key}`), true)
   until(() => playingAt(1), PLAYBACK_WAIT_MS * stretch).then((next) => log(`next ${JSON.stringify(next ?? { timedOut: true, ...currentState() })}`))
   return 'main'
 }
