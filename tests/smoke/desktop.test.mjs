@@ -2,21 +2,24 @@
 // asset table, the page round-trips a command, and a snapshot PNG is written; with the
 // stand-in on the configured line, the start-up gate ends on the sign-in view, the
 // about window opened from there shows its update pane, and after a sign-in with
-// automatic sign-in chosen the next start opens the workspace at its default size.
+// automatic sign-in chosen the next start opens the workspace at its size, centred on
+// the screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { run } from './process.mjs';
+import { run, start, stopGroup, waitFor } from './process.mjs';
 import { installationEnv, seedStore, signInEarlier } from './installation.mjs';
+import { startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
 import { createStandin } from '../../standin/server.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { scaled } from '../waiting.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const binary = join(root, 'build', 'quillo');
+const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
 
 function pngSize(bytes) {
   assert.equal(bytes.subarray(0, 8).toString('binary'), '\x89PNG\r\n\x1a\n', 'not a PNG');
@@ -49,7 +52,9 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // Runs the binary under Xvfb against the stand-in on the configured line, the privacy
 // consent given (with `store`'s further entries, and a sign-in made first when
 // `signedIn`), until it wrote `name` to test-results/smoke/; answers the PNG's size.
-async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false } = {}) {
+// With `whileShown`, the shell keeps running after the snapshot and is stopped once
+// `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
+async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null } = {}) {
   const settings = settingsFromEnv();
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build');
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -65,21 +70,36 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
   const snapshot = join(root, 'test-results', 'smoke', name);
   mkdirSync(dirname(snapshot), { recursive: true });
   rmSync(snapshot, { force: true });
+  const children = [];
   try {
     const env = installationEnv(home);
     delete env.DISPLAY;
     if (signedIn) await signInEarlier(home, { runtime, settings });
     // The privacy consent of a first run was given before.
     await seedStore(env, [['privacy_consent_v1', 'granted'], ...store]);
-    const { code, output } = await run(
-      'xvfb-run',
-      ['-a', '-s', `-screen 0 ${screen}x24`, binary, '--snapshot', snapshot, ...args, '--exit-after-snapshot'],
-      env,
-      100_000,
-    );
-    assert.equal(code, 0, output);
-    return { output, size: pngSize(readFileSync(snapshot)) };
+    if (!whileShown) {
+      const { code, output } = await run(
+        'xvfb-run',
+        ['-a', '-s', `-screen 0 ${screen}x24`, binary, '--snapshot', snapshot, ...args, '--exit-after-snapshot'],
+        env,
+        100_000,
+      );
+      assert.equal(code, 0, output);
+      return { output, size: pngSize(readFileSync(snapshot)) };
+    }
+    const x = await startXvfb(home, children, { size: screen, env });
+    const quillo = start(binary, ['--snapshot', snapshot, ...args], x.env);
+    children.push(quillo);
+    const output = () => quillo.output;
+    await waitFor('the snapshot', () => {
+      assert.ok(quillo.exitCode === null && quillo.signalCode === null, `quillo exited early:\n${output()}`);
+      assert.doesNotMatch(output(), /^snapshot: /m);
+      return /snapshot of window "main" written to /.test(output());
+    }, 100_000, output);
+    await whileShown({ x, xdotool: xdotoolOn(x.env), output });
+    return { output: output(), size: pngSize(readFileSync(snapshot)) };
   } finally {
+    for (const child of children.reverse()) await stopGroup(child);
     await standin.close();
     rmSync(home, { recursive: true, force: true });
   }
@@ -106,11 +126,43 @@ test('the about window opens from the sign-in view at its size', { timeout: scal
   assert.deepEqual(size, { width: 840, height: 840 });
 });
 
-test('a stored automatic sign-in opens the workspace in the real window at its default size', { timeout: scaled(150_000) }, async () => {
-  // The size the workspace stored while the user last had it open (its default); the
-  // shell restores it before the page loads.
-  const store = [['ui_main_window_size_', JSON.stringify({ width: 1440, height: 900 })]];
-  const { output, size } = await snapshotWithStandin('workspace.png', ['--snapshot-view', 'home'], { screen: '1600x1000', store, signedIn: true });
-  assert.match(output, /snapshot of window "main" written to /);
-  assert.deepEqual(size, { width: 1440, height: 900 });
-});
+// After the automatic sign-in the window grows to the workspace and is centred again; a
+// centre taken on the size the window had before the resize arrived leaves it where the
+// smaller window was, its right edge off the screen. `size`: the workspace's size, the
+// stored one (the shell restores it before the page loads, so the snapshot has it too) or
+// 92 % of the screen without one (the page grows the window through the minimum size,
+// 980 x 680, after the view shows: only the window is checked).
+const workspaceCases = [
+  { name: 'the stored size', screen: { width: 1600, height: 1000 }, stored: { width: 1440, height: 900 }, size: { width: 1440, height: 900 }, png: 'workspace.png' },
+  { name: 'the default size', screen: { width: 1440, height: 900 }, stored: null, size: { width: 1324, height: 828 }, png: 'workspace-default.png' },
+];
+
+for (const { name, screen, stored, size: workspace, png } of workspaceCases) {
+  test(`a stored automatic sign-in opens the workspace in the real window at ${name}, centred on the screen`, { timeout: scaled(150_000) }, async () => {
+    // The size the workspace stored while the user last had it open; the shell restores
+    // it before the page loads.
+    const store = stored ? [['ui_main_window_size_', JSON.stringify(stored)]] : [];
+    const whileShown = async ({ xdotool, output }) => {
+      const [main] = await viewableWindowsTitled(xdotool, productName);
+      assert.ok(main, `window "main" is not viewable:\n${output()}`);
+      // The workspace shows before the window system has applied its size, and the move
+      // that centres it follows that size: wait for both.
+      const expected = { x: Math.floor((screen.width - workspace.width) / 2), y: Math.floor((screen.height - workspace.height) / 2) };
+      let at = null;
+      const centred = () => Math.abs(at.x - expected.x) <= 2 && Math.abs(at.y - expected.y) <= 2;
+      await waitFor(
+        `window "main" at ${workspace.width} x ${workspace.height}, centred at ${expected.x},${expected.y}`,
+        async () => {
+          at = await windowGeometry(xdotool, main);
+          return at.width === workspace.width && at.height === workspace.height && centred();
+        },
+        30_000,
+        () => `window "main" at ${JSON.stringify(at)} on a ${screen.width} x ${screen.height} screen\n${output()}`,
+      );
+      assert.ok(at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.width && at.y + at.height <= screen.height, `window "main" is not wholly on the screen: ${JSON.stringify(at)}`);
+    };
+    const { output, size } = await snapshotWithStandin(png, ['--snapshot-view', 'home'], { screen: `${screen.width}x${screen.height}`, store, signedIn: true, whileShown });
+    assert.match(output, /snapshot of window "main" written to /);
+    if (stored) assert.deepEqual(size, workspace);
+  });
+}
