@@ -1,11 +1,14 @@
 // The "星秀" short videos in the real gtk binary under Xvfb. The stand-in queues A an H.264
 // clip and then an HEVC clip (its committed portrait clips); A was signed in by an earlier
 // run. The shell's diagnostic snapshot of popup "starshow" has main's page press the
-// community section and its "星秀" tab as a user would; once the first clip plays the page
-// logs how, and main is pictured while it plays. The test then presses ArrowDown on the
-// keyboard (xdotool) and the page logs how the next clip plays. WebKitGTK decodes both
-// through GStreamer (HEVC through the libav plug-in), so each must play in its own video
-// element, never in the software player.
+// community section and its "星秀" tab as a user would; once the first clip plays and the
+// next one is prepared the page logs how the first plays, and main is pictured while it
+// plays. The test then presses ArrowDown on the keyboard (xdotool) and the page logs how
+// the next clip plays. WebKitGTK decodes both through GStreamer (HEVC through the libav
+// plug-in), so each must play in its own video element, never in the software player.
+// The run lifts the feed's preparation time limit: on a busy machine the engine's first
+// frame can come later than it (the clip would be dropped), and this checks how the engine
+// plays the clips, not how fast.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
