@@ -15,6 +15,17 @@ import { DESKTOP_POPUP_LABELS } from './windows/kinds.js'
 // attention popup), by name, for the shell's diagnostic snapshot of a popup.
 const areaPopups = new Map()
 
+// Asks `probe` every 100 ms until it answers something truthy or the time is up; answers
+// its last answer either way (the diagnostic popups log it).
+export async function until(probe, timeoutMs) {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const value = await probe()
+    if (value || Date.now() > deadline) return value
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+
 export function registerTestPopup(name, open) {
   areaPopups.set(name, open)
 }

@@ -7,7 +7,7 @@
  * exposes nothing.
  */
 import { createApp, h } from 'vue'
-import { registerTestPopup } from '../../app/testHooks.js'
+import { registerTestPopup, until } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
 import { appBootstrapConfigService, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
@@ -36,15 +36,6 @@ const WAIT_MS = 8_000
 // shell's snapshot was given, as the shell's own deadline and the test's do.
 const PLAYBACK_WAIT_MS = 150_000
 const STEADY_MS = 300
-
-async function until(probe, timeoutMs) {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const value = await probe()
-    if (value || Date.now() > deadline) return value
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
-}
 
 const centreOf = (box) => `${Math.round(box.left + box.width / 2)},${Math.round(box.top + box.height / 2)}`
 const inside = (box, area) => box.top >= area.top && box.bottom <= area.bottom && box.left >= area.left && box.right <= area.right

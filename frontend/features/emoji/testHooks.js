@@ -3,22 +3,13 @@
  * the emoji center on a pack and logs where its stickers and covers came from once the
  * file cache's downloads are done. A normal page exposes nothing.
  */
-import { registerTestPopup } from '../../app/testHooks.js'
+import { registerTestPopup, until } from '../../app/testHooks.js'
 import { OPEN_EMOJI_PACK_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
 import { desktopEmojiFileCache } from './desktopEmojiFileCache.js'
 
 const WAIT_MS = 30_000
 const PACK_ID = '1001'
-
-async function until(probe, timeoutMs) {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const value = await probe()
-    if (value || Date.now() > deadline) return value
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
-}
 
 const local = (img) => img.getAttribute('src')?.startsWith('blob:') === true
 

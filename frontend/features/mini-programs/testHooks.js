@@ -5,21 +5,12 @@
  * shell and of its navigation of the window, logs that through the shell, and answers
  * "main" (drawn in window main). A normal page exposes nothing.
  */
-import { registerTestPopup } from '../../app/testHooks.js'
+import { registerTestPopup, until } from '../../app/testHooks.js'
 import { frontendDebugLog } from '../../app/shell.js'
 import { openMiniProgramCard } from './openMiniProgramCard.js'
 import { miniProgramList } from './stores/miniProgramList.js'
 
 const WAIT_MS = 20_000
-
-async function until(probe, timeoutMs) {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const value = await probe()
-    if (value || Date.now() > deadline) return value
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
-}
 
 const frameElement = () => document.querySelector('[data-testid="mini-program-frame"]')
 

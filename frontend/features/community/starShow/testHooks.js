@@ -5,7 +5,7 @@
  * page exposes nothing.
  */
 import { createApp, h, ref } from 'vue'
-import { registerTestPopup } from '../../../app/testHooks.js'
+import { registerTestPopup, until } from '../../../app/testHooks.js'
 import { frontendDebugLog } from '../../../app/shell.js'
 import { hevcDecision } from '../../chat/index.js'
 import { untimePreparation } from './starShowFeed.js'
@@ -45,15 +45,6 @@ const WAIT_MS = 30_000
 // hangs. It grows by the shell's time factor, as the shell's deadline and the test's do.
 const PLAYBACK_WAIT_MS = 150_000
 const PLAYED_SECONDS = 0.3
-
-async function until(probe, timeoutMs) {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const value = await probe()
-    if (value || Date.now() > deadline) return value
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
-}
 
 const feedElement = () => document.querySelector('[data-testid="star-show"]')
 const currentSlide = () => feedElement()?.querySelector('[data-testid="star-show-current"]') ?? null
