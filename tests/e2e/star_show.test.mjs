@@ -70,6 +70,7 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     const playable = Array.from({ length: 20 }, (_, i) => [3101, 3106, 3105, 3102][i % 4]);
     await standin.starShow.queue('demo', [3101, 3102, BROKEN, ...playable]);
     const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    await page.evaluate(() => window.__quilloStarShow.untime());
     await page.evaluate(() => window.__quilloStarShow.mount({ width: 900, height: 640 }));
 
     const first = await playingNow(page);
@@ -123,6 +124,7 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
   it('plays in the community section\'s "星秀" tab and moves on ArrowDown', async () => {
     await standin.starShow.queue('demo', [3101, 3106, 3105]);
     const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    await page.evaluate(() => window.__quilloStarShow.untime());
     await page.getByTestId('workspace-nav-community').click();
     await page.getByTestId('community-clips-tab').click();
     const first = await playingNow(page);

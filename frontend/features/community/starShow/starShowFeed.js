@@ -24,10 +24,10 @@ const PROGRESS_STEP = 0.0005
 export const LOAD_FAILED = '视频加载失败'
 const PREPARE_FAILED = '加载星秀视频失败，请稍后重试'
 
-// The desktop smoke test's diagnostic run checks how the engine plays clips, not how fast:
-// there a preparation ends on the video's own events (its first frame or an error) only,
-// as on a busy machine the engine's first frame can come after the limit and the clip
-// would be dropped. The run's own deadlines bound a video that never answers.
+// The desktop smoke test's diagnostic run and the end-to-end flows check how clips play and
+// move, not how fast: there a preparation ends on the video's own events (its first frame or
+// an error) only, as on a busy machine the engine's first frame can come after the limit and
+// the clip would be dropped. The run's own deadlines bound a video that never answers.
 let preparationTimed = true
 export function untimePreparation() {
   preparationTimed = false

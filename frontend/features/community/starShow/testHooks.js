@@ -1,6 +1,6 @@
 /*
  * A page the end-to-end harness marked before any script ran can mount the "星秀" feed over
- * the page at a given size. The shell's diagnostic snapshot of popup "starshow" opens the
+ * the page at a given size and lift the feed's preparation time limit. The shell's diagnostic snapshot of popup "starshow" opens the
  * community section's "星秀" tab as a user would and logs how its videos play. A normal
  * page exposes nothing.
  */
@@ -35,6 +35,9 @@ export function exposeForEndToEndTests() {
     },
     setActive: (value) => mounted && (mounted.active.value = Boolean(value)),
     unmount: () => mounted?.unmount(),
+    // Flows that check moves, not speed, end a preparation on the video's own events only:
+    // a busy machine's first frame may come after the limit (its rule has unit tests).
+    untime: () => untimePreparation(),
   })
   registerTestPopup('starshow', showStarShow)
 }
