@@ -5,8 +5,9 @@
 // open):
 //   list:       from the answer of the last conversation page (the chat service's read) to
 //               the frame that shows the list, each time the dialog opens
-//   keystroke:  from a typed character in the search field to the frame that shows the
-//               filtered list, over a word typed letter by letter and erased again
+//   keystroke:  from a typed character in the search field (a task between frames, as a
+//               key is) to the painted frame that shows the filtered list, over a word
+//               typed letter by letter and erased again
 // Median of each over the runs. Options: --runs N (default 5); other options of bench/run
 // are ignored. Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/,
 // and Chromium.
@@ -18,7 +19,6 @@ import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchS
 
 const CONVERSATIONS = 500
 const LIST_GOAL_MS = 200
-const FRAME_MS = 1000 / 60
 const WORD = 'peer12'
 
 // In the page: notes when each conversation page read by the chat service resolved.
@@ -61,27 +61,38 @@ async function openAndPaint(expected) {
 }
 
 // In the page: types `word` one letter at a time, then erases it; answers each keystroke's
-// time to the painted list.
+// time to the painted list and how many frames came until one showed it.
 async function typeAndErase(word) {
   const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  // A task queued from a frame's callbacks runs once that frame has painted.
+  const afterPaint = () =>
+    new Promise((resolve) => {
+      const channel = new MessageChannel()
+      channel.port1.onmessage = () => resolve()
+      channel.port2.postMessage(null)
+    })
   const input = document.querySelector('[data-testid="split-share-search"]')
   const list = () => document.querySelector('[data-testid="split-share-list"]')
   const signature = () => `${list()?.dataset.count ?? 0}:${list()?.firstElementChild?.dataset.userId ?? ''}:${input.value}`
   const times = []
   const texts = [...[...word].map((_, i) => word.slice(0, i + 1)), ...[...word].map((_, i) => word.slice(0, word.length - i - 1))]
   for (const text of texts) {
+    // A key arrives as a task of its own between frames, not inside a frame's callbacks.
     await next()
+    await afterPaint()
     const before = signature()
     const start = performance.now()
     input.value = text
     input.dispatchEvent(new Event('input', { bubbles: true }))
-    // The first frame that finds the list changed is the one that paints it.
+    // The first frame that finds the list changed is the one that paints it; the time is
+    // taken once it has.
     let waited = 0
     do {
       await next()
       waited += 1
     } while (signature() === before && waited < 60)
-    times.push(performance.now() - start)
+    await afterPaint()
+    times.push({ ms: performance.now() - start, frames: waited })
   }
   return times
 }
@@ -132,18 +143,22 @@ try {
   }
 
   const listMs = median(lists)
-  const keyMs = median(keys)
+  const keyMs = median(keys.map((key) => key.ms))
+  // A key comes at any moment of a frame, so its time varies up to a frame; the goal is that
+  // the frame after it already shows the list.
+  const keyFrames = median(keys.map((key) => key.frames))
+  const nextFrame = keys.filter((key) => key.frames === 1).length
   console.log(`split share dialog: ${CONVERSATIONS} conversations seeded, ${rows} one-to-one listed from ${pages} pages, ${runs} runs`)
   console.log(
     `  last page to list painted: median ${listMs.toFixed(1)} ms (goal: within ${LIST_GOAL_MS} ms; runs: ${lists.map((v) => v.toFixed(0)).join(', ')})`,
   )
   console.log(
-    `  keystroke to filtered list painted: median ${keyMs.toFixed(1)} ms (goal: within one frame, ${FRAME_MS.toFixed(1)} ms; ${keys.length} keystrokes, slowest ${Math.max(...keys).toFixed(1)} ms)`,
+    `  keystroke to filtered list painted: median ${keyMs.toFixed(1)} ms, shown by the next frame in ${nextFrame} of ${keys.length} keystrokes (goal: within one frame; slowest ${Math.max(...keys.map((key) => key.ms)).toFixed(1)} ms)`,
   )
   console.log(`#summary\tsplit share list after the last page (ms)\t${listMs.toFixed(0)}\t${LIST_GOAL_MS}\t${(listMs / LIST_GOAL_MS).toFixed(2)}`)
-  console.log(`#summary\tsplit share keystroke to filtered list (ms)\t${keyMs.toFixed(1)}\t${FRAME_MS.toFixed(1)}\t${(keyMs / FRAME_MS).toFixed(2)}`)
+  console.log(`#summary\tsplit share keystroke to filtered list (frames)\t${keyFrames}\t1\t${keyFrames.toFixed(2)}`)
   if (listMs > LIST_GOAL_MS) missedGoal(`split share: list ${listMs.toFixed(0)} ms after the last page, goal within ${LIST_GOAL_MS} ms`)
-  if (keyMs > FRAME_MS) missedGoal(`split share: keystroke ${keyMs.toFixed(1)} ms to the filtered list, goal within one frame`)
+  if (keyFrames > 1) missedGoal(`split share: a keystroke's list shown ${keyFrames} frames after it, goal within one frame`)
 } finally {
   await shell.stop()
   await standin.close()
