@@ -63,14 +63,7 @@ async function openAndPaint(expected) {
 // In the page: types `word` one letter at a time, then erases it; answers each keystroke's
 // time to the painted list and how many frames came until one showed it.
 async function typeAndErase(word) {
-  const next = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-  // A task queued from a frame's callbacks runs once that frame has painted.
-  const afterPaint = () =>
-    new Promise((resolve) => {
-      const channel = new MessageChannel()
-      channel.port1.onmessage = () => resolve()
-      channel.port2.postMessage(null)
-    })
+  const { frame: next, afterPaint } = window.__bench
   const input = document.querySelector('[data-testid="split-share-search"]')
   const list = () => document.querySelector('[data-testid="split-share-list"]')
   const signature = () => `${list()?.dataset.count ?? 0}:${list()?.firstElementChild?.dataset.userId ?? ''}:${input.value}`

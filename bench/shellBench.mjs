@@ -88,6 +88,7 @@ export async function signedInBenchShell(shell, { home, settings, username = 'de
 // What the benchmarks' in-page functions share, as window.__bench (page.evaluate sends a
 // function as its text, so an in-page function cannot import it):
 //   frame()        the next animation frame
+//   afterPaint()   once the frame whose callbacks called it has painted
 //   longTasks()    counts main-thread tasks over 50 ms (PerformanceObserver "longtask")
 //                  from now; its stop() answers { longestMs, longTasks }
 //   paintedAfter(shown, failure, timeoutMs)
@@ -99,6 +100,13 @@ export async function signedInBenchShell(shell, { home, settings, username = 'de
 //                  waits a frame; answers the long tasks meanwhile, as longTasks().stop()
 function installPageProbes() {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  // A message posted from a frame's callbacks is handled once that frame has painted.
+  const afterPaint = () =>
+    new Promise((resolve) => {
+      const channel = new MessageChannel()
+      channel.port1.onmessage = () => resolve()
+      channel.port2.postMessage(null)
+    })
   const longTasks = () => {
     const tasks = []
     const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
@@ -112,6 +120,7 @@ function installPageProbes() {
   }
   window.__bench = {
     frame,
+    afterPaint,
     longTasks,
     async paintedAfter(shown, failure, timeoutMs = 30_000) {
       const deadline = performance.now() + timeoutMs
@@ -123,12 +132,7 @@ function installPageProbes() {
           if (performance.now() > deadline) throw new Error(typeof failure === 'function' ? failure() : failure)
           await frame()
         }
-      // A message posted from the frame's callbacks is handled once that frame has painted.
-      await new Promise((resolve) => {
-        const channel = new MessageChannel()
-        channel.port1.onmessage = () => resolve()
-        channel.port2.postMessage(null)
-      })
+      await afterPaint()
       return performance.now()
     },
     async scrollUntil(done, step, timeoutMs) {
