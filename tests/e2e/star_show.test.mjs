@@ -38,6 +38,27 @@ async function playingNow(page, timeout = 15_000) {
   }, FEED);
 }
 
+// A move by key or wheel at the last loaded item only springs back; the enabled "next"
+// button is what tells a user there is something further down.
+function nextLoaded(page) {
+  return page.waitForFunction(() => document.querySelector('[data-testid="star-show-next"]')?.disabled === false, null, {
+    timeout: scaled(15_000),
+  });
+}
+
+// A key or wheel event reaches the page on its own schedule: wait until the feed has left
+// the item it showed before asking what plays.
+async function movedFrom(page, index) {
+  await page
+    .waitForFunction(({ feed, index }) => Number(document.querySelector(feed)?.dataset.index) !== index, { feed: FEED, index }, {
+      timeout: scaled(15_000),
+    })
+    .catch((error) => {
+      throw new Error(`the feed stayed on item ${index}`, { cause: error });
+    });
+  return playingNow(page);
+}
+
 function waitForPlaying(page, timeout) {
   return page.waitForFunction(
     (feed) => {
@@ -81,16 +102,18 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     await page.waitForFunction(() => document.querySelector('[data-testid="star-show-previous"]')?.disabled === true);
     await expectAccessible(page, 'star show', { include: FEED });
 
+    await nextLoaded(page);
     await page.keyboard.press('ArrowDown');
-    const second = await playingNow(page);
+    const second = await movedFrom(page, 0);
     assert.deepEqual([second.id, second.index, second.author], ['sv-3102-1', 1, '@舞蹈小柔']);
     assert.equal(await page.getByTestId('star-show-hint').count(), 0);
 
     // One flick of the wheel moves once; the undecodable clip it lands on is dropped.
     const stage = await page.locator(FEED).boundingBox();
     await page.mouse.move(stage.x + stage.width / 2, stage.y + stage.height / 2);
+    await nextLoaded(page);
     await page.mouse.wheel(0, 120);
-    const third = await playingNow(page);
+    const third = await movedFrom(page, 1);
     assert.equal(third.index, 2);
     assert.ok(!third.id.startsWith(`sv-${BROKEN}-`), `${third.id} is not the broken clip`);
 
@@ -131,7 +154,8 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     assert.equal(first.id, 'sv-3101-0');
     await readyForPicture(page, FEED);
     await screenshotThemes(page, 'star-show');
+    await nextLoaded(page);
     await page.keyboard.press('ArrowDown');
-    assert.equal((await playingNow(page)).id, 'sv-3106-1');
+    assert.equal((await movedFrom(page, 0)).id, 'sv-3106-1');
   });
 });
