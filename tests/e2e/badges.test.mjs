@@ -11,7 +11,7 @@ import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
+import { closeStandin, expectToast, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -22,9 +22,7 @@ function picture(name, shade) {
 }
 
 async function openCenter(page) {
-  await page.getByTestId('workspace-nav-provider-desk').click();
-  await page.getByTestId('workspace-section-provider-desk').waitFor();
-  await page.locator('[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="badges"]').click();
+  await openDeskPage(page, 'badges');
   await page.locator('[data-testid="badge-center"][data-loaded="true"]').waitFor({ timeout: scaled(10_000) });
 }
 const card = (page, code) => page.locator(`[data-testid="badge-card"][data-badge-code="${code}"]`);
@@ -139,8 +137,7 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
   it('shows a failed catalogue with a retry, answers the keyboard and keeps its cards whole at font scale 1.3', async () => {
     await standin.setFault('badges.catalogue', { code: 500, msg: '勋章服务维护中' });
     const page = await signedIn('coach');
-    await page.getByTestId('workspace-nav-provider-desk').click();
-    await page.locator('[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="badges"]').click();
+    await openDeskPage(page, 'badges');
     const failed = page.getByTestId('badge-center-failed');
     await failed.waitFor({ timeout: scaled(10_000) });
     assert.match(await failed.textContent(), /勋章目录暂时不可用\s*勋章服务维护中/);

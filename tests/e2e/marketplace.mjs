@@ -68,6 +68,16 @@ export async function stopShells(shells, t) {
   await Promise.all(shells.map((shell) => shell.stop()));
 }
 
+// Opens the provider desk on one of its pages. The rail's status and notices come in with
+// the desk's record and push the page tabs down, so a click before that can land on the
+// notice that took the tab's place.
+export async function openDeskPage(page, key) {
+  const desk = '[data-testid="workspace-section-provider-desk"]';
+  await page.getByTestId("workspace-nav-provider-desk").click();
+  await page.locator(`${desk}[data-loaded="true"]`).waitFor({ timeout: scaled(15_000) });
+  await page.locator(`${desk} [role="tab"][data-page="${key}"]`).click();
+}
+
 // A shell (kept in `shells` for stopShells) whose store holds the privacy consent and
 // `store`, signed in as `username` through the sign-in view and on the workspace.
 // `start`: the harness's start options (home, permissions, chromiumArgs); `auto` ticks

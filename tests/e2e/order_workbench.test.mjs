@@ -12,6 +12,7 @@ import { settingsFromEnv } from "../../standin/settings.mjs";
 import { expectAccessible, scaled } from "./harness.mjs";
 import {
   closeStandin,
+  openDeskPage,
   readyForPicture,
   screenshot,
   screenshotThemes,
@@ -161,12 +162,7 @@ describe(
       assert.equal((await standin.orders.get(order.id)).status, "HALL_OPEN");
 
       // The provider grabs it from the hall.
-      await provider.getByTestId("workspace-nav-provider-desk").click();
-      await provider
-        .locator(
-          '[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="hall"]',
-        )
-        .click();
+      await openDeskPage(provider, "hall");
       const grab = provider.locator(
         `[data-testid="order-hall-row"][data-order-id="${order.id}"] [data-testid="order-hall-grab"]`,
       );

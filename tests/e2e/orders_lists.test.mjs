@@ -8,7 +8,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
+import { closeStandin, expectToast, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -27,12 +27,6 @@ const listSettled = (page, tab, rows) =>
     [tab, rows],
     { timeout: scaled(10_000) },
   );
-
-async function openDesk(page, tab) {
-  await page.getByTestId('workspace-nav-provider-desk').click();
-  await page.getByTestId('workspace-section-provider-desk').waitFor();
-  await page.locator(`[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="${tab}"]`).click();
-}
 
 describe('order lists and the hall in Chromium against the stand-in', { timeout: scaled(150_000) }, () => {
   let standin;
@@ -66,7 +60,7 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     });
     const [provider, rival] = await Promise.all([signedIn('provider'), signedIn('rival')]);
     for (const page of [provider, rival]) {
-      await openDesk(page, 'hall');
+      await openDeskPage(page, 'hall');
       await page.locator(`[data-testid="order-hall-row"][data-order-id="${order.id}"]`).waitFor({ timeout: scaled(10_000) });
     }
     await readyForPicture(provider, '[data-testid="provider-order-hall"]');
@@ -103,7 +97,7 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
       { buyer: 'demo2', status: 'HALL_OPEN', gameId: '1', serviceType: 'COACHING', zoneId: '11' },
     ]);
     const page = await signedIn('provider');
-    await openDesk(page, 'orders');
+    await openDeskPage(page, 'orders');
     await listSettled(page, 'todo', 2);
     assert.deepEqual(await badges(page), { todo: '2', ongoing: '2', confirm: '1', done: '1', after: '', closed: '1' });
     assert.equal(await page.getByTestId('order-summary-headline').textContent(), '4');

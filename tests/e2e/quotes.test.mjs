@@ -12,7 +12,7 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
+import { closeStandin, expectToast, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -37,12 +37,6 @@ async function enterFundPassword(page) {
   await page.getByTestId('fund-password-input').fill(FUND_PASSWORD);
   await page.getByTestId('fund-password-submit').click();
   await page.getByTestId('fund-password-input').waitFor({ state: 'detached' });
-}
-
-async function openDesk(page, tab) {
-  await page.getByTestId('workspace-nav-provider-desk').click();
-  await page.getByTestId('workspace-section-provider-desk').waitFor();
-  await page.locator(`[data-testid="workspace-section-provider-desk"] [role="tab"][data-page="${tab}"]`).click();
 }
 
 describe('quotes, consultations and dispatch in Chromium against the stand-in', { timeout: scaled(400_000) }, () => {
@@ -226,7 +220,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     );
 
     // The provider grabs it in the hall.
-    await openDesk(provider, 'hall');
+    await openDeskPage(provider, 'hall');
     const hallRow = provider.locator(`[data-testid="order-hall-row"][data-order-id="${orderId}"]`);
     await hallRow.waitFor({ timeout: scaled(15_000) });
     await hallRow.getByTestId('order-hall-grab').click();
