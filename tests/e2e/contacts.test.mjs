@@ -165,9 +165,12 @@ describe("contacts, profile card and search", { timeout: scaled(300_000) }, () =
     await standin.chat.inject(C, text(GROUP, "今晚上分[e:smile]攻略看群文件", "GROUP"));
     await standin.chatView.seedHistory({ userID: A, groupID: GROUP, count: 40 });
     await standin.chat.inject(C, text(A, "群号发你了"));
-    // Opening it gives the group its number.
+    // Opening it gives the group its number. The last message puts its chat on top of the
+    // list: the rows are clicked once it has, so no row moves under the pointer.
     await a.getByTestId("workspace-nav-chats").click();
+    await a.getByTestId(`conversation-row-C2C${C}`).filter({ hasText: "群号发你了" }).waitFor({ timeout: scaled(10_000) });
     await a.getByTestId(`conversation-row-GROUP${GROUP}`).click();
+    await eventually(() => a.getByTestId("chat-center-pane").getAttribute("aria-label"), (label) => label === "周末上分车队", "the group open");
     const groupNo = await eventually(
       async () => (await standin.groups.records()).find((record) => record.imGroupId === GROUP)?.groupNo,
       Boolean,
