@@ -170,7 +170,8 @@ describe("contacts, profile card and search", { timeout: scaled(300_000) }, () =
     await a.getByTestId("workspace-nav-chats").click();
     await a.getByTestId(`conversation-row-C2C${C}`).filter({ hasText: "群号发你了" }).waitFor({ timeout: scaled(10_000) });
     await a.getByTestId(`conversation-row-GROUP${GROUP}`).click();
-    await eventually(() => a.getByTestId("chat-center-pane").getAttribute("aria-label"), (label) => label === "周末上分车队", "the group open");
+    const groupShown = () => eventually(() => a.getByTestId("chat-center-pane").getAttribute("aria-label"), (label) => label === "周末上分车队", "the group open");
+    await groupShown();
     const groupNo = await eventually(
       async () => (await standin.groups.records()).find((record) => record.imGroupId === GROUP)?.groupNo,
       Boolean,
@@ -187,7 +188,7 @@ describe("contacts, profile card and search", { timeout: scaled(300_000) }, () =
     await expectAccessible(a, "global search");
     await byNumber.click();
     await search.waitFor({ state: "detached" });
-    await eventually(() => a.getByTestId("chat-center-pane").getAttribute("aria-label"), (label) => label === "周末上分车队", "the group opened");
+    await groupShown();
 
     await a.getByTestId(`conversation-row-C2C${C}`).click();
     search = await openSearch(a);

@@ -11,7 +11,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs';
+import { closeStandin, darkTheme, expectToast, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -218,9 +218,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     assert.deepEqual([entitlement.vipActive, entitlement.grace?.targetMaxGames, entitlement.grace?.targetMaxServicesPerGame], [false, 1, 1]);
 
     const { page } = await signedInShell(shells, { username: 'provider', password: settings.demoPassword });
-    await page.getByTestId('workspace-nav-provider-desk').click();
-    await page.locator('[data-testid="workspace-section-provider-desk"][data-loaded="true"]').waitFor();
-    await page.locator('[role="tab"][data-page="contract"]').click();
+    await openDeskPage(page, 'contract');
     const grace = page.getByTestId('provider-grace');
     await grace.waitFor({ timeout: scaled(10_000) });
     const boxes = grace.locator('input[type="checkbox"]');

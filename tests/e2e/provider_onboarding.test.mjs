@@ -17,6 +17,7 @@ import { expectAccessible } from "./accessibility.mjs";
 import { eventually, scaled } from "./harness.mjs";
 import {
   closeStandin,
+  openDeskPage,
   readyForPicture,
   screenshotThemes,
   signedInShell,
@@ -415,13 +416,7 @@ describe(
         username: "keeper",
         password: settings.demoPassword,
       });
-      await page.getByTestId("workspace-nav-provider-desk").click();
-      await page
-        .locator(
-          '[data-testid="workspace-section-provider-desk"][data-loaded="true"]',
-        )
-        .waitFor();
-      await page.locator('[role="tab"][data-page="contract"]').click();
+      await openDeskPage(page, "contract");
       await page.getByTestId("provider-add-directions").click();
       const view = page.getByTestId("provider-add-directions-view");
       const onboarding = view.getByTestId("provider-onboarding");

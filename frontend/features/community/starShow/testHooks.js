@@ -1,8 +1,8 @@
 /*
  * A page the end-to-end harness marked before any script ran can mount the "星秀" feed over
- * the page at a given size and lift the feed's preparation time limit. The shell's diagnostic snapshot of popup "starshow" opens the
- * community section's "星秀" tab as a user would and logs how its videos play. A normal
- * page exposes nothing.
+ * the page at a given size and lift the feed's preparation time limit. The shell's
+ * diagnostic snapshot of popup "starshow" opens the community section's "星秀" tab as a
+ * user would and logs how its videos play. A normal page exposes nothing.
  */
 import { createApp, h, ref } from 'vue'
 import { registerTestPopup, until } from '../../../app/testHooks.js'
