@@ -134,6 +134,12 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-workbench-order', { detail: { orderId: '42' } })));
     await page.getByTestId('workspace-section-order-workbench').waitFor();
     assert.equal(await page.getByTestId('workspace-main').getAttribute('data-section'), 'order-workbench');
+    // The workbench's first loads answered before the role goes: one refused after it would
+    // withdraw the role at once, and the warning's 4 s would start before the clock stops.
+    await page.getByTestId('workbench-staff').waitFor();
+    await page.getByTestId('workbench-summary').waitFor();
+    await page.locator('[data-testid="workbench-orders"][data-loaded="true"]').waitFor();
+    await page.locator('[data-testid="workbench-detail"][data-order="42"][data-loading="false"]').waitFor();
 
     await standin.workspace.setRole('staff', 'ORDER_SERVICE', false);
     // A minute and a second later, on a clock that stands still from then on: the roles
