@@ -7,6 +7,7 @@
  * so answers for disposed players or an earlier list do nothing.
  */
 import { reactive } from 'vue'
+import { watchPlaybackStall } from '../../../shared/media/playbackStall.js'
 
 export const NATIVE_PREPARE_MS = 2000
 export const SOFTWARE_PREPARE_MS = 12000
@@ -139,6 +140,8 @@ export function createStarShowFeed(deps) {
   }
 
   function watchNative(player, video) {
+    // The engine can halt a clip whose data is all there; the watch loads it anew.
+    player.unwatchStall = watchPlaybackStall(video, { setTimer: later, clearTimer: cancel })
     video.addEventListener('loadedmetadata', async () => {
       if (players.get(player.item.id) !== player || player.media !== video) return
       // With a picture size the first decoded frame makes it ready (loadeddata below).
@@ -148,6 +151,7 @@ export function createStarShowFeed(deps) {
       if (players.get(player.item.id) !== player || player.media !== video || player.settled) return
       if (codec !== 'hevc') return markReady(player, 0, 0)
       // The engine read the file but shows no picture: the software player takes it.
+      player.unwatchStall?.()
       stopVideo(video)
       player.media = null
       player.software = true
@@ -176,6 +180,7 @@ export function createStarShowFeed(deps) {
   function dispose(player) {
     if (player.timer !== null) cancel(player.timer)
     player.timer = null
+    player.unwatchStall?.()
     if (player.media) {
       player.media.pause?.()
       if (!player.software) stopVideo(player.media)
@@ -209,7 +214,7 @@ export function createStarShowFeed(deps) {
     if (playerOf(item)) return prepare(item, { play })
     // Software players exist only for the current item.
     if (software && !(play && isCurrent(item))) return
-    const player = { item, ready: false, landscape: false, software, media: null, timer: null, settled: false, playWhenReady: play }
+    const player = { item, ready: false, landscape: false, software, media: null, timer: null, settled: false, playWhenReady: play, unwatchStall: null }
     player.pending = new Promise((resolve, reject) => Object.assign(player, { resolve, reject }))
     // A rejection nobody awaits any more (a disposed preload) is not an error.
     player.pending.catch(() => {})
