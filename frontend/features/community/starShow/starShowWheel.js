@@ -1,6 +1,8 @@
 // The wheel over the "星秀" stage: the wheel drags the slides, a long enough pull moves at
 // once, a shorter one moves or springs back once the wheel has been quiet, and the ends
 // resist. After a wheel move the wheel is ignored until it rests, so one flick moves once.
+// A pull is judged by the wheel's own distance: a flick while the previous move still slides
+// in starts from where the slide stands and moves on, never back.
 
 export const WHEEL_QUIET_MS = 140
 export const WHEEL_LOCK_MS = 900
@@ -29,15 +31,19 @@ export function createStarShowWheel(deps) {
   let lockedAt = null
   let lastEventAt = 0
   let releaseTimer = null
+  let base = 0 // the drag shown when the pull began
+  let pull = 0 // the pull's own wheel distance, negative towards the next item
 
   function release() {
     releaseTimer = null
-    const offset = deps.offset()
-    if (offset === 0) return
-    const direction = offset < 0 ? 1 : -1
-    const exists = direction > 0 ? deps.hasNext() : deps.hasPrevious()
-    if (exists && Math.abs(offset) >= releaseDistance(deps.height()) && deps.navigate(direction)) return
-    deps.springBack()
+    const moved = pull
+    pull = 0
+    if (moved !== 0) {
+      const direction = moved < 0 ? 1 : -1
+      const exists = direction > 0 ? deps.hasNext() : deps.hasPrevious()
+      if (exists && Math.abs(moved) >= releaseDistance(deps.height()) && deps.navigate(direction)) return
+    }
+    if (deps.offset() !== 0) deps.springBack()
   }
 
   function onWheel(event) {
@@ -52,16 +58,20 @@ export function createStarShowWheel(deps) {
     const height = deps.height()
     const delta = wheelPixels(event, height)
     if (!delta) return
+    if (releaseTimer === null) {
+      base = deps.offset()
+      pull = 0
+    } else cancel(releaseTimer)
+    releaseTimer = null
     const down = delta > 0
     const atEdge = down ? !deps.hasNext() : !deps.hasPrevious()
     const limit = atEdge ? EDGE_LIMIT_PX : height
-    const moved = deps.offset() - delta * (atEdge ? EDGE_RESISTANCE : 1)
-    const offset = Math.max(-limit, Math.min(limit, moved))
-    deps.setOffset(offset)
-    if (releaseTimer !== null) cancel(releaseTimer)
-    releaseTimer = null
-    if (!atEdge && Math.abs(offset) >= immediateDistance(height)) {
-      if (deps.navigate(offset < 0 ? 1 : -1)) {
+    pull = Math.max(-limit, Math.min(limit, pull - delta * (atEdge ? EDGE_RESISTANCE : 1)))
+    deps.setOffset(base + pull)
+    if (!atEdge && Math.abs(pull) >= immediateDistance(height)) {
+      const moved = deps.navigate(pull < 0 ? 1 : -1)
+      if (moved) {
+        pull = 0
         lockedAt = at
         return
       }
@@ -73,6 +83,7 @@ export function createStarShowWheel(deps) {
     if (releaseTimer !== null) cancel(releaseTimer)
     releaseTimer = null
     lockedAt = null
+    pull = 0
   }
 
   return { onWheel, dispose }

@@ -47,6 +47,24 @@ describe('star show wheel on a 640-pixel stage', () => {
     expect(drag.sprang).toBe(springs)
   })
 
+  // The previous move's slide still in flight (the drag shown is positive, easing to 0): a
+  // flick down moves on by its own distance wherever the slide stands.
+  it.each([
+    ['a long flick early in the slide moves at once', 400, 120, [1], [1]],
+    ['a long flick late in the slide moves at once', 150, 120, [1], [1]],
+    ['a short flick late in the slide moves after the quiet', 120, 60, [], [1]],
+    ['a touch springs back from where the slide stands', 200, 20, [], []],
+  ])('%s', (_, inFlight, delta, atOnce, afterQuiet) => {
+    const { scroll, moves, drag } = wheelOn()
+    drag.offset = inFlight
+    scroll(delta)
+    expect(moves).toEqual(atOnce)
+    if (!atOnce.length) expect(drag.offset).toBe(inFlight - delta)
+    vi.advanceTimersByTime(140)
+    expect(moves).toEqual(afterQuiet)
+    expect(drag.offset).toBe(0)
+  })
+
   it('resists at the last item: at most 72 px, then springs back', () => {
     const { scroll, moves, drag } = wheelOn({ next: false })
     scroll(100)
