@@ -35,12 +35,14 @@ export function isStuck(video) {
 /*
  * Watches `video`; once it has waited STALL_WAIT_MS while stuck, loads it anew and plays
  * on from where it stood, at most STALL_RELOADS times while it is shown; a pause in
- * between keeps it paused. onReload(currentTime) hears each reload. Answers the function
- * that stops watching.
+ * between keeps it paused. load() pauses without a "pause" event, so a caller whose
+ * video may stop mattering meanwhile (moved away from, hidden) answers canResume() false
+ * and the video only returns to its place. onReload(currentTime) hears each reload.
+ * Answers the function that stops watching.
  */
 export function watchPlaybackStall(
   video,
-  { onReload = () => {}, waitMs = STALL_WAIT_MS, reloads = STALL_RELOADS, setTimer = setTimeout, clearTimer = clearTimeout } = {},
+  { onReload = () => {}, canResume = () => true, waitMs = STALL_WAIT_MS, reloads = STALL_RELOADS, setTimer = setTimeout, clearTimer = clearTimeout } = {},
 ) {
   let timer = null
   let left = reloads
@@ -65,7 +67,7 @@ export function watchPlaybackStall(
     if (resumeAt === null) return
     video.currentTime = resumeAt
     resumeAt = null
-    Promise.resolve(video.play()).catch(() => {})
+    if (canResume()) Promise.resolve(video.play()).catch(() => {})
   }
   const paused = () => {
     disarm()

@@ -141,7 +141,12 @@ export function createStarShowFeed(deps) {
 
   function watchNative(player, video) {
     // The engine can halt a clip whose data is all there; the watch loads it anew.
-    player.unwatchStall = watchPlaybackStall(video, { setTimer: later, clearTimer: cancel })
+    player.unwatchStall = watchPlaybackStall(video, {
+      // A move or a hidden feed while it reloaded leaves it paused.
+      canResume: () => playingAllowed() && isCurrent(player.item) && players.get(player.item.id) === player && player.media === video,
+      setTimer: later,
+      clearTimer: cancel,
+    })
     video.addEventListener('loadedmetadata', async () => {
       if (players.get(player.item.id) !== player || player.media !== video) return
       // With a picture size the first decoded frame makes it ready (loadeddata below).

@@ -55,7 +55,7 @@ describe('isStuck', () => {
 
 describe('watchPlaybackStall', () => {
   // Runs `body` on fake timers with a stuck video under watch.
-  function watched(body, state) {
+  function watched(body, state, options = {}) {
     vi.useFakeTimers()
     try {
       const { video, seeks } = fakeVideo(state)
@@ -63,7 +63,7 @@ describe('watchPlaybackStall', () => {
       video.load = () => loads.push(video.currentTime)
       video.play = vi.fn(() => Promise.resolve())
       const onReload = vi.fn()
-      const stop = watchPlaybackStall(video, { onReload })
+      const stop = watchPlaybackStall(video, { onReload, ...options })
       body({ video, seeks, loads, onReload, stop })
     } finally {
       vi.useRealTimers()
@@ -122,6 +122,23 @@ describe('watchPlaybackStall', () => {
       expect(seeks).toEqual([])
       expect(video.play).not.toHaveBeenCalled()
     }))
+
+  // load() pauses silently: a caller that moved away meanwhile is asked before it plays.
+  it('returns a video to its place without playing when the caller no longer wants it', () => {
+    let wanted = true
+    watched(
+      ({ video, seeks }) => {
+        video.fire('waiting')
+        vi.advanceTimersByTime(STALL_WAIT_MS)
+        wanted = false
+        video.fire('loadedmetadata')
+        expect(seeks).toEqual([0.07])
+        expect(video.play).not.toHaveBeenCalled()
+      },
+      undefined,
+      { canResume: () => wanted },
+    )
+  })
 
   it('stops watching when asked: no listener, timer or resume is left', () =>
     watched(({ video, loads, stop }) => {

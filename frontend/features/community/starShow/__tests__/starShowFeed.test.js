@@ -15,6 +15,11 @@ class FakeVideo extends EventTarget {
   duration = 2
   videoWidth = 0
   videoHeight = 0
+  readyState = 4
+  ended = false
+  seeking = false
+  buffered = { length: 0 }
+  loads = 0
   source = ''
   constructor() {
     super()
@@ -40,7 +45,11 @@ class FakeVideo extends EventTarget {
   removeAttribute() {
     this.source = ''
   }
-  load() {}
+  // Like the engine's, a load pauses without a "pause" event.
+  load() {
+    this.loads += 1
+    this.paused = true
+  }
   async play() {
     if (FakeVideo.refuseSound && !this.muted) throw Object.assign(new Error('refused'), { name: 'NotAllowedError' })
     this.paused = false
@@ -149,6 +158,31 @@ describe('star show feed', () => {
     await vi.advanceTimersByTimeAsync(4000)
     expect(state.items.map((item) => item.id)).not.toContain(hanging)
     expect(state.index).toBe(1)
+    expect(state.playingId).toBe(currentId(state))
+  })
+
+  // The engine halts the first clip with its data there; the watch reloads it, and the
+  // user either stays or moves on before its metadata is read again.
+  it.each([
+    ['plays on where it stood when the user stays', 0, false],
+    ['stays paused when the user has moved on', 1, true],
+  ])('a clip reloaded after a stall %s', async (_, moves, pausedAfter) => {
+    const { feed, state } = feedWith()
+    feed.setActive(true)
+    await vi.advanceTimersByTimeAsync(2000)
+    const first = feed.mediaOf(state.items[0].id)
+    expect(first.paused).toBe(false)
+    Object.assign(first, { readyState: 1, currentTime: 0.1, buffered: { length: 1, start: () => 0, end: () => 2 } })
+    first.dispatchEvent(new Event('waiting'))
+    await vi.advanceTimersByTimeAsync(2500)
+    expect(first.loads).toBe(1)
+    if (moves) feed.navigate(1)
+    await vi.advanceTimersByTimeAsync(100)
+    first.currentTime = 0
+    first.dispatchEvent(new Event('loadedmetadata'))
+    await vi.advanceTimersByTimeAsync(100)
+    expect(first.currentTime).toBe(0.1)
+    expect(first.paused).toBe(pausedAfter)
     expect(state.playingId).toBe(currentId(state))
   })
 
