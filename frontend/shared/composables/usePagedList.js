@@ -1,7 +1,9 @@
 /*
  * A list loaded page by page, the same for every list:
  *   - the next page loads when the view scrolls within `nearEndPx` of its end, one
- *     page at a time, until a short page or the server's total says there is no more;
+ *     page at a time, until a short page or the server's total says there is no more
+ *     (with `shortPageEnds` false, a short page ends it only when no total came: a
+ *     server that answers short pages goes on while rows are missing, to an empty page);
  *   - rows already shown are not shown twice (pages shift when rows arrive meanwhile);
  *   - a reload keeps the rows on screen until its first page replaces them, and the
  *     answers of loads it replaced are dropped;
@@ -13,7 +15,7 @@
  */
 import { ref, shallowRef } from 'vue'
 
-export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id, nearEndPx = 120 }) {
+export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id, nearEndPx = 120, shortPageEnds = true }) {
   if (typeof loadPage !== 'function') throw new TypeError('usePagedList: loadPage must be a function')
   const rows = shallowRef([])
   const total = ref(0)
@@ -47,7 +49,10 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
       rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
       total.value = count
       loadedPages = pageNum
-      finished.value = got.length < pageSize || (count > 0 && pageNum * pageSize >= count)
+      finished.value =
+        shortPageEnds || count <= 0
+          ? got.length < pageSize || (count > 0 && pageNum * pageSize >= count)
+          : got.length === 0 || rows.value.length >= count
       return true
     } catch (failure) {
       if (mine !== generation) return false

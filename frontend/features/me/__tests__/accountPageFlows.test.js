@@ -101,10 +101,12 @@ describe('the referral page', () => {
   })
 
   // pages: the rows each page answers; asks: the pages requested after scrolling to the end
-  // again and again; the list ends on a short page, an empty one, or once the total is in.
+  // again and again; the list ends once the total is in or on an empty page, and on a short
+  // page only when the server gives no total.
   it.each([
-    ['a short first page', [7], 45, [1]],
-    ['a full page, then a short one', [20, 3], 45, [1, 2]],
+    ['a short first page below the total, then an empty one', [7], 45, [1, 2]],
+    ['a full page, a short one, then an empty one', [20, 3], 45, [1, 2, 3]],
+    ['short pages until the total is in', [20, 3, 22], 45, [1, 2, 3]],
     ['full pages up to the total', [20, 20], 40, [1, 2]],
     ['a full page, then an empty one', [20, 0], 45, [1, 2]],
     ['full pages without a total, then a short one', [20, 20, 5], 0, [1, 2, 3]],

@@ -31,6 +31,8 @@ export function useReferralPage({ repository, notify, copyText, drawQr = (link, 
     pageSize: INVITEE_PAGE_SIZE,
     rowKey: (row) => row.username || `${row.nickname}:${row.registerTime}`,
     nearEndPx: INVITEE_NEAR_END_PX,
+    // The invitee list may answer short pages: more come while rows are missing.
+    shortPageEnds: false,
   })
   let generation = 0
 
