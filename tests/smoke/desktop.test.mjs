@@ -52,9 +52,9 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // Runs the binary under Xvfb against the stand-in on the configured line, the privacy
 // consent given (with `store`'s further entries, and a sign-in made first when
 // `signedIn`), until it wrote `name` to test-results/smoke/; answers the PNG's size.
-// With `whileShown`, the shell keeps running after the snapshot and is stopped once
-// `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
-async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null } = {}) {
+// With `whileShown`, the shell keeps running after the snapshot of `window` and is stopped
+// once `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
+async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main' } = {}) {
   const settings = settingsFromEnv();
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build');
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -94,7 +94,7 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
     await waitFor('the snapshot', () => {
       assert.ok(quillo.exitCode === null && quillo.signalCode === null, `quillo exited early:\n${output()}`);
       assert.doesNotMatch(output(), /^snapshot: /m);
-      return /snapshot of window "main" written to /.test(output());
+      return output().includes(`snapshot of window "${window}" written to `);
     }, 100_000, output);
     await whileShown({ x, xdotool: xdotoolOn(x.env), output });
     return { output: output(), size: pngSize(readFileSync(snapshot)) };
@@ -120,11 +120,29 @@ test('the message attention popup shows beside the tray at its size', { timeout:
   assert.deepEqual(size, { width: 300, height: 264 });
 });
 
-test('the about window opens from the sign-in view at its size', { timeout: scaled(120_000) }, async () => {
-  const { output, size } = await snapshotWithStandin('about.png', ['--snapshot-popup', 'about', '--snapshot-view', 'about-popup'], { screen: '1280x1024' });
-  assert.match(output, /snapshot of window "modal-about" written to /);
-  assert.deepEqual(size, { width: 840, height: 840 });
-});
+// The popups at their size, named in the system's title bar as their page is.
+const popupCases = [
+  { popup: 'about', label: 'modal-about', view: 'about-popup', title: '关于我们', from: 'the sign-in view', signedIn: false },
+  { popup: 'settings', label: 'modal-settings', view: 'settings-popup', title: '设置', from: 'the workspace', signedIn: true },
+];
+
+for (const { popup, label, view, title, from, signedIn } of popupCases) {
+  test(`the ${popup} window opens from ${from} at its size, titled "${title}"`, { timeout: scaled(120_000) }, async () => {
+    const windowTitle = `${productName} - ${title}`;
+    const whileShown = async ({ xdotool, output }) => {
+      const titled = await waitFor(`a window titled "${windowTitle}"`, async () => (await viewableWindowsTitled(xdotool, windowTitle)).length || undefined, 30_000, output);
+      assert.equal(titled, 1);
+    };
+    const { output, size } = await snapshotWithStandin(`${popup}.png`, ['--snapshot-popup', popup, '--snapshot-view', view], {
+      screen: '1280x1024',
+      signedIn,
+      whileShown,
+      window: label,
+    });
+    assert.match(output, new RegExp(`snapshot of window "${label}" written to `));
+    assert.deepEqual(size, { width: 840, height: 840 });
+  });
+}
 
 // After the automatic sign-in the window grows to the workspace and is centred again; a
 // centre taken on the size the window had before the resize arrived leaves it where the
