@@ -835,7 +835,13 @@ const MALFORMED = {
   'GET /app/minor/reset/smsCode': { send: 'path', cases: [['extra query', '/app/minor/reset/smsCode?phonenumber=1', '不支持的参数 phonenumber']] },
   'POST /app/minor/reset/request': { send: 'encrypted', cases: [['missing code', {}, '缺少参数 smsCode']] },
   'GET /__admin/youth': { send: 'path', cases: [['missing account', '/__admin/youth', '缺少参数 username']] },
-  'POST /__admin/youth': { send: 'json', cases: [['bad curfew', { username: 'demo', curfewStart: '24:00' }, '参数 curfewStart 无效']] },
+  'POST /__admin/youth': {
+    send: 'json',
+    cases: [
+      ['bad curfew', { username: 'demo', curfewStart: '24:00' }, '参数 curfewStart 无效'],
+      ['bad password', { username: 'demo', password: '12a4' }, '参数 password 无效'],
+    ],
+  },
   'POST /__admin/youth/clock': { send: 'json', cases: [['missing shift', { username: 'demo' }, '缺少参数 ms']] },
   'POST /app/follow': {
     send: 'json',

@@ -86,6 +86,15 @@ describe('youth mode', () => {
     assert.equal((await status(token)).enabled, false)
   })
 
+  it('takes a guardian password from the operator as from the user, and never shows it', async () => {
+    const token = await tokenOf()
+    const view = await served.admin.youth.setup('demo', { enabled: true, password: '1357', dailyMinutes: 1, usedSeconds: 60 })
+    assert.equal(JSON.stringify(view).includes('1357'), false)
+    assert.deepEqual([view.passwordSet, view.lockReason], [true, 'DAILY_LIMIT'])
+    assert.equal((await secret('/app/minor/unlock', token, { password: '2468' })).msg, '监护密码错误')
+    assert.equal((await secret('/app/minor/unlock', token, { password: '1357' })).data.lockReason, 'NONE')
+  })
+
   it('counts heartbeats until the daily limit locks, and the password unlocks for an hour', async () => {
     const token = await tokenOf()
     await moveTo('demo', '12:00')

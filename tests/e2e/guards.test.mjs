@@ -133,8 +133,9 @@ describe('guards against a peer and behind the locks, in Chromium against the st
     const editor = page.getByTestId('composer-editor');
     await editor.click();
 
-    // The day's minutes run out; the page sees it at its next refresh.
-    await standin.youth.setup('demo', { enabled: true, dailyMinutes: 40, usedSeconds: 40 * 60 });
+    // The day's minutes run out; the page sees it at its next refresh. The guardian has a
+    // password, so the lock offers its field and links as a user meets them.
+    await standin.youth.setup('demo', { enabled: true, password: '2468', dailyMinutes: 40, usedSeconds: 40 * 60 });
     await page.evaluate(() => {
       window.__quilloSetVisible(false);
       window.__quilloSetVisible(true);
@@ -148,6 +149,7 @@ describe('guards against a peer and behind the locks, in Chromium against the st
         const inLock = active?.closest('[data-testid="minor-lock-overlay"]') !== null;
         return inLock ? null : `${active?.tagName}.${active?.className}[${active?.getAttribute('data-testid') ?? ''}]`;
       });
+    await lock.getByTestId('minor-pin-input').waitFor();
     const reached = [];
     for (let i = 0; i < 12; i++) {
       await page.keyboard.press(i % 2 ? 'Shift+Tab' : 'Tab');
@@ -160,6 +162,14 @@ describe('guards against a peer and behind the locks, in Chromium against the st
       if (behind) reached.push(behind);
     }
     assert.deepEqual(reached, [], 'the focus left the youth lock');
+
+    // Tab cycles inside the lock and reaches its password field.
+    const stops = new Set();
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      stops.add(await page.evaluate(() => document.activeElement?.getAttribute('data-testid')));
+    }
+    assert.ok(stops.has('minor-pin-input'), `the lock's focus stops: ${[...stops]}`);
 
     await page.keyboard.type('偷偷发的');
     await page.keyboard.press('Enter');

@@ -23,6 +23,8 @@ const setupBody = {
     curfewStart: clockTime,
     curfewEnd: clockTime,
     resetCooldownHours: { type: 'integer', minimum: 1, maximum: 720 },
+    // A guardian password set as the user would have, kept as its salted hash.
+    password: { type: 'string', pattern: '^[0-9]{4}$' },
   },
   additionalProperties: false,
 }

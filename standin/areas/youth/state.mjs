@@ -210,6 +210,10 @@ export function createYouthStore({ now }) {
       }
       if (record.forced) record.enabled = true
       else record.adultAt = null
+      if (values.password !== undefined) {
+        const salt = randomBytes(16)
+        Object.assign(record, { password: { salt, hash: hashOf(salt, values.password) }, wrongPasswords: 0 })
+      }
       if (values.usedSeconds !== undefined)
         record.usage = {
           day: localDay(clockOf(record)),
