@@ -243,6 +243,36 @@ describe('roles and versions', () => {
   })
 })
 
+describe('the market’s figures from orders', () => {
+  it('counts a confirmed order for its provider and the day ranking until a day has passed, and adds the review', async () => {
+    let buyer = await tokenOf('demo')
+    const ranked = async () => (await call('GET', '/app/providers/rank?metric=orders&period=day', buyer)).data.find((row) => row.displayName === '夜雨教练')
+    const seeded = await ranked()
+    const shown = async () => (await call('GET', `/app/providers/${seeded.publicUserId}`, buyer)).data
+    const before = await shown()
+    const reviews = async () => (await call('GET', `/app/providers/${seeded.publicUserId}/reviews?pageNum=1&pageSize=10`, buyer)).data
+
+    const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', totalCents: 1234 })
+    await step(buyer, order.id, 'CONFIRM')
+    assert.equal((await ranked()).valueText, `${parseInt(seeded.valueText, 10) + 1}单`)
+    assert.equal((await shown()).completedOrderCount, before.completedOrderCount + 1)
+
+    await step(buyer, order.id, 'REVIEW', { rating: 1, reviewText: '迟到了' })
+    const after = await shown()
+    assert.equal(after.reviewCount, before.reviewCount + 1)
+    const n = before.reviewCount
+    assert.equal(after.averageRating, ((Number(before.averageRating) * n + 1) / (n + 1)).toFixed(1))
+    if (before.positiveRate !== null) assert.equal(after.positiveRate, String(Math.round((Number(before.positiveRate) * n) / (n + 1))))
+    const [newest] = (await reviews()).rows
+    assert.deepEqual([newest.rating, newest.content, newest.reviewTime.slice(0, 10)], [1, '迟到了', '2026-12-15'])
+
+    await served.admin.shiftClock(24 * HOUR)
+    buyer = await tokenOf('demo') // the day outlived the sign-in
+    assert.equal((await ranked()).valueText, seeded.valueText)
+    assert.equal((await shown()).completedOrderCount, before.completedOrderCount + 1)
+  })
+})
+
 describe('the order group', () => {
   it('lets an outside channel’s buyer join the group, and only while the order runs', async () => {
     const [buyer, stranger] = await Promise.all(['demo', 'demo2'].map(tokenOf))

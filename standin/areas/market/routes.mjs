@@ -146,7 +146,8 @@ export default async function marketRoutes(app, { state, origin }) {
     own(async (request) => {
       const { metric, period } = request.query
       const limit = Number(request.query.limit ?? 50)
-      const value = (record) => (metric === 'orders' ? record.stats.periodOrders[period] : (record.stats.averageRating ?? -1))
+      const at = state.now()
+      const value = (record) => (metric === 'orders' ? providers.periodOrders(record, period, at) : (record.stats.averageRating ?? -1))
       const rows = providers
         .listed()
         .filter((record) => (metric === 'orders' ? value(record) > 0 : record.stats.averageRating !== null))

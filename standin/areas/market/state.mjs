@@ -100,7 +100,9 @@ export function providerRecord(entry, { publicUserId, imUserId, providerNo, crea
       averageRating: entry.averageRating ?? null,
       positiveRate: entry.positiveRate ?? null,
       averageResponseSeconds: entry.averageResponseSeconds ?? null,
-      // Orders by period for the ranking, seeded until real orders exist.
+      // Orders by period for the ranking: these seeded counts plus the confirmed orders
+      // (`completions`, times on the stand-in's clock) within the last day, week or month.
+      completions: [],
       periodOrders: {
         day: entry.periodOrders?.day ?? Math.min(completed, 3),
         week: entry.periodOrders?.week ?? Math.min(completed, 12),
@@ -166,6 +168,9 @@ export function generatedEntry(i) {
     ],
   }
 }
+
+const DAY_MS = 24 * 3600 * 1000
+const PERIOD_MS = Object.freeze({ day: DAY_MS, week: 7 * DAY_MS, month: 30 * DAY_MS })
 
 export function createProviderStore({ now }) {
   let records // public id -> record, in insertion order
@@ -241,6 +246,30 @@ export function createProviderStore({ now }) {
     clear,
     put,
     linkBadges: (source) => (badgeSource = source),
+    // The provider's orders in `period` at `at`: the seeded count and the confirmed ones.
+    periodOrders(record, period, at) {
+      const since = at - PERIOD_MS[period]
+      return record.stats.periodOrders[period] + record.stats.completions.filter((time) => time > since && time <= at).length
+    },
+    // A confirmed order counts for the provider who served it.
+    recordCompletion(account, at) {
+      const record = records.get(String(account.id))
+      if (!record) return
+      record.stats.completedOrderCount += 1
+      record.stats.completions.push(at)
+    },
+    // A buyer's review: newest first, and the count, average and positive rate move with it.
+    recordReview(account, review) {
+      const record = records.get(String(account.id))
+      if (!record) return
+      const { stats } = record
+      const before = stats.reviewCount
+      const mean = (old, value) => (old === null ? value : (old * before + value) / (before + 1))
+      stats.averageRating = Number(mean(stats.averageRating, review.rating).toFixed(2))
+      stats.positiveRate = Math.round(mean(stats.positiveRate, review.rating >= 4 ? 100 : 0))
+      stats.reviewCount = before + 1
+      record.reviews.unshift({ reviewerAvatarUrl: '', ...review })
+    },
     get: (publicUserId) => records.get(String(publicUserId)) ?? null,
     listed,
     ofAccount: (account) => records.get(String(account.id)) ?? null,

@@ -319,6 +319,8 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     order.afterSaleDeadline = at + settings.afterSaleDays * DAY_MS
     order.progress = 100
     settle(order, order.providerIncomeCents, at)
+    const provider = accountOf(order.providerId)
+    if (provider) providers.recordCompletion(provider, at)
     move(order, 'REVIEW', at, {
       title: automatic ? '超时自动确认' : '老板已确认完成',
       description: `订单已结算，大神收入 ¥${centsText(order.providerIncomeCents)}`,
@@ -687,14 +689,24 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
         move(order, 'CANCELLED', at, { title: '老板取消了订单', description: reason, cardTitle: '' })
         break
       }
-      case 'REVIEW':
+      case 'REVIEW': {
         if (order.status !== 'REVIEW') wrongState()
         if (!Number.isInteger(rating) || rating < 1 || rating > 5) refuse(400, '请选择 1 到 5 星评分')
         order.reviewed = true
         order.rating = rating
         order.reviewText = reviewText ?? ''
+        const provider = accountOf(order.providerId)
+        if (provider)
+          providers.recordReview(provider, {
+            reviewerName: account.nickname || account.username,
+            reviewerAvatarUrl: account.avatar ?? '',
+            rating,
+            content: order.reviewText,
+            reviewTime: serverTimeText(at),
+          })
         move(order, 'COMPLETED', at, { title: '老板已评价', description: `${rating} 星`, cardTitle: '' })
         break
+      }
       default:
         refuse(400, '不支持的操作')
     }
