@@ -20,7 +20,6 @@ const SHEET = { include: '[data-testid="detail-sheet-host"]' };
 // A plain picture of one colour, as the screenshot a report needs.
 const picture = (width, height, rgb) => encodePng(width, height, Buffer.alloc(width * height * 3).map((_, i) => rgb[i % 3]));
 
-const openSheet = (page, target) => page.evaluate((target) => window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail: target })), target);
 const sheetTitle = (page) => page.getByTestId('detail-sheet-title').textContent();
 const entryBadge = (page) => page.getByTestId('system-entry-announcements').locator('.conv-entry-badge').textContent();
 
@@ -96,7 +95,10 @@ describe('the notice sheets in Chromium against the stand-in', { timeout: scaled
   it('lists the blackroom and opens a record with its facts', async () => {
     await standin.reports.addBlackroom({ username: 'demo2', scope: 'COMMUNITY', reasonLabel: '发布广告引流', reasonDetail: '多次在动态中发布站外联系方式', banDurationCode: '15d' });
     const { page } = await signedIn('demo');
-    await openSheet(page, { kind: 'blackrooms' });
+    // The market's ticker names the newest record; a press opens the list.
+    const ticker = page.getByTestId('workspace-section-masters').getByTestId('masters-blackroom-ticker');
+    await ticker.filter({ hasText: '发布广告引流' }).waitFor();
+    await ticker.click();
     const first = page.getByTestId('blackroom-row').first();
     await first.waitFor();
     assert.match(await first.textContent(), /de\*\*\*.*受限：发布广告引流.*多次在动态中发布站外联系方式.*15 天/s);

@@ -84,6 +84,12 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
     assert.equal(report.reporter, 'demo');
     assert.equal(report.targetUsername, 'provider');
     assert.equal(report.sceneType, 'PROVIDER_DETAIL');
+    // The filed report waits in "我的举报".
+    await page.getByTestId('report-done-my-reports').click();
+    const row = page.locator(`[data-testid="my-report-row"][data-report-id="${report.id}"]`);
+    await row.waitFor();
+    assert.equal((await row.getByTestId('my-report-status').textContent()).trim(), '待审核');
+    assert.match(await row.textContent(), /引导线下交易.*· provider/s);
   });
 
   it('refuses favouriting and reporting oneself on the own profile', async () => {
