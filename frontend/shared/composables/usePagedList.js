@@ -50,9 +50,7 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
       total.value = count
       loadedPages = pageNum
       finished.value =
-        shortPageEnds || count <= 0
-          ? got.length < pageSize || (count > 0 && pageNum * pageSize >= count)
-          : got.length === 0 || rows.value.length >= count
+        shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && pageNum * pageSize >= count) : got.length === 0 || rows.value.length >= count
       return true
     } catch (failure) {
       if (mine !== generation) return false
