@@ -14,7 +14,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, intOption, median, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const PROVIDERS = 2000
 const PAGES = 25
@@ -97,10 +97,12 @@ try {
     `  mount to first cards, no cache (baseline): median ${baseMs.toFixed(1)} ms (cached/baseline ${(paintMs / baseMs).toFixed(2)}; runs: ${uncached.map((v) => v.toFixed(0)).join(', ')})`,
   )
   console.log(
-    `  longest task loading ${PAGES} pages: median ${longestMs.toFixed(1)} ms (goal: under ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
+    `  longest task loading ${PAGES} pages: median ${longestMs.toFixed(1)} ms (goal: none over ${LONG_TASK_GOAL_MS} ms; ${longTasks} long tasks in all; runs: ${longest.map((v) => v.toFixed(0)).join(', ')})`,
   )
   console.log(`#summary\tmasters cached first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tmasters longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
+  if (!(paintMs <= PAINT_GOAL_MS)) missedGoal(`masters: cached first cards painted ${paintMs.toFixed(0)} ms after mount, goal within ${PAINT_GOAL_MS} ms`)
+  if (!(longestMs <= LONG_TASK_GOAL_MS)) missedGoal(`masters: longest task loading ${PAGES} pages ${longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
 } finally {
   await shell.stop()
   await standin.close()

@@ -206,8 +206,10 @@ describe('chat service', () => {
     await Promise.all([alice.caughtUp(), bob.caughtUp()])
     assert.equal(bob.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED').length, 1)
     assert.equal(alice.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED').length, 0)
-    // Nobody can send as another account, nor to one that does not exist.
+    // Nobody can send as another account, nor to one that does not exist, nor to oneself.
     assert.equal((await alice.request('sendMessage', text('nobody', 'x'))).code, 20003)
+    const toSelf = await alice.request('sendMessage', text('alice', 'x'))
+    assert.deepEqual([toSelf.code, toSelf.message], [2803, '不能给自己发消息'])
     assert.equal((await alice.request('sendMessage', text('bob', 'x', { type: 'TIMGroupTipElem' }))).code, 2803)
   })
 

@@ -95,6 +95,9 @@ export function installMessages(c) {
     const atUserList = input.atUserList === undefined ? [] : idList(input.atUserList, 'atUserList', 1000)
     const cloudCustomData = optionalText(input.cloudCustomData, 'cloudCustomData', 12_000) ?? ''
     if (conversationType === C2C) {
+      // A one-to-one conversation has two ends: the marketplace refuses a chat with oneself
+      // as it refuses favouriting or reporting oneself, whatever a client lets through.
+      if (!trusted && to === from) throw new ChatError(CODES.BAD_PARAMS, '不能给自己发消息')
       if (!userExists(to)) throw new ChatError(CODES.PEER_NOT_FOUND)
       if (!trusted && relations.get(to)?.blacklist.has(from)) throw new ChatError(CODES.IN_BLACKLIST)
       if (!trusted && input.onlineUserOnly !== true && rules.nonMutualOneMessage && !mutual(from, to) && unansweredFrom(from, to) > 0) {

@@ -3,7 +3,7 @@
 // the preselection of scope and zone, and the request id across a retry and a zone change.
 import { describe, expect, it, vi } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
-import { amountCentsOf, amountInputText, amountRangeWarning, preselect, useProviderCustomOrder } from '../composables/useProviderCustomOrder.js'
+import { amountCentsOf, amountRangeWarning, preselect, useProviderCustomOrder } from '../composables/useProviderCustomOrder.js'
 import { providerOfferingsOf, staffOptionsOf } from '../orderCardSources.js'
 
 const zones = [
@@ -74,8 +74,11 @@ describe('the amount field', () => {
     ['0.00', '0.00', null],
     ['.5', '.5', 50],
     ['', '', null],
+    ['1234567890.129', '123456789.12', 12345678912],
   ])('%j keeps %j and counts %s cents', (typed, kept, cents) => {
-    expect(amountInputText(typed)).toBe(kept)
+    const { dialog } = setup()
+    dialog.setAmount(typed)
+    expect(dialog.amountText.value).toBe(kept)
     expect(amountCentsOf(kept)).toBe(cents)
   })
 

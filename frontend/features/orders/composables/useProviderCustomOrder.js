@@ -10,6 +10,7 @@
  */
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { sanitizeAmountText } from '../../../shared/composables/useAmountInput.js'
 import { centsToInputText, formatCents, parseCents } from '../../../shared/format/money.js'
 import { serviceTypeLabel } from '../../../shared/format/serviceTypes.js'
 import { groupPackages } from '../../market/index.js'
@@ -31,17 +32,6 @@ export const DialogText = Object.freeze({
   packageFailed: '发送套餐失败',
   customFailed: '发送自定义订单失败',
 })
-
-// What the amount field keeps of a typing: digits and one point, at most two decimals.
-export function amountInputText(typed) {
-  const kept = String(typed ?? '').replace(/[^\d.]/g, '')
-  const point = kept.indexOf('.')
-  if (point < 0) return kept
-  return `${kept.slice(0, point)}.${kept
-    .slice(point + 1)
-    .replace(/\./g, '')
-    .slice(0, 2)}`
-}
 
 // Whole cents of a typed amount when it counts (a number above 0), else null.
 export function amountCentsOf(text) {
@@ -287,7 +277,8 @@ export function useProviderCustomOrder(props, { quotes, sources, catalog, makeRe
     templateLoads += 1
   }
 
-  const setAmount = (typed) => (amountText.value = amountInputText(typed))
+  // The one money field's rule: digits and one point, 9 whole digits, 2 decimals.
+  const setAmount = (typed) => (amountText.value = sanitizeAmountText(typed))
   const choosePackage = (id) => (packageId.value = id)
 
   // The first failed check, as the warning text; '' when the send may go.
