@@ -1,6 +1,9 @@
 // The weather widget: its answer read into the panel's snapshot, temperatures, gradients
 // and icon paths, the service's errors, cache and last good snapshot.
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it } from 'vitest'
+import { nextTick, reactive } from 'vue'
+import { mount, unmountAll } from '../../../test/mount.js'
+import WeatherMiniAppPanel from '../components/WeatherMiniAppPanel.vue'
 import { WeatherTexts, parseWeather, temperatureText, weatherGradient, weatherIconUrl } from '../weather/weatherRecords.js'
 import { WEATHER_MAX_AGE_MS, createWeatherService } from '../weather/weatherService.js'
 
@@ -171,5 +174,29 @@ describe('weather service', () => {
     const broken = createWeatherService({ settings: () => ({ baseUrl: 'https://w.example', widgetId: 'short' }), fetch: service.load })
     await expect(broken.load()).rejects.toThrow(WeatherTexts.fallback)
     expect(asked).toEqual([])
+  })
+})
+
+// The widget's words reach the panel as text, whatever they hold.
+describe('the weather panel', () => {
+  afterEach(unmountAll)
+
+  it('shows the place, condition, forecast, alarms and indices as text', async () => {
+    const HOSTILE = '<img src=x onerror="window.__hit=1">'
+    const main = { ...answer.results[0].data[0], location: HOSTILE, text: HOSTILE, alarms: [{ title: HOSTILE }] }
+    const chart = { ...answer.results[1], data: [{ ...answer.results[1].data[0], xAxis: HOSTILE }] }
+    const carousel = { UIType: 'carousel', data: [{ header: `穿衣${HOSTILE}`, content: [HOSTILE] }] }
+    const service = {
+      state: reactive({ snapshot: parseWeather({ success: true, results: [{ UIType: 'main', data: [main] }, chart, carousel] }), loading: false, error: '' }),
+      load: async () => {},
+      iconBaseUrl: () => 'https://weather.test',
+    }
+    const { root } = mount(WeatherMiniAppPanel, { service })
+    await nextTick()
+    expect(root.querySelector('img[onerror], [onerror]')).toBeNull()
+    expect([...root.querySelectorAll('img')].every((img) => img.getAttribute('src').startsWith('https://weather.test/'))).toBe(true)
+    expect(root.querySelector('[data-testid="weather-location"]').textContent).toBe(HOSTILE)
+    // The place, the condition, a forecast day, an alarm, an index's name and value.
+    expect(root.textContent.split(HOSTILE).length - 1).toBe(6)
   })
 })
