@@ -37,16 +37,22 @@ let queue = Promise.resolve()
 
 const isLocal = (url) => /^blob:/i.test(url)
 
-function grab(src, { anonymous }) {
+const aborted = () => Object.assign(new Error('frame capture aborted'), { name: 'AbortError' })
+
+function grab(src, { anonymous, signal }) {
   return new Promise((resolve, reject) => {
+    if (signal?.aborted) return reject(aborted())
     const video = document.createElement('video')
     video.muted = true
     video.playsInline = true
     video.preload = isLocal(src) ? 'auto' : 'metadata'
     if (anonymous) video.crossOrigin = 'anonymous'
     const timer = setTimeout(() => finish(new Error('frame capture timed out')), TIMEOUT_MS)
+    const onAbort = () => finish(aborted())
+    signal?.addEventListener('abort', onAbort)
     function finish(error, frame) {
       clearTimeout(timer)
+      signal?.removeEventListener('abort', onAbort)
       video.removeAttribute('src')
       video.load()
       if (error) reject(error)
@@ -77,19 +83,21 @@ function grab(src, { anonymous }) {
   })
 }
 
-// The cached or newly captured first frame of `src`; null when none can be taken.
-export function captureFirstFrame(src) {
+// The cached or newly captured first frame of `src`; null when none can be taken or
+// `signal` aborted it (waiting for its turn, or while loading: the video is let go).
+export function captureFirstFrame(src, { signal } = {}) {
   const cached = frameCache.get(src)
   if (cached) return Promise.resolve(cached)
   const run = queue.then(async () => {
     const again = frameCache.get(src)
     if (again) return again
+    if (signal?.aborted) return null
     let frame
     try {
-      frame = await grab(src, { anonymous: !isLocal(src) })
+      frame = await grab(src, { anonymous: !isLocal(src), signal })
     } catch {
-      if (isLocal(src)) return null
-      frame = await grab(src, { anonymous: false }).catch(() => null)
+      if (isLocal(src) || signal?.aborted) return null
+      frame = await grab(src, { anonymous: false, signal }).catch(() => null)
     }
     if (frame) frameCache.set(src, frame)
     return frame
