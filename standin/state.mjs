@@ -183,6 +183,8 @@ export function createState(settings) {
     close: (order) => membership.close(order),
   })
   const onboarding = createOnboardingStore({ now, accounts, wallet, providers, workspace, membership })
+  // Whether a provider operates follows its contracts on the clock.
+  providers.linkContracts((accountId) => onboarding.contractsOf({ id: accountId }))
   const hr = createHrStore({ now, workspace, onboarding })
   // account id (text) -> the operator's reason an account may not apply
   const applicationBlocks = new Map()

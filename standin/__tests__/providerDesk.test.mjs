@@ -1,8 +1,9 @@
-// The provider desk's writes on the provider's own record: versions, the operating gate,
-// level locks on listing, zones within the game's, the page publishing the shop, and what
-// the market shows afterwards to a buyer.
+// The provider desk's writes on the provider's own record: versions, the operating gate
+// (a contract expiring on the clock closes it), level locks on listing, zones within the
+// game's, the page publishing the shop, and what the market shows afterwards to a buyer.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
+import { operatesUnder } from '../areas/market/state.mjs'
 import { bearer, signIn, useStandin } from './support.mjs'
 
 const served = useStandin()
@@ -375,4 +376,68 @@ describe("the record's contracts", () => {
     await served.admin.shiftClock(30 * 24 * 3600 * 1000)
     assert.deepEqual(await flags(), [false, false, true])
   })
+
+  it('a contract past its end closes every running-business write, the market and direct orders; one seeded without a contract runs on', async () => {
+    await served.admin.seed({ accounts: [{ username: 'lapsed', nickname: '过期' }, { username: 'plain', nickname: '无合同' }] })
+    await served.admin.market.addProviders([
+      { username: 'lapsed', displayName: '过期', contractDays: 10, packages: [{ packageTemplateId: '701', gameId: '1', zoneIds: ['11'] }] },
+      { username: 'plain', displayName: '无合同', packages: [{ packageTemplateId: '702', gameId: '1', zoneIds: ['11'] }] },
+    ])
+    const accept = async (token) => {
+      const { profile } = await me(token)
+      return call('PUT', '/app/provider/accept-status', token, { acceptStatus: 'BUSY', version: profile.version })
+    }
+    assert.equal((await accept(await tokenOf('lapsed'))).code, 200)
+
+    await served.admin.shiftClock(11 * 24 * 3600 * 1000)
+    const token = await tokenOf('lapsed')
+    const buyer = await tokenOf('demo')
+    const record = await me(token)
+    assert.deepEqual([record.operating, record.contract.expired, record.profile.status], [false, true, 'ACTIVE'])
+    const image = await upload(token)
+    const { authorizationId } = record.authorizations[0]
+    const versions = { profileVersion: record.profile.version, shopVersion: record.shop.version }
+    for (const [path, body] of [
+      ['/app/provider/accept-status', { acceptStatus: 'INSTANT', version: record.profile.version }],
+      ['/app/provider/packages/listing', { authorizationId, packageTemplateId: '701', listed: false }],
+      ['/app/provider/service-zones', { authorizationId, zoneIds: ['12'] }],
+      ['/app/provider/page', { primaryGameId: '1', announcement: '还在', coverAssetId: 'neon', coverOssId: null, mediaOssIds: [image], ...versions }],
+      ['/app/provider/page/skill', { skillText: '打野', skillImageOssIds: [], profileVersion: record.profile.version }],
+      ['/app/provider/page/games', { displayGameIds: ['1'], profileVersion: record.profile.version }],
+      ['/app/provider/page/tags', { tags: ['稳'], tagColors: [], shopVersion: record.shop.version }],
+    ]) {
+      const answer = await call('PUT', path, token, body)
+      assert.deepEqual([answer.code, answer.msg], [500, '合同到期，经营功能暂停'], path)
+    }
+    const after = await me(token)
+    assert.deepEqual(
+      [after.profile.version, after.shop.version, after.profile.acceptStatus, after.shop.announcement, after.authorizations[0].zoneIds],
+      [record.profile.version, record.shop.version, 'BUSY', '', ['11']],
+    )
+
+    const names = async () => (await call('GET', '/app/providers/page?pageNum=1&pageSize=100', buyer)).data.rows.map((row) => row.displayName)
+    assert.deepEqual([(await names()).includes('过期'), (await names()).includes('无合同')], [false, true])
+    assert.equal((await call('GET', `/app/providers/${record.publicUserId}`, buyer)).msg, '大神不存在或已下线')
+    const order = await call('POST', '/app/service-orders', buyer, { authorizationId, packageTemplateId: '701', zoneId: '11', quantity: 1, requestId: '1734300000000701' })
+    assert.equal(order.msg, '套餐不存在或已下架')
+
+    // Without any contract the record runs as the operator set it.
+    assert.equal((await accept(await tokenOf('plain'))).code, 200)
+  })
+})
+
+describe('whether a record operates under its contracts', () => {
+  const contract = (status, effective = false) => ({ status, effective })
+  for (const [name, operating, contracts, expected] of [
+    ['no contract', true, [], true],
+    ['only contracts still being signed', true, [contract('REQUESTED'), contract('PENDING_REVIEW'), contract('DEPOSIT_PENDING'), contract('APPROVED')], true],
+    ['an effective contract', true, [contract('ACTIVE', true)], true],
+    ['an active one not yet started', true, [contract('ACTIVE')], false],
+    ['an expired one', true, [contract('EXPIRED')], false],
+    ['a terminated one', true, [contract('TERMINATED')], false],
+    ['an expired one and its effective renewal', true, [contract('EXPIRED'), contract('ACTIVE', true)], true],
+    ['stopped by the operator', false, [contract('ACTIVE', true)], false],
+    ['stopped without a contract', false, [], false],
+  ])
+    it(name, () => assert.equal(operatesUnder({ operating }, contracts), expected))
 })

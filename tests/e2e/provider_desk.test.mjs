@@ -4,7 +4,8 @@
 // theme, three pictures and tags that the market card and profile then show, the tags in
 // the colours the desk saved. Photos picked in the page editor are redrawn as JPEG in a
 // worker and keep their order; one that stays over 5 MiB fails alone. The contract page's membership page and the add-directions
-// view's wallet page each return to what opened them.
+// view's wallet page each return to what opened them. A contract past its end on the
+// stand-in's clock makes the desk read-only, and the stand-in refuses a direct page write.
 // Screenshots, light and dark: overview, rail, zones dialog, contract page, membership page,
 // page editor.
 import assert from 'node:assert/strict';
@@ -210,6 +211,49 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
       assert.deepEqual([stored.headers.get('content-type'), jpegSize(bytes)], ['image/jpeg', [1200, 800]]);
       assert.ok(bytes.length < sizes[n === 0 ? 0 : 2], `photo ${n + 1}: ${bytes.length} bytes`);
     }
+  });
+
+  it('a contract past its end on the clock makes the desk read-only, and the stand-in refuses a direct write', async () => {
+    await keeper({ contractDays: 1 });
+    await standin.shiftClock(2 * 24 * 3600 * 1000);
+    const provider = await signedIn('keeper');
+    await openDesk(provider);
+    const desk = provider.locator('[data-testid="workspace-section-provider-desk"][data-operating="false"]');
+    await desk.waitFor();
+    assert.equal((await provider.getByTestId('provider-desk-next').textContent()).trim(), '合同到期，经营功能暂停');
+    assert.equal((await provider.getByTestId('provider-desk-chip').textContent()).trim(), '合同到期');
+    assert.deepEqual(await desk.locator('[role="radio"]').evaluateAll((items) => items.map((item) => [item.dataset.value, item.disabled])), [
+      ['INSTANT', true],
+      ['BUSY', true],
+      ['BOOKABLE', true],
+    ]);
+    // The overview's package switches and zone edits are closed too.
+    await provider.locator('[data-package="601"] [data-testid="provider-package-switch"]').waitFor();
+    for (const testId of ['provider-package-switch', 'provider-zones-edit'])
+      assert.deepEqual(await desk.locator(`[data-testid="${testId}"]`).evaluateAll((items) => [...new Set(items.map((item) => item.disabled))]), [true], testId);
+
+    await provider.locator('[role="tab"][data-page="page"]').click();
+    const editor = provider.locator('[data-testid="provider-page-editor"][data-read-only="true"]');
+    await editor.waitFor();
+    assert.equal((await editor.getByTestId('provider-editor-read-only').textContent()).trim(), '当前不可编辑：档案停用或合同不在有效期，现有内容仍可查看。');
+    assert.equal(await editor.getByTestId('provider-editor-announcement').isDisabled(), true);
+
+    // What the interface no longer offers, the stand-in refuses on its own.
+    const answer = await provider.evaluate(async () => {
+      const { http } = window.__quilloApi;
+      const { profile, shop } = (await http.get('/app/provider/me')).data.data;
+      const saved = await http.put('/app/provider/page', {
+        primaryGameId: '1',
+        announcement: '绕过界面',
+        coverAssetId: 'neon',
+        coverOssId: null,
+        mediaOssIds: [],
+        profileVersion: profile.version,
+        shopVersion: shop.version,
+      });
+      return { code: saved.data.code, msg: saved.data.msg, announcement: (await http.get('/app/provider/me')).data.data.shop.announcement };
+    });
+    assert.deepEqual(answer, { code: 500, msg: '合同到期，经营功能暂停', announcement: '' });
   });
 
   it('Ctrl+S saves a cover theme, three pictures and tags that the card and profile show', async () => {

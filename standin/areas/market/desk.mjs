@@ -1,5 +1,6 @@
-// The provider desk's writes on the caller's own provider record: accept status and the
-// page only while operating, list visibility, a package's listing (level-locked ones answer
+// The provider desk's writes on the caller's own provider record: accept status, the page,
+// listing and zones only while operating (an expired contract stops them as the operator's
+// stop does), list visibility, a package's listing (level-locked ones answer
 // 4293), zones within the game's, the page (which publishes the shop), skill, display games
 // and tags. The profile and the shop carry their own versions; a stale one is 409. Callers
 // that are not providers get 403, and no write names another provider's record.
@@ -103,14 +104,15 @@ const length = (text) => [...text].length
 export default async function deskRoutes(app, { state, origin, levelOf }) {
   const { providers } = state
   const route = (name, schema) => ({ config: { name }, schema })
-  // The caller's own record, or the refusal; `operating` asks for a running business.
+  // The caller's own record, or the refusal; `operating` asks for a running business, on
+  // the clock: the client's read-only state is only the interface's.
   const desk =
     (handler, { operating = false } = {}) =>
     async (request) => {
       const account = state.user(request.headers.authorization)
       const record = providers.ofAccount(account)
       if (!record) return fail(403, '当前账号还不是大神')
-      if (operating && !record.operating) return fail(500, NOT_OPERATING)
+      if (operating && !providers.operates(record)) return fail(500, NOT_OPERATING)
       return handler(request, record, account)
     }
   const bumpProfile = (record) => (record.profile.version += 1)

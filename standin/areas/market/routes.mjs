@@ -3,10 +3,9 @@
 // badges, the statistics, one provider and its reviews, favourites, the order policy and
 // the owner's own record. Favouriting oneself is refused here, not only by the client. A
 // provider hidden from the list keeps the profile, favourites and orders; one that does not
-// operate has none of them.
+// operate (stopped, or its contract no longer effective) has none of them.
 import { fail, ok } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import deskRoutes from './desk.mjs'
 import { BADGE_CATALOGUE, RANK_METRICS, RANK_PERIODS, SERVICE_TYPES, onSale } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
@@ -36,44 +35,6 @@ const rankQuery = object({ metric: { enum: RANK_METRICS }, period: { enum: RANK_
 ])
 const plainPageQuery = object({ pageNum, pageSize })
 const favouriteBody = object({ publicUserId: PUBLIC_ID }, ['publicUserId'])
-
-const DAY_MS = 24 * 3600 * 1000
-const EXPIRING_MS = 30 * DAY_MS
-const serverMs = (text) => Date.parse(`${String(text).replace(' ', 'T')}+08:00`)
-
-// The contracts of the operations record with their flags on the clock: onboarding's, and
-// one seeded with the record.
-function deskContracts(state, record, account, now) {
-  const own = state.onboarding.contractsOf(account).filter((item) => item.status !== 'DRAFT')
-  const seeded =
-    record.contractDays === null
-      ? []
-      : [
-          {
-            contractNo: `S${record.providerNo}`,
-            status: 'ACTIVE',
-            startTime: serverTimeText(record.createdAt - DAY_MS),
-            endTime: serverTimeText(record.createdAt + record.contractDays * DAY_MS),
-          },
-        ]
-  return [...own, ...seeded].map((item) => {
-    const start = serverMs(item.startTime)
-    const end = serverMs(item.endTime)
-    const effective = item.status === 'ACTIVE' && start <= now && now <= end
-    return {
-      contractNo: item.contractNo,
-      contractType: item.contractType ?? 'INITIAL',
-      status: item.status === 'ACTIVE' && end < now ? 'EXPIRED' : item.status,
-      startTime: item.startTime,
-      endTime: item.endTime,
-      effective,
-      expired: item.status === 'EXPIRED' || end < now,
-      expiring: effective && end - now <= EXPIRING_MS,
-      depositStatus: item.depositStatus ?? 'NOT_REQUIRED',
-      scopes: [],
-    }
-  })
-}
 
 const yuan = (cents) => `${Math.trunc(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
 const oneDecimal = (value) => (value === null ? null : Number(value).toFixed(1))
@@ -193,7 +154,7 @@ export default async function marketRoutes(app, { state, origin }) {
     route('market.provider', { params: publicIdParams, querystring: noQuery }),
     own(async (request, account) => {
       const record = providers.get(request.params.publicUserId)
-      if (!record || !record.operating) return fail(500, '大神不存在或已下线')
+      if (!record || !providers.operates(record)) return fail(500, '大神不存在或已下线')
       return ok(wireProvider(record, providers.isFavourite(account, record.publicUserId)))
     }),
   )
@@ -203,7 +164,7 @@ export default async function marketRoutes(app, { state, origin }) {
     route('market.reviews', { params: publicIdParams, querystring: plainPageQuery }),
     own(async (request) => {
       const record = providers.get(request.params.publicUserId)
-      if (!record || !record.operating) return fail(500, '大神不存在或已下线')
+      if (!record || !providers.operates(record)) return fail(500, '大神不存在或已下线')
       return ok(paged(record.reviews, request.query, 10))
     }),
   )
@@ -214,7 +175,7 @@ export default async function marketRoutes(app, { state, origin }) {
     own(async (request, account) => {
       const rows = providers.favouriteIds(account).map((publicUserId, i) => {
         const record = providers.get(publicUserId)
-        const available = Boolean(record && record.operating)
+        const available = Boolean(record && providers.operates(record))
         return {
           id: String(i + 1),
           publicUserId,
@@ -234,7 +195,7 @@ export default async function marketRoutes(app, { state, origin }) {
     route('market.favorite', { body: favouriteBody }),
     own(async (request, account) => {
       const record = providers.get(request.body.publicUserId)
-      if (!record || !record.operating) return fail(500, '大神不存在或已下线')
+      if (!record || !providers.operates(record)) return fail(500, '大神不存在或已下线')
       if (record.accountId === String(account.id)) return fail(500, '不能收藏自己')
       providers.setFavourite(account, record.publicUserId, true)
       return ok(null)
@@ -266,7 +227,7 @@ export default async function marketRoutes(app, { state, origin }) {
       if (!record) return fail(500, '大神档案不存在')
       const level = levelOf(account)
       const { shop } = record
-      const contracts = deskContracts(state, record, account, state.now())
+      const contracts = providers.contractsOf(record)
       return ok({
         ...wireProvider(record),
         profile: {
@@ -279,7 +240,7 @@ export default async function marketRoutes(app, { state, origin }) {
         shop: { ...shop, tags: [...shop.tags], tagColors: [...shop.tagColors], media: shop.media.map((item) => ({ ...item })) },
         contracts,
         contract: contracts.find((item) => item.effective) ?? contracts[0] ?? null,
-        operating: record.operating,
+        operating: providers.operates(record),
         visible: record.visible,
         authorizations: record.authorizations.map((item) => {
           const game = gameById(item.gameId)

@@ -2,8 +2,11 @@
 // zones), shop, packages (prices in whole cents, an optional level lock), badges, reviews
 // and counts, plus every account's favourites and the order policy. The market's
 // endpoints are views of it and list only providers that operate and are visible; later
-// areas (the provider desk, orders) write to the same records.
+// areas (the provider desk, orders) write to the same records. A provider operates while
+// the operator has not stopped it and, once it has a contract in force, while one is
+// effective on the clock.
 import { GAMES } from '../groups/state.mjs'
+import { serverTimeText } from '../security/routes.mjs'
 
 export const SERVICE_TYPES = Object.freeze(['COMPANION', 'COACHING'])
 export const RANK_METRICS = Object.freeze(['orders', 'rating'])
@@ -30,6 +33,51 @@ const BADGES = [
 export const BADGE_CATALOGUE = Object.freeze(BADGES.map((badge) => Object.freeze(badge)))
 
 const clone = (value) => structuredClone(value)
+const DAY_MS = 24 * 3600 * 1000
+const EXPIRING_MS = 30 * DAY_MS
+const serverMs = (text) => Date.parse(`${String(text).replace(' ', 'T')}+08:00`)
+// Contracts that were signed through: one still waiting for review, deposit or its start
+// date tells nothing yet about whether the provider may run its business.
+const SIGNED = new Set(['ACTIVE', 'EXPIRED', 'TERMINATED'])
+
+// A record's contracts with their flags at `now`: onboarding's (drafts left out) and the
+// one seeded with the record.
+export function recordContracts(record, onboardingContracts, now) {
+  const own = onboardingContracts.filter((item) => item.status !== 'DRAFT')
+  const seeded =
+    record.contractDays === null
+      ? []
+      : [
+          {
+            contractNo: `S${record.providerNo}`,
+            status: 'ACTIVE',
+            startTime: serverTimeText(record.createdAt - DAY_MS),
+            endTime: serverTimeText(record.createdAt + record.contractDays * DAY_MS),
+          },
+        ]
+  return [...own, ...seeded].map((item) => {
+    const start = serverMs(item.startTime)
+    const end = serverMs(item.endTime)
+    const effective = item.status === 'ACTIVE' && start <= now && now <= end
+    return {
+      contractNo: item.contractNo,
+      contractType: item.contractType ?? 'INITIAL',
+      status: item.status === 'ACTIVE' && end < now ? 'EXPIRED' : item.status,
+      startTime: item.startTime,
+      endTime: item.endTime,
+      effective,
+      expired: item.status === 'EXPIRED' || end < now,
+      expiring: effective && end - now <= EXPIRING_MS,
+      depositStatus: item.depositStatus ?? 'NOT_REQUIRED',
+      scopes: [],
+    }
+  })
+}
+
+// Not stopped by the operator and, with a signed contract, under an effective one. A
+// provider set up without any contract (seeded for other areas' tests) keeps operating.
+export const operatesUnder = (record, contracts) =>
+  record.operating && (!contracts.some((item) => SIGNED.has(item.status)) || contracts.some((item) => item.effective))
 
 // A package sells while it is open and its direction is in service: a suspended direction
 // (a grace past the membership) shows its packages to no buyer and takes no order.
@@ -169,7 +217,6 @@ export function generatedEntry(i) {
   }
 }
 
-const DAY_MS = 24 * 3600 * 1000
 const PERIOD_MS = Object.freeze({ day: DAY_MS, week: 7 * DAY_MS, month: 30 * DAY_MS })
 
 export function createProviderStore({ now }) {
@@ -180,6 +227,8 @@ export function createProviderStore({ now }) {
   let providerNo
   // The badge store, once linked: an account's provider shows its active badges from there.
   let badgeSource = null
+  // Onboarding's contracts of a record's account, once linked.
+  let contractSource = () => []
 
   function clear() {
     records = new Map()
@@ -235,7 +284,9 @@ export function createProviderStore({ now }) {
     })
   }
 
-  const listed = () => [...records.values()].filter((record) => record.operating && record.visible)
+  const contractsOf = (record) => recordContracts(record, record.accountId === null ? [] : contractSource(record.accountId), now())
+  const operates = (record) => operatesUnder(record, contractsOf(record))
+  const listed = () => [...records.values()].filter((record) => record.visible && operates(record))
   const favouritesOf = (account) => {
     const key = String(account.id)
     if (!favourites.has(key)) favourites.set(key, new Map())
@@ -246,6 +297,10 @@ export function createProviderStore({ now }) {
     clear,
     put,
     linkBadges: (source) => (badgeSource = source),
+    // `source(accountId)` answers the onboarding contracts of that account.
+    linkContracts: (source) => (contractSource = source),
+    contractsOf,
+    operates,
     // The provider's orders in `period` at `at`: the seeded count and the confirmed ones.
     periodOrders(record, period, at) {
       const since = at - PERIOD_MS[period]

@@ -477,7 +477,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     }
     const record = providers.all().find((entry) => entry.packages.some((item) => item.authorizationId === body.authorizationId))
     const item = record?.packages.find((entry) => entry.authorizationId === body.authorizationId && entry.packageTemplateId === body.packageTemplateId)
-    if (!record || !item || !onSale(record, item) || !record.operating) refuse(500, '套餐不存在或已下架')
+    if (!record || !item || !onSale(record, item) || !providers.operates(record)) refuse(500, '套餐不存在或已下架')
     if (record.accountId === key(account)) refuse(500, '不能给自己下单')
     const zoneId = body.zoneId ?? ''
     if (item.zoneIds.length > 0 && !item.zoneIds.includes(zoneId)) refuse(500, '请选择区服')
