@@ -8,7 +8,8 @@ import { describe, it } from 'node:test'
 import { createAdminClient } from '../adminClient.mjs'
 import { bearer, signIn, useStandin } from './support.mjs'
 
-const served = useStandin()
+// Uploads above the default 20 MiB, so the 50 MiB video limit is the one that refuses.
+const served = useStandin({ uploadLimitBytes: 64 * 1024 * 1024 })
 
 async function call(method, path, token, body) {
   const headers = bearer(token)
@@ -42,6 +43,9 @@ describe('community', () => {
     const renamedPdf = await upload(demo, PDF, 'fake.jpg', 'image/jpeg')
     const othersPicture = await upload(other, PNG, 'b.png', 'image/png')
     const big = await upload(demo, Buffer.concat([PNG, Buffer.alloc(10 * 1024 * 1024)]), 'big.png', 'image/png')
+    const bigVideo = await upload(demo, Buffer.concat([MP4, Buffer.alloc(50 * 1024 * 1024 + 1 - MP4.length)]), 'big.mp4', 'video/mp4')
+    const ten = []
+    for (let i = 0; i < 10; i += 1) ten.push({ ossId: await upload(demo, PNG, `p${i}.png`, 'image/png') })
     const refused = [
       ['pictures beside a video', { momentsType: 'VIDEO', mediaKind: '2', media: [{ ossId: video }, { ossId: picture }] }, '只能发布 1 个视频'],
       ['a cover on a picture', { momentsType: 'IMAGE', mediaKind: '1', media: [{ ossId: picture, coverOssId: picture }] }, '视频与图片不能同时发布'],
@@ -53,10 +57,13 @@ describe('community', () => {
       ['a renamed PDF', { momentsType: 'IMAGE', mediaKind: '1', media: [{ ossId: renamedPdf }] }, '图片格式不支持'],
       ['a picture as the video', { momentsType: 'VIDEO', mediaKind: '2', media: [{ ossId: picture }] }, '视频格式不支持'],
       ['a picture over 10 MiB', { momentsType: 'IMAGE', mediaKind: '1', media: [{ ossId: big }] }, '图片过大'],
+      ['a video over 50 MiB', { momentsType: 'VIDEO', mediaKind: '2', media: [{ ossId: bigVideo }] }, '视频过大'],
+      ['a 10th picture', { momentsType: 'IMAGE', mediaKind: '1', media: ten }, '参数 media 无效'],
     ]
     for (const [name, fields, msg] of refused) assert.equal((await post(demo, fields)).msg, msg, name)
 
     assert.match((await post(demo, { content: '😀'.repeat(2000) })).data, /^\d+$/)
+    assert.match((await post(demo, { momentsType: 'IMAGE', mediaKind: '1', media: ten.slice(0, 9) })).data, /^\d+$/)
     const id = (await post(demo, { momentsType: 'TEXT_VIDEO', content: 'clip', mediaKind: '2', media: [{ ossId: video, coverOssId: picture }] })).data
     const moment = await data('GET', `/app/community/${id}`, other)
     assert.deepEqual([moment.mediaKind, moment.media.length, moment.userPublicId], ['2', 1, 'demo'])

@@ -1,6 +1,8 @@
 // The community with two clients against the stand-in: A ("demo") publishes three
 // pictures under a game and B ("demo2") finds the moment on refreshing; B likes it and
-// the count follows on both sides; A's markup shows as typed; restricted, A sees the
+// the count follows on both sides; A's markup shows as typed; A deletes the moment from
+// its sheet and B's sheet, still open on it, shows the deleted state on B's next press;
+// restricted, A sees the
 // banner and the server refuses a post forced past the client; the unread strip opens a
 // followed user's moments. Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
@@ -149,6 +151,29 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
     await a.getByTestId("detail-sheet-close").click();
     await b.getByTestId("detail-sheet-close").click();
     await mine.waitFor({ state: "detached" });
+    await sheet.waitFor({ state: "detached" });
+  });
+
+  it("shows B's open sheet the deleted state once A has deleted the moment", async () => {
+    await card(b, "复盘").locator(".post-text").click();
+    const sheet = b.getByTestId("moment-detail");
+    await sheet.getByTestId("moment-like").waitFor();
+
+    await card(a, "复盘").locator(".post-text").click();
+    const mine = a.getByTestId("moment-detail");
+    await mine.getByTestId("moment-delete").click();
+    await a.locator(".danger-confirm-card .danger-confirm-ok").click();
+    await toastSays(a, "success", "已删除");
+    await mine.waitFor({ state: "detached" });
+    await eventually(async () => standin.community.moment(momentId), (moment) => moment === null, "the deleted moment");
+
+    // B's sheet learns of it from the answer to B's next press.
+    await sheet.getByTestId("moment-like").click();
+    const gone = sheet.getByTestId("moment-gone");
+    await gone.waitFor();
+    assert.match(await gone.textContent(), /该动态已被删除.*作者删除了这条动态，或它已被下架/);
+    assert.equal(await sheet.locator(".detail-moment").count(), 0);
+    await gone.getByRole("button", { name: "返回" }).click();
     await sheet.waitFor({ state: "detached" });
   });
 

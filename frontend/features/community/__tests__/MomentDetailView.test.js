@@ -1,8 +1,10 @@
 // The moment sheet with a fake repository: a comment liked twice quickly sends like and
 // then unlike in that order and shows the server's count again; deleting a root takes its
-// replies and their answers out of the total; B's markup in a comment stays text.
+// replies and their answers out of the total; B's markup in a comment stays text; any
+// call answering that the moment is gone turns the open sheet to its deleted state.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
+import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { storage } from '../../../app/storage.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import MomentDetailView from '../components/MomentDetailView.vue'
@@ -111,5 +113,53 @@ describe('the moment sheet', () => {
     expect(repository.deleteComment).toHaveBeenCalledWith('1')
     expect(total()).toBe('1')
     expect([...root.querySelectorAll('[data-testid="moment-comment"]')].map((node) => node.dataset.commentId)).toEqual(['6'])
+  })
+
+  const typeAndSend = (root) => {
+    const field = root.querySelector('[data-testid="moment-comment-input"]')
+    field.value = '还在吗'
+    field.dispatchEvent(new Event('input'))
+    return nextTick().then(() => root.querySelector('[data-testid="moment-comment-send"]').click())
+  }
+  const gone = '动态不存在或已删除'
+  it.each([
+    {
+      name: 'a like answered that the moment is gone shows the deleted state',
+      call: 'like',
+      act: (root) => root.querySelector('[data-testid="moment-like"]').click(),
+      message: gone,
+      shown: false,
+    },
+    {
+      name: 'a favorite answered so shows the deleted state',
+      call: 'favorite',
+      act: (root) => root.querySelector('[data-testid="moment-favorite"]').click(),
+      message: gone,
+      shown: false,
+    },
+    { name: 'a comment answered so shows the deleted state', call: 'comment', act: typeAndSend, message: gone, shown: false },
+    {
+      name: 'a comment like answered so shows the deleted state',
+      call: 'likeComment',
+      act: (root) => root.querySelector('[data-testid="comment-like"]').click(),
+      message: gone,
+      shown: false,
+    },
+    // Only the moment's own absence counts: a reply target that is gone leaves it shown.
+    { name: 'a comment refused for its missing reply target keeps the moment', call: 'comment', act: typeAndSend, message: '回复的评论不存在', shown: true },
+  ])('$name', async ({ call, act, message, shown }) => {
+    const repository = {
+      detail: vi.fn(async () => moment([comment('1')])),
+      [call]: vi.fn(async () => {
+        throw new StaffWorkbenchError(message, shown ? 400 : 404)
+      }),
+    }
+    const { root } = mount(MomentDetailView, { target: { kind: 'moment', momentId: '7' }, repository })
+    await flush()
+    await act(root)
+    await flush()
+    expect(repository[call]).toHaveBeenCalled()
+    expect(Boolean(root.querySelector('[data-testid="moment-gone"]'))).toBe(!shown)
+    expect(Boolean(root.querySelector('.detail-moment'))).toBe(shown)
   })
 })
