@@ -154,12 +154,18 @@ describe('the moment sheet', () => {
         throw new StaffWorkbenchError(message, shown ? 400 : 404)
       }),
     }
+    const deleted = []
+    const onDeleted = (event) => deleted.push(event.detail)
+    window.addEventListener('zq:community-moment-deleted', onDeleted)
     const { root } = mount(MomentDetailView, { target: { kind: 'moment', momentId: '7' }, repository })
     await flush()
     await act(root)
     await flush()
+    window.removeEventListener('zq:community-moment-deleted', onDeleted)
     expect(repository[call]).toHaveBeenCalled()
     expect(Boolean(root.querySelector('[data-testid="moment-gone"]'))).toBe(!shown)
     expect(Boolean(root.querySelector('.detail-moment'))).toBe(shown)
+    // The feed drops the card of a moment found gone.
+    expect(deleted).toEqual(shown ? [] : ['7'])
   })
 })
