@@ -1,17 +1,20 @@
 // The order customer-service workbench in Chromium against the stand-in, with the staff
 // member, the buyer and the provider each in a client of their own: a paid dispatch order
 // reaches "待我处理", is published and grabbed; a frozen SUBMITTED order waits past its
-// auto-confirm until unfrozen; an outside order is recorded for an unregistered buyer and
-// its number refused the second time; a withdrawn role leaves the workbench with the 4 s
-// warning; and a user let in by the open event leaves on the server's 403. Screenshots,
-// light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
+// auto-confirm until unfrozen; an outside order is recorded for an unregistered buyer, its
+// number refused the second time, bound by the buyer in "绑定订单" and refused to a second
+// account; a withdrawn role leaves the workbench with the 4 s warning; and a user let in
+// by the open event leaves on the server's 403. Screenshots, light and dark, go to
+// test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { settingsFromEnv } from "../../standin/settings.mjs";
-import { expectAccessible, scaled } from "./harness.mjs";
+import { eventually, expectAccessible, scaled } from "./harness.mjs";
 import {
   closeStandin,
+  darkTheme,
+  noSpillAtLargeFont,
   openDeskPage,
   readyForPicture,
   screenshot,
@@ -61,6 +64,12 @@ const toastShows = (page, kind, text) =>
     .filter({ hasText: text })
     .first()
     .waitFor();
+
+// The "me" rail's entry `key`, its page shown.
+async function openEntry(page, key) {
+  await page.getByTestId(`me-rail-${key}`).click();
+  await page.locator(`[data-testid="me-pane"][data-entry="${key}"]`).waitFor();
+}
 
 // The detail of the order, loaded.
 async function detailShows(page, orderId) {
@@ -243,7 +252,7 @@ describe(
       assert.equal((await standin.orders.get(order.id)).status, "REVIEW");
     });
 
-    it("records an outside order for an unregistered buyer and refuses the same number again", async () => {
+    it("records an outside order for an unregistered buyer and refuses the same number again; the buyer binds it, a second account is told it is claimed", async () => {
       const staff = await signedIn("staff");
       await staff.getByTestId("workspace-nav-order-workbench").click();
       await section(staff).getByTestId("workbench-tab-create").click();
@@ -284,7 +293,7 @@ describe(
 
       // The recorded order: in the hall, unregistered buyer, the amount as typed.
       await section(staff).getByTestId("workbench-tab-orders").click();
-      const rows = await standin.orders.get(
+      const recorded = await standin.orders.get(
         (
           await section(staff)
             .locator('[data-testid^="workbench-row-"]')
@@ -293,11 +302,82 @@ describe(
         ).slice("workbench-row-".length),
       );
       assert.deepEqual(
-        [rows.status, rows.orderSource, rows.totalCents, rows.externalOrderNo],
+        [
+          recorded.status,
+          recorded.orderSource,
+          recorded.totalCents,
+          recorded.externalOrderNo,
+        ],
         ["HALL_OPEN", "EXTERNAL_CHANNEL", 1234, "TB-E2E-0001"],
       );
-      await detailShows(staff, rows.id);
+      await detailShows(staff, recorded.id);
       await section(staff).getByTestId("detail-unregistered").waitFor();
+
+      // The buyer binds that order in "绑定订单" by its number, typed with blanks: the
+      // order sheet opens.
+      const buyer = await signedIn("demo");
+      await openEntry(buyer, "bind-order");
+      const input = buyer.getByTestId("bind-order-input");
+      await eventually(
+        () => input.evaluate((element) => element === document.activeElement),
+        Boolean,
+        "the field focused on open",
+      );
+      await readyForPicture(buyer);
+      await expectAccessible(buyer, "bind order");
+      await darkTheme(buyer);
+      await expectAccessible(buyer, "bind order, dark");
+      await darkTheme(buyer, false);
+      await screenshotThemes(buyer, "me-bind-order");
+      await noSpillAtLargeFont(buyer, '[data-testid="me-page-bind-order"]');
+
+      await input.fill("abc");
+      await input.press("Enter");
+      await toastShows(
+        buyer,
+        "warning",
+        "订单号格式不正确，请从订单详情中复制完整单号",
+      );
+      await input.fill(" TB-E2E- 00 01 ");
+      await input.press("Enter");
+      await toastShows(buyer, "success", "已绑定，订单已关联到你的账号");
+      await buyer
+        .locator(
+          `[data-sheet-key="order:${recorded.id}"] [data-testid="order-detail"]`,
+        )
+        .waitFor();
+      assert.equal(await input.inputValue(), "");
+      const { accounts } = await standin.state();
+      assert.equal(
+        (await standin.orders.get(recorded.id)).buyerUserId,
+        accounts.find((account) => account.username === "demo").id,
+      );
+
+      // A second account typing the same number is told it is claimed.
+      const other = await signedIn("demo2");
+      await openEntry(other, "bind-order");
+      const field = other.getByTestId("bind-order-input");
+      await field.fill("TB-E2E-0001");
+      await other.getByTestId("bind-order-submit").click();
+      const notice = other.getByTestId("bind-order-notice");
+      await notice.getByText("该订单已被认领").waitFor();
+      await notice.getByText("这个订单已经关联到其他平台账号。").waitFor();
+      await readyForPicture(other);
+      await expectAccessible(other, "claimed notice", {
+        include: '[data-testid="bind-order-notice"]',
+      });
+      await screenshotThemes(other, "me-bind-order-claimed");
+      await other.keyboard.press("Escape");
+      await notice.waitFor({ state: "detached" });
+      await eventually(
+        () => field.evaluate((element) => element === document.activeElement),
+        Boolean,
+        "the field focused again",
+      );
+      assert.equal(
+        (await standin.orders.get(recorded.id)).buyerUserId,
+        accounts.find((account) => account.username === "demo").id,
+      );
     });
 
     it("sets the welcome message and offline reply above the consultations on the profile's version", async () => {
