@@ -3,9 +3,10 @@
 // reaches "待我处理", is published and grabbed; a frozen SUBMITTED order waits past its
 // auto-confirm until unfrozen; an outside order is recorded for an unregistered buyer, its
 // number refused the second time, bound by the buyer in "绑定订单" and refused to a second
-// account; a withdrawn role leaves the workbench with the 4 s warning; and a user let in
-// by the open event leaves on the server's 403. Screenshots, light and dark, go to
-// test-results/e2e/ (copies in docs/screenshots/).
+// account; an offline staff member's reply reaches a buyer who writes twice once; a
+// withdrawn role leaves the workbench with the 4 s warning; and a user let in by the open
+// event leaves on the server's 403. Screenshots, light and dark, go to test-results/e2e/
+// (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
@@ -69,6 +70,30 @@ const toastShows = (page, kind, text) =>
 async function openEntry(page, key) {
   await page.getByTestId(`me-rail-${key}`).click();
   await page.locator(`[data-testid="me-pane"][data-entry="${key}"]`).waitFor();
+}
+
+// The last text bubble with that text in the open conversation.
+const bubble = (page, text) =>
+  page
+    .getByTestId("chat-center-pane")
+    .getByTestId("bubble-text")
+    .filter({ hasText: text })
+    .last();
+
+// Sends a text from the open conversation's composer and waits until the service took it
+// (the row has the service's id instead of the local one).
+async function send(page, text) {
+  const composer = page.getByTestId("composer-editor");
+  await composer.fill(text);
+  await composer.press("Enter");
+  await eventually(
+    () =>
+      bubble(page, text).evaluate(
+        (element) => element.closest("[data-message-id]").dataset.messageId,
+      ),
+    (id) => !!id && !id.startsWith("local"),
+    `"${text}" sent`,
+  );
 }
 
 // The detail of the order, loaded.
@@ -380,7 +405,7 @@ describe(
       );
     });
 
-    it("sets the welcome message and offline reply above the consultations on the profile's version", async () => {
+    it("sets the welcome message and offline reply above the consultations on the profile's version; offline, a buyer gets the reply once", async () => {
       await standin.workbench.setStaff("staff", { maxActiveTasks: 5 });
       await standin.orders.create({
         buyer: "demo",
@@ -391,7 +416,11 @@ describe(
         zoneId: "11",
         paidOutside: true,
       });
-      const staff = await signedIn("staff");
+      // demo2 has no consultation waiting with the staff member, so no welcome comes in.
+      const [staff, buyer] = await Promise.all([
+        signedIn("staff"),
+        signedIn("demo2"),
+      ]);
       await openWorkbench(staff);
       await section(staff).getByTestId("workbench-tab-quotes").click();
       const settingsBlock = section(staff).getByTestId("staff-settings");
@@ -457,6 +486,61 @@ describe(
       await readyForPicture(staff, SECTION);
       await screenshot(staff, "order-workbench-quotes-scaled.png");
       await expectAccessible(staff, "order-workbench-quotes, font scale 1.3");
+
+      // The buyer finds the staff member by name and writes twice: the reply, in the staff
+      // member's words, comes after the first message only.
+      const { accounts } = await standin.state();
+      const chatIdOf = (username) =>
+        accounts.find((account) => account.username === username).imUserId;
+      const [buyerId, staffId] = [chatIdOf("demo2"), chatIdOf("staff")];
+      await buyer.getByTestId("workspace-nav-chats").click();
+      await buyer.getByTestId("conversation-search").click();
+      const search = buyer.getByTestId("global-search");
+      await search.getByTestId("global-search-scope-users").click();
+      await search.getByTestId("global-search-input").fill("staff");
+      await search.getByTestId("global-search-user-staff").click();
+      const card = buyer.getByTestId("friend-profile-card");
+      await card.getByTestId("friend-profile-message").click();
+      await card.waitFor({ state: "detached" });
+      await buyer.keyboard.press("Escape");
+      await search.waitFor({ state: "detached" });
+      await buyer
+        .getByTestId("chat-center-pane")
+        .getByTestId("composer-editor")
+        .waitFor();
+
+      await send(buyer, "在吗？想约今晚的陪练");
+      await bubble(buyer, "晚点回你，先说需求").waitFor({ timeout: scaled(10_000) });
+      await send(buyer, "三局，晚上八点");
+      // The second message has had its chance once the staff member's answer, written
+      // after it, reaches the buyer: a second reply would have come before it.
+      await staff.getByTestId("workspace-nav-chats").click();
+      await staff.getByTestId(`conversation-row-C2C${buyerId}`).click();
+      await bubble(staff, "三局，晚上八点").waitFor({ timeout: scaled(10_000) });
+      await send(staff, "回来了，这就安排");
+      await bubble(buyer, "回来了，这就安排").waitFor({ timeout: scaled(10_000) });
+      const expected = [
+        [true, "在吗？想约今晚的陪练"],
+        [false, "晚点回你，先说需求"],
+        [true, "三局，晚上八点"],
+        [false, "回来了，这就安排"],
+      ];
+      const held = await standin.chat.messages(buyerId, `C2C${staffId}`);
+      assert.deepEqual(
+        held.map((message) => [message.from === buyerId, message.payload?.text]),
+        expected,
+      );
+      // The buyer's view shows the same, in that order.
+      const shown = await buyer
+        .getByTestId("chat-center-pane")
+        .getByTestId("bubble-text")
+        .evaluateAll((bubbles) =>
+          bubbles.map((element) => [
+            element.closest(".msg-row").classList.contains("self"),
+            element.querySelector(".qb-text-body").textContent.trim(),
+          ]),
+        );
+      assert.deepEqual(shown, expected);
     });
 
     it("leaves the workbench with the 4 s warning when the role is withdrawn", async () => {
