@@ -384,10 +384,15 @@ describe('order workbench', () => {
     const im = (name) => accounts.find((account) => account.username === name).imUserId
     const buyer = await signInChat(served.origin, served.admin, im('demo'))
     const send = (body) => buyer.call('sendMessage', { message: { to: im('staff'), conversationType: 'C2C', type: 'TIMTextElem', payload: { text: body } } })
+    const held = async () => (await buyer.call('getMessageList', { conversationID: `C2C${im('staff')}` })).messageList.map((message) => message.payload.text)
     const replies = async () =>
       (await buyer.call('getMessageList', { conversationID: `C2C${im('staff')}` })).messageList.filter((message) => message.from === im('staff')).map((message) => message.payload.text)
+    // The typing signal while the first message is written is not answered: the reply follows the message.
+    const typing = { to: im('staff'), conversationType: 'C2C', type: 'TIMCustomElem', payload: { data: 'typing' }, onlineUserOnly: true }
+    await buyer.call('sendMessage', { message: typing })
     await send('在吗')
     await send('还在吗')
+    assert.deepEqual(await held(), ['在吗', '客服暂时离线，上线后会第一时间回复您。', '还在吗'])
     assert.deepEqual(await replies(), ['客服暂时离线，上线后会第一时间回复您。'])
     await served.admin.shiftClock(24 * HOUR)
     await send('第二天了')

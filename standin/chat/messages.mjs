@@ -157,8 +157,8 @@ export function installMessages(c) {
     const stored = deliver(message, { onlineOnly: input.onlineUserOnly === true, echo: trusted })
     const view = messageView(stored, from)
     // The marketplace's reaction to a user's direct message (a staff member's offline reply)
-    // comes after the message itself.
-    if (!trusted && conversationType === C2C) queueMicrotask(() => settings.afterSend({ from, to }))
+    // comes after the message itself; an online-only signal (typing) is no message to answer.
+    if (!trusted && conversationType === C2C && input.onlineUserOnly !== true) queueMicrotask(() => settings.afterSend({ from, to }))
     return view
   }
 

@@ -25,7 +25,7 @@ export { AT_ALL, C2C, GROUP, GROUP_TYPES, ROLES, SYSTEM_CONVERSATION } from './m
  *   profileOf(id)    the marketplace's nick name for a chat id, or null
  *   vouch(message)   whether the marketplace vouches for a user's custom element
  *                    ({from, conversationType, to, payload}); claims it when it does
- *   afterSend({from, to})  told after a user's direct message was delivered
+ *   afterSend({from, to})  told after a user's direct message was delivered (not an online-only one)
  *   revokeWindowMs   how long a sender may revoke (120 s)
  *   pushLogLimit     pushes kept per user for reconnects
  */

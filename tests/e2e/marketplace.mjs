@@ -222,6 +222,24 @@ export async function darkTheme(page, dark = true) {
   );
 }
 
+// Nothing inside `selector` spills sideways at 1.3 times the font size; the stored
+// settings come back afterwards.
+export async function noSpillAtLargeFont(page, selector) {
+  await page.evaluate(() => {
+    const spine = window.__quilloSpine;
+    spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale: 1.3 });
+  });
+  const spills = await page.evaluate(
+    (selector) =>
+      [...document.querySelectorAll(`${selector}, ${selector} *`)]
+        .filter((element) => element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).overflowX === "visible" && element.clientWidth > 0)
+        .map((element) => element.className),
+    selector,
+  );
+  await page.evaluate(() => window.__quilloSpine.applyUiSettingsToDom(window.__quilloSpine.loadUiSettings()));
+  assert.deepEqual(spills, [], `${selector} at font scale 1.3`);
+}
+
 // `name`.png in the stored theme, then `name`-dark.png; the page is left as it was.
 export async function screenshotThemes(page, name) {
   await screenshot(page, `${name}.png`);

@@ -1,9 +1,8 @@
 // The "me" section's own account pages in Chromium against the stand-in: the level page's
-// check-in and a cover change that shows at once; an outside order bound by its number
-// (the order sheet opens, a second account is told the order is claimed); the referrer's
-// figures and invitees seeded by the admin, and the poster saved where the save dialog
-// points as a 900 x 1254 PNG. Screenshots go to test-results/e2e/ (copies are kept in
-// docs/screenshots/).
+// check-in and a cover change that shows at once; the referrer's figures and invitees
+// seeded by the admin, and the poster saved where the save dialog points as a 900 x 1254
+// PNG. Binding an outside order is in order_workbench.test.mjs, on the order the staff
+// recorded. Screenshots go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -13,7 +12,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
 import { eventually, scaled } from './harness.mjs';
-import { closeStandin, darkTheme, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, darkTheme, noSpillAtLargeFont, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -21,21 +20,7 @@ const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8')
 // A toast of that kind and text (an earlier one may still show).
 const toastSays = (page, kind, text) => page.locator(`.toast-item.${kind} .toast-message`).filter({ hasText: text }).first().waitFor();
 
-// Nothing in the page spills sideways at 1.3 times the font size.
-async function noSpillAtLargeFont(page, selector) {
-  await page.evaluate(() => {
-    const spine = window.__quilloSpine;
-    spine.applyUiSettingsToDom({ ...spine.loadUiSettings(), fontScale: 1.3 });
-  });
-  const spills = await page.evaluate(
-    (selector) => [...document.querySelectorAll(`${selector}, ${selector} *`)].filter((element) => element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).overflowX === 'visible' && element.clientWidth > 0).map((element) => element.className),
-    selector,
-  );
-  await page.evaluate(() => window.__quilloSpine.applyUiSettingsToDom(window.__quilloSpine.loadUiSettings()));
-  assert.deepEqual(spills, [], `${selector} at font scale 1.3`);
-}
-
-describe('level, decoration, referral and outside orders in Chromium', { timeout: scaled(200_000) }, () => {
+describe('level, decoration and referral in Chromium', { timeout: scaled(200_000) }, () => {
   let standin;
   let shells = [];
   let downloads;
@@ -115,56 +100,6 @@ describe('level, decoration, referral and outside orders in Chromium', { timeout
     await page.mouse.move(0, 0);
     await readyForPicture(page);
     await screenshotThemes(page, 'me-decor');
-  });
-
-  it('binds an outside order: the order sheet opens, and a second account is told it is claimed', async () => {
-    const order = await standin.orders.create({
-      unregisteredBuyer: { nickname: '站外老板', phone: '13700000001' },
-      status: 'HALL_OPEN',
-      orderSource: 'EXTERNAL_CHANNEL',
-      externalOrderNo: 'AB-1234',
-      packageName: '王者荣耀 · 陪玩 3 局',
-      totalCents: 8800,
-    });
-    const buyer = await signedIn('demo');
-    await openEntry(buyer.page, 'bind-order');
-    const input = buyer.page.getByTestId('bind-order-input');
-    await eventually(() => input.evaluate((element) => element === document.activeElement), Boolean, 'the field focused on open');
-    await readyForPicture(buyer.page);
-    await expectAccessible(buyer.page, 'bind order');
-    await darkTheme(buyer.page);
-    await expectAccessible(buyer.page, 'bind order, dark');
-    await darkTheme(buyer.page, false);
-    await screenshotThemes(buyer.page, 'me-bind-order');
-    await noSpillAtLargeFont(buyer.page, '[data-testid="me-page-bind-order"]');
-
-    await input.fill('abc');
-    await input.press('Enter');
-    await toastSays(buyer.page, 'warning', '订单号格式不正确，请从订单详情中复制完整单号');
-    await input.fill(' AB-12 34 ');
-    await input.press('Enter');
-    await toastSays(buyer.page, 'success', '已绑定，订单已关联到你的账号');
-    await buyer.page.locator(`[data-sheet-key="order:${order.id}"] [data-testid="order-detail"]`).waitFor();
-    assert.equal(await input.inputValue(), '');
-    const { accounts } = await standin.state();
-    assert.equal((await standin.orders.get(order.id)).buyerUserId, accounts.find((account) => account.username === 'demo').id);
-    await buyer.shell.stop();
-    shells = [];
-
-    const other = await signedIn('demo2');
-    await openEntry(other.page, 'bind-order');
-    const field = other.page.getByTestId('bind-order-input');
-    await field.fill('AB-1234');
-    await other.page.getByTestId('bind-order-submit').click();
-    const notice = other.page.getByTestId('bind-order-notice');
-    await notice.getByText('该订单已被认领').waitFor();
-    await notice.getByText('这个订单已经关联到其他平台账号。').waitFor();
-    await readyForPicture(other.page);
-    await expectAccessible(other.page, 'claimed notice', { include: '[data-testid="bind-order-notice"]' });
-    await screenshotThemes(other.page, 'me-bind-order-claimed');
-    await other.page.keyboard.press('Escape');
-    await notice.waitFor({ state: 'detached' });
-    await eventually(() => field.evaluate((element) => element === document.activeElement), Boolean, 'the field focused again');
   });
 
   it("shows the referrer the reward of an invitee's settled order, in yuan to the cent", async () => {

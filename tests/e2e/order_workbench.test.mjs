@@ -1,17 +1,21 @@
 // The order customer-service workbench in Chromium against the stand-in, with the staff
 // member, the buyer and the provider each in a client of their own: a paid dispatch order
 // reaches "待我处理", is published and grabbed; a frozen SUBMITTED order waits past its
-// auto-confirm until unfrozen; an outside order is recorded for an unregistered buyer and
-// its number refused the second time; a withdrawn role leaves the workbench with the 4 s
-// warning; and a user let in by the open event leaves on the server's 403. Screenshots,
-// light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
+// auto-confirm until unfrozen; an outside order is recorded for an unregistered buyer, its
+// number refused the second time, bound by the buyer in "绑定订单" and refused to a second
+// account; an offline staff member's reply reaches a buyer who writes twice once; a
+// withdrawn role leaves the workbench with the 4 s warning; and a user let in by the open
+// event leaves on the server's 403. Screenshots, light and dark, go to test-results/e2e/
+// (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { settingsFromEnv } from "../../standin/settings.mjs";
-import { expectAccessible, scaled } from "./harness.mjs";
+import { eventually, expectAccessible, scaled } from "./harness.mjs";
 import {
   closeStandin,
+  darkTheme,
+  noSpillAtLargeFont,
   openDeskPage,
   readyForPicture,
   screenshot,
@@ -61,6 +65,36 @@ const toastShows = (page, kind, text) =>
     .filter({ hasText: text })
     .first()
     .waitFor();
+
+// The "me" rail's entry `key`, its page shown.
+async function openEntry(page, key) {
+  await page.getByTestId(`me-rail-${key}`).click();
+  await page.locator(`[data-testid="me-pane"][data-entry="${key}"]`).waitFor();
+}
+
+// The last text bubble with that text in the open conversation.
+const bubble = (page, text) =>
+  page
+    .getByTestId("chat-center-pane")
+    .getByTestId("bubble-text")
+    .filter({ hasText: text })
+    .last();
+
+// Sends a text from the open conversation's composer and waits until the service took it
+// (the row has the service's id instead of the local one).
+async function send(page, text) {
+  const composer = page.getByTestId("composer-editor");
+  await composer.fill(text);
+  await composer.press("Enter");
+  await eventually(
+    () =>
+      bubble(page, text).evaluate(
+        (element) => element.closest("[data-message-id]").dataset.messageId,
+      ),
+    (id) => !!id && !id.startsWith("local"),
+    `"${text}" sent`,
+  );
+}
 
 // The detail of the order, loaded.
 async function detailShows(page, orderId) {
@@ -243,7 +277,7 @@ describe(
       assert.equal((await standin.orders.get(order.id)).status, "REVIEW");
     });
 
-    it("records an outside order for an unregistered buyer and refuses the same number again", async () => {
+    it("records an outside order for an unregistered buyer and refuses the same number again; the buyer binds it, a second account is told it is claimed", async () => {
       const staff = await signedIn("staff");
       await staff.getByTestId("workspace-nav-order-workbench").click();
       await section(staff).getByTestId("workbench-tab-create").click();
@@ -284,7 +318,7 @@ describe(
 
       // The recorded order: in the hall, unregistered buyer, the amount as typed.
       await section(staff).getByTestId("workbench-tab-orders").click();
-      const rows = await standin.orders.get(
+      const recorded = await standin.orders.get(
         (
           await section(staff)
             .locator('[data-testid^="workbench-row-"]')
@@ -293,14 +327,85 @@ describe(
         ).slice("workbench-row-".length),
       );
       assert.deepEqual(
-        [rows.status, rows.orderSource, rows.totalCents, rows.externalOrderNo],
+        [
+          recorded.status,
+          recorded.orderSource,
+          recorded.totalCents,
+          recorded.externalOrderNo,
+        ],
         ["HALL_OPEN", "EXTERNAL_CHANNEL", 1234, "TB-E2E-0001"],
       );
-      await detailShows(staff, rows.id);
+      await detailShows(staff, recorded.id);
       await section(staff).getByTestId("detail-unregistered").waitFor();
+
+      // The buyer binds that order in "绑定订单" by its number, typed with blanks: the
+      // order sheet opens.
+      const buyer = await signedIn("demo");
+      await openEntry(buyer, "bind-order");
+      const input = buyer.getByTestId("bind-order-input");
+      await eventually(
+        () => input.evaluate((element) => element === document.activeElement),
+        Boolean,
+        "the field focused on open",
+      );
+      await readyForPicture(buyer);
+      await expectAccessible(buyer, "bind order");
+      await darkTheme(buyer);
+      await expectAccessible(buyer, "bind order, dark");
+      await darkTheme(buyer, false);
+      await screenshotThemes(buyer, "me-bind-order");
+      await noSpillAtLargeFont(buyer, '[data-testid="me-page-bind-order"]');
+
+      await input.fill("abc");
+      await input.press("Enter");
+      await toastShows(
+        buyer,
+        "warning",
+        "订单号格式不正确，请从订单详情中复制完整单号",
+      );
+      await input.fill(" TB-E2E- 00 01 ");
+      await input.press("Enter");
+      await toastShows(buyer, "success", "已绑定，订单已关联到你的账号");
+      await buyer
+        .locator(
+          `[data-sheet-key="order:${recorded.id}"] [data-testid="order-detail"]`,
+        )
+        .waitFor();
+      assert.equal(await input.inputValue(), "");
+      const { accounts } = await standin.state();
+      assert.equal(
+        (await standin.orders.get(recorded.id)).buyerUserId,
+        accounts.find((account) => account.username === "demo").id,
+      );
+
+      // A second account typing the same number is told it is claimed.
+      const other = await signedIn("demo2");
+      await openEntry(other, "bind-order");
+      const field = other.getByTestId("bind-order-input");
+      await field.fill("TB-E2E-0001");
+      await other.getByTestId("bind-order-submit").click();
+      const notice = other.getByTestId("bind-order-notice");
+      await notice.getByText("该订单已被认领").waitFor();
+      await notice.getByText("这个订单已经关联到其他平台账号。").waitFor();
+      await readyForPicture(other);
+      await expectAccessible(other, "claimed notice", {
+        include: '[data-testid="bind-order-notice"]',
+      });
+      await screenshotThemes(other, "me-bind-order-claimed");
+      await other.keyboard.press("Escape");
+      await notice.waitFor({ state: "detached" });
+      await eventually(
+        () => field.evaluate((element) => element === document.activeElement),
+        Boolean,
+        "the field focused again",
+      );
+      assert.equal(
+        (await standin.orders.get(recorded.id)).buyerUserId,
+        accounts.find((account) => account.username === "demo").id,
+      );
     });
 
-    it("sets the welcome message and offline reply above the consultations on the profile's version", async () => {
+    it("sets the welcome message and offline reply above the consultations on the profile's version; offline, a buyer gets the reply once", async () => {
       await standin.workbench.setStaff("staff", { maxActiveTasks: 5 });
       await standin.orders.create({
         buyer: "demo",
@@ -311,7 +416,11 @@ describe(
         zoneId: "11",
         paidOutside: true,
       });
-      const staff = await signedIn("staff");
+      // demo2 has no consultation waiting with the staff member, so no welcome comes in.
+      const [staff, buyer] = await Promise.all([
+        signedIn("staff"),
+        signedIn("demo2"),
+      ]);
       await openWorkbench(staff);
       await section(staff).getByTestId("workbench-tab-quotes").click();
       const settingsBlock = section(staff).getByTestId("staff-settings");
@@ -377,6 +486,61 @@ describe(
       await readyForPicture(staff, SECTION);
       await screenshot(staff, "order-workbench-quotes-scaled.png");
       await expectAccessible(staff, "order-workbench-quotes, font scale 1.3");
+
+      // The buyer finds the staff member by name and writes twice: the reply, in the staff
+      // member's words, comes after the first message only.
+      const { accounts } = await standin.state();
+      const chatIdOf = (username) =>
+        accounts.find((account) => account.username === username).imUserId;
+      const [buyerId, staffId] = [chatIdOf("demo2"), chatIdOf("staff")];
+      await buyer.getByTestId("workspace-nav-chats").click();
+      await buyer.getByTestId("conversation-search").click();
+      const search = buyer.getByTestId("global-search");
+      await search.getByTestId("global-search-scope-users").click();
+      await search.getByTestId("global-search-input").fill("staff");
+      await search.getByTestId("global-search-user-staff").click();
+      const card = buyer.getByTestId("friend-profile-card");
+      await card.getByTestId("friend-profile-message").click();
+      await card.waitFor({ state: "detached" });
+      await buyer.keyboard.press("Escape");
+      await search.waitFor({ state: "detached" });
+      await buyer
+        .getByTestId("chat-center-pane")
+        .getByTestId("composer-editor")
+        .waitFor();
+
+      await send(buyer, "在吗？想约今晚的陪练");
+      await bubble(buyer, "晚点回你，先说需求").waitFor({ timeout: scaled(10_000) });
+      await send(buyer, "三局，晚上八点");
+      // The second message has had its chance once the staff member's answer, written
+      // after it, reaches the buyer: a second reply would have come before it.
+      await staff.getByTestId("workspace-nav-chats").click();
+      await staff.getByTestId(`conversation-row-C2C${buyerId}`).click();
+      await bubble(staff, "三局，晚上八点").waitFor({ timeout: scaled(10_000) });
+      await send(staff, "回来了，这就安排");
+      await bubble(buyer, "回来了，这就安排").waitFor({ timeout: scaled(10_000) });
+      const expected = [
+        [true, "在吗？想约今晚的陪练"],
+        [false, "晚点回你，先说需求"],
+        [true, "三局，晚上八点"],
+        [false, "回来了，这就安排"],
+      ];
+      const held = await standin.chat.messages(buyerId, `C2C${staffId}`);
+      assert.deepEqual(
+        held.map((message) => [message.from === buyerId, message.payload?.text]),
+        expected,
+      );
+      // The buyer's view shows the same, in that order.
+      const shown = await buyer
+        .getByTestId("chat-center-pane")
+        .getByTestId("bubble-text")
+        .evaluateAll((bubbles) =>
+          bubbles.map((element) => [
+            element.closest(".msg-row").classList.contains("self"),
+            element.querySelector(".qb-text-body").textContent.trim(),
+          ]),
+        );
+      assert.deepEqual(shown, expected);
     });
 
     it("leaves the workbench with the 4 s warning when the role is withdrawn", async () => {
