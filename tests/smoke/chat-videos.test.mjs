@@ -15,7 +15,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { binary, installationEnv, seedStore, signInEarlier } from './installation.mjs';
 import { start, stopGroup, waitFor } from './process.mjs';
-import { startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
+import { pngSize, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
 import { TIME_FACTOR, eventually, scaled } from '../waiting.mjs';
@@ -24,11 +24,6 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
 const windowSize = { width: 1100, height: 720 };
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-
-function pngSize(bytes) {
-  assert.equal(bytes.subarray(0, 8).toString('binary'), '\x89PNG\r\n\x1a\n', 'not a PNG');
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
 
 describe('videos in the conversation view of the gtk shell', { timeout: scaled(300_000) }, () => {
   const settings = settingsFromEnv();

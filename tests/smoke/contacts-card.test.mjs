@@ -5,57 +5,23 @@
 // with the card open.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { binary, installationEnv, seedStore, signInEarlier } from './installation.mjs';
-import { run } from './process.mjs';
-import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
-import { TIME_FACTOR, scaled } from '../waiting.mjs';
+import { readFileSync } from 'node:fs';
+import { signedInInstallation, snapshotRun } from './installation.mjs';
+import { pngSize } from './screen.mjs';
+import { scaled } from '../waiting.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const windowSize = { width: 1100, height: 720 };
 
-function pngSize(bytes) {
-  assert.equal(bytes.subarray(0, 8).toString('binary'), '\x89PNG\r\n\x1a\n', 'not a PNG');
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
-
 describe('the contacts section in the gtk shell', { timeout: scaled(240_000) }, () => {
-  const settings = settingsFromEnv();
-  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-  const home = mkdtempSync(join(tmpdir(), 'quillo-contacts-'));
-  let standin = null;
-  let env = null;
+  let installation = null;
 
   before(async () => {
-    standin = await suiteStandin(settings, runtime);
-    await standin.reset();
-    env = installationEnv(home);
-    delete env.DISPLAY;
-    await signInEarlier(home, { runtime, settings });
-    await seedStore(env, [
-      ['privacy_consent_v1', 'granted'],
-      ['ui_main_window_size_', JSON.stringify(windowSize)],
-    ]);
+    installation = await signedInInstallation('contacts', { windowSize });
   });
-  after(async () => {
-    await closeStandin(standin);
-    rmSync(home, { recursive: true, force: true });
-  });
+  after(() => installation?.close());
 
   it("opens a friend's floating card beside the row, wholly in the window", async () => {
-    const snapshot = join(root, 'test-results', 'smoke', 'desktop-contacts-card.png');
-    mkdirSync(dirname(snapshot), { recursive: true });
-    rmSync(snapshot, { force: true });
-    const { code, output } = await run(
-      'xvfb-run',
-      ['-a', '-s', '-screen 0 1280x800x24', binary, '--snapshot', snapshot, '--snapshot-popup', 'contacts', '--exit-after-snapshot', '--time-factor', String(TIME_FACTOR)],
-      env,
-      200_000,
-    );
+    const { code, output, snapshot } = await snapshotRun(installation.env, 'desktop-contacts-card.png', ['--snapshot-popup', 'contacts']);
     assert.equal(code, 0, output);
     const report = JSON.parse(output.match(/contacts: (\{.*\})/)?.[1] ?? 'null');
     assert.ok(report, `the page logged no report:\n${output}`);

@@ -12,7 +12,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { run, start, stopGroup, waitFor } from './process.mjs';
 import { installationEnv, seedStore, signInEarlier } from './installation.mjs';
-import { startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
+import { pngSize, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
 import { createStandin } from '../../standin/server.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { scaled } from '../waiting.mjs';
@@ -20,11 +20,6 @@ import { scaled } from '../waiting.mjs';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const binary = join(root, 'build', 'quillo');
 const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
-
-function pngSize(bytes) {
-  assert.equal(bytes.subarray(0, 8).toString('binary'), '\x89PNG\r\n\x1a\n', 'not a PNG');
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
 
 test('window "main" shows the page and answers a command', { timeout: scaled(90_000) }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'));

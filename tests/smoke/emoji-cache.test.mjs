@@ -6,55 +6,25 @@
 // the stand-in for no picture, by its request counters.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { binary, installationEnv, seedStore, signInEarlier } from './installation.mjs';
-import { run } from './process.mjs';
-import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
-import { TIME_FACTOR, scaled } from '../waiting.mjs';
+import { signedInInstallation, snapshotRun } from './installation.mjs';
+import { scaled } from '../waiting.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const FILES = 'GET /emoji/files/:name';
 
 describe('emoji center stickers from the file cache in the gtk shell', { timeout: scaled(300_000) }, () => {
-  const settings = settingsFromEnv();
-  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-  const home = mkdtempSync(join(tmpdir(), 'quillo-emoji-cache-'));
-  const env = installationEnv(home);
-  delete env.DISPLAY;
-  let standin = null;
+  let installation = null;
 
   before(async () => {
-    standin = await suiteStandin(settings, runtime);
-    await standin.reset();
-    await signInEarlier(home, { runtime, settings });
-    await seedStore(env, [
-      ['privacy_consent_v1', 'granted'],
-      ['ui_main_window_size_', JSON.stringify({ width: 1100, height: 720 })],
-    ]);
+    installation = await signedInInstallation('emoji-cache', { windowSize: { width: 1100, height: 720 } });
   });
-  after(async () => {
-    await closeStandin(standin);
-    rmSync(home, { recursive: true, force: true });
-  });
+  after(() => installation?.close());
 
   // One start of the shell on the center; answers what the page logged and how many
   // sticker pictures the stand-in served meanwhile.
   async function visit(name) {
-    const snapshot = join(root, 'test-results', 'smoke', name);
-    mkdirSync(dirname(snapshot), { recursive: true });
-    rmSync(snapshot, { force: true });
-    const served = async () => (await standin.stats()).requests[FILES] ?? 0;
+    const served = async () => (await installation.standin.stats()).requests[FILES] ?? 0;
     const before = await served();
-    const { code, output } = await run(
-      'xvfb-run',
-      ['-a', '-s', '-screen 0 1280x800x24', binary, '--snapshot', snapshot, '--snapshot-popup', 'emojicenter', '--exit-after-snapshot', '--time-factor', String(TIME_FACTOR)],
-      env,
-      scaled(150_000),
-    );
+    const { code, output } = await snapshotRun(installation.env, name, ['--snapshot-popup', 'emojicenter'], { timeoutMs: scaled(150_000) });
     assert.equal(code, 0, output);
     assert.match(output, /snapshot of window "main" written to /);
     const state = JSON.parse(output.match(/emoji center: (\{.*\})/)?.[1] ?? 'null');

@@ -3,12 +3,16 @@
 // automatic sign-in chosen made before the run under test.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createInterface } from 'node:readline';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Harness } from '../e2e/harness.mjs';
-import { apiPage, okValue, signIn } from '../e2e/marketplace.mjs';
-import { eventually } from '../waiting.mjs';
+import { apiPage, closeStandin, okValue, signIn, suiteStandin } from '../e2e/marketplace.mjs';
+import { settingsFromEnv } from '../../standin/settings.mjs';
+import { TIME_FACTOR, eventually } from '../waiting.mjs';
+import { run } from './process.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const binary = join(root, 'build', 'quillo');
@@ -58,4 +62,48 @@ export async function signInEarlier(home, { runtime, settings, username = 'demo'
   } finally {
     await shell.stop();
   }
+}
+
+// A suite's installation as a signed-in user left it: the suite's stand-in (reset), A
+// ("demo") signed in by an earlier run, the privacy consent given and main's size stored.
+// Call in `before`; answers { settings, runtime, standin, home, env, signedIn, close }
+// (`signedIn`: what signInEarlier answered; `close()` in `after`).
+export async function signedInInstallation(prefix, { windowSize }) {
+  const settings = settingsFromEnv();
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+  const home = mkdtempSync(join(tmpdir(), `quillo-${prefix}-`));
+  const env = installationEnv(home);
+  delete env.DISPLAY;
+  const standin = await suiteStandin(settings, runtime);
+  const close = async () => {
+    await closeStandin(standin);
+    rmSync(home, { recursive: true, force: true });
+  };
+  try {
+    await standin.reset();
+    const signedIn = await signInEarlier(home, { runtime, settings });
+    await seedStore(env, [
+      ['privacy_consent_v1', 'granted'],
+      ['ui_main_window_size_', JSON.stringify(windowSize)],
+    ]);
+    return { settings, runtime, standin, home, env, signedIn, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+// One start of the shell under an Xvfb of its own that pictures the window `args` name
+// into test-results/smoke/<name> and exits. Answers { code, output, snapshot } (its path).
+export async function snapshotRun(env, name, args, { screen = '1280x800', timeoutMs = 200_000 } = {}) {
+  const snapshot = join(root, 'test-results', 'smoke', name);
+  mkdirSync(dirname(snapshot), { recursive: true });
+  rmSync(snapshot, { force: true });
+  const { code, output } = await run(
+    'xvfb-run',
+    ['-a', '-s', `-screen 0 ${screen}x24`, binary, '--snapshot', snapshot, ...args, '--exit-after-snapshot', '--time-factor', String(TIME_FACTOR)],
+    env,
+    timeoutMs,
+  );
+  return { code, output, snapshot };
 }

@@ -6,67 +6,33 @@
 // is pictured with the page in its frame.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { binary, installationEnv, seedStore, signInEarlier } from './installation.mjs';
-import { run } from './process.mjs';
-import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
-import { TIME_FACTOR, scaled } from '../waiting.mjs';
+import { readFileSync } from 'node:fs';
+import { signedInInstallation, snapshotRun } from './installation.mjs';
+import { pngSize } from './screen.mjs';
+import { scaled } from '../waiting.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const windowSize = { width: 1100, height: 720 };
 
-function pngSize(bytes) {
-  assert.equal(bytes.subarray(0, 8).toString('binary'), '\x89PNG\r\n\x1a\n', 'not a PNG');
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
-
 describe('a mini program in the gtk shell', { timeout: scaled(240_000) }, () => {
-  const settings = settingsFromEnv();
-  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-  const home = mkdtempSync(join(tmpdir(), 'quillo-mini-program-'));
-  let standin = null;
-  let env = null;
+  let installation = null;
 
   before(async () => {
-    standin = await suiteStandin(settings, runtime);
-    await standin.reset();
-    env = installationEnv(home);
-    delete env.DISPLAY;
-    await signInEarlier(home, { runtime, settings });
-    await seedStore(env, [
-      ['privacy_consent_v1', 'granted'],
-      ['ui_main_window_size_', JSON.stringify(windowSize)],
-    ]);
+    installation = await signedInInstallation('mini-program', { windowSize });
   });
-  after(async () => {
-    await closeStandin(standin);
-    rmSync(home, { recursive: true, force: true });
-  });
+  after(() => installation?.close());
 
   it('shows the listed page in its frame, which cannot call a shell command', async () => {
-    const snapshot = join(root, 'test-results', 'smoke', 'desktop-mini-program.png');
-    mkdirSync(dirname(snapshot), { recursive: true });
-    rmSync(snapshot, { force: true });
-    const { code, output } = await run(
-      'xvfb-run',
-      ['-a', '-s', '-screen 0 1280x800x24', binary, '--snapshot', snapshot, '--snapshot-popup', 'miniprogram', '--exit-after-snapshot', '--time-factor', String(TIME_FACTOR)],
-      env,
-      200_000,
-    );
+    const { code, output, snapshot } = await snapshotRun(installation.env, 'desktop-mini-program.png', ['--snapshot-popup', 'miniprogram']);
     assert.equal(code, 0, output);
     const report = JSON.parse(output.match(/mini program: (\{.*\})/)?.[1] ?? 'null');
     assert.ok(report, `the page logged no report:\n${output}`);
-    const origin = new URL(runtime.baseUrls[0]).origin;
+    const origin = new URL(installation.runtime.baseUrls[0]).origin;
     assert.equal(report.src, `${origin}/mini/pages/calendar?view=week`);
     assert.deepEqual(report.sandbox.split(' ').sort(), ['allow-forms', 'allow-same-origin', 'allow-scripts']);
     assert.equal(report.shell, 'refused', output);
     // However the engine refuses it, the window is still on the app's page when main is pictured.
     assert.ok(['blocked', 'attempted'].includes(report.top), output);
-    assert.deepEqual((await standin.miniPrograms.requests()).pages, { calendar: 1 }, 'the frame left for another page');
+    assert.deepEqual((await installation.standin.miniPrograms.requests()).pages, { calendar: 1 }, 'the frame left for another page');
     assert.match(report.page, /^app:\/\/localhost\//);
     assert.match(output, /snapshot of window "main" written to /);
     assert.deepEqual(pngSize(readFileSync(snapshot)), windowSize);

@@ -137,6 +137,12 @@ function crc32(bytes) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
+// A PNG file's picture size.
+export function pngSize(bytes) {
+  assert.equal(bytes.subarray(0, 8).toString('binary'), '\x89PNG\r\n\x1a\n', 'not a PNG');
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
 export function encodePng({ width, height, rgb }) {
   const chunk = (type, data) => {
     const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);

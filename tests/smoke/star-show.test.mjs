@@ -17,7 +17,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { binary, installationEnv, seedStore, signInEarlier } from './installation.mjs';
 import { start, stopGroup, waitFor } from './process.mjs';
-import { cropScreen, encodePng, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
+import { cropScreen, encodePng, pngSize, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { closeStandin, suiteStandin } from '../e2e/marketplace.mjs';
 import { TIME_FACTOR, scaled } from '../waiting.mjs';
@@ -29,11 +29,6 @@ const H264 = 3101; // clip-portrait-avc.mp4
 const HEVC = 3103; // clip-portrait-hevc.mp4
 const snapshotPath = join(root, 'test-results', 'smoke', 'desktop-star-show.png');
 const hevcScreenPath = join(root, 'test-results', 'smoke', 'desktop-star-show-hevc.png');
-
-function pngSize(bytes) {
-  assert.equal(bytes.subarray(0, 8).toString('binary'), '\x89PNG\r\n\x1a\n', 'not a PNG');
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
 
 // One line the page logged ("star show: <kind> {...}"), parsed.
 const logged = (output, kind) => {
