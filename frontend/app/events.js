@@ -153,6 +153,10 @@ export const OPEN_USER_PROFILE_EVENT = 'zq:open-user-profile'
 // a conversation, the search in its messages.
 export const OPEN_GLOBAL_SEARCH_EVENT = 'zq:open-global-search'
 
+// Window event, no payload: the "+" menu of the chats or contacts list asks for the find
+// dialog ("找人 / 找群"); the contacts area's overlay shows it.
+export const OPEN_FIND_DIALOG_EVENT = 'zq:open-find-dialog'
+
 // { item }: open the mini programs section on that item.
 export const OPEN_MINI_PROGRAM_EVENT = 'zq:open-mini-program'
 

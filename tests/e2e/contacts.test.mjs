@@ -3,7 +3,7 @@
 // global search and follows, A's followers panel lists C first as "新关注" and "回关"
 // becomes "互相关注", and A's friends read C online and B offline; A opens B's profile card from a message avatar, gives B a remark the
 // contacts list shows and blocks B (the card then offers only "取消拉黑", the blacklist
-// lists B); A's global search finds a group by its number and a message by a word, opened
+// lists B, and the list's "找人 / 找群" finds B with the same card); A's global search finds a group by its number and a message by a word, opened
 // at it. Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -158,6 +158,19 @@ describe("contacts, profile card and search", { timeout: scaled(300_000) }, () =
     await readyForPicture(a, '[data-testid="contacts-section"]');
     await screenshotThemes(a, "contacts-blacklist");
     await expectAccessible(a, "contacts blacklist");
+
+    // The list's "找人 / 找群" finds B by id; the card it embeds offers only the unblocking too.
+    const section = a.getByTestId("contacts-section");
+    await section.getByTestId("conversation-toolbar-plus").click();
+    await section.getByTestId("toolbar-menu-add-friend-group").click();
+    const find = a.getByTestId("add-friend-group-dialog");
+    await find.getByTestId("find-input").fill("demo2");
+    await find.getByTestId("find-input").press("Enter");
+    const embedded = find.getByTestId("friend-profile-card");
+    await embedded.getByTestId("friend-profile-unblock").waitFor();
+    assert.deepEqual(await Promise.all(["friend-profile-follow", "friend-profile-message"].map((id) => embedded.getByTestId(id).count())), [0, 0]);
+    await a.keyboard.press("Escape");
+    await find.waitFor({ state: "detached" });
   });
 
   it("finds a group by its number and a message by a word, opened at it", async () => {

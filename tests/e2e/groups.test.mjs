@@ -2,8 +2,9 @@
 // public group with B ("demo2") without naming it and lands in it; B's sidebar shows the
 // notice A saved; A gives the group a default face, then a cropped picture of A's own;
 // A mutes B for two hours and the service refuses B's message; C
-// ("provider") finds the group by its number, applies and waits, A's contacts badge
-// counts the application and A lets C in; A removes C from the header and invites C
+// ("provider"), from the chats list's "找人 / 找群", finds A by A's id and the group by
+// its number, applies and waits, A's contacts badge and "入群申请" panel count the
+// application and A lets C in; A removes C from the header and invites C
 // back; the saved QR picture decodes to the invite link; with the chat service's cloud
 // member search off the sidebar filters the members it loaded; A makes B an admin through
 // the admin picker's member search, then finds B with the member search and hands B the
@@ -322,10 +323,36 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     );
     await closeDialog(a, "group-manage-dialog");
 
-    await toolbarMenu(c, "add-friend-group");
-    const find = c.getByTestId("group-find-dialog");
-    await find.getByTestId("group-find-input").fill(groupNo);
-    await find.getByTestId("group-find-input").press("Enter");
+    // The chats list's "找人 / 找群" finds people and groups alike: C looks A up by
+    // the id A shows, then the group by its number.
+    await c.getByTestId("workspace-nav-chats").click();
+    await c.getByTestId("conversation-toolbar-plus").click();
+    assert.equal(
+      (await c.getByTestId("toolbar-menu-add-friend-group").textContent()).trim(),
+      "找人 / 找群",
+    );
+    await c.getByTestId("toolbar-menu-add-friend-group").click();
+    const find = c.getByTestId("add-friend-group-dialog");
+    const field = find.getByTestId("find-input");
+    await field.waitFor();
+    assert.deepEqual(
+      (await find.getByRole("tab").allTextContents()).map((label) => label.trim()),
+      ["找人", "找群"],
+    );
+    assert.equal(await field.getAttribute("placeholder"), "输入用户 ID");
+    await field.fill("demo");
+    await field.press("Enter");
+    const person = find.getByTestId("friend-profile-card");
+    await eventually(
+      () => person.getByTestId("friend-profile-id").textContent(),
+      (text) => /^ID\s*demo$/.test(text.trim()),
+      "A's card in the dialog",
+    );
+    await find.getByTestId("find-tab-group").click();
+    await person.waitFor({ state: "detached" });
+    assert.equal(await field.getAttribute("placeholder"), "输入群号");
+    await field.fill(groupNo);
+    await field.press("Enter");
     const card = find.getByTestId("join-group-card");
     assert.equal(
       (await card.getByTestId("join-group-no").textContent()).trim(),
@@ -338,7 +365,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       .filter({ hasText: "已申请" })
       .waitFor();
     assert.equal(await card.getByTestId("join-group-apply").isDisabled(), true);
-    await expectAccessible(c, "group found by number", { include: '[data-testid="group-find-dialog"]' });
+    await expectAccessible(c, "group found by number", { include: '[data-testid="add-friend-group-dialog"]' });
 
     await eventually(
       () =>
@@ -349,6 +376,23 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       (text) => text.trim() === "1",
       "A's contacts badge at 1",
     );
+    // The contacts section's "入群申请" panel lists the request too.
+    await a.getByTestId("workspace-nav-contacts").click();
+    await a.getByTestId("contacts-entry-applications").click();
+    const request = a
+      .getByTestId("group-applications")
+      .locator(`[data-applicant="${C}"]`);
+    await request.getByText("“想一起开黑”").waitFor();
+    // The mute's toast is gone before the picture.
+    await a.locator(".toast-item").first().waitFor({ state: "detached" });
+    await readyForPicture(a, '[data-testid="contacts-section"]');
+    await screenshot(a, "contacts-group-applications.png");
+    await expectAccessible(a, "contacts join requests", { include: '[data-testid="contacts-section"]' });
+    await dark(a, true);
+    await screenshot(a, "contacts-group-applications-dark.png");
+    await expectAccessible(a, "contacts join requests, dark", { include: '[data-testid="contacts-section"]' });
+    await dark(a, false);
+    await openConversation(a, `GROUP${groupId}`);
     const again = await openManage(a);
     await again
       .locator(`[data-applicant="${C}"]`)
@@ -528,7 +572,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
 
   it("lists the public group in the directory", async () => {
     await c.keyboard.press("Escape");
-    await c.getByTestId("group-find-dialog").waitFor({ state: "detached" });
+    await c.getByTestId("add-friend-group-dialog").waitFor({ state: "detached" });
     await c.getByTestId("workspace-nav-chats").click();
     await c.getByTestId("system-entry-groups").click();
     const pane = c.getByTestId("community-group-pane");

@@ -1,7 +1,7 @@
 // The profile card's model from what is known of a chat user: the public user record,
 // the follow relation and the chat profile (each may be missing), and the follow button's
 // text from a relation.
-import { coverGradient } from './coverGradient.js'
+import { coverGradient } from '../../shared/format/coverGradient.js'
 
 export const NO_SIGNATURE = '这家伙很懒，什么都没留下'
 export const UNKNOWN_USER = '未知用户'

@@ -9,7 +9,6 @@ export { isAdminRole, isManageAdmin, isManageOwner, isOwnerRole, muteInFuture, g
 export const loadGroupAvatarPickerDialog = () => import('./components/GroupAvatarPickerDialog.vue')
 export const loadGroupChatSidebar = () => import('./components/GroupChatSidebar.vue')
 export const loadGroupCreateDialog = () => import('./components/GroupCreateDialog.vue')
-export const loadGroupFindDialog = () => import('./components/GroupFindDialog.vue')
 export const loadJoinGroupDialog = () => import('./components/JoinGroupDialog.vue')
 export const loadGroupManageDialog = () => import('./components/GroupManageDialog.vue')
 export const loadGroupMemberActionDialog = () => import('./components/GroupMemberActionDialog.vue')

@@ -1,7 +1,8 @@
 /*
  * The side navigation's view of the cached user record: the avatar button and the
- * profile card. The card's cover, when the user set none, is a gradient drawn here
- * from the name, so no name leaves the machine for a placeholder picture.
+ * profile card. The card's cover, when the user set none, is drawn locally from
+ * `coverSeed` (shared/format/coverGradient.js), so no name leaves the machine for a
+ * placeholder picture.
  */
 import { firstText, text } from '../../session/readers.js'
 import { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from '../profile/index.js'
@@ -40,17 +41,4 @@ export function profileSummary(user) {
     birthday: birthday && birthday !== UNKNOWN ? birthday : '',
     signature: firstText(record, ['signature', 'bio', 'remark']) || '这家伙很懒，什么都没留下',
   }
-}
-
-// A stable gradient per seed: the same name always draws the same cover.
-export function coverGradient(seed) {
-  let hash = 0x811c9dc5
-  for (const unit of String(seed || 'default')) {
-    hash ^= unit.codePointAt(0)
-    hash = Math.imul(hash, 0x01000193) >>> 0
-  }
-  const from = hash % 360
-  const to = (from + 40 + ((hash >>> 9) % 80)) % 360
-  const angle = 110 + ((hash >>> 17) % 100)
-  return `linear-gradient(${angle}deg, hsl(${from} 72% 62%), hsl(${to} 68% 46%))`
 }

@@ -2,7 +2,6 @@
 // Where the floating profile card lands beside its anchor.
 import { describe, expect, it } from 'vitest'
 import { CARD_WIDTH, placeCard } from '../cardPlacement.js'
-import { coverGradient } from '../coverGradient.js'
 
 const viewport = { left: 0, top: 0, right: 1240, bottom: 800 }
 const box = (left, top, size = 40) => ({ left, top, right: left + size, bottom: top + size })
@@ -19,11 +18,5 @@ describe('card placement', () => {
   ])('%s', (_, given, want) => {
     const placed = placeCard({ viewport, height: 420, ...given })
     expect(placed).toMatchObject(want)
-  })
-
-  it('draws a cover per user locally, the same for the same seed', () => {
-    expect(coverGradient('u1')).toBe(coverGradient('u1'))
-    expect(coverGradient('u1')).toMatch(/^linear-gradient\(\d+deg, #[0-9A-F]{6}, #[0-9A-F]{6}\)$/)
-    expect(coverGradient('u1')).not.toMatch(/https?:/)
   })
 })

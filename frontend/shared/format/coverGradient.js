@@ -1,5 +1,6 @@
-// A profile card's cover when the user has none: a gradient drawn from a hash of the
-// user's id or name, so each user keeps one look and nothing is fetched for it.
+// A profile card's cover when the user has none (the contacts' card of any user, the
+// workspace's card of the signed-in one): a gradient drawn from a hash of the user's id or
+// name, so each user keeps one look and nothing is fetched for it.
 const PALETTE = [
   ['#735AFF', '#B07CFF'],
   ['#3B82F6', '#22D3EE'],
