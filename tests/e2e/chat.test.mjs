@@ -226,9 +226,16 @@ describe('chat between two clients in Chromium against the stand-in', { timeout:
       [a, before[0]],
       [b, before[1]],
     ]) {
+      // A request's token refresh can store the new signature before the chat hears of the
+      // expiry: done once the chat session signed in with the stored one.
       await eventually(
-        () => client.page.evaluate(() => ({ sig: window.__quilloApi.storage.get('user_sig'), renewing: window.__quilloChat.imService.renewingUserSig !== null, loggedIn: window.__quilloChat.imService.isLoggedIn })),
-        (state) => state.sig !== old && !state.renewing && state.loggedIn,
+        () =>
+          client.page.evaluate(() => {
+            const { imService } = window.__quilloChat;
+            const sig = window.__quilloApi.storage.get('user_sig');
+            return { sig, renewing: imService.renewingUserSig !== null, loggedIn: imService.isLoggedIn, signedInWith: imService.loginUserSig === sig };
+          }),
+        (state) => state.sig !== old && !state.renewing && state.loggedIn && state.signedInWith,
         'the renewed signature and the sign-in with it',
       );
     }

@@ -139,6 +139,8 @@ export class ImService {
     this.loggedIn = false
     this.sdkReady = false
     this.loginUserId = ''
+    // The signature the chat session signed in with.
+    this.loginUserSig = ''
     this.userStatusCapabilityUnsupported = false
     this.sdkReadyPromise = null
     this.readyWaiters = []
@@ -311,11 +313,13 @@ export class ImService {
       await this.tim.login({ userID: id, userSig: sig })
       await this.waitForSdkReady(SDK_READY_WAIT_MS)
       this.loginUserId = id
+      this.loginUserSig = sig
       this.loggedIn = true
       this.#log('success')
       return true
     } catch (error) {
       this.loginUserId = ''
+      this.loginUserSig = ''
       this.loggedIn = false
       this.#log('failed', { error: errorText(error) })
       return false
@@ -333,6 +337,7 @@ export class ImService {
       // signed out locally either way
     }
     this.loginUserId = ''
+    this.loginUserSig = ''
     this.loggedIn = false
   }
 
@@ -372,6 +377,21 @@ export class ImService {
 
   async #renewUserSig() {
     const generation = this.sessionGeneration
+    const storedCredentials = () => ({
+      userSig: text(this.deps.storage.get(StorageKeys.userSig)),
+      userId: text(this.deps.storage.get(StorageKeys.imUserId)) || this.loginUserId,
+    })
+    // A request's token refresh may have stored a newer signature since the session signed
+    // in: that one is tried first, and the marketplace is asked only when it fails too.
+    const stored = storedCredentials()
+    if (stored.userSig && stored.userId && stored.userSig !== this.loginUserSig && this.tim) {
+      try {
+        if (await this.#signInAgain(stored, generation)) this.userSigRetryAttempt = 0
+        return
+      } catch {
+        if (generation !== this.sessionGeneration) return
+      }
+    }
     let renewed
     try {
       renewed = await this.deps.renewSessionCredentials()
@@ -382,23 +402,28 @@ export class ImService {
     // Signed out meanwhile: nothing of that sign-in to keep alive.
     if (generation !== this.sessionGeneration) return
     this.userSigRetryAttempt = 0
-    const userSig = text(this.deps.storage.get(StorageKeys.userSig))
-    const userId = text(this.deps.storage.get(StorageKeys.imUserId)) || this.loginUserId
-    if (!renewed || !userSig || !userId || !this.tim) {
+    const renewedCredentials = storedCredentials()
+    if (!renewed || !renewedCredentials.userSig || !renewedCredentials.userId || !this.tim) {
       this.#invalidate(CREDENTIALS_EXPIRED_REASON)
       return
     }
     try {
-      await this.tim.login({ userID: userId, userSig })
+      await this.#signInAgain(renewedCredentials, generation)
     } catch {
       if (generation === this.sessionGeneration) this.#invalidate(CREDENTIALS_EXPIRED_REASON)
-      return
     }
-    if (generation !== this.sessionGeneration) return
-    // Only login sets the flag otherwise; an SDK that went not-ready before the expiry
-    // would leave the session signed out for good.
+  }
+
+  // The chat session signed in again; false when the sign-in ended meanwhile. Only login
+  // sets the flag otherwise; an SDK that went not-ready before the expiry would leave the
+  // session signed out for good.
+  async #signInAgain({ userId, userSig }, generation) {
+    await this.tim.login({ userID: userId, userSig })
+    if (generation !== this.sessionGeneration) return false
     this.loginUserId = userId
+    this.loginUserSig = userSig
     this.loggedIn = true
+    return true
   }
 
   #scheduleUserSigRetry() {

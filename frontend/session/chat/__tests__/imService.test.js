@@ -12,7 +12,12 @@ import { EVENT_NAMES, fakeSdk } from '../../../test/fakeChatSdk.js'
 function setup({ sdk = fakeSdk(), appId = 1400000001, store = {}, renew = async () => true, pageEvents = false } = {}) {
   const logs = []
   const kicked = []
-  const renewSessionCredentials = vi.fn(renew)
+  // A renewal that succeeds stores the new signature, as the token refresh does.
+  const renewSessionCredentials = vi.fn(async () => {
+    const renewed = await renew()
+    if (renewed && store.user_sig === 'sig-1') store.user_sig = 'sig-2'
+    return renewed
+  })
   const loadSdk = vi.fn(async () => sdk.module)
   const im = new ImService({
     loadSdk,
@@ -27,7 +32,7 @@ function setup({ sdk = fakeSdk(), appId = 1400000001, store = {}, renew = async 
 }
 
 async function signedIn(options) {
-  const env = setup({ store: { user_sig: 'sig-2', im_user_id: 'alice', refresh_token: 'r1' }, ...options })
+  const env = setup({ store: { user_sig: 'sig-1', im_user_id: 'alice', refresh_token: 'r1' }, ...options })
   expect(await env.im.login('alice', 'sig-1')).toBe(true)
   return env
 }
@@ -190,6 +195,28 @@ describe('session invalidation and signature renewal', () => {
     await vi.advanceTimersByTimeAsync(10 * 120000)
     expect(renewSessionCredentials).toHaveBeenCalledTimes(2)
     online.mockRestore()
+  })
+
+  // A request's token refresh stored a newer signature before the chat heard of the
+  // expiry: the chat signs in with it and asks the marketplace only if that is refused too.
+  it.each([
+    ['signs in with it, without a second refresh', false, ['sig-3'], 0],
+    ['asks the marketplace when it is refused too', true, ['sig-3', 'sig-2'], 1],
+  ])('with a newer stored signature, %s', async (_, refused, signatures, refreshes) => {
+    const env = await signedIn()
+    env.store.user_sig = 'sig-3'
+    env.tim.login.mockClear()
+    if (refused) env.tim.login.mockRejectedValueOnce({ code: 70001, message: 'expired' })
+    const renew = env.renewSessionCredentials
+    renew.mockImplementation(async () => {
+      env.store.user_sig = 'sig-2'
+      return true
+    })
+    env.sdk.emit('SIG_EXPIRED')
+    await flush()
+    expect(env.tim.login.mock.calls.map(([params]) => params.userSig)).toEqual(signatures)
+    expect(renew).toHaveBeenCalledTimes(refreshes)
+    expect([env.im.isLoggedIn, env.kicked]).toEqual([true, []])
   })
 
   it.each([
