@@ -39,17 +39,17 @@ describe(
     const inject = async (body) =>
       (await standin.chat.inject(peer, text(body))).message.ID;
     const viewport = () => page.getByTestId("message-list-viewport");
-    // The list's rows' message ids, top to bottom, and where the viewport stands.
+    // The list's rows' message ids, top to bottom, where the viewport stands, and how many
+    // slots still wait for their row to be drawn.
     const listState = () =>
       page.evaluate(() => {
         const el = document.querySelector(
           '[data-testid="message-list-viewport"]',
         );
-        const ids = [...el.querySelectorAll("[data-slot-id]")].map(
-          (slot) => slot.dataset.slotId,
-        );
+        const slots = [...el.querySelectorAll("[data-slot-id]")];
         return {
-          ids,
+          ids: slots.map((slot) => slot.dataset.slotId),
+          undrawn: slots.filter((slot) => !slot.firstElementChild).length,
           distance: el.scrollHeight - el.clientHeight - el.scrollTop,
           top: el.scrollTop,
         };
@@ -130,6 +130,15 @@ describe(
       assert.ok(state.ids.length <= WINDOW, `${state.ids.length} rows kept`);
       assert.equal(new Set(state.ids).size, state.ids.length);
       assert.equal(await page.getByTestId("new-message-prompt").count(), 0);
+
+      // A burst's rows are drawn a few a frame, newest first; drawn above a reader, they
+      // would move scrollTop (the browser keeps the rows in sight where they are). The
+      // reader below starts once the list is at rest.
+      await eventually(
+        listState,
+        ({ undrawn }) => undrawn === 0,
+        "every row of the burst drawn",
+      );
 
       // Read further up: what arrives now waits below, counted, and the reader stays put.
       await viewport().hover();

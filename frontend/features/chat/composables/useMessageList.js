@@ -84,7 +84,7 @@ export function useMessageList(props, emit) {
       loadingOlder: props.loadingOlder,
       olderFailed: props.olderFailed,
       finished: props.finished,
-      // Rows still to be drawn lie above: the list is not at its top yet.
+      // Rows still to be drawn: the list is not at its top yet, or stands there only for a few frames.
       pending: props.pending || rows.hasStaged(),
     })
     if (wanted && props.messages.length) emit('load-more-messages')

@@ -155,7 +155,9 @@ export function useMessageRows({ viewport, isDisposed, arrivalsDrawn = () => {} 
     observe,
     stagePrepended,
     stageArrived,
-    hasStaged: () => stageQueue.length > 0,
+    // Rows still to be drawn: prepended ones lie above the reader, and a burst's empty slots
+    // at the end can leave the list standing at its top for a few frames.
+    hasStaged: () => stageQueue.length > 0 || arrivalQueue.length > 0,
     drawAllStaged,
     reset,
     dispose,

@@ -100,6 +100,18 @@ describe('older pages', () => {
     expect(events.filter(([name]) => name === 'load-more-messages').length).toBe(wanted ? 1 : 0)
   })
 
+  // A burst's rows wait as empty slots while the window cuts the rows above them: the list
+  // briefly stands at its top although the reader never left the end.
+  it('asks for no page while a burst at the end is still being drawn', async () => {
+    const { props, events, box, scrollTo } = await setup()
+    const burst = Array.from({ length: 30 }, (_, i) => message(i + 3))
+    await arrive(props, ...burst)
+    box.height = 1200
+    scrollTo(0)
+    await vi.runAllTimersAsync()
+    expect(events.filter(([name]) => name === 'load-more-messages')).toEqual([])
+  })
+
   it('keeps the first message shown where it was when a page is put in front', async () => {
     const { props, el, box } = await setup({ messages: [message(3), message(4)] })
     el.scrollTop = 30
