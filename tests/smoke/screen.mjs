@@ -12,17 +12,34 @@ export const iconColors = { orange: [0xff, 0x8a, 0x1f], violet: [0x8b, 0x5c, 0xf
 const colorTolerance = 24;
 export const minPixelsPerColor = 20;
 
-// Xvfb on a free display (-displayfd reports it once the server accepts clients), its
-// screen kept under `home`/framebuffer; pushed onto `children` for the caller to stop.
-// Answers the display, the environment of programs on it and a reader of the screen.
+// Xvfb on a free display, its screen kept under `home`/framebuffer; pushed onto `children`
+// for the caller to stop. Answers the display, the environment of programs on it and a
+// reader of the screen.
+// The display number is drawn from a high range rather than the first free one: another
+// server on the machine that is going away from a low number it held can still remove
+// that number's socket after a new server took it over. A number in use makes Xvfb exit,
+// and the next one is tried; -displayfd reports once the server accepts clients.
 export async function startXvfb(home, children, { size = '1024x768', env = process.env } = {}) {
   const framebuffer = join(home, 'framebuffer');
   mkdirSync(framebuffer, { recursive: true });
-  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-fbdir', framebuffer, '-nolisten', 'tcp'], env, ['pipe']);
-  children.push(xvfb);
-  let displayText = '';
-  xvfb.stdio[3].on('data', (d) => (displayText += d));
-  const display = await waitFor('Xvfb to report its display', () => /^\d+\n/.test(displayText) && `:${displayText.trim()}`, 15_000, () => xvfb.output);
+  let xvfb = null;
+  let display = null;
+  for (let attempt = 0; attempt < 8 && !display; attempt++) {
+    const number = 100 + Math.floor(Math.random() * 30000);
+    xvfb = start('Xvfb', [`:${number}`, '-displayfd', '3', '-screen', '0', `${size}x24`, '-fbdir', framebuffer, '-nolisten', 'tcp'], env, ['pipe']);
+    children.push(xvfb);
+    let displayText = '';
+    xvfb.stdio[3].on('data', (d) => (displayText += d));
+    const server = xvfb;
+    const reported = await waitFor(
+      'Xvfb to report its display',
+      () => (/^\d+\n/.test(displayText) ? `:${displayText.trim()}` : server.exitCode !== null || server.signalCode !== null ? 'exited' : undefined),
+      15_000,
+      () => server.output,
+    );
+    if (reported !== 'exited') display = reported;
+  }
+  assert.ok(display, `Xvfb did not start on any display tried: ${xvfb.output}`);
   const [width, height] = size.split('x').map(Number);
   return {
     display,
