@@ -4,7 +4,7 @@
  * (features/windows/<kind>.js) says how its root mounts: with Vue, or for the tray's
  * popup in plain DOM, so that window loads no Vue.
  */
-import { blockContextMenu, installDevToolsGuard, installFileDropGuard, installInputModality } from './pageGuards.js'
+import { blockContextMenu, installDevToolsGuard, installFileDropGuard, installInputModality, installStrayCaretGuard } from './pageGuards.js'
 import { runtimePlatform } from './platform.js'
 import { runtimeSecretConfig } from './runtimeConfig.js'
 import { initStorage } from './storage.js'
@@ -15,6 +15,7 @@ import { applyCurrentWindowProfile } from './windows/current.js'
 // first input, the platform (detected once).
 export function preparePage() {
   installInputModality()
+  installStrayCaretGuard()
   installFileDropGuard()
   runtimePlatform()
 }

@@ -1,7 +1,7 @@
 /*
  * Page-wide guards installed before anything renders: the input modality that
- * decides whether focus rings show, files dropped outside a drop zone, the
- * browser's context menu and developer tools.
+ * decides whether focus rings show, the caret a press leaves outside any field,
+ * files dropped outside a drop zone, the browser's context menu and developer tools.
  */
 
 const KEYBOARD_NAVIGATION_KEYS = new Set(['Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'])
@@ -22,6 +22,27 @@ export function installInputModality(doc = document) {
     doc.removeEventListener('pointerdown', onPointer, { capture: true })
     doc.removeEventListener('keydown', onKey, { capture: true })
   }
+}
+
+const editable = (el) => Boolean(el && (el.isContentEditable || el.closest?.('input, textarea, select')))
+
+// A press on the window's unselectable parts can leave the document a caret nobody sees,
+// one getSelection() may even report as "None". The browser places that caret anew after
+// every layout by walking the text next to it, which in a long list or a long text costs
+// tens of milliseconds a frame. It goes once the press ends; a caret in a field, or text
+// the user selected, stays.
+export function dropStrayCaret(doc = document) {
+  const selection = doc.getSelection?.()
+  if (!selection || selection.type === 'Range' || editable(doc.activeElement)) return
+  const node = selection.anchorNode
+  if (editable(node?.nodeType === 1 ? node : node?.parentElement)) return
+  selection.removeAllRanges()
+}
+
+export function installStrayCaretGuard(doc = document) {
+  const onPress = () => dropStrayCaret(doc)
+  doc.addEventListener('pointerup', onPress, { capture: true, passive: true })
+  return () => doc.removeEventListener('pointerup', onPress, { capture: true })
 }
 
 const carriesFiles = (event) => {

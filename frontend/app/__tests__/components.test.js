@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { mount, unmountAll } from '../../test/mount.js'
 import DesktopWindowControls from '../DesktopWindowControls.vue'
-import { installFileDropGuard, installInputModality } from '../pageGuards.js'
+import { installFileDropGuard, installInputModality, installStrayCaretGuard } from '../pageGuards.js'
 import { splashProgressForHint } from '../ui/splashProgress.js'
 import ToastHost from '../ui/ToastHost.vue'
 import { toast } from '../ui/toast.js'
@@ -96,6 +96,27 @@ describe('page guards', () => {
       e.dataTransfer.dropEffect = 'copy'
     })
     expect(drag('dragover', ['Files'], zone).dataTransfer.dropEffect).toBe('copy')
+  })
+
+  // What a press leaves: only a caret outside any field goes.
+  it.each([
+    ['a caret in plain text', 'text', 'caret', 0],
+    ['a caret in an editable field', 'editable', 'caret', 1],
+    ['text the user selected', 'text', 'range', 1],
+  ])('at the end of a press drops %s: %s', (_, where, kind, ranges) => {
+    cleanup.push(installStrayCaretGuard(document))
+    const host = document.createElement('div')
+    host.innerHTML = where === 'editable' ? '<div contenteditable="true">草稿</div>' : '<p>一段文字</p>'
+    document.body.append(host)
+    cleanup.push(() => host.remove())
+    const textNode = host.firstElementChild.firstChild
+    if (where === 'editable') host.firstElementChild.focus()
+    const selection = document.getSelection()
+    if (kind === 'range') selection.setBaseAndExtent(textNode, 0, textNode, 2)
+    else selection.collapse(textNode, 1)
+    document.dispatchEvent(new Event('pointerup'))
+    expect(selection.rangeCount).toBe(ranges)
+    selection.removeAllRanges()
   })
 
   it('switches the input modality on navigation keys and pointer presses', () => {
