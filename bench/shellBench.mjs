@@ -71,10 +71,9 @@ export function chatClientReady(page, timeout = 20_000) {
 // benchStandin: the harness points the pages at the stand-in's port it names.
 export async function signedInBenchShell(shell, { home, settings, username = 'demo', chat = false }) {
   // Imported here: message_tokens' tokeniser part runs without the e2e packages.
-  const { okValue, submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
-  await shell.start({ home })
+  const { submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
+  await shell.start({ home, prepare: () => shell.writeStore({ privacy_consent_v1: 'granted' }) })
   await shell.ready
-  okValue(await shell.invoke('main', 'set_auth_storage_value', { key: 'privacy_consent_v1', value: 'granted' }))
   const page = await shell.page('main')
   await page.addInitScript(installPageProbes)
   await page.evaluate(installPageProbes)

@@ -233,6 +233,7 @@ export class Harness {
   #inputClosed = false;
   #allWindows = []; // closed ones too, so stop() can let their last steps finish
   #stubs = new Map(); // command -> handler answering pages in the shell's place
+  #prepared = Promise.resolve(); // the caller's `prepare`, which every page load waits for
 
   // `home`: a folder of the caller's that outlives this run (a restart of the same
   // installation); by default a temporary one, removed by stop(). `permissions`: what
@@ -242,7 +243,10 @@ export class Harness {
   // move their time on (page.clock.fastForward) along with the stand-in's; 'paused': that
   // clock stands still until the test moves it (page.clock.runFor), so whatever a page
   // schedules is due at a time the test knows, however slowly the machine runs.
-  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [], clock = false } = {}) {
+  // `prepare(shell)`: runs once the shell is set up and before any page loads, so what it
+  // stores (what an earlier run would have left) is there at a page's first read; a page
+  // that loaded first would have read the store without it. `ready` waits for it too.
+  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [], clock = false, prepare = null } = {}) {
     if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`);
     this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')));
     this.#ownHome = !home;
@@ -288,9 +292,19 @@ export class Harness {
     });
     createInterface({ input: this.#child.stdout }).on('line', (line) => this.#onLine(line));
 
-    this.ready = this.waitFor((m) => m.op === 'ready');
+    const setUp = this.waitFor((m) => m.op === 'ready');
+    this.#prepared = prepare ? setUp.then(() => prepare(this)) : setUp;
+    this.ready = this.#prepared;
     this.ready.catch(() => {});
     return this;
+  }
+
+  // Writes page storage entries through the shell, each checked.
+  async writeStore(entries) {
+    for (const [key, value] of Object.entries(entries)) {
+      const reply = await this.invoke('main', 'set_auth_storage_value', { key, value });
+      if (!reply.ok) throw new Error(`cannot store ${key}: ${reply.error}`);
+    }
   }
 
   // Resolves with the reply message: { ok: true, value } or { ok: false, error }.
@@ -504,6 +518,7 @@ export class Harness {
       return JSON.stringify(reply.ok ? { ok: true, value: reply.value } : { ok: false, error: reply.error });
     });
     await page.addInitScript(defineHost, label);
+    await this.#prepared;
     // Commit is enough: the host object already queues what arrives before the bridge loads.
     await page.goto(toPageUrl(url), { waitUntil: 'commit' });
     if (!visible || minimized) await setVisible(page, false);

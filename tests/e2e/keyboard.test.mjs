@@ -10,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { Harness, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, okValue, readyForPicture, screenshot, signedInShell, stopShells, suiteStandin, viewShown } from './marketplace.mjs';
+import { closeStandin, readyForPicture, screenshot, signedInShell, stopShells, suiteStandin, viewShown } from './marketplace.mjs';
 
 const PEER = 'keys_peer';
 const PEER_TEXT = '今晚八点开黑？';
@@ -81,9 +81,8 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
   it('signs in, chats, quotes, views, deletes, locks and unlocks without a click', async () => {
     const shell = new Harness();
     shells.push(shell);
-    await shell.start();
+    await shell.start({ prepare: () => shell.writeStore(WINDOW) });
     await shell.ready;
-    for (const [key, value] of Object.entries(WINDOW)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
     let page = await shell.page('main');
     await viewShown(page, 'login');
     // The first key press marks the keyboard as the input in use, which draws the rings.

@@ -88,12 +88,11 @@ export async function signedInShell(
 ) {
   const shell = new Harness();
   shells.push(shell);
-  await shell.start(start);
+  await shell.start({
+    ...start,
+    prepare: (started) => started.writeStore({ ...CONSENTED, ...store }),
+  });
   await shell.ready;
-  for (const [key, value] of Object.entries({ ...CONSENTED, ...store }))
-    okValue(
-      await shell.invoke("main", "set_auth_storage_value", { key, value }),
-    );
   const page = await shell.page("main");
   await viewShown(page, "login");
   await submitPassword(page, { username, password, auto });

@@ -50,24 +50,26 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
   async function startShell({ store = CONSENTED, remembered = [], home = null, clock = false } = {}) {
     const shell = new Harness();
     shells.push(shell);
-    await shell.start({ home, clock });
+    const prepare = async () => {
+      await shell.writeStore(store);
+      // The store orders by the millisecond of each write on the shell's own clock: a write
+      // that shared the millisecond of the one before is made again.
+      let previous = -Infinity;
+      for (const record of remembered) {
+        previous = await eventually(
+          async () => {
+            okValue(await shell.invoke('main', 'upsert_remembered_account', { record }));
+            const listed = okValue(await shell.invoke('main', 'list_remembered_accounts'));
+            return listed.find((entry) => entry.account === record.account).updated_at_ms;
+          },
+          (at) => at > previous,
+          `${record.account} written after the account before it`,
+          { interval: 1 },
+        );
+      }
+    };
+    await shell.start({ home, clock, prepare });
     await shell.ready;
-    for (const [key, value] of Object.entries(store)) okValue(await shell.invoke('main', 'set_auth_storage_value', { key, value }));
-    // The store orders by the millisecond of each write on the shell's own clock: a write
-    // that shared the millisecond of the one before is made again.
-    let previous = -Infinity;
-    for (const record of remembered) {
-      previous = await eventually(
-        async () => {
-          okValue(await shell.invoke('main', 'upsert_remembered_account', { record }));
-          const listed = okValue(await shell.invoke('main', 'list_remembered_accounts'));
-          return listed.find((entry) => entry.account === record.account).updated_at_ms;
-        },
-        (at) => at > previous,
-        `${record.account} written after the account before it`,
-        { interval: 1 },
-      );
-    }
     const page = await shell.page('main');
     return { shell, page };
   }
