@@ -1,0 +1,62 @@
+// Rows appended to a long list are mounted a few per task, so a page of heavy cards never
+// makes one long task, and each step is a task of its own rather than part of a frame's
+// work (a frame of a long list already lays out and paints a lot). A list that is replaced
+// (its first row changed) is drawn at once, one that shrinks is cut to its length.
+// `complete` holds once every row is drawn.
+import { computed, getCurrentScope, onScopeDispose, ref, watch } from 'vue'
+
+export const REVEAL_STEP = 10
+
+export function useRevealedRows(rows, { step = REVEAL_STEP, schedule = (fn) => setTimeout(fn, 0), cancel = (id) => clearTimeout(id) } = {}) {
+  const count = ref(rows.value.length)
+  let pending = null
+
+  const stop = () => {
+    if (pending !== null) cancel(pending)
+    pending = null
+  }
+  const grow = () => {
+    pending = null
+    count.value = Math.min(rows.value.length, count.value + step)
+    if (count.value < rows.value.length) pending = schedule(grow)
+  }
+
+  watch(rows, (next, previous) => {
+    if (!previous.length || next[0]?.id !== previous[0]?.id) {
+      stop()
+      count.value = next.length
+    } else if (next.length <= count.value) {
+      stop()
+      count.value = next.length
+    } else if (pending === null) {
+      pending = schedule(grow)
+    }
+  })
+  if (getCurrentScope()) onScopeDispose(stop)
+
+  const shown = computed(() => (count.value >= rows.value.length ? rows.value : rows.value.slice(0, count.value)))
+  const complete = computed(() => count.value >= rows.value.length)
+  return { shown, complete }
+}
+
+// Splits rows into groups of about `size` for the list to wrap, so the browser skips a
+// whole group off screen instead of looking at each card. A row keeps the group it was
+// first placed in, so removing one row does not move every later card to another group;
+// a new list (first row changed) is grouped afresh. Each group is keyed by its first row.
+export function rowGrouper(size) {
+  let placed = new Map()
+  let firstId
+  return (rows) => {
+    if (rows[0]?.id !== firstId) placed = new Map()
+    firstId = rows[0]?.id
+    const groups = []
+    rows.forEach((row, index) => {
+      if (!placed.has(row.id)) placed.set(row.id, Math.floor(index / size))
+      const group = placed.get(row.id)
+      const last = groups[groups.length - 1]
+      if (last && last.group === group) last.rows.push(row)
+      else groups.push({ key: row.id, group, rows: [row] })
+    })
+    return groups
+  }
+}
