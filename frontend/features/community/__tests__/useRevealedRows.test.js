@@ -96,6 +96,15 @@ describe('row groups', () => {
     expect(shape(group([...withoutThree, ...rows(45, 70)]))).toEqual(['0:19', '20:20', '40:21', '61:9'])
   })
 
+  it('keeps the rows array of a group that did not change, and only of such a group', () => {
+    const group = rowGrouper(20)
+    const list = rows(0, 45)
+    const before = group(list)
+    const liked = list.map((row) => (row.id === '25' ? { ...row, liked: true } : row))
+    const after = group([...liked, ...rows(45, 50)])
+    expect(after.map((g, index) => g.rows === before[index].rows)).toEqual([true, false, false])
+  })
+
   it('groups a new list afresh, and every key stays unique', () => {
     const group = rowGrouper(20)
     group(rows(0, 60))

@@ -42,12 +42,18 @@ export function useRevealedRows(rows, { step = REVEAL_STEP, schedule = (fn) => s
 // Splits rows into groups of about `size` for the list to wrap, so the browser skips a
 // whole group off screen instead of looking at each card. A row keeps the group it was
 // first placed in, so removing one row does not move every later card to another group;
-// a new list (first row changed) is grouped afresh. Each group is keyed by its first row.
+// a new list (first row changed) is grouped afresh. Each group is keyed by its first row,
+// and a group whose rows are the ones it had last time keeps its array, so the list redraws
+// only the groups that changed.
 export function rowGrouper(size) {
   let placed = new Map()
+  let lastRows = new Map()
   let firstId
   return (rows) => {
-    if (rows[0]?.id !== firstId) placed = new Map()
+    if (rows[0]?.id !== firstId) {
+      placed = new Map()
+      lastRows = new Map()
+    }
     firstId = rows[0]?.id
     const groups = []
     rows.forEach((row, index) => {
@@ -57,6 +63,13 @@ export function rowGrouper(size) {
       if (last && last.group === group) last.rows.push(row)
       else groups.push({ key: row.id, group, rows: [row] })
     })
+    const kept = new Map()
+    for (const group of groups) {
+      const before = lastRows.get(group.key)
+      if (before?.length === group.rows.length && before.every((row, index) => row === group.rows[index])) group.rows = before
+      kept.set(group.key, group.rows)
+    }
+    lastRows = kept
     return groups
   }
 }
