@@ -22,10 +22,8 @@ export function useRevealedRows(rows, { step = REVEAL_STEP, schedule = (fn) => s
   }
 
   watch(rows, (next, previous) => {
-    if (!previous.length || next[0]?.id !== previous[0]?.id) {
-      stop()
-      count.value = next.length
-    } else if (next.length <= count.value) {
+    const replaced = !previous.length || next[0]?.id !== previous[0]?.id
+    if (replaced || next.length <= count.value) {
       stop()
       count.value = next.length
     } else if (pending === null) {
@@ -34,8 +32,8 @@ export function useRevealedRows(rows, { step = REVEAL_STEP, schedule = (fn) => s
   })
   if (getCurrentScope()) onScopeDispose(stop)
 
-  const shown = computed(() => (count.value >= rows.value.length ? rows.value : rows.value.slice(0, count.value)))
   const complete = computed(() => count.value >= rows.value.length)
+  const shown = computed(() => (complete.value ? rows.value : rows.value.slice(0, count.value)))
   return { shown, complete }
 }
 
