@@ -6,6 +6,9 @@
  * same id is answered with the first result: paid at most once.
  */
 
+// What a money move whose answer never came tells the user: not a failure.
+export const UNKNOWN_OUTCOME_TEXT = '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款'
+
 // A prefix, the epoch milliseconds and 8 hexadecimal digits.
 export function newRequestId(prefix = '', { now = Date.now, random = (bytes) => crypto.getRandomValues(bytes) } = {}) {
   const hex = Array.from(random(new Uint8Array(4)), (byte) => byte.toString(16).padStart(2, '0')).join('')
@@ -16,17 +19,25 @@ const unknown = (error) => error?.outcomeUnknown === true
 
 /*
  * One id per key (what is asked: a pool number, a gift to a receiver; '' for a page's one
- * move). `id` and `settle(error)` are the unkeyed form.
+ * move). `id` and `settle(error)` are the unkeyed form. An attempt whose outcome is unknown
+ * is kept with what it asked (`details`), so a screen made later can offer it again.
  */
 export function createRequestIdKeeper(makeId = () => newRequestId()) {
   if (typeof makeId !== 'function') throw new TypeError('createRequestIdKeeper: makeId must be a function')
   const open = new Map()
+  const unsettled = new Map() // key -> { key, requestId, details }
   const idFor = (key = '') => {
     if (!open.has(key)) open.set(key, makeId())
     return open.get(key)
   }
-  const settle = (error = null, key = '') => {
-    if (!unknown(error)) open.delete(key)
+  const settle = (error = null, key = '', details = undefined) => {
+    if (unknown(error)) {
+      unsettled.delete(key)
+      unsettled.set(key, { key, requestId: idFor(key), details: details ?? unsettled.get(key)?.details })
+      return
+    }
+    open.delete(key)
+    unsettled.delete(key)
   }
 
   return Object.freeze({
@@ -35,10 +46,17 @@ export function createRequestIdKeeper(makeId = () => newRequestId()) {
     },
     idFor,
     settle,
-    reset: () => open.clear(),
+    // The key's attempt whose outcome is unknown ({ key, requestId, details }), or null.
+    pending: (key = '') => unsettled.get(key) ?? null,
+    // Every such attempt, the latest last.
+    pendingAll: () => [...unsettled.values()],
+    reset: () => {
+      open.clear()
+      unsettled.clear()
+    },
     // Runs attempt(requestId) under the key's id; an unknown outcome is asked again at
-    // once up to `retries` times before the caller hears of it.
-    async run(key, attempt, { retries = 0 } = {}) {
+    // once up to `retries` times before the caller hears of it, and is kept with `details`.
+    async run(key, attempt, { retries = 0, details } = {}) {
       const requestId = idFor(key)
       for (let tries = 0; ; tries += 1) {
         try {
@@ -46,10 +64,24 @@ export function createRequestIdKeeper(makeId = () => newRequestId()) {
           settle(null, key)
           return result
         } catch (error) {
-          settle(error, key)
+          settle(error, key, details)
           if (!unknown(error) || tries >= retries) throw error
         }
       }
     },
   })
+}
+
+/*
+ * The window's money moves of one kind (an income transfer, a withdrawal, a membership
+ * payment, a premium id purchase), one keeper per kind and account for the window's life:
+ * a dialog or page made again finds the attempt whose outcome is still unknown and sends
+ * it under the same id. `makeId` counts for the first call of a kind and account.
+ */
+const moneyMoveKeepers = new Map()
+
+export function moneyMoves(kind, { account = '', makeId } = {}) {
+  const name = JSON.stringify([String(account ?? ''), String(kind)])
+  if (!moneyMoveKeepers.has(name)) moneyMoveKeepers.set(name, createRequestIdKeeper(makeId ?? (() => newRequestId())))
+  return moneyMoveKeepers.get(name)
 }

@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The request id kept across an unknown outcome and dropped once an answer came.
 import { describe, expect, it } from 'vitest'
-import { createRequestIdKeeper, newRequestId } from '../requestIds.js'
+import { createRequestIdKeeper, moneyMoves, newRequestId } from '../requestIds.js'
 
 const lost = Object.assign(new Error('网络异常'), { outcomeUnknown: true })
 const refused = Object.assign(new Error('资金密码错误'), { outcomeUnknown: false })
@@ -53,5 +53,23 @@ describe('request ids', () => {
     await expect(ids.run('g', attempt, { retries: 1 })).resolves.toBe('paid')
     await expect(ids.run('g', async (requestId) => requestId)).resolves.toBe('r2')
     expect(sent).toEqual(['r1', 'r1', 'r1'])
+  })
+
+  it('keeps an attempt whose outcome is unknown with what it asked, until an answer settles it', async () => {
+    const ids = keeper()
+    await expect(ids.run('100', () => Promise.reject(lost), { details: { amountCents: 100 } })).rejects.toBe(lost)
+    await expect(ids.run('200', () => Promise.reject(refused), { details: { amountCents: 200 } })).rejects.toBe(refused)
+    expect(ids.pendingAll()).toEqual([{ key: '100', requestId: 'r1', details: { amountCents: 100 } }])
+    expect([ids.pending('100')?.requestId, ids.pending('200')]).toEqual(['r1', null])
+    await ids.run('100', async () => 'done')
+    expect(ids.pendingAll()).toEqual([])
+  })
+
+  it('gives each kind and account of money move one keeper for the window', () => {
+    const transfers = moneyMoves('transfer', { account: 'u1', makeId: () => 'first' })
+    expect(moneyMoves('transfer', { account: 'u1' })).toBe(transfers)
+    expect(moneyMoves('transfer', { account: 'u2' })).not.toBe(transfers)
+    expect(moneyMoves('withdraw', { account: 'u1' })).not.toBe(transfers)
+    expect(transfers.id).toBe('first')
   })
 })

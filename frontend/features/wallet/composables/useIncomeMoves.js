@@ -3,16 +3,22 @@
  * at most what can be withdrawn, within the limits, the tax notice confirmed) before the
  * preview is asked for, then applied with the fund password. A transfer into the
  * consumption account: checked, then moved with the fund password. Each move carries one
- * request id, reused while its outcome is unknown.
+ * request id per amount (and card), kept by the window's money moves while its outcome is
+ * unknown: a dialog opened again offers that attempt, and sending it again only confirms it.
  */
 import { ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { useAmountInput } from '../../../shared/composables/useAmountInput.js'
 import { formatIncomeCents } from '../../../shared/format/money.js'
-import { createRequestIdKeeper, newRequestId } from '../../../session/requestIds.js'
+import { currentUser } from '../../../session/currentUser.js'
+import { UNKNOWN_OUTCOME_TEXT, moneyMoves, newRequestId } from '../../../session/requestIds.js'
 import { transferableCents } from '../walletRepository.js'
 
-export const UNKNOWN_OUTCOME_TEXT = '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款'
+export { UNKNOWN_OUTCOME_TEXT }
+
+// The signed-in account's withdrawals and transfers, kept past the dialogs.
+export const withdrawMoves = () => moneyMoves('withdraw', { account: currentUser.activeUserId(), makeId: () => newRequestId('wd') })
+export const transferMoves = () => moneyMoves('transfer', { account: currentUser.activeUserId(), makeId: () => newRequestId('tr') })
 
 export function withdrawLimitText(rules) {
   return `单笔 ${formatIncomeCents(rules.withdrawMinCents)}–${formatIncomeCents(rules.withdrawMaxCents)}，日限 ${formatIncomeCents(rules.withdrawDailyMaxCents)}`
@@ -28,14 +34,28 @@ export function validateWithdraw(cents, { withdrawableCents, rules, noticeNeeded
 
 const failureText = (failure, fallback) => (failure?.outcomeUnknown ? UNKNOWN_OUTCOME_TEXT : errorMessage(failure, fallback))
 
-export function useWithdraw({ repository, summary, rules, account, notify, makeRequestId }) {
+const withdrawKey = (amountCents, payoutAccountId) => JSON.stringify([amountCents, payoutAccountId])
+
+/**
+ * moves: the request id keeper of withdrawals (the account's, kept past the dialog);
+ * unsettled(): an outcome came back unknown (the screen reloads what it shows).
+ */
+export function useWithdraw({ repository, summary, rules, account, notify, moves = withdrawMoves(), unsettled = () => {} }) {
   const amount = useAmountInput()
   const noticeChecked = ref(false)
   const preview = shallowRef(null)
   const error = ref('')
   const busy = ref(false)
-  const requestId = createRequestIdKeeper(makeRequestId ?? (() => newRequestId('wd')))
   const noticeNeeded = () => summary().taxNoticeText !== '' && !summary().taxNoticeAccepted
+
+  // An earlier withdrawal to this card whose outcome is unknown comes back at its preview.
+  const resumed = moves.pendingAll().findLast((entry) => entry.details?.payoutAccountId === account().id)
+  if (resumed) {
+    amount.setCents(resumed.details.amountCents)
+    noticeChecked.value = resumed.details.noticeChecked === true
+    preview.value = resumed.details.preview
+    error.value = UNKNOWN_OUTCOME_TEXT
+  }
 
   function withdrawAll() {
     amount.setCents(summary().withdrawableCents)
@@ -53,7 +73,6 @@ export function useWithdraw({ repository, summary, rules, account, notify, makeR
     busy.value = true
     try {
       preview.value = await repository.previewWithdraw(amount.cents.value)
-      requestId.reset()
       return true
     } catch (failure) {
       error.value = errorMessage(failure, '提现试算失败')
@@ -65,7 +84,6 @@ export function useWithdraw({ repository, summary, rules, account, notify, makeR
 
   function backToEdit() {
     preview.value = null
-    requestId.reset()
     error.value = ''
   }
 
@@ -74,20 +92,21 @@ export function useWithdraw({ repository, summary, rules, account, notify, makeR
     if (busy.value || !preview.value) return false
     busy.value = true
     error.value = ''
+    const amountCents = preview.value.amountCents || amount.cents.value
+    const payoutAccountId = account().id
+    const details = { amountCents, payoutAccountId, preview: preview.value, noticeChecked: noticeChecked.value }
     try {
-      await repository.applyWithdraw({
-        amountCents: preview.value.amountCents || amount.cents.value,
-        payoutAccountId: account().id,
-        fundPassword,
-        taxNoticeAccepted: noticeNeeded() && noticeChecked.value,
-        requestId: requestId.id,
-      })
-      requestId.settle()
+      await moves.run(
+        withdrawKey(amountCents, payoutAccountId),
+        (requestId) =>
+          repository.applyWithdraw({ amountCents, payoutAccountId, fundPassword, taxNoticeAccepted: noticeNeeded() && noticeChecked.value, requestId }),
+        { details },
+      )
       notify.success('提现申请已提交')
       return true
     } catch (failure) {
-      requestId.settle(failure)
       error.value = failureText(failure, '提交提现失败')
+      if (failure?.outcomeUnknown) unsettled()
       return false
     } finally {
       busy.value = false
@@ -97,19 +116,28 @@ export function useWithdraw({ repository, summary, rules, account, notify, makeR
   return { amount, noticeChecked, preview, error, busy, noticeNeeded, withdrawAll, runPreview, backToEdit, apply }
 }
 
-export function useTransfer({ repository, summary, notify, makeRequestId }) {
+// moves and unsettled as for a withdrawal.
+export function useTransfer({ repository, summary, notify, moves = transferMoves(), unsettled = () => {} }) {
   const amount = useAmountInput()
   const error = ref('')
   const busy = ref(false)
-  const requestId = createRequestIdKeeper(makeRequestId ?? (() => newRequestId('tr')))
+  const keyOf = (cents) => String(cents)
+
+  // An earlier transfer whose outcome is unknown comes back with its amount.
+  const resumed = moves.pendingAll().at(-1)
+  if (resumed) {
+    amount.setCents(resumed.details.amountCents)
+    error.value = UNKNOWN_OUTCOME_TEXT
+  }
 
   const transferAll = () => amount.setCents(transferableCents(summary()))
 
-  // The checks before the fund password is asked for.
+  // The checks before the fund password is asked for. The amount of a transfer whose
+  // outcome is unknown may be gone from the account already: the server decides.
   function check() {
     const cents = amount.cents.value
     if (cents === null || cents <= 0) error.value = '请输入有效的转入金额'
-    else if (cents > transferableCents(summary())) error.value = '收益账户余额不足'
+    else if (cents > transferableCents(summary()) && !moves.pending(keyOf(cents))) error.value = '收益账户余额不足'
     else error.value = ''
     return error.value === ''
   }
@@ -117,25 +145,21 @@ export function useTransfer({ repository, summary, notify, makeRequestId }) {
   async function transfer(fundPassword) {
     if (busy.value || !check()) return false
     busy.value = true
+    const amountCents = amount.cents.value
     try {
-      await repository.transferIncomeToConsumption({ amountCents: amount.cents.value, requestId: requestId.id, fundPassword })
-      requestId.settle()
+      await moves.run(keyOf(amountCents), (requestId) => repository.transferIncomeToConsumption({ amountCents, requestId, fundPassword }), {
+        details: { amountCents },
+      })
       notify.success('已转入消费账户')
       return true
     } catch (failure) {
-      requestId.settle(failure)
       error.value = failureText(failure, '转入消费账户失败')
+      if (failure?.outcomeUnknown) unsettled()
       return false
     } finally {
       busy.value = false
     }
   }
 
-  // An edited amount is a new transfer.
-  const onInput = (event) => {
-    amount.onInput(event)
-    requestId.reset()
-  }
-
-  return { amount, error, busy, transferAll, check, transfer, onInput }
+  return { amount, error, busy, transferAll, check, transfer, onInput: amount.onInput }
 }
