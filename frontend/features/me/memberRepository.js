@@ -6,6 +6,7 @@ import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } fro
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { currentUser } from '../../session/currentUser.js'
+import { UNKNOWN_OUTCOME_TEXT } from '../../session/requestIds.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { PAYMENT_WAIT_MS, isAbort, waitForPayment } from '../wallet/index.js'
 import { channelsFrom, entitlementFrom, memberStatusFrom, plansFrom, vipLevelsFrom } from './membership.js'
@@ -99,7 +100,7 @@ export function createMemberRepository(api, { syncBalance = () => {} } = {}) {
       } catch (error) {
         syncBalance()
         if (!paymentOutcomeUnknown(error)) throw toWorkbenchError(error, MemberFallback.payByBalance)
-        throw Object.assign(new StaffWorkbenchError(MemberFallback.payByBalance), { outcomeUnknown: true })
+        throw Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
       }
       const order = await attempt(MemberFallback.payByBalance, async () => memberOrderFrom(decodeData(answer.data, MemberFallback.payByBalance)))
       syncBalance()

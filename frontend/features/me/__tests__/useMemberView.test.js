@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper } from '../../../session/requestIds.js'
 import { useMemberView } from '../composables/useMemberView.js'
 import { createMemberRepository } from '../memberRepository.js'
 import { plansFrom } from '../membership.js'
@@ -8,7 +9,7 @@ const PLANS = plansFrom([
   { id: '101', vipLevel: 1, priceCents: 3000, firstPriceCents: 990 },
   { id: '201', vipLevel: 2, priceCents: 6800 },
 ])
-const lost = () => Object.assign(new StaffWorkbenchError('余额开通权益失败'), { outcomeUnknown: true })
+const lost = () => Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
 
 function fakeRepository(overrides = {}) {
   let orders = 0
@@ -40,6 +41,7 @@ function view(repository, extra = {}) {
     emit,
     drawQr: async () => 'data:image/png;base64,',
     loadPage: async () => ({ title: '', contentHtml: '' }),
+    payments: createRequestIdKeeper(),
     ...extra,
   })
   return { page, notify, emit }
@@ -87,8 +89,8 @@ describe('the membership page', () => {
 })
 
 describe('paying from the balance', () => {
-  async function prompted(repository) {
-    const view_ = view(repository)
+  async function prompted(repository, extra = {}) {
+    const view_ = view(repository, extra)
     await view_.page.load()
     view_.page.openPurchase(PLANS[0])
     view_.page.chooseChannel('balance')
@@ -102,7 +104,10 @@ describe('paying from the balance', () => {
     const repository = fakeRepository({ payByBalance })
     const { page, notify, emit } = await prompted(repository)
     await page.payByBalance('135790')
-    expect(notify.error).toHaveBeenCalledWith('余额开通权益失败')
+    // Said as unknown, never as a failure; the status is read again.
+    expect(notify.warning).toHaveBeenCalledWith(UNKNOWN_OUTCOME_TEXT)
+    expect(notify.error).not.toHaveBeenCalled()
+    expect(repository.loadStatus).toHaveBeenCalledTimes(2)
     expect(page.prompting.value?.id).toBe('101')
     await page.payByBalance('135790')
     expect(repository.createOrder).toHaveBeenCalledTimes(1)
@@ -121,6 +126,28 @@ describe('paying from the balance', () => {
     await page.payByBalance('135790')
     expect(repository.payByBalance).toHaveBeenCalledTimes(1)
     expect(notify.success).toHaveBeenCalledWith('权益已开通')
+  })
+
+  it('pays the same order from a page opened later, and forgets one found paid meanwhile', async () => {
+    const payments = createRequestIdKeeper()
+    const payByBalance = vi.fn().mockRejectedValueOnce(lost()).mockResolvedValue({ status: 'paid' })
+    const repository = fakeRepository({ payByBalance })
+    await (await prompted(repository, { payments })).page.payByBalance('135790')
+
+    const later = await prompted(repository, { payments })
+    await later.page.payByBalance('135790')
+    expect(repository.createOrder).toHaveBeenCalledTimes(1)
+    expect(payByBalance.mock.calls.map(([body]) => body.orderNo)).toEqual(['M1', 'M1'])
+
+    // Lost again, and the order turns out paid when the page comes back: told once, then a renewal is a new order.
+    payByBalance.mockRejectedValueOnce(lost())
+    await (await prompted(repository, { payments })).page.payByBalance('135790')
+    repository.loadOrder.mockResolvedValue({ orderNo: 'M2', status: 'paid' })
+    const back = view(repository, { payments })
+    await back.page.load()
+    expect(back.notify.success).toHaveBeenCalledWith('权益已开通')
+    expect(back.emit).toHaveBeenCalledWith('paid')
+    expect(payments.pendingAll()).toEqual([])
   })
 
   it('starts a new order after a refusal the server answered', async () => {
@@ -221,7 +248,7 @@ describe('the membership repository', () => {
       { post: vi.fn(async () => Promise.reject(Object.assign(new Error('timeout'), { code: 'ECONNABORTED' }))) },
       { syncBalance },
     )
-    await expect(dropped.payByBalance({ orderNo: 'M1', fundPassword: '1' })).rejects.toMatchObject({ message: '余额开通权益失败', outcomeUnknown: true })
+    await expect(dropped.payByBalance({ orderNo: 'M1', fundPassword: '1' })).rejects.toMatchObject({ message: UNKNOWN_OUTCOME_TEXT, outcomeUnknown: true })
     const refused = createMemberRepository(api({ code: 500, msg: '资金密码错误' }), { syncBalance })
     await expect(refused.payByBalance({ orderNo: 'M1', fundPassword: '1' })).rejects.toMatchObject({ message: '资金密码错误' })
     expect(syncBalance).toHaveBeenCalled()

@@ -1,12 +1,16 @@
 /*
  * The membership page: configuration, status, channels and the provider entitlement loaded
  * together; the shown tier and its plans; the purchase dialog; the balance path (fund
- * password, order, payment; a payment whose answer was lost is checked and may be paid
- * again under the same order number, which the server takes once); the QR path with its
- * wait of the dialog's 300 s, the manual re-check and the cancel; the agreement pages.
+ * password, order, payment; a payment whose answer was lost is said to be unknown, kept by
+ * the window's money moves past this page, looked up before the plans are offered again,
+ * and paid again under the same order number, which the server takes once); the QR path
+ * with its wait of the dialog's 300 s, the manual re-check and the cancel; the agreement
+ * pages.
  */
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { currentUser } from '../../../session/currentUser.js'
+import { UNKNOWN_OUTCOME_TEXT, moneyMoves } from '../../../session/requestIds.js'
 import { PAYMENT_TIMEOUT_CODE, PAYMENT_WAIT_MS, isAbort } from '../../wallet/index.js'
 import { MemberFallback } from '../memberRepository.js'
 import { MemberChannel, plansOfTier } from '../membership.js'
@@ -33,12 +37,25 @@ export const AGREEMENTS = Object.freeze([
   { key: 'privacy_policy', label: '《隐私政策》', title: '隐私政策' },
 ])
 
+// The account's balance payments, per plan, with the order number as what makes a repeat safe.
+export const memberPayments = () => moneyMoves('memberBalance', { account: currentUser.activeUserId() })
+
 /**
  * repository: memberRepository; notify: toast; blocks(action): the youth guard (true when
  * it refused); emit: the page's ("paid"); drawQr(text) -> image address; loadPage(key) ->
- * { title, contentHtml }; now(): the clock of the QR deadline.
+ * { title, contentHtml }; now(): the clock of the QR deadline; payments: the balance
+ * payments kept past the page.
  */
-export function useMemberView({ repository, notify, blocks = () => false, emit = () => {}, drawQr, loadPage, now = () => Date.now() }) {
+export function useMemberView({
+  repository,
+  notify,
+  blocks = () => false,
+  emit = () => {},
+  drawQr,
+  loadPage,
+  now = () => Date.now(),
+  payments = memberPayments(),
+}) {
   const loading = ref(false)
   const loaded = ref(false)
   const loadError = ref('')
@@ -61,8 +78,6 @@ export function useMemberView({ repository, notify, blocks = () => false, emit =
   // { key, title, status: 'loading' | 'ready' | 'error', html, error } while an agreement shows.
   const legal = shallowRef(null)
 
-  // A balance order not known to be paid or refused: paid again under its number.
-  let openBalanceOrder = null
   let waitController = null
 
   const plans = computed(() => rawPlans.value.map((plan) => ({ ...plan, firstPurchase: status.value.firstPurchaseEligible })))
@@ -77,9 +92,30 @@ export function useMemberView({ repository, notify, blocks = () => false, emit =
     return known.reduce((best, level) => (Math.abs(level - wanted) < Math.abs(best - wanted) ? level : best), known[0])
   }
 
+  // Balance orders whose payment answer was lost: a paid one is forgotten (true), as is one
+  // the server closed; one still pending is paid again under its number next time.
+  async function resolvePending() {
+    let paid = false
+    for (const { key, details } of payments.pendingAll()) {
+      try {
+        const order = await repository.loadOrder(details.orderNo)
+        if (order.status === 'pending') continue
+        payments.settle(null, key)
+        paid ||= order.status === 'paid'
+      } catch {
+        // still unknown
+      }
+    }
+    return paid
+  }
+
   async function load() {
     loading.value = true
     loadError.value = ''
+    if (await resolvePending()) {
+      notify.success(MemberTexts.paid)
+      emit('paid')
+    }
     const [config, me, payChannels, rights] = await Promise.allSettled([
       repository.loadConfig(),
       repository.loadStatus(),
@@ -157,29 +193,30 @@ export function useMemberView({ repository, notify, blocks = () => false, emit =
     await load()
   }
 
-  // The fund password came: the order (kept from an attempt whose answer was lost) is paid.
+  // The fund password came: the plan's order (kept from an attempt whose answer was lost)
+  // is paid. A lost answer is looked up; still unknown, it is said so and the status reloads.
   async function payByBalance(fundPassword) {
     const plan = prompting.value
     if (!plan || paying.value) return
     paying.value = true
     try {
-      if (openBalanceOrder?.planId !== plan.id) {
-        openBalanceOrder = null
-        openBalanceOrder = { planId: plan.id, orderNo: (await repository.createOrder({ planId: plan.id, payChannel: MemberChannel.balance })).orderNo }
-      }
-      await repository.payByBalance({ orderNo: openBalanceOrder.orderNo, fundPassword })
-      openBalanceOrder = null
+      const orderNo =
+        payments.pending(plan.id)?.details.orderNo ?? (await repository.createOrder({ planId: plan.id, payChannel: MemberChannel.balance })).orderNo
+      await payments.run(plan.id, () => repository.payByBalance({ orderNo, fundPassword }), { details: { orderNo } })
       prompting.value = null
       await succeeded()
     } catch (failure) {
-      if (failure?.outcomeUnknown && openBalanceOrder && (await paidMeanwhile(openBalanceOrder.orderNo))) {
-        openBalanceOrder = null
+      if (!failure?.outcomeUnknown) {
+        notify.error(errorMessage(failure, MemberTexts.failed))
+        return
+      }
+      if (await resolvePending()) {
         prompting.value = null
         await succeeded()
         return
       }
-      if (!failure?.outcomeUnknown) openBalanceOrder = null
-      notify.error(errorMessage(failure, MemberTexts.failed))
+      notify.warning(UNKNOWN_OUTCOME_TEXT)
+      await load()
     } finally {
       paying.value = false
     }
