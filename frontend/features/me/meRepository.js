@@ -6,6 +6,7 @@
 import { StaffWorkbenchError, asObject, bool, decodeData, decodePage, id, int, parsedErrorBody, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
+import { UNKNOWN_OUTCOME_TEXT } from '../../session/requestIds.js'
 import { MEMBER_CONFIG_PLATFORM, dailyCheckIn } from '../profile/index.js'
 import { DecorScene, decorCoversFrom } from './decor.js'
 import { checkedInFrom, growthRulesFrom, levelRangesFrom, memberRecordFrom, vipLevelNamesFrom } from './growth.js'
@@ -139,10 +140,10 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
       try {
         raw = (await http.post(MePath.premiumPurchase, { poolId: text(poolId), fundPassword, requestId }, { headers: { isEncrypt: 'true' } })).data
       } catch (error) {
-        if (!answered(error)) throw new PurchaseAnswerLost(MeFallback.premiumPurchase)
+        if (!answered(error)) throw new PurchaseAnswerLost(UNKNOWN_OUTCOME_TEXT)
         throw toWorkbenchError(error, MeFallback.premiumPurchase)
       }
-      if (!isPlainObject(raw)) throw new PurchaseAnswerLost(MeFallback.premiumPurchase)
+      if (!isPlainObject(raw)) throw new PurchaseAnswerLost(UNKNOWN_OUTCOME_TEXT)
       return purchaseResultFrom(decodeData(raw, MeFallback.premiumPurchase))
     },
 

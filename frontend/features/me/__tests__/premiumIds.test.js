@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope } from 'vue'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { usePremiumIds } from '../composables/usePremiumIds.js'
+import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper } from '../../../session/requestIds.js'
 import { PurchaseAnswerLost, createMeRepository } from '../meRepository.js'
 import { premiumLevelOf, premiumOwnerFrom, purchaseGate, purchaseResultFrom, storeEntryFrom } from '../premiumIds.js'
 
@@ -52,8 +53,8 @@ describe('purchase', () => {
     const attempt = () => repository.premiumPurchase({ poolId: 1, fundPassword: '123456', requestId: 'r1' }).catch((error) => error)
     const errors = [await attempt(), await attempt(), await attempt(), await attempt()]
     expect(errors.map((error) => [error instanceof PurchaseAnswerLost, error.message])).toEqual([
-      [true, '购买靓号失败'],
-      [true, '购买靓号失败'],
+      [true, UNKNOWN_OUTCOME_TEXT],
+      [true, UNKNOWN_OUTCOME_TEXT],
       [false, '请求重复'],
       [false, '资金密码错误'],
     ])
@@ -68,7 +69,7 @@ describe('purchase', () => {
   let scope
   afterEach(() => scope?.stop())
 
-  function page(premiumPurchase) {
+  function page(premiumPurchase, { refresh = async () => null, purchases } = {}) {
     const notify = { success: vi.fn(), warning: vi.fn(), error: vi.fn() }
     const emit = vi.fn()
     const repository = {
@@ -78,10 +79,11 @@ describe('purchase', () => {
       premiumPurchases: async () => ({ rows: [], total: 0 }),
       premiumPurchase,
     }
-    const user = { cached: () => ({ username: '100001', walletStatus: '3', balance: '500' }), refresh: async () => null, syncBalance: vi.fn() }
+    const user = { cached: () => ({ username: '100001', walletStatus: '3', balance: '500' }), refresh, syncBalance: vi.fn() }
     let ids = 0
+    purchases ??= createRequestIdKeeper(() => `req-${++ids}`)
     scope = effectScope()
-    const view = scope.run(() => usePremiumIds({ repository, user, notify, emit, requestId: () => `req-${++ids}` }))
+    const view = scope.run(() => usePremiumIds({ repository, user, notify, emit, purchases }))
     return { view, notify, emit, user }
   }
   const entry = { poolId: '7', number: '888888', level: 'S', price: 10000 }
@@ -89,7 +91,7 @@ describe('purchase', () => {
   it('retries a purchase whose answer was lost with the same request id, and starts afresh after a refusal', async () => {
     const purchase = vi
       .fn()
-      .mockRejectedValueOnce(new PurchaseAnswerLost('购买靓号失败'))
+      .mockRejectedValueOnce(new PurchaseAnswerLost(UNKNOWN_OUTCOME_TEXT))
       .mockResolvedValueOnce({ number: '888888', oldNumber: '100001', level: 'S' })
       .mockRejectedValueOnce(new StaffWorkbenchError('资金密码错误', 500))
       .mockRejectedValueOnce(new StaffWorkbenchError('资金密码错误', 500))
@@ -98,16 +100,37 @@ describe('purchase', () => {
     view.buy()
     await view.confirmPurchase('123456')
     expect(view.prompting.value).toBe(entry) // the prompt stays for the retry
+    expect(notify.warning).toHaveBeenCalledWith(UNKNOWN_OUTCOME_TEXT)
+    expect(notify.error).not.toHaveBeenCalled()
     await view.confirmPurchase('123456')
     expect(notify.success).toHaveBeenCalledWith('已更换为 888888')
     expect(emit).toHaveBeenCalledWith('purchased', { number: '888888', oldNumber: '100001', level: 'S' })
-    expect(user.syncBalance).toHaveBeenCalledTimes(1)
+    expect(user.syncBalance).toHaveBeenCalledTimes(2)
 
     view.preview(entry)
     view.buy()
     await view.confirmPurchase('000000')
     await view.confirmPurchase('123456')
     expect(purchase.mock.calls.map(([body]) => body.requestId)).toEqual(['req-1', 'req-1', 'req-2', 'req-3'])
+  })
+
+  it('finds a purchase whose answer was lost made when the reload shows the new number, on this page or a later one', async () => {
+    let renamed = false
+    const refresh = async () => ({ username: renamed ? '888888' : '100001', walletStatus: '3', balance: '400' })
+    const purchases = createRequestIdKeeper(() => 'req-1')
+    const first = page(vi.fn().mockRejectedValue(new PurchaseAnswerLost(UNKNOWN_OUTCOME_TEXT)), { refresh, purchases })
+    first.view.preview(entry)
+    first.view.buy()
+    await first.view.confirmPurchase('123456')
+    expect(first.emit).not.toHaveBeenCalledWith('purchased', expect.anything())
+    expect(purchases.pending('7')?.requestId).toBe('req-1')
+
+    renamed = true
+    const later = page(vi.fn(), { refresh, purchases })
+    await later.view.load()
+    expect(later.notify.success).toHaveBeenCalledWith('已更换为 888888')
+    expect(later.emit).toHaveBeenCalledWith('purchased', { number: '888888', oldNumber: '100001', level: 'S' })
+    expect(purchases.pendingAll()).toEqual([])
   })
 
   it('sends a buyer short of beans to recharge instead of asking for the password', async () => {

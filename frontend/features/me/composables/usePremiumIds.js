@@ -1,12 +1,14 @@
 // The premium id page: the youth check, the configuration and the user's current number,
 // the store (level, keyword, pages), the purchase history, the preview and the purchase.
-// A purchase keeps its request id until the server answers, so a retry after a lost
-// answer is the same purchase and is charged once.
+// A purchase keeps its request id until the server answers, past this page too, so a
+// retry after a lost answer is the same purchase and is charged once; its outcome is said
+// as unknown, and the reload that follows finds it made when the number has changed.
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { currentUser } from '../../../session/currentUser.js'
+import { UNKNOWN_OUTCOME_TEXT, moneyMoves, newRequestId } from '../../../session/requestIds.js'
 import { usePagedList } from '../../../shared/composables/usePagedList.js'
 import { formatCents } from '../../../shared/format/money.js'
-import { createRequestIdKeeper, newRequestId } from '../../../session/requestIds.js'
 import { STORE_PAGE_SIZE } from '../meRepository.js'
 import { PREMIUM_LEVELS, premiumOwnerFrom, purchaseGate } from '../premiumIds.js'
 
@@ -23,11 +25,15 @@ export const PremiumTexts = Object.freeze({
 
 export const beansText = (cents) => (cents === null || cents === undefined ? '--' : `${formatCents(cents)} 金豆`)
 
+// The account's premium id purchases, per pool entry.
+export const premiumPurchases = () => moneyMoves('premiumId', { account: currentUser.activeUserId(), makeId: () => newRequestId('pi') })
+
 /**
  * repository: meRepository; user: { refresh(): Promise<record>, cached(): record|null,
- * syncBalance() }; notify: toast; emit: the page's ("purchased", "open-wallet").
+ * syncBalance() }; notify: toast; emit: the page's ("purchased" with { number, oldNumber,
+ * level }, "open-wallet"); purchases: the request id keeper kept past the page.
  */
-export function usePremiumIds({ repository, user, notify, emit, schedule = setTimeout, cancel = clearTimeout, requestId = () => newRequestId('pi') }) {
+export function usePremiumIds({ repository, user, notify, emit, schedule = setTimeout, cancel = clearTimeout, purchases = premiumPurchases() }) {
   const restricted = ref(false)
   const checking = ref(true)
   const loading = ref(false)
@@ -44,7 +50,6 @@ export function usePremiumIds({ repository, user, notify, emit, schedule = setTi
   const previewing = shallowRef(null)
   const prompting = shallowRef(null)
   const buying = ref(false)
-  const purchaseIds = createRequestIdKeeper(requestId)
   let searchTimer = null
 
   const owner = computed(() => premiumOwnerFrom(record.value))
@@ -74,7 +79,10 @@ export function usePremiumIds({ repository, user, notify, emit, schedule = setTi
     loadError.value = ''
     const [configured, fresh] = await Promise.allSettled([repository.premiumConfig(), user.refresh()])
     loading.value = false
-    if (fresh.status === 'fulfilled' && fresh.value) record.value = fresh.value
+    if (fresh.status === 'fulfilled' && fresh.value) {
+      record.value = fresh.value
+      settleByNumber()
+    }
     if (configured.status === 'fulfilled') config.value = configured.value
     const failure = [configured, fresh].find((result) => result.status === 'rejected')
     if (failure && !config.value) loadError.value = errorMessage(failure.reason, PremiumTexts.loadFailed)
@@ -168,22 +176,43 @@ export function usePremiumIds({ repository, user, notify, emit, schedule = setTi
 
   const cancelPrompt = () => (prompting.value = null)
 
+  function announceBought(result) {
+    notify.success(PremiumTexts.bought(result.number))
+    emit('purchased', result)
+  }
+
+  // A purchase whose answer was lost is made once the account carries its number.
+  function settleByNumber() {
+    const number = owner.value.number
+    for (const { key, details } of purchases.pendingAll()) {
+      if (details?.number !== number) continue
+      purchases.settle(null, key)
+      if (prompting.value?.poolId === details.poolId) prompting.value = null
+      announceBought({ number, oldNumber: details.oldNumber, level: details.level })
+    }
+  }
+
   async function confirmPurchase(fundPassword) {
     const entry = prompting.value
     if (!entry || buying.value) return
     buying.value = true
+    const details = { poolId: entry.poolId, number: entry.number, level: entry.level, oldNumber: owner.value.number }
     try {
-      const result = await repository.premiumPurchase({ poolId: entry.poolId, fundPassword, requestId: purchaseIds.idFor(entry.poolId) })
-      purchaseIds.settle(null, entry.poolId)
+      const result = await purchases.run(entry.poolId, (requestId) => repository.premiumPurchase({ poolId: entry.poolId, fundPassword, requestId }), { details })
       prompting.value = null
       user.syncBalance()
-      notify.success(PremiumTexts.bought(result.number || entry.number))
-      emit('purchased', result)
+      announceBought({ number: result.number || entry.number, oldNumber: result.oldNumber || details.oldNumber, level: result.level || entry.level })
       await load({ quiet: true })
     } catch (error) {
-      // An answer the server gave ends the attempt; a lost one keeps its id for the retry.
-      purchaseIds.settle(error, entry.poolId)
-      notify.error(errorMessage(error, PremiumTexts.failed))
+      // An answer the server gave ends the attempt; a lost one keeps its id for the retry,
+      // and the account is read again before it is offered.
+      if (!error?.outcomeUnknown) {
+        notify.error(errorMessage(error, PremiumTexts.failed))
+        return
+      }
+      notify.warning(UNKNOWN_OUTCOME_TEXT)
+      user.syncBalance()
+      await load({ quiet: true })
     } finally {
       buying.value = false
     }
