@@ -126,6 +126,17 @@ export function createAccountDirectory(storage = pageStorage, user = createCurre
     if (kept.length !== entries.length) writeAccountDirectory(kept)
   }
 
+  // The active account's id changed (a premium id bought): its entry shows the new one.
+  function renameActiveAccount(username) {
+    const id = activeAccountId()
+    const name = textOf(username)
+    const entries = readAccountDirectory()
+    const entry = entries.find((candidate) => candidate.id === id)
+    if (!id || !name || !entry || entry.profile.username === name) return
+    entry.profile.username = name
+    writeAccountDirectory(entries)
+  }
+
   function clearAccountDirectory() {
     storage.remove(ACCOUNT_DIRECTORY_KEY)
   }
@@ -168,6 +179,7 @@ export function createAccountDirectory(storage = pageStorage, user = createCurre
     syncActiveCredentials,
     recordCurrentAccount,
     discardActiveAccountRecord,
+    renameActiveAccount,
     clearAccountDirectory,
     listStoredAccounts,
     activateStoredAccount,

@@ -75,3 +75,23 @@ export async function forgetAccount(entries, account) {
   else writeKeyList(next)
   return next
 }
+
+// The account's id changed (a premium id bought): its entry, password and all, goes under
+// the new id, and so does the sign-in view's choice. An account remembered by another name
+// (a phone number) stays as it is.
+export async function renameRememberedAccount(oldAccount, newAccount) {
+  const from = typeof oldAccount === 'string' ? oldAccount.trim() : ''
+  const to = typeof newAccount === 'string' ? newAccount.trim() : ''
+  if (from === '' || to === '' || from === to) return
+  const entries = await loadRememberedAccounts()
+  const entry = entries.find((candidate) => candidate.u === from)
+  if (entry) {
+    // The shell's store is keyed by the account: the old entry goes once the new one is in.
+    await rememberAccount(
+      entries.filter((other) => other.u !== from),
+      { ...entry, u: to },
+    )
+    if (isDesktopShellRuntime()) await deleteRememberedAccount(from)
+  }
+  if (storage.get(StorageKeys.selectedUsername) === from) storage.set(StorageKeys.selectedUsername, to)
+}

@@ -49,6 +49,7 @@ const truthy = (value) => value === true || value === 1 || value === '1' || valu
  *   listen(event, fn) -> remover; onVisible(fn) -> remover; now()
  *   onboarding?: { card() -> entry card, decide() -> { action, message? },
  *                  warn(message), openDesk() }: the provider onboarding entry
+ *   renameAccount?({ number, oldNumber, level }): the account's id changed (a premium id)
  */
 export function createMeController(deps) {
   const state = reactive(defaults())
@@ -291,6 +292,10 @@ export function createMeController(deps) {
     openOnboarding,
     loadOnboardingCard,
     settleEntry,
-    premiumIdBought: () => (state.ownsPremiumId = true),
+    // The purchase's { number, oldNumber, level }: the account takes the new id at once.
+    premiumIdBought(result) {
+      state.ownsPremiumId = true
+      if (result?.number) void deps.renameAccount?.(result)
+    },
   }
 }

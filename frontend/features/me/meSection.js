@@ -3,7 +3,9 @@
 import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT, USER_PROFILE_UPDATED_EVENT, listenBroadcast, raisePageEvent } from '../../app/events.js'
 import { toast } from '../../app/ui/toast.js'
 import { appSettingRepository } from '../../session/appSettingRepository.js'
+import { accountDirectory } from '../../session/accountDirectory.js'
 import { currentUser } from '../../session/currentUser.js'
+import { renameRememberedAccount } from '../auth/index.js'
 import { accountSecurityRepository, kycStatusLabel, needsWalletSetup } from '../security/index.js'
 import { loadBuyerOrderCounts } from '../orders/index.js'
 import { onboardingEntryCard, onboardingEntryDecision, onboardingRepository } from '../provider/index.js'
@@ -69,6 +71,15 @@ const onboarding = {
   openDesk: () => raisePageEvent(OPEN_PROVIDER_DESK_EVENT, {}),
 }
 
+// A premium id bought: the account's id changes at once, in the user record, the account
+// directory and the sign-in view's remembered accounts (its password signs in under it).
+async function renameAccount({ number, oldNumber, level }) {
+  currentUser.announceUser({ userInfo: currentUser.patchUser({ username: number, isPremiumId: true, ...(level ? { premiumLevel: level } : {}) }) })
+  accountDirectory.renameActiveAccount(number)
+  // The shell's store refusing leaves the old entry; "已更换为 <number>" said the new id.
+  await renameRememberedAccount(oldNumber, number).catch(() => {})
+}
+
 export const meController = createMeController({
   roles: {
     staff: () => staffCapabilitiesStore.state.staff === true,
@@ -89,4 +100,5 @@ export const meController = createMeController({
   listen: (name, receive) => (name === 'profile' ? listenBroadcast(USER_PROFILE_UPDATED_EVENT, receive) : listenWindow(SERVICE_ORDERS_CHANGED_EVENT, receive)),
   onVisible,
   onboarding,
+  renameAccount,
 })

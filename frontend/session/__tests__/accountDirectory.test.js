@@ -191,6 +191,16 @@ describe('activating, removing and detaching', () => {
     expect(storage.get('auto_login_user_id')).toBe('42')
     expect(stored(storage)[0]).toMatchObject({ accessToken: 'at-42-4', refreshToken: 'rt-42-4', userSig: 'sig-42-4' })
   })
+
+  it('renames only the active account, whose id changed', () => {
+    const profile = { nickname: '', username: 'demo', phone: '', avatar: '' }
+    const storage = memoryStorage({ ...signedIn('5'), [ACCOUNT_DIRECTORY_KEY]: JSON.stringify([entry('42', { profile }), entry('5', { profile })]) })
+    createAccountDirectory(storage).renameActiveAccount('8008008')
+    expect(stored(storage).map((e) => [e.id, e.profile.username])).toEqual([
+      ['42', 'demo'],
+      ['5', '8008008'],
+    ])
+  })
 })
 
 describe('display texts', () => {

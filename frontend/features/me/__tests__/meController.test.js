@@ -89,6 +89,14 @@ describe('me controller', () => {
     expect(controller.state.entry).toBe('security')
   })
 
+  it('renames the account at once when a premium id is bought', () => {
+    const renameAccount = vi.fn(async () => {})
+    const { controller } = controllerWith({ renameAccount })
+    const result = { number: '8008008', oldNumber: 'demo', level: 'S' }
+    controller.premiumIdBought(result)
+    expect([controller.state.ownsPremiumId, renameAccount.mock.calls]).toEqual([true, [[result]]])
+  })
+
   it.each([
     ['wallet disabled', { enabled: false, state: 'active', kycState: 'none' }, 'wallet'],
     ['wallet not opened', { enabled: true, state: 'notOpened', kycState: 'none' }, 'wallet'],
