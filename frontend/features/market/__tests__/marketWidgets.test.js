@@ -1,10 +1,10 @@
 // @vitest-environment node
 // The market's small widgets' rules: the check-in week and action, its snapshot per chat
 // user, and the wallet chip's states and first actions.
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { checkInAction, createCheckInSnapshot, weekDays } from '../composables/checkIn.js'
-import { walletChip } from '../composables/walletChip.js'
+import { createWalletChipState, walletChip } from '../composables/walletChip.js'
 
 // Wednesday 2026-12-16, noon local time.
 const WEDNESDAY = new Date(2026, 11, 16, 12).getTime()
@@ -68,3 +68,39 @@ describe('the wallet chip', () => {
     expect([chip.value, chip.actions.map((entry) => [entry.label, entry.action])]).toEqual([value, actions])
   })
 })
+
+describe('the wallet chip follows the wallet', () => {
+  it('shows the opened wallet once loaded again, keeps it through a failed load, and drops an older answer', async () => {
+    let state = 'notOpened'
+    let balance = '0'
+    const loadStatus = vi.fn(async () => ({ enabled: true, state }))
+    const chip = createWalletChipState({
+      loadFeatures: async () => ({ walletEnabled: true }),
+      loadStatus,
+      loadIncome: async () => ({ visible: true }),
+      balance: () => balance,
+    })
+    await chip.load()
+    expect(chip.chip.value.value).toBe('未开通')
+
+    state = 'active'
+    balance = '88.00'
+    await chip.load()
+    expect([chip.chip.value.value, chip.chip.value.actions.map((entry) => entry.label)]).toEqual(['88.00 金豆', ['充值', '提现']])
+
+    loadStatus.mockRejectedValueOnce(new Error('offline'))
+    await chip.load()
+    expect(chip.chip.value.value).toBe('88.00 金豆')
+
+    let answer
+    loadStatus.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)))
+    const older = chip.load()
+    await vi.waitFor(() => expect(answer).toBeTypeOf('function'))
+    state = 'frozen'
+    await chip.load()
+    answer({ enabled: true, state: 'active' })
+    await older
+    expect(chip.chip.value.value).toBe('—')
+  })
+})
+
