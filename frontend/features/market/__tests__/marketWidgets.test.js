@@ -103,4 +103,3 @@ describe('the wallet chip follows the wallet', () => {
     expect(chip.chip.value.value).toBe('—')
   })
 })
-

@@ -198,7 +198,9 @@ export function usePremiumIds({ repository, user, notify, emit, schedule = setTi
     buying.value = true
     const details = { poolId: entry.poolId, number: entry.number, level: entry.level, oldNumber: owner.value.number }
     try {
-      const result = await purchases.run(entry.poolId, (requestId) => repository.premiumPurchase({ poolId: entry.poolId, fundPassword, requestId }), { details })
+      const result = await purchases.run(entry.poolId, (requestId) => repository.premiumPurchase({ poolId: entry.poolId, fundPassword, requestId }), {
+        details,
+      })
       prompting.value = null
       user.syncBalance()
       announceBought({ number: result.number || entry.number, oldNumber: result.oldNumber || details.oldNumber, level: result.level || entry.level })
