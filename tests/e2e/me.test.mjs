@@ -1,6 +1,7 @@
 // The "me" section in Chromium against the stand-in: the rail's entries per role, the
 // account and security page with a phone change that ends in a new sign-in, and premium
-// ids bought once even when the first answer is lost. Screenshots go to
+// ids bought once even when the answer is lost (said as unknown, then found made), after
+// which the remembered account signs in under the new number. Screenshots go to
 // test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -12,6 +13,8 @@ import { closeStandin, darkTheme, readyForPicture, screenshot, screenshotThemes,
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
+
+const UNKNOWN_OUTCOME = '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款';
 
 const railKeys = (page) => page.$$eval('[data-testid="me-rail"] [data-entry]', (buttons) => buttons.map((button) => button.dataset.entry));
 
@@ -120,7 +123,7 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     assert.equal(accounts.find((account) => account.username === 'demo').phonenumber, '13900000009');
   });
 
-  it('buys a premium id once when the first answer is lost and the purchase is tried again', async () => {
+  it('buys a premium id once when the answer is lost, and the remembered account signs in under the new number', async () => {
     const { page } = await signedIn('demo');
     // An active wallet with a fund password and 100.00 beans.
     const fundCode = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode')).data.code);
@@ -165,21 +168,41 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     try {
       await password.fill('135790');
       await password.press('Enter');
-      await expectToast(page, 'error', '购买靓号失败');
+      // Said as unknown, never as a failure; the account read again right after carries the
+      // new number, so the purchase is known made and said so.
+      await expectToast(page, 'warning', UNKNOWN_OUTCOME);
+      await expectToast(page, 'success', '已更换为 8008008');
     } finally {
       await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
     }
-    // Tried again from the prompt that stayed: the same purchase, answered as the first.
-    await password.fill('135790');
-    await password.press('Enter');
-    await expectToast(page, 'success', '已更换为 8008008');
-    const { stats } = await standin.state();
-    assert.ok(stats.requests['POST /app/premiumId/purchase'] >= 2, 'the purchase was sent again');
-    await eventually(() => page.getByTestId('premium-current-number').textContent(), (number) => number === '8008008', 'the new number');
+    assert.equal(await page.locator('.toast-item.error .toast-message', { hasText: '购买靓号失败' }).count(), 0);
+    await password.waitFor({ state: 'detached' });
 
+    // Left and opened again: the new number, one purchase, charged once.
+    await openEntry(page, 'decor');
+    await openEntry(page, 'premium-id');
+    await eventually(() => page.getByTestId('premium-current-number').textContent(), (number) => number === '8008008', 'the new number');
+    const { stats } = await standin.state();
+    assert.equal(stats.requests['POST /app/premiumId/purchase'], 1, 'never sent again');
     assert.equal(await standin.gifts.balance('8008008'), 10_000 - 8_800, 'charged once');
     await page.getByTestId('premium-tab-history').click();
     await page.getByTestId('premium-record').first().waitFor();
     assert.equal(await page.getByTestId('premium-record').count(), 1);
+
+    // The account id changed at once: signed out, the remembered account signs in under it.
+    await page.getByTestId('workspace-nav-more').click();
+    await page.getByTestId('workspace-home-sign-out').click();
+    await page.locator('.danger-confirm-ok').click();
+    await viewShown(page, 'login');
+    await page.getByTestId('login-tab-password').click();
+    assert.equal(await page.getByTestId('login-account').inputValue(), '8008008');
+    await page.getByTestId('login-account-toggle').click();
+    await page.getByTestId('login-account-menu').waitFor();
+    assert.equal(await page.getByTestId('login-account-entry-demo').count(), 0, 'the old id is not offered');
+    await page.getByTestId('login-account-entry-8008008').click();
+    await page.getByTestId('login-submit').click();
+    await viewShown(page, 'home');
+    await openEntry(page, 'premium-id');
+    await eventually(() => page.getByTestId('premium-current-number').textContent(), (number) => number === '8008008', 'signed in under the new number');
   });
 });

@@ -1,6 +1,7 @@
 // Provider membership in Chromium against the stand-in: a provider without a membership
-// is refused an order (4292), buys a plan from the balance whose first answer is lost and
-// is charged once, and then takes the order; a QR purchase is paid on the payment page,
+// is refused an order (4292), buys a plan from the balance whose first answer is lost (said
+// as unknown; the page left and opened again finds the order paid) and is charged once, and
+// then takes the order; a QR purchase is paid on the payment page,
 // and one still pending when the countdown ends is found by the manual re-check; the clock
 // past the expiry starts the grace and the directions kept in the desk are saved, after
 // which only their packages count as on sale and the overview marks the others paused.
@@ -16,6 +17,7 @@ import { closeStandin, darkTheme, expectToast, openDeskPage, readyForPicture, sc
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 const FUND_PASSWORD = '135790';
+const UNKNOWN_OUTCOME = '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款';
 const PROVIDER_PHONE = '13800000203';
 
 const text = async (page, testId) => (await page.getByTestId(testId).first().textContent()).trim();
@@ -50,7 +52,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
   });
   after(() => closeStandin(standin));
 
-  it('buys from the balance once though the first answer is lost, and the refused order is then taken', async () => {
+  it('buys from the balance once though the answer is lost and the page is left, and the refused order is then taken', async () => {
     await standin.membership.setStatus('provider', { active: false, vipLevel: 0 });
     await standin.gifts.setBalance('demo', 100_000);
     const waiting = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'WAITING_ACCEPT' });
@@ -122,7 +124,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     const password = page.getByTestId('fund-password-input');
     await password.waitFor();
     // The payment is made but its answer comes only after the client gave up on it, and
-    // the order cannot be looked up meanwhile: the prompt stays for another try.
+    // the order cannot be looked up meanwhile: the outcome is said as unknown, not as a failure.
     const patience = Math.min(scaled(3_000), 25_000);
     const usual = await page.evaluate((ms) => {
       const { http } = window.__quilloApi;
@@ -135,19 +137,25 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     try {
       await password.fill(FUND_PASSWORD);
       await password.press('Enter');
-      await expectToast(page, 'error', '余额开通权益失败');
+      await expectToast(page, 'warning', UNKNOWN_OUTCOME);
+      assert.equal(await page.locator('.toast-item.error .toast-message', { hasText: '余额开通权益失败' }).count(), 0);
     } finally {
       await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
       await standin.setFault('member.order', null);
     }
-    // Tried again: the same order, answered as the first payment.
-    await password.fill(FUND_PASSWORD);
-    await password.press('Enter');
+    // The user leaves the page and comes back: the kept order is looked up before the plans
+    // are offered again, found paid, and said so; nothing is created or paid a second time.
+    await page.getByTestId('fund-password-cancel').click();
+    await page.getByTestId('me-rail-decor').click();
+    await page.getByTestId('me-page-member').waitFor({ state: 'detached' });
+    await page.getByTestId('me-rail-member').click();
     await expectToast(page, 'success', '权益已开通');
     const { stats } = await standin.state();
     assert.equal(stats.requests['POST /app/member/pay/order/create'], 1, 'one order');
-    assert.ok(stats.requests['POST /app/member/pay/order/balance'] >= 2, 'its payment was sent again');
+    assert.equal(stats.requests['POST /app/member/pay/order/balance'], 1, 'paid once, never again');
     assert.equal(await standin.gifts.balance('provider'), 10_000 - 990, 'charged once');
+    const [order] = (await standin.membership.state('provider')).orders;
+    assert.equal(order.status, 'paid');
 
     await page.waitForFunction(() => document.querySelector('[data-testid="member-level"]')?.textContent.trim() === '见习大神');
     assert.match(await text(page, 'member-expiry'), /^有效期至 \d{4}\.\d{2}\.\d{2}$/);

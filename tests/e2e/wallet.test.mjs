@@ -3,8 +3,8 @@
 // payment order the payment service settles (a second one, paid only after the wait gave
 // up, found by the manual re-check); a provider with income binds a card, withdraws with
 // the tax notice at the service's own figures, gets principal and tax back when the
-// operator rejects, and moves income and withdraws, each whose first answer was lost,
-// charged once; a buyer under photo review uploads both card pictures with progress, is
+// operator rejects, and moves income and withdraws, each whose first answer was lost
+// (said as unknown; the dialog closed and opened again offers the same move), charged once; a buyer under photo review uploads both card pictures with progress, is
 // approved by the operator and opens a bill's detail from the keyboard.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
@@ -20,6 +20,7 @@ const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 const ADMIN = new URL('/__admin/', runtime.baseUrls[0]);
 const FUND_PASSWORD = '135790';
+const UNKNOWN_OUTCOME = '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款';
 // A synthetic resident identity number of an adult (born 1990-01-01), check character computed.
 const ID_NUMBER = (() => {
   const body = '11010519900101123';
@@ -248,32 +249,10 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
     assert.equal(await text(page, 'withdraw-record-state'), '已驳回并退款');
     assert.equal((await walletOf('provider')).income.withdrawableCents, 2_000_000);
 
-    // A transfer whose answer comes only after the client gave up waiting (the browser
-    // repeats a request whose connection merely closed): the retry carries the same
-    // request id and is answered with the first result.
-    await standin.setFault('wallet.incomeTransfer', { lose: 'delay', delayMs: 25_000 });
-    await page.getByTestId('income-transfer').click();
-    await page.getByTestId('transfer-amount').fill('100');
-    await page.getByTestId('transfer-next').click();
-    await enterFundPassword(page);
-    await page.getByTestId('transfer-error').waitFor({ timeout: scaled(40_000) });
-    assert.match(await text(page, 'transfer-error'), /结果待确认/);
-    await page.getByTestId('transfer-next').click();
-    await enterFundPassword(page);
-    await page.getByTestId('wallet-transfer').waitFor({ state: 'detached' });
-    const moved = await walletOf('provider');
-    assert.equal(moved.balanceCents, 10_000);
-    assert.equal(moved.income.withdrawableCents, 1_990_000);
-    assert.equal(moved.logs.filter((entry) => entry.bizType === 'income_transfer_in').length, 1);
-
-    // A withdrawal whose answer is lost the same way: the retry is answered with the first
-    // application, and the income is debited once.
-    await page.getByTestId('wallet-tab-income').click();
-    await page.getByTestId('income-withdraw').click();
-    await page.getByTestId('withdraw-amount').fill('1000');
-    if (await page.getByTestId('tax-notice-check').isVisible()) await page.getByTestId('tax-notice-check').check();
-    await page.getByTestId('withdraw-preview-run').click();
-    await page.getByTestId('withdraw-preview').waitFor();
+    // A transfer whose answer comes only after the client gave up waiting: the dialog says
+    // the outcome is unknown, never a failure, and the panel reads the account again. Closed
+    // and opened again, the dialog offers that transfer, whose repeat carries the same request
+    // id and is answered with the first result: moved once.
     const patience = Math.min(scaled(3_000), 25_000);
     const usual = await page.evaluate((ms) => {
       const { http } = window.__quilloApi;
@@ -281,24 +260,112 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
       http.defaults.timeout = ms;
       return before;
     }, patience);
-    await standin.setFault('wallet.withdrawApply', { lose: 'delay', delayMs: patience * 2 });
     try {
+      await standin.setFault('wallet.incomeTransfer', { lose: 'delay', delayMs: patience * 2 });
+      await page.getByTestId('income-transfer').click();
+      await page.getByTestId('transfer-amount').fill('100');
+      await page.getByTestId('transfer-next').click();
+      await enterFundPassword(page);
+      await page.getByTestId('transfer-error').waitFor({ timeout: scaled(15_000) });
+      assert.equal(await text(page, 'transfer-error'), UNKNOWN_OUTCOME);
+      await page.getByTestId('wallet-dialog-close').click();
+      await page.getByTestId('wallet-transfer').waitFor({ state: 'detached' });
+      // The panel shows what the server did, not what was shown before.
+      await page.waitForFunction(() => document.querySelector('[data-testid="income-withdrawable"]')?.textContent.trim() === '¥19900.00');
+
+      await standin.setFault('wallet.withdrawApply', { lose: 'delay', delayMs: patience * 2 });
+      await page.getByTestId('income-withdraw').click();
+      await page.getByTestId('withdraw-amount').fill('1000');
+      if (await page.getByTestId('tax-notice-check').isVisible()) await page.getByTestId('tax-notice-check').check();
+      await page.getByTestId('withdraw-preview-run').click();
+      await page.getByTestId('withdraw-preview').waitFor();
       await page.getByTestId('withdraw-confirm').click();
       await enterFundPassword(page);
       await page.getByTestId('withdraw-error').waitFor({ timeout: scaled(15_000) });
-      assert.match(await text(page, 'withdraw-error'), /结果待确认/);
+      assert.equal(await text(page, 'withdraw-error'), UNKNOWN_OUTCOME);
+      await page.getByTestId('wallet-dialog-close').click();
+      await page.getByTestId('wallet-withdraw').waitFor({ state: 'detached' });
+      await page.waitForFunction(() => document.querySelector('[data-testid="income-withdrawable"]')?.textContent.trim() === '¥18900.00');
     } finally {
       await page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
     }
+
+    // Opened again: the same transfer, though the account shows its amount gone already.
+    await page.getByTestId('income-transfer').click();
+    assert.equal(await text(page, 'transfer-error'), UNKNOWN_OUTCOME);
+    assert.equal(await text(page, 'transfer-beans'), '100.00 金豆');
+    await page.getByTestId('transfer-next').click();
+    await enterFundPassword(page);
+    await page.getByTestId('wallet-transfer').waitFor({ state: 'detached' });
+    await expectToast(page, 'success', '已转入消费账户');
+
+    // The withdrawal comes back at its preview; confirmed, it is the first application.
+    await page.getByTestId('income-withdraw').click();
+    await page.getByTestId('withdraw-preview').waitFor();
+    assert.equal(await text(page, 'withdraw-error'), UNKNOWN_OUTCOME);
     await page.getByTestId('withdraw-confirm').click();
     await enterFundPassword(page);
-    await page.locator('.toast-item.success .toast-message', { hasText: '提现申请已提交' }).first().waitFor();
-    const withdrawn = await walletOf('provider');
+    await expectToast(page, 'success', '提现申请已提交');
+
+    const ledger = await walletOf('provider');
+    assert.equal(ledger.balanceCents, 10_000);
+    assert.equal(ledger.logs.filter((entry) => entry.bizType === 'income_transfer_in').length, 1);
     assert.deepEqual(
-      withdrawn.withdrawals.map((entry) => entry.amountCents),
+      ledger.withdrawals.map((entry) => entry.amountCents),
       [1_000_000, 100_000],
     );
-    assert.equal(withdrawn.income.withdrawableCents, 1_890_000);
+    assert.equal(ledger.income.withdrawableCents, 1_890_000);
+    const { stats } = await standin.state();
+    assert.ok(stats.requests['POST /app/wallet/income/transfer'] >= 2 && stats.requests['POST /app/wallet/withdraw/apply'] >= 3, 'both were sent again');
+  });
+
+  it("the market's wallet chip follows the wallet, and its actions open the recharge, the withdrawal or the refusal", async () => {
+    await standin.setAccountSecurity('demo', { wallet: { kycPhotoRequired: false } });
+    await admin('PUT', 'wallet/balance', { username: 'demo', balanceCents: 8_800 });
+    const { shell, page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
+    const chip = page.getByTestId('workspace-section-masters').getByTestId('masters-wallet-chip');
+    const showMarket = async () => {
+      await page.getByTestId('workspace-nav-masters').click();
+      await page.getByTestId('workspace-section-masters').waitFor();
+    };
+    await showMarket();
+    await chip.getByText('未开通').waitFor();
+    await chip.getByRole('button', { name: '去开通' }).click();
+    await page.getByTestId('wallet-setup').waitFor();
+    await page.getByTestId('wallet-step-open-action').click();
+    await expectToast(page, 'success', '钱包已开通，请继续完成安全设置');
+    // The market stayed alive meanwhile; shown again, its chip says what the wallet is now.
+    await showMarket();
+    await chip.getByText('开通中').waitFor();
+    assert.equal(await chip.getByRole('button', { name: '继续开通' }).count(), 1);
+
+    // Fully opened (by the operator here): "充值" opens the recharge dialog on the wallet page.
+    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1', realName: '张*' }, fundPassword: FUND_PASSWORD });
+    await page.getByTestId('me-rail-decor').click();
+    await showMarket();
+    await chip.getByText('88.00 金豆').waitFor();
+    assert.equal(await chip.getByRole('button', { name: '提现' }).count(), 0, 'a buyer has no income account');
+    await chip.getByRole('button', { name: '充值' }).click();
+    await page.getByTestId('wallet-recharge').waitFor();
+    await page.getByTestId('recharge-amount').waitFor();
+    await page.getByTestId('wallet-dialog-close').click();
+    await page.getByTestId('wallet-recharge').waitFor({ state: 'detached' });
+    // A withdrawal asked of the wallet (the chip's event) without an income account is refused.
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('zq:open-wallet', { detail: { action: 'withdraw' } })));
+    await expectToast(page, 'warning', '提现仅限大神与订单客服的收益账户');
+    await shell.stop();
+    shells = [];
+
+    // A provider with income: "提现" opens the income tab's withdrawal, which first asks for a card.
+    await standin.setAccountSecurity('provider', { wallet: { walletStatus: '3', kycStatus: '1', realName: '李*' }, fundPassword: FUND_PASSWORD });
+    await admin('POST', 'wallet/income', { username: 'provider', changeCents: 100_000 });
+    const provider = (await signedInShell(shells, { username: 'provider', password: settings.demoPassword })).page;
+    await provider.getByTestId('workspace-nav-masters').click();
+    const providerChip = provider.getByTestId('workspace-section-masters').getByTestId('masters-wallet-chip');
+    await providerChip.getByRole('button', { name: '提现' }).click();
+    await expectToast(provider, 'warning', '请先绑定银行卡，再申请提现');
+    await provider.getByTestId('wallet-payout').waitFor();
+    assert.equal(await provider.getByTestId('wallet-tab-income').getAttribute('aria-selected'), 'true');
   });
 
   it('a buyer under photo review uploads both card pictures, is approved, and opens a bill from the keyboard', async () => {
