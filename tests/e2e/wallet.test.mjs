@@ -178,7 +178,7 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
     assert.equal((await walletOf('demo')).balanceCents, 15000);
   });
 
-  it('a provider withdraws at the service figures, gets it back on rejection, and moves income once after a lost answer', async () => {
+  it('a provider withdraws at the service figures, gets it back on rejection, and moves and withdraws once after lost answers, the dialogs closed and opened again', async () => {
     await standin.setAccountSecurity('provider', { wallet: { walletStatus: '1', kycPhotoRequired: false } });
     await admin('POST', 'wallet/income', { username: 'provider', changeCents: 2_000_000 });
     await admin('PUT', 'wallet/balance', { username: 'provider', balanceCents: 0 });
