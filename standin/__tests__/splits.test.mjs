@@ -141,8 +141,11 @@ describe('sharing and answering', () => {
     assert.equal(shared.code, 200, shared.msg)
     assert.deepEqual([shared.data.cardSent, shared.data.invitee.nickname, shared.data.plan.slots[0].status], [true, '阿岚', 'INVITED'])
     const [rivalAccount, ownerAccount] = [await accountOf('rival'), await accountOf('provider')]
-    const [card] = (await served.admin.chat.messages(rivalAccount.imUserId, `C2C${ownerAccount.imUserId}`)).map((m) => JSON.parse(m.payload.data).data)
+    const [message] = await served.admin.chat.messages(rivalAccount.imUserId, `C2C${ownerAccount.imUserId}`)
+    const card = JSON.parse(message.payload.data).data
     assert.deepEqual([card.slotNo, card.percent, card.estimate, card.invitee], [1, '30', '30.00', rivalAccount.imUserId])
+    // In the owner's name, vouched for by the service: the client shows no card a user wrote.
+    assert.deepEqual([message.from, message.modifier], [ownerAccount.imUserId, 'administrator'])
 
     // The invitee sees the order as a member; the owner or another member cannot answer for them.
     assert.equal((await orderOf(rival, id)).viewerRole, 'MEMBER')
