@@ -6,7 +6,7 @@
 // only the orders in their charge, and a provider past their contract taking no order.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
+import { bearer, encryptedSend, recordedOrderBody, signIn, useStandin } from './support.mjs'
 import { checkCharacter } from '../areas/wallet/identity.mjs'
 
 const STARTED = Date.UTC(2026, 11, 15, 4, 0, 0)
@@ -181,18 +181,7 @@ describe('identity checks', () => {
 })
 
 describe('outside orders', () => {
-  const recordBody = (externalOrderNo, externalBuyerRef) => ({
-    gameId: '1',
-    serviceType: 'COMPANION',
-    zoneId: '11',
-    custom: true,
-    customTitle: '双排开黑 10 局',
-    customAmount: '88.80',
-    requestId: requestId(),
-    quantity: 1,
-    externalOrderNo,
-    externalBuyerRef,
-  })
+  const recordBody = (externalOrderNo, externalBuyerRef) => recordedOrderBody({ externalOrderNo, externalBuyerRef })
   const bind = (token, number) => call('POST', `/app/service-orders/external/bind?${new URLSearchParams({ externalOrderNo: number })}`, token, null)
 
   it('is claimed only by the buyer its reference names, with a few tries a day', async () => {
