@@ -22,7 +22,7 @@ const tokenOf = async (username) => (await signIn(served.origin, username)).acce
 const bind = (token, number) => send('POST', `/app/service-orders/external/bind?${new URLSearchParams({ externalOrderNo: number })}`, token)
 const outsideOrder = (externalOrderNo, extra = {}) =>
   served.admin.orders.create({
-    unregisteredBuyer: { nickname: '站外老板', phone: '13700000001' },
+    unregisteredBuyer: { nickname: '站外老板', phone: '13800000001' },
     status: 'HALL_OPEN',
     orderSource: 'EXTERNAL_CHANNEL',
     externalOrderNo,

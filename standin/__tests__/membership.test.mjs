@@ -93,6 +93,25 @@ describe('membership', () => {
     assert.equal((await call('GET', `/app/member/pay/order/${low.orderNo}`, token)).data.status, 'pending')
   })
 
+  it('gives the first-purchase price only to the first order paid, however many were made before', async () => {
+    const token = await payingAccount('provider', 10_000)
+    const [first, second, scanned] = [
+      (await create(token, '101', 'balance')).data,
+      (await create(token, '101', 'balance')).data,
+      (await create(token, '101', 'wechat')).data,
+    ]
+    assert.deepEqual([first.amountCents, second.amountCents, scanned.amountCents], [990, 990, 990])
+    assert.equal((await payByBalance(token, second.orderNo)).code, 200)
+    // The others now cost the regular price: on the payment page and from the balance.
+    assert.match(await (await fetch(scanned.payPageUrl)).text(), /¥30\.00/)
+    assert.equal((await payByBalance(token, first.orderNo)).code, 200)
+    await served.admin.membership.settle(scanned.orderNo)
+    const amounts = []
+    for (const order of [first, second, scanned]) amounts.push((await call('GET', `/app/member/pay/order/${order.orderNo}`, token)).data.amountCents)
+    assert.deepEqual(amounts, [3000, 990, 3000])
+    assert.equal(await served.admin.gifts.balance('provider'), 10_000 - 990 - 3000)
+  })
+
   it('settles a QR order once on the payment page, and the owner alone may read it', async () => {
     const token = await tokenOf('provider')
     const order = (await create(token, '201', 'wechat')).data

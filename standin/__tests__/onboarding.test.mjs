@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
+import { serverTimeText } from '../areas/security/routes.mjs'
 
 const served = useStandin()
 const PASSWORD = '246810'
@@ -59,7 +60,7 @@ const TWO_DIRECTIONS = [
 ]
 
 // Applied, assigned, in communication and with HR's contract and copies: answers the contract.
-async function contracted(token, intents = TWO_DIRECTIONS) {
+async function contracted(token, intents = TWO_DIRECTIONS, endTime = '2099-01-01 00:00:00') {
   data(
     await call('POST', '/app/provider/onboarding/apply', token, {
       intents,
@@ -73,7 +74,7 @@ async function contracted(token, intents = TWO_DIRECTIONS) {
   const staffCopy = await upload(hrToken, 'hr.pdf', 'application/pdf')
   const { contractNo } = await served.admin.onboarding.createContract('demo2', 'hr', {
     startTime: '2026-01-01 00:00:00',
-    endTime: '2099-01-01 00:00:00',
+    endTime,
     attachmentOssIds: [staffCopy],
   })
   return {
@@ -307,9 +308,9 @@ describe('the contract and the deposit', () => {
 })
 
 // An approved provider of one direction: answers the token and contract number.
-async function approved() {
+async function approved(endTime) {
   const token = await applicant()
-  const { contractNo, signing } = await contracted(token, [{ gameId: '3', serviceType: 'COACHING' }])
+  const { contractNo, signing } = await contracted(token, [{ gameId: '3', serviceType: 'COACHING' }], endTime)
   const copy = await upload(token, 'mine.jpg', 'image/jpeg')
   data(await call('PUT', `/app/provider/onboarding/contract/${signing.id}/applicant-copy`, token, { attachmentOssIds: [copy], version: signing.version }))
   await served.admin.onboarding.verify(contractNo, true)
@@ -387,6 +388,33 @@ describe('renewal', () => {
     await served.admin.onboarding.settleOrder((await payOrder(token, renewal.contractNo)).body.data.orderNo)
     // The renewal starts at the end of the current contract, far ahead here.
     assert.equal(data(await call('GET', '/app/provider/contract/renewal-signing', token)).status, 'APPROVED')
+  })
+
+  // A deposit goes back or into the renewal, never both, whichever is asked for first.
+  it('refunds an expired contract\'s deposit or carries it into the renewal, not both', async () => {
+    const cases = [
+      ['refund first', ['refund', 'renew'], [null, '当前合同不能申请续约']],
+      ['renewal first', ['renew', 'refund'], [null, '续约处理中，保证金将转入续约合同，不能申请退还']],
+    ]
+    for (const [name, steps, refusals] of cases) {
+      await served.admin.reset()
+      const { contractNo } = await approved(serverTimeText(Date.now() + 3600 * 1000))
+      await served.admin.shiftClock(2 * 3600 * 1000)
+      const token = (await signIn(served.origin, 'demo2')).access_token
+      const run = {
+        refund: () => call('POST', `/app/provider/contracts/${contractNo}/deposit/refund`, token, { requestId: requestId(), reason: '' }),
+        renew: () => call('POST', '/app/provider/contract/renewal-request', token, { requestId: requestId(), contractNo }),
+      }
+      for (const [i, step] of steps.entries()) {
+        const answer = await run[step]()
+        assert.equal(answer.code === 200 ? null : answer.msg, refusals[i], `${name}: ${step}`)
+      }
+      // Whatever the platform decides next, the 500.00 paid is held or refunded once.
+      if (steps[0] === 'refund') await served.admin.onboarding.decideRefund(contractNo, 'APPROVED')
+      const refunded = (await served.admin.wallet.state('demo2')).income.exemptCents
+      const held = data(await call('GET', `/app/provider/contracts/${contractNo}/deposit`, token)).scopes[0].heldAmount
+      assert.deepEqual([refunded, held], steps[0] === 'refund' ? [50_000, '0.00'] : [0, '500.00'], name)
+    }
   })
 
   it('withdraws with the version last seen', async () => {

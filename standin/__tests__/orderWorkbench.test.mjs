@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { signInChat } from './chatClient.mjs'
-import { bearer, signIn, useStandin } from './support.mjs'
+import { bearer, recordedOrderBody, signIn, useStandin } from './support.mjs'
 
 const STARTED = Date.UTC(2026, 11, 15, 4, 0, 0)
 const served = useStandin({ now: () => STARTED })
@@ -25,19 +25,7 @@ async function call(method, path, token, body) {
 }
 const tokenOf = async (username) => (await signIn(served.origin, username)).access_token
 const dispatchOrder = (extra = {}) => served.admin.orders.create({ buyer: 'demo', status: 'PENDING_DISPATCH', gameId: '1', serviceType: 'COMPANION', ...extra })
-const recordBody = (extra = {}) => ({
-  gameId: '1',
-  serviceType: 'COMPANION',
-  zoneId: '11',
-  custom: true,
-  customTitle: '双排开黑 10 局',
-  customAmount: '88.80',
-  requestId: `cs-${Math.random().toString(36).slice(2)}`,
-  quantity: 1,
-  externalOrderNo: 'TB-1001',
-  externalBuyerRef: '手机尾号 1234',
-  ...extra,
-})
+const recordBody = recordedOrderBody
 
 describe('order workbench', () => {
   it('answers 403 on every staff route to an account without the role', async () => {

@@ -141,8 +141,11 @@ describe('sharing and answering', () => {
     assert.equal(shared.code, 200, shared.msg)
     assert.deepEqual([shared.data.cardSent, shared.data.invitee.nickname, shared.data.plan.slots[0].status], [true, '阿岚', 'INVITED'])
     const [rivalAccount, ownerAccount] = [await accountOf('rival'), await accountOf('provider')]
-    const [card] = (await served.admin.chat.messages(rivalAccount.imUserId, `C2C${ownerAccount.imUserId}`)).map((m) => JSON.parse(m.payload.data).data)
+    const [message] = await served.admin.chat.messages(rivalAccount.imUserId, `C2C${ownerAccount.imUserId}`)
+    const card = JSON.parse(message.payload.data).data
     assert.deepEqual([card.slotNo, card.percent, card.estimate, card.invitee], [1, '30', '30.00', rivalAccount.imUserId])
+    // In the owner's name, vouched for by the service: the client shows no card a user wrote.
+    assert.deepEqual([message.from, message.modifier], [ownerAccount.imUserId, 'administrator'])
 
     // The invitee sees the order as a member; the owner or another member cannot answer for them.
     assert.equal((await orderOf(rival, id)).viewerRole, 'MEMBER')
@@ -242,6 +245,44 @@ describe('service and settlement', () => {
       await call('POST', '/app/order-splits/card-states', owner, { cards: [{ orderId: id, slotNo: 1, invitee: (await accountOf('rival')).imUserId }] })
     ).data
     assert.equal(card.state, 'ORDER_CLOSED')
+  })
+
+  // An after-sale decision shares the decided settlement as the settlement did: a member's
+  // share is never paid a second time beside the owner's.
+  it('shares an after-sale decision out among the owner and the members, paying out no more than the buyer paid', async () => {
+    const cases = [
+      // [buyer refund, provider settlement, owner income, member income]
+      [6000, 4000, 2000, 2000],
+      [10_000, 0, 0, 0],
+      [1000, 9000, 4500, 4500],
+    ]
+    for (const [refundCents, settlementCents, ownerCents, memberCents] of cases) {
+      await served.admin.reset()
+      await providers()
+      await served.admin.gifts.setBalance('demo', 10_000)
+      const [owner, buyer, rival] = await Promise.all(['provider', 'demo', 'rival'].map(tokenOf))
+      const [id] = await served.admin.orders.createMany([orderEntry({ totalCents: 10_000, providerIncomeCents: 8000, paidOutside: false })])
+      await split(owner, id, [50])
+      await share(owner, id, 1, 'rival')
+      await slotCall(rival, id, 1, 'accept')
+      assert.equal((await action(owner, id, 'START')).code, 200)
+      for (const token of [owner, rival]) {
+        await proof(token, id, 'START')
+        await proof(token, id, 'END')
+      }
+      assert.equal((await action(owner, id, 'SUBMIT')).code, 200)
+      assert.equal((await action(buyer, id, 'CONFIRM')).code, 200)
+      const afterSale = await call('POST', `/app/service-orders/${id}/disputes`, buyer, { reason: '服务没有达到约定' })
+      assert.equal(afterSale.code, 200, afterSale.msg)
+      await served.admin.orders.decideDispute(id, { status: 'RESOLVED', buyerRefundCents: refundCents, providerSettlementCents: settlementCents })
+
+      const incomes = await Promise.all(['provider', 'rival'].map(async (name) => (await served.admin.wallet.state(name)).income.totalCents))
+      const refunded = await served.admin.gifts.balance('demo')
+      const label = `refund ${refundCents}`
+      assert.deepEqual(incomes, [ownerCents, memberCents], label)
+      assert.equal(refunded + incomes[0] + incomes[1], refundCents + settlementCents, label)
+      assert.equal((await orderOf(rival, id)).settledAmount, (memberCents / 100).toFixed(2), label)
+    }
   })
 
   it('allows the stalled reclaim only after proofTimeoutHours without a start proof', async () => {

@@ -88,3 +88,19 @@ export async function getJson(origin, path, headers = {}) {
   const response = await fetch(`${origin}${path}`, { headers })
   return { status: response.status, headers: response.headers, body: await response.json() }
 }
+
+// The body of an order the order staff record from an outside channel: a custom 88.80 order
+// of game 1 companion in zone 11, with a fresh request id.
+export const recordedOrderBody = (extra = {}) => ({
+  gameId: '1',
+  serviceType: 'COMPANION',
+  zoneId: '11',
+  custom: true,
+  customTitle: '双排开黑 10 局',
+  customAmount: '88.80',
+  requestId: `cs-${Math.random().toString(36).slice(2)}`,
+  quantity: 1,
+  externalOrderNo: 'TB-1001',
+  externalBuyerRef: '手机尾号 1234',
+  ...extra,
+})

@@ -159,6 +159,9 @@ describe('youth mode forced by the real-name data', () => {
     const birth = { year: day.getUTCFullYear() - 18, month: day.getUTCMonth() + 1, day: day.getUTCDate() }
     const body = `110105${birth.year}${String(birth.month).padStart(2, '0')}${String(birth.day).padStart(2, '0')}456`
     const idCard = body + checkCharacter(body)
+    // Another person born the same day: one identity verifies one account.
+    const twinBody = `${body.slice(0, -3)}457`
+    const twinIdCard = twinBody + checkCharacter(twinBody)
     const minor = async (username) => (await call('GET', '/app/minor/status', await tokenOf(username))).data
     const toBirthday = (offsetMs) => adultFrom(birth) - Date.now() + offsetMs
 
@@ -170,7 +173,7 @@ describe('youth mode forced by the real-name data', () => {
     assert.deepEqual([(await minor('demo')).enabled, (await minor('demo')).forced], [false, false])
     // demo2's clock is already past it: of age on that clock, so no youth mode at all.
     await served.admin.youth.shiftClock('demo2', toBirthday(60_000))
-    await activeWallet('demo2', { idCard, realName: '李小明' })
+    await activeWallet('demo2', { idCard: twinIdCard, realName: '李小红' })
     assert.equal((await minor('demo2')).enabled, false)
   })
 })

@@ -258,6 +258,10 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await screenshotThemes(owner, 'order-split-view');
     await expectAccessible(owner, 'order-split-view');
 
+    // The invitation card reaches the member's chat with the owner, vouched for by the service.
+    await openChat(member, account('provider').imUserId);
+    await member.getByTestId('bubble-business-card').filter({ hasText: '订单分份邀请' }).filter({ hasText: '第 1 份' }).waitFor({ timeout: scaled(15_000) });
+
     // The member accepts, and everybody proves the start.
     await reopen(member, orderId);
     await primary(member, orderId).click();

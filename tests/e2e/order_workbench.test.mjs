@@ -296,7 +296,7 @@ describe(
         );
         await create.getByTestId("create-next-buyer").click();
         await create.getByTestId("create-external-no").fill(number);
-        await create.getByTestId("create-buyer-ref").fill("淘宝 尾号 1234");
+        await create.getByTestId("create-buyer-ref").fill("淘宝 尾号 0001");
         await create.getByTestId("create-next-needs").click();
       }
 

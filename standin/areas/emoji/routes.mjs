@@ -7,6 +7,7 @@
 import { fail, ok } from '../../envelope.mjs'
 import { FAVORITES_LIMIT, emojiImage } from './state.mjs'
 import { noQuery } from '../../schema.mjs'
+import { WALLET_FROZEN, WalletState } from '../wallet/routes.mjs'
 
 const idParams = {
   type: 'object',
@@ -150,6 +151,7 @@ export default async function emojiRoutes(app, { state, origin }) {
       if (pack.priceCents > 0) {
         if (!requestId) return fail(400, '缺少请求编号')
         const account = state.user(request.headers.authorization)
+        if (state.security.wallet(account).walletStatus === WalletState.frozen) return fail(500, WALLET_FROZEN)
         const paid = state.wallet.post(account, { changeCents: -pack.priceCents, bizType: 'emoji_purchase', bizId: pack.id, remark: `购买表情包「${pack.title}」` })
         if (!paid) return fail(500, SHORT_OF_BEANS)
       }

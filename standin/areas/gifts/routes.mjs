@@ -10,10 +10,9 @@ import { fail, ok } from '../../envelope.mjs'
 import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
-import { accountOfKey, incomeIdentity } from '../wallet/routes.mjs'
+import { accountOfKey, incomeIdentity, payRefusal } from '../wallet/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
-const FUND_PASSWORD = /^\d{6}$/
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 export const digits = { type: 'string', pattern: '^[1-9][0-9]{0,9}$' }
 const chatId = {
@@ -116,11 +115,7 @@ export default async function giftRoutes(app, { state, origin }) {
   function refusal(account, password) {
     // Youth mode bars gifts whatever the client shows.
     if (state.youth.restricted(account)) return YOUTH_GIFT_REFUSAL
-    if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
-    const matches = state.security.fundPasswordMatches(account, password)
-    if (matches === null) return '请先设置资金密码'
-    if (!matches) return '资金密码错误'
-    return null
+    return payRefusal(state, account, password)
   }
 
   // The earlier answer of this request id; a request id used for another gift is refused.

@@ -122,6 +122,7 @@ export default async function membershipRoutes(app, { state, origin }) {
       // Once per order number: a repeat is answered as the first payment.
       if (order.balanceAnswer) return order.balanceAnswer
       if (order.status !== 'pending') return fail(500, `权益订单状态异常（${order.status}）`)
+      order.amountCents = membership.priceNow(order)
       const debit = state.wallet.post(account, {
         changeCents: -order.amountCents,
         bizType: 'member_order',

@@ -81,6 +81,7 @@ export function createMembershipStore({ now, entitlement, usage, vip, directions
     if (!memberships.has(key(account))) memberships.set(key(account), emptyMembership())
     return memberships.get(key(account))
   }
+  const priceFor = (membership, plan) => (!membership.purchased && plan.firstPriceCents > 0 ? plan.firstPriceCents : plan.priceCents)
   const levelName = (level) => VIP_LEVELS.find((entry) => entry.level === level)?.name ?? ''
   const quotaOf = (membership) => QUOTAS[membership.active ? Math.min(Math.max(membership.vipLevel, 1), 7) : 0]
 
@@ -165,8 +166,6 @@ export function createMembershipStore({ now, entitlement, usage, vip, directions
 
     // ---- payment orders ----
     createOrder(account, plan, channel, origin) {
-      const membership = of(account)
-      const firstPurchase = !membership.purchased && plan.firstPriceCents > 0
       const id = String(++sequence)
       const orderNo = `${MEMBER_ORDER_PREFIX}${String(now()).slice(-10)}${id.padStart(6, '0')}`
       const order = {
@@ -174,7 +173,7 @@ export function createMembershipStore({ now, entitlement, usage, vip, directions
         owner: key(account),
         planId: plan.id,
         channel,
-        amountCents: firstPurchase ? plan.firstPriceCents : plan.priceCents,
+        amountCents: priceFor(of(account), plan),
         status: 'pending',
         createdAt: now(),
         paidAt: null,
@@ -196,12 +195,19 @@ export function createMembershipStore({ now, entitlement, usage, vip, directions
     orders: (account) => [...orders.values()].filter((order) => order.owner === key(account)).reverse(),
     // Pays a pending order once and activates: from the later of now and the current
     // expiry, at the plan's level when that is higher.
+    // What an order costs now: the first-purchase price only while no order was paid yet,
+    // so of several orders made before the first payment only the first paid gets it.
+    priceNow(order) {
+      const plan = store.plan(order.planId)
+      return plan ? priceFor(of({ id: order.owner }), plan) : order.amountCents
+    },
     settle(order, accountOf) {
       if (order.status !== 'pending') return order
       const account = accountOf(order.owner)
       const plan = store.plan(order.planId)
       const membership = of(account)
       const at = now()
+      order.amountCents = store.priceNow(order)
       order.status = 'paid'
       order.paidAt = at
       const from = membership.active && membership.expireAt > at ? membership.expireAt : at
@@ -209,6 +215,8 @@ export function createMembershipStore({ now, entitlement, usage, vip, directions
       membership.vipLevel = Math.max(membership.vipLevel, plan.vipLevel)
       membership.active = true
       membership.purchased = true
+      // The owner's other open orders now cost the regular price.
+      for (const other of orders.values()) if (other.owner === order.owner && other.status === 'pending') other.amountCents = store.priceNow(other)
       endGraceByRenewal(account, membership)
       publish(account, membership)
       return order

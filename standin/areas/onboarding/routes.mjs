@@ -7,6 +7,7 @@ import { fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { fundPasswordRefusal } from '../wallet/routes.mjs'
+import { YOUTH_APPLY_REFUSAL } from '../youth/routes.mjs'
 import { COPY_LIMIT, DEPOSIT_CHANNELS } from './state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { noQuery, object } from '../../schema.mjs'
@@ -254,6 +255,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     '/app/provider/onboarding/apply',
     route('onboarding.apply', { body: applyBody }),
     own(async (request, account) => {
+      if (state.youth.restricted(account)) return fail(500, YOUTH_APPLY_REFUSAL)
       const refusal = () => state.eligibility(account).providerApplicationBlockReason
       return ok(store.apply(account, request.body, refusal), '申请已提交')
     }),

@@ -36,6 +36,7 @@ const FINISHED = new Set([ApplicationStatus.approved, ApplicationStatus.partiall
 // The applicant may put their copies in while the contract is in these states.
 export const APPLICANT_EDITABLE = new Set([ContractStatus.draft, ContractStatus.requested, ContractStatus.rejected])
 const ENDED = new Set([ContractStatus.expired, ContractStatus.terminated])
+const RENEWAL_CARRIES_DEPOSIT = '续约处理中，保证金将转入续约合同，不能申请退还'
 const OPEN_RENEWAL = new Set([
   ContractStatus.draft,
   ContractStatus.requested,
@@ -395,7 +396,8 @@ export function createOnboardingStore({ now, accounts, wallet, providers, worksp
   function carryDeposit(renewal) {
     for (const scope of renewal.scopes) scope.requiredCents = perDirectionCents
     const previous = contractByNo(renewal.previousContractNo)
-    if (!previous) return
+    // A deposit with a refund under way is not the renewal's to take.
+    if (!previous || refundOpen(previous)) return
     for (const scope of renewal.scopes) {
       const old = previous.scopes.find((item) => item.gameId === scope.gameId && item.serviceType === scope.serviceType)
       if (!old || old.heldCents <= 0) continue
@@ -542,8 +544,15 @@ export function createOnboardingStore({ now, accounts, wallet, providers, worksp
 
   const refundableOf = (contract) => (ENDED.has(contract.status) ? Math.max(0, heldOf(contract)) : 0)
   const owed = (contract) => contract.scopes.some((scope) => scope.heldCents < 0)
+  const refundOpen = (contract) => contract.refund?.status === 'PENDING' || contract.refund?.status === 'PROCESSING'
+  // A renewal takes the deposit over, so a deposit is either refunded or carried, never both.
+  const renewalOpen = (contract) => {
+    const renewal = renewalOf(contract)
+    return Boolean(renewal) && (OPEN_RENEWAL.has(renewal.status) || renewal.status === ContractStatus.approved)
+  }
   function refundBlock(contract) {
-    if (contract.refund && (contract.refund.status === 'PENDING' || contract.refund.status === 'PROCESSING')) return '退款申请正在处理中'
+    if (refundOpen(contract)) return '退款申请正在处理中'
+    if (renewalOpen(contract)) return RENEWAL_CARRIES_DEPOSIT
     if (owed(contract)) return '保证金有欠款，结清前不能申请退还'
     if (!ENDED.has(contract.status)) return '合同生效期间不能申请退还保证金'
     if (refundableOf(contract) <= 0) return '当前没有可退还的保证金'
@@ -579,8 +588,8 @@ export function createOnboardingStore({ now, accounts, wallet, providers, worksp
     refund.status = status
     if (status === 'REJECTED') refund.rejectReason = reason
     if (status === 'APPROVED') {
-      refund.approvedCents = refund.requestedCents
-      let rest = refund.approvedCents
+      // Only what the directions still hold goes back, whatever was asked for.
+      let rest = refund.requestedCents
       for (const scope of contract.scopes) {
         const part = Math.min(Math.max(0, scope.heldCents), rest)
         if (part <= 0) continue
@@ -588,8 +597,9 @@ export function createOnboardingStore({ now, accounts, wallet, providers, worksp
         rest -= part
         ledgerEntry(contract, scope, 'REFUND', -part, '退还保证金')
       }
+      refund.approvedCents = refund.requestedCents - rest
       const owner = accountOf(contract.owner)
-      if (owner)
+      if (owner && refund.approvedCents > 0)
         wallet.creditIncome(owner, {
           changeCents: refund.approvedCents,
           bizType: 'deposit_refund',
@@ -628,7 +638,7 @@ export function createOnboardingStore({ now, accounts, wallet, providers, worksp
   }
   const renewalOf = (contract) => (contract.renewalContractId ? contracts.get(contract.renewalContractId) : null)
   const canRenew = (contract) =>
-    (contract.status === ContractStatus.active || contract.status === ContractStatus.expired) && !OPEN_RENEWAL.has(renewalOf(contract)?.status)
+    (contract.status === ContractStatus.active || contract.status === ContractStatus.expired) && !OPEN_RENEWAL.has(renewalOf(contract)?.status) && !refundOpen(contract)
   const pendingRenewal = (account) =>
     contractsOf(account).find((item) => item.contractType === 'RENEWAL' && (OPEN_RENEWAL.has(item.status) || item.status === ContractStatus.approved)) ?? null
 

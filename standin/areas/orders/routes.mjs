@@ -7,7 +7,8 @@
 import { fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { fundPasswordRefusal, requestId } from '../wallet/routes.mjs'
+import { payRefusal, requestId } from '../wallet/routes.mjs'
+import { YOUTH_ORDER_REFUSAL } from '../youth/routes.mjs'
 import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, OrderRefusal, PROOF_KINDS, PROOF_ROOM, centsText } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
@@ -92,11 +93,12 @@ export const scopesOf = (state, account) =>
 
 export const isProviderAccount = (state, account) => state.providers.ofAccount(account) !== null || state.workspace.isProvider(account)
 
-// The caller's role on an order (null: not theirs to see).
+// The caller's role on an order (null: not theirs to see). Order staff see the orders in
+// their charge, as their workbench does.
 export const roleOn = (state, order, account) =>
   state.serviceOrders.roleOf(order, account, {
     isProvider: isProviderAccount(state, account),
-    isOrderService: state.workspace.rolesOf(account).includes('ORDER_SERVICE'),
+    isOrderService: state.workspace.rolesOf(account).includes('ORDER_SERVICE') && state.orderWorkbench.inCharge(account, order),
   })
 
 // The record as the client reads it, for a caller with `role`.
@@ -232,7 +234,10 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
   app.post(
     '/app/service-orders',
     route('serviceOrders.create', { body: createBody }),
-    own(async (request, account) => answer(orders.createDirect(account, request.body), account, '订单已创建')),
+    own(async (request, account) => {
+      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+      return answer(orders.createDirect(account, request.body), account, '订单已创建')
+    }),
   )
 
   // The platform's templates of a game and service type, as dispatch orders and staff quotes use them.
@@ -253,7 +258,10 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
   app.post(
     '/app/service-orders/dispatch',
     route('serviceOrders.dispatch', { body: dispatchBody }),
-    own(async (request, account) => answer(orders.createDispatch(account, request.body), account, '订单已创建')),
+    own(async (request, account) => {
+      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+      return answer(orders.createDispatch(account, request.body), account, '订单已创建')
+    }),
   )
 
   app.post(
@@ -263,7 +271,8 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
       const { requestId: id, fundPassword } = request.body
       const { order, role } = visible(request, account)
       if (role !== 'BUYER') return fail(403, '只有下单老板可以支付')
-      const refused = fundPasswordRefusal(state, account, fundPassword)
+      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+      const refused = payRefusal(state, account, fundPassword)
       if (refused) return fail(500, refused)
       const earlier = state.wallet.earlier(account, 'serviceOrderPay', id)
       if (earlier) return earlier.fingerprint === order.id ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')

@@ -92,6 +92,11 @@ const refuse = (code, msg) => {
 }
 export const NOT_FOUND = '订单不存在'
 export const STALE = '订单已更新，请刷新后重试'
+export const CONTRACT_LAPSED = '服务合同已到期，续约后才能接单'
+const PROVIDER_STOPPED = '大神服务已暂停，暂不能接单'
+const EXTERNAL_MISSING = '未找到该第三方订单，请核对订单号'
+export const BIND_LOCKED = '绑定失败次数过多，请明天再试'
+const BIND_TRIES_A_DAY = 5
 
 // A member's share of an income: whole cents, rounded down.
 export const shareCents = (incomeCents, percent) => Math.floor((incomeCents * percent) / 100)
@@ -120,6 +125,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   let nextId
   let nextDispute
   let hallPresent // account id texts that have the hall open
+  let bindFailures // account id + server day -> failed outside-order claims
   let hallGroup // created with the first channel request or hall order
   let templates // the platform's package templates, oldest first
   let nextTemplate
@@ -136,6 +142,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     nextId = FIRST_ORDER_ID
     nextDispute = 1
     hallPresent = new Set()
+    bindFailures = new Map()
     hallGroup = null
     templates = []
     nextTemplate = FIRST_TEMPLATE_ID
@@ -238,29 +245,41 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     return part
   }
 
+  // Brings what each party of the provider side was credited to its share of `incomeCents`:
+  // every accepted split member their percent, rounded down to the cent, the owner the
+  // rest, so the parts add up to the income exactly. Each party gets (or gives back) the
+  // difference from what it already had, so a later decision never pays a share twice.
+  function shareIncome(order, incomeCents, credit, debit) {
+    let ownerCents = incomeCents
+    for (const slot of order.split?.slots ?? []) {
+      if (slot.status !== 'ACCEPTED') continue
+      const cents = shareCents(incomeCents, slot.percent)
+      const delta = cents - (slot.amountCents ?? 0)
+      slot.amountCents = cents
+      ownerCents -= cents
+      const member = accountOf(slot.memberId)
+      if (member && delta !== 0) wallet.creditIncome(member, delta > 0 ? { changeCents: delta, ...credit.member } : { changeCents: delta, ...debit })
+    }
+    order.settledCents = ownerCents
+    const delta = ownerCents - order.creditedCents
+    const provider = accountOf(order.providerId)
+    if (provider && delta !== 0) {
+      wallet.creditIncome(provider, delta > 0 ? { changeCents: delta, ...credit.owner } : { changeCents: delta, ...debit })
+      order.creditedCents += delta
+    }
+  }
+  const SETTLEMENT = {
+    member: { bizType: 'provider_order_split_settlement', title: '分份订单收入' },
+    owner: { bizType: 'provider_order_settlement', title: '服务订单收入' },
+  }
+  const AFTERSALE_DEDUCT = { bizType: 'provider_order_aftersale_deduct', title: '售后扣回' }
+
   // The provider's income for the order: escrow (or the outside payment) leaves for good.
-  // A split order pays each accepted member their share, rounded down to the cent; the
-  // owner takes the rest, so the parts add up to the income exactly.
   function settle(order, incomeCents, at) {
     order.escrowCents = 0
     order.settled = incomeCents > 0
     order.settledAt = at
-    let ownerCents = incomeCents
-    for (const slot of order.split?.slots ?? []) {
-      if (slot.status !== 'ACCEPTED') continue
-      slot.amountCents = shareCents(incomeCents, slot.percent)
-      ownerCents -= slot.amountCents
-      const member = accountOf(slot.memberId)
-      if (member && slot.amountCents > 0) {
-        wallet.creditIncome(member, { changeCents: slot.amountCents, bizType: 'provider_order_split_settlement', title: '分份订单收入' })
-      }
-    }
-    order.settledCents = ownerCents
-    const provider = accountOf(order.providerId)
-    if (provider && ownerCents > 0) {
-      wallet.creditIncome(provider, { changeCents: ownerCents, bizType: 'provider_order_settlement', title: '服务订单收入' })
-      order.creditedCents += ownerCents
-    }
+    shareIncome(order, incomeCents, SETTLEMENT, AFTERSALE_DEDUCT)
     hooks.settled(order, at)
   }
 
@@ -621,7 +640,16 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   // ---- provider limits ----
 
   const entitlementOf = (account) => ({ ...DEFAULT_ENTITLEMENT, ...entitlements.get(key(account)) })
+  // Why a provider may take no order now (their contract ran out, or the operator stopped
+  // them), else null.
+  function servingRefusal(account) {
+    const record = account ? providers.ofAccount(account) : null
+    if (!record || providers.operates(record)) return null
+    return providers.contractsOf(record).some((item) => item.expired) ? CONTRACT_LAPSED : PROVIDER_STOPPED
+  }
   function checkEntitlement(account, order) {
+    const stopped = servingRefusal(account)
+    if (stopped) refuse(500, stopped)
     const entitlement = entitlementOf(account)
     if (!entitlement.active) refuse(4292, '开通权益后才能接单')
     if (entitlement.level < order.minLevel) refuse(4293, '权益等级不足')
@@ -686,6 +714,8 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
       case 'CANCEL': {
         if (!['PENDING_PAYMENT', 'PENDING_DISPATCH', 'HALL_OPEN', 'WAITING_ACCEPT'].includes(order.status)) refuse(500, '订单当前状态不能取消')
         refundEscrow(order)
+        // Paid in an outside channel: the staff member refunds it there, as for their own cancel.
+        if (order.orderSource === 'EXTERNAL_CHANNEL' && order.payTime !== null && !order.paidFromWallet) order.externalRefundPending = true
         move(order, 'CANCELLED', at, { title: '老板取消了订单', description: reason, cardTitle: '' })
         break
       }
@@ -868,19 +898,10 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
         order.refundedCents += rest
       }
     }
-    const delta = providerSettlementCents - order.creditedCents
-    const provider = accountOf(order.providerId)
-    if (provider && delta !== 0) {
-      wallet.creditIncome(provider, {
-        changeCents: delta,
-        bizType: delta > 0 ? 'provider_order_settlement' : 'provider_order_aftersale_deduct',
-        title: delta > 0 ? '服务订单收入' : '售后扣回',
-      })
-      order.creditedCents += delta
-    }
+    // The decided settlement is the whole provider side's, split members included.
+    shareIncome(order, providerSettlementCents, SETTLEMENT, AFTERSALE_DEDUCT)
     order.escrowCents = 0
     order.settled = providerSettlementCents > 0
-    order.settledCents = providerSettlementCents
     order.settledAt = at
     const whole = buyerRefundCents === order.totalCents
     move(order, whole ? 'REFUNDED' : 'COMPLETED', at, { title: '纠纷已裁定', description: decisionReason })
@@ -899,16 +920,40 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     return order
   }
 
+  // Whether an account is the outside buyer the order recorded: its nickname in the buyer
+  // reference, or its phone number (whole, or the last four digits the channel shows).
+  function recordedBuyer(order, account) {
+    const refs = [order.externalBuyerRef, order.unregisteredBuyer?.nickname, order.unregisteredBuyer?.phone].map((ref) => String(ref ?? '').trim()).filter(Boolean)
+    const phone = account.phonenumber ?? ''
+    const nickname = (account.nickname ?? '').trim()
+    return refs.some(
+      (ref) =>
+        (nickname.length >= 2 && ref.includes(nickname)) ||
+        (ref.match(/\d{4,}/g) ?? []).some((run) => phone !== '' && (run === phone || (run.length === 4 && phone.endsWith(run)))),
+    )
+  }
+
+  // Failed claims per account and server day: numbers are not to be guessed.
+  const dayOf = (at) => Math.floor((at + 8 * HOUR_MS) / DAY_MS)
+  function claimRefusal(account, code, msg) {
+    const once = `${key(account)}\n${dayOf(now())}`
+    bindFailures.set(once, (bindFailures.get(once) ?? 0) + 1)
+    refuse(code, msg)
+  }
+
   // An outside channel's order claimed by the account that bought it: matched on the exact
-  // number, claimed once (the same account again gets the same order), and the buyer joins
-  // the order group when there is one.
+  // number and the buyer reference recorded with it, claimed once (the same account again
+  // gets the same order), and the buyer joins the order group when there is one. A wrong
+  // reference reads as a wrong number; a few failures a day, then no more tries.
   function bindExternal(account, externalOrderNo) {
     sweep()
+    if ((bindFailures.get(`${key(account)}\n${dayOf(now())}`) ?? 0) >= BIND_TRIES_A_DAY) refuse(429, BIND_LOCKED)
     const order = [...orders.values()].find((entry) => entry.orderSource === 'EXTERNAL_CHANNEL' && entry.externalOrderNo === externalOrderNo)
-    if (!order) refuse(404, '未找到该第三方订单，请核对订单号')
-    if (order.buyerId === key(account)) return order
-    if (order.buyerId !== null) refuse(500, '该第三方订单已被其他账号认领')
-    if (['CANCELLED', 'REFUNDED'].includes(order.status)) refuse(500, '第三方订单已取消')
+    if (order && order.buyerId === key(account)) return order
+    if (!order) claimRefusal(account, 404, EXTERNAL_MISSING)
+    if (order.buyerId !== null) claimRefusal(account, 500, '该第三方订单已被其他账号认领')
+    if (['CANCELLED', 'REFUNDED'].includes(order.status)) claimRefusal(account, 500, '第三方订单已取消')
+    if (!recordedBuyer(order, account)) claimRefusal(account, 404, EXTERNAL_MISSING)
     if (order.providerId === key(account)) refuse(500, '不能认领自己接的订单')
     order.buyerId = key(account)
     order.unregisteredBuyer = null
@@ -1117,6 +1162,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     setFrozen,
     createAny,
     entitlementOf,
+    servingRefusal,
     setEntitlement(account, values) {
       entitlements.set(key(account), { ...entitlementOf(account), ...values })
       return entitlementOf(account)

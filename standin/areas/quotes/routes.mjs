@@ -8,7 +8,8 @@ import { fail, ok } from '../../envelope.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { OrderRefusal, centsText } from '../orders/state.mjs'
 import { roleOn, wireOrder } from '../orders/routes.mjs'
-import { fundPasswordRefusal, requestId } from '../wallet/routes.mjs'
+import { payRefusal, requestId } from '../wallet/routes.mjs'
+import { YOUTH_ORDER_REFUSAL } from '../youth/routes.mjs'
 import { isConsultation } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
@@ -268,7 +269,8 @@ export default async function quoteRoutes(app, { state }) {
       const { requestId: id, fundPassword, ...rest } = request.body
       const quote = visible(request, account)
       if (quotes.roleOf(quote, account) !== 'BUYER') return fail(403, '只有买家可以支付')
-      const refused = fundPasswordRefusal(state, account, fundPassword)
+      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+      const refused = payRefusal(state, account, fundPassword)
       if (refused) return fail(500, refused)
       const earlier = state.wallet.earlier(account, 'quotePay', id)
       if (earlier) return earlier.fingerprint === quote.id ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')

@@ -438,6 +438,8 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
     const record = providers.ofAccount(account)
     const authorization = record?.authorizations.find((entry) => entry.authorizationId === authorizationId && entry.status === 'APPROVED')
     if (!authorization) refuse(403, '没有该服务方向的有效授权')
+    const stopped = orders.servingRefusal(account)
+    if (stopped) refuse(500, stopped)
     const fingerprint = JSON.stringify(['provider', buyerPublicUserId, authorizationId, ...offerFingerprint(offer)])
     const again = earlier(account, 'provider', requestId, fingerprint)
     if (again) return again
@@ -464,6 +466,8 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
     if (String(version) !== String(quote.version)) refuse(409, '报价单已更新，请刷新后重试')
     if (quote.status !== 'SENT') refuse(500, quote.status === 'PAID' ? '报价单已支付' : '报价单已失效，不能支付')
     const provider = quote.issuerType === 'PROVIDER' ? accountOf(quote.issuerId) : null
+    // A provider who may take no order now cannot have one paid to them either.
+    if (provider && orders.servingRefusal(provider)) refuse(500, '该大神暂不能接单，报价单无法支付')
     const order = orders.createFromQuote(account, {
       orderSource: quote.orderSource === 'CUSTOM_ORDER' ? 'CUSTOM_ORDER' : 'HOME_CUSTOM',
       providerId: provider ? key(provider) : null,

@@ -1,16 +1,20 @@
-// Each account's wallet and identity state, fund password (a salted digest only) and
-// cancellation application. Accounts start with a wallet not yet opened, no identity
+// Each account's wallet and identity state, fund password (a salted digest only) with its
+// run of wrong guesses, and cancellation application. Accounts start with a wallet not yet opened, no identity
 // check and no application; the admin API moves them along as the operator would.
 import { randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
 
 const initialWallet = () => ({ walletStatus: '0', kycStatus: '', realName: '', rejectReason: '', kycPhotoRequired: true })
+
+// Wrong fund passwords in a row before the password is locked, and for how long.
+export const FUND_PASSWORD_TRIES = 5
+export const FUND_PASSWORD_LOCK_MS = 30 * 60 * 1000
 
 export function createAccountSecurity() {
   const records = new Map() // account id (text) -> { wallet, fundPassword, cancel }
 
   function of(account) {
     const key = String(account.id)
-    if (!records.has(key)) records.set(key, { wallet: initialWallet(), fundPassword: null, cancel: null })
+    if (!records.has(key)) records.set(key, { wallet: initialWallet(), fundPassword: null, wrongGuesses: 0, lockedUntil: 0, cancel: null })
     return records.get(key)
   }
 
@@ -21,7 +25,19 @@ export function createAccountSecurity() {
     },
     setFundPassword(account, password) {
       const salt = randomBytes(16)
-      of(account).fundPassword = { salt, hash: scryptSync(password, salt, 32) }
+      Object.assign(of(account), { fundPassword: { salt, hash: scryptSync(password, salt, 32) }, wrongGuesses: 0, lockedUntil: 0 })
+    },
+    // When a locked fund password opens again (a time after `at`), else 0.
+    fundPasswordLockedUntil: (account, at) => (of(account).lockedUntil > at ? of(account).lockedUntil : 0),
+    // Like fundPasswordMatches, counting the guess: a right one clears the run, the last
+    // wrong one of a run locks the password until `at` plus the lock time.
+    guessFundPassword(account, password, at) {
+      const record = of(account)
+      const matches = this.fundPasswordMatches(account, password)
+      if (matches === null) return null
+      record.wrongGuesses = matches ? 0 : record.wrongGuesses + 1
+      if (record.wrongGuesses >= FUND_PASSWORD_TRIES) Object.assign(record, { wrongGuesses: 0, lockedUntil: at + FUND_PASSWORD_LOCK_MS })
+      return matches
     },
     // null when no fund password is set, else whether `password` is it.
     fundPasswordMatches(account, password) {

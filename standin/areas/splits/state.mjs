@@ -145,11 +145,13 @@ export function createSplitStore({ now, orders, providers, chat }) {
         invitee: invitee.imUserId,
         invitedAt: at,
       }
+      // Written as the owner, vouched for by the service: clients show only cards it vouches for.
       chat.inject(account.imUserId, {
         conversationType: 'C2C',
         to: invitee.imUserId,
         type: 'TIMCustomElem',
         payload: { data: JSON.stringify({ type: 'zq_order_split', ver: 1, data }) },
+        vouched: true,
       })
     }
     return { order, invitee: person(invitee), cardSent }

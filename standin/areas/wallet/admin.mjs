@@ -180,7 +180,10 @@ export default async function walletAdminRoutes(app, { state }) {
     submission.status = status
     submission.reason = reason ?? ''
     if (status === 'approved') approveIdentity(state, account, submission.birth, submission.fullName)
-    else rejectIdentity(state, account, submission.reason || '资料未通过审核')
+    else {
+      wallet.releaseIdentity(account, submission.identityKey)
+      rejectIdentity(state, account, submission.reason || '资料未通过审核')
+    }
     return ok(state.security.wallet(account))
   })
 

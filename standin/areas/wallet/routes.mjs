@@ -18,6 +18,10 @@ export const KycState = Object.freeze({ none: '', pending: '0', approved: '1', r
 
 const FUND_PASSWORD = /^\d{6}$/
 const YOUTH_WITHDRAW_REFUSAL = '青少年模式下暂不支持提现'
+// Identity checks an account may ask for a day.
+export const KYC_TRIES_A_DAY = 5
+const KYC_TRIES_USED = '今日实名核验次数已用完，请明天再试'
+const IDENTITY_TAKEN = '该身份证号已认证其他账号'
 const MAX_AMOUNT_CENTS = 99_999_999_999 // 9 integer digits of yuan and 2 decimals
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
@@ -125,12 +129,26 @@ export function rejectIdentity(state, account, reason) {
   state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup, kycStatus: KycState.rejected, rejectReason: reason })
 }
 
-// The refusal of a fund-password step, else null.
+// The refusal of a fund-password step, else null. Wrong guesses in a row lock the password
+// for a while; while locked no guess is checked at all.
 export function fundPasswordRefusal(state, account, password) {
+  const lockedUntil = state.security.fundPasswordLockedUntil(account, state.now())
+  if (lockedUntil) return fundPasswordLocked(lockedUntil - state.now())
   if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
-  const matches = state.security.fundPasswordMatches(account, password)
+  const matches = state.security.guessFundPassword(account, password, state.now())
   if (matches === null) return '请先设置资金密码'
-  return matches ? null : '资金密码错误'
+  if (matches) return null
+  const locked = state.security.fundPasswordLockedUntil(account, state.now())
+  return locked ? fundPasswordLocked(locked - state.now()) : '资金密码错误'
+}
+export const fundPasswordLocked = (ms) => `资金密码错误次数过多，请 ${Math.ceil(ms / 60000)} 分钟后再试`
+
+export const WALLET_FROZEN = '钱包已冻结，请联系客服'
+// The refusal of a payment from the balance, else null: a frozen wallet pays nothing, and
+// says so before any password is looked at.
+export function payRefusal(state, account, password) {
+  if (state.security.wallet(account).walletStatus === WalletState.frozen) return WALLET_FROZEN
+  return fundPasswordRefusal(state, account, password)
 }
 
 // The income identity: providers and order customer-service staff have one, else ''.
@@ -177,7 +195,7 @@ export default async function walletRoutes(app, { state, origin }) {
     own(async (request, account) => {
       if (!enabled()) return fail(500, '钱包功能暂未开放')
       const current = statusOf(account).walletStatus
-      if (current === WalletState.frozen) return fail(500, '钱包已冻结，请联系客服')
+      if (current === WalletState.frozen) return fail(500, WALLET_FROZEN)
       if (current === WalletState.notOpened) state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup })
       return ok({ walletStatus: statusOf(account).walletStatus }, '钱包已开通')
     }),
@@ -191,23 +209,29 @@ export default async function walletRoutes(app, { state, origin }) {
       if (!enabled()) return fail(500, '钱包功能暂未开放')
       const current = statusOf(account)
       if (current.walletStatus === WalletState.notOpened) return fail(500, '请先开通钱包')
-      if (current.walletStatus === WalletState.frozen) return fail(500, '钱包已冻结，请联系客服')
+      if (current.walletStatus === WalletState.frozen) return fail(500, WALLET_FROZEN)
       if (!current.fundPasswordSet) return fail(500, '请先设置资金密码')
       if (current.kycStatus === KycState.approved) return fail(500, '已完成实名认证')
       if (current.kycStatus === KycState.pending) return fail(500, '实名资料正在审核，请勿重复提交')
+      if (wallet.kycTriesToday(account) >= KYC_TRIES_A_DAY) return fail(500, KYC_TRIES_USED)
       const name = realName.trim()
       if (!validRealName(name)) return fail(500, '请填写真实姓名')
       const number = idCard.trim().toUpperCase()
       const birth = identityBirthDate(number)
       if (!birth) return fail(500, '身份证号码格式不正确')
-      const submission = { username: account.username, realName: maskedRealName(name), idCard: maskIdentity(number), at: state.now() }
+      wallet.countKycTry(account)
+      const identityKey = wallet.identityDigest(number)
+      if (!wallet.identityFree(account, identityKey)) return fail(500, IDENTITY_TAKEN)
+      const submission = { username: account.username, realName: maskedRealName(name), idCard: maskIdentity(number), at: state.now(), identityKey }
       const refused = wallet.refusal(number)
       if (refused) {
         rejectIdentity(state, account, refused)
         wallet.addKycSubmission({ ...submission, status: 'rejected', reason: refused })
         return ok({ status: KycState.rejected, message: refused })
       }
+      // Held while approved or in review, so no second account takes it meanwhile.
       if (!current.kycPhotoRequired) {
+        wallet.holdIdentity(account, identityKey)
         approveIdentity(state, account, birth, name)
         wallet.addKycSubmission({ ...submission, status: 'approved', reason: '' })
         return ok({ status: KycState.approved, message: '实名认证成功' })
@@ -216,6 +240,7 @@ export default async function walletRoutes(app, { state, origin }) {
       if (pictures.some((file) => !file || file.ownerId !== account.id || !inlineFileType(file.type) || !file.type.startsWith('image/'))) {
         return fail(500, '请上传身份证正反面照片')
       }
+      wallet.holdIdentity(account, identityKey)
       state.security.changeWallet(account, {
         walletStatus: WalletState.reviewing,
         kycStatus: KycState.pending,
@@ -347,12 +372,13 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
       const { accountNo, accountName, bankName, bankBranch = '', fundPassword } = request.body
       const current = statusOf(account)
       if (current.kycStatus !== KycState.approved) return fail(500, '请先完成实名认证')
-      const refused = passwordRefusal(account, fundPassword)
-      if (refused) return fail(500, refused)
       const number = accountNo.replace(/\s+/g, '')
       if (!/^\d{15,19}$/.test(number)) return fail(500, '请输入正确的银行卡号')
       if (accountName.trim() !== wallet.verifiedName(account)) return fail(500, '仅支持持卡人与实名认证姓名一致的银行卡')
       if (!bankName.trim()) return fail(500, '请选择开户银行')
+      // The password last: a card the bind refuses anyway tells nothing about it.
+      const refused = passwordRefusal(account, fundPassword)
+      if (refused) return fail(500, refused)
       // Only the masked number is kept: the bank pays out against its own record.
       const card = wallet.setPayout(account, {
         accountNo: maskedCard(number),

@@ -3,7 +3,7 @@
 // in yuan (taxable and tax-exempt parts, amounts locked until a release time, each change
 // an income flow); bank cards kept masked, recharge orders, withdrawals with their tax,
 // the year's withholdings, the wallet rules, and the answers of money moves by request id.
-import { randomBytes } from 'node:crypto'
+import { createHmac, randomBytes } from 'node:crypto'
 import { serverTimeText } from '../security/routes.mjs'
 import { TaxMethod, percentTextBasisPoints } from './tax.mjs'
 
@@ -72,6 +72,10 @@ export function createWalletStore({ now }) {
   const answers = new Map() // account id + kind + request id -> { fingerprint, envelope }
   const identityRefusals = new Map() // identity number -> reason
   const kycSubmissions = [] // newest last: what the operator reviews (number masked)
+  // Identity numbers are kept only as keyed digests: digest -> the account holding it.
+  const identityKeySecret = randomBytes(32)
+  const identityHolders = new Map()
+  const kycTries = new Map() // account id + server day -> identity checks asked for
   let rules = defaultRules()
   let sequence = 0
 
@@ -81,6 +85,10 @@ export function createWalletStore({ now }) {
     return ledgers.get(key(account))
   }
   const nextId = () => String(++sequence)
+  const dayKey = () => {
+    const { year, month, day } = localParts(now())
+    return `${year}-${month}-${day}`
+  }
   const stamp = () => serverTimeText(now())
   const active = (lock) => lock.cents > 0 && lock.releaseAt > now()
   const lockedCents = (ledger) => ledger.income.locks.filter(active).reduce((sum, lock) => sum + lock.cents, 0)
@@ -260,11 +268,14 @@ export function createWalletStore({ now }) {
     },
     rechargeOrder: (orderNo) => rechargeOrders.get(orderNo) ?? null,
     rechargeOrders: (account) => [...rechargeOrders.values()].filter((order) => order.owner === key(account)).reverse(),
+    // What counts against the daily limit: paid today, and every order still open for
+    // payment (each could be paid today), so unpaid orders cannot stack past the limit.
     rechargedToday(account) {
       const today = localParts(now())
       return [...rechargeOrders.values()]
-        .filter((order) => order.owner === key(account) && order.status === 'paid')
+        .filter((order) => order.owner === key(account) && (order.status === 'paid' || order.status === 'pending'))
         .filter((order) => {
+          if (order.status === 'pending') return true
           const day = localParts(order.paidAt)
           return day.year === today.year && day.month === today.month && day.day === today.day
         })
@@ -322,6 +333,20 @@ export function createWalletStore({ now }) {
       identityRefusals.set(identity, reason)
     },
     identityRefusals: () => identityRefusals.size,
+    identityDigest: (identity) => createHmac('sha256', identityKeySecret).update(identity).digest('hex'),
+    // Whether an identity is free for this account: one identity verifies one account.
+    identityFree: (account, digest) => (identityHolders.get(digest) ?? key(account)) === key(account),
+    holdIdentity(account, digest) {
+      identityHolders.set(digest, key(account))
+    },
+    releaseIdentity(account, digest) {
+      if (identityHolders.get(digest) === key(account)) identityHolders.delete(digest)
+    },
+    kycTriesToday: (account) => kycTries.get(`${key(account)}\n${dayKey()}`) ?? 0,
+    countKycTry(account) {
+      const once = `${key(account)}\n${dayKey()}`
+      kycTries.set(once, (kycTries.get(once) ?? 0) + 1)
+    },
     addKycSubmission: (submission) => kycSubmissions.push(submission),
     kycSubmissions: () => [...kycSubmissions].reverse(),
 
@@ -330,6 +355,8 @@ export function createWalletStore({ now }) {
       rechargeOrders.clear()
       answers.clear()
       identityRefusals.clear()
+      identityHolders.clear()
+      kycTries.clear()
       kycSubmissions.length = 0
       rules = defaultRules()
       sequence = 0

@@ -10,6 +10,8 @@ import { serverTimeText } from '../security/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 export const YOUTH_GIFT_REFUSAL = '青少年模式下暂不支持送礼'
+export const YOUTH_ORDER_REFUSAL = '青少年模式下暂不支持下单'
+export const YOUTH_APPLY_REFUSAL = '青少年模式下暂不支持申请成为大神'
 
 const SMS_REFUSALS = {
   [SmsCheck.blank]: '请输入短信验证码',
