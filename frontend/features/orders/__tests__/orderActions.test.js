@@ -3,12 +3,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT } from '../../../app/events.js'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { useOrderActionRunner } from '../orderActions.js'
+import { OrderAction } from '../orderGuides.js'
 import { serviceOrderOf } from '../serviceOrderRecord.js'
 
 const order = (fields = {}) =>
   serviceOrderOf({ id: '12', version: 4, status: 'WAITING_ACCEPT', viewerRole: 'PROVIDER', orderKind: 'COACHING', totalAmount: '66', ...fields })
 
-function setup({ answer = true, input = '不想要了', fail = null, youthBlocks = false, dialogs } = {}) {
+const openers = (fields = {}) => ({ review: vi.fn(async () => true), dispute: vi.fn(async () => true), proof: vi.fn(async () => true), ...fields })
+
+function setup({ answer = true, input = '不想要了', fail = null, youthBlocks = false, dialogs = openers() } = {}) {
   const repository = {
     action: vi.fn(async () => (fail ? Promise.reject(fail) : order())),
     grab: vi.fn(async () => (fail ? Promise.reject(fail) : order({ id: '12' }))),
@@ -129,7 +132,7 @@ describe('grab, pay, proofs and disputes', () => {
     ['IN_SERVICE without the finish', { status: 'IN_SERVICE', proofs: [{ kind: 'LOGIN' }] }, 'FINISH', null],
   ])('proof: %s', async (_, fields, kind, info) => {
     const proof = vi.fn(async () => true)
-    const { runner, toast, reload } = setup({ dialogs: { proof } })
+    const { runner, toast, reload } = setup({ dialogs: openers({ proof }) })
     await runner.run(order(fields), 'PROOF')
     expect(proof.mock.calls.map((call) => call[1])).toEqual(kind ? [kind] : [])
     expect(toast.info.mock.calls.map((call) => call[0])).toEqual(info ? [info] : [])
@@ -171,5 +174,36 @@ describe("a split member's answers", () => {
     expect(await runner.run(member('INVITED'), 'SPLIT_REJECT')).toBe(false)
     expect(toast.error).toHaveBeenCalledWith('分份已被收回')
     expect([goBack.mock.calls.length, reload.mock.calls.length]).toEqual([0, 1])
+  })
+})
+
+describe('no action ends in nothing', () => {
+  it('every action the guides offer has a handler, and an unknown one is an error', async () => {
+    const { runner } = setup()
+    expect(Object.values(OrderAction).filter((action) => !runner.handles(action))).toEqual([])
+    await expect(runner.run(order(), 'NOT_AN_ACTION')).rejects.toThrow(/NOT_AN_ACTION/)
+  })
+
+  it('refuses a runner missing a dialog opener', () => {
+    expect(() => setup({ dialogs: { review: vi.fn(), proof: vi.fn() } })).toThrow(/dispute/)
+  })
+
+  it.each([
+    ['REVIEW', 'review', { status: 'REVIEW', viewerRole: 'BUYER' }],
+    ['DISPUTE', 'dispute', { status: 'ACCEPTED' }],
+  ])('%s opens its dialog and reloads after it changed the order', async (action, opener, fields) => {
+    const dialogs = openers()
+    const { runner, reload } = setup({ dialogs })
+    expect(await runner.run(order(fields), action)).toBe(true)
+    expect(dialogs[opener]).toHaveBeenCalledTimes(1)
+    expect(reload).toHaveBeenCalledTimes(1)
+  })
+
+  it("a runner's own dialogs open without being handed any", async () => {
+    const runner = useOrderActionRunner({ repository: {}, toast: { info: vi.fn() }, confirmDialog: {} })
+    const opened = runner.run(order({ status: 'IN_SERVICE', proofs: [{ kind: 'LOGIN' }] }), 'PROOF')
+    expect(runner.dialogs.current.value).toMatchObject({ kind: 'proof', proofKind: 'FINISH' })
+    runner.dialogs.close(false)
+    expect(await opened).toBe(false)
   })
 })
