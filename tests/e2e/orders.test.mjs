@@ -215,6 +215,42 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     );
   });
 
+  it('a buyer without a fund password is offered the wallet, and the unpaid order stays payable from 我买的服务', async () => {
+    const buyer = await signedIn('demo');
+    await openSheet(buyer, { kind: 'provider', publicUserId: String(account('provider').id) });
+    await buyer.getByTestId('provider-package-order').first().click();
+    const create = buyer.getByTestId('provider-order-create');
+    await create.waitFor();
+    if ((await create.locator('[data-zone-id][aria-checked="true"]').count()) === 0) await create.locator('[data-zone-id]').first().click();
+    if ((await create.locator('[data-package-id][aria-checked="true"]').count()) === 0) await create.locator('[data-package-id]').first().click();
+    await buyer.getByTestId('provider-order-submit').click();
+
+    // No prompt nobody can answer: the question offers the wallet.
+    const question = buyer.getByTestId('workbench-dialog');
+    await question.waitFor();
+    assert.match(await question.textContent(), /请先开通钱包并设置资金密码/);
+    assert.equal(await buyer.getByTestId('fund-password-input').count(), 0);
+    await readyForPicture(buyer, '[data-testid="workbench-dialog"]');
+    await screenshotThemes(buyer, 'orders-pay-needs-wallet');
+    await buyer.getByTestId('workbench-dialog-confirm').click();
+    await buyer.getByTestId('me-wallet').waitFor();
+    assert.equal(await buyer.getByTestId('detail-sheet-host').count(), 0);
+
+    // The order waits under 待支付; its 去支付 asks the same question, not for a password.
+    await buyer.getByTestId('me-rail-orders').click();
+    await buyer.locator('[data-testid="service-order-list"][data-tab="todo"][data-loaded-rows="1"]').waitFor({ timeout: scaled(10_000) });
+    await buyer.getByTestId('buyer-order-row').first().click();
+    const detail = buyer.locator('[data-sheet-key^="order:"] [data-testid="order-detail"]');
+    await detail.waitFor();
+    assert.equal((await detail.getByTestId('order-detail-status').textContent()).trim(), '待支付');
+    await detail.getByTestId('order-detail-primary').click();
+    await question.waitFor();
+    assert.match(await question.textContent(), /前往钱包/);
+    await buyer.getByTestId('workbench-dialog-cancel').click();
+    await question.waitFor({ state: 'detached' });
+    assert.equal(await buyer.getByTestId('fund-password-input').count(), 0);
+  });
+
   it('takes an intervention the operator decides as a partial refund, shown on both sheets with matching balances', async () => {
     const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'IN_SERVICE', orderKind: 'COACHING', totalCents: 6000 });
     const orderId = String(order.id);

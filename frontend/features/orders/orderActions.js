@@ -9,7 +9,7 @@
  * action has a handler: an unknown one, or a runner without an opener, is an error.
  */
 import { ref, shallowRef } from 'vue'
-import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
+import { OPEN_PROVIDER_DESK_EVENT, OPEN_WALLET_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
 import { toast as appToast } from '../../app/ui/toast.js'
 import { errorMessage } from '../../api/envelope.js'
 import { useWorkbenchDialog } from '../../shared/components/WorkbenchDialog/useWorkbenchDialog.js'
@@ -19,6 +19,7 @@ import { PAYMENT_UNKNOWN_TEXT, dispatchRepository } from './dispatchRepository.j
 import { OrderAction } from './orderGuides.js'
 import { missingProofKind, proofKindsOf, proofLabel } from './proofKinds.js'
 import { ServiceOrderFallback, serviceOrderRepository } from './serviceOrderRepository.js'
+import { readyToPay } from './walletGate.js'
 import { assertDialogOpeners, useOrderDialogs } from './composables/useOrderDialogs.js'
 
 export const LIMIT_CODES = Object.freeze({ 4291: '同时接单已达上限', 4292: '开通权益后才能接单', 4293: '权益等级不足' })
@@ -94,7 +95,7 @@ const isLimitFailure = (failure) => Object.hasOwn(LIMIT_CODES, failure?.code)
  *   closeSheet()         closes the sheet the runner serves, before the desk opens
  *   goBack()             leaves the sheet after a split member left or rejected their part
  *   dialogs              the review, dispute and proof openers (else the runner's own)
- *   repository, dispatch, toast, youth, confirmDialog: injectable for tests
+ *   repository, dispatch, security, toast, youth, confirmDialog: injectable for tests
  */
 export function useOrderActionRunner(options = {}) {
   const {
@@ -105,6 +106,7 @@ export function useOrderActionRunner(options = {}) {
     goBack = () => {},
     repository = serviceOrderRepository,
     dispatch = dispatchRepository,
+    security,
     toast = appToast,
     youth = youthModeGuard,
     confirmDialog = useWorkbenchDialog(),
@@ -232,7 +234,13 @@ export function useOrderActionRunner(options = {}) {
     return true
   }
 
-  function pay(order) {
+  // Without a fund password the wallet is offered instead of the prompt.
+  async function pay(order) {
+    const openWallet = () => {
+      closeSheet()
+      raisePageEvent(OPEN_WALLET_EVENT, { action: null })
+    }
+    if (!(await readyToPay({ security, ask: confirmDialog.confirm, openWallet }))) return false
     payOrder = order
     payPrompt.value = payPromptFor(order)
     return new Promise((resolve) => (payDone = resolve))

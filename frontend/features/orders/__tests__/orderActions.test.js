@@ -11,7 +11,8 @@ const order = (fields = {}) =>
 
 const openers = (fields = {}) => ({ review: vi.fn(async () => true), dispute: vi.fn(async () => true), proof: vi.fn(async () => true), ...fields })
 
-function setup({ answer = true, input = '不想要了', fail = null, youthBlocks = false, dialogs = openers() } = {}) {
+function setup({ answer = true, input = '不想要了', fail = null, youthBlocks = false, dialogs = openers(), fundPasswordSet = true } = {}) {
+  const security = { loadWalletStatus: vi.fn(async () => ({ fundPasswordSet })) }
   const repository = {
     action: vi.fn(async () => (fail ? Promise.reject(fail) : order())),
     grab: vi.fn(async () => (fail ? Promise.reject(fail) : order({ id: '12' }))),
@@ -31,7 +32,7 @@ function setup({ answer = true, input = '不想要了', fail = null, youthBlocks
   const openOrder = vi.fn()
   const closeSheet = vi.fn()
   const goBack = vi.fn()
-  const runner = useOrderActionRunner({ repository, dispatch, toast, confirmDialog, youth, reload, openOrder, closeSheet, goBack, dialogs, from: 'hall' })
+  const runner = useOrderActionRunner({ repository, dispatch, security, toast, confirmDialog, youth, reload, openOrder, closeSheet, goBack, dialogs, from: 'hall' })
   return { runner, repository, dispatch, toast, asked, youth, reload, openOrder, closeSheet, goBack }
 }
 
@@ -111,16 +112,32 @@ describe('grab, pay, proofs and disputes', () => {
   it('pays through the fund password prompt', async () => {
     const { runner, dispatch, toast } = setup()
     const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
-    expect(runner.payPrompt.value).toEqual({ title: '支付服务订单', subtitle: '订单金额 66.00 金豆，完成服务后按规则结算给大神' })
+    await vi.waitFor(() => expect(runner.payPrompt.value).toEqual({ title: '支付服务订单', subtitle: '订单金额 66.00 金豆，完成服务后按规则结算给大神' }))
     await runner.submitPay('123456')
     expect(await paid).toBe(true)
     expect(dispatch.pay).toHaveBeenCalledWith('12', '123456')
     expect([toast.success.mock.calls[0][0], runner.payPrompt.value]).toEqual(['订单已支付，等待大神接单', null])
   })
 
+  it.each([
+    ['goes to the wallet', true, 1],
+    ['stays', false, 0],
+  ])('without a fund password no prompt opens; the buyer who is offered the wallet %s', async (_, answer, opened) => {
+    const { runner, asked, dispatch, closeSheet } = setup({ fundPasswordSet: false, answer })
+    const walletEvents = []
+    const onWallet = (event) => walletEvents.push(event.detail)
+    window.addEventListener('zq:open-wallet', onWallet)
+    expect(await runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')).toBe(false)
+    window.removeEventListener('zq:open-wallet', onWallet)
+    expect(asked.map((q) => [q.title, q.confirmText])).toEqual([['请先开通钱包并设置资金密码', '前往钱包']])
+    expect([runner.payPrompt.value, dispatch.pay.mock.calls.length]).toEqual([null, 0])
+    expect([walletEvents.length, closeSheet.mock.calls.length]).toEqual([opened, opened])
+  })
+
   it('a payment whose answer was lost says a retry only confirms it', async () => {
     const { runner, toast } = setup({ fail: Object.assign(new StaffWorkbenchError('x'), { outcomeUnknown: true }) })
     const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
+    await vi.waitFor(() => expect(runner.payPrompt.value).not.toBe(null))
     await runner.submitPay('123456')
     expect(await paid).toBe(false)
     expect(toast.error.mock.calls[0][0]).toMatch(/不会重复扣款/)
