@@ -177,6 +177,9 @@ describe('ordering and paying', () => {
       chat.groups.some((group) => group.groupID === accepted.groupChatId),
       false,
     )
+    // Its members were told it ended, and its conversation keeps the order's name.
+    const last = (await served.admin.chat.messages(buyerIm, `GROUP${accepted.groupChatId}`)).at(-1)
+    assert.deepEqual(JSON.parse(last.payload.data), { type: 'zq_group_notice', ver: 1, data: { text: '订单已结束，订单群已解散', event: 'GROUP_DISMISSED' } })
     const reviewed = await step(buyer, order.id, 'REVIEW', { rating: 5, reviewText: '很耐心' })
     assert.deepEqual([reviewed.status, reviewed.rating, reviewed.reviewed], ['COMPLETED', 5, true])
   })
