@@ -128,12 +128,23 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
   });
 
   it("the card's proof and intervention buttons open the sheet's dialogs, and a press on the card opens the order", async () => {
-    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', gameId: '1', serviceType: 'COACHING', zoneId: '11', totalCents: 5000 });
+    const order = await standin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      status: 'ACCEPTED',
+      gameId: '1',
+      serviceType: 'COACHING',
+      zoneId: '11',
+      totalCents: 5000,
+      buyerNote: '晚上九点后在线',
+    });
     const page = await signedIn('provider');
     await openDeskPage(page, 'orders');
     await page.locator('[data-testid="order-tab"][data-tab="ongoing"]').click();
     await listSettled(page, 'ongoing', 1);
     const card = page.locator(`[data-testid="provider-order-card"][data-order-id="${order.id}"]`);
+    // The buyer's note shows on the card (and below on the sheet).
+    assert.match(await card.getByTestId('provider-order-line').textContent(), /备注：晚上九点后在线/);
 
     // "上传开局截图" uploads through the proof dialog, with the sheet's texts.
     await card.locator('[data-action="PROOF"]').click();
@@ -159,8 +170,12 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     await dispute.waitFor({ state: 'detached' });
 
     // A mouse press on the card (not on a button) opens the order's sheet.
-    await card.locator('.provider-order-line').click();
-    await page.locator(`[data-sheet-key="order:${order.id}"] [data-testid="order-detail"]`).waitFor();
+    await card.getByTestId('provider-order-line').click();
+    const sheet = page.locator(`[data-sheet-key="order:${order.id}"] [data-testid="order-detail"]`);
+    await sheet.waitFor();
+    assert.match(await sheet.textContent(), /备注\s*晚上九点后在线/);
+    await readyForPicture(page, `[data-sheet-key="order:${order.id}"]`);
+    await screenshotThemes(page, 'orders-detail-note');
   });
 
   it('the buyer list opens on the first tab with orders', async () => {
