@@ -221,8 +221,9 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     await buyer.getByTestId('provider-package-order').first().click();
     const create = buyer.getByTestId('provider-order-create');
     await create.waitFor();
-    if ((await create.locator('[data-zone-id][aria-checked="true"]').count()) === 0) await create.locator('[data-zone-id]').first().click();
-    if ((await create.locator('[data-package-id][aria-checked="true"]').count()) === 0) await create.locator('[data-package-id]').first().click();
+    // The pressed package comes chosen at once, with a zone of it.
+    await create.locator('[data-package-id][aria-checked="true"]').waitFor();
+    assert.equal(await create.locator('[data-zone-id][aria-checked="true"]').count(), 1);
     await buyer.getByTestId('provider-order-submit').click();
 
     // No prompt nobody can answer: the question offers the wallet.
