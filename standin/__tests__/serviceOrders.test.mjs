@@ -249,7 +249,7 @@ describe('roles and versions', () => {
 describe('the market’s figures from orders', () => {
   it('counts a confirmed order for its provider and the day ranking until a day has passed, and adds the review', async () => {
     let buyer = await tokenOf('demo')
-    const ranked = async () => (await call('GET', '/app/providers/rank?metric=orders&period=day', buyer)).data.find((row) => row.displayName === '夜雨教练')
+    const ranked = async () => (await call('GET', '/app/providers/rank?metric=orders&period=day', buyer)).data.find((row) => row.displayName === '金牌大神阿杰')
     const seeded = await ranked()
     const shown = async () => (await call('GET', `/app/providers/${seeded.publicUserId}`, buyer)).data
     const before = await shown()

@@ -297,6 +297,10 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     // The provider's desk counts two to confirm until the buyer confirms one.
     await provider.getByTestId('detail-sheet-close').click();
     await openDeskPage(provider, 'overview');
+    // The seeded provider's desk tells the same story as the market: a contract in force.
+    assert.equal((await provider.getByTestId('provider-desk-subtitle').textContent()).trim(), '合同有效');
+    await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
+    await screenshotThemes(provider, 'orders-provider-desk-seeded');
     const deskCount = (text) =>
       provider.waitForFunction((text) => document.querySelector('[data-testid="provider-desk-count-confirm"] strong')?.textContent.trim() === text, text, {
         timeout: scaled(15_000),
