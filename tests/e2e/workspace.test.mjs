@@ -141,6 +141,24 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await page.keyboard.press('Escape');
   });
 
+  it("draws a peer's emoji in colour through the page's font stack", async () => {
+    const { page } = await signedIn('demo');
+    // A grinning face drawn in the page's own font stack: a colour font gives saturated pixels.
+    const coloured = await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 64;
+      const context = canvas.getContext('2d');
+      context.font = `48px ${getComputedStyle(document.documentElement).fontFamily}`;
+      context.textBaseline = 'top';
+      context.fillText('\u{1F600}', 4, 4);
+      const { data } = context.getImageData(0, 0, 64, 64);
+      let saturated = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 128 && Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]) > 80) saturated += 1;
+      return saturated;
+    });
+    assert.ok(coloured > 100, `only ${coloured} coloured pixels`);
+  });
+
   it('shows the update prompt first, then the announcement popup once, and remembers the postponement', async () => {
     await standin.setAppSettings({ update: { latestVersion: '99.0.0', latestBuild: '9001', updateUrl: 'https://dl.example.test/quillo-setup.exe', changelogHtml: '<p>更流畅的消息列表</p><ul><li>新增工作台</li></ul>', forceUpdate: false } });
     await standin.workspace.setAnnouncementPopup({ id: '31', title: '平台维护通知', contentHtml: '<h3>今晚 23:00 维护</h3><p>维护期间消息可能延迟，请提前安排。</p>' });
