@@ -180,6 +180,30 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     assert.equal(tray.visible, true, 'the tray icon is left showing');
   });
 
+  it('lists in the tray popup what was unread before A left the window, beside what came after', async () => {
+    const group = `GROUP${GROUP_ID}`;
+    const peer = `C2C${b.userId}`;
+    const attention = () => a.page.evaluate(() => window.__quilloNotify.attention());
+    await a.page.getByTestId('workspace-nav-masters').click();
+    // In front, elsewhere than the chats: the group's message stays unread and raises nothing.
+    await a.page.evaluate(() => window.__quilloNotify.markMainWindowFocused());
+    const unreadBefore = await navUnread(a);
+    await standin.chat.inject(THIRD, { conversationType: 'GROUP', to: GROUP_ID, type: 'TIMTextElem', payload: { text: '车队几点集合' } });
+    await eventually(() => navUnread(a), (count) => count > unreadBefore, "the group's message counted unread in A's side badge");
+    assert.equal((await attention()).items.includes(group), false);
+
+    // A leaves the window; B's message raises attention, and the popup lists the group too.
+    await a.page.evaluate(() => window.__quilloNotify.markMainWindowHidden());
+    await b.page.evaluate(
+      async ([to, text]) => {
+        const tim = window.__quilloChat.imService.getTimInstance();
+        await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
+      },
+      [a.userId, '还在吗'],
+    );
+    await eventually(attention, (state) => state.items.includes(peer) && state.items.includes(group) && state.blinking, "B's row and the unread group's in A's popup");
+  });
+
   it("keeps every composer of the group working when a member forges the service's dismissal notice", async () => {
     const group = `GROUP${GROUP_ID}`;
     const forger = await signInChat(runtime.baseUrls[0].replace(/\/$/, ''), standin, THIRD);
