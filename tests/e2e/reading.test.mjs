@@ -159,7 +159,7 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     }
   });
 
-  it("drops B's popup row and stops the blinking when A reads B on another device", async () => {
+  it("drops B's popup row, and the blinking with the last row, when A reads B on another device", async () => {
     const peer = `C2C${b.userId}`;
     const attention = () => a.page.evaluate(() => window.__quilloNotify.attention());
     await a.page.getByTestId('workspace-nav-masters').click();
@@ -175,7 +175,8 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     await eventually(attention, (state) => state.items.includes(peer) && state.blinking, "B's row in A's popup, the tray blinking");
 
     await standin.chat.readElsewhere(a.userId, peer);
-    await eventually(attention, (state) => !state.items.includes(peer) && !state.blinking, 'the row gone and the blinking stopped');
+    // The tray keeps blinking only for what is still unread (the seeded platform notices).
+    await eventually(attention, (state) => !state.items.includes(peer) && state.blinking === state.items.length > 0, 'the row gone, the blinking only for what is left');
     const tray = a.shell.messages.findLast((m) => m.op === 'tray' && m.visible !== undefined);
     assert.equal(tray.visible, true, 'the tray icon is left showing');
   });
