@@ -78,7 +78,6 @@ async function applyHomeWindowSize(win) {
   await resizeCentred(win, target)
 }
 
-
 // The main window after a view change: the sign-in size for every view but
 // "home", the workspace size for "home".
 export async function applyMainWindowView(view) {
@@ -104,9 +103,7 @@ export function installWorkspaceWindowSizing({ write = (key, value) => storage.s
 
   const stored = readPersistedWindowSize()
   if (stored) {
-    ignore(
-      resizeCentred(win, stored),
-    )
+    ignore(resizeCentred(win, stored))
   }
 
   const onResized = async ({ payload }) => {

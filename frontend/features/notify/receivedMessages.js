@@ -87,7 +87,15 @@ export function unreadBacklogItems({ rows = [], platformUnread = 0, system, open
   const items = []
   if (platformUnread > 0 && !present.some((item) => item.targetType === 'platform-notice')) {
     const conversationId = noticeConversationId || 'platform-notice'
-    items.push({ conversationId, title: PLATFORM_NOTICE_TITLE, body: UNREAD_NOTICES_BODY, timestamp: now, unread: platformUnread, targetType: 'platform-notice', targetValue: 'platform' })
+    items.push({
+      conversationId,
+      title: PLATFORM_NOTICE_TITLE,
+      body: UNREAD_NOTICES_BODY,
+      timestamp: now,
+      unread: platformUnread,
+      targetType: 'platform-notice',
+      targetValue: 'platform',
+    })
   }
   for (const record of rows) {
     if (!(record.unread > 0) || have.has(record.id) || record.muted || (!system && record.id === open)) continue

@@ -11,7 +11,7 @@
  * "open-group".
  */
 import { defineAsyncComponent, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
-import PaneLoading from '../../shared/components/PaneLoading/PaneLoading.vue'
+import PaneLoading from '../../app/ui/PaneLoading.vue'
 
 const sections = shallowReactive(new Map())
 const sheetViews = shallowReactive(new Map())

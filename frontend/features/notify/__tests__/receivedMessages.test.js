@@ -164,7 +164,7 @@ describe('a batch the list applied', () => {
 })
 
 describe('what was unread before attention is raised', () => {
-  it("joins the new items: unread conversations and notices the popup did not list yet, so it counts what the tray counts", () => {
+  it('joins the new items: unread conversations and notices the popup did not list yet, so it counts what the tray counts', () => {
     applyChatBootstrapConfig({ appId: 1400, serverAdmin: 'administrator', businessNoticeSender: 'quillo_notice' })
     try {
       const { attention, applied } = setup()

@@ -32,7 +32,20 @@ function setup({ answer = true, input = '不想要了', fail = null, youthBlocks
   const openOrder = vi.fn()
   const closeSheet = vi.fn()
   const goBack = vi.fn()
-  const runner = useOrderActionRunner({ repository, dispatch, security, toast, confirmDialog, youth, reload, openOrder, closeSheet, goBack, dialogs, from: 'hall' })
+  const runner = useOrderActionRunner({
+    repository,
+    dispatch,
+    security,
+    toast,
+    confirmDialog,
+    youth,
+    reload,
+    openOrder,
+    closeSheet,
+    goBack,
+    dialogs,
+    from: 'hall',
+  })
   return { runner, repository, dispatch, toast, asked, youth, reload, openOrder, closeSheet, goBack }
 }
 

@@ -31,8 +31,7 @@ export function useOrderDialogs({ repository = serviceOrderRepository } = {}) {
 
   // The dialogs' calls: each answers the order the service returned (or nothing).
   const order = () => current.value.order
-  const submitReview = (rating, reviewText) =>
-    repository.action(order().id, { action: 'REVIEW', version: order().version, rating, reviewText })
+  const submitReview = (rating, reviewText) => repository.action(order().id, { action: 'REVIEW', version: order().version, rating, reviewText })
   const openDispute = (body) => repository.openDispute(order().id, body)
   const uploadProof = (ossIds) => repository.uploadProof(order().id, { proofKind: current.value.proofKind, ossIds, version: order().version })
 
