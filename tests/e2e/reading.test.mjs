@@ -49,6 +49,15 @@ describe('reading: receipts, the read mark and the tray, two clients against the
   // What the chat service holds of a conversation for a user.
   const held = async (userId, id) => (await standin.chat.state()).conversations[userId]?.find((entry) => entry.conversationID === id);
   const history = (userId, id) => standin.chat.messages(userId, id);
+  // B writes to A from B's own client.
+  const bTellsA = (text) =>
+    b.page.evaluate(
+      async ([to, text]) => {
+        const tim = window.__quilloChat.imService.getTimInstance();
+        await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
+      },
+      [a.userId, text],
+    );
   const navUnread = (client) => client.page.evaluate(() => Number(document.querySelector('[data-testid="workspace-badge-chats"]')?.textContent.trim() || 0));
 
   before(async () => {
@@ -165,13 +174,7 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     await a.page.getByTestId('workspace-nav-masters').click();
     // A closed the window to the tray.
     await a.page.evaluate(() => window.__quilloNotify.markMainWindowHidden());
-    await b.page.evaluate(
-      async ([to, text]) => {
-        const tim = window.__quilloChat.imService.getTimInstance();
-        await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
-      },
-      [a.userId, '晚上一起吗'],
-    );
+    await bTellsA('晚上一起吗');
     await eventually(attention, (state) => state.items.includes(peer) && state.blinking, "B's row in A's popup, the tray blinking");
 
     await standin.chat.readElsewhere(a.userId, peer);
@@ -195,13 +198,7 @@ describe('reading: receipts, the read mark and the tray, two clients against the
 
     // A leaves the window; B's message raises attention, and the popup lists the group too.
     await a.page.evaluate(() => window.__quilloNotify.markMainWindowHidden());
-    await b.page.evaluate(
-      async ([to, text]) => {
-        const tim = window.__quilloChat.imService.getTimInstance();
-        await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
-      },
-      [a.userId, '还在吗'],
-    );
+    await bTellsA('还在吗');
     await eventually(attention, (state) => state.items.includes(peer) && state.items.includes(group) && state.blinking, "B's row and the unread group's in A's popup");
   });
 
