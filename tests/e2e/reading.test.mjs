@@ -118,6 +118,8 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     // The badge counts the business notices too.
     const before = await eventually(() => navUnread(a), () => true, "A's 消息 badge");
     await a.page.getByTestId('workspace-nav-masters').click();
+    // The chats are out of sight before anything arrives, so nothing is read at once.
+    await a.page.getByTestId('workspace-section-masters').waitFor();
     await a.page.getByTestId('conversation-list-pane').waitFor({ state: 'detached' });
 
     await b.page.evaluate(
@@ -172,6 +174,8 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     const peer = `C2C${b.userId}`;
     const attention = () => a.page.evaluate(() => window.__quilloNotify.attention());
     await a.page.getByTestId('workspace-nav-masters').click();
+    // The chats are out of sight before anything arrives, so nothing is read at once.
+    await a.page.getByTestId('workspace-section-masters').waitFor();
     // A closed the window to the tray.
     await a.page.evaluate(() => window.__quilloNotify.markMainWindowHidden());
     await bTellsA('晚上一起吗');
@@ -189,6 +193,8 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     const peer = `C2C${b.userId}`;
     const attention = () => a.page.evaluate(() => window.__quilloNotify.attention());
     await a.page.getByTestId('workspace-nav-masters').click();
+    // The chats are out of sight before anything arrives, so nothing is read at once.
+    await a.page.getByTestId('workspace-section-masters').waitFor();
     // In front, elsewhere than the chats: the group's message stays unread and raises nothing.
     await a.page.evaluate(() => window.__quilloNotify.markMainWindowFocused());
     const unreadBefore = await navUnread(a);
