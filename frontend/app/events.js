@@ -130,8 +130,9 @@ export const OPEN_WALLET_EVENT = 'zq:open-wallet'
 export const OPEN_MY_ORDERS_EVENT = 'zq:open-my-orders'
 export const OPEN_PROVIDER_ONBOARDING_EVENT = 'zq:open-provider-onboarding'
 
-// Window event, no payload: the buyer's service orders changed (placed, paid, cancelled,
-// reviewed); views with order counts reload them.
+// Window event, { orderId?, notice? }: service orders changed (placed, paid, cancelled,
+// reviewed here, or, with `notice`, told by an order group's progress card or a platform
+// notice); views with orders or order counts reload them.
 export const SERVICE_ORDERS_CHANGED_EVENT = 'zq:service-orders-changed'
 
 // Window event, no payload: a quote or consultation changed (sent, paid, withdrawn, received,

@@ -5,6 +5,7 @@
  */
 import { defineAsyncComponent, markRaw } from 'vue'
 import { registeredOverlayLoaders, viewLoader } from './viewRegistry.js'
+import ViewLoading from './ViewLoading.vue'
 import WindowFrame from './WindowFrame.vue'
 
 const components = new Map()
@@ -12,7 +13,9 @@ const components = new Map()
 export function viewComponentFor(view) {
   const load = viewLoader(view)
   if (!load) return WindowFrame
-  if (!components.has(view)) components.set(view, markRaw(defineAsyncComponent(async () => (await load()) ?? WindowFrame)))
+  if (!components.has(view)) {
+    components.set(view, markRaw(defineAsyncComponent({ loader: async () => (await load()) ?? WindowFrame, loadingComponent: ViewLoading, delay: 0 })))
+  }
   return components.get(view)
 }
 

@@ -109,6 +109,22 @@ describe('community', () => {
     assert.equal(await data('GET', '/app/community/feed/newCount?gameId=2', demo), 0)
   })
 
+  it("counts today's posts and likes toward the daily growth tasks, up to each task's limit", async () => {
+    const demo = (await signIn(served.origin, 'demo')).access_token
+    const other = (await signIn(served.origin, 'demo2')).access_token
+    const task = async (token, ruleCode) => (await data('GET', '/app/member/me', token)).growthProgress.find((entry) => entry.ruleCode === ruleCode)
+    const before = (await data('GET', '/app/member/me', demo)).growthValue
+    const ids = []
+    for (let i = 0; i < 4; i++) ids.push((await post(demo, { content: `第 ${i} 条` })).data)
+    // A like given twice counts once; one taken back and given again counts again.
+    for (const id of [ids[0], ids[0], ids[1]]) await data('POST', `/app/community/${id}/like`, other, {})
+    await data('POST', `/app/community/${ids[1]}/unlike`, other, {})
+    await data('POST', `/app/community/${ids[1]}/like`, other, {})
+    assert.deepEqual(await task(demo, 'post_moment'), { ruleCode: 'post_moment', todayCount: 3, dailyLimit: 3, completed: true })
+    assert.deepEqual(await task(other, 'like_moment'), { ruleCode: 'like_moment', todayCount: 3, dailyLimit: 5, completed: false })
+    assert.equal((await data('GET', '/app/member/me', demo)).growthValue, before + 30)
+  })
+
   it('keeps likes and favorites idempotent, and notices others of likes and comments', async () => {
     const demo = (await signIn(served.origin, 'demo')).access_token
     const other = (await signIn(served.origin, 'demo2')).access_token

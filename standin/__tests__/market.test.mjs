@@ -138,7 +138,7 @@ describe('one provider', () => {
   })
 
   it('gives the owner their own record and others "大神档案不存在"', async () => {
-    assert.equal((await call('GET', '/app/provider/me', await tokenOf('provider'))).data.displayName, '夜雨教练')
+    assert.equal((await call('GET', '/app/provider/me', await tokenOf('provider'))).data.displayName, '金牌大神阿杰')
     assert.deepEqual(await call('GET', '/app/provider/me', await tokenOf('demo')), { code: 500, msg: '大神档案不存在', data: null })
   })
 

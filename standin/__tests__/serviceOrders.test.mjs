@@ -177,6 +177,9 @@ describe('ordering and paying', () => {
       chat.groups.some((group) => group.groupID === accepted.groupChatId),
       false,
     )
+    // Its members were told it ended, and its conversation keeps the order's name.
+    const last = (await served.admin.chat.messages(buyerIm, `GROUP${accepted.groupChatId}`)).at(-1)
+    assert.deepEqual(JSON.parse(last.payload.data), { type: 'zq_group_notice', ver: 1, data: { text: '订单已结束，订单群已解散', event: 'GROUP_DISMISSED' } })
     const reviewed = await step(buyer, order.id, 'REVIEW', { rating: 5, reviewText: '很耐心' })
     assert.deepEqual([reviewed.status, reviewed.rating, reviewed.reviewed], ['COMPLETED', 5, true])
   })
@@ -246,7 +249,7 @@ describe('roles and versions', () => {
 describe('the market’s figures from orders', () => {
   it('counts a confirmed order for its provider and the day ranking until a day has passed, and adds the review', async () => {
     let buyer = await tokenOf('demo')
-    const ranked = async () => (await call('GET', '/app/providers/rank?metric=orders&period=day', buyer)).data.find((row) => row.displayName === '夜雨教练')
+    const ranked = async () => (await call('GET', '/app/providers/rank?metric=orders&period=day', buyer)).data.find((row) => row.displayName === '金牌大神阿杰')
     const seeded = await ranked()
     const shown = async () => (await call('GET', `/app/providers/${seeded.publicUserId}`, buyer)).data
     const before = await shown()

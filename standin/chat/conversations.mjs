@@ -113,6 +113,8 @@ export function installConversations(c) {
     const last = lastMessageOf(userID, key, state)
     const view = last && messageView(last, userID)
     const group = isGroup ? groups.get(conversationID.slice(5)) : null
+    // A dismissed group's conversation keeps its name; it has no members left.
+    const ended = isGroup && !group ? c.endedGroups.get(conversationID.slice(5)) : null
     const peer = isGroup ? null : profile(conversationID.slice(3))
     return {
       conversationID,
@@ -122,11 +124,11 @@ export function installConversations(c) {
       messageRemindType: state.messageRemindType,
       draftText: state.draftText,
       remark: peer ? (relations.get(userID)?.remarks.get(peer.userID) ?? '') : '',
-      showName: group?.name ?? peer?.nick ?? '',
+      showName: group?.name ?? ended?.name ?? peer?.nick ?? '',
       orderKey: last ? last.time * 1e6 + last.sequence : state.lastSeenAt,
       lastMessageTimestamp: last?.time ?? 0,
       userProfile: peer ? { userID: peer.userID, nick: peer.nick, avatar: peer.avatar } : undefined,
-      groupProfile: group ? groupSummary(group) : undefined,
+      groupProfile: group ? groupSummary(group) : ended ? { ...ended, memberCount: 0, memberNum: 0 } : undefined,
       groupAtInfoList: clone(state.groupAtInfoList),
       lastMessage: view
         ? {

@@ -337,6 +337,7 @@ export function installGroups(c) {
       const group = memberGroup(userID, p.groupID ?? p)
       if (group.ownerID !== userID) throw new ChatError(CODES.NO_PERMISSION)
       groups.delete(group.groupID)
+      c.endedGroups.set(group.groupID, { groupID: group.groupID, name: group.name, avatar: group.avatar, type: group.type })
       for (const id of group.members.keys()) {
         systemNotice(id, NOTICE.DISMISSED, group, { operatorID: userID })
         pushGroupList(id)

@@ -56,6 +56,7 @@ export function createChatService(options) {
     unreadTotals: new Map(), // userID -> sum of the counted states' `counted`
     hiddenMessages: new Map(), // userID -> Set(messageID)
     groups: new Map(),
+    endedGroups: new Map(), // dismissed groupID -> { groupID, name, avatar, type }: their conversations keep the name
     relations: new Map(), // userID -> { followers, following, mutual, blacklist, remarks }
     statusSubscribers: new Map(), // watched userID -> Set(subscriber userID)
     switches: new Map(), // op -> { code, message }
@@ -101,6 +102,7 @@ export function createChatService(options) {
       c.unreadTotals,
       c.hiddenMessages,
       c.groups,
+      c.endedGroups,
       c.relations,
       c.statusSubscribers,
       c.switches,

@@ -101,6 +101,12 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
     await readyForPicture(b, '[data-testid="community-feed"]');
     await screenshotThemes(b, "community-feed");
     await expectAccessible(b, "community feed");
+
+    // The feed's end sits under the middle of the cards.
+    const end = b.locator('[data-testid="community-feed"] p.community-foot', { hasText: "没有更多了" });
+    await end.scrollIntoViewIfNeeded();
+    const [endBox, cardBox] = [await end.boundingBox(), await seen.boundingBox()];
+    assert.ok(Math.abs(endBox.x + endBox.width / 2 - (cardBox.x + cardBox.width / 2)) <= 2, `the end is off centre: ${JSON.stringify([endBox, cardBox])}`);
   });
 
   it("counts B's like on both sides", async () => {

@@ -127,6 +127,31 @@ describe('guards against a peer and behind the locks, in Chromium against the st
     await peer.waitFor('MESSAGE_READ_BY_PEER', (data) => data.some((m) => m.ID === hidden));
   });
 
+  it("a double click on the lock screen opens the unlock card without signing out from under the pointer", async () => {
+    await signedIn();
+    await page.getByTestId('workspace-nav-more').click();
+    await page.getByTestId('workspace-home-lock').click();
+    await page.getByTestId('workspace-lock-password').fill(LOCK_PASSWORD);
+    await page.getByTestId('workspace-lock-confirm').click();
+    await page.getByTestId('lock-overlay').waitFor();
+
+    // Where "退出登录" shows once the card is open.
+    await page.getByTestId('lock-wallpaper').click();
+    const box = await page.getByTestId('lock-logout').boundingBox();
+    await page.getByTestId('lock-back').click();
+    await page.getByTestId('lock-wallpaper').waitFor();
+
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    await page.getByTestId('lock-panel').waitFor();
+    // The shell stays signed in and locked; the card waits for the password.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.equal(await page.getByTestId('lock-panel').count(), 1);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.appView), 'home');
+    await page.getByTestId('lock-password-input').fill(LOCK_PASSWORD);
+    await page.getByTestId('lock-password-input').press('Enter');
+    await page.getByTestId('lock-overlay').waitFor({ state: 'detached' });
+  });
+
   it('keeps the keyboard off the composer behind the youth-mode lock', async () => {
     await signedIn();
     await openConversation();

@@ -76,7 +76,7 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     await page.getByTestId('masters-badge-button').click();
     await page.getByTestId('masters-badge-option').filter({ hasText: '金牌大神' }).click();
     // The seeded provider holds the badge too (not worn, so not shown on its card).
-    await waitForCards(page, ['夜雨教练', '青柠教练']);
+    await waitForCards(page, ['金牌大神阿杰', '青柠教练']);
     const card = page.locator(`[data-public-user-id="${publicUserIds[0]}"]`);
     assert.equal(await card.getByTestId('provider-ribbon').textContent(), '王者荣耀 · 荣耀王者');
     assert.equal((await card.locator('.badge').allTextContents()).join(','), '金牌大神');

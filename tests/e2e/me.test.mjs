@@ -72,6 +72,19 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
     await staff.page.locator('[data-testid="me-pane"][data-entry="security"]').waitFor();
   });
 
+  it('gives the feedback page margins of its own', async () => {
+    const { page } = await signedIn('demo');
+    await openEntry(page, 'feedback');
+    const panel = page.getByTestId('feedback-panel');
+    await panel.waitFor();
+    const pane = await page.getByTestId('me-pane').boundingBox();
+    const heading = await panel.locator('h2').boundingBox();
+    assert.ok(heading.x - pane.x >= 16, `the heading sits ${heading.x - pane.x}px from the pane's edge`);
+    assert.ok(heading.y - pane.y >= 12, `the heading sits ${heading.y - pane.y}px below the pane's top`);
+    await readyForPicture(page);
+    await screenshotThemes(page, 'me-feedback');
+  });
+
   it('changes the phone with codes to both numbers, then only "重新登录" leads on', async () => {
     await standin.signin.setCaptchaEnabled(false);
     const { page } = await signedIn('demo');

@@ -102,6 +102,23 @@ describe('level, decoration and referral in Chromium', { timeout: scaled(200_000
     await screenshotThemes(page, 'me-decor');
   });
 
+  it("counts a post and a like of today in the daily tasks", async () => {
+    const { page } = await signedIn('demo');
+    // A post and a like of someone else's moment, as the community pages send them.
+    const posted = await page.evaluate(() =>
+      window.__quilloApi.http.post('/app/community', { momentsType: 'TEXT', content: '今天的第一条', gameId: '1', mediaKind: '0' }).then((answer) => answer.data),
+    );
+    assert.equal(posted.code, 200, posted.msg);
+    const { ids } = await standin.community.seed([{ username: 'demo2', gameId: '1', content: '一起开黑' }]);
+    const liked = await page.evaluate((id) => window.__quilloApi.http.post(`/app/community/${id}/like`, {}).then((answer) => answer.data), String(ids[0]));
+    assert.equal(liked.code, 200, liked.msg);
+
+    await openEntry(page, 'growth');
+    const line = (code) => page.getByTestId(`growth-task-${code}`).textContent();
+    await eventually(() => line('post_moment'), (text) => text.includes('今日 1/3'), 'the post task');
+    assert.match(await line('like_moment'), /今日 1\/5/);
+  });
+
   it("shows the referrer the reward of an invitee's settled order, in yuan to the cent", async () => {
     await standin.workbench.setReferrer('demo', 'provider');
     const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 1999, paidOutside: true });

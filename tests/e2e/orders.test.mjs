@@ -10,7 +10,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { eventually, expectAccessible, scaled } from './harness.mjs';
-import { closeStandin, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast, toastText } from './marketplace.mjs';
+import { closeStandin, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -70,8 +70,8 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
   let accounts;
   const account = (username) => accounts.find((entry) => entry.username === username);
 
-  async function signedIn(username) {
-    const client = await signedInShell(shells, { username, password: settings.demoPassword });
+  async function signedIn(username, { chat = false } = {}) {
+    const client = await signedInShell(shells, { username, password: settings.demoPassword, chat });
     await client.page.getByTestId('workspace-section-masters').waitFor();
     return client.page;
   }
@@ -213,6 +213,115 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
       `+¥${yuan(paid.providerIncomeCents)}`,
       { timeout: scaled(15_000) },
     );
+  });
+
+  it('a buyer without a fund password is offered the wallet, and the unpaid order stays payable from 我买的服务', async () => {
+    const buyer = await signedIn('demo');
+    await openSheet(buyer, { kind: 'provider', publicUserId: String(account('provider').id) });
+    await buyer.getByTestId('provider-package-order').first().click();
+    const create = buyer.getByTestId('provider-order-create');
+    await create.waitFor();
+    // The pressed package comes chosen at once, with a zone of it.
+    await create.locator('[data-package-id][aria-checked="true"]').waitFor();
+    assert.equal(await create.locator('[data-zone-id][aria-checked="true"]').count(), 1);
+    await buyer.getByTestId('provider-order-submit').click();
+
+    // No prompt nobody can answer: the question offers the wallet.
+    const question = buyer.getByTestId('workbench-dialog');
+    await question.waitFor();
+    assert.match(await question.textContent(), /请先开通钱包并设置资金密码/);
+    assert.equal(await buyer.getByTestId('fund-password-input').count(), 0);
+    await readyForPicture(buyer, '[data-testid="workbench-dialog"]');
+    await screenshotThemes(buyer, 'orders-pay-needs-wallet');
+    await buyer.getByTestId('workbench-dialog-confirm').click();
+    await buyer.getByTestId('me-wallet').waitFor();
+    assert.equal(await buyer.getByTestId('detail-sheet-host').count(), 0);
+
+    // The order waits under 待支付; its 去支付 asks the same question, not for a password.
+    await buyer.getByTestId('me-rail-orders').click();
+    await buyer.locator('[data-testid="service-order-list"][data-tab="todo"][data-loaded-rows="1"]').waitFor({ timeout: scaled(10_000) });
+    await buyer.getByTestId('buyer-order-row').first().click();
+    const detail = buyer.locator('[data-sheet-key^="order:"] [data-testid="order-detail"]');
+    await detail.waitFor();
+    assert.equal((await detail.getByTestId('order-detail-status').textContent()).trim(), '待支付');
+    await detail.getByTestId('order-detail-primary').click();
+    await question.waitFor();
+    assert.match(await question.textContent(), /前往钱包/);
+    await buyer.getByTestId('workbench-dialog-cancel').click();
+    await question.waitFor({ state: 'detached' });
+    assert.equal(await buyer.getByTestId('fund-password-input').count(), 0);
+  });
+
+  it("follows the other party's moves: the open sheet, the buyer's list and the provider's desk counts reload on the order's notices", async () => {
+    const waiting = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'WAITING_ACCEPT', orderKind: 'COACHING', totalCents: 5000 });
+    const submitted = await standin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      status: 'SUBMITTED',
+      orderKind: 'COACHING',
+      totalCents: 6000,
+      proofs: [{ kind: 'LOGIN', uploader: 'provider' }, { kind: 'FINISH', uploader: 'provider' }],
+    });
+    const serving = await standin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      status: 'IN_SERVICE',
+      orderKind: 'COACHING',
+      totalCents: 7000,
+      proofs: [{ kind: 'LOGIN', uploader: 'provider' }, { kind: 'FINISH', uploader: 'provider' }],
+    });
+    const [buyer, provider] = await Promise.all([signedIn('demo', { chat: true }), signedIn('provider', { chat: true })]);
+
+    // The buyer watches the order sheet while the provider accepts and starts elsewhere.
+    await reopen(buyer, String(waiting.id));
+    await statusReads(buyer, String(waiting.id), '待大神接单');
+    await reopen(provider, String(waiting.id));
+    await primary(provider, String(waiting.id)).click();
+    await statusReads(provider, String(waiting.id), '待开始');
+    await statusReads(buyer, String(waiting.id), '已接单');
+    await primary(provider, String(waiting.id)).click();
+    await statusReads(buyer, String(waiting.id), '服务中');
+
+    // The buyer's list counts what the provider submits meanwhile.
+    await buyer.getByTestId('detail-sheet-close').click();
+    await buyer.getByTestId('me-rail-orders').click();
+    const chipReads = (page, text) =>
+      page.waitForFunction((text) => document.querySelector('[data-testid="order-summary-chip"]')?.textContent.trim() === text, text, { timeout: scaled(15_000) });
+    await chipReads(buyer, '待确认 1');
+    await reopen(provider, String(serving.id));
+    await primary(provider, String(serving.id)).click();
+    await confirmQuestion(provider);
+    await statusReads(provider, String(serving.id), '待老板确认');
+    await chipReads(buyer, '待确认 2');
+
+    // The provider's desk counts two to confirm until the buyer confirms one.
+    await provider.getByTestId('detail-sheet-close').click();
+    await openDeskPage(provider, 'overview');
+    // The seeded provider's desk tells the same story as the market: a contract in force.
+    assert.equal((await provider.getByTestId('provider-desk-subtitle').textContent()).trim(), '合同有效');
+    await readyForPicture(provider, '[data-testid="workspace-section-provider-desk"]');
+    await screenshotThemes(provider, 'orders-provider-desk-seeded');
+    const deskCount = (text) =>
+      provider.waitForFunction((text) => document.querySelector('[data-testid="provider-desk-count-confirm"] strong')?.textContent.trim() === text, text, {
+        timeout: scaled(15_000),
+      });
+    await deskCount('2');
+    await reopen(buyer, String(submitted.id));
+    await primary(buyer, String(submitted.id)).click();
+    await confirmQuestion(buyer);
+    await statusReads(buyer, String(submitted.id), '待评价');
+    await deskCount('1');
+
+    // The confirmed order's group ended: it keeps its order's name, says so and takes no messages.
+    const ended = await standin.orders.get(String(submitted.id));
+    await buyer.getByTestId('detail-sheet-close').click();
+    await buyer.evaluate((id) => window.dispatchEvent(new CustomEvent('zq:open-c2c', { detail: { conversationId: `GROUP${id}` } })), ended.groupChatId);
+    await buyer.getByTestId('composer-blocked').waitFor({ timeout: scaled(15_000) });
+    assert.equal((await buyer.getByTestId('composer-blocked').textContent()).trim(), '群聊已解散或你已被移出，无法发送消息');
+    assert.match(await buyer.getByTestId('chat-session-title').textContent(), new RegExp(`订单群 ${ended.orderNo.slice(-6)}`));
+    assert.equal(await buyer.getByTestId('composer-send').isDisabled(), true);
+    await readyForPicture(buyer, '[data-testid="chat-composer"]');
+    await screenshotThemes(buyer, 'orders-group-ended');
   });
 
   it('takes an intervention the operator decides as a partial refund, shown on both sheets with matching balances', async () => {

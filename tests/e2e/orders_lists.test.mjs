@@ -4,6 +4,7 @@
 // with orders. Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { encodePng } from '../../standin/png.mjs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
@@ -124,6 +125,57 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     for (let i = 0; i < 4; i += 1) await page.keyboard.press('ArrowRight');
     await listSettled(page, 'after', 0);
     assert.match(await page.getByTestId('order-list-empty').textContent(), /没有纠纷中的单/);
+  });
+
+  it("the card's proof and intervention buttons open the sheet's dialogs, and a press on the card opens the order", async () => {
+    const order = await standin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      status: 'ACCEPTED',
+      gameId: '1',
+      serviceType: 'COACHING',
+      zoneId: '11',
+      totalCents: 5000,
+      buyerNote: '晚上九点后在线',
+    });
+    const page = await signedIn('provider');
+    await openDeskPage(page, 'orders');
+    await page.locator('[data-testid="order-tab"][data-tab="ongoing"]').click();
+    await listSettled(page, 'ongoing', 1);
+    const card = page.locator(`[data-testid="provider-order-card"][data-order-id="${order.id}"]`);
+    // The buyer's note shows on the card (and below on the sheet).
+    assert.match(await card.getByTestId('provider-order-line').textContent(), /备注：晚上九点后在线/);
+
+    // "上传开局截图" uploads through the proof dialog, with the sheet's texts.
+    await card.locator('[data-action="PROOF"]').click();
+    const proof = page.getByTestId('order-proof-dialog');
+    await proof.waitFor();
+    assert.match(await proof.textContent(), /上传开局截图/);
+    const rgb = Buffer.alloc(48 * 32 * 3, 180);
+    await page.getByTestId('order-proof-input').setInputFiles({ name: 'start.png', mimeType: 'image/png', buffer: encodePng(48, 32, rgb) });
+    await page.getByTestId('order-proof-pending').waitFor();
+    await page.getByTestId('order-proof-submit').click();
+    await expectToast(page, 'success', '开局截图已上传');
+    await proof.waitFor({ state: 'detached' });
+    assert.equal((await standin.orders.get(order.id)).proofs.length, 1);
+
+    // "申请介入" opens the dispute dialog the sheet opens.
+    await card.locator('[data-action="DISPUTE"]').click();
+    const dispute = page.getByTestId('order-dispute-dialog');
+    await dispute.waitFor();
+    assert.equal(await dispute.locator('h2').textContent(), '申请平台介入');
+    await readyForPicture(page, '[data-testid="order-dispute-dialog"]');
+    await screenshotThemes(page, 'orders-card-dispute');
+    await page.keyboard.press('Escape');
+    await dispute.waitFor({ state: 'detached' });
+
+    // A mouse press on the card (not on a button) opens the order's sheet.
+    await card.getByTestId('provider-order-line').click();
+    const sheet = page.locator(`[data-sheet-key="order:${order.id}"] [data-testid="order-detail"]`);
+    await sheet.waitFor();
+    assert.match(await sheet.textContent(), /备注\s*晚上九点后在线/);
+    await readyForPicture(page, `[data-sheet-key="order:${order.id}"]`);
+    await screenshotThemes(page, 'orders-detail-note');
   });
 
   it('the buyer list opens on the first tab with orders', async () => {

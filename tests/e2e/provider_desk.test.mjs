@@ -86,10 +86,18 @@ describe('the provider desk in Chromium against the stand-in', { timeout: scaled
     await locked.click();
     await provider.getByRole('dialog').filter({ hasText: '这个套餐需要VIP 3及以上，升级或续费权益后会自动上架' }).waitFor();
     await provider.getByRole('button', { name: '我知道了' }).click();
+    // The switch of a listed package is on beside what it controls, and says what a press does.
+    const open = provider.locator('[data-package="601"]');
+    assert.equal((await open.getByTestId('provider-package-state').textContent()).trim(), '已上架');
+    assert.equal(await open.getByTestId('provider-package-switch').isChecked(), true);
+    assert.equal((await open.locator('.desk-switch').textContent()).trim(), '接这个套餐');
+    assert.equal(await open.locator('.desk-switch').getAttribute('title'), '关闭这个套餐（不接）');
     // Closing the open package hides it from the buyer and the stand-in refuses an order.
     await provider.locator('[data-package="601"] [data-testid="provider-package-switch"]').click();
     await provider.locator('.toast-item.success .toast-message', { hasText: '已关闭，买家看不到这个套餐，大厅也不再推送' }).waitFor();
     await provider.locator('[data-package="601"][data-listed="false"]').waitFor();
+    assert.equal(await open.getByTestId('provider-package-switch').isChecked(), false);
+    assert.equal(await open.locator('.desk-switch').getAttribute('title'), '重新打开这个套餐');
 
     // Zones dialog: unchanged save closes; then a picture light and dark.
     await provider.locator('[data-testid="provider-zones-edit"]').first().click();

@@ -58,7 +58,7 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
     const providerId = String(account('provider').id);
     await profileOf(page, 'provider');
     assert.equal((await selectedTab(page)).trim(), '练');
-    assert.equal(await page.getByTestId('detail-sheet-title').textContent(), '夜雨教练');
+    assert.equal(await page.getByTestId('detail-sheet-title').textContent(), '金牌大神阿杰');
     // The counted figures end on the record's values.
     await eventually(() => page.getByTestId('provider-stats').textContent(), (text) => text.includes('326') && text.includes('98%'), 'the counted figures');
     await readyForPicture(page, '[data-testid="provider-profile"]');
@@ -141,6 +141,6 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
     await card.waitFor({ timeout: scaled(15_000) });
     await card.click();
     await friend.page.getByTestId('provider-stats').waitFor();
-    assert.equal(await friend.page.getByTestId('detail-sheet-title').textContent(), '夜雨教练');
+    assert.equal(await friend.page.getByTestId('detail-sheet-title').textContent(), '金牌大神阿杰');
   });
 });

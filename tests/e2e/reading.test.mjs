@@ -49,6 +49,15 @@ describe('reading: receipts, the read mark and the tray, two clients against the
   // What the chat service holds of a conversation for a user.
   const held = async (userId, id) => (await standin.chat.state()).conversations[userId]?.find((entry) => entry.conversationID === id);
   const history = (userId, id) => standin.chat.messages(userId, id);
+  // B writes to A from B's own client.
+  const bTellsA = (text) =>
+    b.page.evaluate(
+      async ([to, text]) => {
+        const tim = window.__quilloChat.imService.getTimInstance();
+        await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
+      },
+      [a.userId, text],
+    );
   const navUnread = (client) => client.page.evaluate(() => Number(document.querySelector('[data-testid="workspace-badge-chats"]')?.textContent.trim() || 0));
 
   before(async () => {
@@ -109,6 +118,8 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     // The badge counts the business notices too.
     const before = await eventually(() => navUnread(a), () => true, "A's 消息 badge");
     await a.page.getByTestId('workspace-nav-masters').click();
+    // The chats are out of sight before anything arrives, so nothing is read at once.
+    await a.page.getByTestId('workspace-section-masters').waitFor();
     await a.page.getByTestId('conversation-list-pane').waitFor({ state: 'detached' });
 
     await b.page.evaluate(
@@ -159,25 +170,42 @@ describe('reading: receipts, the read mark and the tray, two clients against the
     }
   });
 
-  it("drops B's popup row and stops the blinking when A reads B on another device", async () => {
+  it("drops B's popup row, and the blinking with the last row, when A reads B on another device", async () => {
     const peer = `C2C${b.userId}`;
     const attention = () => a.page.evaluate(() => window.__quilloNotify.attention());
     await a.page.getByTestId('workspace-nav-masters').click();
+    // The chats are out of sight before anything arrives, so nothing is read at once.
+    await a.page.getByTestId('workspace-section-masters').waitFor();
     // A closed the window to the tray.
     await a.page.evaluate(() => window.__quilloNotify.markMainWindowHidden());
-    await b.page.evaluate(
-      async ([to, text]) => {
-        const tim = window.__quilloChat.imService.getTimInstance();
-        await tim.sendMessage(tim.createTextMessage({ to, conversationType: 'C2C', payload: { text } }));
-      },
-      [a.userId, '晚上一起吗'],
-    );
+    await bTellsA('晚上一起吗');
     await eventually(attention, (state) => state.items.includes(peer) && state.blinking, "B's row in A's popup, the tray blinking");
 
     await standin.chat.readElsewhere(a.userId, peer);
-    await eventually(attention, (state) => !state.items.includes(peer) && !state.blinking, 'the row gone and the blinking stopped');
+    // The tray keeps blinking only for what is still unread (the seeded platform notices).
+    await eventually(attention, (state) => !state.items.includes(peer) && state.blinking === state.items.length > 0, 'the row gone, the blinking only for what is left');
     const tray = a.shell.messages.findLast((m) => m.op === 'tray' && m.visible !== undefined);
     assert.equal(tray.visible, true, 'the tray icon is left showing');
+  });
+
+  it('lists in the tray popup what was unread before A left the window, beside what came after', async () => {
+    const group = `GROUP${GROUP_ID}`;
+    const peer = `C2C${b.userId}`;
+    const attention = () => a.page.evaluate(() => window.__quilloNotify.attention());
+    await a.page.getByTestId('workspace-nav-masters').click();
+    // The chats are out of sight before anything arrives, so nothing is read at once.
+    await a.page.getByTestId('workspace-section-masters').waitFor();
+    // In front, elsewhere than the chats: the group's message stays unread and raises nothing.
+    await a.page.evaluate(() => window.__quilloNotify.markMainWindowFocused());
+    const unreadBefore = await navUnread(a);
+    await standin.chat.inject(THIRD, { conversationType: 'GROUP', to: GROUP_ID, type: 'TIMTextElem', payload: { text: '车队几点集合' } });
+    await eventually(() => navUnread(a), (count) => count > unreadBefore, "the group's message counted unread in A's side badge");
+    assert.equal((await attention()).items.includes(group), false);
+
+    // A leaves the window; B's message raises attention, and the popup lists the group too.
+    await a.page.evaluate(() => window.__quilloNotify.markMainWindowHidden());
+    await bTellsA('还在吗');
+    await eventually(attention, (state) => state.items.includes(peer) && state.items.includes(group) && state.blinking, "B's row and the unread group's in A's popup");
   });
 
   it("keeps every composer of the group working when a member forges the service's dismissal notice", async () => {

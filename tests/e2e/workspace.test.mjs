@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { closeStandin, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
+import { closeStandin, darkTheme, readyForPicture, screenshot, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 import { expectAccessible, scaled } from './harness.mjs';
 
 // The workspace's smallest size: what fits here fits everywhere.
@@ -107,6 +107,56 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await page.mouse.click(nextBox.x + nextBox.width / 2, nextBox.y + nextBox.height / 2);
     await page.waitForFunction(() => document.querySelector('[data-testid="workspace-nav-contacts"]')?.getAttribute('aria-current') === 'page');
     assert.equal(await tip.isHidden(), true);
+  });
+
+  it('draws native selects and the sign-out button readable in the dark theme', async () => {
+    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '3', kycStatus: '1', realName: '李*' } });
+    const { page } = await signedIn('demo');
+    await darkTheme(page);
+    await page.getByTestId('me-rail-wallet').click();
+    await page.getByTestId('wallet-tab-bills').click();
+    const select = page.getByTestId('bills-type');
+    await select.waitFor();
+    const drawn = await select.evaluate((element) => {
+      const style = getComputedStyle(element);
+      const option = getComputedStyle(element.options[0]);
+      return { scheme: style.colorScheme, colour: style.color, background: style.backgroundColor, optionColour: option.color, optionBackground: option.backgroundColor };
+    });
+    assert.equal(drawn.scheme, 'dark');
+    assert.notEqual(drawn.colour, drawn.background);
+    assert.notEqual(drawn.optionColour, drawn.optionBackground);
+    assert.equal(drawn.optionBackground, drawn.background);
+
+    // "退出" is white on a solid red, not on the dark theme's pale danger text colour.
+    await page.getByTestId('workspace-nav-more').click();
+    await page.getByTestId('workspace-home-sign-out').click();
+    const confirm = page.locator('.danger-confirm-ok.is-danger');
+    await confirm.waitFor();
+    assert.deepEqual(
+      await confirm.evaluate((element) => [getComputedStyle(element).backgroundColor, getComputedStyle(element).color]),
+      ['rgb(220, 38, 38)', 'rgb(255, 255, 255)'],
+    );
+    await readyForPicture(page);
+    await screenshot(page, 'workspace-sign-out-dark.png');
+    await page.keyboard.press('Escape');
+  });
+
+  it("draws a peer's emoji in colour through the page's font stack", async () => {
+    const { page } = await signedIn('demo');
+    // A grinning face drawn in the page's own font stack: a colour font gives saturated pixels.
+    const coloured = await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 64;
+      const context = canvas.getContext('2d');
+      context.font = `48px ${getComputedStyle(document.documentElement).fontFamily}`;
+      context.textBaseline = 'top';
+      context.fillText('\u{1F600}', 4, 4);
+      const { data } = context.getImageData(0, 0, 64, 64);
+      let saturated = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 128 && Math.max(data[i], data[i + 1], data[i + 2]) - Math.min(data[i], data[i + 1], data[i + 2]) > 80) saturated += 1;
+      return saturated;
+    });
+    assert.ok(coloured > 100, `only ${coloured} coloured pixels`);
   });
 
   it('shows the update prompt first, then the announcement popup once, and remembers the postponement', async () => {

@@ -49,7 +49,8 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // `signedIn`), until it wrote `name` to test-results/smoke/; answers the PNG's size.
 // With `whileShown`, the shell keeps running after the snapshot of `window` and is stopped
 // once `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
-async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main' } = {}) {
+// `watch({ x, xdotool })`, when given, starts with the shell and answers its stop.
+async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null } = {}) {
   const settings = settingsFromEnv();
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build');
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
@@ -85,6 +86,7 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
     const x = await startXvfb(home, children, { size: screen, env });
     const quillo = start(binary, ['--snapshot', snapshot, ...args], x.env);
     children.push(quillo);
+    const stopWatching = watch ? watch({ x, xdotool: xdotoolOn(x.env) }) : async () => {};
     const output = () => quillo.output;
     await waitFor('the snapshot', () => {
       assert.ok(quillo.exitCode === null && quillo.signalCode === null, `quillo exited early:\n${output()}`);
@@ -92,6 +94,7 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
       return output().includes(`snapshot of window "${window}" written to `);
     }, 100_000, output);
     await whileShown({ x, xdotool: xdotoolOn(x.env), output });
+    await stopWatching();
     return { output: output(), size: pngSize(readFileSync(snapshot)) };
   } finally {
     for (const child of children.reverse()) await stopGroup(child);
@@ -173,8 +176,26 @@ for (const { name, screen, stored, size: workspace, png } of workspaceCases) {
         () => `window "main" at ${JSON.stringify(at)} on a ${screen.width} x ${screen.height} screen\n${output()}`,
       );
       assert.ok(at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.width && at.y + at.height <= screen.height, `window "main" is not wholly on the screen: ${JSON.stringify(at)}`);
+      // From its first show on, the grown window was never seen anywhere but centred.
+      const astray = samples.filter((seen) => seen.width === workspace.width && seen.height === workspace.height && (Math.abs(seen.x - expected.x) > 2 || Math.abs(seen.y - expected.y) > 2));
+      assert.deepEqual(astray, [], `the grown window was drawn off centre first (${samples.length} samples)`);
     };
-    const { output, size } = await snapshotWithStandin(png, ['--snapshot-view', 'home'], { screen: `${screen.width}x${screen.height}`, store, signedIn: true, whileShown });
+    // The main window's place and size, read as often as the X server answers from the start.
+    const samples = [];
+    const watch = ({ xdotool }) => {
+      let watching = true;
+      const sampling = (async () => {
+        while (watching) {
+          const [main] = await viewableWindowsTitled(xdotool, productName).catch(() => []);
+          if (main) samples.push(await windowGeometry(xdotool, main).catch(() => ({})));
+        }
+      })();
+      return async () => {
+        watching = false;
+        await sampling;
+      };
+    };
+    const { output, size } = await snapshotWithStandin(png, ['--snapshot-view', 'home'], { screen: `${screen.width}x${screen.height}`, store, signedIn: true, whileShown, watch });
     assert.match(output, /snapshot of window "main" written to /);
     if (stored) assert.deepEqual(size, workspace);
   });

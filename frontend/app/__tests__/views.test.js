@@ -17,7 +17,7 @@ const Login = defineComponent({ props: { view: { type: String, default: '' } }, 
 
 async function show(viewComponentFor, view) {
   const { root } = mount(viewComponentFor(view), { view })
-  await vi.waitFor(() => expect(root.innerHTML).not.toBe('<!---->'))
+  await vi.waitFor(() => expect(root.innerHTML !== '<!---->' && !root.querySelector('[data-testid="pane-loading"]')).toBe(true))
   return root
 }
 
@@ -53,6 +53,14 @@ describe('registered views', () => {
     const root = await show(viewComponentFor, 'home')
     expect(root.querySelector('.window-frame').dataset.view).toBe('home')
     expect(logged.mock.calls.length > 0).toBe(register.length > 0)
+  })
+
+  it("shows the window's frame over the loading state while the view's code arrives", async () => {
+    const { registerView, viewComponentFor } = await load()
+    registerView('settings', () => new Promise(() => {}))
+    const { root } = mount(viewComponentFor('settings'), { view: 'settings' })
+    await vi.waitFor(() => expect(root.querySelector('.window-frame [data-testid="pane-loading"]')).not.toBeNull())
+    expect(root.querySelector('.window-frame').dataset.view).toBe('settings')
   })
 
   it('refuses a view registered twice or without a loader', async () => {

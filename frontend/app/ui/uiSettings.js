@@ -9,10 +9,13 @@ import { THEME_ALIASES, resolvePalette } from './themes.js'
 export const UI_FONT_SCALE_MIN = 0.85
 export const UI_FONT_SCALE_MAX = 1.3
 
+// Colour emoji come last, after the generic family, so text never takes their digits.
+export const EMOJI_FONT_FALLBACK = "'Apple Color Emoji', 'Segoe UI Emoji', 'Noto Color Emoji'"
+
 export const FONT_FAMILY_STACKS = Object.freeze({
-  Default: "-apple-system, BlinkMacSystemFont, 'Segoe UI', sans-serif",
-  PingFang: "'PingFang', 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', sans-serif",
-  AliFangYuan: "'AliFangYuan', 'AlimamaFangYuanTiVF', 'Alibaba PuHuiTi 3.0', 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', sans-serif",
+  Default: `-apple-system, BlinkMacSystemFont, 'Segoe UI', sans-serif, ${EMOJI_FONT_FALLBACK}`,
+  PingFang: `'PingFang', 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', sans-serif, ${EMOJI_FONT_FALLBACK}`,
+  AliFangYuan: `'AliFangYuan', 'AlimamaFangYuanTiVF', 'Alibaba PuHuiTi 3.0', 'PingFang SC', 'Hiragino Sans GB', 'Microsoft YaHei', sans-serif, ${EMOJI_FONT_FALLBACK}`,
 })
 
 const DARK_QUERY = '(prefers-color-scheme: dark)'

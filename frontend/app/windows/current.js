@@ -41,6 +41,10 @@ async function logicalInnerSize(win) {
   }
 }
 
+// The new size and the centre asked together: the shell applies both in one move, so a
+// grown window is never drawn at the smaller one's corner in between.
+export const resizeCentred = (win, size) => Promise.all([win.setSize(new LogicalSize(size.width, size.height)), win.center()])
+
 export async function applyCurrentWindowProfile(kind = currentWindowKind()) {
   const profile = windowProfile(kind)
   if (!isDesktopShellRuntime() || !profile) return
@@ -53,9 +57,9 @@ export async function applyCurrentWindowProfile(kind = currentWindowKind()) {
     }
     await win.setResizable(profile.resizable)
     await win.setMinSize(new LogicalSize(profile.minWidth, profile.minHeight))
-    await win.setSize(new LogicalSize(profile.width, profile.height))
+    if (centre) await resizeCentred(win, profile)
+    else await win.setSize(new LogicalSize(profile.width, profile.height))
     await applyChrome(win)
-    if (centre) await win.center()
   } catch {
     // The window stays as it is.
   }

@@ -11,7 +11,7 @@ import { LogicalSize, UserAttentionType, createWebviewWindow, getAllWindows, get
 import { isDesktopShellRuntime, runtimePlatform } from '../platform.js'
 import { bringWindowToFront } from '../shell.js'
 import { StorageKeys, storage } from '../storage.js'
-import { applyCurrentWindowProfile } from './current.js'
+import { applyCurrentWindowProfile, resizeCentred } from './current.js'
 import { MAIN_WINDOW_KIND, applyViewToDocument, currentWindowKind, popupDefinition } from './kinds.js'
 
 export { applyCurrentWindowProfile, closeCurrentDesktopPopup, resolveWindowSize } from './current.js'
@@ -75,8 +75,7 @@ async function applyHomeWindowSize(win) {
   await win.setDecorations(runtimePlatform() !== 'windows')
   await win.setResizable(true)
   await win.setMinSize(new LogicalSize(HOME_WINDOW_MIN_WIDTH, HOME_WINDOW_MIN_HEIGHT))
-  await win.setSize(new LogicalSize(target.width, target.height))
-  await win.center()
+  await resizeCentred(win, target)
 }
 
 // The main window after a view change: the sign-in size for every view but
@@ -104,12 +103,7 @@ export function installWorkspaceWindowSizing({ write = (key, value) => storage.s
 
   const stored = readPersistedWindowSize()
   if (stored) {
-    ignore(
-      (async () => {
-        await win.setSize(new LogicalSize(stored.width, stored.height))
-        await win.center()
-      })(),
-    )
+    ignore(resizeCentred(win, stored))
   }
 
   const onResized = async ({ payload }) => {

@@ -2,6 +2,7 @@
 // main window is not in front) or, without it, the in-app message sound; and the tray's
 // side of the list's reads, unread count and reset.
 import { walletText } from '../../session/chat/displayTexts.js'
+import { chatAccounts } from '../../session/chat/chatAccounts.js'
 import { parseBusinessNotice, readWalletPayload, shownBusinessCard } from '../../session/chat/payloads/index.js'
 import { imService } from '../../session/chat/imService.js'
 import { conversationListEvents } from '../../session/conversationListEvents.js'
@@ -72,6 +73,45 @@ export function attentionItems(messages, { rows = [], platformUnread = 0, system
   return items
 }
 
+export const UNREAD_NOTICES_BODY = '你有未读的平台通知'
+
+/**
+ * What was already unread when attention is raised (it came while the window was in
+ * front, or before): one item per unread conversation and one for the unread platform
+ * notices, each left out when `present` (the items raised or shown) already has it, so
+ * the popup lists what the tray counts. Muted conversations and, without the system's
+ * attention, the open one stay out as in attentionItems.
+ */
+export function unreadBacklogItems({ rows = [], platformUnread = 0, system, open = '', present = [], noticeConversationId = '', now = Date.now() }) {
+  const have = new Set(present.map((item) => item.conversationId))
+  const items = []
+  if (platformUnread > 0 && !present.some((item) => item.targetType === 'platform-notice')) {
+    const conversationId = noticeConversationId || 'platform-notice'
+    items.push({
+      conversationId,
+      title: PLATFORM_NOTICE_TITLE,
+      body: UNREAD_NOTICES_BODY,
+      timestamp: now,
+      unread: platformUnread,
+      targetType: 'platform-notice',
+      targetValue: 'platform',
+    })
+  }
+  for (const record of rows) {
+    if (!(record.unread > 0) || have.has(record.id) || record.muted || (!system && record.id === open)) continue
+    items.push({
+      conversationId: record.id,
+      title: record.title || '新消息',
+      body: record.preview || '你收到一条新消息',
+      unread: record.unread,
+      timestamp: record.sortTimeMs ?? 0,
+      targetType: 'conversation',
+      targetValue: record.id,
+    })
+  }
+  return items
+}
+
 /**
  * The counts the attention items are reconciled with: each listed conversation's unread
  * count, and for an item of a conversation the list has not loaded yet (a brand-new one)
@@ -109,9 +149,13 @@ export function followConversationList({
     events.on('messagesApplied', ({ messages, rows, platformUnread }) => {
       if (suppressTransientAttention()) return
       const system = attention.canUseSystemAttention === true
-      const items = attentionItems(messages, { rows, platformUnread, system, open: open.chatsVisible ? open.id : '', me: loginUserId(), now: now() })
+      const shown = open.chatsVisible ? open.id : ''
+      const items = attentionItems(messages, { rows, platformUnread, system, open: shown, me: loginUserId(), now: now() })
       if (!items.length) return
-      if (system) attention.notify(items)
+      const present = [...(attention.messagePopupItems ?? []), ...items]
+      const sender = chatAccounts().businessNoticeSender
+      const backlog = unreadBacklogItems({ rows, platformUnread, system, open: shown, present, noticeConversationId: sender ? `C2C${sender}` : '', now: now() })
+      if (system) attention.notify([...backlog, ...items])
       else sound.play()
     }),
     events.on('conversationRead', (id) => attention.dismissMessageAttention(id)),

@@ -21,6 +21,7 @@ export function exposeForEndToEndTests(service) {
   window.__quilloNotify = Object.freeze({
     attention: () => ({ items: service.messagePopupItems.map((item) => item.conversationId), blinking: service.trayBlinkTimer !== null }),
     markMainWindowHidden: () => service.markMainWindowHidden(),
+    markMainWindowFocused: () => service.handleMainFocusChanged(true),
   })
   registerTestPopup('attention', () => {
     // The main window counts as behind, so the items collect and the hover may show them.

@@ -7,6 +7,7 @@ import { quoteRepository } from './quoteRepository.js'
 import { awaitingConsults } from './stores/awaitingConsults.js'
 import { cardStates } from './stores/cardStates.js'
 import { enterCustomerService } from './customerServiceEntry.js'
+import { followOrderNotices } from './orderNotices.js'
 
 // The orders area: the service order record and its rules, the order and dispatch
 // repositories, the action runner, the order lists and the provider's order hall.
@@ -62,7 +63,7 @@ export {
 } from './quoteRecord.js'
 export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository, quoteRepository } from './quoteRepository.js'
 export { AWAITING_REFRESH_DELAY_MS, awaitingConsults, createAwaitingConsults } from './stores/awaitingConsults.js'
-export { ORDER_DIALOGS, useOrderActionRunner } from './orderActions.js'
+export { useOrderActionRunner } from './orderActions.js'
 export { ORDER_TABS, badgeText, buyerEntryCounts, tabCounts } from './orderTabs.js'
 
 export { cardStates, createCardStates } from './stores/cardStates.js'
@@ -89,9 +90,11 @@ export function install() {
   watch(platformNoticeStore.revision, invalidate)
 }
 
-// While the workspace shows: the consultations waiting for reception follow the staff role.
+// While the workspace shows: the consultations waiting for reception follow the staff role;
+// the order group's progress cards and platform notices reload the order views.
 export const workspaceServices = {
   awaitingConsults: () => awaitingConsults.start(),
+  orderNotices: () => followOrderNotices(),
 }
 
 export const sections = {

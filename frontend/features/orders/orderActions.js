@@ -4,12 +4,12 @@
  * proofs, the texts of each outcome, the reload after each, and the limit question of
  * 4291-4293 that leads to the provider desk's membership view.
  *
- * The review, dispute and proof dialogs belong to the order sheet's views; they reach the
- * runner as `dialogs` ({ review(order), dispute(order), proof(order, kind) }, each
- * resolving true when it changed the order), passed in or provided under ORDER_DIALOGS.
+ * The review, dispute and proof dialogs are the runner's own (useOrderDialogs, drawn by
+ * OrderActionHost), so every place that runs an action opens the same dialogs. Every
+ * action has a handler: an unknown one, or a runner without an opener, is an error.
  */
-import { inject, ref, shallowRef } from 'vue'
-import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
+import { ref, shallowRef } from 'vue'
+import { OPEN_PROVIDER_DESK_EVENT, OPEN_WALLET_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
 import { toast as appToast } from '../../app/ui/toast.js'
 import { errorMessage } from '../../api/envelope.js'
 import { useWorkbenchDialog } from '../../shared/components/WorkbenchDialog/useWorkbenchDialog.js'
@@ -19,8 +19,8 @@ import { PAYMENT_UNKNOWN_TEXT, dispatchRepository } from './dispatchRepository.j
 import { OrderAction } from './orderGuides.js'
 import { missingProofKind, proofKindsOf, proofLabel } from './proofKinds.js'
 import { ServiceOrderFallback, serviceOrderRepository } from './serviceOrderRepository.js'
-
-export const ORDER_DIALOGS = Symbol('orderDialogs')
+import { readyToPay } from './walletGate.js'
+import { assertDialogOpeners, useOrderDialogs } from './composables/useOrderDialogs.js'
 
 export const LIMIT_CODES = Object.freeze({ 4291: '同时接单已达上限', 4292: '开通权益后才能接单', 4293: '权益等级不足' })
 
@@ -94,8 +94,8 @@ const isLimitFailure = (failure) => Object.hasOwn(LIMIT_CODES, failure?.code)
  *   openOrder(orderId)   opens the order sheet (a grab from the hall)
  *   closeSheet()         closes the sheet the runner serves, before the desk opens
  *   goBack()             leaves the sheet after a split member left or rejected their part
- *   dialogs              the review, dispute and proof openers (else ORDER_DIALOGS)
- *   repository, dispatch, toast, youth, confirmDialog: injectable for tests
+ *   dialogs              the review, dispute and proof openers (else the runner's own)
+ *   repository, dispatch, security, toast, youth, confirmDialog: injectable for tests
  */
 export function useOrderActionRunner(options = {}) {
   const {
@@ -106,24 +106,17 @@ export function useOrderActionRunner(options = {}) {
     goBack = () => {},
     repository = serviceOrderRepository,
     dispatch = dispatchRepository,
+    security,
     toast = appToast,
     youth = youthModeGuard,
     confirmDialog = useWorkbenchDialog(),
   } = options
-  const dialogs = options.dialogs ?? injected()
+  const dialogs = assertDialogOpeners(options.dialogs ?? useOrderDialogs({ repository }))
   const running = ref('')
   // The fund password prompt: { title, subtitle } while open.
   const payPrompt = shallowRef(null)
   let payOrder = null
   let payDone = null
-
-  function injected() {
-    try {
-      return inject(ORDER_DIALOGS, null)
-    } catch {
-      return null
-    }
-  }
 
   function changed(order) {
     raisePageEvent(SERVICE_ORDERS_CHANGED_EVENT, { orderId: order.id })
@@ -172,7 +165,6 @@ export function useOrderActionRunner(options = {}) {
     })
 
   async function byDialog(order, open) {
-    if (typeof open !== 'function') return false
     const done = await open()
     if (!done) return false
     changed(order)
@@ -242,7 +234,13 @@ export function useOrderActionRunner(options = {}) {
     return true
   }
 
-  function pay(order) {
+  // Without a fund password the wallet is offered instead of the prompt.
+  async function pay(order) {
+    const openWallet = () => {
+      closeSheet()
+      raisePageEvent(OPEN_WALLET_EVENT, { action: null })
+    }
+    if (!(await readyToPay({ security, ask: confirmDialog.confirm, openWallet }))) return false
     payOrder = order
     payPrompt.value = payPromptFor(order)
     return new Promise((resolve) => (payDone = resolve))
@@ -278,42 +276,37 @@ export function useOrderActionRunner(options = {}) {
 
   const cancelPay = () => closePay(false)
 
-  async function run(order, action) {
-    if (!order || running.value) return false
-    const confirmed = CONFIRMED_ACTIONS[action]
-    if (confirmed) {
-      const { success, ...question } = confirmed
-      if (!(await confirmDialog.confirm(question))) return false
-      return act(order, action, success)
+  function proof(order) {
+    const kind = missingProofKind(order)
+    if (!kind) {
+      toast.info(nothingMissingText(order))
+      return false
     }
-    if (IMMEDIATE_SUCCESS[action]) return act(order, action, IMMEDIATE_SUCCESS[action])
-    switch (action) {
-      case OrderAction.PAY:
-        return pay(order)
-      case OrderAction.GRAB:
-        return grab(order)
-      case OrderAction.CANCEL_DISPUTE:
-        return cancelDispute(order)
-      case OrderAction.SPLIT_ACCEPT:
-        return answerSplit(order, 'accept')
-      case OrderAction.SPLIT_REJECT:
-        return answerSplit(order, splitRejectKind(order))
-      case OrderAction.REVIEW:
-        return byDialog(order, dialogs?.review && (() => dialogs.review(order)))
-      case OrderAction.DISPUTE:
-        return byDialog(order, dialogs?.dispute && (() => dialogs.dispute(order)))
-      case OrderAction.PROOF: {
-        const kind = missingProofKind(order)
-        if (!kind) {
-          toast.info(nothingMissingText(order))
-          return false
-        }
-        return byDialog(order, dialogs?.proof && (() => dialogs.proof(order, kind)))
-      }
-      default:
-        return false
-    }
+    return byDialog(order, () => dialogs.proof(order, kind))
   }
 
-  return { running, run, payPrompt, submitPay, cancelPay, confirmDialog }
+  // Each action's handler; the confirmed and immediate ones share `act`.
+  const handlers = {
+    [OrderAction.PAY]: pay,
+    [OrderAction.GRAB]: grab,
+    [OrderAction.CANCEL_DISPUTE]: cancelDispute,
+    [OrderAction.SPLIT_ACCEPT]: (order) => answerSplit(order, 'accept'),
+    [OrderAction.SPLIT_REJECT]: (order) => answerSplit(order, splitRejectKind(order)),
+    [OrderAction.REVIEW]: (order) => byDialog(order, () => dialogs.review(order)),
+    [OrderAction.DISPUTE]: (order) => byDialog(order, () => dialogs.dispute(order)),
+    [OrderAction.PROOF]: proof,
+  }
+  for (const [action, success] of Object.entries(IMMEDIATE_SUCCESS)) handlers[action] = (order) => act(order, action, success)
+  for (const [action, { success, ...question }] of Object.entries(CONFIRMED_ACTIONS)) {
+    handlers[action] = async (order) => ((await confirmDialog.confirm(question)) ? act(order, action, success) : false)
+  }
+
+  async function run(order, action) {
+    if (!order || running.value) return false
+    const handler = handlers[action]
+    if (!handler) throw new Error(`no handler for order action ${action}`)
+    return handler(order)
+  }
+
+  return { running, run, handles: (action) => Object.hasOwn(handlers, action), payPrompt, submitPay, cancelPay, confirmDialog, dialogs }
 }

@@ -38,6 +38,7 @@ export const requirementsOf = (order) =>
     row('当前段位', order.currentRank),
     row('偏好', order.preference),
     row('预约时间', order.scheduleText),
+    row('备注', order.buyerNote),
   ])
 
 export function groupText(order) {

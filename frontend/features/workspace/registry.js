@@ -11,6 +11,7 @@
  * "open-group".
  */
 import { defineAsyncComponent, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
+import PaneLoading from '../../app/ui/PaneLoading.vue'
 
 const sections = shallowReactive(new Map())
 const sheetViews = shallowReactive(new Map())
@@ -18,14 +19,18 @@ const sheetViews = shallowReactive(new Map())
 function asyncComponent(what, name, load) {
   if (typeof load !== 'function') throw new TypeError(`${what} ${name}: a loader is required`)
   return markRaw(
-    defineAsyncComponent(() =>
-      Promise.resolve()
-        .then(load)
-        .catch((error) => {
-          console.error(`quillo: ${what} ${name} could not be loaded`, error)
-          return { render: () => null }
-        }),
-    ),
+    defineAsyncComponent({
+      loader: () =>
+        Promise.resolve()
+          .then(load)
+          .catch((error) => {
+            console.error(`quillo: ${what} ${name} could not be loaded`, error)
+            return { render: () => null }
+          }),
+      // The shared loading state at once, never a blank pane while the code arrives.
+      loadingComponent: PaneLoading,
+      delay: 0,
+    }),
   )
 }
 

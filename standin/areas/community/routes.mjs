@@ -7,6 +7,7 @@
 import { StandinError, fail, ok } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
+import { GrowthRule } from '../profile/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { MAX_COMMENT, MAX_PICTURES, MAX_TEXT, PICTURE_LIMIT_BYTES, VIDEO_LIMIT_BYTES, sniffMedia } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
@@ -249,6 +250,7 @@ export default async function communityRoutes(app, { state, origin }) {
     if (refusal) return fail(400, refusal)
     const { momentsType, gameId, mediaKind, media = [] } = request.body
     const moment = community.add(key(account), { momentsType, content: request.body.content.trim(), gameId, mediaKind: media.length ? mediaKind : '0', media })
+    state.growth.countDailyTask(account, GrowthRule.postMoment)
     return ok(moment.id, '发布成功')
   })
   route('GET', '/app/community/:id', 'community.detail', { params: idParams, querystring: noQuery }, async (request, account) =>
@@ -262,7 +264,7 @@ export default async function communityRoutes(app, { state, origin }) {
   })
   for (const on of [true, false]) {
     route('POST', `/app/community/:id/${on ? 'like' : 'unlike'}`, `community.${on ? 'like' : 'unlike'}`, { params: idParams, body: empty }, async (request, account) => {
-      community.like(momentOf(request.params.id), key(account), on)
+      if (community.like(momentOf(request.params.id), key(account), on)) state.growth.countDailyTask(account, GrowthRule.likeMoment)
       return ok(null)
     })
     route(

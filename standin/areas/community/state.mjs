@@ -156,6 +156,7 @@ export function createCommunityStore({ now }) {
       if (on) moment.likes.add(viewerId)
       else moment.likes.delete(viewerId)
       if (on && !had) notify(moment.authorId, viewerId, moment.id, 'LIKE')
+      return on && !had
     },
     likeComment(comment, viewerId, on) {
       if (on) comment.likes.add(viewerId)

@@ -347,12 +347,14 @@ export function createProviderStore({ now }) {
       policy = { ...policy, ...values }
       return clone(policy)
     },
-    // A handful of providers for local runs: the seeded provider account and a few more.
+    // A handful of providers for local runs: the seeded provider account (under its own
+    // nickname, with a contract in force, as its desk and contract page tell) and a few more.
     seed(providerAccount) {
       if (providerAccount) {
         put(
           {
-            displayName: '夜雨教练',
+            displayName: providerAccount.nickname,
+            contractDays: 365,
             skillText: '巅峰赛教学，带你上王者',
             gender: 'MALE',
             acceptStatus: 'INSTANT',
@@ -362,7 +364,7 @@ export function createProviderStore({ now }) {
             positiveRate: 98,
             averageResponseSeconds: 45,
             coverAssetId: 'arena',
-            shopName: '夜雨的店',
+            shopName: '阿杰的店',
             badges: [
               {
                 badgeCode: 'rank',

@@ -232,6 +232,14 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     })
   }
 
+  // The group says it ended before it goes, so its members see why they can no longer write.
+  function endGroup(order) {
+    const data = { text: '订单已结束，订单群已解散', event: 'GROUP_DISMISSED' }
+    const payload = { data: JSON.stringify({ type: 'zq_group_notice', ver: 1, data }) }
+    chat.inject(serviceAdmin, { conversationType: 'GROUP', to: order.groupChatId, type: 'TIMCustomElem', payload })
+    chat.dismissAs(serviceAdmin, order.groupChatId)
+  }
+
   // ---- money ----
 
   // Gives what escrow still holds for the buyer back to the buyer's balance, once.
@@ -319,7 +327,7 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
     if (was === 'HALL_OPEN' && status !== 'HALL_OPEN') hallSignal(order, 'CLOSED')
     if (status === 'HALL_OPEN' && was !== 'HALL_OPEN') hallSignal(order, 'OPEN')
     if (cardTitle) progressCard(order, action, cardTitle, description)
-    if (GROUP_ENDED.has(status) && liveGroup(order)) chat.dismissAs(serviceAdmin, order.groupChatId)
+    if (GROUP_ENDED.has(status) && liveGroup(order)) endGroup(order)
     if (status === 'PENDING_DISPATCH' && was !== 'PENDING_DISPATCH') hooks.assign(order, at)
   }
 

@@ -9,15 +9,15 @@ const DAY_MS = 24 * 3600 * 1000
 // "YYYY-MM-DD" of the server's calendar at `ms`.
 export const serverDate = (ms) => new Date(ms + SERVER_ZONE_MS).toISOString().slice(0, 10)
 
-export const GrowthRule = Object.freeze({ dailyLogin: 'daily_login', completeProfile: 'complete_profile' })
+export const GrowthRule = Object.freeze({ dailyLogin: 'daily_login', completeProfile: 'complete_profile', postMoment: 'post_moment', likeMoment: 'like_moment' })
 
 // The check-in, daily community tasks, once-only tasks, and a membership rule the page
 // leaves out (its experience counts toward membership, not the level).
 export const GROWTH_RULES = Object.freeze([
   Object.freeze({ ruleCode: GrowthRule.dailyLogin, ruleName: '每日签到', growthValue: 5, dailyLimit: 1, expType: 'normal', onceOnly: false }),
   Object.freeze({ ruleCode: GrowthRule.completeProfile, ruleName: '完善资料', growthValue: 50, dailyLimit: 1, expType: 'normal', onceOnly: true }),
-  Object.freeze({ ruleCode: 'post_moment', ruleName: '发布动态', growthValue: 10, dailyLimit: 3, expType: 'normal', onceOnly: false }),
-  Object.freeze({ ruleCode: 'like_moment', ruleName: '点赞动态', growthValue: 2, dailyLimit: 5, expType: 'normal', onceOnly: false }),
+  Object.freeze({ ruleCode: GrowthRule.postMoment, ruleName: '发布动态', growthValue: 10, dailyLimit: 3, expType: 'normal', onceOnly: false }),
+  Object.freeze({ ruleCode: GrowthRule.likeMoment, ruleName: '点赞动态', growthValue: 2, dailyLimit: 5, expType: 'normal', onceOnly: false }),
   Object.freeze({ ruleCode: 'verify_phone', ruleName: '绑定手机号', growthValue: 30, dailyLimit: 1, expType: 'normal', onceOnly: true }),
   Object.freeze({ ruleCode: 'vip_daily', ruleName: '会员每日经验', growthValue: 20, dailyLimit: 1, expType: 'MEMBER', onceOnly: false }),
 ])
@@ -72,12 +72,21 @@ export function defaultAvatars(origin) {
 }
 
 export function createGrowthStore({ now }) {
-  const records = new Map() // account id (text) -> { checkIns: Set of dates, growthValue, profileRewarded }
+  // account id (text) -> { checkIns: Set of dates, growthValue, profileRewarded, tasks: Map "<date>#<rule>" -> count }
+  const records = new Map()
 
   function of(account) {
     const key = String(account.id)
-    if (!records.has(key)) records.set(key, { checkIns: new Set(), growthValue: 0, profileRewarded: false })
+    if (!records.has(key)) records.set(key, { checkIns: new Set(), growthValue: 0, profileRewarded: false, tasks: new Map() })
     return records.get(key)
+  }
+
+  const dailyLimitOf = (ruleCode) => GROWTH_RULES.find((rule) => rule.ruleCode === ruleCode).dailyLimit
+  const todayCount = (record, ruleCode) => record.tasks.get(`${serverDate(now())}#${ruleCode}`) ?? 0
+  const dailyTask = (record, ruleCode) => {
+    const count = todayCount(record, ruleCode)
+    const dailyLimit = dailyLimitOf(ruleCode)
+    return { ruleCode, todayCount: count, dailyLimit, completed: count >= dailyLimit }
   }
 
   // Consecutive days with a check-in, ending today, or yesterday while today has none.
@@ -114,6 +123,15 @@ export function createGrowthStore({ now }) {
       record.checkIns.add(today)
       record.growthValue += ruleValue(GrowthRule.dailyLogin)
       return ruleValue(GrowthRule.dailyLogin)
+    },
+    // A daily community task done once more: counted and awarded up to the day's limit.
+    countDailyTask(account, ruleCode) {
+      const record = of(account)
+      const count = todayCount(record, ruleCode)
+      if (count >= dailyLimitOf(ruleCode)) return 0
+      record.tasks.set(`${serverDate(now())}#${ruleCode}`, count + 1)
+      record.growthValue += ruleValue(ruleCode)
+      return ruleValue(ruleCode)
     },
     // The one-off reward once the profile is complete; true when it was granted now.
     rewardCompleteProfile(account) {
@@ -152,8 +170,8 @@ export function createGrowthStore({ now }) {
             weekCheckedDates: weekDates(record),
           },
           { ruleCode: GrowthRule.completeProfile, todayCount: 0, completed: record.profileRewarded, onceOnly: true },
-          { ruleCode: 'post_moment', todayCount: 0, dailyLimit: 3, completed: false },
-          { ruleCode: 'like_moment', todayCount: 0, dailyLimit: 5, completed: false },
+          dailyTask(record, GrowthRule.postMoment),
+          dailyTask(record, GrowthRule.likeMoment),
           { ruleCode: 'verify_phone', todayCount: 0, completed: Boolean(account.phonenumber), onceOnly: true },
         ],
       }

@@ -438,6 +438,20 @@ describe('new messages', () => {
     expect(told.messagesApplied[0][0]).toMatchObject({ messages: [notice], platformUnread: 2 })
   })
 
+  it("tells the counts only once a business notice's count has come, so its popup row is not taken by the old one", async () => {
+    const { store, notices, told } = ready([conv('C2Ca', { unread: 1 })])
+    let counted
+    notices.unreadTotal.value = 0
+    notices.bumpNoticeRevision.mockImplementation(() => new Promise((resolve) => (counted = resolve)))
+    const before = told.unreadCountsChanged.length
+    store.onMessagesReceived([msg('C2Cnotice', { from: 'notice', isPlatformNotice: true, type: 'TIMCustomElem', customData: '{}' })])
+    store.refreshBadge()
+    expect(told.unreadCountsChanged.length).toBe(before)
+    notices.unreadTotal.value = 1
+    counted()
+    await vi.waitFor(() => expect(told.unreadCountsChanged.at(-1)[0].platformUnread).toBe(1))
+  })
+
   it('tells of a conversation read here, by opening it or by the action', async () => {
     const { store, told } = ready([conv('C2Ca', { unread: 2 }), conv('C2Cb', { unread: 1 }), conv('C2Cc')])
     store.select('C2Ca')

@@ -359,7 +359,10 @@ export function createConversationListStore(deps = {}) {
   // Each row's unread count for the tray's attention, told when any of them changes
   // (read here, on another device, or new).
   let publishedCounts = ''
+  // While a business notice's count is asked for, the old count would take its popup row away.
+  let noticesSettling = null
   function publishCounts() {
+    if (noticesSettling) return
     const counts = conversations.value.filter((record) => record.unread > 0).map((record) => [record.id, record.unread])
     const key = JSON.stringify([counts, platformUnread()])
     if (key === publishedCounts) return
@@ -631,7 +634,12 @@ export function createConversationListStore(deps = {}) {
     }
     const arrived = messages.filter((message) => message.isPlatformNotice)
     if (arrived.length) {
-      notices.bumpNoticeRevision()
+      const settling = Promise.resolve(notices.bumpNoticeRevision()).finally(() => {
+        if (noticesSettling !== settling) return
+        noticesSettling = null
+        publishCounts()
+      })
+      noticesSettling = settling
       for (const id of new Set(arrived.map((message) => message.conversationID))) ops.markConversationAsRead(id)
     }
     events.emit('messagesApplied', { messages, rows: conversations.value, platformUnread: platformUnread() })

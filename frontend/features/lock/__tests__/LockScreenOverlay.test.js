@@ -141,6 +141,23 @@ describe('the unlock panel', () => {
     expect(view.events).toEqual([['logout']])
   })
 
+  it('does not sign out on the second click of the double click that opened the panel', async () => {
+    const now = vi.spyOn(performance, 'now').mockReturnValue(1000)
+    try {
+      const view = show()
+      await openPanel(view)
+      const click = (detail) => view.$('lock-logout').dispatchEvent(new MouseEvent('click', { bubbles: true, detail }))
+      click(2)
+      click(1)
+      expect(view.events).toEqual([])
+      now.mockReturnValue(2000)
+      click(1)
+      expect(view.events).toEqual([['logout']])
+    } finally {
+      now.mockRestore()
+    }
+  })
+
   it('keeps the focus from the page under it, not from the root layers above it', async () => {
     const outside = document.createElement('button')
     const layers = document.createElement('div')

@@ -38,7 +38,7 @@ function setup({ system = true, suppressed = false } = {}) {
   }
   const sound = { play: vi.fn() }
   const stop = followConversationList({ events, open, attention, sound, suppressTransientAttention: () => suppressed, now: () => T0 })
-  const applied = (messages, rows = [], platformUnread = 2) => events.emit('messagesApplied', { messages, rows, platformUnread })
+  const applied = (messages, rows = [], platformUnread = 0) => events.emit('messagesApplied', { messages, rows, platformUnread })
   return { events, open, attention, sound, stop, applied }
 }
 
@@ -148,7 +148,7 @@ describe('a batch the list applied', () => {
       type: 'TIMCustomElem',
       customData: JSON.stringify({ title: '订单', content: '已接单', targetType: 'PROVIDER_ORDER_HALL' }),
     })
-    applied([notice], [row('C2Ca')], 2)
+    applied([notice], [row('C2Ca', { unread: 0 })], 2)
     expect(attention.notify).toHaveBeenCalledWith([
       {
         conversationId: 'C2Cnotice',
@@ -160,6 +160,32 @@ describe('a batch the list applied', () => {
         targetValue: 'provider-hall',
       },
     ])
+  })
+})
+
+describe('what was unread before attention is raised', () => {
+  it('joins the new items: unread conversations and notices the popup did not list yet, so it counts what the tray counts', () => {
+    applyChatBootstrapConfig({ appId: 1400, serverAdmin: 'administrator', businessNoticeSender: 'quillo_notice' })
+    try {
+      const { attention, applied } = setup()
+      attention.messagePopupItems = [{ conversationId: 'C2Cshown', targetType: 'conversation' }]
+      const rows = [
+        row('C2Ca', { title: 'Alice' }),
+        row('GROUPorder', { title: '订单群 000002', unread: 3, preview: '[订单进度] 大神已接单', sortTimeMs: T0 }),
+        row('C2Cshown', { unread: 2 }),
+        row('C2Cmuted', { muted: true, unread: 4 }),
+        row('C2Cread', { unread: 0 }),
+      ]
+      applied([msg('C2Ca', { previewText: 'hi' })], rows, 5)
+      const items = attention.notify.mock.calls[0][0]
+      expect(items.map((item) => [item.conversationId, item.title, item.body, item.unread, item.targetType])).toEqual([
+        ['C2Cquillo_notice', '奎洛通知', '你有未读的平台通知', 5, 'platform-notice'],
+        ['GROUPorder', '订单群 000002', '[订单进度] 大神已接单', 3, 'conversation'],
+        ['C2Ca', 'Alice', 'hi', 1, 'conversation'],
+      ])
+    } finally {
+      resetChatBootstrapConfig()
+    }
   })
 })
 

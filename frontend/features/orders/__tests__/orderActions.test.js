@@ -3,12 +3,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT } from '../../../app/events.js'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { useOrderActionRunner } from '../orderActions.js'
+import { OrderAction } from '../orderGuides.js'
 import { serviceOrderOf } from '../serviceOrderRecord.js'
 
 const order = (fields = {}) =>
   serviceOrderOf({ id: '12', version: 4, status: 'WAITING_ACCEPT', viewerRole: 'PROVIDER', orderKind: 'COACHING', totalAmount: '66', ...fields })
 
-function setup({ answer = true, input = '不想要了', fail = null, youthBlocks = false, dialogs } = {}) {
+const openers = (fields = {}) => ({ review: vi.fn(async () => true), dispute: vi.fn(async () => true), proof: vi.fn(async () => true), ...fields })
+
+function setup({ answer = true, input = '不想要了', fail = null, youthBlocks = false, dialogs = openers(), fundPasswordSet = true } = {}) {
+  const security = { loadWalletStatus: vi.fn(async () => ({ fundPasswordSet })) }
   const repository = {
     action: vi.fn(async () => (fail ? Promise.reject(fail) : order())),
     grab: vi.fn(async () => (fail ? Promise.reject(fail) : order({ id: '12' }))),
@@ -28,7 +32,20 @@ function setup({ answer = true, input = '不想要了', fail = null, youthBlocks
   const openOrder = vi.fn()
   const closeSheet = vi.fn()
   const goBack = vi.fn()
-  const runner = useOrderActionRunner({ repository, dispatch, toast, confirmDialog, youth, reload, openOrder, closeSheet, goBack, dialogs, from: 'hall' })
+  const runner = useOrderActionRunner({
+    repository,
+    dispatch,
+    security,
+    toast,
+    confirmDialog,
+    youth,
+    reload,
+    openOrder,
+    closeSheet,
+    goBack,
+    dialogs,
+    from: 'hall',
+  })
   return { runner, repository, dispatch, toast, asked, youth, reload, openOrder, closeSheet, goBack }
 }
 
@@ -108,16 +125,32 @@ describe('grab, pay, proofs and disputes', () => {
   it('pays through the fund password prompt', async () => {
     const { runner, dispatch, toast } = setup()
     const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
-    expect(runner.payPrompt.value).toEqual({ title: '支付服务订单', subtitle: '订单金额 66.00 金豆，完成服务后按规则结算给大神' })
+    await vi.waitFor(() => expect(runner.payPrompt.value).toEqual({ title: '支付服务订单', subtitle: '订单金额 66.00 金豆，完成服务后按规则结算给大神' }))
     await runner.submitPay('123456')
     expect(await paid).toBe(true)
     expect(dispatch.pay).toHaveBeenCalledWith('12', '123456')
     expect([toast.success.mock.calls[0][0], runner.payPrompt.value]).toEqual(['订单已支付，等待大神接单', null])
   })
 
+  it.each([
+    ['goes to the wallet', true, 1],
+    ['stays', false, 0],
+  ])('without a fund password no prompt opens; the buyer who is offered the wallet %s', async (_, answer, opened) => {
+    const { runner, asked, dispatch, closeSheet } = setup({ fundPasswordSet: false, answer })
+    const walletEvents = []
+    const onWallet = (event) => walletEvents.push(event.detail)
+    window.addEventListener('zq:open-wallet', onWallet)
+    expect(await runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')).toBe(false)
+    window.removeEventListener('zq:open-wallet', onWallet)
+    expect(asked.map((q) => [q.title, q.confirmText])).toEqual([['请先开通钱包并设置资金密码', '前往钱包']])
+    expect([runner.payPrompt.value, dispatch.pay.mock.calls.length]).toEqual([null, 0])
+    expect([walletEvents.length, closeSheet.mock.calls.length]).toEqual([opened, opened])
+  })
+
   it('a payment whose answer was lost says a retry only confirms it', async () => {
     const { runner, toast } = setup({ fail: Object.assign(new StaffWorkbenchError('x'), { outcomeUnknown: true }) })
     const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
+    await vi.waitFor(() => expect(runner.payPrompt.value).not.toBe(null))
     await runner.submitPay('123456')
     expect(await paid).toBe(false)
     expect(toast.error.mock.calls[0][0]).toMatch(/不会重复扣款/)
@@ -129,7 +162,7 @@ describe('grab, pay, proofs and disputes', () => {
     ['IN_SERVICE without the finish', { status: 'IN_SERVICE', proofs: [{ kind: 'LOGIN' }] }, 'FINISH', null],
   ])('proof: %s', async (_, fields, kind, info) => {
     const proof = vi.fn(async () => true)
-    const { runner, toast, reload } = setup({ dialogs: { proof } })
+    const { runner, toast, reload } = setup({ dialogs: openers({ proof }) })
     await runner.run(order(fields), 'PROOF')
     expect(proof.mock.calls.map((call) => call[1])).toEqual(kind ? [kind] : [])
     expect(toast.info.mock.calls.map((call) => call[0])).toEqual(info ? [info] : [])
@@ -171,5 +204,36 @@ describe("a split member's answers", () => {
     expect(await runner.run(member('INVITED'), 'SPLIT_REJECT')).toBe(false)
     expect(toast.error).toHaveBeenCalledWith('分份已被收回')
     expect([goBack.mock.calls.length, reload.mock.calls.length]).toEqual([0, 1])
+  })
+})
+
+describe('no action ends in nothing', () => {
+  it('every action the guides offer has a handler, and an unknown one is an error', async () => {
+    const { runner } = setup()
+    expect(Object.values(OrderAction).filter((action) => !runner.handles(action))).toEqual([])
+    await expect(runner.run(order(), 'NOT_AN_ACTION')).rejects.toThrow(/NOT_AN_ACTION/)
+  })
+
+  it('refuses a runner missing a dialog opener', () => {
+    expect(() => setup({ dialogs: { review: vi.fn(), proof: vi.fn() } })).toThrow(/dispute/)
+  })
+
+  it.each([
+    ['REVIEW', 'review', { status: 'REVIEW', viewerRole: 'BUYER' }],
+    ['DISPUTE', 'dispute', { status: 'ACCEPTED' }],
+  ])('%s opens its dialog and reloads after it changed the order', async (action, opener, fields) => {
+    const dialogs = openers()
+    const { runner, reload } = setup({ dialogs })
+    expect(await runner.run(order(fields), action)).toBe(true)
+    expect(dialogs[opener]).toHaveBeenCalledTimes(1)
+    expect(reload).toHaveBeenCalledTimes(1)
+  })
+
+  it("a runner's own dialogs open without being handed any", async () => {
+    const runner = useOrderActionRunner({ repository: {}, toast: { info: vi.fn() }, confirmDialog: {} })
+    const opened = runner.run(order({ status: 'IN_SERVICE', proofs: [{ kind: 'LOGIN' }] }), 'PROOF')
+    expect(runner.dialogs.current.value).toMatchObject({ kind: 'proof', proofKind: 'FINISH' })
+    runner.dialogs.close(false)
+    expect(await opened).toBe(false)
   })
 })

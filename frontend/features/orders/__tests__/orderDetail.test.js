@@ -4,7 +4,8 @@
 import { describe, expect, it, vi } from 'vitest'
 import { nextTick, ref } from 'vue'
 import { useServiceOrderDetail } from '../composables/useServiceOrderDetail.js'
-import { counterpartOf, disputeBlockOf, factsOf, frozenLine, groupEntryOf, headOf, proofsOf, reportTargetOf } from '../orderDetail.js'
+import { counterpartOf, disputeBlockOf, factsOf, frozenLine, groupEntryOf, headOf, proofsOf, reportTargetOf, requirementsOf } from '../orderDetail.js'
+import { buyerRowOf, providerCardOf } from '../orderRows.js'
 import { serviceOrderOf } from '../serviceOrderRecord.js'
 
 const order = (raw = {}) =>
@@ -156,5 +157,16 @@ describe('detail reloads', () => {
       else detail.shownAgain()
     }
     expect(repository.serviceOrderDetail).toHaveBeenCalledTimes(afterwards)
+  })
+})
+
+describe("the buyer's note", () => {
+  it('reaches the sheet, the provider card and the buyer row; none without one', () => {
+    const noted = order({ buyerNote: '晚上九点后在线', viewerRole: 'PROVIDER' })
+    expect(requirementsOf(noted).find((item) => item.label === '备注')?.value).toBe('晚上九点后在线')
+    expect([providerCardOf(noted).note, buyerRowOf(noted).note]).toEqual(['备注：晚上九点后在线', '备注：晚上九点后在线'])
+    const plain = order()
+    expect(requirementsOf(plain).some((item) => item.label === '备注')).toBe(false)
+    expect(providerCardOf(plain).note).toBe('')
   })
 })

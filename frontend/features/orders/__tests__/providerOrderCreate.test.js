@@ -58,7 +58,14 @@ describe('preselection', () => {
       'z2',
       '2',
     ],
-    ['the only package, no zone among two', [pkg('1', 'g1', 'COACHING', ['z1', 'z2'])], {}, '', '1'],
+    ['the only package, the first of its two zones', [pkg('1', 'g1', 'COACHING', ['z1', 'z2'])], {}, 'z1', '1'],
+    [
+      'the requested package of two zones, the first',
+      [pkg('1', 'g1', 'COACHING', ['z2', 'z1']), pkg('2', 'g1', 'COACHING', ['z1'])],
+      { packageTemplateId: '1' },
+      'z1',
+      '1',
+    ],
     ['the only package and the requested zone', [pkg('1', 'g1', 'COACHING', ['z1', 'z2'])], { zoneId: 'z1' }, 'z1', '1'],
     ['a lone zone chosen by itself', [pkg('1', 'g2', 'COMPANION', ['z9']), pkg('2', 'g2', 'COMPANION', ['z9'])], {}, 'z9', ''],
   ])('%s', (_, packages, request, zoneId, packageTemplateId) => {

@@ -127,7 +127,7 @@ export function useProviderOrderCreate({ provider, games, request, dispatch, ask
       choice.packageTemplateId = ''
   }
 
-  // The opener's package (or the only one) and zone chosen once the provider is known.
+  // The opener's package (or the only one) and a zone of it chosen once the provider is known.
   function preselect() {
     const list = directions.value
     if (!list.length) return
@@ -139,7 +139,8 @@ export function useProviderOrderCreate({ provider, games, request, dispatch, ask
     if (initialZone && zones.value.some((zone) => zone.id === initialZone)) choice.zoneId = initialZone
     if (wanted) {
       const offered = packageZones(games(), wanted)
-      if (offered.length === 1) choice.zoneId = offered[0].id
+      // The pressed package shows chosen at once: without a zone asked for, its first zone.
+      if (offered.length === 1 || (!choice.zoneId && offered.length > 0)) choice.zoneId = offered[0].id
       if (!choice.zoneId || wanted.zoneIds.includes(choice.zoneId)) choice.packageTemplateId = wanted.packageTemplateId
     }
   }

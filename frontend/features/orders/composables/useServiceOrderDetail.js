@@ -1,6 +1,7 @@
 // The order detail sheet's order: loading, failure and retry, the hand-over of an order
 // customer-service viewer to the workbench, and the reloads when the platform notice
-// revision grows (while the sheet shows and nothing is running) and when it shows again.
+// revision grows or a notice of this order comes (while the sheet shows and nothing is
+// running) and when it shows again.
 import { ref, shallowRef, watch } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { ServiceOrderFallback } from '../serviceOrderRepository.js'
@@ -44,12 +45,17 @@ export function useServiceOrderDetail({ orderId, repository, revision, visible =
 
   const idle = () => visible() && !busy() && !loading.value
 
+  // A notice of a change elsewhere: reload now, or once the sheet is idle again.
+  function noticed() {
+    if (idle()) void load()
+    else missedRevision = true
+  }
+
   if (revision) {
     watch(revision, (value) => {
       if (value <= seenRevision) return
       seenRevision = value
-      if (idle()) void load()
-      else missedRevision = true
+      noticed()
     })
   }
 
@@ -65,5 +71,5 @@ export function useServiceOrderDetail({ orderId, repository, revision, visible =
     return null
   }
 
-  return { order, loading, error, load, shownAgain, settled }
+  return { order, loading, error, load, noticed, shownAgain, settled }
 }
