@@ -29,13 +29,14 @@ const pkg = (id, gameId, serviceType, zoneIds, extra = {}) => ({
   ...extra,
 })
 
-function setup({ packages, request = {}, orderFull = false, answer = true, createDirect } = {}) {
+function setup({ packages, request = {}, orderFull = false, answer = true, createDirect, uuids = false } = {}) {
   const provider = shallowRef({ displayName: '阿飞', orderFull, packages })
   const dispatch = { createDirect: vi.fn(createDirect ?? (async (body) => ({ orderId: '55', order: null, body }))) }
   const ask = vi.fn(async () => answer)
   const notify = { warning: vi.fn(), error: vi.fn() }
   let ids = 0
-  const view = useProviderOrderCreate({ provider: () => provider.value, games: () => games, request, dispatch, ask, notify, makeRequestId: () => `r${++ids}` })
+  const makeRequestId = uuids ? undefined : () => `r${++ids}`
+  const view = useProviderOrderCreate({ provider: () => provider.value, games: () => games, request, dispatch, ask, notify, makeRequestId })
   view.preselect()
   return { view, dispatch, ask, notify }
 }
@@ -79,6 +80,12 @@ describe('creating', () => {
     await expect(view.create()).resolves.toBeNull()
     expect(notify.warning).toHaveBeenCalledWith(text)
     expect(dispatch.createDirect).not.toHaveBeenCalled()
+  })
+
+  it('creates under a random UUID by default', async () => {
+    const { view, dispatch } = setup({ packages, request: { packageTemplateId: '2' }, uuids: true })
+    await view.create()
+    expect(dispatch.createDirect.mock.calls[0][0].requestId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
   })
 
   it('asks first when the provider is full, and stops on "再看看"', async () => {

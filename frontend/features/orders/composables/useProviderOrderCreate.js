@@ -6,7 +6,7 @@ import { computed, reactive, ref, watch } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { formatBeanCents } from '../../../shared/format/money.js'
 import { serviceTypeLabel } from '../../../shared/format/serviceTypes.js'
-import { newRequestId } from '../../../session/requestIds.js'
+import { newRequestUuid } from '../../../session/requestIds.js'
 import { packageZones } from '../../market/index.js'
 
 export const MAX_SCHEDULE = 40
@@ -87,7 +87,7 @@ export const createBody = ({ pkg, zoneId, note, schedule, requestId }) => ({
  * zoneId } from the opener; dispatch: { createDirect, pay }; ask({ title, message,
  * confirmText, cancelText }) -> boolean; notify; makeRequestId.
  */
-export function useProviderOrderCreate({ provider, games, request, dispatch, ask, notify, makeRequestId = () => newRequestId('svc-') }) {
+export function useProviderOrderCreate({ provider, games, request, dispatch, ask, notify, makeRequestId = () => newRequestUuid() }) {
   const directions = computed(() => orderDirections(provider()?.packages ?? [], games()))
   const choice = reactive({ directionKey: '', zoneId: '', packageTemplateId: '' })
   const form = reactive({ schedule: '', note: '' })
