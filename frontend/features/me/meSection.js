@@ -48,7 +48,7 @@ async function onboardingFacts() {
     identityKnown,
     provider,
     providerProfileFailed: !profile,
-    staff: eligibility?.staff ?? staffCapabilitiesStore.state.staff === true,
+    staff: eligibility?.staff ?? staffCapabilitiesStore.isStaff,
     realNameVerified: eligibility?.realNameVerified ?? false,
     walletActive: eligibility?.walletActive ?? false,
     walletBlockReason: eligibility && !eligibility.walletActive ? eligibility.blockReason : '',
@@ -71,7 +71,7 @@ const onboarding = {
 
 export const meController = createMeController({
   roles: {
-    staff: () => staffCapabilitiesStore.state.staff === true,
+    staff: () => staffCapabilitiesStore.isStaff,
     provider: () => providerIdentityStore.isProvider,
     refreshProvider: async (force) => {
       await providerIdentityStore.refresh({ force })
