@@ -53,6 +53,10 @@ export const advisorChatOpen = (application) => Boolean(application?.hrImUserId)
 export const isFinished = (application) => Boolean(application) && FINISHED.has(application.status)
 export const loadsContract = (application) => Boolean(application) && CONTRACT_LOADED.has(application.status)
 export const isOpen = (application) => Boolean(application) && !FINISHED.has(application.status)
+// Once the contract is verified (in review, then awaiting the deposit) the server no longer
+// takes a cancel, so it is not offered there.
+const CANCEL_CLOSED = new Set([S.reviewPending, S.depositPending])
+export const isCancellable = (application) => isOpen(application) && !CANCEL_CLOSED.has(application.status)
 
 /*
  * Whether the view shows the form rather than the application: when there is none, or a

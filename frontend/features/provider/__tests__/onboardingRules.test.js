@@ -9,6 +9,7 @@ import {
   emptyChoice,
   firstStepButton,
   intentsOf,
+  isCancellable,
   isContractNo,
   newRequestId,
   onboardingEntryCard,
@@ -80,6 +81,20 @@ describe('the onboarding entry decision', () => {
     [{ allowed: false, realNameVerified: false, walletActive: false }, '先去实名认证', false],
   ])('first step button for %o', (eligibility, label, disabled) => {
     expect(firstStepButton(eligibility)).toMatchObject({ label, disabled })
+  })
+})
+
+describe('cancelling an application', () => {
+  it.each([
+    ['WAITING_ASSIGNMENT', true],
+    ['COMMUNICATING', true],
+    ['CONTRACT_PENDING', true],
+    ['REVIEW_PENDING', false],
+    ['DEPOSIT_PENDING', false],
+    ['APPROVED', false],
+    ['CANCELLED', false],
+  ])('in %s is offered: %s', (status, offered) => {
+    expect(isCancellable({ status })).toBe(offered)
   })
 })
 
