@@ -1,9 +1,17 @@
 // The page's one "me" controller, joined to the account's roles, the user record, the
 // server's settings and the wallet status.
-import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT, USER_PROFILE_UPDATED_EVENT, listenBroadcast, raisePageEvent } from '../../app/events.js'
+import {
+  OPEN_PROVIDER_DESK_EVENT,
+  OPEN_USER_PROFILE_EVENT,
+  SERVICE_ORDERS_CHANGED_EVENT,
+  USER_PROFILE_UPDATED_EVENT,
+  listenBroadcast,
+  raisePageEvent,
+} from '../../app/events.js'
 import { toast } from '../../app/ui/toast.js'
 import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { currentUser } from '../../session/currentUser.js'
+import { contactsRepository } from '../contacts/index.js'
 import { accountSecurityRepository, kycStatusLabel, needsWalletSetup } from '../security/index.js'
 import { loadBuyerOrderCounts } from '../orders/index.js'
 import { onboardingEntryCard, onboardingEntryDecision, onboardingRepository } from '../provider/index.js'
@@ -89,4 +97,10 @@ export const meController = createMeController({
   listen: (name, receive) => (name === 'profile' ? listenBroadcast(USER_PROFILE_UPDATED_EVENT, receive) : listenWindow(SERVICE_ORDERS_CHANGED_EVENT, receive)),
   onVisible,
   onboarding,
+  people: {
+    byName: (username) => contactsRepository.userByName(username),
+    open: (detail) => raisePageEvent(OPEN_USER_PROFILE_EVENT, { ...detail, preferredPlacement: 'right' }),
+    warn: (message) => toast.warning(message),
+    error: (message) => toast.error(message),
+  },
 })

@@ -80,6 +80,19 @@ function controllerWith(overrides = {}) {
 const settled = () => new Promise((resolve) => setTimeout(resolve, 0))
 
 describe('me controller', () => {
+  it.each([
+    ['opens the card of the person found', async () => ({ imUserId: 'im7' }), { open: [[{ userId: 'im7', anchorEl: 'row' }]] }],
+    ['says when nobody has the name', async () => null, { warn: [['没有找到该用户']] }],
+    ['shows the failure', async () => Promise.reject(new Error('网络异常')), { error: [['网络异常']] }],
+    ['falls back to the query failure text', async () => Promise.reject(new Error('')), { error: [['查询用户资料失败']] }],
+  ])('an invitee row %s', async (_, byName, calls) => {
+    const people = { byName: vi.fn(byName), open: vi.fn(), warn: vi.fn(), error: vi.fn() }
+    const { controller } = controllerWith({ people })
+    await controller.openUserProfile({ username: 'friend01', anchor: 'row' })
+    expect(people.byName).toHaveBeenCalledWith('friend01')
+    for (const name of ['open', 'warn', 'error']) expect(people[name].mock.calls).toEqual(calls[name] ?? [])
+  })
+
   it('stays on the current entry when youth mode refuses a guarded one', () => {
     const { controller, deps } = controllerWith({ blocks: vi.fn(() => true) })
     controller.selectSection('security')
