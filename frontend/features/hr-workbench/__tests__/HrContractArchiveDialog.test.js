@@ -45,6 +45,8 @@ describe('the contract archive dialog', () => {
     expect(text).toContain('已缴金额¥250.50')
     expect(text).toContain('累计罚没-¥30.00')
     expect(text).toContain('当前可退¥0.00')
+    // The relations' words, not the applications'.
+    expect(text).toContain('续约合同 · 已驳回')
   })
 
   it.each([
