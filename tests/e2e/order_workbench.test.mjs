@@ -285,7 +285,12 @@ describe(
       await create.getByTestId("create-game-1").waitFor();
 
       async function fillOrder(number) {
+        // After a recorded order the chosen game stays, listed again by "更换游戏".
+        if (await create.getByTestId("create-chosen-game").isVisible()) {
+          await create.getByTestId("create-change-game").click();
+        }
         await create.getByTestId("create-game-1").check();
+        await create.getByTestId("create-chosen-game").waitFor();
         await create.getByTestId("create-zone-11").check();
         await create.getByTestId("create-custom").check();
         await create.getByTestId("create-title").fill("双排开黑 10 局");
