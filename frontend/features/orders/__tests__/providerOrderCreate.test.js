@@ -3,7 +3,7 @@
 // missing-choice refusals, the full-provider question and one request id per choice.
 import { describe, expect, it, vi } from 'vitest'
 import { nextTick, shallowRef } from 'vue'
-import { orderDirections, useProviderOrderCreate } from '../composables/useProviderOrderCreate.js'
+import { orderDirections, packageGroups, useProviderOrderCreate } from '../composables/useProviderOrderCreate.js'
 
 const games = [
   {
@@ -47,6 +47,24 @@ describe('directions', () => {
     ['several games: game and mark', [pkg('1', 'g2', 'COACHING', ['z9']), pkg('2', 'g1', 'COMPANION', ['z1'])], ['王者 · 陪', '和平 · 练']],
   ])('%s, companion first', (_, packages, labels) => {
     expect(orderDirections(packages, games).map((entry) => entry.label)).toEqual(labels)
+  })
+})
+
+describe('package groups', () => {
+  it('keeps groups in first-seen order within the zone, the ungrouped last under 其他', () => {
+    const [direction] = orderDirections(
+      [
+        pkg('1', 'g1', 'COMPANION', ['z1']),
+        pkg('2', 'g1', 'COMPANION', ['z1'], { groupId: 'b', groupName: '上分' }),
+        pkg('3', 'g1', 'COMPANION', ['z2'], { groupId: 'a', groupName: '陪练' }),
+        pkg('4', 'g1', 'COMPANION', ['z1'], { groupId: 'b', groupName: '上分' }),
+      ],
+      games,
+    )
+    expect(packageGroups(direction, 'z1').map((group) => [group.name, group.packages.map((item) => item.packageTemplateId)])).toEqual([
+      ['上分', ['2', '4']],
+      ['其他', ['1']],
+    ])
   })
 })
 
