@@ -248,6 +248,12 @@ export function createMeController(deps) {
   }
 
   // The pane's rule: an entry no longer listed gives way to the first one listed.
+  // Verification changed what the wallet, the flags and the onboarding entry say (its
+  // card reads eligibility and the application): all three are asked again.
+  async function verificationChanged() {
+    await Promise.all([loadWalletStatus(), loadFlags(), loadOnboardingCard()])
+  }
+
   // An invited user's row: the person is looked up by user name and their card opened.
   async function openUserProfile({ username, anchor = null } = {}) {
     try {
@@ -306,5 +312,6 @@ export function createMeController(deps) {
     settleEntry,
     premiumIdBought: () => (state.ownsPremiumId = true),
     openUserProfile,
+    verificationChanged,
   }
 }

@@ -80,6 +80,17 @@ function controllerWith(overrides = {}) {
 const settled = () => new Promise((resolve) => setTimeout(resolve, 0))
 
 describe('me controller', () => {
+  it('asks the onboarding entry again when verification changes', async () => {
+    const cards = [{ title: '大神入驻', subtitle: '完成实名认证后申请成为大神', trailing: '去认证' }, { title: '大神入驻', subtitle: '选择游戏与服务方向，申请成为大神', trailing: '申请' }]
+    const onboarding = { card: vi.fn(async () => cards.shift()), decide: vi.fn(), warn: vi.fn(), openDesk: vi.fn() }
+    const { controller, deps } = controllerWith({ onboarding })
+    await controller.loadOnboardingCard()
+    expect(controller.state.onboardingCard.trailing).toBe('去认证')
+    await controller.verificationChanged()
+    expect(controller.state.onboardingCard.trailing).toBe('申请')
+    expect(deps.loadWalletStatus).toHaveBeenCalled()
+  })
+
   it.each([
     ['opens the card of the person found', async () => ({ imUserId: 'im7' }), { open: [[{ userId: 'im7', anchorEl: 'row' }]] }],
     ['says when nobody has the name', async () => null, { warn: [['没有找到该用户']] }],
