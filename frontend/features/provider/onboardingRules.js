@@ -45,7 +45,8 @@ export function statusDisplay(status) {
 const ADVISOR_SHOWN = new Set([S.assigned, S.communicating, S.contractPending, S.reviewPending, S.depositPending, S.approved, S.partiallyApproved])
 const CHAT_OPEN = new Set([S.communicating, S.contractPending, S.reviewPending, S.depositPending, S.approved, S.partiallyApproved])
 const FINISHED = new Set([S.approved, S.partiallyApproved, S.rejected, S.cancelled])
-const CONTRACT_LOADED = new Set([S.contractPending, S.reviewPending, S.depositPending])
+// From the contract step on, and still once approved: the signed contract stays shown.
+const CONTRACT_LOADED = new Set([S.contractPending, S.reviewPending, S.depositPending, S.approved, S.partiallyApproved])
 
 export const advisorShown = (application) =>
   Boolean(application) && ADVISOR_SHOWN.has(application.status) && Boolean(application.hrNickname || application.hrAvatar)

@@ -11,6 +11,7 @@ import {
   intentsOf,
   isCancellable,
   isContractNo,
+  loadsContract,
   newRequestId,
   onboardingEntryCard,
   onboardingEntryDecision,
@@ -84,7 +85,7 @@ describe('the onboarding entry decision', () => {
   })
 })
 
-describe('cancelling an application', () => {
+describe('an application by its status', () => {
   it.each([
     ['WAITING_ASSIGNMENT', true],
     ['COMMUNICATING', true],
@@ -95,6 +96,17 @@ describe('cancelling an application', () => {
     ['CANCELLED', false],
   ])('in %s is offered: %s', (status, offered) => {
     expect(isCancellable({ status })).toBe(offered)
+  })
+
+  it.each([
+    ['COMMUNICATING', false],
+    ['CONTRACT_PENDING', true],
+    ['DEPOSIT_PENDING', true],
+    ['APPROVED', true],
+    ['PARTIALLY_APPROVED', true],
+    ['REJECTED', false],
+  ])('in %s the contract is loaded: %s', (status, loaded) => {
+    expect(loadsContract({ status })).toBe(loaded)
   })
 })
 
