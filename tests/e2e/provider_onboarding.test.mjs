@@ -5,8 +5,9 @@
 // approved and the desk opens after the identity re-check; "去沟通" opens the advisor's
 // chat on the way. The contract's detail opens
 // from a desk request, a renewal goes through with its deposit, and a refund the admin
-// decides reaches the income account. A provider adds directions from the desk's contract
-// page, within the entitlement and keeping what it serves.
+// decides reaches the income account; a renewal withdrawn is asked for again. An
+// application is cancelled only before its contract is verified. A provider adds
+// directions from the desk's contract page, within the entitlement and keeping what it serves.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -300,14 +301,30 @@ describe(
       await expectAccessible(page, "contract detail");
       await screenshotThemes(page, "contract-detail");
 
-      await page
-        .getByTestId("contract-renewal-action")
-        .getByText("申请续约")
-        .click();
-      await toast(page, "续约申请已提交");
-      await page
-        .locator('[data-testid="provider-renewal"][data-status="REQUESTED"]')
-        .waitFor();
+      // A renewal withdrawn is void; asked for again it starts afresh.
+      const requestRenewal = async () => {
+        await page
+          .getByTestId("contract-renewal-action")
+          .getByText("申请续约")
+          .click();
+        await toast(page, "续约申请已提交");
+        await page
+          .locator('[data-testid="provider-renewal"][data-status="REQUESTED"]')
+          .waitFor();
+      };
+      await requestRenewal();
+      await page.getByTestId("renewal-withdraw").click();
+      await confirmDialog(page);
+      await toast(page, "续约申请已撤回");
+      await page.getByTestId("provider-renewal-empty").waitFor();
+      assert.deepEqual(
+        (await standin.onboarding.state("demo2")).contracts
+          .filter((item) => item.contractType === "RENEWAL")
+          .map((item) => item.status),
+        ["TERMINATED"],
+      );
+      await openContract(contractNo);
+      await requestRenewal();
       await page
         .getByTestId("renewal-copies-input")
         .setInputFiles(copy("renewal-copy.png", 60));
@@ -316,7 +333,7 @@ describe(
       await confirmDialog(page);
       await toast(page, "续约合同副本已提交");
       const renewal = (await standin.onboarding.state("demo2")).contracts.find(
-        (item) => item.contractType === "RENEWAL",
+        (item) => item.contractType === "RENEWAL" && item.status !== "TERMINATED",
       );
       await standin.onboarding.staffCopies(renewal.contractNo, [
         files[0].ossId,
@@ -377,6 +394,76 @@ describe(
       assert.equal(
         (await standin.wallet.state("demo2")).income.exemptCents - before,
         160_000,
+      );
+    });
+
+    it("offers cancelling only before the contract is verified, and cancels there", async () => {
+      await standin.setAppSettings({ features: { walletEnabled: true } });
+      await standin.setAccountSecurity("demo2", {
+        wallet: { walletStatus: "3", kycStatus: "1" },
+        fundPassword: FUND_PASSWORD,
+      });
+      const { files } = await standin.seed({
+        files: [
+          {
+            name: "hr-copy.png",
+            type: "image/png",
+            contentBase64: copy("hr", 200).buffer.toString("base64"),
+          },
+        ],
+      });
+      const { page } = await signedInShell(shells, {
+        username: "demo2",
+        password: settings.demoPassword,
+      });
+      await page.getByTestId("me-rail-onboarding").click();
+      await page.getByTestId("onboarding-intro-next").click();
+      await page.getByTestId("onboarding-accept").check();
+      await page.getByTestId("onboarding-agreement-next").click();
+      await page.getByTestId("onboarding-game-1").click();
+      await page.getByTestId("onboarding-to-directions").click();
+      await page.getByTestId("onboarding-direction-1-COMPANION").click();
+      await page.getByTestId("onboarding-submit").click();
+      await status(page, "WAITING_ASSIGNMENT");
+      await page.getByTestId("onboarding-cancel").waitFor();
+
+      // Copies in for review: the server no longer takes a cancel, so none is offered.
+      await standin.onboarding.assign("demo2", "hr");
+      await standin.onboarding.hrAction("demo2", "hr", "START_COMMUNICATION");
+      const now = Date.now();
+      const { contractNo } = await standin.onboarding.createContract(
+        "demo2",
+        "hr",
+        {
+          startTime: serverTime(now - 3600_000),
+          endTime: serverTime(now + 30 * 24 * 3600_000),
+          attachmentOssIds: [files[0].ossId],
+        },
+      );
+      await page.getByTestId("onboarding-refresh").click();
+      await status(page, "CONTRACT_PENDING");
+      await page
+        .getByTestId("onboarding-copies-input")
+        .setInputFiles(copy("my-copy.png", 90));
+      await toast(page, "附件已添加，请确认无误后提交");
+      await page.getByTestId("onboarding-copies-submit").click();
+      await confirmDialog(page);
+      await status(page, "REVIEW_PENDING");
+      assert.equal(await page.getByTestId("onboarding-cancel").count(), 0);
+      assert.equal(await page.getByTestId("onboarding-again").count(), 0);
+
+      // Sent back for new copies, the application may be cancelled again.
+      await standin.onboarding.verify(contractNo, false, "签字页不清晰");
+      await page.getByTestId("onboarding-refresh").click();
+      await status(page, "CONTRACT_PENDING");
+      await page.getByTestId("onboarding-cancel").click();
+      await confirmDialog(page);
+      await toast(page, "申请已取消，已有服务不受影响");
+      await status(page, "CANCELLED");
+      await page.getByTestId("onboarding-again").waitFor();
+      assert.equal(
+        (await standin.onboarding.state("demo2")).applications[0].status,
+        "CANCELLED",
       );
     });
 
