@@ -27,7 +27,9 @@ describe('an application action', () => {
   it('asks for the reason of an action that needs one and sends it', async () => {
     const { actions, repository, dialog } = setup({ input: ' 资料不全 ' })
     await actions.run(APPLICATION, { action: 'REJECT', needsReason: true })
-    expect(dialog.input).toHaveBeenCalledWith(expect.objectContaining({ message: '请填写本次处理说明', placeholder: '输入具体原因，最多 500 字', maxLength: 500 }))
+    expect(dialog.input).toHaveBeenCalledWith(
+      expect.objectContaining({ message: '请填写本次处理说明', placeholder: '输入具体原因，最多 500 字', maxLength: 500 }),
+    )
     expect(dialog.confirm).not.toHaveBeenCalled()
     expect(repository.executeAction).toHaveBeenCalledWith('12', { action: 'REJECT', version: 4, reason: '资料不全' })
   })

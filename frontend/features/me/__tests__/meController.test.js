@@ -81,7 +81,10 @@ const settled = () => new Promise((resolve) => setTimeout(resolve, 0))
 
 describe('me controller', () => {
   it('asks the onboarding entry again when verification changes', async () => {
-    const cards = [{ title: '大神入驻', subtitle: '完成实名认证后申请成为大神', trailing: '去认证' }, { title: '大神入驻', subtitle: '选择游戏与服务方向，申请成为大神', trailing: '申请' }]
+    const cards = [
+      { title: '大神入驻', subtitle: '完成实名认证后申请成为大神', trailing: '去认证' },
+      { title: '大神入驻', subtitle: '选择游戏与服务方向，申请成为大神', trailing: '申请' },
+    ]
     const onboarding = { card: vi.fn(async () => cards.shift()), decide: vi.fn(), warn: vi.fn(), openDesk: vi.fn() }
     const { controller, deps } = controllerWith({ onboarding })
     await controller.loadOnboardingCard()

@@ -7,7 +7,13 @@ import { useWorkbenchCreate } from '../composables/useWorkbenchCreate.js'
 import { createOptionsOf } from '../workbenchRecords.js'
 
 const GAMES = [
-  { id: '1', zones: [{ id: '11', zoneName: '微信区' }, { id: '12', zoneName: 'QQ区' }] },
+  {
+    id: '1',
+    zones: [
+      { id: '11', zoneName: '微信区' },
+      { id: '12', zoneName: 'QQ区' },
+    ],
+  },
   { id: '2', zones: [] },
 ]
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0))
@@ -15,11 +21,18 @@ const flush = () => new Promise((resolve) => setTimeout(resolve, 0))
 async function chosen(packages, zoneId) {
   const options = (query = {}) =>
     createOptionsOf({
-      games: [{ gameId: '1', gameName: '王者荣耀' }, { gameId: '2', gameName: '和平精英' }],
+      games: [
+        { gameId: '1', gameName: '王者荣耀' },
+        { gameId: '2', gameName: '和平精英' },
+      ],
       serviceTypes: ['COMPANION'],
       packages: query.gameId ? packages : [],
     })
-  const create = useWorkbenchCreate({ repository: { options: vi.fn(async (query) => options(query)) }, notify: { error: vi.fn() }, loadGames: async () => GAMES })
+  const create = useWorkbenchCreate({
+    repository: { options: vi.fn(async (query) => options(query)) },
+    notify: { error: vi.fn() },
+    loadGames: async () => GAMES,
+  })
   await create.load()
   create.form.gameId = '1'
   await nextTick()

@@ -8,7 +8,15 @@ import ProviderContractPanel from '../components/ProviderContractPanel.vue'
 afterEach(unmountAll)
 
 function deskWith(fields) {
-  const state = reactive({ record: { profile: { status: 'ACTIVE' }, authorizations: [], packages: [] }, contracts: [], entitlement: null, loaded: true, loading: false, error: '', ...fields })
+  const state = reactive({
+    record: { profile: { status: 'ACTIVE' }, authorizations: [], packages: [] },
+    contracts: [],
+    entitlement: null,
+    loaded: true,
+    loading: false,
+    error: '',
+    ...fields,
+  })
   return { state, desk: computed(() => ({ profile: state.record.profile, shop: null, contracts: state.contracts })), load: () => {} }
 }
 
