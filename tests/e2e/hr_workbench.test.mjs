@@ -289,7 +289,9 @@ describe("the HR workbench", () => {
     await page.getByTestId("hr-archive-row").first().click();
     const archive = page.getByTestId("hr-contract-archive");
     await archive.waitFor();
-    assert.match(await archive.textContent(), /有效期\s*\d{4}-\d{2}-\d{2} – 2099-01-01/);
+    const archived = await archive.textContent();
+    assert.match(archived, /有效期\d{4}-\d{2}-\d{2} – \d{4}-\d{2}-\d{2}合同覆盖服务/);
+    assert.match(archived, /提交时间\d{4}-\d{2}-\d{2} \d{2}:\d{2}审核时间/);
     await page.keyboard.press("Escape");
     await archive.waitFor({ state: "detached" });
     // A click beside it closes it too.

@@ -126,14 +126,15 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     await screenshotThemes(page, 'market-youth');
   });
 
-  it('checks in from the market, pages the grid by "加载更多", and plays the ticker and strip animations', async () => {
+  it('checks in from the market, pages the grid when scrolled to its end, and plays the ticker and strip animations', async () => {
     await standin.market.addProviders([], 30);
     const page = await signedIn('demo');
     const cards = page.locator('[data-testid="provider-card"]');
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="provider-card"]').length === 20, null, { timeout: scaled(10_000) });
     const total = Number((await page.getByTestId('masters-total').textContent()).match(/共 (\d+) 位大神/)[1]);
     assert.ok(total > 20, `more than a page (${total})`);
-    await page.getByTestId('masters-more').click();
+    // Scrolled near the end, the next page comes on its own.
+    await page.getByTestId('masters-more').scrollIntoViewIfNeeded();
     await page.waitForFunction((expected) => document.querySelectorAll('[data-testid="provider-card"]').length === expected, Math.min(total, 40), {
       timeout: scaled(10_000),
     });

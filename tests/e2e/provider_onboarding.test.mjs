@@ -324,6 +324,13 @@ describe(
         ["TERMINATED"],
       );
       await openContract(contractNo);
+      await page
+        .locator(`[data-testid="contract-detail"][data-contract="${contractNo}"]`)
+        .waitFor();
+      await page
+        .getByTestId("contract-detail")
+        .getByRole("button", { name: "刷新" })
+        .click();
       await requestRenewal();
       await page
         .getByTestId("renewal-copies-input")
