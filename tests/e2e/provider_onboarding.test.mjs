@@ -85,15 +85,12 @@ describe(
     });
     after(() => closeStandin(standin));
 
-    it("applies, signs, pays the deposit, renews and gets a refund", async () => {
+    // demo2 verified with an active wallet and a fund password; answers the seeded HR copy.
+    async function verifiedApplicant() {
       await standin.setAppSettings({ features: { walletEnabled: true } });
       await standin.setAccountSecurity("demo2", {
         wallet: { walletStatus: "3", kycStatus: "1" },
         fundPassword: FUND_PASSWORD,
-      });
-      await standin.onboarding.setEntitlement("demo2", {
-        maxGames: 2,
-        maxServicesPerGame: 2,
       });
       const { files } = await standin.seed({
         files: [
@@ -103,6 +100,35 @@ describe(
             contentBase64: copy("hr", 200).buffer.toString("base64"),
           },
         ],
+      });
+      return files;
+    }
+
+    // HR's initial contract for demo2's application, valid for 30 days from an hour ago.
+    function contractFor(files) {
+      const now = Date.now();
+      return standin.onboarding.createContract("demo2", "hr", {
+        startTime: serverTime(now - 3600_000),
+        endTime: serverTime(now + 30 * 24 * 3600_000),
+        attachmentOssIds: [files[0].ossId],
+      });
+    }
+
+    // The applicant's copy added and submitted.
+    async function submitMyCopy(page) {
+      await page
+        .getByTestId("onboarding-copies-input")
+        .setInputFiles(copy("my-copy.png", 90));
+      await toast(page, "附件已添加，请确认无误后提交");
+      await page.getByTestId("onboarding-copies-submit").click();
+      await confirmDialog(page);
+    }
+
+    it("applies, signs, pays the deposit, renews and gets a refund", async () => {
+      const files = await verifiedApplicant();
+      await standin.onboarding.setEntitlement("demo2", {
+        maxGames: 2,
+        maxServicesPerGame: 2,
       });
       const { page } = await signedInShell(shells, {
         username: "demo2",
@@ -188,25 +214,11 @@ describe(
         .waitFor({ timeout: scaled(15_000) });
       await page.getByTestId("me-rail-onboarding").click();
       await status(page, "COMMUNICATING");
-      const now = Date.now();
-      const { contractNo } = await standin.onboarding.createContract(
-        "demo2",
-        "hr",
-        {
-          startTime: serverTime(now - 3600_000),
-          endTime: serverTime(now + 30 * 24 * 3600_000),
-          attachmentOssIds: [files[0].ossId],
-        },
-      );
+      const { contractNo } = await contractFor(files);
       await page.getByTestId("onboarding-refresh").click();
       await status(page, "CONTRACT_PENDING");
       await page.getByTestId("onboarding-staff-card").waitFor();
-      await page
-        .getByTestId("onboarding-copies-input")
-        .setInputFiles(copy("my-copy.png", 90));
-      await toast(page, "附件已添加，请确认无误后提交");
-      await page.getByTestId("onboarding-copies-submit").click();
-      await confirmDialog(page);
+      await submitMyCopy(page);
       await toast(page, "合同副本已提交");
       await status(page, "REVIEW_PENDING");
 
@@ -405,20 +417,7 @@ describe(
     });
 
     it("offers cancelling only before the contract is verified, and cancels there", async () => {
-      await standin.setAppSettings({ features: { walletEnabled: true } });
-      await standin.setAccountSecurity("demo2", {
-        wallet: { walletStatus: "3", kycStatus: "1" },
-        fundPassword: FUND_PASSWORD,
-      });
-      const { files } = await standin.seed({
-        files: [
-          {
-            name: "hr-copy.png",
-            type: "image/png",
-            contentBase64: copy("hr", 200).buffer.toString("base64"),
-          },
-        ],
-      });
+      const files = await verifiedApplicant();
       const { page } = await signedInShell(shells, {
         username: "demo2",
         password: settings.demoPassword,
@@ -437,24 +436,10 @@ describe(
       // Copies in for review: the server no longer takes a cancel, so none is offered.
       await standin.onboarding.assign("demo2", "hr");
       await standin.onboarding.hrAction("demo2", "hr", "START_COMMUNICATION");
-      const now = Date.now();
-      const { contractNo } = await standin.onboarding.createContract(
-        "demo2",
-        "hr",
-        {
-          startTime: serverTime(now - 3600_000),
-          endTime: serverTime(now + 30 * 24 * 3600_000),
-          attachmentOssIds: [files[0].ossId],
-        },
-      );
+      const { contractNo } = await contractFor(files);
       await page.getByTestId("onboarding-refresh").click();
       await status(page, "CONTRACT_PENDING");
-      await page
-        .getByTestId("onboarding-copies-input")
-        .setInputFiles(copy("my-copy.png", 90));
-      await toast(page, "附件已添加，请确认无误后提交");
-      await page.getByTestId("onboarding-copies-submit").click();
-      await confirmDialog(page);
+      await submitMyCopy(page);
       await status(page, "REVIEW_PENDING");
       assert.equal(await page.getByTestId("onboarding-cancel").count(), 0);
       assert.equal(await page.getByTestId("onboarding-again").count(), 0);
