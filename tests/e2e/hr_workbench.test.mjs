@@ -289,6 +289,8 @@ describe("the HR workbench", () => {
     await page.getByTestId("hr-archive-row").first().click();
     const archive = page.getByTestId("hr-contract-archive");
     await archive.waitFor();
+    await readyForPicture(page, '[data-testid="hr-contract-archive"]');
+    await screenshotThemes(page, "hr-contract-archive");
     const archived = await archive.textContent();
     assert.match(archived, /有效期\d{4}-\d{2}-\d{2} – \d{4}-\d{2}-\d{2}合同覆盖服务/);
     assert.match(archived, /提交时间\d{4}-\d{2}-\d{2} \d{2}:\d{2}审核时间/);
