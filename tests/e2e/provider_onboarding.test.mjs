@@ -335,14 +335,14 @@ describe(
           .map((item) => item.status),
         ["TERMINATED"],
       );
-      await openContract(contractNo);
+      // Back on the contract, read again: the renewal may be asked for once more.
+      await page
+        .getByTestId("provider-renewal")
+        .getByRole("button", { name: "返回" })
+        .click();
       await page
         .locator(`[data-testid="contract-detail"][data-contract="${contractNo}"]`)
         .waitFor();
-      await page
-        .getByTestId("contract-detail")
-        .getByRole("button", { name: "刷新" })
-        .click();
       await requestRenewal();
       await page
         .getByTestId("renewal-copies-input")
