@@ -273,6 +273,14 @@ describe("the HR workbench", () => {
       expireInMs: 30 * DAY_MS,
     });
 
+    const renewal = await api(
+      applicant.page,
+      "post",
+      "/app/provider/contract/renewal-request",
+      { requestId: `${Date.now()}456`, contractNo },
+    );
+    assert.equal(renewal.code, 200, renewal.msg);
+
     await openWorkbench(page, { view: "relation", id: applicationId });
     await page.getByTestId("hr-level-select").waitFor();
     await readyForPicture(page, '[data-testid="hr-provider-detail"]');
@@ -286,7 +294,8 @@ describe("the HR workbench", () => {
       (await standin.onboarding.state("demo2")).entitlement.vipLevel,
       3,
     );
-    await page.getByTestId("hr-archive-row").first().click();
+    const archiveRow = page.getByTestId("hr-archive-row").filter({ hasText: contractNo });
+    await archiveRow.click();
     const archive = page.getByTestId("hr-contract-archive");
     await archive.waitFor();
     await readyForPicture(page, '[data-testid="hr-contract-archive"]');
@@ -297,27 +306,12 @@ describe("the HR workbench", () => {
     await page.keyboard.press("Escape");
     await archive.waitFor({ state: "detached" });
     // A click beside it closes it too.
-    await page.getByTestId("hr-archive-row").first().click();
+    await archiveRow.click();
     await archive.waitFor();
     await page.mouse.click(5, 5);
     await archive.waitFor({ state: "detached" });
 
-    // The provider asks to renew: "处理续约" opens the renewal contract.
-    const renewal = await api(
-      applicant.page,
-      "post",
-      "/app/provider/contract/renewal-request",
-      { requestId: `${Date.now()}456`, contractNo },
-    );
-    assert.equal(renewal.code, 200, renewal.msg);
-    await eventually(
-      async () => {
-        await page.getByTestId("hr-refresh").click();
-        return page.getByTestId("hr-renewal").count();
-      },
-      (count) => count === 1,
-      "the renewal button",
-    );
+    // The provider asked to renew: "处理续约" opens the renewal contract.
     assert.equal(
       (await page.getByTestId("hr-renewal").textContent()).trim(),
       "处理续约",

@@ -138,8 +138,8 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     await page.waitForFunction((expected) => document.querySelectorAll('[data-testid="provider-card"]').length === expected, Math.min(total, 40), {
       timeout: scaled(10_000),
     });
-    const names = await cards.locator('.name').allTextContents();
-    assert.equal(new Set(names).size, names.length, 'no card twice');
+    const ids = await cards.evaluateAll((list) => list.map((card) => card.dataset.publicUserId));
+    assert.equal(new Set(ids).size, ids.length, 'no card twice');
 
     for (const id of ['masters-ticker-animation', 'masters-report-animation']) await page.locator(`[data-testid="${id}"] svg`).waitFor({ timeout: scaled(10_000) });
 
