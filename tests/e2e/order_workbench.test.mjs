@@ -290,7 +290,8 @@ describe(
         if (await create.getByTestId("create-chosen-game").isVisible()) {
           await create.getByTestId("create-change-game").click();
         }
-        await create.getByTestId("create-game-1").check();
+        // A click, not a check: once chosen the game's radio gives way to the chosen game.
+        await create.getByTestId("create-game-1").click();
         await create.getByTestId("create-chosen-game").waitFor();
         await create.getByTestId("create-zone-11").check();
         await create.getByTestId("create-custom").check();
@@ -463,9 +464,10 @@ describe(
       await expectToast(staff, "success", "已记录渠道退款");
       await refund.waitFor({ state: "detached" });
       const after = await standin.orders.get(outside.id);
-      assert.deepEqual(
-        [after.status, after.externalRefundPending],
-        ["CANCELLED", false],
+      assert.equal(after.status, "CANCELLED");
+      assert.ok(
+        after.events.some((entry) => entry.title === "客服已确认渠道退款"),
+        "the channel refund recorded",
       );
     });
 
