@@ -157,7 +157,8 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     // The pinned entry opens the hall on its own.
     await page.getByTestId('workspace-nav-masters').click();
     await entry.click();
-    await page.locator('[data-testid="workspace-main"][data-section="provider-hall"] [data-testid="provider-order-hall"]').waitFor();
+    await page.locator('[data-testid="workspace-main"][data-section="provider-hall"]').waitFor();
+    await page.locator('[data-testid="provider-order-hall"]:visible').waitFor();
     await readyForPicture(page);
     await screenshotThemes(page, 'orders-hall-pinned');
     await page.getByTestId('order-hall-pin').click();
