@@ -161,7 +161,8 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     await page.locator('[data-testid="provider-order-hall"]:visible').waitFor();
     await readyForPicture(page);
     await screenshotThemes(page, 'orders-hall-pinned');
-    await page.getByTestId('order-hall-pin').click();
+    // The desk keeps its own hall page mounted: the pinned section's button is the shown one.
+    await page.locator('[data-testid="order-hall-pin"]:visible').click();
     await expectToast(page, 'success', '已从侧边栏移除接单大厅');
     await entry.waitFor({ state: 'detached' });
   });
