@@ -15,6 +15,17 @@ export function newRequestId(prefix = '', { now = Date.now, random = (bytes) => 
   return `${prefix}${now()}${hex}`
 }
 
+// A random (version 4) UUID, for the order attempts and their payments. Built from random
+// bytes where the page's context offers no randomUUID (it needs a secure origin).
+export function newRequestUuid({ random = (bytes) => crypto.getRandomValues(bytes), uuid = globalThis.crypto?.randomUUID?.bind(globalThis.crypto) } = {}) {
+  if (typeof uuid === 'function') return uuid()
+  const bytes = random(new Uint8Array(16))
+  bytes[6] = (bytes[6] & 0x0f) | 0x40
+  bytes[8] = (bytes[8] & 0x3f) | 0x80
+  const hex = Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('')
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`
+}
+
 const unknown = (error) => error?.outcomeUnknown === true
 
 /*

@@ -116,6 +116,32 @@ describe('order workbench', () => {
     )
   })
 
+  it("shows a split order's plan to staff as the owner's line and one line per share, amounts to the cent", async () => {
+    const order = await served.admin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      staff: 'staff',
+      status: 'ACCEPTED',
+      gameId: '1',
+      serviceType: 'COMPANION',
+      providerIncomeCents: 10001,
+      paidOutside: true,
+    })
+    const [owner, staff] = [await tokenOf('provider'), await tokenOf('staff')]
+    const { version } = (await call('GET', `/app/service-orders/${order.id}`, owner)).data
+    assert.equal((await call('POST', `/app/order-splits/${order.id}`, owner, { version, percents: [33, 33] })).code, 200)
+    const { split } = (await call('GET', `/app/staff/order/orders/${order.id}`, staff)).data
+    assert.equal(split.allAccepted, false)
+    assert.deepEqual(
+      split.members.map(({ slotNo, owner: isOwner, status, percent, amount }) => [slotNo, isOwner, status, percent, amount]),
+      [
+        [null, true, 'ACCEPTED', 34, '34.01'],
+        [1, false, 'OPEN', 33, '33.00'],
+        [2, false, 'OPEN', 33, '33.00'],
+      ],
+    )
+  })
+
   it('freezing a submitted order pauses its auto-confirm until it is unfrozen', async () => {
     const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', staff: 'staff', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', paidOutside: true })
     const staff = await tokenOf('staff')

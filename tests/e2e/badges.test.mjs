@@ -2,7 +2,7 @@
 // provider applies for a badge with a form and evidence, the admin approves it, three
 // badges are worn and the fourth is refused by the server; an "avatar" picture cropped,
 // approved and chosen as the cover in the page editor shows "头像本人" on the buyer's market
-// card and profile.
+// card and profile; the overview's badge wall opens the centre on a badge or whole.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -234,4 +234,31 @@ describe('badges in Chromium against the stand-in', { timeout: scaled(180_000) }
     await coachCard.click();
     await buyer.locator('.pp-badge', { hasText: '头像本人' }).waitFor({ timeout: scaled(10_000) });
   });
+
+  it("the overview's badge wall counts the lit ones of all, opens the centre on a badge or whole, and prices packages in beans", async () => {
+    for (const code of ['gold', 'night']) await standin.badges.grant('coach', code);
+    const page = await signedIn('coach');
+    await openDeskPage(page, 'overview');
+    const wall = page.getByTestId('provider-badge-wall');
+    await wall.getByTestId('provider-wall-badge').first().waitFor({ timeout: scaled(10_000) });
+    const shown = await wall.getByTestId('provider-wall-badge').count();
+    assert.equal((await wall.getByTestId('provider-wall-count').textContent()).trim(), `已点亮 2/${shown}`);
+    assert.equal((await page.getByTestId('provider-package-price').first().textContent()).trim(), '48.00 金豆');
+    await readyForPicture(page, '[data-testid="provider-badge-wall"]');
+    await screenshotThemes(page, 'provider-overview-badge-wall');
+
+    // The earned ones stand first: the first badge opens its detail in the centre.
+    const name = (await wall.getByTestId('provider-wall-badge').first().locator('span').first().textContent()).trim();
+    await wall.getByTestId('provider-wall-badge').first().click();
+    await detail(page).waitFor({ timeout: scaled(10_000) });
+    assert.ok((await detail(page).textContent()).includes(name), `the detail of ${name}`);
+    await page.keyboard.press('Escape');
+    await detail(page).waitFor({ state: 'detached' });
+
+    await openDeskPage(page, 'overview');
+    await page.getByTestId('provider-wall-all').click();
+    await page.locator('[data-testid="badge-center"][data-loaded="true"]').waitFor({ timeout: scaled(10_000) });
+    assert.equal(await detail(page).count(), 0);
+  });
 });
+

@@ -1,7 +1,9 @@
 // The HR workbench in Chromium against the stand-in, with an applicant's client beside HR's:
 // HR sees the assigned application, starts communication (with its version) and opens the
 // chat with the applicant, who opens the advisor's chat from the same conversation; HR draws
-// up the contract with copies; a provider HR keeps gets a new level; a 403 from an HR call
+// up the contract with copies; a provider HR keeps gets a new level, its archive closes on
+// Escape or a click beside it, its renewal opens from "处理续约" and the relations are
+// searched by provider id; a 403 from an HR call
 // withdraws the role and leaves the section with the 4 s warning; a buyer gets 403.
 // Screenshots, light and dark: the tabs, the editor and the provider record.
 import assert from "node:assert/strict";
@@ -271,6 +273,14 @@ describe("the HR workbench", () => {
       expireInMs: 30 * DAY_MS,
     });
 
+    const renewal = await api(
+      applicant.page,
+      "post",
+      "/app/provider/contract/renewal-request",
+      { requestId: `${Date.now()}456`, contractNo },
+    );
+    assert.equal(renewal.code, 200, renewal.msg);
+
     await openWorkbench(page, { view: "relation", id: applicationId });
     await page.getByTestId("hr-level-select").waitFor();
     await readyForPicture(page, '[data-testid="hr-provider-detail"]');
@@ -284,9 +294,50 @@ describe("the HR workbench", () => {
       (await standin.onboarding.state("demo2")).entitlement.vipLevel,
       3,
     );
-    await page.getByTestId("hr-archive-row").first().click();
-    await page.getByTestId("hr-contract-archive").waitFor();
+    const archiveRow = page.getByTestId("hr-archive-row").filter({ hasText: contractNo });
+    await archiveRow.click();
+    const archive = page.getByTestId("hr-contract-archive");
+    await archive.waitFor();
+    await readyForPicture(page, '[data-testid="hr-contract-archive"]');
+    await screenshotThemes(page, "hr-contract-archive");
+    const archived = await archive.textContent();
+    assert.match(archived, /有效期\d{4}-\d{2}-\d{2} – \d{4}-\d{2}-\d{2}合同覆盖服务/);
+    assert.match(archived, /提交时间\d{4}-\d{2}-\d{2} \d{2}:\d{2}审核时间/);
     await page.keyboard.press("Escape");
+    await archive.waitFor({ state: "detached" });
+    // A click beside it closes it too.
+    await archiveRow.click();
+    await archive.waitFor();
+    await page.mouse.click(5, 5);
+    await archive.waitFor({ state: "detached" });
+
+    // The provider asked to renew: "处理续约" opens the renewal contract.
+    assert.equal(
+      (await page.getByTestId("hr-renewal").textContent()).trim(),
+      "处理续约",
+    );
+    await page.getByTestId("hr-renewal").click();
+    const editor = page.getByTestId("hr-contract-editor");
+    await editor.locator("h3", { hasText: "续约合同" }).waitFor();
+    await editor.getByTestId("hr-contract-back").click();
+    await page.getByTestId("hr-provider-detail").waitFor();
+
+    // The relations found by the provider's id, and none for an unknown one.
+    const kept = await api(page, "get", "/app/staff/hr/relations");
+    const providerId = kept.data.rows[0].publicUserId;
+    await page.getByTestId("hr-tab-relations").click();
+    const search = page.getByTestId("hr-relations-search");
+    await search.fill("99999999");
+    await search.press("Enter");
+    await page.getByTestId("hr-relations-none").getByText("没有找到该大神").waitFor();
+    await search.fill(providerId);
+    await search.press("Enter");
+    await eventually(
+      () => page.getByTestId("hr-relation-row").count(),
+      (count) => count === 1,
+      "the provider found by id",
+    );
+    assert.match(await page.getByTestId("hr-relation-row").textContent(), /建立于 \d{4}-\d{2}-\d{2}/);
 
     // The role goes; the next HR call answers 403 and the workbench is left.
     // On a clock that stands still from here on, the warning's time is counted on this

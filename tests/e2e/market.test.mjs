@@ -1,6 +1,7 @@
 // The provider market in Chromium against the stand-in with seeded providers: a buyer
 // filters by game, zone and badge and finds a public id through the search and its
-// history; a staff account's quick entries are refused; youth mode shows the gate.
+// history; a staff account's quick entries are refused; youth mode shows the gate; a buyer
+// checks in, pages the grid and sees the ticker's and the strip's animations.
 // Screenshots, light and dark, go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -124,4 +125,36 @@ describe('the provider market in Chromium against the stand-in', { timeout: scal
     await readyForPicture(page, '[data-testid="workspace-section-masters"]');
     await screenshotThemes(page, 'market-youth');
   });
+
+  it('checks in from the market, pages the grid when scrolled to its end, and plays the ticker and strip animations', async () => {
+    await standin.market.addProviders([], 30);
+    const page = await signedIn('demo');
+    const cards = page.locator('[data-testid="provider-card"]');
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="provider-card"]').length === 20, null, { timeout: scaled(10_000) });
+    const total = Number((await page.getByTestId('masters-total').textContent()).match(/共 (\d+) 位大神/)[1]);
+    assert.ok(total > 20, `more than a page (${total})`);
+    // Scrolled near the end, the next page comes on its own.
+    await page.getByTestId('masters-more').scrollIntoViewIfNeeded();
+    await page.waitForFunction((expected) => document.querySelectorAll('[data-testid="provider-card"]').length === expected, Math.min(total, 40), {
+      timeout: scaled(10_000),
+    });
+    const ids = await cards.evaluateAll((list) => list.map((card) => card.dataset.publicUserId));
+    assert.equal(new Set(ids).size, ids.length, 'no card twice');
+
+    for (const id of ['masters-ticker-animation', 'masters-report-animation']) await page.locator(`[data-testid="${id}"] svg`).waitFor({ timeout: scaled(10_000) });
+
+    await page.getByTestId('masters-check-in').click();
+    const action = page.getByTestId('masters-check-in-action');
+    await page.waitForFunction(() => /^签到 \+\d+$/.test(document.querySelector('[data-testid="masters-check-in-action"]')?.textContent.trim() ?? ''), null, {
+      timeout: scaled(10_000),
+    });
+    const award = (await action.textContent()).trim().slice('签到 +'.length);
+    await readyForPicture(page);
+    await screenshotThemes(page, 'masters-check-in');
+    await action.click();
+    await expectToast(page, 'success', `签到成功，成长值 +${award}`);
+    await page.waitForFunction(() => document.querySelector('[data-testid="masters-check-in-action"]')?.textContent.trim() === '已签到', null, { timeout: scaled(10_000) });
+    assert.equal(await action.isDisabled(), true);
+  });
 });
+

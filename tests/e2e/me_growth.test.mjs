@@ -1,6 +1,7 @@
 // The "me" section's own account pages in Chromium against the stand-in: the level page's
 // check-in and a cover change that shows at once; the referrer's figures and invitees
-// seeded by the admin, and the poster saved where the save dialog points as a 900 x 1254
+// seeded by the admin, an invitee's row opening their profile card (or saying nobody has the
+// name), and the poster saved where the save dialog points as a 900 x 1254
 // PNG. Binding an outside order is in order_workbench.test.mjs, on the order the staff
 // recorded. Screenshots go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
@@ -190,4 +191,22 @@ describe('level, decoration and referral in Chromium', { timeout: scaled(200_000
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
   });
+
+  it("opens an invitee's profile card from their row, and says when nobody has the name", async () => {
+    await standin.referral.addInvitees('provider', [
+      { username: 'demo', daysAgo: 2, orderCount: 1, userLevel: 3 },
+      { username: 'gone_friend', nickname: '已注销好友', daysAgo: 9, userLevel: 1 },
+    ]);
+    const { page } = await signedIn('provider');
+    await eventually(async () => (await page.getByTestId('me-rail-referral').count()) > 0, Boolean, 'the referral entry');
+    await openEntry(page, 'referral');
+    const card = page.getByTestId('friend-profile-card');
+    await page.getByTestId('referral-row-gone_friend').click();
+    await toastSays(page, 'warning', '没有找到该用户');
+    assert.equal(await card.count(), 0);
+    await page.getByTestId('referral-row-demo').click();
+    await card.waitFor();
+    await eventually(() => card.getByTestId('friend-profile-id').textContent(), (text) => text.includes('demo'), "the invitee's id on the card");
+  });
 });
+

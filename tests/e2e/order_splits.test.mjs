@@ -3,7 +3,8 @@
 // its card and a provider grabs it from the hall; a provider sends a package the buyer pays into an
 // accepted order; an order split in two and shared to a second provider, served with every
 // proof, submitted and confirmed, settling both incomes to the cent of the order's; and the
-// stalled reclaim once the clock passes the proof timeout. Screenshots, light and dark, go
+// stalled reclaim once the clock passes the proof timeout; one more part given from the owner's
+// and the plan cancelled. Screenshots, light and dark, go
 // to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -339,4 +340,46 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     const plan = await standin.splits.get(orderId);
     assert.equal(plan.slots.length, 0);
   });
+
+  it('gives one more part from the owner within what is kept, and cancelling the plan gives every part back', async () => {
+    await standin.market.addProviders([{ username: 'provider', packages: [COMPANION] }]);
+    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'ACCEPTED', gameId: '1', serviceType: 'COMPANION', zoneId: '11', orderKind: 'COMPANION', totalCents: 20000, providerIncomeCents: 10000 });
+    const orderId = String(order.id);
+    const owner = await signedIn('provider');
+    await reopen(owner, orderId);
+    // The progress bar shows before any progress is reported.
+    assert.equal((await detailOf(owner, orderId).getByTestId('order-detail-progress').textContent()).trim(), '0%');
+    await detailOf(owner, orderId).getByTestId('order-detail-split-manage').click();
+    const view = owner.locator(`[data-sheet-key="orderSplit:${orderId}"] [data-testid="order-split"]`);
+    await view.getByTestId('order-split-planning').waitFor();
+    await view.locator('[data-parts="2"]').click();
+    await view.getByTestId('order-split-create').click();
+    await expectToast(owner, 'success', '已拆分，请把每一份分享给对应的大神');
+    await view.getByTestId('order-split-slot').first().waitFor();
+
+    // The owner keeps 50 %: at most 49 more may go.
+    await view.getByTestId('order-split-add').click();
+    await confirmQuestion(owner, '60');
+    await expectToast(owner, 'error', '比例需在 1%~49% 之间');
+    await view.getByTestId('order-split-add').click();
+    await confirmQuestion(owner, '20');
+    await expectToast(owner, 'success', '已分出一份，请分享给接手的大神');
+    await eventually(() => view.getByTestId('order-split-slot').count(), (count) => count === 2, 'the second part');
+    assert.deepEqual(
+      (await standin.splits.get(orderId)).slots.map((slot) => [slot.slotNo, slot.percent, slot.status]),
+      [
+        [1, 50, 'OPEN'],
+        [2, 20, 'OPEN'],
+      ],
+    );
+    await readyForPicture(owner, `[data-sheet-key="orderSplit:${orderId}"]`);
+    await screenshotThemes(owner, 'order-split-extra');
+
+    await view.getByTestId('order-split-cancel').click();
+    await confirmQuestion(owner);
+    await expectToast(owner, 'success', '已取消拆分');
+    await view.getByTestId('order-split-planning').waitFor();
+    assert.deepEqual((await standin.splits.get(orderId)).slots, []);
+  });
 });
+

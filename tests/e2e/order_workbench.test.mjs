@@ -1,7 +1,8 @@
 // The order customer-service workbench in Chromium against the stand-in, with the staff
 // member, the buyer and the provider each in a client of their own: a paid dispatch order
 // reaches "待我处理", is published and grabbed; a frozen SUBMITTED order waits past its
-// auto-confirm until unfrozen; an outside order is recorded for an unregistered buyer, its
+// auto-confirm until unfrozen; the staff page through their orders, cancel a recorded
+// outside order and record its channel refund; an outside order is recorded for an unregistered buyer, its
 // number refused the second time, bound by the buyer in "绑定订单" and refused to a second
 // account; an offline staff member's reply reaches a buyer who writes twice once; a
 // withdrawn role leaves the workbench with the 4 s warning; and a user let in by the open
@@ -285,7 +286,13 @@ describe(
       await create.getByTestId("create-game-1").waitFor();
 
       async function fillOrder(number) {
-        await create.getByTestId("create-game-1").check();
+        // After a recorded order the chosen game stays, listed again by "更换游戏".
+        if (await create.getByTestId("create-chosen-game").isVisible()) {
+          await create.getByTestId("create-change-game").click();
+        }
+        // A click, not a check: once chosen the game's radio gives way to the chosen game.
+        await create.getByTestId("create-game-1").click();
+        await create.getByTestId("create-chosen-game").waitFor();
         await create.getByTestId("create-zone-11").check();
         await create.getByTestId("create-custom").check();
         await create.getByTestId("create-title").fill("双排开黑 10 局");
@@ -402,6 +409,65 @@ describe(
       assert.equal(
         (await standin.orders.get(recorded.id)).buyerUserId,
         accounts.find((account) => account.username === "demo").id,
+      );
+    });
+
+    it("pages the staff's orders, cancels a recorded outside order and records its channel refund", async () => {
+      const outside = await standin.orders.create({
+        buyer: "demo",
+        staff: "staff",
+        status: "PENDING_DISPATCH",
+        orderSource: "EXTERNAL_CHANNEL",
+        externalOrderNo: "TB-E2E-0101",
+        paidOutside: true,
+        gameId: "1",
+        serviceType: "COMPANION",
+        zoneId: "11",
+      });
+      await standin.orders.createMany(
+        Array.from({ length: 21 }, () => ({
+          buyer: "demo",
+          staff: "staff",
+          status: "PENDING_DISPATCH",
+          gameId: "1",
+          serviceType: "COMPANION",
+          zoneId: "11",
+        })),
+      );
+      const staff = await signedIn("staff");
+      await openWorkbench(staff);
+      const list = section(staff).getByTestId("workbench-orders");
+      assert.equal(await list.getAttribute("data-rows"), "20");
+      await section(staff).getByTestId("workbench-next-page").click();
+      await section(staff)
+        .locator('[data-testid="workbench-orders"][data-rows="2"]')
+        .waitFor();
+      assert.equal(
+        await section(staff).getByTestId("workbench-next-page").isDisabled(),
+        true,
+      );
+      // The first order recorded is the oldest: on the last page.
+      await detailShows(staff, outside.id);
+      await section(staff).getByTestId("detail-cancel").click();
+      await answerDialog(staff, "订单号录错，重新录入");
+      await expectToast(
+        staff,
+        "success",
+        "已撤销，可重新录入该订单号；款项请在站外按原渠道处理",
+      );
+      const refund = section(staff).getByTestId("detail-refund");
+      await refund.waitFor();
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-refund-pending");
+      await refund.click();
+      await answerDialog(staff, "渠道退款单 R20261217");
+      await expectToast(staff, "success", "已记录渠道退款");
+      await refund.waitFor({ state: "detached" });
+      const after = await standin.orders.get(outside.id);
+      assert.equal(after.status, "CANCELLED");
+      assert.ok(
+        after.events.some((entry) => entry.title === "客服已确认渠道退款"),
+        "the channel refund recorded",
       );
     });
 

@@ -2,7 +2,8 @@
 // in a client of their own: an order placed from the profile and paid, served with its two
 // proofs, confirmed and reviewed with a gift, and settled into the provider's income; an
 // intervention the operator decides as a partial refund; the accept timeout refunding the
-// buyer once; and a stale version reloading the sheet. Screenshots, light and dark, go to
+// buyer once; a stale version reloading the sheet; and a review whose gift question is
+// answered "下次再说". Screenshots, light and dark, go to
 // test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -387,4 +388,25 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     await reopen(buyer, String(waiting.id));
     assert.equal(await balanceOf('demo'), afterPaying + 1200 + 4800);
   });
+
+  it('a buyer who answers the gift question with "下次再说" sends nothing and keeps the review', async () => {
+    await standin.market.addProviders([{ username: 'provider', packages: [{ gameId: '1', serviceType: 'COACHING', zoneIds: ['11'] }] }]);
+    const order = await standin.orders.create({ buyer: 'demo', provider: 'provider', status: 'REVIEW', gameId: '1', serviceType: 'COACHING', zoneId: '11', totalCents: 8800, paidOutside: true });
+    const orderId = String(order.id);
+    const before = await balanceOf('demo');
+    const buyer = await signedIn('demo');
+    await reopen(buyer, orderId);
+    await statusReads(buyer, orderId, '待评价');
+    await primary(buyer, orderId).click();
+    await buyer.getByTestId('order-review-dialog').waitFor();
+    await buyer.getByTestId('order-review-submit').click();
+    await expectToast(buyer, 'success', '评价已提交');
+    await buyer.getByRole('button', { name: '下次再说' }).click();
+    await buyer.getByRole('button', { name: '下次再说' }).waitFor({ state: 'detached' });
+    await statusReads(buyer, orderId, '已完成');
+    assert.equal(await buyer.getByTestId('gift-picker').count(), 0);
+    assert.equal(await balanceOf('demo'), before);
+    assert.equal((await standin.orders.get(orderId)).rating, 5);
+  });
 });
+

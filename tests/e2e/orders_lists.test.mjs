@@ -1,7 +1,8 @@
 // The order lists and the order hall in Chromium against the stand-in: two providers grab
 // the same hall order at once and exactly one wins; the provider's list shows its tabs,
 // counts and cards and accepts an order in place; the buyer's list opens on the first tab
-// with orders. Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
+// with orders; the hall is pinned to the side bar and taken off. Screenshots, light and dark,
+// go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { encodePng } from '../../standin/png.mjs';
@@ -193,4 +194,29 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     await expectAccessible(page, 'buyer order list');
     await screenshotThemes(page, 'orders-buyer-list');
   });
+
+  it('pins the hall to the side bar and takes it off again', async () => {
+    const page = await signedIn('provider');
+    await openDeskPage(page, 'hall');
+    const pin = page.getByTestId('order-hall-pin');
+    await pin.waitFor();
+    assert.equal((await pin.textContent()).trim(), '固定到侧边栏');
+    await pin.click();
+    await expectToast(page, 'success', '已在侧边栏显示接单大厅');
+    const entry = page.getByTestId('workspace-nav-provider-hall');
+    await entry.waitFor();
+    assert.equal((await pin.textContent()).trim(), '取消固定');
+    // The pinned entry opens the hall on its own.
+    await page.getByTestId('workspace-nav-masters').click();
+    await entry.click();
+    await page.locator('[data-testid="workspace-main"][data-section="provider-hall"]').waitFor();
+    await page.locator('[data-testid="provider-order-hall"]:visible').waitFor();
+    await readyForPicture(page);
+    await screenshotThemes(page, 'orders-hall-pinned');
+    // The desk keeps its own hall page mounted: the pinned section's button is the shown one.
+    await page.locator('[data-testid="order-hall-pin"]:visible').click();
+    await expectToast(page, 'success', '已从侧边栏移除接单大厅');
+    await entry.waitFor({ state: 'detached' });
+  });
 });
+

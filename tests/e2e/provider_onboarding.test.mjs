@@ -5,8 +5,9 @@
 // approved and the desk opens after the identity re-check; "去沟通" opens the advisor's
 // chat on the way. The contract's detail opens
 // from a desk request, a renewal goes through with its deposit, and a refund the admin
-// decides reaches the income account. A provider adds directions from the desk's contract
-// page, within the entitlement and keeping what it serves.
+// decides reaches the income account; a renewal withdrawn is asked for again. An
+// application is cancelled only before its contract is verified. A provider adds
+// directions from the desk's contract page, within the entitlement and keeping what it serves.
 // Screenshots, light and dark, go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -84,15 +85,12 @@ describe(
     });
     after(() => closeStandin(standin));
 
-    it("applies, signs, pays the deposit, renews and gets a refund", async () => {
+    // demo2 verified with an active wallet and a fund password; answers the seeded HR copy.
+    async function verifiedApplicant() {
       await standin.setAppSettings({ features: { walletEnabled: true } });
       await standin.setAccountSecurity("demo2", {
         wallet: { walletStatus: "3", kycStatus: "1" },
         fundPassword: FUND_PASSWORD,
-      });
-      await standin.onboarding.setEntitlement("demo2", {
-        maxGames: 2,
-        maxServicesPerGame: 2,
       });
       const { files } = await standin.seed({
         files: [
@@ -102,6 +100,35 @@ describe(
             contentBase64: copy("hr", 200).buffer.toString("base64"),
           },
         ],
+      });
+      return files;
+    }
+
+    // HR's initial contract for demo2's application, valid for 30 days from an hour ago.
+    function contractFor(files) {
+      const now = Date.now();
+      return standin.onboarding.createContract("demo2", "hr", {
+        startTime: serverTime(now - 3600_000),
+        endTime: serverTime(now + 30 * 24 * 3600_000),
+        attachmentOssIds: [files[0].ossId],
+      });
+    }
+
+    // The applicant's copy added and submitted.
+    async function submitMyCopy(page) {
+      await page
+        .getByTestId("onboarding-copies-input")
+        .setInputFiles(copy("my-copy.png", 90));
+      await toast(page, "附件已添加，请确认无误后提交");
+      await page.getByTestId("onboarding-copies-submit").click();
+      await confirmDialog(page);
+    }
+
+    it("applies, signs, pays the deposit, renews and gets a refund", async () => {
+      const files = await verifiedApplicant();
+      await standin.onboarding.setEntitlement("demo2", {
+        maxGames: 2,
+        maxServicesPerGame: 2,
       });
       const { page } = await signedInShell(shells, {
         username: "demo2",
@@ -187,25 +214,11 @@ describe(
         .waitFor({ timeout: scaled(15_000) });
       await page.getByTestId("me-rail-onboarding").click();
       await status(page, "COMMUNICATING");
-      const now = Date.now();
-      const { contractNo } = await standin.onboarding.createContract(
-        "demo2",
-        "hr",
-        {
-          startTime: serverTime(now - 3600_000),
-          endTime: serverTime(now + 30 * 24 * 3600_000),
-          attachmentOssIds: [files[0].ossId],
-        },
-      );
+      const { contractNo } = await contractFor(files);
       await page.getByTestId("onboarding-refresh").click();
       await status(page, "CONTRACT_PENDING");
       await page.getByTestId("onboarding-staff-card").waitFor();
-      await page
-        .getByTestId("onboarding-copies-input")
-        .setInputFiles(copy("my-copy.png", 90));
-      await toast(page, "附件已添加，请确认无误后提交");
-      await page.getByTestId("onboarding-copies-submit").click();
-      await confirmDialog(page);
+      await submitMyCopy(page);
       await toast(page, "合同副本已提交");
       await status(page, "REVIEW_PENDING");
 
@@ -300,14 +313,37 @@ describe(
       await expectAccessible(page, "contract detail");
       await screenshotThemes(page, "contract-detail");
 
+      // A renewal withdrawn is void; asked for again it starts afresh.
+      const requestRenewal = async () => {
+        await page
+          .getByTestId("contract-renewal-action")
+          .getByText("申请续约")
+          .click();
+        await toast(page, "续约申请已提交");
+        await page
+          .locator('[data-testid="provider-renewal"][data-status="REQUESTED"]')
+          .waitFor();
+      };
+      await requestRenewal();
+      await page.getByTestId("renewal-withdraw").click();
+      await confirmDialog(page);
+      await toast(page, "续约申请已撤回");
+      await page.getByTestId("provider-renewal-empty").waitFor();
+      assert.deepEqual(
+        (await standin.onboarding.state("demo2")).contracts
+          .filter((item) => item.contractType === "RENEWAL")
+          .map((item) => item.status),
+        ["TERMINATED"],
+      );
+      // Back on the contract, read again: the renewal may be asked for once more.
       await page
-        .getByTestId("contract-renewal-action")
-        .getByText("申请续约")
+        .getByTestId("provider-renewal")
+        .getByRole("button", { name: "返回" })
         .click();
-      await toast(page, "续约申请已提交");
       await page
-        .locator('[data-testid="provider-renewal"][data-status="REQUESTED"]')
+        .locator(`[data-testid="contract-detail"][data-contract="${contractNo}"]`)
         .waitFor();
+      await requestRenewal();
       await page
         .getByTestId("renewal-copies-input")
         .setInputFiles(copy("renewal-copy.png", 60));
@@ -316,7 +352,7 @@ describe(
       await confirmDialog(page);
       await toast(page, "续约合同副本已提交");
       const renewal = (await standin.onboarding.state("demo2")).contracts.find(
-        (item) => item.contractType === "RENEWAL",
+        (item) => item.contractType === "RENEWAL" && item.status !== "TERMINATED",
       );
       await standin.onboarding.staffCopies(renewal.contractNo, [
         files[0].ossId,
@@ -377,6 +413,49 @@ describe(
       assert.equal(
         (await standin.wallet.state("demo2")).income.exemptCents - before,
         160_000,
+      );
+    });
+
+    it("offers cancelling only before the contract is verified, and cancels there", async () => {
+      const files = await verifiedApplicant();
+      const { page } = await signedInShell(shells, {
+        username: "demo2",
+        password: settings.demoPassword,
+      });
+      await page.getByTestId("me-rail-onboarding").click();
+      await page.getByTestId("onboarding-intro-next").click();
+      await page.getByTestId("onboarding-accept").check();
+      await page.getByTestId("onboarding-agreement-next").click();
+      await page.getByTestId("onboarding-game-1").click();
+      await page.getByTestId("onboarding-to-directions").click();
+      await page.getByTestId("onboarding-direction-1-COMPANION").click();
+      await page.getByTestId("onboarding-submit").click();
+      await status(page, "WAITING_ASSIGNMENT");
+      await page.getByTestId("onboarding-cancel").waitFor();
+
+      // Copies in for review: the server no longer takes a cancel, so none is offered.
+      await standin.onboarding.assign("demo2", "hr");
+      await standin.onboarding.hrAction("demo2", "hr", "START_COMMUNICATION");
+      const { contractNo } = await contractFor(files);
+      await page.getByTestId("onboarding-refresh").click();
+      await status(page, "CONTRACT_PENDING");
+      await submitMyCopy(page);
+      await status(page, "REVIEW_PENDING");
+      assert.equal(await page.getByTestId("onboarding-cancel").count(), 0);
+      assert.equal(await page.getByTestId("onboarding-again").count(), 0);
+
+      // Sent back for new copies, the application may be cancelled again.
+      await standin.onboarding.verify(contractNo, false, "签字页不清晰");
+      await page.getByTestId("onboarding-refresh").click();
+      await status(page, "CONTRACT_PENDING");
+      await page.getByTestId("onboarding-cancel").click();
+      await confirmDialog(page);
+      await toast(page, "申请已取消，已有服务不受影响");
+      await status(page, "CANCELLED");
+      await page.getByTestId("onboarding-again").waitFor();
+      assert.equal(
+        (await standin.onboarding.state("demo2")).applications[0].status,
+        "CANCELLED",
       );
     });
 

@@ -1,6 +1,7 @@
 // The provider profile and ranking sheets in Chromium against the stand-in: a coaching-only
 // provider opens on "练", favouriting persists at the stand-in, a report from the profile is
-// filed against that provider, the ranking stands its first three on a podium and opens a
+// filed against that provider, favouriting and reporting oneself are refused, the ranking
+// stands its first three on a podium (kept, stilled, under reduced motion) and opens a
 // provider, and a card shared by the buyer opens the profile at a second client. Screenshots
 // go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
@@ -95,7 +96,10 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
   it('refuses favouriting and reporting oneself on the own profile', async () => {
     const { page } = await signedIn('provider');
     await profileOf(page, 'provider');
-    assert.equal(await page.getByTestId('provider-favorite').count(), 0, 'no favourite button on the own profile');
+    // Offered, and refused with the reason.
+    await page.getByTestId('provider-favorite').click();
+    await expectToast(page, 'warning', '不能收藏自己');
+    assert.equal((await page.getByTestId('provider-favorite').textContent()).trim(), '收藏');
     await page.getByTestId('provider-report').click();
     await expectToast(page, 'warning', '不能举报自己');
     assert.equal(await page.getByTestId('report-dialog').count(), 0);
@@ -120,6 +124,11 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
     // Back on the ranking, it loads again.
     await page.getByTestId('detail-sheet-back').click();
     await page.getByTestId('rank-podium').waitFor();
+    // Reduced motion stills the podium and keeps it.
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    await page.locator('[data-testid="rank-period"] [data-tab="week"]').click();
+    await page.getByTestId('rank-podium').waitFor();
+    assert.equal(await page.locator('.podium-name').count(), 3);
   });
 
   it('shares a provider card to a second client, who opens the profile from it', async () => {

@@ -71,18 +71,28 @@ export function createContactsRepository(api) {
       throw toWorkbenchError(error, fallback)
     }
   }
+  // Any of keyword, type, id, phone, username, email; null when nothing is asked.
+  async function queryUser(query = {}) {
+    const params = {}
+    for (const key of QUERY_KEYS) if (text(query[key])) params[key] = text(query[key])
+    if (!ASKING_KEYS.some((key) => params[key])) return null
+    return call(UserQueryFallback, () => api.get(ApiPath.appUserQuery, { params }), userRecord)
+  }
+  const search = (fallback, userId) => call(fallback, () => api.get(ApiPath.federatedUserSearch, { params: { userId } }), foundUser)
   return Object.freeze({
-    // Any of keyword, type, id, phone, username, email; null when nothing is asked.
-    async queryUser(query = {}) {
-      const params = {}
-      for (const key of QUERY_KEYS) if (text(query[key])) params[key] = text(query[key])
-      if (!ASKING_KEYS.some((key) => params[key])) return null
-      return call(UserQueryFallback, () => api.get(ApiPath.appUserQuery, { params }), userRecord)
-    },
+    queryUser,
     async searchUser(userId) {
       const wanted = text(userId)
       if (!wanted) return null
-      return call(UserSearchFallback, () => api.get(ApiPath.federatedUserSearch, { params: { userId: wanted } }), foundUser)
+      return search(UserSearchFallback, wanted)
+    },
+    // A person by their user name, with the chat id their profile card needs; null when
+    // nobody has that name. Either step failing reads as the user query's failure.
+    async userByName(username) {
+      const wanted = text(username).trim()
+      if (!wanted) return null
+      const record = await queryUser({ username: wanted })
+      return record ? search(UserQueryFallback, record.username || wanted) : null
     },
   })
 }

@@ -1,4 +1,5 @@
-// Ordering is closed in youth mode and to staff accounts; each refusal says why.
+// Ordering is closed in youth mode and to staff accounts; each refusal says why. The one
+// place that decides it for the market's entries, the profile and the order sheets.
 import { toast } from '../../app/ui/toast.js'
 import { staffCapabilitiesStore } from '../workspace/index.js'
 import { YouthAction, youthModeGuard } from '../youth/index.js'
@@ -10,7 +11,7 @@ export function createOrderGuard({ youth = youthModeGuard, staff = staffCapabili
     // True when the order must not go on.
     blocks() {
       if (youth.blocks(YouthAction.placeOrder)) return true
-      if (staff.isHr || staff.isOrderService) {
+      if (staff.isStaff) {
         notify.warning(STAFF_ORDER_REFUSED)
         return true
       }

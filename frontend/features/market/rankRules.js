@@ -29,13 +29,13 @@ export const ROW_FADE_STAGGERED = 4
 
 export const easeOutCubic = (t) => 1 - (1 - Math.min(1, Math.max(0, t))) ** 3
 
-// The first three stand on a podium only with three rows or more and motion allowed.
-export const showsPodium = (rows, reducedMotion) => !reducedMotion && Array.isArray(rows) && rows.length >= 3
+// The first three stand on a podium with three rows or more; reduced motion only stills it.
+export const showsPodium = (rows) => Array.isArray(rows) && rows.length >= 3
 
 // Rows split into the podium (in standing order) and the listed rest.
-export function rankLayout(rows, reducedMotion) {
+export function rankLayout(rows) {
   const list = Array.isArray(rows) ? rows : []
-  if (!showsPodium(list, reducedMotion)) return { podium: [], listed: list }
+  if (!showsPodium(list)) return { podium: [], listed: list }
   return {
     podium: PODIUM_PLACES.map((place) => ({ ...place, row: list[place.index] })),
     listed: list.slice(3),

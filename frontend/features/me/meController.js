@@ -14,6 +14,8 @@ export const GUARDED_ENTRIES = Object.freeze({ [MeEntry.premiumId]: '购买靓�
 // Entries a page may stay on while the rail does not list them.
 const UNLISTED_STAYS = [MeEntry.onboarding, MeEntry.wallet]
 
+export const UserLookupText = Object.freeze({ missing: '没有找到该用户', failed: '查询用户资料失败' })
+
 const KYC_TONES = { approved: 'success', pending: 'warning', rejected: 'danger' }
 
 function defaults() {
@@ -247,6 +249,23 @@ export function createMeController(deps) {
   }
 
   // The pane's rule: an entry no longer listed gives way to the first one listed.
+  // Verification changed what the wallet, the flags and the onboarding entry say (its
+  // card reads eligibility and the application): all three are asked again.
+  async function verificationChanged() {
+    await Promise.all([loadWalletStatus(), loadFlags(), loadOnboardingCard()])
+  }
+
+  // An invited user's row: the person is looked up by user name and their card opened.
+  async function openUserProfile({ username, anchor = null } = {}) {
+    try {
+      const found = await deps.people.byName(username)
+      if (found) deps.people.open({ userId: found.imUserId, anchorEl: anchor })
+      else deps.people.warn(UserLookupText.missing)
+    } catch (error) {
+      deps.people.error(error?.message || UserLookupText.failed)
+    }
+  }
+
   function settleEntry() {
     if (listed.value.length === 0 || listed.value.includes(state.entry) || UNLISTED_STAYS.includes(state.entry)) return
     state.entry = listed.value[0]
@@ -297,5 +316,7 @@ export function createMeController(deps) {
       state.ownsPremiumId = true
       if (result?.number) void deps.renameAccount?.(result)
     },
+    openUserProfile,
+    verificationChanged,
   }
 }

@@ -1,11 +1,19 @@
 // The page's one "me" controller, joined to the account's roles, the user record, the
 // server's settings and the wallet status.
-import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT, USER_PROFILE_UPDATED_EVENT, listenBroadcast, raisePageEvent } from '../../app/events.js'
+import {
+  OPEN_PROVIDER_DESK_EVENT,
+  OPEN_USER_PROFILE_EVENT,
+  SERVICE_ORDERS_CHANGED_EVENT,
+  USER_PROFILE_UPDATED_EVENT,
+  listenBroadcast,
+  raisePageEvent,
+} from '../../app/events.js'
 import { toast } from '../../app/ui/toast.js'
 import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { accountDirectory } from '../../session/accountDirectory.js'
 import { currentUser } from '../../session/currentUser.js'
 import { renameRememberedAccount } from '../auth/index.js'
+import { contactsRepository } from '../contacts/index.js'
 import { accountSecurityRepository, kycStatusLabel, needsWalletSetup } from '../security/index.js'
 import { loadBuyerOrderCounts } from '../orders/index.js'
 import { onboardingEntryCard, onboardingEntryDecision, onboardingRepository } from '../provider/index.js'
@@ -50,7 +58,7 @@ async function onboardingFacts() {
     identityKnown,
     provider,
     providerProfileFailed: !profile,
-    staff: eligibility?.staff ?? staffCapabilitiesStore.state.staff === true,
+    staff: eligibility?.staff ?? staffCapabilitiesStore.isStaff,
     realNameVerified: eligibility?.realNameVerified ?? false,
     walletActive: eligibility?.walletActive ?? false,
     walletBlockReason: eligibility && !eligibility.walletActive ? eligibility.blockReason : '',
@@ -82,7 +90,7 @@ async function renameAccount({ number, oldNumber, level }) {
 
 export const meController = createMeController({
   roles: {
-    staff: () => staffCapabilitiesStore.state.staff === true,
+    staff: () => staffCapabilitiesStore.isStaff,
     provider: () => providerIdentityStore.isProvider,
     refreshProvider: async (force) => {
       await providerIdentityStore.refresh({ force })
@@ -101,4 +109,10 @@ export const meController = createMeController({
   onVisible,
   onboarding,
   renameAccount,
+  people: {
+    byName: (username) => contactsRepository.userByName(username),
+    open: (detail) => raisePageEvent(OPEN_USER_PROFILE_EVENT, { ...detail, preferredPlacement: 'right' }),
+    warn: (message) => toast.warning(message),
+    error: (message) => toast.error(message),
+  },
 })

@@ -2,8 +2,9 @@
 // labels the workbench shows: status chips, sources, proofs, disputes, split members,
 // row hints, banners and the progress list. Amounts stay as sent and are read as whole
 // cents where compared; times become epoch milliseconds.
-import { asObject, bool, id, int, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
+import { asObject, bool, id, int, money, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
 import { httpUrl } from '../market/index.js'
+import { shortPercentText } from '../orders/index.js'
 
 const upper = (value) => text(value).toUpperCase()
 
@@ -88,7 +89,8 @@ function splitOf(raw) {
       status: upper(member.status),
       nickname: text(member.nickname),
       avatar: httpUrl(member.avatar),
-      percent: int(member.percent),
+      // Shares may carry decimals ("33.5"): kept as basis points, as the split sheet keeps them.
+      percentBp: Math.max(0, money(member.percent) ?? 0),
       amount: member.amount === null || member.amount === undefined || member.amount === '' ? null : text(member.amount),
       startProof: bool(member.startProof),
       finishProof: bool(member.finishProof),
@@ -300,5 +302,5 @@ export function progressOf(order) {
   ])
 }
 
-export const splitOwnerLine = (member) => `主接单 · ${member.percent}%`
-export const splitMemberLine = (member) => `第 ${member.slotNo} 份 · ${splitMemberLabel(member)} · ${member.percent}%`
+export const splitOwnerLine = (member) => `主接单 · ${shortPercentText(member.percentBp)}`
+export const splitMemberLine = (member) => `第 ${member.slotNo} 份 · ${splitMemberLabel(member)} · ${shortPercentText(member.percentBp)}`

@@ -4,7 +4,7 @@
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { createRequestIdKeeper, newRequestId } from '../../session/requestIds.js'
+import { createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
 import { currentUser } from '../../session/currentUser.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { checkedOrderId } from './serviceOrderRepository.js'
@@ -47,7 +47,7 @@ export function dispatchBody(input = {}) {
 /**
  * deps: { syncBalance, makeRequestId } (tests pass their own).
  */
-export function createDispatchRepository(api, { syncBalance = currentUser.syncBalanceAfterPayment, makeRequestId = () => newRequestId('pay') } = {}) {
+export function createDispatchRepository(api, { syncBalance = currentUser.syncBalanceAfterPayment, makeRequestId = () => newRequestUuid() } = {}) {
   const payments = createRequestIdKeeper(makeRequestId)
 
   async function payOnce(orderId, fundPassword, requestId) {

@@ -42,6 +42,7 @@ export {
   proofRoom,
 } from './proofKinds.js'
 export { monthDayTime } from './orderTimes.js'
+export { shortPercentText } from './orderSplits.js'
 export { ORDER_PAGE_SIZE, ServiceOrderFallback, createServiceOrderRepository, serviceOrderRepository } from './serviceOrderRepository.js'
 export { DispatchFallback, createDispatchRepository, dispatchRepository } from './dispatchRepository.js'
 export {

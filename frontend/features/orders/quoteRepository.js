@@ -8,7 +8,7 @@ import { StaffWorkbenchError, asObject, bool, decodeData, money, objects, string
 import { http } from '../../api/http.js'
 import { formatCents } from '../../shared/format/money.js'
 import { currentUser } from '../../session/currentUser.js'
-import { createRequestIdKeeper, newRequestId } from '../../session/requestIds.js'
+import { createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { PAYMENT_UNKNOWN_TEXT } from './dispatchRepository.js'
 import { isQuoteId, orderQuoteOf, orderQuotesOf } from './quoteRecord.js'
@@ -104,7 +104,7 @@ export const awaitingMapOf = (rows) =>
 /**
  * deps: { syncBalance, makeRequestId } (tests pass their own).
  */
-export function createQuoteRepository(api, { syncBalance = currentUser.syncBalanceAfterPayment, makeRequestId = () => newRequestId('quote-') } = {}) {
+export function createQuoteRepository(api, { syncBalance = currentUser.syncBalanceAfterPayment, makeRequestId = () => newRequestUuid() } = {}) {
   const payments = createRequestIdKeeper(makeRequestId)
 
   async function call(fallback, send, decode) {

@@ -45,7 +45,8 @@ export function statusDisplay(status) {
 const ADVISOR_SHOWN = new Set([S.assigned, S.communicating, S.contractPending, S.reviewPending, S.depositPending, S.approved, S.partiallyApproved])
 const CHAT_OPEN = new Set([S.communicating, S.contractPending, S.reviewPending, S.depositPending, S.approved, S.partiallyApproved])
 const FINISHED = new Set([S.approved, S.partiallyApproved, S.rejected, S.cancelled])
-const CONTRACT_LOADED = new Set([S.contractPending, S.reviewPending, S.depositPending])
+// From the contract step on, and still once approved: the signed contract stays shown.
+const CONTRACT_LOADED = new Set([S.contractPending, S.reviewPending, S.depositPending, S.approved, S.partiallyApproved])
 
 export const advisorShown = (application) =>
   Boolean(application) && ADVISOR_SHOWN.has(application.status) && Boolean(application.hrNickname || application.hrAvatar)
@@ -53,6 +54,10 @@ export const advisorChatOpen = (application) => Boolean(application?.hrImUserId)
 export const isFinished = (application) => Boolean(application) && FINISHED.has(application.status)
 export const loadsContract = (application) => Boolean(application) && CONTRACT_LOADED.has(application.status)
 export const isOpen = (application) => Boolean(application) && !FINISHED.has(application.status)
+// Once the contract is verified (in review, then awaiting the deposit) the server no longer
+// takes a cancel, so it is not offered there.
+const CANCEL_CLOSED = new Set([S.reviewPending, S.depositPending])
+export const isCancellable = (application) => isOpen(application) && !CANCEL_CLOSED.has(application.status)
 
 /*
  * Whether the view shows the form rather than the application: when there is none, or a

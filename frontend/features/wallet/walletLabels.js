@@ -110,6 +110,9 @@ export const incomeIdentityLabel = (identity) => ({ PROVIDER: '大神', ORDER_SE
 
 // ---- KYC ----
 
+// The minors' rule that verification turns youth mode on, under every wallet dialog and the verification form.
+export const MINOR_VERIFICATION_NOTE = '根据法规，未满 18 周岁的用户认证后将自动开启青少年模式，并不能提现、申请成为大神；满 18 周岁当天自动解除。'
+
 export const KycTone = Object.freeze({ success: '#22C55E', danger: '#EF4444' })
 
 export function kycTone(status) {

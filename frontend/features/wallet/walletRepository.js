@@ -184,9 +184,12 @@ export function paymentOrderOf(data) {
   }
 }
 
+// The channel the wallet puts first wherever it offers payment channels.
+export const PREFERRED_PAY_CHANNEL = 'alipay'
+
 export function rechargeChannelsOf(list) {
   const channels = objects(list, (item) => ({ code: text(item.code) || text(item.channel), name: text(item.name) })).filter((item) => item.code)
-  return [...channels.filter((item) => item.code === 'alipay'), ...channels.filter((item) => item.code !== 'alipay')]
+  return [...channels.filter((item) => item.code === PREFERRED_PAY_CHANNEL), ...channels.filter((item) => item.code !== PREFERRED_PAY_CHANNEL)]
 }
 
 export function payoutAccountOf(row) {

@@ -1,8 +1,9 @@
 // @vitest-environment node
 // The request id kept across an unknown outcome and dropped once an answer came.
 import { describe, expect, it } from 'vitest'
-import { createRequestIdKeeper, moneyMoves, newRequestId } from '../requestIds.js'
+import { createRequestIdKeeper, moneyMoves, newRequestId, newRequestUuid } from '../requestIds.js'
 
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
 const lost = Object.assign(new Error('网络异常'), { outcomeUnknown: true })
 const refused = Object.assign(new Error('资金密码错误'), { outcomeUnknown: false })
 
@@ -15,6 +16,14 @@ describe('request ids', () => {
   it('makes ids of the prefix, the time and 8 hex digits', () => {
     expect(newRequestId('tr', { now: () => 1700000000000, random: (bytes) => bytes.fill(171) })).toBe('tr1700000000000abababab')
     expect(newRequestId('tr')).toMatch(/^tr\d{13}[0-9a-f]{8}$/)
+  })
+
+  it('makes version 4 UUIDs, from random bytes where the context offers no randomUUID', () => {
+    expect(newRequestUuid()).toMatch(UUID)
+    expect(newRequestUuid()).not.toBe(newRequestUuid())
+    const fallback = newRequestUuid({ uuid: null, random: (bytes) => bytes.fill(255) })
+    expect(fallback).toBe('ffffffff-ffff-4fff-bfff-ffffffffffff')
+    expect(newRequestUuid({ uuid: null })).toMatch(UUID)
   })
 
   it.each([

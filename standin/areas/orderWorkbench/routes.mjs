@@ -5,7 +5,7 @@
 import { fail, ok } from '../../envelope.mjs'
 import { requestId } from '../wallet/routes.mjs'
 import { wireOrder } from '../orders/routes.mjs'
-import { NOT_FOUND, OrderRefusal } from '../orders/state.mjs'
+import { NOT_FOUND, OrderRefusal, centsText, shareCents } from '../orders/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { MESSAGE_MODES, WORK_STATUSES } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
@@ -104,13 +104,41 @@ export default async function orderWorkbenchRoutes(app, { state }) {
             closedTime: OPEN_DISPUTE.has(dispute.status) ? null : t(order.events.at(-1)?.time ?? null),
           }
         : null,
-      split: split
-        ? {
-            allAccepted: (split.members ?? []).every((member) => member.owner || member.status === 'ACCEPTED'),
-            members: split.members ?? [],
-          }
-        : null,
+      split: split ? staffSplit(order) : null,
     }
+  }
+
+  // The plan as the owner sees it (the split store owns it), read as the owner's line
+  // first and then one line per share. Each share's amount is its settled cents or its
+  // estimate; the owner takes what the shares leave of the income.
+  function staffSplit(order) {
+    const plan = state.splits.view(order, orders.accountOf(order.providerId), 'PROVIDER')
+    if (!plan || plan.slots.length === 0) return null
+    const slotCents = order.split.slots.reduce((sum, slot) => sum + (slot.amountCents ?? shareCents(order.providerIncomeCents, slot.percent)), 0)
+    const ownerCents = order.settled ? order.settledCents : order.providerIncomeCents - slotCents
+    const owner = {
+      slotNo: null,
+      owner: true,
+      status: 'ACCEPTED',
+      nickname: plan.owner?.nickname ?? '',
+      avatar: plan.owner?.avatar ?? '',
+      percent: plan.ownerPercent,
+      amount: centsText(Math.max(0, ownerCents)),
+      startProof: orders.hasProof(order, order.providerId, true),
+      finishProof: orders.hasProof(order, order.providerId, false),
+    }
+    const members = plan.slots.map((slot) => ({
+      slotNo: slot.slotNo,
+      owner: false,
+      status: slot.status,
+      nickname: slot.member?.nickname ?? '',
+      avatar: slot.member?.avatar ?? '',
+      percent: slot.percent,
+      amount: slot.amount,
+      startProof: slot.startProof,
+      finishProof: slot.finishProof,
+    }))
+    return { allAccepted: plan.allAccepted, members: [owner, ...members] }
   }
 
   app.get('/app/staff/order/me', route('orderWorkbench.me', { querystring: noQuery }), staff(async (request, account) => ok(desk.view(account))))

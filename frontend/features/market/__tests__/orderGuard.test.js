@@ -6,8 +6,7 @@ describe('ordering from a provider', () => {
   it.each([
     ['a buyer', false, {}, false, null],
     ['youth mode', true, {}, true, null],
-    ['order staff', false, { isOrderService: true }, true, STAFF_ORDER_REFUSED],
-    ['hr staff', false, { isHr: true }, true, STAFF_ORDER_REFUSED],
+    ['staff', false, { isStaff: true }, true, STAFF_ORDER_REFUSED],
   ])('%s', (_, restricted, staff, blocked, warning) => {
     const youth = { blocks: vi.fn(() => restricted) }
     const notify = { warning: vi.fn() }

@@ -38,8 +38,9 @@ describe('the ranking list', () => {
 
   it.each([
     [2, false, 0, 2],
-    [3, true, 0, 3],
+    [3, true, 3, 0],
     [4, false, 3, 1],
+    [4, true, 3, 1],
   ])('%i rows with reduced motion %s: %i on the podium, %i listed', async (count, reduced, onPodium, listed) => {
     const timeline = clock(10_000)
     const list = useProviderRankList({ repository: { rank: async () => rows(count) }, limit: 50, reducedMotion: () => reduced, timeline })
@@ -47,6 +48,8 @@ describe('the ranking list', () => {
     expect(list.podium.value).toHaveLength(onPodium)
     expect(list.listed.value).toHaveLength(listed)
     expect(list.animated.value).toBe(!reduced)
+    // Reduced motion keeps the podium, standing at its full height from the start.
+    if (reduced) expect(list.podium.value.map((place) => place.progress)).toEqual(Array(onPodium).fill(1))
   })
 
   it('grows and counts each place with its own staggered progress', async () => {

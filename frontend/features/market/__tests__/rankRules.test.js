@@ -6,13 +6,12 @@ const rows = (n) => Array.from({ length: n }, (_, i) => ({ rank: i + 1, publicUs
 
 describe('the ranking podium', () => {
   it.each([
-    [0, false, 0, 0],
-    [2, false, 0, 2],
-    [3, false, 3, 0],
-    [5, false, 3, 2],
-    [5, true, 0, 5],
-  ])('%i rows, reduced motion %s: %i on the podium, %i listed', (count, reduced, podium, listed) => {
-    const layout = rankLayout(rows(count), reduced)
+    [0, 0, 0],
+    [2, 0, 2],
+    [3, 3, 0],
+    [5, 3, 2],
+  ])('%i rows: %i on the podium, %i listed', (count, podium, listed) => {
+    const layout = rankLayout(rows(count))
     expect(layout.podium).toHaveLength(podium)
     expect(layout.listed).toHaveLength(listed)
   })

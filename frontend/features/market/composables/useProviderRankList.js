@@ -30,7 +30,7 @@ export function useProviderRankList({ repository, limit, reducedMotion = prefers
     }
   }
 
-  const layout = computed(() => rankLayout(rows.value, reduced.value))
+  const layout = computed(() => rankLayout(rows.value))
   // Each podium place grows and counts with its own progress, the first place first.
   const progressOf = (index) => easeOutCubic((clock.elapsed.value - index * PODIUM_STAGGER_MS) / PODIUM_GROW_MS)
   const podium = computed(() =>

@@ -80,6 +80,33 @@ function controllerWith(overrides = {}) {
 const settled = () => new Promise((resolve) => setTimeout(resolve, 0))
 
 describe('me controller', () => {
+  it('asks the onboarding entry again when verification changes', async () => {
+    const cards = [
+      { title: '大神入驻', subtitle: '完成实名认证后申请成为大神', trailing: '去认证' },
+      { title: '大神入驻', subtitle: '选择游戏与服务方向，申请成为大神', trailing: '申请' },
+    ]
+    const onboarding = { card: vi.fn(async () => cards.shift()), decide: vi.fn(), warn: vi.fn(), openDesk: vi.fn() }
+    const { controller, deps } = controllerWith({ onboarding })
+    await controller.loadOnboardingCard()
+    expect(controller.state.onboardingCard.trailing).toBe('去认证')
+    await controller.verificationChanged()
+    expect(controller.state.onboardingCard.trailing).toBe('申请')
+    expect(deps.loadWalletStatus).toHaveBeenCalled()
+  })
+
+  it.each([
+    ['opens the card of the person found', async () => ({ imUserId: 'im7' }), { open: [[{ userId: 'im7', anchorEl: 'row' }]] }],
+    ['says when nobody has the name', async () => null, { warn: [['没有找到该用户']] }],
+    ['shows the failure', async () => Promise.reject(new Error('网络异常')), { error: [['网络异常']] }],
+    ['falls back to the query failure text', async () => Promise.reject(new Error('')), { error: [['查询用户资料失败']] }],
+  ])('an invitee row %s', async (_, byName, calls) => {
+    const people = { byName: vi.fn(byName), open: vi.fn(), warn: vi.fn(), error: vi.fn() }
+    const { controller } = controllerWith({ people })
+    await controller.openUserProfile({ username: 'friend01', anchor: 'row' })
+    expect(people.byName).toHaveBeenCalledWith('friend01')
+    for (const name of ['open', 'warn', 'error']) expect(people[name].mock.calls).toEqual(calls[name] ?? [])
+  })
+
   it('stays on the current entry when youth mode refuses a guarded one', () => {
     const { controller, deps } = controllerWith({ blocks: vi.fn(() => true) })
     controller.selectSection('security')

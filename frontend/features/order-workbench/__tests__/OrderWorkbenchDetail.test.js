@@ -96,4 +96,17 @@ describe('the workbench detail', () => {
     for (const frame of frames.splice(0)) frame()
     await vi.waitFor(() => expect($(root, 'detail-progress').children).toHaveLength(40))
   })
+
+  it.each([
+    ['a recorded order without its group yet', { orderSource: 'CS_ENTRY', status: 'HALL_OPEN' }, 'enter'],
+    ['a profile order with a group chat', { orderSource: 'PROFILE_PACKAGE', groupChatId: 'g9', status: 'IN_SERVICE' }, 'enter'],
+    ['a profile order without one', { orderSource: 'PROFILE_PACKAGE', groupNo: 'G1', status: 'IN_SERVICE' }, 'none'],
+    ['an ended dispatch order', { orderSource: 'HOME_DISPATCH', status: 'COMPLETED' }, 'ended'],
+  ])('offers the order group by the order-group rule: %s', async (_, fields, expected) => {
+    const { root, open } = setup()
+    open('3').resolve(workbenchOrderOf({ id: '3', orderNo: 'SO3', ...fields }))
+    await vi.waitFor(() => expect(text(root)).toContain('SO3'))
+    const shown = $(root, 'detail-group') ? 'enter' : text(root).includes('订单已结束，订单群已解散') ? 'ended' : 'none'
+    expect(shown).toBe(expected)
+  })
 })

@@ -2,7 +2,18 @@
 // What the workbench reads off its records: chips and source labels, the progress list
 // built from an order's times, first-handling durations, row hints and banners.
 import { describe, expect, it } from 'vitest'
-import { detailBanners, firstHandlingText, pageCount, progressOf, rowHint, sourceLabel, staffStatusChip, workbenchOrderOf } from '../workbenchRecords.js'
+import {
+  detailBanners,
+  firstHandlingText,
+  pageCount,
+  progressOf,
+  rowHint,
+  sourceLabel,
+  splitMemberLine,
+  splitOwnerLine,
+  staffStatusChip,
+  workbenchOrderOf,
+} from '../workbenchRecords.js'
 
 const order = (fields = {}) => workbenchOrderOf({ id: '7', status: 'HALL_OPEN', ...fields })
 
@@ -110,5 +121,25 @@ describe('the workbench order record', () => {
     expect(order({ frozen: '1' }).frozen).toBe(true)
     expect(order({ frozen: '0' }).frozen).toBe(false)
     expect(order({ masterAvatar: 'javascript:alert(1)' }).masterAvatar).toBe('')
+  })
+})
+
+describe('split lines', () => {
+  it('reads shares with decimals and keeps the amounts as sent', () => {
+    const { split } = order({
+      split: {
+        allAccepted: false,
+        members: [
+          { slotNo: null, owner: true, status: 'ACCEPTED', percent: 33.5, amount: '33.51' },
+          { slotNo: 1, status: 'INVITED', percent: '33.25', amount: '33.25' },
+          { slotNo: 2, status: 'OPEN', percent: '33', amount: null },
+        ],
+      },
+    })
+    const [owner, invited, open] = split.members
+    expect(splitOwnerLine(owner)).toBe('主接单 · 33.5%')
+    expect(splitMemberLine(invited)).toBe('第 1 份 · 待对方接受 · 33.25%')
+    expect(splitMemberLine(open)).toBe('第 2 份 · 待分享 · 33%')
+    expect([owner.amount, open.amount]).toEqual(['33.51', null])
   })
 })

@@ -9,6 +9,7 @@ export const CreateTexts = Object.freeze({
   noScope: '你的负责范围里没有可录单的游戏，请联系管理员调整范围',
   usedNumber: '该订单号已录入过，请勿重复录单',
   created: '订单已录入，已发布到接单大厅',
+  noPackages: '该游戏暂未开放这类服务的套餐',
 })
 
 /**
@@ -41,6 +42,13 @@ export function useWorkbenchCreate({ repository, notify, loadGames = async () =>
       groups.get(key).push(item)
     }
     return [...groups].map(([name, items]) => ({ name, items }))
+  })
+  // Why no package can be picked: the game offers none of this service type at all, or none
+  // for the chosen zone; '' while loading or when some can be picked.
+  const packagesEmptyText = computed(() => {
+    if (!form.gameId || packagesLoading.value || usablePackages.value.length) return ''
+    if (!packages.value.length) return CreateTexts.noPackages
+    return form.zoneId ? `「${zoneName.value}」暂无适用的套餐，可换个区服或改用自定义` : ''
   })
   const noScope = computed(() => options.value !== null && options.value.games.length === 0)
   const allowedRange = computed(() => rangeText(range.value))
@@ -178,6 +186,7 @@ export function useWorkbenchCreate({ repository, notify, loadGames = async () =>
     zoneName,
     packageGroups,
     usablePackages,
+    packagesEmptyText,
     packagesLoading,
     range,
     allowedRange,

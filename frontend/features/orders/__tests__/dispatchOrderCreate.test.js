@@ -21,7 +21,7 @@ const GAMES = [
 const template = (id, fields = {}) => ({ id, packageName: `套餐${id}`, priceCents: 3000, groupId: '', groupName: '', zoneIds: [], ...fields })
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0))
 
-function setup({ consult = false, templates = [template('t1')], create, createRequirement, returnStaff = null, confirm = true } = {}) {
+function setup({ consult = false, templates = [template('t1')], create, createRequirement, returnStaff = null, confirm = true, uuids = false } = {}) {
   let next = 0
   const quotes = {
     packageTemplates: vi.fn(async () => templates),
@@ -39,7 +39,7 @@ function setup({ consult = false, templates = [template('t1')], create, createRe
     dispatch,
     ask,
     notify,
-    makeRequestId: () => `r${(next += 1)}`,
+    ...(uuids ? {} : { makeRequestId: () => `r${(next += 1)}` }),
   })
   return { order, quotes, dispatch, notify, ask }
 }
@@ -105,6 +105,16 @@ describe('the dispatch order', () => {
       ['r1', 'z1', 't1', ''],
       ['r2', 'z1', 't1', '快点'],
     ])
+  })
+
+  it('creates under a random UUID by default', async () => {
+    const { order, dispatch } = setup({ uuids: true })
+    order.chooseGame('g1')
+    await flush()
+    order.chooseZone('z1')
+    await nextTick()
+    await order.create()
+    expect(dispatch.create.mock.calls[0][0].requestId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
   })
 
   it('answers only the newest template request', async () => {

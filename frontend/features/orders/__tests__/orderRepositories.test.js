@@ -3,8 +3,10 @@
 // payment's request id kept across a retry after a lost answer.
 import { describe, expect, it, vi } from 'vitest'
 import { createDispatchRepository } from '../dispatchRepository.js'
+import { createQuoteRepository } from '../quoteRepository.js'
 import { createServiceOrderRepository, pageQuery, statusCountsOf } from '../serviceOrderRepository.js'
 
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
 const ok = (data) => ({ data: { code: 200, msg: '', data } })
 const fakeApi = (answer = () => ok({ id: '5', status: 'ACCEPTED', version: 3 })) => {
   const calls = []
@@ -98,6 +100,14 @@ describe('the dispatch repository', () => {
       ['/app/service-orders/5/pay', 'r2', 'true'],
     ])
     expect(syncBalance).toHaveBeenCalledTimes(3)
+  })
+
+  it('pays orders and quotes under random UUIDs', async () => {
+    const api = fakeApi(() => ok({ id: '5', status: 'WAITING_ACCEPT' }))
+    const syncBalance = vi.fn()
+    await createDispatchRepository(api, { syncBalance }).pay('5', '123456')
+    await createQuoteRepository(api, { syncBalance }).pay('9', { fundPassword: '123456', version: 2 })
+    expect(api.calls.map(({ rest }) => rest[0].requestId)).toEqual([expect.stringMatching(UUID), expect.stringMatching(UUID)])
   })
 
   it('drops the id after a refusal and leaves the balance alone', async () => {

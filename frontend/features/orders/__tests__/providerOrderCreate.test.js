@@ -3,7 +3,7 @@
 // missing-choice refusals, the full-provider question and one request id per choice.
 import { describe, expect, it, vi } from 'vitest'
 import { nextTick, shallowRef } from 'vue'
-import { orderDirections, useProviderOrderCreate } from '../composables/useProviderOrderCreate.js'
+import { orderDirections, packageGroups, useProviderOrderCreate } from '../composables/useProviderOrderCreate.js'
 
 const games = [
   {
@@ -29,13 +29,14 @@ const pkg = (id, gameId, serviceType, zoneIds, extra = {}) => ({
   ...extra,
 })
 
-function setup({ packages, request = {}, orderFull = false, answer = true, createDirect } = {}) {
+function setup({ packages, request = {}, orderFull = false, answer = true, createDirect, uuids = false } = {}) {
   const provider = shallowRef({ displayName: '阿飞', orderFull, packages })
   const dispatch = { createDirect: vi.fn(createDirect ?? (async (body) => ({ orderId: '55', order: null, body }))) }
   const ask = vi.fn(async () => answer)
   const notify = { warning: vi.fn(), error: vi.fn() }
   let ids = 0
-  const view = useProviderOrderCreate({ provider: () => provider.value, games: () => games, request, dispatch, ask, notify, makeRequestId: () => `r${++ids}` })
+  const makeRequestId = uuids ? undefined : () => `r${++ids}`
+  const view = useProviderOrderCreate({ provider: () => provider.value, games: () => games, request, dispatch, ask, notify, makeRequestId })
   view.preselect()
   return { view, dispatch, ask, notify }
 }
@@ -46,6 +47,24 @@ describe('directions', () => {
     ['several games: game and mark', [pkg('1', 'g2', 'COACHING', ['z9']), pkg('2', 'g1', 'COMPANION', ['z1'])], ['王者 · 陪', '和平 · 练']],
   ])('%s, companion first', (_, packages, labels) => {
     expect(orderDirections(packages, games).map((entry) => entry.label)).toEqual(labels)
+  })
+})
+
+describe('package groups', () => {
+  it('keeps groups in first-seen order within the zone, the ungrouped last under 其他', () => {
+    const [direction] = orderDirections(
+      [
+        pkg('1', 'g1', 'COMPANION', ['z1']),
+        pkg('2', 'g1', 'COMPANION', ['z1'], { groupId: 'b', groupName: '上分' }),
+        pkg('3', 'g1', 'COMPANION', ['z2'], { groupId: 'a', groupName: '陪练' }),
+        pkg('4', 'g1', 'COMPANION', ['z1'], { groupId: 'b', groupName: '上分' }),
+      ],
+      games,
+    )
+    expect(packageGroups(direction, 'z1').map((group) => [group.name, group.packages.map((item) => item.packageTemplateId)])).toEqual([
+      ['上分', ['2', '4']],
+      ['其他', ['1']],
+    ])
   })
 })
 
@@ -86,6 +105,12 @@ describe('creating', () => {
     await expect(view.create()).resolves.toBeNull()
     expect(notify.warning).toHaveBeenCalledWith(text)
     expect(dispatch.createDirect).not.toHaveBeenCalled()
+  })
+
+  it('creates under a random UUID by default', async () => {
+    const { view, dispatch } = setup({ packages, request: { packageTemplateId: '2' }, uuids: true })
+    await view.create()
+    expect(dispatch.createDirect.mock.calls[0][0].requestId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
   })
 
   it('asks first when the provider is full, and stops on "再看看"', async () => {

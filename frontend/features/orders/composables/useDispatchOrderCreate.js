@@ -5,7 +5,7 @@
 // whenever the choice changes, so a retried create cannot place a second order.
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { newRequestId } from '../../../session/requestIds.js'
+import { newRequestUuid } from '../../../session/requestIds.js'
 import { CsPreference, ONLY_RETURN_ONLINE } from '../quoteRepository.js'
 
 export const MAX_SCHEDULE = 40
@@ -75,7 +75,7 @@ export function useDispatchOrderCreate({
   dispatch,
   ask,
   notify,
-  makeRequestId = () => newRequestId('dsp-'),
+  makeRequestId = () => newRequestUuid(),
 }) {
   const choice = reactive({ serviceType: serviceType === 'COACHING' ? 'COACHING' : 'COMPANION', gameId: '', zoneId: '', templateId: '' })
   const form = reactive({ schedule: '', note: '' })

@@ -6,8 +6,8 @@ import { computed, reactive, ref, watch } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { formatBeanCents } from '../../../shared/format/money.js'
 import { serviceTypeLabel } from '../../../shared/format/serviceTypes.js'
-import { newRequestId } from '../../../session/requestIds.js'
-import { packageZones } from '../../market/index.js'
+import { newRequestUuid } from '../../../session/requestIds.js'
+import { groupPackages, packageZones } from '../../market/index.js'
 
 export const MAX_SCHEDULE = 40
 export const MAX_NOTE = 200
@@ -58,17 +58,10 @@ export function directionZones(direction, games) {
   return (game?.zones ?? []).filter((zone) => ids.has(zone.id))
 }
 
-/** Package groups of the direction offered in the zone: [{ id, name, packages }]. */
+/** Package groups of the direction offered in the zone, as the profile groups them: [{ id, name, packages }]. */
 export function packageGroups(direction, zoneId) {
   if (!direction || !zoneId) return []
-  const groups = new Map()
-  for (const item of direction.packages) {
-    if (!item.zoneIds.includes(zoneId)) continue
-    const id = item.groupId || ''
-    if (!groups.has(id)) groups.set(id, { id, name: item.groupName || '', packages: [] })
-    groups.get(id).packages.push(item)
-  }
-  return [...groups.values()]
+  return groupPackages(direction.packages.filter((item) => item.zoneIds.includes(zoneId)))
 }
 
 export const createBody = ({ pkg, zoneId, note, schedule, requestId }) => ({
@@ -87,7 +80,7 @@ export const createBody = ({ pkg, zoneId, note, schedule, requestId }) => ({
  * zoneId } from the opener; dispatch: { createDirect, pay }; ask({ title, message,
  * confirmText, cancelText }) -> boolean; notify; makeRequestId.
  */
-export function useProviderOrderCreate({ provider, games, request, dispatch, ask, notify, makeRequestId = () => newRequestId('svc-') }) {
+export function useProviderOrderCreate({ provider, games, request, dispatch, ask, notify, makeRequestId = () => newRequestUuid() }) {
   const directions = computed(() => orderDirections(provider()?.packages ?? [], games()))
   const choice = reactive({ directionKey: '', zoneId: '', packageTemplateId: '' })
   const form = reactive({ schedule: '', note: '' })

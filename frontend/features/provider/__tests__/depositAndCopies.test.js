@@ -19,7 +19,6 @@ function payment(states, { channels = [{ code: 'wechat' }, { code: 'alipay' }], 
     notify: told,
     drawQr: async (text) => `qr:${text}`,
     contractNo: 'HT1',
-    preferredChannel: 'alipay',
     waitOptions: { intervalMs: 0, timeoutMs: 10, now: () => (time.now += 4) },
   })
   return { pay, repository, told }

@@ -9,7 +9,9 @@ import {
   emptyChoice,
   firstStepButton,
   intentsOf,
+  isCancellable,
   isContractNo,
+  loadsContract,
   newRequestId,
   onboardingEntryCard,
   onboardingEntryDecision,
@@ -80,6 +82,31 @@ describe('the onboarding entry decision', () => {
     [{ allowed: false, realNameVerified: false, walletActive: false }, '先去实名认证', false],
   ])('first step button for %o', (eligibility, label, disabled) => {
     expect(firstStepButton(eligibility)).toMatchObject({ label, disabled })
+  })
+})
+
+describe('an application by its status', () => {
+  it.each([
+    ['WAITING_ASSIGNMENT', true],
+    ['COMMUNICATING', true],
+    ['CONTRACT_PENDING', true],
+    ['REVIEW_PENDING', false],
+    ['DEPOSIT_PENDING', false],
+    ['APPROVED', false],
+    ['CANCELLED', false],
+  ])('in %s is offered: %s', (status, offered) => {
+    expect(isCancellable({ status })).toBe(offered)
+  })
+
+  it.each([
+    ['COMMUNICATING', false],
+    ['CONTRACT_PENDING', true],
+    ['DEPOSIT_PENDING', true],
+    ['APPROVED', true],
+    ['PARTIALLY_APPROVED', true],
+    ['REJECTED', false],
+  ])('in %s the contract is loaded: %s', (status, loaded) => {
+    expect(loadsContract({ status })).toBe(loaded)
   })
 })
 

@@ -7,7 +7,7 @@
 import { ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { formatCents } from '../../../shared/format/money.js'
-import { PAYMENT_TIMEOUT_CODE, isAbort, waitForPayment } from '../../wallet/index.js'
+import { PAYMENT_TIMEOUT_CODE, PREFERRED_PAY_CHANNEL, isAbort, waitForPayment } from '../../wallet/index.js'
 
 export const DepositPayText = Object.freeze({
   noChannel: '暂未开放保证金在线缴纳，请联系平台客服',
@@ -32,7 +32,7 @@ export function paidMessage(order) {
  *         waitOptions? }
  * Resolves of submit, recheck and close: the settled message (for the host to show), or null.
  */
-export function useDepositPay({ repository, notify, drawQr, contractNo, preferredChannel = '', waitOptions = {} }) {
+export function useDepositPay({ repository, notify, drawQr, contractNo, preferredChannel = PREFERRED_PAY_CHANNEL, waitOptions = {} }) {
   const phase = ref('loading') // loading | form | creating | paying | timeout | done | closed
   const channels = shallowRef([])
   const channel = ref('')

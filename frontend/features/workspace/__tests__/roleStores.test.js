@@ -33,6 +33,19 @@ describe('the role stores', () => {
     expect([staff.state, provider.isProvider]).toEqual([{ staff: false, roles: [], capabilities: [] }, false])
   })
 
+  it.each([
+    ['the staff flag alone', { staff: true, roles: [] }, true],
+    ['an order-service role', { staff: false, roles: ['order_service'] }, true],
+    ['an HR role', { roles: ['HR_SERVICE'] }, true],
+    ['another role only', { staff: false, roles: ['auditor'] }, false],
+    ['nothing', {}, false],
+  ])('judge a staff account by %s', (_, cached, expected) => {
+    storage.set('staff_capabilities_v1::u1', JSON.stringify(cached))
+    const { staff } = setup()
+    staff.bindAccount()
+    expect(staff.isStaff).toBe(expected)
+  })
+
   it('share one request, stay fresh for a minute, and cache each answer for its account', async () => {
     const { staff, repository, pending, clock } = setup()
     const calls = [staff.refresh({ force: true }), staff.refresh(), staff.refresh({ force: true })]

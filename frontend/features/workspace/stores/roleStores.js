@@ -54,6 +54,11 @@ export function createStaffCapabilitiesStore({ repository = workspaceRepository,
     get isOrderService() {
       return has(StaffRole.orderService)
     },
+    // A staff account: the server's staff flag, or a staff role it holds. Staff neither
+    // order nor apply as providers.
+    get isStaff() {
+      return inner.value.staff === true || has(StaffRole.hr) || has(StaffRole.orderService)
+    },
     bindAccount: () => inner.bind(),
     reset: () => inner.reset(),
     refresh: (options) => inner.refresh(options),
