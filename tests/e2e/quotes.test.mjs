@@ -199,7 +199,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
       await buyer.getByTestId('quote-action-pay').click();
       await buyer.getByTestId('fund-password-input').fill(FUND_PASSWORD);
       await buyer.getByTestId('fund-password-submit').click();
-      await expectToast(buyer, 'error', '网络异常，支付结果待确认。再次支付只会确认结果，不会重复扣款');
+      await expectToast(buyer, 'warning', '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款');
     } finally {
       await buyer.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), usual);
     }

@@ -4,7 +4,7 @@
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
+import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
 import { currentUser } from '../../session/currentUser.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { checkedOrderId } from './serviceOrderRepository.js'
@@ -12,7 +12,8 @@ import { isOrderId, serviceOrderOf } from './serviceOrderRecord.js'
 
 export const DispatchFallback = Object.freeze({ create: '创建订单失败', createDirect: '创建服务订单失败', pay: '支付服务订单失败' })
 
-export const PAYMENT_UNKNOWN_TEXT = '网络异常，支付结果待确认。再次支付只会确认结果，不会重复扣款'
+// A payment of unknown outcome reads as every money move's does.
+export const PAYMENT_UNKNOWN_TEXT = UNKNOWN_OUTCOME_TEXT
 
 const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 

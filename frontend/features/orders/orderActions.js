@@ -267,7 +267,8 @@ export function useOrderActionRunner(options = {}) {
         return PAID_TEXT
       },
       async (failure) => {
-        toast.error(failure?.outcomeUnknown ? PAYMENT_UNKNOWN_TEXT : errorMessage(failure, '支付服务订单失败'))
+        if (failure?.outcomeUnknown) toast.warning(PAYMENT_UNKNOWN_TEXT)
+        else toast.error(errorMessage(failure, '支付服务订单失败'))
         await reload(order)
       },
     )

@@ -21,7 +21,7 @@ function setup({ answer = true, input = '不想要了', fail = null, youthBlocks
     rejectSplit: vi.fn(async () => (fail ? Promise.reject(fail) : undefined)),
   }
   const dispatch = { pay: vi.fn(async () => (fail ? Promise.reject(fail) : null)) }
-  const toast = { success: vi.fn(), error: vi.fn(), info: vi.fn() }
+  const toast = { success: vi.fn(), error: vi.fn(), warning: vi.fn(), info: vi.fn() }
   const asked = []
   const confirmDialog = {
     confirm: vi.fn(async (question) => (asked.push(question), answer)),
@@ -147,13 +147,14 @@ describe('grab, pay, proofs and disputes', () => {
     expect([walletEvents.length, closeSheet.mock.calls.length]).toEqual([opened, opened])
   })
 
-  it('a payment whose answer was lost says a retry only confirms it', async () => {
+  it('a payment whose answer was lost is said as unknown, never as a failure, and a retry only confirms it', async () => {
     const { runner, toast } = setup({ fail: Object.assign(new StaffWorkbenchError('x'), { outcomeUnknown: true }) })
     const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
     await vi.waitFor(() => expect(runner.payPrompt.value).not.toBe(null))
     await runner.submitPay('123456')
     expect(await paid).toBe(false)
-    expect(toast.error.mock.calls[0][0]).toMatch(/不会重复扣款/)
+    expect(toast.warning.mock.calls[0][0]).toMatch(/结果待确认.*不会重复扣款/)
+    expect(toast.error).not.toHaveBeenCalled()
   })
 
   it.each([
