@@ -37,7 +37,7 @@ const record = (id, fields = {}) => ({
 function fakeStore(list, drafts = {}) {
   return {
     conversations: shallowRef(list),
-    state: shallowReactive({ loadingFirst: false, loadingMore: false, prefetching: false, totalUnread: 0, drafts, presenceOn: false, selectedId: '' }),
+    state: shallowReactive({ loadingFirst: false, listed: true, loadingMore: false, prefetching: false, totalUnread: 0, drafts, presenceOn: false, selectedId: '' }),
     select: vi.fn(),
     setChatsVisible: vi.fn(),
     loadMore: vi.fn(async () => false),
@@ -141,10 +141,17 @@ describe('the conversation list pane', () => {
     expect(document.body.textContent).toContain('确定删除这个会话吗？')
   })
 
-  it('shows the empty card when nothing is loading', async () => {
-    const { root } = mount(ConversationListPane, { store: fakeStore([]) })
+  it.each([
+    ['the first page pending', 'loading', { loadingFirst: true, listed: false }],
+    ['no list read yet', 'loading', { listed: false }],
+    ['an empty list read', 'empty', {}],
+  ])('with %s shows the %s state', async (_, shown, fields) => {
+    const store = fakeStore([])
+    Object.assign(store.state, fields)
+    const { root } = mount(ConversationListPane, { store })
     await nextTick()
-    expect(root.querySelector('[data-testid="conversation-list-empty"]').textContent).toContain('还没有最近会话')
+    expect(Boolean(root.querySelector('[data-testid="pane-loading"]'))).toBe(shown === 'loading')
+    expect(root.querySelector('[data-testid="conversation-list-empty"]')?.textContent.includes('还没有最近会话') ?? false).toBe(shown === 'empty')
   })
 })
 

@@ -154,6 +154,19 @@ describe('paging and prefetch', () => {
     expect(store.state.finished).toBe(true)
   })
 
+  it('counts an empty list as known only once a first page was read', async () => {
+    const { store, chat } = setup()
+    store.bindAccount('me')
+    chat.failing = () => true
+    await store.loadFirstPage()
+    expect(store.state.listed).toBe(false)
+    chat.failing = () => false
+    await store.loadFirstPage()
+    expect(store.state.listed).toBe(true)
+    store.reset()
+    expect(store.state.listed).toBe(false)
+  })
+
   it('prefetches the 5 newest unloaded conversations, the open one first, 2 at a time, then the rest after 80 ms', async () => {
     let running = 0
     let most = 0

@@ -97,6 +97,8 @@ export function createConversationListStore(deps = {}) {
     nextCursor: '',
     finished: false,
     loadingFirst: false,
+    // A whole list has been read once: before that an empty list is still on its way.
+    listed: false,
     loadingMore: false,
     prefetching: false,
     prefetchPhase: '',
@@ -238,6 +240,7 @@ export function createConversationListStore(deps = {}) {
 
   // `removedIds`: conversations an incremental update says are gone.
   function apply(incoming, { full, removedIds = [] }) {
+    if (full) state.listed = true
     const visible = hideNoticeSenders(incoming)
     let list = conversations.value
     if (removedIds.length) {
