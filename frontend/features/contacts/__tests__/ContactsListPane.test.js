@@ -11,13 +11,16 @@ const settle = async () => {
   await nextTick()
 }
 
-function setup(shown) {
+const FRIENDS = [
+  { imUserId: 'u2', remark: '老王', nickname: 'Wang', care: true },
+  { imUserId: 'u3', remark: '', nickname: '阿杰', care: false },
+]
+
+function setup(shown, { friends = FRIENDS, friendsLoaded = true } = {}) {
   const relations = {
     state: reactive({
-      friends: [
-        { imUserId: 'u2', remark: '老王', nickname: 'Wang', care: true },
-        { imUserId: 'u3', remark: '', nickname: '阿杰', care: false },
-      ],
+      friends,
+      friendsLoaded,
       groupApplicationCount: 0,
     }),
     vipOf: () => null,
@@ -59,5 +62,15 @@ describe('ContactsListPane friend rows', () => {
     root.querySelector('[data-testid="contacts-tab-care"]').click()
     await nextTick()
     expect(header(root)).toBe('我的密友 0/1')
+  })
+
+  it.each([
+    ['pending', false, true],
+    ['answered empty', true, false],
+  ])('with the first friends load %s shows the loading state: %s', async (_, friendsLoaded, loading) => {
+    const { root } = setup(false, { friends: [], friendsLoaded })
+    await settle()
+    expect(Boolean(root.querySelector('[data-testid="pane-loading"]'))).toBe(loading)
+    expect(root.querySelector('.contacts-empty')?.textContent.includes('互相关注后会显示在这里') ?? false).toBe(!loading)
   })
 })

@@ -122,6 +122,19 @@ describe('the list relations', () => {
     expect(relations.careIds()).toEqual(['a'])
   })
 
+  it('tells the first friends load apart from an empty list, a failed load included', async () => {
+    const { relations, repository } = setup()
+    let fail
+    repository.listAll.mockReturnValueOnce(new Promise((_, reject) => (fail = reject)))
+    relations.start()
+    expect(relations.state.friendsLoaded).toBe(false)
+    fail(new Error('down'))
+    await vi.runAllTimersAsync()
+    expect(relations.state.friendsLoaded).toBe(true)
+    relations.bind('someone-else')
+    expect(relations.state.friendsLoaded).toBe(false)
+  })
+
   it("keeps the relation cache per chat account in the given sealed store, never in the web view's storage", async () => {
     const held = new Map()
     const store = { get: (key) => held.get(key) ?? null, set: (key, value) => held.set(key, value), remove: (key) => held.delete(key) }

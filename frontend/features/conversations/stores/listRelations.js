@@ -40,6 +40,8 @@ export function createListRelations(deps = {}) {
     // chat user id -> { record, at }
     relations: new Map(),
     friends: [],
+    // The first friends load has answered (or failed): an empty list before it is on its way.
+    friendsLoaded: false,
     // chat user id -> { vipLevel, vipIconUrl }
     vip: new Map(),
     // group id -> the user's role ("Owner", "Admin", "Member")
@@ -135,13 +137,16 @@ export function createListRelations(deps = {}) {
   }
 
   function loadFriends() {
+    const mine = generation
     return quietly(
       () => repository.listAll('mutual'),
       (friends) => {
         state.friends = friends
         remember(friends)
       },
-    )
+    ).finally(() => {
+      if (mine === generation) state.friendsLoaded = true
+    })
   }
 
   // Relations of peers not yet known nor asked for (rows coming into view).
