@@ -10,27 +10,21 @@
  * ({ title, subtitle }), "replace" (another target), "close", "open-chat" and
  * "open-group".
  */
-import { defineAsyncComponent, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
-import PaneLoading from '../../app/ui/PaneLoading.vue'
+import { reactive, shallowReactive, shallowRef } from 'vue'
+import { lazyPane } from '../../app/ui/lazyPane.js'
 
 const sections = shallowReactive(new Map())
 const sheetViews = shallowReactive(new Map())
 
 function asyncComponent(what, name, load) {
   if (typeof load !== 'function') throw new TypeError(`${what} ${name}: a loader is required`)
-  return markRaw(
-    defineAsyncComponent({
-      loader: () =>
-        Promise.resolve()
-          .then(load)
-          .catch((error) => {
-            console.error(`quillo: ${what} ${name} could not be loaded`, error)
-            return { render: () => null }
-          }),
-      // The shared loading state at once, never a blank pane while the code arrives.
-      loadingComponent: PaneLoading,
-      delay: 0,
-    }),
+  return lazyPane(() =>
+    Promise.resolve()
+      .then(load)
+      .catch((error) => {
+        console.error(`quillo: ${what} ${name} could not be loaded`, error)
+        return { render: () => null }
+      }),
   )
 }
 

@@ -37,7 +37,16 @@ const record = (id, fields = {}) => ({
 function fakeStore(list, drafts = {}) {
   return {
     conversations: shallowRef(list),
-    state: shallowReactive({ loadingFirst: false, listed: true, loadingMore: false, prefetching: false, totalUnread: 0, drafts, presenceOn: false, selectedId: '' }),
+    state: shallowReactive({
+      loadingFirst: false,
+      listed: true,
+      loadingMore: false,
+      prefetching: false,
+      totalUnread: 0,
+      drafts,
+      presenceOn: false,
+      selectedId: '',
+    }),
     select: vi.fn(),
     setChatsVisible: vi.fn(),
     loadMore: vi.fn(async () => false),

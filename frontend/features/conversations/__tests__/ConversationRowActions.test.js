@@ -27,7 +27,16 @@ const record = (id, fields = {}) => ({
 function fakeStore(list) {
   return {
     conversations: shallowRef(list),
-    state: shallowReactive({ loadingFirst: false, listed: true, loadingMore: false, prefetching: false, totalUnread: 0, drafts: {}, presenceOn: false, selectedId: '' }),
+    state: shallowReactive({
+      loadingFirst: false,
+      listed: true,
+      loadingMore: false,
+      prefetching: false,
+      totalUnread: 0,
+      drafts: {},
+      presenceOn: false,
+      selectedId: '',
+    }),
     select: vi.fn(),
     setChatsVisible: vi.fn(),
     loadMore: vi.fn(async () => false),
