@@ -149,8 +149,12 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
     await page.evaluate(() => window.__quilloStarShow.untime());
     await page.getByTestId('workspace-nav-community').click();
+    // The first video's answer held (well inside the client's time limit): the shared
+    // loading state shows in the feed meanwhile, then the video plays.
+    await standin.setFault('starShow.next', { lose: 'delay', delayMs: 8_000 });
     await page.getByTestId('community-clips-tab').click();
-    const first = await playingNow(page);
+    await page.locator('[data-testid="star-show-loading"] [data-testid="pane-loading"]').waitFor({ timeout: scaled(8_000) });
+    const first = await playingNow(page, 30_000);
     assert.equal(first.id, 'sv-3101-0');
     await readyForPicture(page, FEED);
     await screenshotThemes(page, 'star-show');
