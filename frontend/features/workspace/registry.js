@@ -10,57 +10,100 @@
  * ({ title, subtitle }), "replace" (another target), "close", "open-chat" and
  * "open-group".
  */
-import { defineAsyncComponent, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
+import { defineAsyncComponent, defineComponent, h, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
+import AreaLoadState from './components/AreaLoadState.vue'
 
 const sections = shallowReactive(new Map())
 const sheetViews = shallowReactive(new Map())
 
-function asyncComponent(what, name, load) {
+// A component loaded when first shown: the shared loading state until its module is in,
+// the shared failure state with a retry when it could not be loaded. Every use shares one
+// load; a failed one is tried afresh on retry. Props and listeners pass through.
+export function lazyComponent(what, name, load) {
   if (typeof load !== 'function') throw new TypeError(`${what} ${name}: a loader is required`)
+  let loaded = null
+  let loading = null
+  const loadOnce = () =>
+    (loading ??= Promise.resolve()
+      .then(load)
+      .then((module) => (loaded = markRaw(module?.default ?? module)))
+      .catch((error) => {
+        loading = null
+        console.error(`quillo: ${what} ${name} could not be loaded`, error)
+        throw error
+      }))
   return markRaw(
-    defineAsyncComponent(() =>
-      Promise.resolve()
-        .then(load)
-        .catch((error) => {
-          console.error(`quillo: ${what} ${name} could not be loaded`, error)
-          return { render: () => null }
-        }),
-    ),
+    defineComponent({
+      name: 'LazyAreaComponent',
+      inheritAttrs: false,
+      setup(_, { attrs, slots }) {
+        const state = shallowRef(loaded ? 'loaded' : 'loading')
+        const start = () => {
+          state.value = 'loading'
+          loadOnce().then(
+            () => (state.value = 'loaded'),
+            () => (state.value = 'failed'),
+          )
+        }
+        if (!loaded) start()
+        return () => (state.value === 'loaded' ? h(loaded, attrs, slots) : h(AreaLoadState, { failed: state.value === 'failed', onRetry: start }))
+      },
+    }),
   )
 }
 
 export function registerWorkspaceSection(name, load) {
   if (sections.has(name)) throw new Error(`workspace section ${name} is registered twice`)
-  sections.set(name, asyncComponent('workspace section', name, load))
+  sections.set(name, lazyComponent('workspace section', name, load))
 }
 
 export function registerDetailSheetView(kind, load) {
   if (sheetViews.has(kind)) throw new Error(`detail sheet ${kind} is registered twice`)
-  sheetViews.set(kind, asyncComponent('detail sheet', kind, load))
+  sheetViews.set(kind, lazyComponent('detail sheet', kind, load))
 }
+
+// While the window is still loading the areas that fill the workspace (they come after
+// its first paint), a section or sheet none registered yet shows the loading state rather
+// than its placeholder.
+const areasLoading = shallowRef(false)
+
+export function followWorkspaceAreas(loading) {
+  areasLoading.value = true
+  return Promise.resolve(loading).finally(() => (areasLoading.value = false))
+}
+
+const STILL_LOADING = markRaw(AreaLoadState)
 
 // What runs for as long as the workspace shows, whichever section is open (the
 // conversation list's pipeline: unread signs, attention, rewards). `start` returns its stop.
+// A service registered while the workspace shows (its area came later) starts at once.
 const services = new Map()
+let running = null
+
+function startService(name, start) {
+  try {
+    const stop = start()
+    if (typeof stop === 'function') running.push(stop)
+  } catch (error) {
+    console.error(`quillo: workspace service ${name} could not start`, error)
+  }
+}
 
 export function registerWorkspaceService(name, start) {
   if (services.has(name)) throw new Error(`workspace service ${name} is registered twice`)
   services.set(name, start)
+  if (running) startService(name, start)
 }
 
 // Starts every service; the answer stops them all. A service that fails to start is
 // reported and skipped, so the others still run.
 export function startWorkspaceServices() {
-  const stops = []
-  for (const [name, start] of services) {
-    try {
-      const stop = start()
-      if (typeof stop === 'function') stops.push(stop)
-    } catch (error) {
-      console.error(`quillo: workspace service ${name} could not start`, error)
-    }
+  const stops = (running = [])
+  for (const [name, start] of services) startService(name, start)
+  return () => {
+    if (running === stops) running = null
+    stops.splice(0).forEach((stop) => stop())
   }
-  return () => stops.splice(0).forEach((stop) => stop())
 }
 
 // The right-hand rail (the "me" entries): receives `active` (the "me" section shows) and
@@ -69,12 +112,21 @@ const rail = shallowRef(null)
 
 export function registerWorkspaceRail(load) {
   if (rail.value) throw new Error('the workspace rail is registered twice')
-  rail.value = asyncComponent('workspace rail', 'rail', load)
+  if (typeof load !== 'function') throw new TypeError('workspace rail: a loader is required')
+  // Until it is in (or when it cannot be loaded) the rail stays empty.
+  const loadRail = () =>
+    Promise.resolve()
+      .then(load)
+      .catch((error) => {
+        console.error('quillo: workspace rail could not be loaded', error)
+        return { render: () => null }
+      })
+  rail.value = markRaw(defineAsyncComponent(loadRail))
 }
 
 export const workspaceRail = () => rail.value
-export const workspaceSectionFor = (name) => sections.get(name) ?? null
-export const detailSheetViewFor = (kind) => sheetViews.get(kind) ?? null
+export const workspaceSectionFor = (name) => sections.get(name) ?? (areasLoading.value ? STILL_LOADING : null)
+export const detailSheetViewFor = (kind) => sheetViews.get(kind) ?? (areasLoading.value ? STILL_LOADING : null)
 
 // The side navigation's badges: unread messages on "消息", requests on "联系人".
 export const workspaceBadges = reactive({ chats: 0, contacts: 0 })
