@@ -31,11 +31,15 @@ export async function installWindowFeatures(kind) {
   if (!load) throw new Error(`no areas for window kind ${kind}`)
   const { mount, AREAS, LATER_AREAS } = await load()
   if (typeof mount !== 'function') throw new Error(`window kind ${kind} has no mount`)
+  // A marked page fetches the later areas alongside the first ones.
+  const fetchedLater = LATER_AREAS && isMarkedForTests() ? LATER_AREAS() : null
+  // Its failure is reported where it is awaited, below.
+  fetchedLater?.catch(() => {})
   await installFeatures(AREAS)
   if (!LATER_AREAS) return mount
-  const installLater = () => LATER_AREAS().then(installFeatures)
+  const installLater = () => (fetchedLater ?? LATER_AREAS()).then(installFeatures)
   const workspace = installedAreas.find(isWorkspace)
-  if (isMarkedForTests()) {
+  if (fetchedLater) {
     await (workspace ? workspace.followWorkspaceAreas(installLater()) : installLater())
     return mount
   }
