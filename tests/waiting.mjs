@@ -7,29 +7,16 @@
 // hook limits, set per test file) is scaled by it, and `eventually` stretches its own while
 // it waits. A hung wait still ends.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { availableParallelism, loadavg } from 'node:os';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 const MAX_FACTOR = 16;
 
-// The load now: the last minute's average, or the tasks runnable at this moment when more
-// (the average trails a machine that has just become busy).
-function currentLoad() {
-  let runnable = 0;
-  try {
-    runnable = Number(readFileSync('/proc/loadavg', 'utf8').split(' ')[3]?.split('/')[0]) || 0;
-  } catch {
-    // Not Linux: the average alone.
-  }
-  return Math.max(loadavg()[0], runnable);
-}
-
 export function timeFactor() {
   const given = Number(process.env.QUILLO_TIME_FACTOR);
   if (Number.isFinite(given) && given > 0) return given;
   const cores = availableParallelism();
-  return Math.min(MAX_FACTOR, Math.max(1, 4 / cores) * Math.max(1, currentLoad() / cores));
+  return Math.min(MAX_FACTOR, Math.max(1, 4 / cores) * Math.max(1, loadavg()[0] / cores));
 }
 
 // The factor when this process started (what a child process is handed).
