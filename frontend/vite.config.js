@@ -3,10 +3,14 @@ import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { scaled } from '../tests/waiting.mjs'
+import { VUE_RUNTIME, lightImports } from './test/lightImports.js'
+import { HOOK_TIMEOUT_MS, TEST_TIMEOUT_MS } from './test/limits.js'
+
+const testing = Boolean(process.env.VITEST)
 
 export default defineConfig({
   base: '/',
-  plugins: [vue()],
+  plugins: [vue(), ...(testing ? [lightImports()] : [])],
   // Components use <script setup> alone, and production pages carry neither the dev-tools
   // hook nor hydration reports: Vue's runtime leaves that code out of every window.
   define: {
@@ -43,11 +47,12 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine, and so do
-    // the waits of vi.waitFor and expect.poll (test/scaledWaits.js).
-    testTimeout: scaled(5000),
-    hookTimeout: scaled(10_000),
+    // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine, set anew for
+    // each test file, and so do the waits of vi.waitFor and expect.poll (test/scaledWaits.js).
+    testTimeout: scaled(TEST_TIMEOUT_MS),
+    hookTimeout: scaled(HOOK_TIMEOUT_MS),
     setupFiles: ['test/scaledWaits.js'],
+    globalSetup: ['test/globalSetup.js'],
     // A worker per core (Vitest's default leaves one to its main thread, which mostly
     // waits): on two cores that halves the run.
     maxWorkers: availableParallelism(),
@@ -60,7 +65,15 @@ export default defineConfig({
     include: ['**/*.test.js'],
     // e2e/ holds Playwright suites, which run under their own runner.
     exclude: ['**/node_modules/**', '**/dist/**', 'e2e/**'],
-    // jsencrypt's ES build imports without file extensions, which Node cannot resolve.
-    server: { deps: { inline: ['jsencrypt'] } },
+    alias: [VUE_RUNTIME],
+    server: {
+      deps: {
+        // jsencrypt's ES build imports without file extensions, which Node cannot resolve;
+        // the icons' modules import 'vue', which must be the alias above.
+        inline: ['jsencrypt', /lucide-vue-next/],
+        // The stand-ins are plain Node modules: Node loads them as they are.
+        external: [/\/standin\//],
+      },
+    },
   },
 })

@@ -75,6 +75,30 @@ function failureOf(error) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
+// How much of a refused body is read and discarded before the refusal goes out. A client
+// that is still sending when the connection closes sees a reset, not the answer; past this
+// bound the connection closes anyway, so an endless body cannot hold it.
+export const DISCARD_LIMIT_BYTES = 512 * 1024 * 1024
+
+// Resolves once the request's body has been read to its end (or the client went away),
+// or once `limit` more bytes were discarded.
+export function discardRest(raw, limit = DISCARD_LIMIT_BYTES) {
+  if (raw.readableEnded || raw.destroyed) return Promise.resolve()
+  return new Promise((resolve) => {
+    let read = 0
+    const done = () => {
+      raw.off('data', count).off('end', done).off('close', done).off('error', done)
+      resolve()
+    }
+    const count = (chunk) => {
+      read += chunk.length
+      if (read > limit) done()
+    }
+    raw.on('data', count).on('end', done).on('close', done).on('error', done)
+    raw.resume()
+  })
+}
+
 /**
  * Route options the pipeline reads from `config`:
  *   name       the route's name in the admin API's failure switches
@@ -175,15 +199,16 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
     reply.code(404).send(fail(404, '接口不存在'))
   })
 
-  app.setErrorHandler((error, request, reply) => {
+  app.setErrorHandler(async (error, request, reply) => {
     const failure = failureOf(error)
     request.plainAnswer = true
     if (failure.status === 413) {
-      // The rest of the body is drained unread and this connection carries no further
-      // request, so the client still gets its answer.
+      // The answer waits until the rest of the body is read and discarded, so a client
+      // still sending gets the refusal rather than a reset; the connection carries no
+      // further request.
       reply.header('Connection', 'close')
-      request.raw.resume()
+      await discardRest(request.raw)
     }
-    reply.code(failure.status).send(fail(failure.code, failure.message))
+    return reply.code(failure.status).send(fail(failure.code, failure.message))
   })
 }

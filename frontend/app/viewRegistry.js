@@ -37,11 +37,19 @@ export const preloadView = async (view) => {
 // Layers the areas lay over the main window's root view (dialogs and masks that belong
 // to no single view), in the order they were registered: [{ name, load }].
 const overlays = []
+const overlayListeners = new Set()
 
 export function registerOverlay(name, load) {
   if (typeof load !== 'function') throw new TypeError(`overlay ${name}: a loader is required`)
   if (overlays.some((overlay) => overlay.name === name)) throw new Error(`overlay ${name} is registered twice`)
   overlays.push(Object.freeze({ name, load: loadOnce(`overlay ${name}`, load) }))
+  overlayListeners.forEach((listener) => listener())
 }
 
 export const registeredOverlayLoaders = () => [...overlays]
+
+// Calls `listener` after each overlay registered later (areas that load after the root).
+export function onOverlayRegistered(listener) {
+  overlayListeners.add(listener)
+  return () => overlayListeners.delete(listener)
+}

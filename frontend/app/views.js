@@ -3,8 +3,8 @@
  * areas registered (viewRegistry.js). A view nobody registered shows an empty window
  * frame, and so does one whose module cannot be loaded.
  */
-import { defineAsyncComponent, markRaw } from 'vue'
-import { registeredOverlayLoaders, viewLoader } from './viewRegistry.js'
+import { defineAsyncComponent, markRaw, shallowReactive } from 'vue'
+import { onOverlayRegistered, registeredOverlayLoaders, viewLoader } from './viewRegistry.js'
 import ViewLoading from './ViewLoading.vue'
 import WindowFrame from './WindowFrame.vue'
 
@@ -28,5 +28,14 @@ function overlayComponent(overlay) {
 }
 
 // The overlays' components in their order, each receiving the root's controls as its
-// property `root`; loaded when the main window mounts.
-export const registeredOverlays = () => registeredOverlayLoaders().map((overlay) => Object.freeze({ name: overlay.name, component: overlayComponent(overlay) }))
+// property `root`; loaded when the main window mounts, or when their area comes later.
+// One reactive list, which grows with overlays registered after the root mounted.
+let shown = null
+
+export function registeredOverlays() {
+  if (shown) return shown
+  const current = () => registeredOverlayLoaders().map((overlay) => Object.freeze({ name: overlay.name, component: overlayComponent(overlay) }))
+  shown = shallowReactive(current())
+  onOverlayRegistered(() => shown.splice(0, shown.length, ...current()))
+  return shown
+}

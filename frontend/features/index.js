@@ -22,20 +22,45 @@ const WINDOW_MODULES = import.meta.glob('./windows/*.js')
 
 // Loads and installs the areas of a window of `kind`; resolves to the window's
 // mount(target) once their test back doors (in a page marked for tests) are in place.
+// A window module may list areas it needs only after its first view (`LATER_AREAS`, a
+// loader of their list): those load once the root has mounted, and the workspace shows
+// its loading state for what they fill until they are in. A page marked for tests takes
+// them before mounting, so every back door is there when the page reports ready.
 export async function installWindowFeatures(kind) {
   const load = WINDOW_MODULES[`./windows/${kind}.js`]
   if (!load) throw new Error(`no areas for window kind ${kind}`)
-  const { mount, AREAS } = await load()
+  const { mount, AREAS, LATER_AREAS } = await load()
   if (typeof mount !== 'function') throw new Error(`window kind ${kind} has no mount`)
+  // A marked page fetches the later areas alongside the first ones.
+  const fetchedLater = LATER_AREAS && isMarkedForTests() ? LATER_AREAS() : null
+  // Its failure is reported where it is awaited, below.
+  fetchedLater?.catch(() => {})
   await installFeatures(AREAS)
-  return mount
+  if (!LATER_AREAS) return mount
+  const installLater = () => (fetchedLater ?? LATER_AREAS()).then(installFeatures)
+  const workspace = installedAreas.find(isWorkspace)
+  if (fetchedLater) {
+    await (workspace ? workspace.followWorkspaceAreas(installLater()) : installLater())
+    return mount
+  }
+  return (target) => {
+    const mounted = mount(target)
+    const later = installLater().catch((error) => console.error('quillo: the workspace areas could not be loaded', error))
+    workspace?.followWorkspaceAreas(later)
+    return mounted
+  }
 }
 
+const installedAreas = []
+const isWorkspace = (area) => typeof area.registerWorkspaceSection === 'function'
+
 // Registers synchronously; the promise resolves once the areas' test back doors are
-// installed (at once in a page not marked for tests).
+// installed (at once in a page not marked for tests). The workspace and the chat may have
+// come with an earlier list of the same window.
 export function installFeatures(areas) {
-  const workspace = areas.find((area) => typeof area.registerWorkspaceSection === 'function')
-  const chat = areas.find((area) => typeof area.registerComposerTools === 'function')
+  installedAreas.push(...areas)
+  const workspace = installedAreas.find(isWorkspace)
+  const chat = installedAreas.find((area) => typeof area.registerComposerTools === 'function')
   for (const area of areas) {
     for (const [view, load] of Object.entries(area.views ?? {})) registerView(view, load)
     for (const [name, load] of Object.entries(area.overlays ?? {})) registerOverlay(name, load)

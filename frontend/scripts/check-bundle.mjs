@@ -4,8 +4,8 @@
 // the script bytes its entry loads statically: the entry chunk, the window's own module
 // (features/windows/<kind>.js) and every chunk they import statically; and beside it the
 // bytes with the views the window shows (its first and later views, each with its static
-// imports). Fails when the tray popup's entry takes more than TRAY_SHARE_LIMIT of the main
-// window's, when the tray loads any of Vue (at start or with its view), when Vue is loaded
+// imports). Fails when the main window's start takes more than MAIN_LIMIT_BYTES, when the
+// tray popup's entry takes more than TRAY_SHARE_LIMIT of the main window's, when the tray loads any of Vue (at start or with its view), when Vue is loaded
 // lazily anywhere (a lazy import of Vue keeps every export it has in the chunk every
 // window loads), or when any window's graph holds a test back door (a testHooks module or
 // a window.__quilloX name), which only pages marked for tests may fetch.
@@ -20,6 +20,9 @@ export const TRAY_KIND = 'notify-popup'
 // the main window's entry): what it loads is what every window needs to start (bridge,
 // storage, window kinds, the interface settings and their palettes) and its own small view.
 export const TRAY_SHARE_LIMIT = 0.2
+// What the main window may load before it draws: the sign-in view's and the workspace
+// frame's code; the areas that fill the workspace and each section's view come later.
+export const MAIN_LIMIT_BYTES = 450_000
 
 // What the harness reads: properties of the page's global object.
 const BACK_DOOR_NAME = /\b(?:window|globalThis|self)\.(__quillo[A-Z]\w*)/g
@@ -81,6 +84,7 @@ export function bundleFailures(windows) {
   for (const kind of [MAIN_KIND, TRAY_KIND]) if (!byKind.has(kind)) failures.push(`no window module for ${kind}`)
   const main = byKind.get(MAIN_KIND)
   const tray = byKind.get(TRAY_KIND)
+  if (main && main.bytes > MAIN_LIMIT_BYTES) failures.push(`${MAIN_KIND} loads ${main.bytes} bytes at start, more than ${MAIN_LIMIT_BYTES}`)
   if (main && tray && tray.bytes > main.bytes * TRAY_SHARE_LIMIT) {
     const limit = `${Math.round(TRAY_SHARE_LIMIT * 100)} %`
     failures.push(`${TRAY_KIND} loads ${tray.bytes} bytes, more than ${limit} of ${MAIN_KIND}'s ${main.bytes}`)

@@ -1,9 +1,8 @@
-// The stand-in launcher for the page's tests (a key pair made once per run), and test
+// The stand-in launcher for the page's tests (the run's one key pair), and test
 // windows of the client over one shared stand-in "shell store": each window loads
 // its own copy of the store when it is made, as a page does, and writes through.
-import { generateKeyPairSync } from 'node:crypto'
 import axios from 'axios'
-import { afterAll, beforeAll, beforeEach } from 'vitest'
+import { afterAll, beforeAll, beforeEach, inject } from 'vitest'
 import { createAdminClient } from '../../standin/adminClient.mjs'
 import { createStandin } from '../../standin/server.mjs'
 import { BaseUrlManager } from '../api/baseUrlManager.js'
@@ -17,17 +16,8 @@ export { WebSocket } from '../../standin/chat/wsClient.mjs'
 export const CLIENT_ID = 'quillo-windows-test'
 export const DEMO_PASSWORD = 'test-demo-password'
 
-let keyPair
-export function testKeyPair() {
-  if (!keyPair) {
-    const { privateKey, publicKey } = generateKeyPairSync('rsa', { modulusLength: 2048 })
-    keyPair = {
-      privateKeyPem: privateKey.export({ type: 'pkcs8', format: 'pem' }),
-      publicKeyBase64: publicKey.export({ type: 'spki', format: 'der' }).toString('base64'),
-    }
-  }
-  return keyPair
-}
+// The run's key pair (test/globalSetup.js).
+export const testKeyPair = () => inject('standinKeyPair')
 
 export async function startStandin(options = {}) {
   const standin = createStandin({

@@ -1654,6 +1654,38 @@ describe('malformed input', () => {
     assert.deepEqual(await response.json(), { code: 413, msg: '请求体过大', data: null })
   })
 
+  it('answers an upload over its limit with the refusal, also to a client still sending', async () => {
+    // A form that arrives slowly and without a declared length, as a crowded machine sends
+    // it: the refusal comes once the stand-in has read past the limit, while the client is
+    // still writing; closing then would reset the connection before the answer is read.
+    const small = await startStandin({ uploadLimitBytes: 1024 })
+    try {
+      const { access_token: smallToken } = await signIn(small.origin, 'demo')
+      const boundary = 'quillo-test-boundary'
+      const head = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="a.pdf"\r\nContent-Type: application/pdf\r\n\r\n`
+      for (const round of [1, 2, 3]) {
+        let sent = 0
+        const body = new ReadableStream({
+          async pull(controller) {
+            if (sent === 0) controller.enqueue(new TextEncoder().encode(head))
+            if (sent++ === 40) return controller.close()
+            await new Promise((resolve) => setTimeout(resolve, 5))
+            controller.enqueue(new Uint8Array(256 * 1024))
+          },
+        })
+        const response = await fetch(`${small.origin}/app/resource/oss/upload`, {
+          method: 'POST',
+          headers: { ...bearer(smallToken), 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+          body,
+          duplex: 'half',
+        })
+        assert.deepEqual([response.status, await response.json()], [413, { code: 413, msg: '请求体过大', data: null }], `round ${round}`)
+      }
+    } finally {
+      await small.standin.close()
+    }
+  })
+
   it('checks the decrypted body, and answers a refusal plain', async () => {
     const answer = await encryptedPost(origin, '/auth/login', { ...loginBody(), password: 1 })
     assert.equal(answer.headers.get('response-encrypt'), null)

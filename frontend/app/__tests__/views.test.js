@@ -85,4 +85,13 @@ describe('registered overlays', () => {
     await vi.waitFor(() => expect(logged).toHaveBeenCalled())
     expect(root.textContent).toBe('')
   })
+
+  it('adds those of areas that load after the root mounted to the list it already shows', async () => {
+    const { registerOverlay, registeredOverlays } = await load()
+    registerOverlay('early', async () => Login)
+    const shown = registeredOverlays()
+    registerOverlay('later', async () => Login)
+    expect(registeredOverlays()).toBe(shown)
+    expect(shown.map((overlay) => overlay.name)).toEqual(['early', 'later'])
+  })
 })

@@ -26,11 +26,13 @@ describe('the areas registry', { timeout: scaled(30_000) }, () => {
     await vi.waitFor(() => expect(root.querySelector('.login-view')).not.toBeNull())
   })
 
-  it('installs the areas of the client', async () => {
+  it('installs the areas of the client, those of the workspace after the rest', async () => {
     vi.resetModules()
     const { installFeatures } = await import('../index.js')
-    const { AREAS } = await import('../windows/login-main.js')
+    const { AREAS, LATER_AREAS } = await import('../windows/login-main.js')
+    const later = await LATER_AREAS()
     expect(() => installFeatures(AREAS)).not.toThrow()
+    expect(() => installFeatures(later)).not.toThrow()
     expect(window.__quilloChat).toBeUndefined()
     expect(window.__quilloConversations).toBeUndefined()
   })
@@ -78,12 +80,12 @@ describe('the areas registry', { timeout: scaled(30_000) }, () => {
     vi.resetModules()
     window.__QUILLO_E2E__ = true
     try {
-      const { installFeatures } = await import('../index.js')
-      const { AREAS } = await import('../windows/login-main.js')
+      const { installWindowFeatures } = await import('../index.js')
       const { imService } = await import('../../session/chat/imService.js')
       const { conversationListStore } = await import('../conversations/stores/conversationListStore.js')
-      // The back doors are their own modules, loaded once the page is known to be marked.
-      await installFeatures(AREAS)
+      // The back doors are their own modules, loaded once the page is known to be marked;
+      // a marked page takes the workspace's areas before it mounts.
+      await installWindowFeatures('login-main')
       expect(window.__quilloChat.imService).toBe(imService)
       expect(Object.isFrozen(window.__quilloChat)).toBe(true)
       expect(window.__quilloConversations.store).toBe(conversationListStore)

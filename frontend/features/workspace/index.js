@@ -16,6 +16,7 @@ export function install() {
 
 export {
   detailSheetViewFor,
+  followWorkspaceAreas,
   registerDetailSheetView,
   registerWorkspaceRail,
   registerWorkspaceSection,

@@ -10,56 +10,71 @@
  * ({ title, subtitle }), "replace" (another target), "close", "open-chat" and
  * "open-group".
  */
-import { reactive, shallowReactive, shallowRef } from 'vue'
+import { defineAsyncComponent, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
 import { lazyPane } from '../../app/ui/lazyPane.js'
+import PaneLoading from '../../app/ui/PaneLoading.vue'
 
 const sections = shallowReactive(new Map())
 const sheetViews = shallowReactive(new Map())
 
-function asyncComponent(what, name, load) {
+// A section's or sheet's component, loaded when first shown (the shared lazy pane).
+export function lazyComponent(what, name, load) {
   if (typeof load !== 'function') throw new TypeError(`${what} ${name}: a loader is required`)
-  return lazyPane(() =>
-    Promise.resolve()
-      .then(load)
-      .catch((error) => {
-        console.error(`quillo: ${what} ${name} could not be loaded`, error)
-        return { render: () => null }
-      }),
-  )
+  return lazyPane(load, `${what} ${name}`)
 }
 
 export function registerWorkspaceSection(name, load) {
   if (sections.has(name)) throw new Error(`workspace section ${name} is registered twice`)
-  sections.set(name, asyncComponent('workspace section', name, load))
+  sections.set(name, lazyComponent('workspace section', name, load))
 }
 
 export function registerDetailSheetView(kind, load) {
   if (sheetViews.has(kind)) throw new Error(`detail sheet ${kind} is registered twice`)
-  sheetViews.set(kind, asyncComponent('detail sheet', kind, load))
+  sheetViews.set(kind, lazyComponent('detail sheet', kind, load))
 }
+
+// While the window is still loading the areas that fill the workspace (they come after
+// its first paint), a section or sheet none registered yet shows the loading state rather
+// than its placeholder.
+const areasLoading = shallowRef(false)
+
+export function followWorkspaceAreas(loading) {
+  areasLoading.value = true
+  return Promise.resolve(loading).finally(() => (areasLoading.value = false))
+}
+
+const STILL_LOADING = markRaw(PaneLoading)
 
 // What runs for as long as the workspace shows, whichever section is open (the
 // conversation list's pipeline: unread signs, attention, rewards). `start` returns its stop.
+// A service registered while the workspace shows (its area came later) starts at once.
 const services = new Map()
+let running = null
+
+function startService(name, start) {
+  try {
+    const stop = start()
+    if (typeof stop === 'function') running.push(stop)
+  } catch (error) {
+    console.error(`quillo: workspace service ${name} could not start`, error)
+  }
+}
 
 export function registerWorkspaceService(name, start) {
   if (services.has(name)) throw new Error(`workspace service ${name} is registered twice`)
   services.set(name, start)
+  if (running) startService(name, start)
 }
 
 // Starts every service; the answer stops them all. A service that fails to start is
 // reported and skipped, so the others still run.
 export function startWorkspaceServices() {
-  const stops = []
-  for (const [name, start] of services) {
-    try {
-      const stop = start()
-      if (typeof stop === 'function') stops.push(stop)
-    } catch (error) {
-      console.error(`quillo: workspace service ${name} could not start`, error)
-    }
+  const stops = (running = [])
+  for (const [name, start] of services) startService(name, start)
+  return () => {
+    if (running === stops) running = null
+    stops.splice(0).forEach((stop) => stop())
   }
-  return () => stops.splice(0).forEach((stop) => stop())
 }
 
 // The right-hand rail (the "me" entries): receives `active` (the "me" section shows) and
@@ -68,12 +83,21 @@ const rail = shallowRef(null)
 
 export function registerWorkspaceRail(load) {
   if (rail.value) throw new Error('the workspace rail is registered twice')
-  rail.value = asyncComponent('workspace rail', 'rail', load)
+  if (typeof load !== 'function') throw new TypeError('workspace rail: a loader is required')
+  // Until it is in (or when it cannot be loaded) the rail stays empty.
+  const loadRail = () =>
+    Promise.resolve()
+      .then(load)
+      .catch((error) => {
+        console.error('quillo: workspace rail could not be loaded', error)
+        return { render: () => null }
+      })
+  rail.value = markRaw(defineAsyncComponent(loadRail))
 }
 
 export const workspaceRail = () => rail.value
-export const workspaceSectionFor = (name) => sections.get(name) ?? null
-export const detailSheetViewFor = (kind) => sheetViews.get(kind) ?? null
+export const workspaceSectionFor = (name) => sections.get(name) ?? (areasLoading.value ? STILL_LOADING : null)
+export const detailSheetViewFor = (kind) => sheetViews.get(kind) ?? (areasLoading.value ? STILL_LOADING : null)
 
 // The side navigation's badges: unread messages on "消息", requests on "联系人".
 export const workspaceBadges = reactive({ chats: 0, contacts: 0 })

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { TRAY_SHARE_LIMIT, bundleFailures, lazyVueFailures, measureWindows, staticGraph } from '../check-bundle.mjs'
+import { MAIN_LIMIT_BYTES, TRAY_SHARE_LIMIT, bundleFailures, lazyVueFailures, measureWindows, staticGraph } from '../check-bundle.mjs'
 
 // A build in miniature: one entry, the two window modules, a shared chunk, a lazy view
 // per window and a lazily loaded test back door.
@@ -56,6 +56,15 @@ describe('the bundle check', () => {
       { kind: 'notify-popup', bytes: 220, chunks: 3, withViews: 250, vue: false, backDoors: [] },
     ])
     expect(bundleFailures(measure())).toEqual([])
+  })
+
+  it('lets the main window load up to its limit at start, and not a byte more', () => {
+    // Its entry and shared chunk weigh 200 of the 1200; the tray stays within its share.
+    const atLimit = { 'assets/main.js': sized(MAIN_LIMIT_BYTES - 200), 'assets/tray.js': sized(1000) }
+    expect(bundleFailures(measure(atLimit))).toEqual([])
+    expect(bundleFailures(measure({ ...atLimit, 'assets/main.js': sized(MAIN_LIMIT_BYTES - 199) }))).toEqual([
+      `login-main loads ${MAIN_LIMIT_BYTES + 1} bytes at start, more than ${MAIN_LIMIT_BYTES}`,
+    ])
   })
 
   it("lets the tray take up to its share of the main window's bytes, and not a byte more", () => {

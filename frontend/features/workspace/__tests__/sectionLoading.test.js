@@ -1,6 +1,6 @@
 // A section whose code is still on its way shows the shared loading state, not a blank pane.
-import { afterEach, expect, it } from 'vitest'
-import { nextTick } from 'vue'
+import { afterEach, expect, it, vi } from 'vitest'
+import { h, nextTick } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
 import { registerWorkspaceSection, workspaceSectionFor } from '../registry.js'
 
@@ -12,8 +12,6 @@ it('shows the loading state at once while a section loads, then the section', as
   const { root } = mount(workspaceSectionFor('slow-section'))
   await nextTick()
   expect(root.querySelector('[data-testid="pane-loading"]')?.textContent).toContain('正在加载')
-  arrive({ template: '<p class="arrived">到了</p>' })
-  await new Promise((resolve) => setTimeout(resolve, 0))
-  await nextTick()
-  expect([root.querySelector('.arrived')?.textContent, root.querySelector('[data-testid="pane-loading"]')]).toEqual(['到了', null])
+  arrive({ render: () => h('p', { class: 'arrived' }, '到了') })
+  await vi.waitFor(() => expect([root.querySelector('.arrived')?.textContent, root.querySelector('[data-testid="pane-loading"]')]).toEqual(['到了', null]))
 })
