@@ -1,6 +1,6 @@
 // @vitest-environment node
 // One request id per pending gift purchase: kept across an unknown outcome (asked again
-// at once, then left for the next try), renewed once the outcome is known.
+// at once, then left for the next try, refused retries included), renewed once it is paid.
 import { describe, expect, it, vi } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { createGiftPurchases } from '../giftPurchases.js'
@@ -40,7 +40,8 @@ describe('gift purchases', () => {
     ['still unknown: the next try keeps the id', [['unknown', 'unknown'], ['paid']], [['r1', 'r1'], ['r1']], ['unknown', 'G-r1']],
     ['a decided refusal: the next try is a new purchase', [['refused'], ['paid']], [['r1'], ['r2']], ['refused', 'G-r2']],
     ['paid: the next gift is a new purchase', [['paid'], ['paid']], [['r1'], ['r2']], ['G-r1', 'G-r2']],
-    ['unknown, then refused: the id ends there', [['unknown', 'refused'], ['paid']], [['r1', 'r1'], ['r2']], ['refused', 'G-r2']],
+    // The refusal answered the retry (a wrong password, say): the first attempt may be paid.
+    ['unknown, then refused: the id stays for the next try', [['unknown', 'refused'], ['paid']], [['r1', 'r1'], ['r1']], ['refused', 'G-r1']],
   ])('%s', async (_, tries, expectedIds, expectedEnds) => {
     const book = purchases()
     const runs = []
