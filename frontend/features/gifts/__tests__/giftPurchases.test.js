@@ -4,6 +4,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { createGiftPurchases } from '../giftPurchases.js'
+import { openOrderGiftPicker } from '../orderGifts.js'
 import { UNKNOWN_OUTCOME_MESSAGE, paymentOutcomeUnknown } from '../giftRepository.js'
 
 const ROSE_TO_U2 = { giftId: '1', receiverImUserId: 'u2', quantity: 1, conversationId: 'c2c_u2' }
@@ -77,5 +78,26 @@ describe('payment outcome', () => {
     ['the sign-in ran out', { response: { status: 401, data: '' } }, false],
   ])('%s: unknown %s', (_, error, expected) => {
     expect(paymentOutcomeUnknown(error)).toBe(expected)
+  })
+})
+
+describe('the order gift', () => {
+  it('keeps a gift whose answer was lost to its order when the picker is opened again', async () => {
+    const repository = { sendForOrder: vi.fn().mockRejectedValueOnce(unknown()).mockResolvedValue({ giftName: '花' }) }
+    let clock = 5000
+    // Each opening: the picker closes at once, after the buyer tried the gift once.
+    async function openAndSend(orderId) {
+      let sent
+      const picker = (request) => {
+        sent = request.send({ id: 3 }, '135790').catch((error) => error)
+        return Promise.resolve(null)
+      }
+      await openOrderGiftPicker({ orderId, receiverName: '阿飞' }, { repository, guard: { blocks: () => false }, now: () => clock++, picker })
+      return sent
+    }
+    expect((await openAndSend('77')).outcomeUnknown).toBe(true)
+    expect(await openAndSend('77')).toEqual({ giftName: '花' })
+    await openAndSend('78')
+    expect(repository.sendForOrder.mock.calls.map(([body]) => body.requestId)).toEqual(['order-77-5000', 'order-77-5000', 'order-78-5001'])
   })
 })
