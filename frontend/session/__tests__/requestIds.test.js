@@ -46,10 +46,14 @@ describe('request ids', () => {
     const sent = []
     for (const answer of answers) {
       await ids
-        .run('t', async (requestId) => {
-          sent.push(requestId)
-          if (answer) throw answer
-        }, { details: { amountCents: 100 } })
+        .run(
+          't',
+          async (requestId) => {
+            sent.push(requestId)
+            if (answer) throw answer
+          },
+          { details: { amountCents: 100 } },
+        )
         .catch(() => {})
       if (answer === refused) expect(ids.pending('t')?.requestId).toBe('r1')
     }
