@@ -2,8 +2,9 @@
  * Request ids of what the server takes once per id (money moves, purchases, gift sends).
  * An id is kept across retries while the outcome is unknown (the failure carries
  * `outcomeUnknown`: no answer was read, so the server may have done it), and dropped once
- * an answer came, success or refusal, so the next request is a new one. Sent again, the
- * same id is answered with the first result: paid at most once.
+ * an answer came, success or refusal, so the next request is a new one; after an unknown
+ * outcome only a success drops it. Sent again, the same id is answered with the first
+ * result: paid at most once.
  */
 
 // What a money move whose answer never came tells the user: not a failure.
@@ -47,6 +48,10 @@ export function createRequestIdKeeper(makeId = () => newRequestId()) {
       unsettled.set(key, { key, requestId: idFor(key), details: details ?? unsettled.get(key)?.details })
       return
     }
+    // A refusal of a retry speaks of the retry only (a wrong fund password, say): the first
+    // attempt may still have been done, so its id stays until a success or a later answer
+    // tells. Only a success, or an answer to an attempt with nothing unknown behind it, ends it.
+    if (error && unsettled.has(key)) return
     open.delete(key)
     unsettled.delete(key)
   }

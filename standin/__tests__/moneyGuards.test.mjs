@@ -153,6 +153,20 @@ describe('payments the server refuses', () => {
     assert.equal((await recharge(1_000_001)).msg, '今日充值已达上限')
     assert.equal((await recharge(1_000_000)).code, 200)
   })
+
+  it('lets a new day recharge past yesterday\'s unpaid orders, and holds their payment to that day\'s limit', async () => {
+    let token = await payer('demo')
+    const recharge = (amountCents) => call('POST', '/app/wallet/recharge/create', token, { amountCents, payChannel: 'wechat', platform: 'pc' })
+    const older = [(await recharge(5_000_000)).data, (await recharge(5_000_000)).data]
+    await served.admin.shiftClock(DAY)
+    token = await tokenOf('demo')
+    const today = (await recharge(5_000_000)).data
+    assert.equal(today.status, 'pending')
+    for (const order of older) assert.equal((await served.admin.wallet.settleRecharge(order.orderNo)).status, 'paid')
+    // The day's limit is paid out: the order made today is declined when paid.
+    assert.equal((await served.admin.wallet.settleRecharge(today.orderNo)).status, 'closed')
+    assert.equal((await served.admin.wallet.state('demo')).balanceCents, 10_000_000)
+  })
 })
 
 describe('identity checks', () => {

@@ -18,7 +18,7 @@ export function createGiftPurchases({ newRequestId = () => giftRequestId(), retr
   const ids = createRequestIdKeeper(newRequestId)
   return Object.freeze({
     // Runs attempt(requestId) for the purchase; a known outcome ends the purchase, an
-    // unknown one (error.outcomeUnknown) keeps its id for the next try.
+    // unknown one (error.outcomeUnknown) keeps its id for the next try until it is paid.
     pay: (purchase, attempt) => ids.run(purchaseKey(purchase), attempt, { retries }),
   })
 }

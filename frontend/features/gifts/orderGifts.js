@@ -1,9 +1,10 @@
 // The gift a buyer may send after a good review: paid through the order gift endpoint
-// under the request id "order-<orderId>-<epoch ms>", kept for this offer while an answer
-// is unknown so a retry of the same gift settles the first payment instead of paying
-// again.
+// under the request id "order-<orderId>-<epoch ms>", kept for the order past the picker
+// while an answer is unknown, so a retry of the same gift, in this picker or one opened
+// again, settles the first payment instead of paying again.
 import { YouthAction, youthModeGuard } from '../youth/index.js'
-import { createRequestIdKeeper } from '../../session/requestIds.js'
+import { currentUser } from '../../session/currentUser.js'
+import { moneyMoves } from '../../session/requestIds.js'
 import { openGiftPicker } from './giftDialogs.js'
 import { giftRepository } from './giftRepository.js'
 
@@ -18,7 +19,7 @@ export function openOrderGiftPicker(
   { repository = giftRepository, guard = youthModeGuard, now = Date.now, picker = openGiftPicker } = {},
 ) {
   if (guard.blocks(YouthAction.sendGift)) return Promise.resolve(null)
-  const ids = createRequestIdKeeper(() => orderGiftRequestId(orderId, now()))
+  const ids = moneyMoves(`orderGift:${orderId}`, { account: currentUser.activeUserId(), makeId: () => orderGiftRequestId(orderId, now()) })
   return picker({
     receiverName: String(receiverName ?? ''),
     send: (gift, fundPassword) =>

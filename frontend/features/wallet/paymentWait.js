@@ -1,5 +1,6 @@
 // Waiting for a payment order: the order is asked every 2 s until it is paid; any state but
-// pending ends the wait; after 300 s it ends with code 408 (the caller offers a manual
+// pending ends the wait, as does a refusal the server answered, while a poll that got no
+// answer is asked again; after 300 s it ends with code 408 (the caller offers a manual
 // re-check); an abort ends it at once. Membership and deposits wait the same way.
 import { StaffWorkbenchError } from '../../api/envelope.js'
 
@@ -28,6 +29,15 @@ function sleep(ms, signal) {
   })
 }
 
+// A poll that got no answer (a lost connection, a time-out, a server fault at the HTTP
+// level) says nothing of the order: it may be paid meanwhile, so the wait goes on.
+function unanswered(error) {
+  if (isAbort(error)) return false
+  const status = error?.response?.status
+  if (Number.isInteger(status)) return status >= 500
+  return !Number.isInteger(error?.code) || error.code === -1
+}
+
 // loadOrder() answers the order ({ status, ... }); resolves to the paid order.
 export async function waitForPayment(
   loadOrder,
@@ -36,10 +46,13 @@ export async function waitForPayment(
   const started = now()
   for (;;) {
     if (signal?.aborted) throw abortError()
-    const order = await loadOrder()
+    const order = await loadOrder().catch((error) => {
+      if (!unanswered(error)) throw error
+      return null
+    })
     if (signal?.aborted) throw abortError()
-    if (order.status === 'paid') return order
-    if (order.status !== 'pending') throw new StaffWorkbenchError(texts.status(order.status))
+    if (order?.status === 'paid') return order
+    if (order && order.status !== 'pending') throw new StaffWorkbenchError(texts.status(order.status))
     const left = timeoutMs - (now() - started)
     if (left <= 0) throw new StaffWorkbenchError(texts.timeout, PAYMENT_TIMEOUT_CODE)
     await sleep(Math.min(intervalMs, left), signal)

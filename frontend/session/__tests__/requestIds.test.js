@@ -40,6 +40,27 @@ describe('request ids', () => {
     expect(ids.id).toBe(second)
   })
 
+  it('keeps the id of an attempt whose outcome is unknown through refused retries, until a success', async () => {
+    const ids = keeper()
+    const answers = [lost, refused, refused, null]
+    const sent = []
+    for (const answer of answers) {
+      await ids
+        .run(
+          't',
+          async (requestId) => {
+            sent.push(requestId)
+            if (answer) throw answer
+          },
+          { details: { amountCents: 100 } },
+        )
+        .catch(() => {})
+      if (answer === refused) expect(ids.pending('t')?.requestId).toBe('r1')
+    }
+    expect(sent).toEqual(['r1', 'r1', 'r1', 'r1'])
+    expect([ids.pendingAll(), ids.idFor('t')]).toEqual([[], 'r2'])
+  })
+
   it('keeps one id per key, and reset drops them all', () => {
     const ids = keeper()
     expect([ids.idFor('7'), ids.idFor('8'), ids.idFor('7')]).toEqual(['r1', 'r2', 'r1'])

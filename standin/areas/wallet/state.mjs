@@ -90,6 +90,10 @@ export function createWalletStore({ now }) {
     return `${year}-${month}-${day}`
   }
   const stamp = () => serverTimeText(now())
+  const isToday = (at) => {
+    const [day, today] = [localParts(at), localParts(now())]
+    return day.year === today.year && day.month === today.month && day.day === today.day
+  }
   const active = (lock) => lock.cents > 0 && lock.releaseAt > now()
   const lockedCents = (ledger) => ledger.income.locks.filter(active).reduce((sum, lock) => sum + lock.cents, 0)
 
@@ -268,22 +272,23 @@ export function createWalletStore({ now }) {
     },
     rechargeOrder: (orderNo) => rechargeOrders.get(orderNo) ?? null,
     rechargeOrders: (account) => [...rechargeOrders.values()].filter((order) => order.owner === key(account)).reverse(),
-    // What counts against the daily limit: paid today, and every order still open for
-    // payment (each could be paid today), so unpaid orders cannot stack past the limit.
+    // What counts against the daily limit when an order is made: paid today, and the
+    // orders made today still open for payment, so unpaid orders cannot stack past the
+    // limit. Older unpaid ones do not block the day; their payment is held to it instead.
     rechargedToday(account) {
-      const today = localParts(now())
       return [...rechargeOrders.values()]
-        .filter((order) => order.owner === key(account) && (order.status === 'paid' || order.status === 'pending'))
-        .filter((order) => {
-          if (order.status === 'pending') return true
-          const day = localParts(order.paidAt)
-          return day.year === today.year && day.month === today.month && day.day === today.day
-        })
+        .filter((order) => order.owner === key(account))
+        .filter((order) => (order.status === 'paid' && isToday(order.paidAt)) || (order.status === 'pending' && isToday(order.createdAt)))
         .reduce((sum, order) => sum + order.amountCents, 0)
     },
-    // Pays a pending order once: the beans go to its owner. Answers the order.
+    // Pays a pending order once: the beans go to its owner. A payment past the day's limit
+    // is declined and the order closed. Answers the order.
     settleRecharge(order, accountOf) {
       if (order.status !== 'pending') return order
+      const paidToday = [...rechargeOrders.values()]
+        .filter((other) => other.owner === order.owner && other.status === 'paid' && isToday(other.paidAt))
+        .reduce((sum, other) => sum + other.amountCents, 0)
+      if (paidToday + order.amountCents > rules.rechargeDailyMaxCents) return store.closeRecharge(order)
       order.status = 'paid'
       order.paidAt = now()
       const channel = RECHARGE_CHANNELS.find((entry) => entry.code === order.channel)

@@ -4,6 +4,7 @@
 // lists arrived, and a switch that drops the old pack's detail and look-ups.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { EmojiSection, cardAction, detailAction, useEmojiCenter } from '../composables/useEmojiCenter.js'
+import { UNKNOWN_OUTCOME_TEXT } from '../../../session/requestIds.js'
 
 beforeEach(() => vi.useFakeTimers())
 afterEach(() => vi.useRealTimers())
@@ -34,7 +35,7 @@ function setup({ store = [pack('1'), pack('2', { priceCents: 600 })], details = 
     resolveStickerAsset: vi.fn(async (request) => (asked.push(request.assetId), request.remoteUrl)),
     prefetchStickerAsset: vi.fn(async (request) => (asked.push(`download ${request.assetId}`), `blob:${request.assetId}`)),
   }
-  const notify = { success: vi.fn(), error: vi.fn(), info: vi.fn() }
+  const notify = { success: vi.fn(), error: vi.fn(), info: vi.fn(), warning: vi.fn() }
   const confirm = vi.fn(async () => confirmAnswer)
   const center = useEmojiCenter({ repository, fileCache, notify, confirm })
   return { center, repository, fileCache, asked, notify, confirm }
@@ -99,7 +100,11 @@ describe('emoji center actions', () => {
     await center.act(pack('3'), 'buy')
     repository.purchasePack.mockRejectedValueOnce(new Error(''))
     await center.act(pack('3'), 'buy')
+    // A lost answer is no failure: the pack may be paid.
+    repository.purchasePack.mockRejectedValueOnce(Object.assign(new Error('购买表情包失败'), { outcomeUnknown: true }))
+    await center.act(pack('3'), 'buy')
     expect(notify.error.mock.calls).toEqual([['金豆余额不足，请先充值'], ['操作失败']])
+    expect(notify.warning.mock.calls).toEqual([[UNKNOWN_OUTCOME_TEXT]])
   })
 })
 

@@ -6,6 +6,7 @@
  * load or of a detail load is applied.
  */
 import { computed, ref, shallowReactive, shallowRef } from 'vue'
+import { UNKNOWN_OUTCOME_TEXT } from '../../../session/requestIds.js'
 import { formatBeanCents } from '../../../shared/format/money.js'
 import { createStickerResolver, createStickerReveal } from '../stickerPacing.js'
 
@@ -234,7 +235,9 @@ export function useEmojiCenter({ repository, fileCache, notify, confirm, schedul
       else await repository.purchasePack(pack.id)
       notify.success(kind === 'remove' ? EmojiCenterTexts.removed : EmojiCenterTexts.added)
     } catch (error) {
-      notify.error(errorText(error, EmojiCenterTexts.failed))
+      // A purchase whose answer was lost may be paid: said so, and the lists below reload.
+      if (error?.outcomeUnknown) notify.warning(UNKNOWN_OUTCOME_TEXT)
+      else notify.error(errorText(error, EmojiCenterTexts.failed))
     } finally {
       acting.value = ''
     }

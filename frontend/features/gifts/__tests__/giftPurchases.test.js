@@ -1,9 +1,10 @@
 // @vitest-environment node
 // One request id per pending gift purchase: kept across an unknown outcome (asked again
-// at once, then left for the next try), renewed once the outcome is known.
+// at once, then left for the next try, refused retries included), renewed once it is paid.
 import { describe, expect, it, vi } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { createGiftPurchases } from '../giftPurchases.js'
+import { openOrderGiftPicker } from '../orderGifts.js'
 import { UNKNOWN_OUTCOME_MESSAGE, paymentOutcomeUnknown } from '../giftRepository.js'
 
 const ROSE_TO_U2 = { giftId: '1', receiverImUserId: 'u2', quantity: 1, conversationId: 'c2c_u2' }
@@ -40,7 +41,8 @@ describe('gift purchases', () => {
     ['still unknown: the next try keeps the id', [['unknown', 'unknown'], ['paid']], [['r1', 'r1'], ['r1']], ['unknown', 'G-r1']],
     ['a decided refusal: the next try is a new purchase', [['refused'], ['paid']], [['r1'], ['r2']], ['refused', 'G-r2']],
     ['paid: the next gift is a new purchase', [['paid'], ['paid']], [['r1'], ['r2']], ['G-r1', 'G-r2']],
-    ['unknown, then refused: the id ends there', [['unknown', 'refused'], ['paid']], [['r1', 'r1'], ['r2']], ['refused', 'G-r2']],
+    // The refusal answered the retry (a wrong password, say): the first attempt may be paid.
+    ['unknown, then refused: the id stays for the next try', [['unknown', 'refused'], ['paid']], [['r1', 'r1'], ['r1']], ['refused', 'G-r1']],
   ])('%s', async (_, tries, expectedIds, expectedEnds) => {
     const book = purchases()
     const runs = []
@@ -76,5 +78,26 @@ describe('payment outcome', () => {
     ['the sign-in ran out', { response: { status: 401, data: '' } }, false],
   ])('%s: unknown %s', (_, error, expected) => {
     expect(paymentOutcomeUnknown(error)).toBe(expected)
+  })
+})
+
+describe('the order gift', () => {
+  it('keeps a gift whose answer was lost to its order when the picker is opened again', async () => {
+    const repository = { sendForOrder: vi.fn().mockRejectedValueOnce(unknown()).mockResolvedValue({ giftName: '花' }) }
+    let clock = 5000
+    // Each opening: the picker closes at once, after the buyer tried the gift once.
+    async function openAndSend(orderId) {
+      let sent
+      const picker = (request) => {
+        sent = request.send({ id: 3 }, '135790').catch((error) => error)
+        return Promise.resolve(null)
+      }
+      await openOrderGiftPicker({ orderId, receiverName: '阿飞' }, { repository, guard: { blocks: () => false }, now: () => clock++, picker })
+      return sent
+    }
+    expect((await openAndSend('77')).outcomeUnknown).toBe(true)
+    expect(await openAndSend('77')).toEqual({ giftName: '花' })
+    await openAndSend('78')
+    expect(repository.sendForOrder.mock.calls.map(([body]) => body.requestId)).toEqual(['order-77-5000', 'order-77-5000', 'order-78-5001'])
   })
 })

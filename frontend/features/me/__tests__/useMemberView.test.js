@@ -117,6 +117,20 @@ describe('paying from the balance', () => {
     expect(page.prompting.value).toBe(null)
   })
 
+  it('closes the prompt when the reload after a lost answer finds the order paid, so no second order is made', async () => {
+    const repository = fakeRepository({
+      payByBalance: vi.fn(async () => Promise.reject(lost())),
+      // Still pending when first looked up; the late payment lands before the reload.
+      loadOrder: vi.fn().mockResolvedValueOnce({ orderNo: 'M1', status: 'pending' }).mockResolvedValue({ orderNo: 'M1', status: 'paid' }),
+    })
+    const { page, notify } = await prompted(repository)
+    await page.payByBalance('135790')
+    expect(notify.success).toHaveBeenCalledWith('权益已开通')
+    expect(page.prompting.value).toBe(null)
+    await page.payByBalance('135790')
+    expect([repository.createOrder.mock.calls.length, repository.payByBalance.mock.calls.length]).toEqual([1, 1])
+  })
+
   it('finds a payment whose answer was lost already made', async () => {
     const repository = fakeRepository({
       payByBalance: vi.fn(async () => Promise.reject(lost())),

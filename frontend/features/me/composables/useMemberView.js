@@ -112,7 +112,9 @@ export function useMemberView({
   async function load() {
     loading.value = true
     loadError.value = ''
+    // Found paid: the prompt of its plan is not offered again.
     if (await resolvePending()) {
+      prompting.value = null
       notify.success(MemberTexts.paid)
       emit('paid')
     }

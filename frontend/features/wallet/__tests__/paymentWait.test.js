@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { StaffWorkbenchError } from '../../../api/envelope.js'
 import { PAYMENT_TIMEOUT_CODE, waitForPayment } from '../paymentWait.js'
 
 // Orders answered in turn; the last one repeats.
@@ -25,6 +26,22 @@ describe('waiting for a payment', () => {
     const result = expect(wait).rejects.toThrow('充值订单状态异常（closed）')
     await vi.advanceTimersByTimeAsync(2000)
     await result
+  })
+
+  it('asks again after a poll that got no answer, and ends on a refusal the server answered', async () => {
+    const lost = new StaffWorkbenchError('查询充值结果失败') // no answer: no code
+    const load = vi
+      .fn()
+      .mockRejectedValueOnce(lost)
+      .mockRejectedValueOnce(Object.assign(new Error('timeout'), { code: 'ECONNABORTED' }))
+      .mockResolvedValue({ orderNo: 'R1', status: 'paid' })
+    const paid = waitForPayment(load)
+    await vi.advanceTimersByTimeAsync(4000)
+    await expect(paid).resolves.toMatchObject({ status: 'paid' })
+    expect(load).toHaveBeenCalledTimes(3)
+
+    const refused = waitForPayment(vi.fn().mockRejectedValue(new StaffWorkbenchError('充值订单不存在', 404)))
+    await expect(refused).rejects.toThrow('充值订单不存在')
   })
 
   it('gives up after 300 s with code 408, having asked once more at the end', async () => {

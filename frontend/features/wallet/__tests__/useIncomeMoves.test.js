@@ -54,14 +54,15 @@ describe('withdraw', () => {
     expect(await withdraw.runPreview()).toBe(true)
     expect(await withdraw.apply('111111')).toBe(false)
     expect(withdraw.error.value).toBe('资金密码错误')
+    // The wrong password refused the retry, not the first try: that one may have been done.
     expect(await withdraw.apply('123456')).toBe(true)
-    expect(repository.applyWithdraw.mock.calls.map(([body]) => body.requestId)).toEqual(['id1', 'id1', 'id2'])
+    expect(repository.applyWithdraw.mock.calls.map(([body]) => body.requestId)).toEqual(['id1', 'id1', 'id1'])
     expect(repository.applyWithdraw.mock.calls[2][0]).toEqual({
       amountCents: 10000,
       payoutAccountId: 'acc1',
       fundPassword: '123456',
       taxNoticeAccepted: true,
-      requestId: 'id2',
+      requestId: 'id1',
     })
   })
 
