@@ -2,6 +2,7 @@
 // copy-state labels, the summary, the sender's name, the time, the copy text and the
 // voice bars.
 import { isPlainObject } from '../../api/payload.js'
+import { webAddress } from '../../shared/format/webAddress.js'
 
 const text = (value) => (value === null || value === undefined ? '' : String(value).trim())
 const number = (value) => {
@@ -143,15 +144,6 @@ export function copyText(favorite) {
   }
 }
 
-// Only web addresses are shown, played or saved: never a file of this machine or a script.
-export function webAddress(value) {
-  try {
-    const url = new URL(text(value))
-    return url.protocol === 'https:' || url.protocol === 'http:' ? url.href : ''
-  } catch {
-    return ''
-  }
-}
 export const mediaAddress = (favorite) => webAddress(favorite.mediaUrl) || webAddress(favorite.originMediaUrl)
 export const posterAddress = (favorite) => webAddress(favorite.coverUrl) || webAddress(favorite.originCoverUrl) || mediaAddress(favorite)
 

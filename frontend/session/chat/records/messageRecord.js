@@ -6,6 +6,7 @@ import { customMessageDisplay, groupTipText, isHiddenGroupTip } from '../display
 import { cleanPreviewText, decodeText, firstPositive, firstText, firstTextOf, isPlainObject, nullableNumber, storedBool, text } from '../../readers.js'
 import { imageChoice, isStandaloneRevoke, mergedSource, messageMarkers, payloadOf, readVideoMessageMeta, senderOf } from './source.js'
 import { stableMessageId } from './stableId.js'
+import { mediaAddress } from '../../../shared/format/webAddress.js'
 
 export const ELEMENT_TYPES = Object.freeze({
   text: 'TIMTextElem',
@@ -210,7 +211,7 @@ export function normalizeMessage(message, options = {}) {
   const time = firstPositive(message, ['time']) || firstPositive(source, ['time'])
   const receiptInfo = isPlainObject(source.readReceiptInfo) ? source.readReceiptInfo : {}
 
-  return {
+  return withMediaAddresses({
     messageID: stableMessageId(message, source, { conversationId: conversationID, type, customData }),
     conversationID,
     kind,
@@ -266,7 +267,14 @@ export function normalizeMessage(message, options = {}) {
     inRecord,
     sdkMessage: message,
     rawMessage: source,
-  }
+  })
+}
+
+const MEDIA_FIELDS = ['imageUrl', 'imagePreviewUrl', 'fileUrl', 'soundUrl', 'videoUrl', 'videoSnapshotUrl', 'stickerUrl', 'avatar']
+// Addresses from the service or a peer reach a src only as web addresses.
+function withMediaAddresses(record) {
+  for (const field of MEDIA_FIELDS) record[field] = mediaAddress(record[field])
+  return record
 }
 
 export function normalizeMessages(list, options) {
