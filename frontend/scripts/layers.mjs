@@ -9,4 +9,5 @@ export const PURE_HELPERS = [
   'shared/format/serviceTypes.js',
   'shared/format/durations.js',
   'shared/format/webAddress.js',
+  'shared/format/isolate.js',
 ]

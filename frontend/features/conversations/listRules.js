@@ -1,6 +1,7 @@
 // The conversation list's pure rules: merging records into the list, its order, the
 // time label, the preview line, presence labels and the badge texts. The store and the
 // pane only call these.
+import { isolated } from '../../shared/format/isolate.js'
 
 export const MESSAGE_PLACEHOLDER = '[消息]'
 export const DRAFT_PREFIX = '[草稿]'
@@ -65,7 +66,7 @@ export function previewText(record, memberRemark = () => '') {
     [memberRemark(record.lastMessageSenderId), record.lastMessageFriendRemark, record.lastMessageSenderNameCard, record.lastMessageSenderNick].find(
       (name) => !blank(name),
     ) ?? SOMEONE
-  return `${sender}: ${body}`
+  return `${sender === SOMEONE ? sender : isolated(sender)}: ${body}`
 }
 
 // A row whose service preview says nothing, or names a message silently deleted

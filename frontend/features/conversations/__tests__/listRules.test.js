@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { avatarOf, footLine, mentionPrefix, mergeConversations, placeConversation, presenceIds, presenceLabel, previewText, timeLabel } from '../listRules.js'
+import { isolated as iso } from '../../../shared/format/isolate.js'
 
 const NOW = new Date(2026, 5, 15, 12, 0).getTime()
 const row = (id, fields = {}) => ({
@@ -113,12 +114,16 @@ describe('row texts', () => {
     ['c2c', row('C2Ca', { previewBody: 'hi', lastMessageSenderNick: 'N' }), 'hi'],
     ['blank body', row('GROUPg', { previewBody: '  ', lastMessageSenderNick: 'N' }), ''],
   ])('preview: %s', (_, record, expected) => {
-    expect(previewText(record)).toBe(expected)
+    expect(previewText(record).replace(/[\u2068\u2069]/g, '')).toBe(expected)
+  })
+
+  it('isolates the sender of a group preview, so an override in a name card stops at its end', () => {
+    expect(previewText(row('GROUPg', { previewBody: 'hi', lastMessageSenderNameCard: 'A\u202Eb' }))).toBe('\u2068Ab\u2069: hi')
   })
 
   it('uses the user’s own remark of a member first', () => {
     expect(previewText(row('GROUPg', { previewBody: 'hi', lastMessageSenderId: 'u1', lastMessageSenderNick: 'N' }), (id) => (id === 'u1' ? 'Mine' : ''))).toBe(
-      'Mine: hi',
+      `${iso('Mine')}: hi`,
     )
   })
 

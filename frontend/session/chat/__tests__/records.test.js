@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { configureChatAccounts } from '../chatAccounts.js'
+import { isolated as iso } from '../../../shared/format/isolate.js'
 import {
   attachVideoMessageMeta,
   fingerprint,
@@ -117,12 +118,12 @@ describe('message records', () => {
     [
       'a group tip',
       { ID: 'm8', conversationID: 'GROUPg', type: 'TIMGroupTipElem', payload: { operationType: 2, operatorID: 'u9' } },
-      { previewText: 'u9退出群聊', text: 'u9退出群聊', tipOperatorId: 'u9' },
+      { previewText: `${iso('u9')}退出群聊`, text: `${iso('u9')}退出群聊`, tipOperatorId: 'u9' },
     ],
     [
       'a group tip naming its operator',
       { ID: 'm9', conversationID: 'GROUPg', type: 'TIMGroupTipElem', payload: { operationType: 2, operatorID: 'u9', opMember: { nick: '老王' } } },
-      { previewText: '老王退出群聊', tipOperatorId: '' },
+      { previewText: `${iso('老王')}退出群聊`, tipOperatorId: '' },
     ],
   ])('%s', (_, message, fields) => {
     const record = read(message)
@@ -170,9 +171,9 @@ describe('message records', () => {
     [
       'a group admin revoke claimed by the sender',
       { conversationID: 'GROUPg', from: 'p', nick: '阿强', cloudCustomData: '{"isRevoke":true,"revokeByAdmin":true}' },
-      '阿强撤回了一条消息',
+      `${iso('阿强')}撤回了一条消息`,
     ],
-    ['a group revoke by a member', { conversationID: 'GROUPg', from: 'p', nameCard: '群名片', isPlaceMessage: 2 }, '群名片撤回了一条消息'],
+    ['a group revoke by a member', { conversationID: 'GROUPg', from: 'p', nameCard: '群\u202E名片', isPlaceMessage: 2 }, '\u2068群名片\u2069撤回了一条消息'],
     ['a group revoke of mine', { conversationID: 'GROUPg', from: ME, msgFlagBits: 8 }, '您撤回了一条消息'],
     ['a group revoke of nobody known', { conversationID: 'GROUPg', lastMessageFlag: 8 }, '有人撤回了一条消息'],
   ])('%s reads %s', (_, fields, notice) => {
@@ -182,7 +183,7 @@ describe('message records', () => {
 
   it('turns a stand-alone revoke event into a revoked record', () => {
     const record = read({ conversationID: 'GROUPg', sequence: 5, revoker: 'p', revokerInfo: { nick: 'x' }, nick: '小明' })
-    expect(record).toMatchObject({ messageID: 'GROUPg:seq:5', isRevoked: true, text: '小明撤回了一条消息' })
+    expect(record).toMatchObject({ messageID: 'GROUPg:seq:5', isRevoked: true, text: `${iso('小明')}撤回了一条消息` })
   })
 
   it('believes the silent-delete marker only from the service', () => {
@@ -422,7 +423,7 @@ describe('conversation records', () => {
     [
       'a revoked last message in a group',
       { conversationID: 'GROUPg', lastMessage: { isRevoked: true, fromAccount: 'p', nick: '阿强', type: 'TIMTextElem' } },
-      { preview: '阿强撤回了一条消息', lastMessageIsRevoked: true, lastMessageSenderId: 'p', lastMessageSenderNick: '阿强' },
+      { preview: `${iso('阿强')}撤回了一条消息`, lastMessageIsRevoked: true, lastMessageSenderId: 'p', lastMessageSenderNick: '阿强' },
     ],
   ])('%s', (_, conversation, fields) => {
     expect(normalizeConversation(conversation, options)).toMatchObject(fields)

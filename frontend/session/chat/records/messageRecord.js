@@ -7,6 +7,7 @@ import { cleanPreviewText, decodeText, firstPositive, firstText, firstTextOf, is
 import { imageChoice, isStandaloneRevoke, mergedSource, messageMarkers, payloadOf, readVideoMessageMeta, senderOf } from './source.js'
 import { stableMessageId } from './stableId.js'
 import { mediaAddress } from '../../../shared/format/webAddress.js'
+import { isolated } from '../../../shared/format/isolate.js'
 
 export const ELEMENT_TYPES = Object.freeze({
   text: 'TIMTextElem',
@@ -42,7 +43,7 @@ export function revokeNotice({ kind, isSelf, revokedByAdmin, message, source }) 
   if (kind !== 'group') return isSelf ? '您撤回了一条消息' : '对方撤回了一条消息'
   if (revokedByAdmin) return '管理员撤回了一条消息'
   if (isSelf) return '您撤回了一条消息'
-  const name = firstTextOf([message, source], ['friendRemark', 'nameCard', 'nick', 'nickName', 'sender', 'from', 'userID', 'userId'])
+  const name = isolated(firstTextOf([message, source], ['friendRemark', 'nameCard', 'nick', 'nickName', 'sender', 'from', 'userID', 'userId']))
   return `${name || '有人'}撤回了一条消息`
 }
 
@@ -205,7 +206,7 @@ export function normalizeMessage(message, options = {}) {
 
   // A tip that could only name its operator by chat id: the view resolves the name.
   const operatorId = isTip && !isRevoked ? firstText(tipSource(message, source), ['operatorID', 'opUserID']) : ''
-  const tipOperatorId = operatorId && messageText.startsWith(operatorId) ? operatorId : ''
+  const tipOperatorId = operatorId && (messageText.startsWith(isolated(operatorId)) || messageText.startsWith(operatorId)) ? operatorId : ''
 
   const videoMeta = readVideoMessageMeta(markers.localText)
   const time = firstPositive(message, ['time']) || firstPositive(source, ['time'])
