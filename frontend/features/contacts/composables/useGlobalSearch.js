@@ -6,7 +6,7 @@
  * the keyword history per scope and account.
  */
 import { computed, reactive, ref, watch } from 'vue'
-import { OPEN_DETAIL_SHEET_EVENT, raisePageEvent } from '../../../app/events.js'
+import { OPEN_DETAIL_SHEET_EVENT, OPEN_ME_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
 import { appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
@@ -282,6 +282,18 @@ export function useGlobalSearch({
     raise(OPEN_DETAIL_SHEET_EVENT, { kind: 'moment', momentId: moment.id })
   }
 
+  // A user row: one's own opens the "me" section (true: the search closes), another's its
+  // profile card (`openCard`).
+  function openUser(user, openCard) {
+    remember()
+    if (user.isSelf) {
+      raise(OPEN_ME_EVENT)
+      return true
+    }
+    openCard()
+    return false
+  }
+
   const shown = (name) => sections[name].items.slice(0, limit())
   const nothing = computed(() => inView().every((name) => !sections[name].loading && !sections[name].error && !sections[name].items.length))
 
@@ -300,6 +312,7 @@ export function useGlobalSearch({
     loadMoreCommunity,
     openProvider,
     openMoment,
+    openUser,
     shown,
     nothing,
     stop,
