@@ -122,4 +122,11 @@ describe('the global search', () => {
     expect(deps.raise).toHaveBeenCalledWith('zq:open-me')
     expect([search.openUser({ isSelf: false, imUserId: 'u2' }, card), card.mock.calls.length, deps.raise.mock.calls.length]).toEqual([false, 1, 1])
   })
+
+  it('names the joined groups for group hits in the message search', async () => {
+    const { search } = setup()
+    search.scope.value = 'messages'
+    await typed(search, '开黑')
+    expect([search.groupName('g1'), search.groupName('g2')]).toEqual(['上分车队', ''])
+  })
 })

@@ -5,7 +5,7 @@
  * here, merged, newest first), providers through the market's page, a user's moments,
  * the keyword history per scope and account.
  */
-import { computed, reactive, ref, watch } from 'vue'
+import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { OPEN_DETAIL_SHEET_EVENT, OPEN_ME_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
@@ -137,10 +137,18 @@ export function useGlobalSearch({
 
   const pause = (ms) => new Promise((resolve) => later(resolve, ms))
 
+  // The names of the joined groups, for group hits in the message search.
+  const groupNames = shallowRef(new Map())
+  const groupName = (groupId) => groupNames.value.get(groupId) ?? ''
+
   async function searchMessages(word, mine, { more = false } = {}) {
     const section = sections.messages
-    const answer = await chat.searchCloudMessages(word, { conversationID: conversationId, count: 20, cursor: more ? section.cursor : '' })
+    const [answer, joined] = await Promise.all([
+      chat.searchCloudMessages(word, { conversationID: conversationId, count: 20, cursor: more ? section.cursor : '' }),
+      more ? null : chat.getGroupList().catch(() => null),
+    ])
     if (mine !== generation) return
+    if (Array.isArray(joined)) groupNames.value = new Map(joined.filter((group) => group.name).map((group) => [group.groupID, group.name]))
     if (!answer.cloudEnabled) {
       section.reason = answer.unavailableReason || '聊天记录云端搜索不可用'
       section.items = []
@@ -313,6 +321,7 @@ export function useGlobalSearch({
     openProvider,
     openMoment,
     openUser,
+    groupName,
     shown,
     nothing,
     stop,
