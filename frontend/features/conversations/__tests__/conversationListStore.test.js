@@ -377,6 +377,22 @@ describe('new messages', () => {
     expect(store.conversations.value[0].unread).toBe(read ? 0 : 1)
   })
 
+  it('sends one read report at a time for a burst into the open conversation, and one more after it', async () => {
+    const { store, ops } = ready([conv('C2Ca', { unread: 0 })], { windowActive: () => true })
+    let answer
+    ops.markConversationAsRead.mockImplementation(() => new Promise((resolve) => (answer = resolve)))
+    store.state.selectedId = 'C2Ca'
+    store.state.chatsVisible = true
+    for (let n = 0; n < 50; n += 1) store.onMessagesReceived([msg('C2Ca')])
+    const reports = () => ops.markConversationAsRead.mock.calls.filter(([id]) => id === 'C2Ca').length
+    expect(reports()).toBe(1)
+    answer()
+    await vi.waitFor(() => expect(reports()).toBe(2))
+    answer()
+    await Promise.resolve()
+    expect(reports()).toBe(2)
+  })
+
   it('reads nothing of the open conversation behind the lock screen, and reads it once unlocked in front', async () => {
     const lock = { on: true, announce: null }
     const inFront = { value: true }

@@ -536,7 +536,25 @@ export function createConversationListStore(deps = {}) {
       events.emit('conversationRead', id)
       publishCounts()
     }
-    return ops.markConversationAsRead(id)
+    return reportRead(id)
+  }
+
+  // One read report per conversation in flight: asked again meanwhile (a burst of messages
+  // into the open conversation), it is sent once more when the one out returns.
+  const reading = new Map() // id -> { done, again }
+  function reportRead(id) {
+    const out = reading.get(id)
+    if (out) {
+      out.again = true
+      return out.done
+    }
+    const entry = { again: false, done: null }
+    entry.done = Promise.resolve(ops.markConversationAsRead(id)).finally(() => {
+      reading.delete(id)
+      if (entry.again) reportRead(id)
+    })
+    reading.set(id, entry)
+    return entry.done
   }
 
   // ---- presence ----
