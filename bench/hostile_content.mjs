@@ -17,8 +17,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, chatClientReady, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, restartSignedIn, signedInBenchShell } from './shellBench.mjs'
 
 const LONG_TASK_GOAL_MS = 100
 const AFTER_FRAMES = 10
@@ -87,19 +86,7 @@ try {
     list.hostile.push(await pushed(`bench_hostile_${run}`, '[e:1]'.repeat(EMOJI_TOKENS)))
   }
 
-  // The page started anew (signed in again when it lands on the sign-in view).
-  async function restart() {
-    await page.reload()
-    await page.waitForFunction(() => ['home', 'login'].includes(document.documentElement.dataset.appView) && !document.querySelector('.splash-overlay'), null, {
-      timeout: 30_000,
-    })
-    if ((await page.evaluate(() => document.documentElement.dataset.appView)) === 'login') {
-      await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-      await viewShown(page, 'home')
-    }
-    await page.getByTestId('workspace-nav-community').waitFor()
-    await chatClientReady(page, 30_000)
-  }
+  const restart = () => restartSignedIn(page, settings)
   const feed = { hostile: [], plain: [] }
   let round = 0
   async function feedWith(hostile) {
