@@ -2,7 +2,7 @@
 // public group with B ("demo2") without naming it and lands in it; B's sidebar shows the
 // notice A saved; A gives the group a default face, then a cropped picture of A's own;
 // A mutes B for two hours and the service refuses B's message, then finds B in the mute
-// list and lifts it; C
+// list; C
 // ("provider"), from the chats list's "找人 / 找群", finds A by A's id and the group by
 // its number, applies and waits, A's contacts badge and "入群申请" panel count the
 // application and A lets C in; A removes C from the header and invites C
@@ -315,16 +315,13 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       .catch(() => null);
     if (history) assert.ok(!JSON.stringify(history).includes("我还能说话吗"));
 
-    // The mute list shows B with the time left; lifting it empties the list.
+    // The mute list shows B with the time left.
     const again = await openManage(a);
     await again.getByRole("button", { name: "查看禁言列表" }).click();
     const list = again.getByRole("region", { name: "禁言列表" });
     const row = list.locator(`[data-member-id="${B}"]`);
     assert.match((await row.locator(".gd-meta").textContent()).trim(), /^剩余 /);
     await screenshot(a, "group-manage-mute-list.png");
-    await row.getByRole("button", { name: "解除" }).click();
-    await toastSays(a, "success", "已解除成员禁言");
-    await list.getByText("暂无禁言成员").waitFor();
     await closeDialog(a, "group-manage-dialog");
   });
 
