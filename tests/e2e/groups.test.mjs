@@ -322,7 +322,8 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     const row = list.locator(`[data-member-id="${B}"]`);
     assert.match((await row.locator(".gd-meta").textContent()).trim(), /^剩余 /);
     await screenshot(a, "group-manage-mute-list.png");
-    await closeDialog(a, "group-manage-dialog");
+    await again.getByRole("button", { name: "关闭", exact: true }).click();
+    await again.waitFor({ state: "detached" });
   });
 
   it("lets C apply by number and wait, counts it on A's badge, and A lets C in", async () => {
