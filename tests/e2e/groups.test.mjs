@@ -588,7 +588,8 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       (found) => found.members.find((member) => member.userID === B)?.role === "Member",
       "B a plain member again",
     );
-    await closeDialog(a, "group-manage-dialog");
+    await manage.getByRole("button", { name: "关闭", exact: true }).click();
+    await manage.waitFor({ state: "detached" });
   });
 
   it("hands the group to B, found through the member search from the header", async () => {
