@@ -17,8 +17,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { submitPassword, viewShown } from '../tests/e2e/marketplace.mjs'
-import { benchStandin, chatClientReady, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, restartSignedIn, signedInBenchShell } from './shellBench.mjs'
 
 const MOMENTS = 1000
 const SMALL = 20
@@ -125,16 +124,7 @@ try {
 
   // The page started anew, signed in again when the start lands on the sign-in view.
   async function restart() {
-    await page.reload()
-    await page.waitForFunction(() => ['home', 'login'].includes(document.documentElement.dataset.appView) && !document.querySelector('.splash-overlay'), null, {
-      timeout: 30_000,
-    })
-    if ((await page.evaluate(() => document.documentElement.dataset.appView)) === 'login') {
-      await submitPassword(page, { username: 'demo', password: settings.demoPassword })
-      await viewShown(page, 'home')
-    }
-    await page.getByTestId('workspace-nav-community').waitFor()
-    await chatClientReady(page, 30_000)
+    await restartSignedIn(page, settings)
     await page.evaluate(watchFeedAnswers)
     await page.evaluate(settled)
   }

@@ -9,20 +9,26 @@
 //                 first push until rest
 //   rows kept:    the open conversation's messages held by the message cache at rest, and
 //                 the rows in the list
+//   composer:     a click on the composer's text field every CLICK_EVERY_MS from the first
+//                 push until rest: the time from the click's input event to its handler
+//                 (event.timeStamp to handler), median and longest
 // Baseline, in the same run and page: the same burst from another peer into a conversation
 // that is loaded but not open (the list and the caches take it in, no list is drawn), with
 // rest judged on the cache alone. Rows kept are set against the cache's window.
-// Options: --messages N (default 10000), --parallel N (pushes in flight, default 32); other
-// options of bench/run are ignored.
+// Options: --messages N (default 10000), --parallel N (pushes in flight, default 32),
+// --profile (a CPU profile of the open conversation's burst: the functions with the most
+// own time, on stderr); other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, chatUserId, intOption, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
 
 const REST_GOAL_MS = 10_000
 const LONG_TASK_GOAL_MS = 100
+const CLICK_GOAL_MS = 100
+const CLICK_EVERY_MS = 250
 // The message cache's window (KEPT_MESSAGES of features/chat/stores/messageCache.js).
 const WINDOW = 150
 const REST_FRAMES = 10
@@ -31,9 +37,20 @@ const OPEN_PEER = 'bench_burst_open'
 const QUIET_PEER = 'bench_burst_quiet'
 const IDLE_PEER = 'bench_burst_idle'
 
-// In the page: starts counting long tasks.
+// In the page: starts counting long tasks and the composer's click delays.
 function watchTasks() {
   window.__benchBurst = window.__bench.longTasks()
+  window.__benchClicks = []
+  if (!window.__benchClickWatch) {
+    window.__benchClickWatch = true
+    document.addEventListener(
+      'click',
+      (event) => {
+        if (event.target?.closest?.('[data-testid="composer-editor"]')) window.__benchClicks?.push(performance.now() - event.timeStamp)
+      },
+      true,
+    )
+  }
 }
 
 // In the page: waits until `lastId` is the conversation's newest cached message (and, when
@@ -65,6 +82,7 @@ async function untilRest({ conversationId, lastId, drawn, frames, timeoutMs }) {
     rested: quiet >= frames,
     restAt,
     ...window.__benchBurst.stop(),
+    clicks: window.__benchClicks.splice(0),
     kept: messageCache.read(conversationId).messages.length,
     rows: drawn ? (viewport()?.querySelectorAll('[data-testid="message-row"]').length ?? 0) : 0,
   }
@@ -73,6 +91,7 @@ async function untilRest({ conversationId, lastId, drawn, frames, timeoutMs }) {
 const argv = process.argv.slice(2)
 const messages = intOption(argv, '--messages', 10_000)
 const parallel = intOption(argv, '--parallel', 32)
+const profiling = argv.includes('--profile')
 const { settings, standin } = await benchStandin()
 
 const text = (to, body) => ({ conversationType: 'C2C', to, type: 'TIMTextElem', payload: { text: body } })
@@ -117,11 +136,25 @@ try {
     await rows.first().waitFor()
   }
 
+  // Clicks the composer's text field every CLICK_EVERY_MS until `done` (the input reaches the
+  // page at once; the page answers it when its main thread is free).
+  const editor = page.getByTestId('composer-editor')
+  const clicking = async (done) => {
+    const box = await editor.boundingBox()
+    while (!done.value) {
+      if (box) await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
+      await new Promise((resolve) => setTimeout(resolve, CLICK_EVERY_MS))
+    }
+  }
   const measure = async (peer, drawn) => {
     await page.evaluate(watchTasks)
+    const done = { value: false }
+    const clicks = clicking(done)
     const { lastId, lastPushAt } = await burst(peer, userId, messages)
     console.error(`burst into C2C${peer}: pushed, waiting for rest`)
     const rest = await page.evaluate(untilRest, { conversationId: `C2C${peer}`, lastId, drawn, frames: REST_FRAMES, timeoutMs: REST_TIMEOUT_MS })
+    done.value = true
+    await clicks
     if (!rest.rested) {
       console.log(`burst into C2C${peer}: not at rest within ${REST_TIMEOUT_MS / 1000} s`)
       ok = false
@@ -134,7 +167,26 @@ try {
   await open(IDLE_PEER)
   const baseline = await measure(QUIET_PEER, false)
   await open(OPEN_PEER)
+  const cdp = profiling ? await page.context().newCDPSession(page) : null
+  if (cdp) {
+    await cdp.send('Profiler.enable')
+    await cdp.send('Profiler.setSamplingInterval', { interval: 500 })
+    await cdp.send('Profiler.start')
+  }
   const quillo = await measure(OPEN_PEER, true)
+  if (cdp) {
+    const { profile } = await cdp.send('Profiler.stop')
+    // Own time per function: samples x their intervals.
+    const own = new Map()
+    const byId = new Map(profile.nodes.map((node) => [node.id, node]))
+    profile.samples.forEach((id, at) => {
+      const { functionName, url, lineNumber } = byId.get(id).callFrame
+      const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`
+      own.set(key, (own.get(key) ?? 0) + (profile.timeDeltas[at] ?? 0) / 1000)
+    })
+    const top = [...own].sort((a, b) => b[1] - a[1]).slice(0, 25)
+    for (const [key, ms] of top) console.error(`profile: ${ms.toFixed(0).padStart(7)} ms  ${key}`)
+  }
 
   const ms = (value) => (value > 0 ? `${value.toFixed(0)} ms` : `none over 50 ms`)
   console.log(`open conversation burst: ${messages} messages from one peer, ${parallel} pushes in flight`)
@@ -144,10 +196,13 @@ try {
   ]) {
     console.log(
       `  ${name}: at rest ${run.restMs.toFixed(0)} ms after the last push, longest task ${ms(run.longestMs)} (${run.longTasks} long tasks), ` +
-        `${run.kept} messages kept${run.rows ? `, ${run.rows} rows in the list` : ''}`,
+        `${run.kept} messages kept${run.rows ? `, ${run.rows} rows in the list` : ''}, ` +
+        `composer click answered in ${median(run.clicks).toFixed(0)} ms median, ${Math.max(0, ...run.clicks).toFixed(0)} ms longest (${run.clicks.length} clicks)`,
     )
   }
-  console.log(`  goals: at rest within ${REST_GOAL_MS} ms of the last push, no task over ${LONG_TASK_GOAL_MS} ms, at most ${WINDOW} rows kept`)
+  console.log(
+    `  goals: at rest within ${REST_GOAL_MS} ms of the last push, no task over ${LONG_TASK_GOAL_MS} ms, the composer answering a click within ${CLICK_GOAL_MS} ms, at most ${WINDOW} rows kept`,
+  )
   const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '-')
   console.log(
     `#summary\topen conversation burst at rest after last push (ms)\t${quillo.restMs.toFixed(0)}\t${baseline.restMs.toFixed(0)}\t${ratio(quillo.restMs, baseline.restMs)}`,
@@ -155,11 +210,20 @@ try {
   console.log(
     `#summary\topen conversation burst longest task (ms)\t${quillo.longestMs.toFixed(0)}\t${baseline.longestMs.toFixed(0)}\t${ratio(quillo.longestMs, baseline.longestMs)}`,
   )
+  const clickMax = (run) => Math.max(0, ...run.clicks)
+  console.log(
+    `#summary\topen conversation burst composer click, median (ms)\t${median(quillo.clicks).toFixed(0)}\t${median(baseline.clicks).toFixed(0)}\t${ratio(median(quillo.clicks), median(baseline.clicks))}`,
+  )
+  console.log(
+    `#summary\topen conversation burst composer click, longest (ms)\t${clickMax(quillo).toFixed(0)}\t${clickMax(baseline).toFixed(0)}\t${ratio(clickMax(quillo), clickMax(baseline))}`,
+  )
   console.log(`#summary\topen conversation burst rows kept\t${quillo.kept}\t${WINDOW}\t${ratio(quillo.kept, WINDOW)}`)
   if (quillo.restMs > REST_GOAL_MS)
     missedGoal(`open conversation burst: at rest ${quillo.restMs.toFixed(0)} ms after the last push, goal within ${REST_GOAL_MS} ms`)
   if (quillo.longestMs > LONG_TASK_GOAL_MS)
     missedGoal(`open conversation burst: longest task ${quillo.longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
+  if (clickMax(quillo) > CLICK_GOAL_MS)
+    missedGoal(`open conversation burst: the composer answered a click after ${clickMax(quillo).toFixed(0)} ms, goal within ${CLICK_GOAL_MS} ms`)
   // More rows than the window is a wrong result, not a slow one.
   if (quillo.kept > WINDOW) ok = false
 } finally {

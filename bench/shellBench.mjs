@@ -84,6 +84,22 @@ export async function signedInBenchShell(shell, { home, settings, username = 'de
   return page
 }
 
+// Starts `page` anew and signs in again when the start lands on the sign-in view; answers
+// once the workspace's chat client is ready.
+export async function restartSignedIn(page, settings, username = 'demo') {
+  const { submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
+  await page.reload()
+  await page.waitForFunction(() => ['home', 'login'].includes(document.documentElement.dataset.appView) && !document.querySelector('.splash-overlay'), null, {
+    timeout: 30_000,
+  })
+  if ((await page.evaluate(() => document.documentElement.dataset.appView)) === 'login') {
+    await submitPassword(page, { username, password: settings.demoPassword })
+    await viewShown(page, 'home')
+  }
+  await page.getByTestId('workspace-nav-community').waitFor()
+  await chatClientReady(page, 30_000)
+}
+
 // What the benchmarks' in-page functions share, as window.__bench (page.evaluate sends a
 // function as its text, so an in-page function cannot import it):
 //   frame()        the next animation frame

@@ -306,7 +306,8 @@ export function createAdminClient(origin) {
       setAnnouncementPopup: (popup) => call('POST', 'workspace/announcement-popup', { popup }),
     },
     // The community: moments posted as their authors ([{ username, gameId, content?,
-    // pictures?, minutesAgo? }] -> { ids }), restrictions ([{ code 'POST' | 'COMMENT',
+    // pictures?, minutesAgo?, repeat? (the content that many times, past the posting limit) }]
+    // -> { ids }), restrictions ([{ code 'POST' | 'COMMENT',
     // label?, reason?, expireMinutes? }], [] lifts them), a moment's stored counts
     // (null once deleted) and a reset of everything posted.
     community: {

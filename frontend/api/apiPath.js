@@ -189,9 +189,25 @@ export const ApiPath = Object.freeze({
   h5PrivacyPolicy: '/h5/page/privacy_policy',
 })
 
+// An empty or dot segment ("." or ".."; an encoded "%2e" stays "%252e"): the address would
+// name another path than the one asked for.
+export class PathSegmentError extends Error {
+  constructor(segment) {
+    super(`path segment refused: ${JSON.stringify(segment)}`)
+    this.name = 'PathSegmentError'
+  }
+}
+
+const encodedSegment = (segment) => {
+  const encoded = encodeURIComponent(String(segment ?? ''))
+  if (encoded === '' || encoded === '.' || encoded === '..') throw new PathSegmentError(segment)
+  return encoded
+}
+
 // A root path followed by "/" and each segment URL-encoded: apiSubPath(ApiPath.reportMine, id).
+// Throws PathSegmentError, before any request, for a segment that would not stay one.
 export function apiSubPath(root, ...segments) {
-  return [root, ...segments.map((segment) => encodeURIComponent(String(segment)))].join('/')
+  return [root, ...segments.map(encodedSegment)].join('/')
 }
 
 // Base address and path with exactly one "/" between them.

@@ -2,6 +2,7 @@
 // share, and the error type their decoders throw.
 import { toCentsBig } from '../shared/format/money.js'
 import { isPlainObject } from './payload.js'
+import { PathSegmentError } from './apiPath.js'
 
 export class StaffWorkbenchError extends Error {
   constructor(message, code = -1) {
@@ -150,7 +151,7 @@ export function toWorkbenchError(error, fallback) {
     return new StaffWorkbenchError(text(body.msg) || fallback, code > 0 ? code : status)
   }
   const own = typeof error === 'string' ? error : text(error?.message)
-  const generic = !own || /^request failed/i.test(own) || /network error/i.test(own)
+  const generic = error instanceof PathSegmentError || !own || /^request failed/i.test(own) || /network error/i.test(own)
   return new StaffWorkbenchError(generic ? fallback : own)
 }
 

@@ -126,6 +126,10 @@ export const OPEN_PROVIDER_DESK_EVENT = 'zq:open-provider-desk'
 // wallet with that first action (the market's wallet chip).
 export const OPEN_WALLET_EVENT = 'zq:open-wallet'
 
+// No payload: the "me" section opens as the side navigation opens it (one's own row in
+// the user search).
+export const OPEN_ME_EVENT = 'zq:open-me'
+
 // No payload: the "me" section opens its orders tab, or the provider onboarding.
 export const OPEN_MY_ORDERS_EVENT = 'zq:open-my-orders'
 export const OPEN_PROVIDER_ONBOARDING_EVENT = 'zq:open-provider-onboarding'

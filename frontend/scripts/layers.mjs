@@ -8,4 +8,6 @@ export const PURE_HELPERS = [
   'shared/format/sizes.js',
   'shared/format/serviceTypes.js',
   'shared/format/durations.js',
+  'shared/format/webAddress.js',
+  'shared/format/isolate.js',
 ]

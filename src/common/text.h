@@ -23,4 +23,8 @@ std::string lossy_utf8(std::string_view bytes);
 // Equal once A-Z are folded to a-z; every other byte compares as it is.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+// Text for a field read as XML-like markup (a desktop notification's body): & < > " '
+// become entities, every other byte stays.
+std::string escape_markup(std::string_view text);
+
 }  // namespace quillo

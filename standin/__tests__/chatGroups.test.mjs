@@ -45,6 +45,17 @@ describe('chat groups and status for the client', () => {
     assert.equal((await dave.call('searchGroupByID', { groupID: 'g1' })).group.selfInfo, null)
   })
 
+  it('gives a running mute as its end in seconds since the epoch, and 0 once lifted', async () => {
+    const alice = await as('alice')
+    const before = Math.floor(Date.now() / 1000)
+    await alice.call('setGroupMemberMuteTime', { groupID: 'g1', userID: 'carol', muteTime: 600 })
+    const member = async () => (await alice.call('getGroupMemberProfile', { groupID: 'g1', userIDList: ['carol'] })).memberList[0]
+    const { muteTime } = await member()
+    assert.ok(muteTime >= before + 600 && muteTime <= Math.ceil(Date.now() / 1000) + 600, `muteTime ${muteTime}`)
+    await alice.call('setGroupMemberMuteTime', { groupID: 'g1', userID: 'carol', muteTime: 0 })
+    assert.equal((await member()).muteTime, 0)
+  })
+
   it('refuses manager-only operations to a plain member and leaves the group as it was', async () => {
     const bob = await as('bob')
     const refusals = [

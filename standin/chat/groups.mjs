@@ -62,8 +62,8 @@ export function installGroups(c) {
       role: member.role,
       nameCard: member.nameCard,
       joinTime: member.joinTime,
-      muteUntil: seconds(member.muteUntil),
-      muteTime: Math.max(0, seconds(member.muteUntil - now())),
+      // The end of a running mute in seconds since the epoch, else 0.
+      muteTime: member.muteUntil > now() ? seconds(member.muteUntil) : 0,
     }
   }
 

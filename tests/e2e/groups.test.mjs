@@ -1,14 +1,15 @@
 // Group chats end to end with three clients against the stand-in: A ("demo") makes a
 // public group with B ("demo2") without naming it and lands in it; B's sidebar shows the
 // notice A saved; A gives the group a default face, then a cropped picture of A's own;
-// A mutes B for two hours and the service refuses B's message; C
+// A mutes B for two hours and the service refuses B's message, then finds B in the mute
+// list; C
 // ("provider"), from the chats list's "找人 / 找群", finds A by A's id and the group by
 // its number, applies and waits, A's contacts badge and "入群申请" panel count the
 // application and A lets C in; A removes C from the header and invites C
 // back; the saved QR picture decodes to the invite link; with the chat service's cloud
 // member search off the sidebar filters the members it loaded; A makes B an admin through
-// the admin picker's member search, then finds B with the member search and hands B the
-// group.
+// the admin picker's member search, switches 全员禁言 on and off, sets 邀请选项 and takes B
+// off the admin list, then finds B with the member search and hands B the group.
 // Screenshots go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from "node:assert/strict";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
@@ -192,7 +193,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await b
       .getByTestId(`conversation-row-GROUP${groupId}`)
       .locator(".conv-preview")
-      .filter({ hasText: /^演示玩家修改群公告/ })
+      .filter({ hasText: /^\u2068?演示玩家\u2069?修改群公告/ })
       .waitFor();
     await openConversation(b, `GROUP${groupId}`);
     await b
@@ -313,6 +314,16 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       .messages?.(A, `GROUP${groupId}`)
       .catch(() => null);
     if (history) assert.ok(!JSON.stringify(history).includes("我还能说话吗"));
+
+    // The mute list shows B with the time left.
+    const again = await openManage(a);
+    await again.getByRole("button", { name: "查看禁言列表" }).click();
+    const list = again.getByRole("region", { name: "禁言列表" });
+    const row = list.locator(`[data-member-id="${B}"]`);
+    assert.match((await row.locator(".gd-meta").textContent()).trim(), /^剩余 /);
+    await screenshot(a, "group-manage-mute-list.png");
+    await again.getByRole("button", { name: "关闭", exact: true }).click();
+    await again.waitFor({ state: "detached" });
   });
 
   it("lets C apply by number and wait, counts it on A's badge, and A lets C in", async () => {
@@ -419,7 +430,7 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
     await remove.waitFor({ state: "detached" });
     await eventually(group, (found) => !found.members.some((member) => member.userID === C), "C out of the group");
     // The removal's tip names A, not A's chat id.
-    await a.getByTestId("message-system").filter({ hasText: "踢出群组" }).filter({ hasText: /^演示玩家将/ }).waitFor();
+    await a.getByTestId("message-system").filter({ hasText: "踢出群组" }).filter({ hasText: /^\u2068?演示玩家\u2069?将/ }).waitFor();
 
     await a.getByTestId("header-invite").click();
     const invite = a.getByTestId("group-member-action-dialog");
@@ -545,6 +556,40 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       "B an admin",
     );
     await closeDialog(a, "group-manage-dialog");
+  });
+
+  it("switches 全员禁言 on and off, sets 邀请选项, and removes B from the admin list", async () => {
+    const manage = await openManage(a);
+    await manage.getByRole("button", { name: "查看管理员列表" }).click();
+    const admins = manage.getByRole("region", { name: "管理员列表" });
+    await admins.locator(`[data-member-id="${B}"]`).waitFor();
+
+    await manage.getByTestId("group-manage-mute-all").click();
+    await toastSays(a, "success", "已开启全员禁言");
+    await eventually(group, (found) => found.muteAllMembers === true, "everyone muted");
+    await eventually(
+      () => manage.getByTestId("group-manage-mute-all").getAttribute("aria-checked"),
+      (checked) => checked === "true",
+      "the switch on",
+    );
+    await manage.getByTestId("group-manage-mute-all").click();
+    await toastSays(a, "success", "已关闭全员禁言");
+    await eventually(group, (found) => found.muteAllMembers === false, "everyone may speak");
+
+    await manage.getByTestId("group-manage-invite-option").selectOption("NeedPermission");
+    await toastSays(a, "success", "邀请选项已更新");
+    await eventually(group, (found) => found.inviteOption === "NeedPermission", "invites need consent");
+
+    await admins.locator(`[data-member-id="${B}"]`).getByRole("button", { name: "移除" }).click();
+    await toastSays(a, "success", "已取消管理员");
+    await admins.getByText("暂无管理员").waitFor();
+    await eventually(
+      group,
+      (found) => found.members.find((member) => member.userID === B)?.role === "Member",
+      "B a plain member again",
+    );
+    await manage.getByRole("button", { name: "关闭", exact: true }).click();
+    await manage.waitFor({ state: "detached" });
   });
 
   it("hands the group to B, found through the member search from the header", async () => {

@@ -20,5 +20,18 @@ TEST(Text, EqualsIgnoringAsciiCaseFoldsOnlyAsciiLetters) {
   for (const auto& c : cases) EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
+TEST(Text, EscapeMarkupLeavesNoTagOrEntityToTheReader) {
+  struct Case {
+    std::string_view text, escaped;
+  } cases[] = {
+      {"<b>bold</b> & <a href='x'>\"link\"</a>",
+       "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a href=&apos;x&apos;&gt;&quot;link&quot;&lt;/a&gt;"},
+      {"&amp; stays text", "&amp;amp; stays text"},
+      {"\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xbd\xa0\xe5\xa5\xbd"},  // UTF-8 passes as it is
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape_markup(c.text), c.escaped) << c.text;
+}
+
 }  // namespace
 }  // namespace quillo

@@ -4,7 +4,7 @@ import { AxiosError, AxiosHeaders } from 'axios'
 import { describe, expect, it, vi } from 'vitest'
 import { aesEncrypt, createKeyUnwrapper } from '../../../standin/crypto.mjs'
 import { RSA_FAILED } from '../apiCrypto.js'
-import { ApiPath, apiSubPath, joinBaseUrl } from '../apiPath.js'
+import { ApiPath, PathSegmentError, apiSubPath, joinBaseUrl } from '../apiPath.js'
 import { BaseUrlManager } from '../baseUrlManager.js'
 import { JSON_CONTENT_TYPE, SHARED_READ_TIMEOUT_MS, createApiClient } from '../client.js'
 import { createCurrentUser } from '../../session/currentUser.js'
@@ -149,6 +149,9 @@ describe('paths', () => {
       }
     }
     expect(apiSubPath(ApiPath.appEmojiPurchasePack, 'p/1 2', 'purchase')).toBe('/app/emoji/store/packs/p%2F1%202/purchase')
+    expect(apiSubPath(ApiPath.community, '...', 'a.b', '%2e%2e')).toBe('/app/community/.../a.b/%252e%252e')
+    // A segment that a URL parser would fold into its parent is refused whole.
+    for (const segment of ['..', '.', '', null]) expect(() => apiSubPath(ApiPath.community, segment)).toThrow(PathSegmentError)
     expect(Object.values(ApiPath).every((path) => path.startsWith('/'))).toBe(true)
   })
 })

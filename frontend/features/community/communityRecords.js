@@ -2,6 +2,7 @@
 // state, the unread summary and interaction notices. Texts are trimmed text; addresses
 // are kept only when http(s), so nothing else is ever loaded or drawn.
 import { asObject, bool, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
+import { shownPostText } from './publishRules.js'
 
 export const httpUrl = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
 const date = (value) => {
@@ -58,7 +59,7 @@ export function momentRecord(raw) {
     authorIsProvider: bool(data.authorIsProvider),
     authorServiceTypes: Array.isArray(data.authorServiceTypes) ? data.authorServiceTypes.map((type) => text(type).toUpperCase()).filter(Boolean) : [],
     momentsType: text(data.momentsType),
-    content: text(data.content),
+    content: shownPostText(text(data.content)),
     gameId: text(data.gameId),
     mediaKind,
     mediaCount: count(data.mediaCount),

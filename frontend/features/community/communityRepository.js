@@ -184,8 +184,14 @@ export function createCommunityRepository(api, { store = communityStore, writeCa
       ),
     favorite: (id, on) => {
       const fallback = on ? CommunityFallback.favorite : CommunityFallback.unfavorite
-      const path = apiSubPath(ApiPath.communityFavorite, needId(id))
-      return call(fallback, () => (on ? api.post(path, {}) : api.delete(path)), none(fallback))
+      return call(
+        fallback,
+        () => {
+          const path = apiSubPath(ApiPath.communityFavorite, needId(id))
+          return on ? api.post(path, {}) : api.delete(path)
+        },
+        none(fallback),
+      )
     },
     notices: (pageNum = 1, pageSize = 20) =>
       call(

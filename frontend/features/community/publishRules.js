@@ -18,6 +18,14 @@ export const PublishTexts = Object.freeze({
 
 export const codePoints = (value) => [...String(value ?? '')].length
 
+// A text as a card or caption shows it: no longer than a post may be written (a longer one
+// comes from a hostile server and would stall the feed), "…" where it was cut.
+export function shownPostText(value, limit = MAX_TEXT) {
+  const head = String(value ?? '').slice(0, 2 * limit + 2)
+  const chars = Array.from(head)
+  return chars.length > limit ? `${chars.slice(0, limit).join('')}…` : String(value ?? '')
+}
+
 // The pictures that fit beside `tiles`, or the reason none fit.
 export function picturesThatFit(tiles, files) {
   if (tiles.some((tile) => tile.isVideo)) return { files: [], info: PublishTexts.mixed }

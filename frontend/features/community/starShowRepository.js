@@ -5,6 +5,7 @@
 import { ref } from 'vue'
 import { StaffWorkbenchError, asObject, decodeData, decodePage, int, nullableInt, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
+import { shownPostText } from './publishRules.js'
 
 export const StarShowPath = Object.freeze({
   next: '/app/short-video/page',
@@ -51,7 +52,7 @@ export function starShowItem(raw, index, { now = () => Date.now(), random = Math
     resourceId,
     url,
     author: text(raw.author) || FALLBACK_AUTHORS[index % 6],
-    description: text(raw.title) || FALLBACK_LINES[index % 6],
+    description: shownPostText(text(raw.title)) || FALLBACK_LINES[index % 6],
     likes: serverLikes ?? SHOWN_LIKES_MIN + randomBelow(random, SHOWN_LIKES_SPAN),
     // What the server said, for the favorite: null when the count above is made up.
     serverLikes,

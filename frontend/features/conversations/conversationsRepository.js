@@ -40,7 +40,6 @@ export const RelationFallback = Object.freeze({
 export const LIST_ALL_PAGE_SIZE = 100
 export const LIST_ALL_MAX_PAGES = 50
 export const OVERLAY_CHUNK = 100
-const DISSOLVE_FALLBACK = '解散群聊失败'
 const USER_QUERY_FALLBACK = '查询用户资料失败'
 const TARGET_USER_ID = /^[1-9][0-9]*$/
 
@@ -144,7 +143,6 @@ export function createConversationsRepository(api) {
     setCare: (userId, care) =>
       relationCall(care ? RelationFallback.careOn : RelationFallback.careOff, ApiPath.appFollowCare, { targetUserId: userId, care: care === true }),
     updateRemark: (userId, remark) => relationCall(RelationFallback.remark, ApiPath.appFollowRemark, { targetUserId: userId, remark: text(remark) }, 'put'),
-    dissolveGroup: (imGroupId) => call(DISSOLVE_FALLBACK, () => api.post(ApiPath.appGroupDissolve, { imGroupId: text(imGroupId) })).then(() => undefined),
     // The VIP level and badge of one chat user.
     userVip: (imUserId) =>
       call(

@@ -1,6 +1,7 @@
 // The conversation list's pure rules: merging records into the list, its order, the
 // time label, the preview line, presence labels and the badge texts. The store and the
 // pane only call these.
+import { isolated } from '../../shared/format/isolate.js'
 
 export const MESSAGE_PLACEHOLDER = '[消息]'
 export const DRAFT_PREFIX = '[草稿]'
@@ -65,7 +66,36 @@ export function previewText(record, memberRemark = () => '') {
     [memberRemark(record.lastMessageSenderId), record.lastMessageFriendRemark, record.lastMessageSenderNameCard, record.lastMessageSenderNick].find(
       (name) => !blank(name),
     ) ?? SOMEONE
-  return `${sender}: ${body}`
+  return `${sender === SOMEONE ? sender : isolated(sender)}: ${body}`
+}
+
+// A row shows one line of some 30 characters; a preview is cut well beyond that before it
+// is split, so a peer's 10,000 emoji or a megabyte of text costs what a line costs.
+export const ROW_PREVIEW_UNITS = 80
+const EMOJI_TOKEN = /\[e:([A-Za-z0-9]+)\]/g
+
+// The foot line's parts: { text } and { emoji, alt } for each "[e:<id>]", at most
+// ROW_PREVIEW_UNITS characters and emoji in all.
+export function previewParts(source) {
+  const value = typeof source === 'string' ? source : ''
+  const out = []
+  let units = 0
+  const addText = (piece) => {
+    const chars = Array.from(piece.slice(0, 2 * (ROW_PREVIEW_UNITS - units))).slice(0, ROW_PREVIEW_UNITS - units)
+    if (chars.length) out.push({ text: chars.join('') })
+    units += chars.length
+  }
+  let last = 0
+  for (const match of value.matchAll(EMOJI_TOKEN)) {
+    if (match.index > last) addText(value.slice(last, Math.min(match.index, last + 2 * ROW_PREVIEW_UNITS)))
+    if (units >= ROW_PREVIEW_UNITS) return out
+    out.push({ emoji: `/emoji_default/72-72/${match[1]}.png`, alt: match[0] })
+    units += 1
+    last = match.index + match[0].length
+    if (units >= ROW_PREVIEW_UNITS) return out
+  }
+  if (last < value.length) addText(value.slice(last, last + 2 * ROW_PREVIEW_UNITS))
+  return out
 }
 
 // A row whose service preview says nothing, or names a message silently deleted

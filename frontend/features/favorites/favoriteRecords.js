@@ -2,6 +2,8 @@
 // copy-state labels, the summary, the sender's name, the time, the copy text and the
 // voice bars.
 import { isPlainObject } from '../../api/payload.js'
+import { shownFileName } from '../../shared/format/fileNames.js'
+import { webAddress } from '../../shared/format/webAddress.js'
 
 const text = (value) => (value === null || value === undefined ? '' : String(value).trim())
 const number = (value) => {
@@ -34,23 +36,26 @@ function createdAt(value) {
 
 export function favoriteRecord(raw) {
   const source = isPlainObject(raw) ? raw : {}
+  const elemType = number(source.elemType)
+  // A file's name (and the summary that repeats it) as a name is shown: no direction overrides.
+  const fileName = shownFileName(text(source.fileName))
   return {
     id: text(source.id),
     conversationId: text(source.conversationId),
     msgKey: text(source.msgKey),
-    elemType: number(source.elemType),
+    elemType,
     fromUserId: text(source.fromUserId),
     fromName: text(source.fromName),
     fromAvatar: text(source.fromAvatar),
     msgTime: number(source.msgTime),
     title: text(source.title),
-    summary: text(source.summary),
+    summary: elemType === ElemType.file ? shownFileName(text(source.summary)) : text(source.summary),
     textContent: typeof source.textContent === 'string' ? source.textContent : '',
     latitude: number(source.latitude),
     longitude: number(source.longitude),
     locationDesc: text(source.locationDesc),
     duration: number(source.duration),
-    fileName: text(source.fileName),
+    fileName,
     fileSize: number(source.fileSize),
     originMediaUrl: text(source.originMediaUrl),
     originCoverUrl: text(source.originCoverUrl),
@@ -143,15 +148,6 @@ export function copyText(favorite) {
   }
 }
 
-// Only web addresses are shown, played or saved: never a file of this machine or a script.
-export function webAddress(value) {
-  try {
-    const url = new URL(text(value))
-    return url.protocol === 'https:' || url.protocol === 'http:' ? url.href : ''
-  } catch {
-    return ''
-  }
-}
 export const mediaAddress = (favorite) => webAddress(favorite.mediaUrl) || webAddress(favorite.originMediaUrl)
 export const posterAddress = (favorite) => webAddress(favorite.coverUrl) || webAddress(favorite.originCoverUrl) || mediaAddress(favorite)
 

@@ -16,3 +16,9 @@ export function install() {
 }
 
 export const workspaceRail = () => import('./components/MeSideRail.vue')
+
+// The name of a membership level ("VIP <n>" when the configuration names none), loaded once.
+export async function membershipLevelName(level) {
+  const [{ meRepository }, { vipLevelLabel }] = await Promise.all([import('./meRepository.js'), import('./growth.js')])
+  return vipLevelLabel(await meRepository.membershipLevelNames(), level)
+}

@@ -10,6 +10,7 @@ import { cleanPreviewText, decodeText, firstText, isPlainObject, parseJsonObject
 import { businessCardSummary, shownBusinessCard, shownGroupNotice } from './payloads/businessCards.js'
 import { parseTovelMiniProgramData, parseTovelStickerData, parseTovelUserCardData } from './payloads/clientCards.js'
 import { WALLET_TYPES, readWalletPayload, transferAmountCents } from './payloads/wallet.js'
+import { isolated } from '../../shared/format/isolate.js'
 
 export const CUSTOM_MESSAGE_FALLBACK = '[自定义消息]'
 export const GROUP_CREATED_TEXT = '群聊创建成功！'
@@ -261,13 +262,13 @@ function operatorName(tip, message) {
   const records = [tip.operatorProfile, tip.operatorInfo, tip.opMember, message?.opMember, message?.operatorProfile, message?.operatorInfo]
   for (const record of records) {
     const name = firstText(record, PERSON_KEYS)
-    if (name) return name
+    if (name) return isolated(name)
   }
-  return firstText(tip, ['operatorID', 'opUser', 'opUserID']) || SOMEBODY
+  return isolated(firstText(tip, ['operatorID', 'opUser', 'opUserID'])) || SOMEBODY
 }
 
 const listOf = (source, keys) => keys.map((key) => source?.[key]).find(Array.isArray) ?? []
-const memberName = (entry) => (typeof entry === 'string' ? entry.trim() : firstText(entry, MEMBER_NAME_KEYS))
+const memberName = (entry) => isolated(typeof entry === 'string' ? entry.trim() : firstText(entry, MEMBER_NAME_KEYS))
 const memberIdOf = (entry) => (typeof entry === 'string' ? entry.trim() : firstText(entry, ['userID', 'userId']))
 
 function memberNames(tip) {
@@ -292,7 +293,7 @@ function memberMuteText(tip) {
     let change = changes.find((entry) => id && memberIdOf(entry) === id)
     if (!change && members.length === 1 && changes.length === 1) change = changes[0]
     if (!change) continue
-    lines.push(`${memberName(member) || id} ${muteOf(change) !== 0 ? '被禁言' : '被解除禁言'}`)
+    lines.push(`${memberName(member) || isolated(id)} ${muteOf(change) !== 0 ? '被禁言' : '被解除禁言'}`)
   }
   return lines.join('、')
 }
@@ -324,7 +325,7 @@ function groupProfileText(tip, operator) {
     .map((change) => {
       const label = changeLabel(change.type)
       const value = text(change.value)
-      return label && value ? `${label}为 ${value}` : label
+      return label && value ? `${label}为 ${isolated(value)}` : label
     })
     .filter(Boolean)
   const joined = labels.join(' / ') || '群资料'

@@ -62,7 +62,8 @@ export function memberRecord(source) {
   if (!isPlainObject(source)) return null
   const userID = firstText(source, ['userID', 'userId'])
   if (!userID) return null
-  const mute = nullableNumber(source, ['muteTime', 'shutupTime', 'muteUntil'])
+  // The end of the member's mute, seconds (or milliseconds) since the epoch.
+  const mute = nullableNumber(source, ['muteTime', 'shutupTime'])
   return {
     userID,
     nick: firstText(source, ['nick', 'nickName', 'nickname']),

@@ -1,6 +1,7 @@
 // Group tips that name their operator only by chat id (the service sent no profile): the
 // views put a name in its place: the user's remark, the operator's name card or nick in
 // the group, else the user's nick (an operator who has left).
+import { isolated } from '../../shared/format/isolate.js'
 
 // { chat id: name } for `ids` in `groupId`; an id nobody could name maps to ''.
 export async function tipOperatorNames(chat, groupId, ids, remarkOf = () => '') {
@@ -18,5 +19,7 @@ export async function tipOperatorNames(chat, groupId, ids, remarkOf = () => '') 
 
 // The tip's text with its leading operator id replaced by the name, when there is one.
 export function namedTipText(shown, operatorId, name) {
-  return operatorId && name && shown.startsWith(operatorId) ? name + shown.slice(operatorId.length) : shown
+  if (!operatorId || !name) return shown
+  for (const written of [isolated(operatorId), operatorId]) if (shown.startsWith(written)) return isolated(name) + shown.slice(written.length)
+  return shown
 }

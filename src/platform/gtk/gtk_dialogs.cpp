@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "common/text.h"
+
 namespace quillo::platform::gtk {
 namespace {
 
@@ -126,9 +128,10 @@ void send_notification(const Notification& notification, std::function<void(Stat
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   const char* application = g_get_application_name();
-  GVariant* parameters =
-      g_variant_new("(susssasa{sv}i)", application ? application : "", 0u, "", notification.title.c_str(),
-                    notification.body.value_or("").c_str(), &actions, &hints, -1);
+  // Servers with "body-markup" read the body as markup; a peer's text must stay text.
+  const std::string body = escape_markup(notification.body.value_or(""));
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", application ? application : "", 0u, "",
+                                       notification.title.c_str(), body.c_str(), &actions, &hints, -1);
   auto* pending = new std::function<void(Status)>(std::move(done));
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);

@@ -19,6 +19,8 @@ const seedBody = object(
         {
           username,
           content: { type: 'string', maxLength: MAX_TEXT },
+          // The content this many times over: a hostile server's post past the posting limit.
+          repeat: { type: 'integer', minimum: 1, maximum: 100000 },
           gameId: { type: 'string', minLength: 1, maxLength: 20 },
           pictures: { type: 'integer', minimum: 0, maximum: MAX_PICTURES },
           minutesAgo: { type: 'integer', minimum: 0, maximum: 5256000 },
@@ -86,7 +88,7 @@ export default async function communityAdminRoutes(app, { state }) {
         width: 96,
         height: 96,
       }))
-      const content = (entry.content ?? '').trim()
+      const content = (entry.content ?? '').trim().repeat(entry.repeat ?? 1)
       const momentsType = media.length ? (content ? 'TEXT_IMAGE' : 'IMAGE') : 'TEXT'
       const createMs = state.now() - (entry.minutesAgo ?? 0) * 60000
       return community.add(String(author.id), { content, gameId: entry.gameId, mediaKind: media.length ? '1' : '0', momentsType, media, createMs }).id

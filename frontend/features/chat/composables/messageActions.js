@@ -71,7 +71,7 @@ export function favoriteRecord(message, ctx = {}) {
       return {
         ...record,
         summary: shownFileName(message.fileName) || '文件',
-        fileName: message.fileName ?? '',
+        fileName: shownFileName(message.fileName),
         fileSize: message.fileSize || 0,
         originMediaUrl: httpUrl(ctx.fileUrl),
       }

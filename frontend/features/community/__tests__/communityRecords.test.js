@@ -14,6 +14,13 @@ describe('community records', () => {
     expect(momentRecord({ id: '1', ...row }).likeCount).toBe(expected)
   })
 
+  it.each([
+    ['a post no longer than one may be written', '字'.repeat(2000), '字'.repeat(2000)],
+    ['a 100,000-character post from a hostile server', '😀'.repeat(100000), `${'😀'.repeat(2000)}…`],
+  ])('content: %s', (_, content, shown) => {
+    expect(momentRecord({ id: '1', content }).content).toBe(shown)
+  })
+
   it('keeps only media with an http(s) address, falling back to mediaUrl', () => {
     const moment = momentRecord({
       id: '1',

@@ -7,6 +7,11 @@ const answer = (data, code = 200) => ({ data: { code, msg: code === 200 ? 'ok' :
 const VIDEO = 'https://cdn.example.test/v.mp4'
 
 describe('star show items', () => {
+  it('cuts a caption longer than a post may be', () => {
+    const item = starShowItem({ id: 1, videoUrl: VIDEO, title: 'x'.repeat(100000) }, 0, fixed)
+    expect([item.description.length, item.description.endsWith('x…')]).toEqual([2001, true])
+  })
+
   it.each([
     ['integer id', { id: 3101, videoUrl: VIDEO }, 2, { id: 'sv-3101-2', resourceId: '3101' }],
     ['integer text with a minus', { id: '-12', videoUrl: VIDEO }, 0, { id: 'sv--12-0', resourceId: '-12' }],

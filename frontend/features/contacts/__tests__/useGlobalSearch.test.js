@@ -114,4 +114,19 @@ describe('the global search', () => {
     expect(deps.raise).toHaveBeenCalledWith('zq:open-detail-sheet', sheet)
     expect(JSON.parse(held.get('search_history_all_7'))).toEqual(['上分'])
   })
+
+  it("opens the me section for one's own row and the profile card for another's", () => {
+    const { search, deps } = setup()
+    const card = vi.fn()
+    expect([search.openUser({ isSelf: true, imUserId: 'me' }, card), card.mock.calls.length]).toEqual([true, 0])
+    expect(deps.raise).toHaveBeenCalledWith('zq:open-me')
+    expect([search.openUser({ isSelf: false, imUserId: 'u2' }, card), card.mock.calls.length, deps.raise.mock.calls.length]).toEqual([false, 1, 1])
+  })
+
+  it('names the joined groups for group hits in the message search', async () => {
+    const { search } = setup()
+    search.scope.value = 'messages'
+    await typed(search, '开黑')
+    expect([search.groupName('g1'), search.groupName('g2')]).toEqual(['上分车队', ''])
+  })
 })

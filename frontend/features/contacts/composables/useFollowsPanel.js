@@ -56,6 +56,11 @@ export function useFollowsPanel({ repository = conversationsRepository, follower
     fresh.value = next === 'followers' ? new Set(followers.markSeen()) : new Set()
     return reload()
   }
+  // "刷新": the followers that were new when the tab opened are no longer set apart.
+  function refresh() {
+    fresh.value = new Set()
+    return reload()
+  }
   const loadMore = () => paged.loadMore().catch(() => toast.error('加载失败'))
 
   const replaceRow = (record) => {
@@ -94,5 +99,5 @@ export function useFollowsPanel({ repository = conversationsRepository, follower
     }
   }
 
-  return { tab, keyword, shown, busy, confirming, paged, open, reload, loadMore, press, confirmUnfollow }
+  return { tab, keyword, shown, busy, confirming, paged, open, refresh, loadMore, press, confirmUnfollow }
 }

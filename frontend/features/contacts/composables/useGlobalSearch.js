@@ -5,8 +5,8 @@
  * here, merged, newest first), providers through the market's page, a user's moments,
  * the keyword history per scope and account.
  */
-import { computed, reactive, ref, watch } from 'vue'
-import { OPEN_DETAIL_SHEET_EVENT, raisePageEvent } from '../../../app/events.js'
+import { computed, reactive, ref, shallowRef, watch } from 'vue'
+import { OPEN_DETAIL_SHEET_EVENT, OPEN_ME_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
 import { appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
@@ -137,10 +137,18 @@ export function useGlobalSearch({
 
   const pause = (ms) => new Promise((resolve) => later(resolve, ms))
 
+  // The names of the joined groups, for group hits in the message search.
+  const groupNames = shallowRef(new Map())
+  const groupName = (groupId) => groupNames.value.get(groupId) ?? ''
+
   async function searchMessages(word, mine, { more = false } = {}) {
     const section = sections.messages
-    const answer = await chat.searchCloudMessages(word, { conversationID: conversationId, count: 20, cursor: more ? section.cursor : '' })
+    const [answer, joined] = await Promise.all([
+      chat.searchCloudMessages(word, { conversationID: conversationId, count: 20, cursor: more ? section.cursor : '' }),
+      more ? null : chat.getGroupList().catch(() => null),
+    ])
     if (mine !== generation) return
+    if (Array.isArray(joined)) groupNames.value = new Map(joined.filter((group) => group.name).map((group) => [group.groupID, group.name]))
     if (!answer.cloudEnabled) {
       section.reason = answer.unavailableReason || '聊天记录云端搜索不可用'
       section.items = []
@@ -282,6 +290,18 @@ export function useGlobalSearch({
     raise(OPEN_DETAIL_SHEET_EVENT, { kind: 'moment', momentId: moment.id })
   }
 
+  // A user row: one's own opens the "me" section (true: the search closes), another's its
+  // profile card (`openCard`).
+  function openUser(user, openCard) {
+    remember()
+    if (user.isSelf) {
+      raise(OPEN_ME_EVENT)
+      return true
+    }
+    openCard()
+    return false
+  }
+
   const shown = (name) => sections[name].items.slice(0, limit())
   const nothing = computed(() => inView().every((name) => !sections[name].loading && !sections[name].error && !sections[name].items.length))
 
@@ -300,6 +320,8 @@ export function useGlobalSearch({
     loadMoreCommunity,
     openProvider,
     openMoment,
+    openUser,
+    groupName,
     shown,
     nothing,
     stop,

@@ -48,8 +48,8 @@ function setup({ relation = PEER } = {}) {
     block: vi.fn(async () => ({})),
     unblock: vi.fn(async () => ({})),
     updateRemark: vi.fn(async () => ({})),
-    dissolveGroup: vi.fn(async () => {}),
   }
+  const groups = { dissolve: vi.fn(async () => {}) }
   const relations = {
     state: { platformUnread: 0 },
     relationOf: vi.fn(async () => relation),
@@ -62,6 +62,7 @@ function setup({ relation = PEER } = {}) {
     chat,
     ops,
     repository,
+    groups,
     relations,
     raiseEvent,
     storage: memoryStorage({ active_user_id: '42' }),
@@ -71,7 +72,7 @@ function setup({ relation = PEER } = {}) {
     presenceAllowed: () => false,
     isHiddenPeer: () => false,
   })
-  return { store, chat, ops, repository, relations, raiseEvent }
+  return { store, chat, ops, repository, groups, relations, raiseEvent }
 }
 
 const ids = (store) => store.conversations.value.map((record) => record.id)
@@ -98,7 +99,7 @@ describe('relation and group actions', () => {
     ['unblock', 'C2Cpeer', undefined, ({ repository }) => [repository.unblock, [PEER.userId]], false, '操作成功'],
     ['block', 'C2Cpeer', undefined, ({ repository }) => [repository.block, [PEER.userId]], true, '操作成功'],
     ['quit-group', 'GROUPg1', undefined, ({ chat }) => [chat.quitGroup, ['g1']], true, '操作成功'],
-    ['dismiss-group', 'GROUPg1', undefined, ({ repository }) => [repository.dissolveGroup, ['g1']], true, '操作成功'],
+    ['dismiss-group', 'GROUPg1', undefined, ({ groups }) => [groups.dissolve, ['g1']], true, '操作成功'],
   ]
 
   it.each(TABLE)('%s makes its call, changes the row as it should and answers its toast', async (action, id, options, callOf, leaves, toast) => {

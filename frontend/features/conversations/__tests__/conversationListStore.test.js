@@ -4,6 +4,7 @@ import { memoryStorage } from '../../../test/memoryStorage.js'
 import { createConversationListEvents } from '../../../session/conversationListEvents.js'
 import { createOpenConversation } from '../../../session/openConversation.js'
 import { SYNC_RETRY_DELAY_MS, createConversationListStore } from '../stores/conversationListStore.js'
+import { isolated as iso } from '../../../shared/format/isolate.js'
 
 const T0 = new Date(2026, 5, 15, 12, 0).getTime()
 const conv = (id, fields = {}) => ({
@@ -332,7 +333,7 @@ describe('new messages', () => {
     const { store } = ready([conv('C2Ca', { sortTimeMs: T0 }), conv('GROUPg', { sortTimeMs: T0 - 5000, unread: 1 })])
     store.onMessagesReceived([msg('GROUPg', { nameCard: 'Card', nick: 'Nick', previewText: 'hello' })])
     expect(ids(store)).toEqual(['GROUPg', 'C2Ca'])
-    expect(store.conversations.value[0]).toMatchObject({ unread: 2, preview: 'Card: hello', time: '12:01' })
+    expect(store.conversations.value[0]).toMatchObject({ unread: 2, preview: `${iso('Card')}: hello`, time: '12:01' })
   })
 
   it("names a group tip's operator in the row once, by remark, name card or nick, and leaves the unnamed as they are", async () => {
@@ -346,9 +347,9 @@ describe('new messages', () => {
     const tip = (conversation, operator, text) =>
       msg(conversation, { type: 'TIMGroupTipElem', from: '@TIM#SYSTEM', previewText: text, text, tipOperatorId: operator })
     const cases = [
-      ['u7', 'u7将 老王 踢出群组', '阿杰教练将 老王 踢出群组'],
-      ['u8', 'u8退出群聊', '打野位退出群聊'],
-      ['u9', 'u9 修改了群头像', '走了的人 修改了群头像'],
+      ['u7', 'u7将 老王 踢出群组', `${iso('阿杰教练')}将 老王 踢出群组`],
+      ['u8', 'u8退出群聊', `${iso('打野位')}退出群聊`],
+      ['u9', 'u9 修改了群头像', `${iso('走了的人')} 修改了群头像`],
       ['u0', 'u0退出群聊', 'u0退出群聊'],
     ]
     for (const [operator, text, shown] of cases) {
@@ -360,7 +361,7 @@ describe('new messages', () => {
     const asked = chat.getGroupMemberProfiles.mock.calls.length
     // Known names are used at once, per group: the same operator elsewhere is asked again.
     store.onMessagesReceived([tip('GROUPg', 'u8', 'u8退出群聊')])
-    expect(store.conversations.value[0].preview).toBe('打野位退出群聊')
+    expect(store.conversations.value[0].preview).toBe(`${iso('打野位')}退出群聊`)
     store.onMessagesReceived([tip('GROUPh', 'u8', 'u8退出群聊')])
     await vi.advanceTimersByTimeAsync(5)
     expect(chat.getGroupMemberProfiles.mock.calls.slice(asked)).toEqual([['h', ['u8']]])
@@ -387,6 +388,22 @@ describe('new messages', () => {
     expect(ops.markConversationAsRead.mock.calls.some(([id]) => id === 'C2Ca')).toBe(read)
     expect(chat.scheduleSendReadReceipts).toHaveBeenCalledTimes(read ? 1 : 0)
     expect(store.conversations.value[0].unread).toBe(read ? 0 : 1)
+  })
+
+  it('sends one read report at a time for a burst into the open conversation, and one more after it', async () => {
+    const { store, ops } = ready([conv('C2Ca', { unread: 0 })], { windowActive: () => true })
+    let answer
+    ops.markConversationAsRead.mockImplementation(() => new Promise((resolve) => (answer = resolve)))
+    store.state.selectedId = 'C2Ca'
+    store.state.chatsVisible = true
+    for (let n = 0; n < 50; n += 1) store.onMessagesReceived([msg('C2Ca')])
+    const reports = () => ops.markConversationAsRead.mock.calls.filter(([id]) => id === 'C2Ca').length
+    expect(reports()).toBe(1)
+    answer()
+    await vi.waitFor(() => expect(reports()).toBe(2))
+    answer()
+    await Promise.resolve()
+    expect(reports()).toBe(2)
   })
 
   it('reads nothing of the open conversation behind the lock screen, and reads it once unlocked in front', async () => {

@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest'
 import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
 import { createConversationsRepository, vipOfUser } from '../conversationsRepository.js'
+import { createGroupsRepository } from '../../groups/groupsRepository.js'
 
 const env = useStandin()
 
@@ -41,8 +42,14 @@ describe('the conversation list repository against the stand-in', () => {
   })
 
   it("dissolves the owner's group only, and reads VIP badges", async () => {
-    await expect((await signedIn('demo2')).dissolveGroup('@TGS#seedgroup')).rejects.toMatchObject({ message: '仅群主可以解散群聊' })
-    await (await signedIn('provider')).dissolveGroup('@TGS#seedgroup')
+    const groupsOf = async (username) => {
+      const win = openWindow(createShellStore(), { baseUrls: [env.standin.origin] })
+      await signIn(win, username)
+      return createGroupsRepository(win.http)
+    }
+    await expect((await groupsOf('demo2')).dissolve(' ')).rejects.toMatchObject({ message: 'groupId不能为空' })
+    await expect((await groupsOf('demo2')).dissolve('@TGS#seedgroup')).rejects.toMatchObject({ message: '仅群主可以解散群聊' })
+    await (await groupsOf('provider')).dissolve('@TGS#seedgroup')
     expect((await env.admin.state()).chat.groups).toEqual([])
 
     const demo = await signedIn('demo')

@@ -1,6 +1,19 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { avatarOf, footLine, mentionPrefix, mergeConversations, placeConversation, presenceIds, presenceLabel, previewText, timeLabel } from '../listRules.js'
+import {
+  ROW_PREVIEW_UNITS,
+  avatarOf,
+  footLine,
+  mentionPrefix,
+  mergeConversations,
+  placeConversation,
+  presenceIds,
+  presenceLabel,
+  previewParts,
+  previewText,
+  timeLabel,
+} from '../listRules.js'
+import { isolated as iso } from '../../../shared/format/isolate.js'
 
 const NOW = new Date(2026, 5, 15, 12, 0).getTime()
 const row = (id, fields = {}) => ({
@@ -113,12 +126,16 @@ describe('row texts', () => {
     ['c2c', row('C2Ca', { previewBody: 'hi', lastMessageSenderNick: 'N' }), 'hi'],
     ['blank body', row('GROUPg', { previewBody: '  ', lastMessageSenderNick: 'N' }), ''],
   ])('preview: %s', (_, record, expected) => {
-    expect(previewText(record)).toBe(expected)
+    expect(previewText(record).replace(/[\u2068\u2069]/g, '')).toBe(expected)
+  })
+
+  it('isolates the sender of a group preview, so an override in a name card stops at its end', () => {
+    expect(previewText(row('GROUPg', { previewBody: 'hi', lastMessageSenderNameCard: 'A\u202Eb' }))).toBe('\u2068Ab\u2069: hi')
   })
 
   it('uses the user’s own remark of a member first', () => {
     expect(previewText(row('GROUPg', { previewBody: 'hi', lastMessageSenderId: 'u1', lastMessageSenderNick: 'N' }), (id) => (id === 'u1' ? 'Mine' : ''))).toBe(
-      'Mine: hi',
+      `${iso('Mine')}: hi`,
     )
   })
 
@@ -173,5 +190,26 @@ describe('presence', () => {
 
   it('subscribes c2c peers and friends, not placeholders', () => {
     expect(presenceIds([row('C2Ca'), row('GROUPg'), row('C2Cconv-1'), row('C2Cb c')], ['f1', 'friend-2', 'a'])).toEqual(['a', 'f1'])
+  })
+})
+
+describe('the row preview', () => {
+  const units = (parts) => parts.reduce((sum, part) => sum + (part.emoji ? 1 : Array.from(part.text).length), 0)
+  it('splits emoji tokens out of the text', () => {
+    expect(previewParts('hi[e:smile]你好[e:x1]')).toEqual([
+      { text: 'hi' },
+      { emoji: '/emoji_default/72-72/smile.png', alt: '[e:smile]' },
+      { text: '你好' },
+      { emoji: '/emoji_default/72-72/x1.png', alt: '[e:x1]' },
+    ])
+  })
+  it.each([
+    ['10,000 emoji tokens', '[e:a1]'.repeat(10000)],
+    ['a megabyte of text', '长'.repeat(1 << 20)],
+    ['text and emoji', `${'😀文'.repeat(30)}[e:a]`.repeat(500)],
+  ])('cuts %s to what a row can show before it is split', (_, preview) => {
+    const parts = previewParts(preview)
+    expect(units(parts)).toBe(ROW_PREVIEW_UNITS)
+    expect(parts.every((part) => part.emoji || !/[\uD800-\uDBFF]$/.test(part.text))).toBe(true)
   })
 })

@@ -17,6 +17,7 @@ import { FeatureCode, appFeatureEntitlementService } from '../../../session/feat
 import { readReceiptContext, readReceiptsAllowed } from '../../../session/readStatus.js'
 import { messageCache } from '../../chat/index.js'
 import { communityNoticeStore, platformNoticeStore } from '../../notices/index.js'
+import { groupsRepository } from '../../groups/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
 import { createTipNamer } from '../tipNamer.js'
@@ -60,7 +61,7 @@ const defaultPresenceAllowed = (store) => () => {
  * presenceAllowed(), deviceModelAllowed(), now(), setTimeout/clearTimeout,
  * isHiddenPeer(userId) (business-notice senders), relations (listRelations), notices (the
  * business notices' store: unreadTotal, bumpNoticeRevision()), communityNotices (the
- * interaction notices' unreadTotal), repository
+ * interaction notices' unreadTotal), repository, groups (the group repository: dissolving)
  * (conversationsRepository), raiseEvent(name, detail) (window events), open (the session's
  * open conversation), events (what the list tells other areas, CONVERSATION_LIST_EVENTS),
  * messageCache (the conversation view's caches, which the prefetch fills: isSynced(id),
@@ -87,6 +88,7 @@ export function createConversationListStore(deps = {}) {
   const notices = deps.notices ?? platformNoticeStore
   const communityNotices = deps.communityNotices ?? communityNoticeStore
   const repository = deps.repository ?? conversationsRepository
+  const groups = deps.groups ?? groupsRepository
   const raiseEvent = deps.raiseEvent ?? raisePageEvent
   const receiptsAllowed = deps.receiptsAllowed ?? readReceiptsAllowed
   const friendIds = deps.friendIds ?? (() => (relations.state?.friends ?? []).map((friend) => friend.imUserId).filter(Boolean))
@@ -540,7 +542,25 @@ export function createConversationListStore(deps = {}) {
       events.emit('conversationRead', id)
       publishCounts()
     }
-    return ops.markConversationAsRead(id)
+    return reportRead(id)
+  }
+
+  // One read report per conversation in flight: asked again meanwhile (a burst of messages
+  // into the open conversation), it is sent once more when the one out returns.
+  const reading = new Map() // id -> { done, again }
+  function reportRead(id) {
+    const out = reading.get(id)
+    if (out) {
+      out.again = true
+      return out.done
+    }
+    const entry = { again: false, done: null }
+    entry.done = Promise.resolve(ops.markConversationAsRead(id)).finally(() => {
+      reading.delete(id)
+      if (entry.again) reportRead(id)
+    })
+    reading.set(id, entry)
+    return entry.done
   }
 
   // ---- presence ----
@@ -778,7 +798,7 @@ export function createConversationListStore(deps = {}) {
       })
     },
     'quit-group': leaveGroup((groupId) => chat.quitGroup(groupId)),
-    'dismiss-group': leaveGroup((groupId) => repository.dissolveGroup(groupId)),
+    'dismiss-group': leaveGroup((groupId) => groups.dissolve(groupId)),
   }
   const SYNC_AFTER = { pin: 80, unpin: 80, mute: 80, unmute: 80, clear: 120, delete: 80, 'mark-read': 80, block: 80, 'quit-group': 80, 'dismiss-group': 80 }
   const SUCCESS_TEXTS = {

@@ -2,7 +2,8 @@
 // What a favourite reads as: summaries by type, copy states, copy texts, voice bars and
 // the time formats.
 import { describe, expect, it } from 'vitest'
-import { copyStateLabel, copyText, favoriteRecord, favoriteSummary, favoriteTime, senderName, voiceBars } from '../favoriteRecords.js'
+import { favoriteRecord as keptFavorite } from '../../chat/composables/messageActions.js'
+import { copyStateLabel, copyText, favoriteNote, favoriteRecord, favoriteSummary, favoriteTime, senderName, voiceBars } from '../favoriteRecords.js'
 
 const record = (fields) => favoriteRecord({ id: 1, ...fields })
 
@@ -21,6 +22,15 @@ describe('favourite records', () => {
     ['other type', { elemType: 9 }, '消息'],
   ])('summary: %s', (_, fields, expected) => {
     expect(favoriteSummary(record(fields))).toBe(expected)
+  })
+
+  it('keeps and shows a file name without its direction override', () => {
+    const name = '2024报价单\u202Efdp.exe'
+    const kept = keptFavorite({ type: 'TIMFileElem', messageID: 'm', from: 'u', fileName: name, fileSize: 9 })
+    expect([kept.summary, kept.fileName]).toEqual(['2024报价单fdp.exe', '2024报价单fdp.exe'])
+    // Kept raw by another client: shown the same way.
+    const shown = record({ elemType: 6, fileName: name, summary: name })
+    expect([favoriteSummary(shown), favoriteNote(shown), copyText(shown), shown.fileName]).toEqual(Array(4).fill('2024报价单fdp.exe'))
   })
 
   it.each([

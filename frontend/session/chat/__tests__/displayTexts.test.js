@@ -2,6 +2,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { configureChatAccounts, isBusinessNoticeSender, isOfficialAccount } from '../chatAccounts.js'
 import { customMessageDisplay, groupTipOperationType, groupTipText, isHiddenGroupTip, legacyCallSummary } from '../displayTexts.js'
+import { isolated as iso } from '../../../shared/format/isolate.js'
+
+const plain = (value) => value.replace(/[\u2068\u2069]/g, '')
 
 const ADMIN = 'admin'
 const card = (type, data) => JSON.stringify({ type, ver: 1, data })
@@ -209,11 +212,22 @@ describe('group tips', () => {
     ['an avatar text', { messageForShow: '小明修改群头像为  ' }, '小明修改了群头像'],
     ['a text with a link', { messageForShow: '小明 修改了群公告 https://x.y/z' }, '小明 修改了群公告'],
   ])('%s reads %j', (_, tip, text) => {
-    expect(groupTipText(tip)).toBe(text)
+    expect(plain(groupTipText(tip))).toBe(text)
   })
 
   it('takes the operator from the message when the tip has none', () => {
-    expect(groupTipText({ operationType: 2 }, { opMember: { nickName: '老王' } })).toBe('老王退出群聊')
+    expect(groupTipText({ operationType: 2 }, { opMember: { nickName: '老王' } })).toBe(`${iso('老王')}退出群聊`)
+  })
+
+  it('isolates every name in its sentence, so an override in a name card stops at its end', () => {
+    const rlo = '坏\u202E人'
+    const tips = [
+      [{ operationType: 2, operatorID: 'op', operatorProfile: { nick: rlo } }, '\u2068坏人\u2069退出群聊'],
+      [{ operationType: 7, memberList: [{ userID: 'u1', nameCard: rlo }], memberExtraInfo: { muteTime: 60 } }, '\u2068坏人\u2069 被禁言'],
+      [{ operationType: 6, operatorID: 'op', groupChangeInfoList: [{ type: 3, value: `新${rlo}` }] }, '\u2068op\u2069修改群名称为 \u2068新坏人\u2069'],
+      [{ operationType: 1, memberList: [{ userID: 'a', nick: rlo }, 'b'] }, '用户\u2068坏人\u2069、\u2068b\u2069加入了群聊'],
+    ]
+    for (const [tip, text] of tips) expect(groupTipText(tip)).toBe(text)
   })
 
   it.each([

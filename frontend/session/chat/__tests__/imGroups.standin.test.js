@@ -4,6 +4,7 @@
 // member's refusals, cloud search reasons, and a plan without
 // online status turning status calls off.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { muteEndMs, muteInFuture } from '../../../features/groups/groupRules.js'
 import { useChatStandin } from './chatStandin.js'
 
 const env = useChatStandin()
@@ -63,7 +64,9 @@ describe('groups against the stand-in', () => {
       alice.getGroupMemberProfile('guild', 'fan1'),
       alice.getGroupMemberProfile('guild', 'fan3'),
     ])
-    expect([muted.muteTime > 590, lifted.muteTime, named.nameCard]).toEqual([true, 0, 'Captain'])
+    // A running mute is its end since the epoch, read the same way by the management rules.
+    expect(muteEndMs(muted.muteTime) - Date.now()).toBeGreaterThan(590_000)
+    expect([muteInFuture(muted.muteTime), muteInFuture(lifted.muteTime), lifted.muteTime, named.nameCard]).toEqual([true, false, 0, 'Captain'])
 
     // The service refuses a plain member; the text follows its code through the error tables.
     const fan = await client('fan5')

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { configureChatAccounts } from '../chatAccounts.js'
+import { isolated as iso } from '../../../shared/format/isolate.js'
 import {
   attachVideoMessageMeta,
   fingerprint,
@@ -67,8 +68,15 @@ describe('message records', () => {
     ],
     [
       'a last-message snapshot',
-      { conversationID: 'C2Cpeer', lastTime: 1700000002, lastSequence: 12, fromAccount: 'peer', type: 'TIMSoundElem', payload: { url: 'u', second: 3 } },
-      { messageID: 'C2Cpeer:seq:12', from: 'peer', previewText: '[语音]', soundUrl: 'u', soundSecond: 3, sequence: 12 },
+      {
+        conversationID: 'C2Cpeer',
+        lastTime: 1700000002,
+        lastSequence: 12,
+        fromAccount: 'peer',
+        type: 'TIMSoundElem',
+        payload: { url: 'https://cdn/u.m4a', second: 3 },
+      },
+      { messageID: 'C2Cpeer:seq:12', from: 'peer', previewText: '[语音]', soundUrl: 'https://cdn/u.m4a', soundSecond: 3, sequence: 12 },
     ],
     [
       'a server body with elements',
@@ -87,9 +95,9 @@ describe('message records', () => {
         from: 'peer',
         random: 9,
         clientTime: 5,
-        messageBody: [{ type: 'TIMFileElem', payload: { fileName: 'a.pdf', fileSize: 10, downloadUrl: 'f' } }],
+        messageBody: [{ type: 'TIMFileElem', payload: { fileName: 'a.pdf', fileSize: 10, downloadUrl: 'https://cdn/f.pdf' } }],
       },
-      { messageID: 'C2Cpeer:TIMFileElem:op:random:9:time:5', fileName: 'a.pdf', fileSize: 10, fileUrl: 'f', previewText: '[文件]' },
+      { messageID: 'C2Cpeer:TIMFileElem:op:random:9:time:5', fileName: 'a.pdf', fileSize: 10, fileUrl: 'https://cdn/f.pdf', previewText: '[文件]' },
     ],
     [
       'a forwarded history',
@@ -110,12 +118,12 @@ describe('message records', () => {
     [
       'a group tip',
       { ID: 'm8', conversationID: 'GROUPg', type: 'TIMGroupTipElem', payload: { operationType: 2, operatorID: 'u9' } },
-      { previewText: 'u9退出群聊', text: 'u9退出群聊', tipOperatorId: 'u9' },
+      { previewText: `${iso('u9')}退出群聊`, text: `${iso('u9')}退出群聊`, tipOperatorId: 'u9' },
     ],
     [
       'a group tip naming its operator',
       { ID: 'm9', conversationID: 'GROUPg', type: 'TIMGroupTipElem', payload: { operationType: 2, operatorID: 'u9', opMember: { nick: '老王' } } },
-      { previewText: '老王退出群聊', tipOperatorId: '' },
+      { previewText: `${iso('老王')}退出群聊`, tipOperatorId: '' },
     ],
   ])('%s', (_, message, fields) => {
     const record = read(message)
@@ -163,9 +171,9 @@ describe('message records', () => {
     [
       'a group admin revoke claimed by the sender',
       { conversationID: 'GROUPg', from: 'p', nick: '阿强', cloudCustomData: '{"isRevoke":true,"revokeByAdmin":true}' },
-      '阿强撤回了一条消息',
+      `${iso('阿强')}撤回了一条消息`,
     ],
-    ['a group revoke by a member', { conversationID: 'GROUPg', from: 'p', nameCard: '群名片', isPlaceMessage: 2 }, '群名片撤回了一条消息'],
+    ['a group revoke by a member', { conversationID: 'GROUPg', from: 'p', nameCard: '群\u202E名片', isPlaceMessage: 2 }, '\u2068群名片\u2069撤回了一条消息'],
     ['a group revoke of mine', { conversationID: 'GROUPg', from: ME, msgFlagBits: 8 }, '您撤回了一条消息'],
     ['a group revoke of nobody known', { conversationID: 'GROUPg', lastMessageFlag: 8 }, '有人撤回了一条消息'],
   ])('%s reads %s', (_, fields, notice) => {
@@ -175,7 +183,7 @@ describe('message records', () => {
 
   it('turns a stand-alone revoke event into a revoked record', () => {
     const record = read({ conversationID: 'GROUPg', sequence: 5, revoker: 'p', revokerInfo: { nick: 'x' }, nick: '小明' })
-    expect(record).toMatchObject({ messageID: 'GROUPg:seq:5', isRevoked: true, text: '小明撤回了一条消息' })
+    expect(record).toMatchObject({ messageID: 'GROUPg:seq:5', isRevoked: true, text: `${iso('小明')}撤回了一条消息` })
   })
 
   it('believes the silent-delete marker only from the service', () => {
@@ -273,22 +281,22 @@ describe('stable message ids', () => {
 })
 
 describe('images and local video metadata', () => {
-  const variant = (type, url, width) => ({ type, url, width, height: width })
+  const variant = (type, name, width) => ({ type, url: `https://cdn/${name}`, width, height: width })
   it.each([
     [
       'types 1, 2 and 4',
       [variant(1, 'large', 100), variant(2, 'thumb', 20), variant(4, 'big', 400)],
-      { imageUrl: 'big', imagePreviewUrl: 'large', imageWidth: 400 },
+      { imageUrl: 'https://cdn/big', imagePreviewUrl: 'https://cdn/large', imageWidth: 400 },
     ],
     [
       'types 0, 1 and 2',
       [variant(0, 'orig', 900), variant(1, 'large', 100), variant(2, 'thumb', 20)],
-      { imageUrl: 'thumb', imagePreviewUrl: 'orig', imageWidth: 20 },
+      { imageUrl: 'https://cdn/thumb', imagePreviewUrl: 'https://cdn/orig', imageWidth: 20 },
     ],
-    ['type 3 only', [variant(3, 'three', 30)], { imageUrl: 'three', imagePreviewUrl: 'three', imageWidth: 30 }],
-    ['no variants', [], { imageUrl: 'orig-info', imagePreviewUrl: 'orig-info', imageWidth: 5 }],
+    ['type 3 only', [variant(3, 'three', 30)], { imageUrl: 'https://cdn/three', imagePreviewUrl: 'https://cdn/three', imageWidth: 30 }],
+    ['no variants', [], { imageUrl: 'https://cdn/orig-info', imagePreviewUrl: 'https://cdn/orig-info', imageWidth: 5 }],
   ])('%s', (_, imageInfoArray, fields) => {
-    expect(imageChoice({ imageInfoArray, originalImageInfo: { url: 'orig-info', width: 5 } })).toMatchObject(fields)
+    expect(imageChoice({ imageInfoArray, originalImageInfo: { url: 'https://cdn/orig-info', width: 5 } })).toMatchObject(fields)
   })
 
   it('fills a sent video from its local metadata, local object URLs first', () => {
@@ -314,6 +322,23 @@ describe('images and local video metadata', () => {
       { videoUrl: '/tmp/w.mp4', durationSeconds: 4 },
     )
     expect(read(remote)).toMatchObject({ videoUrl: 'https://cdn/w.mp4', videoSecond: 4 })
+  })
+
+  it('lets only web addresses and local object URLs of a peer message reach a src', () => {
+    const media = (payload, type) => read({ ID: 'm', conversationID: 'C2Cp', from: 'p', flow: 'in', type, avatar: 'javascript:alert(1)', payload })
+    const image = media({ imageInfoArray: [{ type: 1, url: 'javascript:alert(1)' }, variant(2, 't.png', 2)] }, 'TIMImageElem')
+    const file = media({ fileName: 'a.pdf', url: 'file:///etc/passwd' }, 'TIMFileElem')
+    const sound = media({ url: ' data:text/html,<script>1</script>', second: 2 }, 'TIMSoundElem')
+    const video = media({ videoUrl: 'HTTPS://cdn/v.mp4', snapshotUrl: 'vbscript:x' }, 'TIMVideoFileElem')
+    expect([image.imageUrl, image.imagePreviewUrl, image.avatar, file.fileUrl, sound.soundUrl, video.videoUrl, video.videoSnapshotUrl]).toEqual([
+      'https://cdn/t.png',
+      'https://cdn/t.png',
+      '',
+      '',
+      '',
+      'HTTPS://cdn/v.mp4',
+      '',
+    ])
   })
 
   it('ignores local metadata that says nothing', () => {
@@ -398,7 +423,7 @@ describe('conversation records', () => {
     [
       'a revoked last message in a group',
       { conversationID: 'GROUPg', lastMessage: { isRevoked: true, fromAccount: 'p', nick: '阿强', type: 'TIMTextElem' } },
-      { preview: '阿强撤回了一条消息', lastMessageIsRevoked: true, lastMessageSenderId: 'p', lastMessageSenderNick: '阿强' },
+      { preview: `${iso('阿强')}撤回了一条消息`, lastMessageIsRevoked: true, lastMessageSenderId: 'p', lastMessageSenderNick: '阿强' },
     ],
   ])('%s', (_, conversation, fields) => {
     expect(normalizeConversation(conversation, options)).toMatchObject(fields)

@@ -6,6 +6,8 @@ import { customMessageDisplay, groupTipText, isHiddenGroupTip } from '../display
 import { cleanPreviewText, decodeText, firstPositive, firstText, firstTextOf, isPlainObject, nullableNumber, storedBool, text } from '../../readers.js'
 import { imageChoice, isStandaloneRevoke, mergedSource, messageMarkers, payloadOf, readVideoMessageMeta, senderOf } from './source.js'
 import { stableMessageId } from './stableId.js'
+import { mediaAddress } from '../../../shared/format/webAddress.js'
+import { isolated } from '../../../shared/format/isolate.js'
 
 export const ELEMENT_TYPES = Object.freeze({
   text: 'TIMTextElem',
@@ -41,7 +43,7 @@ export function revokeNotice({ kind, isSelf, revokedByAdmin, message, source }) 
   if (kind !== 'group') return isSelf ? '您撤回了一条消息' : '对方撤回了一条消息'
   if (revokedByAdmin) return '管理员撤回了一条消息'
   if (isSelf) return '您撤回了一条消息'
-  const name = firstTextOf([message, source], ['friendRemark', 'nameCard', 'nick', 'nickName', 'sender', 'from', 'userID', 'userId'])
+  const name = isolated(firstTextOf([message, source], ['friendRemark', 'nameCard', 'nick', 'nickName', 'sender', 'from', 'userID', 'userId']))
   return `${name || '有人'}撤回了一条消息`
 }
 
@@ -204,13 +206,13 @@ export function normalizeMessage(message, options = {}) {
 
   // A tip that could only name its operator by chat id: the view resolves the name.
   const operatorId = isTip && !isRevoked ? firstText(tipSource(message, source), ['operatorID', 'opUserID']) : ''
-  const tipOperatorId = operatorId && messageText.startsWith(operatorId) ? operatorId : ''
+  const tipOperatorId = operatorId && (messageText.startsWith(isolated(operatorId)) || messageText.startsWith(operatorId)) ? operatorId : ''
 
   const videoMeta = readVideoMessageMeta(markers.localText)
   const time = firstPositive(message, ['time']) || firstPositive(source, ['time'])
   const receiptInfo = isPlainObject(source.readReceiptInfo) ? source.readReceiptInfo : {}
 
-  return {
+  return withMediaAddresses({
     messageID: stableMessageId(message, source, { conversationId: conversationID, type, customData }),
     conversationID,
     kind,
@@ -266,7 +268,14 @@ export function normalizeMessage(message, options = {}) {
     inRecord,
     sdkMessage: message,
     rawMessage: source,
-  }
+  })
+}
+
+const MEDIA_FIELDS = ['imageUrl', 'imagePreviewUrl', 'fileUrl', 'soundUrl', 'videoUrl', 'videoSnapshotUrl', 'stickerUrl', 'avatar']
+// Addresses from the service or a peer reach a src only as web addresses.
+function withMediaAddresses(record) {
+  for (const field of MEDIA_FIELDS) record[field] = mediaAddress(record[field])
+  return record
 }
 
 export function normalizeMessages(list, options) {

@@ -2,6 +2,7 @@
 // image variants and the local video metadata kept while a video is sent.
 import { isServiceAccount } from '../chatAccounts.js'
 import { decodeText, firstPositive, firstText, firstTextOf, isPlainObject, parseJsonObject, storedBool, text } from '../../readers.js'
+import { mediaAddress } from '../../../shared/format/webAddress.js'
 
 const objectOr = (value) => (isPlainObject(value) ? value : {})
 
@@ -90,7 +91,8 @@ const IMAGE_URL_KEYS = ['localUrl', 'url', 'imageUrl', 'downloadUrl']
 export function imageChoice(payload) {
   const variants = (Array.isArray(payload.imageInfoArray) ? payload.imageInfoArray : []).filter(isPlainObject)
   const byType = (type) => variants.find((variant) => Number(variant.type) === type)
-  const urlOf = (types) => types.map((type) => firstText(byType(type), IMAGE_URL_KEYS)).find(Boolean) ?? ''
+  // A variant whose address could not be shown gives way to the next one.
+  const urlOf = (types) => types.map((type) => mediaAddress(firstText(byType(type), IMAGE_URL_KEYS))).find(Boolean) ?? ''
   const withOriginal = variants.some((variant) => Number(variant.type) === 0)
   const large = byType(4) ? 4 : 3
   const bubbleTypes = withOriginal ? [2, 0, 1] : [large, 1, 2]

@@ -288,7 +288,14 @@ describe('the open group', () => {
     })
     const { pane } = setup({ cache, chat, conversation: groupOf('g1'), remarkOf: (id) => (id === 'u1' ? '阿杰教练' : '') })
     await flush()
-    expect(tips.map(pane.tipText)).toEqual(['阿杰教练退出群聊', '打野位退出群聊', '小白退出群聊', '老王退出群聊', 'ghost退出群聊', 'u2 说话'])
+    expect(tips.map(pane.tipText).map((line) => line.replace(/[\u2068\u2069]/g, ''))).toEqual([
+      '阿杰教练退出群聊',
+      '打野位退出群聊',
+      '小白退出群聊',
+      '老王退出群聊',
+      'ghost退出群聊',
+      'u2 说话',
+    ])
     expect(chat.getGroupMemberProfiles).toHaveBeenCalledWith('g1', ['u2', 'u3', 'gone', 'ghost'])
   })
 })

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createOpenConversation } from '../../../../session/openConversation.js'
 import { ARRIVAL_FRAME_MS, KEPT_CONVERSATIONS, KEPT_MESSAGES, TRIM_DELAY_MS, applyUpdate, createMessageCache, mergeMessages } from '../messageCache.js'
+import { isolated as iso } from '../../../../shared/format/isolate.js'
 
 const msg = (id, extra = {}) => ({ messageID: id, conversationID: 'C2Cpeer', kind: 'c2c', text: `t${id}`, previewText: `t${id}`, ...extra })
 const ids = (list) => list.map((message) => message.messageID)
@@ -156,7 +157,7 @@ describe('updates', () => {
     ['c2c peer', { kind: 'c2c', isSelf: false }, {}, '对方撤回了一条消息'],
     ['group own', { kind: 'group', isSelf: true }, {}, '您撤回了一条消息'],
     ['group by admin (marker)', { kind: 'group', isSelf: false }, { cloudCustomData: '{"revokeByAdmin":"true"}' }, '管理员撤回了一条消息'],
-    ['group member by name card', { kind: 'group', isSelf: false, nameCard: '小明' }, {}, '小明撤回了一条消息'],
+    ['group member by name card', { kind: 'group', isSelf: false, nameCard: '小明' }, {}, `${iso('小明')}撤回了一条消息`],
     ['group member without names', { kind: 'group', isSelf: false, from: '' }, {}, '有人撤回了一条消息'],
   ])('revoke line: %s', (_, old, update, line) => {
     const next = applyUpdate({ messageID: 'a', from: 'u1', text: 'hello', ...old }, revoked({ kind: old.kind, ...update }))
