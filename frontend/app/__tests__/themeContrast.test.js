@@ -38,6 +38,11 @@ describe('contrast of the palettes', () => {
     for (const fill of fills) expect([fill, contrast(ink, fill)]).toEqual([fill, expect.toSatisfy((ratio) => ratio >= 4.5)])
   })
 
+  // Badges, danger buttons and tags draw white text on the danger fill.
+  it.each(PALETTES)('%s: white text reads at 4.5:1 on the danger fill', (_, palette) => {
+    expect(contrast('#ffffff', palette['--theme-danger-fill'])).toBeGreaterThanOrEqual(4.5)
+  })
+
   it.each(PALETTES)('%s: body, muted and soft text read at 4.5:1 on the surfaces', (_, palette) => {
     for (const text of ['--theme-text-primary', '--theme-text-secondary', '--theme-text-muted', '--theme-text-soft'])
       for (const surface of ['--theme-surface-bg', '--theme-surface-muted', '--theme-card-muted-bg', '--theme-workspace-bg'])
