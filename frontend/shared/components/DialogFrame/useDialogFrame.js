@@ -11,6 +11,7 @@
  */
 import { createFocusTrap } from 'focus-trap'
 import { nextTick, onBeforeUnmount, toValue, watch } from 'vue'
+import { openerOf } from '../../composables/rovingFocus.js'
 import { useEscLayer } from '../../composables/useEscLayer.js'
 
 // Open frames, oldest first.
@@ -81,13 +82,6 @@ function catchDroppedFocus(el, isTop) {
   })
   observer.observe(el, { subtree: true, childList: true, attributes: true, attributeFilter: ['style', 'class', 'hidden', 'disabled'] })
   return () => observer.disconnect()
-}
-
-// The element to give the focus back to: a menu's item (the menu closes as the frame
-// opens) hands over to what opened the menu.
-function openerOf(active) {
-  const menu = active instanceof Element ? active.closest('[role="menu"]') : null
-  return menu?._rovingOpener ?? active
 }
 
 export const isTopFrame = (frame) => openFrames.at(-1) === frame
