@@ -105,13 +105,13 @@ export function useDialogFrame({ open, element, onEscape, escapable = () => true
     letWindowGo = null
     letPageGo?.()
     letPageGo = null
-    if (focusTrap) {
-      focusTrap.deactivate()
-      focusTrap = null
+    focusTrap?.deactivate()
+    focusTrap = null
+    if (returnTo) {
       // Returned here rather than by the trap, which would also select an input's text.
       // An opener gone meanwhile leaves the focus to the frame below, if any.
       const below = openFrames.at(-1)?.element?.()
-      const target = returnTo?.isConnected && !returnTo.closest('[inert]') ? returnTo : below?.isConnected ? focusTarget(below) : null
+      const target = returnTo.isConnected && !returnTo.closest('[inert]') ? returnTo : below?.isConnected ? focusTarget(below) : null
       target?.focus({ preventScroll: true })
       returnTo = null
     }
@@ -133,12 +133,12 @@ export function useDialogFrame({ open, element, onEscape, escapable = () => true
     if (holdsWindow && !letWindowGo) letWindowGo = keepFocusIn(el)
     const trapped = toValue(trap)
     if ((trapped || holdsWindow) && !letPageGo) {
+      returnTo = opener
       const undoInert = makeInert(besideFrame(el, covers))
       const stopCatching = trapped ? catchDroppedFocus(el, () => isTopFrame(frame)) : () => {}
       letPageGo = () => (undoInert(), stopCatching())
     }
     if (focusTrap || !trapped) return
-    returnTo = opener
     focusTrap = createFocusTrap(el, {
       // Focus a dialog gave itself while opening stays; else its control marked
       // `data-autofocus` takes it; otherwise the frame holds it.
