@@ -5,6 +5,8 @@
  * the soft tints they are drawn on. `--theme-danger-fill` is the fill that white text and
  * badges sit on: 4.5:1 or more in every palette (the dark one keeps the red hue of its
  * light danger text, darkened, since white on that light red reads at under 2:1).
+ * `--theme-primary-soft-text` is the brand colour as text, on surfaces and tints alike (the
+ * primary itself is a fill: as text it falls short on its own tints).
  * `--theme-on-primary` is the ink of text and icons drawn
  * on the primary fill, its strong shade and its gradient: white reads at 4.5:1 only on the
  * default blue, so the lighter green and orange primaries take a near-black ink.

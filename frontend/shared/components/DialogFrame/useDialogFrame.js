@@ -11,6 +11,7 @@
  */
 import { createFocusTrap } from 'focus-trap'
 import { nextTick, onBeforeUnmount, toValue, watch } from 'vue'
+import { clearAnnouncements } from '../../../app/ui/liveAnnouncer.js'
 import { openerOf } from '../../composables/rovingFocus.js'
 import { useEscLayer } from '../../composables/useEscLayer.js'
 
@@ -130,7 +131,10 @@ export function useDialogFrame({ open, element, onEscape, escapable = () => true
     await nextTick()
     const el = toValue(element)
     if (!el || !toValue(open)) return
-    if (holdsWindow && !letWindowGo) letWindowGo = keepFocusIn(el)
+    if (holdsWindow && !letWindowGo) {
+      letWindowGo = keepFocusIn(el)
+      clearAnnouncements()
+    }
     const trapped = toValue(trap)
     if ((trapped || holdsWindow) && !letPageGo) {
       returnTo = opener
