@@ -78,7 +78,9 @@ const listen = (page) =>
   });
 // Waits until `line` has been said in `politeness`, and answers how often.
 async function heard(page, politeness, line) {
-  await page.waitForFunction(([p, l]) => window.__heard.some(([said, text]) => said === p && text === l), [politeness, line]);
+  await page.waitForFunction(([p, l]) => window.__heard.some(([said, text]) => said === p && text === l), [politeness, line]).catch(async (error) => {
+    throw new Error(`never heard ${politeness} "${line}"; heard ${JSON.stringify(await page.evaluate(() => window.__heard))}`, { cause: error });
+  });
   return page.evaluate(([p, l]) => window.__heard.filter(([said, text]) => said === p && text === l).length, [politeness, line]);
 }
 const rowText = (page, id) => page.locator(`[data-testid="message-row"][data-message-id="${id}"]`).textContent();
@@ -155,6 +157,8 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     const origin = new URL(runtime.baseUrls[0]).origin;
     await standin.chat.addUsers([{ userID: PEER, nick: '阿九' }]);
     const say = (message) => standin.chat.inject(PEER, { conversationType: 'C2C', to: me, ...message });
+    // The workspace (which says what arrives) is up, not only the view's name.
+    await page.getByTestId('workspace-side-nav').waitFor();
     await listen(page);
     await say({ type: 'TIMTextElem', payload: { text: PEER_TEXT } });
     await say({ type: 'TIMImageElem', payload: { imageFormat: 2, imageInfoArray: [{ type: 1, url: `${origin}/media/photo-480x300.jpg`, width: 480, height: 300 }] } });
@@ -384,7 +388,10 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
       await expectAccessible(page, `${kind} from the keyboard`);
       await page.keyboard.press('Escape');
       await overlay.waitFor({ state: 'detached' });
-      await page.waitForFunction((kind) => document.activeElement?.dataset.opener === kind, kind);
+      await page.waitForFunction((kind) => document.activeElement?.dataset.opener === kind, kind).catch(async (error) => {
+        const now = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 200));
+        throw new Error(`${kind}: the focus did not go back to the opener but to ${now}`, { cause: error });
+      });
       assert.equal(await page.evaluate(() => document.querySelector('[inert]')), null, `${kind}: the page is back`);
     }
   });
