@@ -43,11 +43,21 @@ describe('contrast of the palettes', () => {
     const over = (tint, under) => {
       const [r, g, b, a] = tint.match(/[\d.]+/g).map(Number)
       const base = [1, 3, 5].map((at) => parseInt(under.slice(at, at + 2), 16))
-      return `#${[r, g, b].map((c, i) => Math.round(c * a + base[i] * (1 - a)).toString(16).padStart(2, '0')).join('')}`
+      return `#${[r, g, b]
+        .map((c, i) =>
+          Math.round(c * a + base[i] * (1 - a))
+            .toString(16)
+            .padStart(2, '0'),
+        )
+        .join('')}`
     }
     const text = palette['--theme-primary-soft-text']
     for (const surface of ['--theme-surface-bg', '--theme-surface-muted', '--theme-workspace-bg'])
-      for (const under of [palette[surface], over(palette['--theme-primary-soft'], palette[surface]), over(palette['--theme-primary-soft-strong'], palette[surface])])
+      for (const under of [
+        palette[surface],
+        over(palette['--theme-primary-soft'], palette[surface]),
+        over(palette['--theme-primary-soft-strong'], palette[surface]),
+      ])
         expect([surface, under, contrast(text, under) >= 4.5]).toEqual([surface, under, true])
   })
 

@@ -7,7 +7,8 @@ afterEach(unmountAll)
 
 const Popover = {
   props: { open: { type: Boolean, default: false }, takes: { type: Boolean, default: true } },
-  setup: (props) => () => (props.open ? withDirectives(h('section', { id: 'card', role: 'dialog' }, [h('button', { id: 'inside' }, 'edit')]), [[vPopoverFocus, props.takes]]) : null),
+  setup: (props) => () =>
+    props.open ? withDirectives(h('section', { id: 'card', role: 'dialog' }, [h('button', { id: 'inside' }, 'edit')]), [[vPopoverFocus, props.takes]]) : null,
 }
 
 describe('v-popover-focus', () => {

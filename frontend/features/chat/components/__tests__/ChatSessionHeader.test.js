@@ -62,7 +62,12 @@ describe('the header menu', () => {
   })
 
   it("reaches a group manager's card controls with the arrows, and an editor gives the focus back to its item", async () => {
-    const { root } = mount(ChatSessionHeader, { conversation: group, groupNumber: '10086', groupProfile: { role: 'Owner', name: '车队' }, saveGroupName: async () => {} })
+    const { root } = mount(ChatSessionHeader, {
+      conversation: group,
+      groupNumber: '10086',
+      groupProfile: { role: 'Owner', name: '车队' },
+      saveGroupName: async () => {},
+    })
     root.querySelector('[data-testid="header-more"]').click()
     await nextTick()
     const seen = []

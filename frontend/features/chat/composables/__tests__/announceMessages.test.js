@@ -3,7 +3,10 @@ import { followAnnouncedMessages } from '../announceMessages.js'
 
 function fakeChat() {
   const handlers = []
-  return { on: (name, handler) => (handlers.push([name, handler]), () => {}), emit: (name, records) => handlers.filter(([n]) => n === name).forEach(([, h]) => h(records)) }
+  return {
+    on: (name, handler) => (handlers.push([name, handler]), () => {}),
+    emit: (name, records) => handlers.filter(([n]) => n === name).forEach(([, h]) => h(records)),
+  }
 }
 
 describe('received messages said through the live region', () => {

@@ -214,13 +214,13 @@ describe('DialogFrame', () => {
     menu._rovingOpener = opener
     document.body.append(opener, menu)
     item.focus()
-    const { state } = mount(
-      defineComponent({
-        props: { open: { type: Boolean, default: true }, step: { type: Number, default: 1 } },
-        setup: (props) => () =>
-          h(DialogFrame, { open: props.open, id: 'frame' }, () => h('section', { id: 'card', tabindex: '-1', 'data-autofocus': '' }, props.step === 1 ? h('button', { id: 'step-one' }, 'next') : 'done')),
-      }),
-    )
+    const { state } = mount({
+      props: { open: { type: Boolean, default: true }, step: { type: Number, default: 1 } },
+      setup: (props) => () =>
+        h(DialogFrame, { open: props.open, id: 'frame' }, () =>
+          h('section', { id: 'card', tabindex: '-1', 'data-autofocus': '' }, props.step === 1 ? h('button', { id: 'step-one' }, 'next') : 'done'),
+        ),
+    })
     menu.remove()
     await settle()
     expect(document.activeElement.id).toBe('card')
