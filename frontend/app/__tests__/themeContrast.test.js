@@ -52,7 +52,7 @@ describe('contrast of the palettes', () => {
         .join('')}`
     }
     const text = palette['--theme-primary-soft-text']
-    for (const surface of ['--theme-surface-bg', '--theme-surface-muted', '--theme-workspace-bg'])
+    for (const surface of ['--theme-surface-bg', '--theme-surface-muted', '--theme-card-muted-bg', '--theme-workspace-bg'])
       for (const under of [
         palette[surface],
         over(palette['--theme-primary-soft'], palette[surface]),

@@ -194,7 +194,7 @@ export const DARK_THEME = Object.freeze({
   '--theme-primary-soft': 'rgba(249, 155, 12, 0.16)',
   '--theme-primary-soft-strong': 'rgba(249, 155, 12, 0.22)',
   '--theme-primary-soft-border': 'rgba(249, 155, 12, 0.28)',
-  '--theme-primary-soft-text': '#fbbf24',
+  '--theme-primary-soft-text': '#fcd34d',
   '--theme-sidebar-bg': '#0f172a',
   '--theme-sidebar-text': '#e2e8f0',
   '--theme-sidebar-text-muted': 'rgba(226, 232, 240, 0.7)',
