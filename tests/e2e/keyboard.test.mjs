@@ -3,8 +3,11 @@
 // send, quote a message through its menu, open and close a picture, delete a message
 // through its confirmation, lock and unlock. No step clicks. The focus is visible at every
 // step; three focus states are kept as pictures in test-results/e2e/ (copies in
-// docs/screenshots/). Then, in a group: the conversation row's menu, the header's menu and
-// a member's avatar menu, each giving the focus back to its opener.
+// docs/screenshots/). Received messages and the lock's refusals are heard through the live
+// regions. Then, in a group: the conversation row's menu, the header's menu and a member's
+// avatar menu, each giving the focus back to its opener. Last, one table over every kind
+// of overlay: the focus moves in, stays in a modal one, Escape closes, the focus goes back
+// to the opener, and the page behind a modal one is inert meanwhile.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -61,6 +64,25 @@ async function pressTo(page, key, test, what, max = 30) {
 }
 
 const hasTestId = (id) => (now) => now.testid === id;
+
+// Records every line the live regions say from now on, as [politeness, text].
+const listen = (page) =>
+  page.evaluate(() => {
+    const listening = Array.isArray(window.__heard);
+    window.__heard = [];
+    if (listening) return;
+    for (const politeness of ['polite', 'assertive'])
+      new MutationObserver((records) => {
+        for (const record of records) for (const node of record.addedNodes) window.__heard.push([politeness, node.textContent.trim()]);
+      }).observe(document.querySelector(`[data-testid="live-${politeness}"]`), { childList: true });
+  });
+// Waits until `line` has been said in `politeness`, and answers how often.
+async function heard(page, politeness, line) {
+  await page.waitForFunction(([p, l]) => window.__heard.some(([said, text]) => said === p && text === l), [politeness, line]).catch(async (error) => {
+    throw new Error(`never heard ${politeness} "${line}"; heard ${JSON.stringify(await page.evaluate(() => window.__heard))}`, { cause: error });
+  });
+  return page.evaluate(([p, l]) => window.__heard.filter(([said, text]) => said === p && text === l).length, [politeness, line]);
+}
 const rowText = (page, id) => page.locator(`[data-testid="message-row"][data-message-id="${id}"]`).textContent();
 
 describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () => {
@@ -135,6 +157,9 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     const origin = new URL(runtime.baseUrls[0]).origin;
     await standin.chat.addUsers([{ userID: PEER, nick: '阿九' }]);
     const say = (message) => standin.chat.inject(PEER, { conversationType: 'C2C', to: me, ...message });
+    // The workspace (which says what arrives) is up, not only the view's name.
+    await page.getByTestId('workspace-side-nav').waitFor();
+    await listen(page);
     await say({ type: 'TIMTextElem', payload: { text: PEER_TEXT } });
     await say({ type: 'TIMImageElem', payload: { imageFormat: 2, imageInfoArray: [{ type: 1, url: `${origin}/media/photo-480x300.jpg`, width: 480, height: 300 }] } });
     await say({ type: 'TIMTextElem', payload: { text: LAST_TEXT } });
@@ -143,6 +168,9 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await page.keyboard.press('Enter');
     const row = page.getByTestId(`conversation-row-C2C${PEER}`);
     await row.waitFor();
+    // Each message of a conversation not open is said once, its sender first.
+    assert.equal(await heard(page, 'polite', `阿九：${PEER_TEXT}`), 1);
+    assert.equal(await heard(page, 'polite', `阿九：${LAST_TEXT}`), 1);
     // One Tab stop for the whole list; Enter opens the row.
     await tabTo(page, (now) => now.role === 'option', 'the conversation list');
     await pressTo(page, 'ArrowDown', hasTestId(`conversation-row-C2C${PEER}`), 'the conversation');
@@ -244,10 +272,20 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await expectAccessible(page, 'lock screen, from the keyboard');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.activeElement?.id === 'lock-password-input');
+    // Its refusals are heard over the lock: an empty field politely, a wrong password at once.
+    await listen(page);
+    await page.keyboard.press('Enter');
+    assert.equal(await heard(page, 'polite', '请输入锁屏密码'), 1);
+    await page.keyboard.type('not it');
+    await page.keyboard.press('Enter');
+    assert.equal(await heard(page, 'assertive', '密码不对'), 1);
+    await page.keyboard.press('Control+A');
     await page.keyboard.type(LOCK_PASSWORD);
     await page.keyboard.press('Enter');
     await page.getByTestId('lock-overlay').waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => document.querySelector('[inert]')), null, 'the workspace is back');
+    // The focus is back where the lock was asked for, not on the body.
+    assert.equal((await focused(page))?.testid, 'workspace-nav-more');
   });
 
   it("reaches a group member's avatar menu, and every menu gives the focus back to its opener", async () => {
@@ -276,6 +314,10 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await page.keyboard.press('Enter');
     await page.getByTestId('chat-center-pane').waitFor();
     await page.getByTestId('bubble-text').filter({ hasText: GROUP_TEXT }).waitFor();
+    // A message in the open conversation is said too.
+    await listen(page);
+    await standin.chat.inject(MEMBER, { conversationType: 'GROUP', to: GROUP, type: 'TIMTextElem', payload: { text: '我来' } });
+    assert.equal(await heard(page, 'polite', '小鹿：我来'), 1);
 
     // The header's "更多" menu the same way.
     await tabTo(page, hasTestId('header-more'), 'the header menu button');
@@ -310,5 +352,47 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await menu.waitFor({ state: 'detached' });
     await page.getByTestId('composer-editor').locator('.composer-mention', { hasText: '@小鹿' }).waitFor();
     await page.waitForFunction(() => document.activeElement?.dataset.testid === 'composer-editor');
+  });
+
+  // [kind, the opener's test id, the keys that open it from the opener, the overlay, modal]
+  const OVERLAYS = [
+    ['menu', 'workspace-nav-more', ['Enter'], '[data-testid="workspace-more-menu"]', false],
+    ['popover', 'workspace-avatar', ['Enter'], '[data-testid="workspace-profile-card"]', false],
+    // Opened from an item of the "更多" menu: the focus goes back to the menu's button.
+    ['modal', 'workspace-nav-more', ['Enter', 'ArrowDown', 'Enter'], '[data-testid="workspace-lock-dialog"]', true],
+    ['sheet', 'provider-card', ['Space'], '[data-testid="detail-sheet-host"] [role="dialog"]', true],
+  ];
+
+  it('moves the focus into every kind of overlay, keeps it in a modal one, closes on Escape and gives the focus back', async () => {
+    const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword, store: WINDOW });
+    await page.getByTestId('provider-card').first().waitFor();
+    for (const [kind, opener, keys, selector, modal] of OVERLAYS) {
+      await page.getByTestId(opener).first().evaluate((el, kind) => ((el.dataset.opener = kind), el.focus()), kind);
+      for (const key of keys) await page.keyboard.press(key);
+      const overlay = page.locator(selector);
+      await overlay.waitFor();
+      const inside = () => page.locator(selector).evaluate((el) => el.contains(document.activeElement));
+      await page.waitForFunction((selector) => document.querySelector(selector)?.contains(document.activeElement), selector);
+      const behind = await page.evaluate(() => ({
+        sections: document.querySelector('[data-testid="workspace-main"]').closest('[inert]') !== null,
+        navigation: document.querySelector('[data-testid="workspace-side-nav"]').closest('[inert]') !== null,
+      }));
+      // A sheet covers the sections only: the navigation stays in use.
+      assert.deepEqual(behind, { sections: modal, navigation: kind === 'modal' }, `${kind}: the page behind`);
+      if (modal)
+        for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+          await page.keyboard.press(key);
+          assert.ok(await inside(), `${kind}: ${key} left it`);
+        }
+      await readyForPicture(page, selector);
+      await expectAccessible(page, `${kind} from the keyboard`);
+      await page.keyboard.press('Escape');
+      await overlay.waitFor({ state: 'detached' });
+      await page.waitForFunction((kind) => document.activeElement?.dataset.opener === kind, kind).catch(async (error) => {
+        const now = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 200));
+        throw new Error(`${kind}: the focus did not go back to the opener but to ${now}`, { cause: error });
+      });
+      assert.equal(await page.evaluate(() => document.querySelector('[inert]')), null, `${kind}: the page is back`);
+    }
   });
 });

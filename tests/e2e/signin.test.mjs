@@ -338,6 +338,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
       const widest = await page.evaluate(() => Math.max(...[...document.querySelectorAll('[data-testid="login-view"] *')].map((el) => el.getBoundingClientRect().right)));
       assert.ok(widest <= 320, `${name}: content reaches ${widest} px`);
       await screenshot(page, name);
+      await expectAccessible(page, name);
     }
   });
 });

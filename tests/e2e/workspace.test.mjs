@@ -217,6 +217,7 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     assert.equal((await page.locator('#ws-update-title').textContent()).trim(), '需要更新后继续');
     assert.equal((await page.getByTestId('update-prompt-subtitle').textContent()).trim(), '此版本已停止提供服务');
     assert.equal(await page.getByTestId('update-prompt-later').count(), 0);
+    await expectAccessible(page, 'forced update prompt');
     // From here the page's timers run only as the test moves its clock on: whatever the
     // keys and the click set off (a prompt opened a task later, a dialog faded out) has
     // run once the clock is past it.
@@ -235,6 +236,7 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await page.keyboard.press('Escape');
     await shown(page, 'close-prompt');
     await screenshot(page, 'workspace-close-prompt.png');
+    await expectAccessible(page, 'close prompt');
     await page.getByTestId('close-prompt-cancel').click();
 
     await page.evaluate(() => {

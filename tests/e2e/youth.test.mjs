@@ -79,7 +79,7 @@ describe('youth mode in Chromium against the stand-in', { timeout: scaled(120_00
     await page.getByTestId('system-entry-announcements').waitFor();
     assert.equal(await page.getByTestId('system-entry-groups').count(), 0);
     await page.getByTestId('workspace-nav-mini-programs').click();
-    await page.getByText('青少年模式下暂不支持打开小程序').waitFor();
+    await page.locator('.toast-message', { hasText: '青少年模式下暂不支持打开小程序' }).waitFor();
     assert.equal(await page.getByTestId('workspace-section-mini-programs').count(), 0);
 
     // The day's minutes run out on the server; the page sees it at its next refresh

@@ -45,26 +45,24 @@ describe('DesktopWindowControls', () => {
 })
 
 describe('ToastHost', () => {
-  it('renders the stack with its placement, kinds and roles', async () => {
+  it('renders the stack with its placement and kinds, and says each toast once, an error at once', async () => {
     vi.useFakeTimers()
     const { root } = mount(ToastHost)
     toast.success('保存成功', { placement: 'top-center' })
     toast.error('保存失败')
+    toast.error('保存失败')
     await nextTick()
     const host = root.querySelector('.toast-host')
     expect(host.className).toContain('top-center')
-    expect(host.getAttribute('aria-live')).toBe('polite')
     const kinds = ['success', 'error', 'warning', 'info']
-    expect(
-      [...host.querySelectorAll('.toast-item')].map((item) => [
-        kinds.filter((kind) => item.classList.contains(kind)),
-        item.getAttribute('role'),
-        item.textContent.trim(),
-      ]),
-    ).toEqual([
-      [['success'], 'status', '保存成功'],
-      [['error'], 'status', '保存失败'],
+    expect([...host.querySelectorAll('.toast-item')].map((item) => [kinds.filter((kind) => item.classList.contains(kind)), item.textContent.trim()])).toEqual([
+      [['success'], '保存成功'],
+      [['error'], '保存失败'],
     ])
+    const lines = (testid) => [...root.querySelector(`[data-testid="${testid}"]`).children].map((line) => line.textContent)
+    expect(root.querySelector('[data-testid="live-assertive"]').getAttribute('aria-live')).toBe('assertive')
+    // A repeated error shows once but is said again: the user pressed again.
+    expect([lines('live-polite').slice(-1), lines('live-assertive').slice(-2)]).toEqual([['保存成功'], ['保存失败', '保存失败']])
     vi.advanceTimersByTime(2000)
     vi.useRealTimers()
   })

@@ -38,6 +38,34 @@ describe('contrast of the palettes', () => {
     for (const fill of fills) expect([fill, contrast(ink, fill)]).toEqual([fill, expect.toSatisfy((ratio) => ratio >= 4.5)])
   })
 
+  // The brand colour as text sits on plain surfaces and on the primary's own tints.
+  it.each(PALETTES)('%s: the primary text reads at 4.5:1 on the surfaces and on the primary tints over them', (_, palette) => {
+    const over = (tint, under) => {
+      const [r, g, b, a] = tint.match(/[\d.]+/g).map(Number)
+      const base = [1, 3, 5].map((at) => parseInt(under.slice(at, at + 2), 16))
+      return `#${[r, g, b]
+        .map((c, i) =>
+          Math.round(c * a + base[i] * (1 - a))
+            .toString(16)
+            .padStart(2, '0'),
+        )
+        .join('')}`
+    }
+    const text = palette['--theme-primary-soft-text']
+    for (const surface of ['--theme-surface-bg', '--theme-surface-muted', '--theme-card-muted-bg', '--theme-workspace-bg'])
+      for (const under of [
+        palette[surface],
+        over(palette['--theme-primary-soft'], palette[surface]),
+        over(palette['--theme-primary-soft-strong'], palette[surface]),
+      ])
+        expect([surface, under, contrast(text, under) >= 4.5]).toEqual([surface, under, true])
+  })
+
+  // Badges, danger buttons and tags draw white text on the danger fill.
+  it.each(PALETTES)('%s: white text reads at 4.5:1 on the danger fill', (_, palette) => {
+    expect(contrast('#ffffff', palette['--theme-danger-fill'])).toBeGreaterThanOrEqual(4.5)
+  })
+
   it.each(PALETTES)('%s: body, muted and soft text read at 4.5:1 on the surfaces', (_, palette) => {
     for (const text of ['--theme-text-primary', '--theme-text-secondary', '--theme-text-muted', '--theme-text-soft'])
       for (const surface of ['--theme-surface-bg', '--theme-surface-muted', '--theme-card-muted-bg', '--theme-workspace-bg'])

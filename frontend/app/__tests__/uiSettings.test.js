@@ -104,10 +104,10 @@ describe('applying to the document', () => {
     expect(root.getAttribute('data-ui-theme-resolved')).toBe('light')
   })
 
-  it('gives every palette the same 47 variables', async () => {
+  it('gives every palette the same 48 variables', async () => {
     const themes = await import('../ui/themes.js')
     const names = Object.keys(themes.DEFAULT_LIGHT_THEME)
-    expect(names).toHaveLength(47)
+    expect(names).toHaveLength(48)
     for (const palette of [themes.GREEN_LIGHT_THEME, themes.YELLOW_LIGHT_THEME, themes.DARK_THEME]) expect(Object.keys(palette)).toEqual(names)
     expect(themes.DARK_THEME['--theme-body-bg-image'].match(/radial-gradient\(closest-side, /g)).toHaveLength(5)
   })

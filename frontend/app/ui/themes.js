@@ -2,7 +2,12 @@
  * The four colour palettes of the interface, written on the document root as CSS
  * custom properties. Dark mode uses DARK_THEME whatever the light theme is. Text tokens
  * (muted, soft, danger, warning, success, soft primary) keep 4.5:1 on the surfaces and
- * the soft tints they are drawn on. `--theme-on-primary` is the ink of text and icons drawn
+ * the soft tints they are drawn on. `--theme-danger-fill` is the fill that white text and
+ * badges sit on: 4.5:1 or more in every palette (the dark one keeps the red hue of its
+ * light danger text, darkened, since white on that light red reads at under 2:1).
+ * `--theme-primary-soft-text` is the brand colour as text, on surfaces and tints alike (the
+ * primary itself is a fill: as text it falls short on its own tints).
+ * `--theme-on-primary` is the ink of text and icons drawn
  * on the primary fill, its strong shade and its gradient: white reads at 4.5:1 only on the
  * default blue, so the lighter green and orange primaries take a near-black ink.
  */
@@ -51,6 +56,7 @@ export const DEFAULT_LIGHT_THEME = Object.freeze({
   '--theme-text-muted': '#4f5e71',
   '--theme-text-soft': '#56667a',
   '--theme-danger': '#b91c1c',
+  '--theme-danger-fill': '#b91c1c',
   '--theme-danger-soft': 'rgba(239, 68, 68, 0.12)',
   '--theme-warning': '#b45309',
   '--theme-warning-soft': 'rgba(245, 158, 11, 0.14)',
@@ -107,6 +113,7 @@ export const GREEN_LIGHT_THEME = Object.freeze({
   '--theme-text-muted': '#4f5e71',
   '--theme-text-soft': '#56667a',
   '--theme-danger': '#b91c1c',
+  '--theme-danger-fill': '#b91c1c',
   '--theme-danger-soft': 'rgba(239, 68, 68, 0.12)',
   '--theme-warning': '#b45309',
   '--theme-warning-soft': 'rgba(245, 158, 11, 0.14)',
@@ -163,6 +170,7 @@ export const YELLOW_LIGHT_THEME = Object.freeze({
   '--theme-text-muted': '#4f5e71',
   '--theme-text-soft': '#56667a',
   '--theme-danger': '#b91c1c',
+  '--theme-danger-fill': '#b91c1c',
   '--theme-danger-soft': 'rgba(239, 68, 68, 0.12)',
   '--theme-warning': '#b45309',
   '--theme-warning-soft': 'rgba(245, 158, 11, 0.14)',
@@ -186,7 +194,7 @@ export const DARK_THEME = Object.freeze({
   '--theme-primary-soft': 'rgba(249, 155, 12, 0.16)',
   '--theme-primary-soft-strong': 'rgba(249, 155, 12, 0.22)',
   '--theme-primary-soft-border': 'rgba(249, 155, 12, 0.28)',
-  '--theme-primary-soft-text': '#fbbf24',
+  '--theme-primary-soft-text': '#fcd34d',
   '--theme-sidebar-bg': '#0f172a',
   '--theme-sidebar-text': '#e2e8f0',
   '--theme-sidebar-text-muted': 'rgba(226, 232, 240, 0.7)',
@@ -219,6 +227,7 @@ export const DARK_THEME = Object.freeze({
   '--theme-text-muted': '#c5d0dc',
   '--theme-text-soft': '#b4c2d2',
   '--theme-danger': '#fca5a5',
+  '--theme-danger-fill': '#dc2626',
   '--theme-danger-soft': 'rgba(248, 113, 113, 0.16)',
   '--theme-warning': '#fbbf24',
   '--theme-warning-soft': 'rgba(245, 158, 11, 0.18)',

@@ -1,8 +1,10 @@
 /*
  * The toast stack every view reports short results through: at most three at
- * once, newest last, one placement for the whole stack.
+ * once, newest last, one placement for the whole stack. Each toast is also said through
+ * the live regions, an error at once.
  */
 import { reactive } from 'vue'
+import { announce } from './liveAnnouncer.js'
 
 export const MAX_STACK = 3
 export const DEFAULT_DURATION_MS = 2000
@@ -40,6 +42,7 @@ function setPlacement(placement) {
 function push(kind, message, options = {}) {
   const text = String(message ?? '').trim()
   if (text === '') return null
+  announce(text, { assertive: kind === 'error' })
   if (options.placement) setPlacement(options.placement)
   const requested = options.durationMs == null ? DEFAULT_DURATION_MS : Number(options.durationMs)
   const durationMs = Math.max(MIN_DURATION_MS, Number.isFinite(requested) ? requested : DEFAULT_DURATION_MS)

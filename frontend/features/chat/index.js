@@ -7,6 +7,7 @@ import { revokedTexts } from './composables/revokedTexts.js'
 import { imService } from '../../session/chat/imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
+import { followAnnouncedMessages } from './composables/announceMessages.js'
 import { mediaPreview } from './bubbles/mediaPreview.js'
 import { readReceipts } from './stores/readReceipts.js'
 
@@ -42,9 +43,11 @@ export function install() {
   setInterval(() => releaseUnreferencedObjectUrls(messageCache.objectUrlsInUse()), OBJECT_URL_SWEEP_MS)
 }
 
-// Received messages join the caches while the workspace shows, whichever section is open.
+// Received messages join the caches while the workspace shows, whichever section is open,
+// and are said through the live region.
 export const workspaceServices = {
   receivedMessages: () => messageCache.followReceivedMessages(),
+  announcedMessages: () => followAnnouncedMessages(),
 }
 
 // Loaded only in a page marked for tests.

@@ -53,6 +53,10 @@ const WIDGETS = {
   menu: { item: '[role="menuitem"]', options: { orientation: 'vertical' }, current: null },
 }
 
+// The element a dialog or popover opened from `active` gives the focus back to: an item of
+// a menu (which closes as the dialog opens) hands over to what opened the menu.
+export const openerOf = (active) => (active instanceof Element ? active.closest('[role="menu"]')?._rovingOpener : null) ?? active
+
 const widgetOf = (el) => WIDGETS[el.getAttribute('role')]
 const itemsOf = (el) => [...el.querySelectorAll(widgetOf(el)?.item ?? ':not(*)')]
 

@@ -60,4 +60,30 @@ describe('the header menu', () => {
     expect(root.querySelector('[data-testid="header-more-menu"]')).toBeNull()
     expect(events).toEqual([['toast', { type: 'info', text: '群聊已解散或你已被移出' }]])
   })
+
+  it("reaches a group manager's card controls with the arrows, and an editor gives the focus back to its item", async () => {
+    const { root } = mount(ChatSessionHeader, {
+      conversation: group,
+      groupNumber: '10086',
+      groupProfile: { role: 'Owner', name: '车队' },
+      saveGroupName: async () => {},
+    })
+    root.querySelector('[data-testid="header-more"]').click()
+    await nextTick()
+    const seen = []
+    for (let i = 0; i < 5; i++) {
+      seen.push(document.activeElement.dataset.testid ?? document.activeElement.getAttribute('aria-label'))
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true }))
+    }
+    expect(seen).toEqual(['header-edit-avatar', 'group-name', 'group-number-copy', 'group-namecard', 'header-action-unpin'])
+    root.querySelector('[data-testid="group-name"]').click()
+    await nextTick()
+    expect(document.activeElement.dataset.testid).toBe('group-name-input')
+    document.activeElement.value = '新车队'
+    document.activeElement.dispatchEvent(new Event('input'))
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    await nextTick()
+    expect(document.activeElement.dataset.testid).toBe('group-name')
+  })
 })

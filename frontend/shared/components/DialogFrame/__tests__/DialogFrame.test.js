@@ -181,6 +181,59 @@ describe('DialogFrame', () => {
     page.remove()
   })
 
+  it('makes the page beside a modal frame inert but its live regions, or only what a sheet covers, and lets go on close', async () => {
+    const covered = document.createElement('section')
+    covered.setAttribute('data-covered', '')
+    const nav = document.createElement('nav')
+    const live = document.createElement('div')
+    live.setAttribute('aria-live', 'polite')
+    document.body.append(live)
+    // [props, inert: nav, covered, live]
+    for (const [props, expected] of [
+      [{}, [true, true, false]],
+      [{ covers: '[data-covered]' }, [false, true, false]],
+    ]) {
+      const frame = mount({ render: () => h(DialogFrame, { layer: 'dialog', ...props }, () => h('button', 'ok')) })
+      // Beside the mask, as the workspace lays out a sheet.
+      frame.root.prepend(nav, covered)
+      await settle()
+      expect([nav.inert, covered.inert, live.inert]).toEqual(expected)
+      unmountAll()
+      await settle()
+      expect([nav.inert, covered.inert, live.inert]).toEqual([false, false, false])
+    }
+    live.remove()
+  })
+
+  it("gives the focus back to a menu's opener when an item of it opened the frame, and to the frame when its content drops it", async () => {
+    const opener = document.createElement('button')
+    const menu = document.createElement('div')
+    menu.setAttribute('role', 'menu')
+    const item = document.createElement('button')
+    menu.append(item)
+    menu._rovingOpener = opener
+    document.body.append(opener, menu)
+    item.focus()
+    const { state } = mount({
+      props: { open: { type: Boolean, default: true }, step: { type: Number, default: 1 } },
+      setup: (props) => () =>
+        h(DialogFrame, { open: props.open, id: 'frame' }, () =>
+          h('section', { id: 'card', tabindex: '-1', 'data-autofocus': '' }, props.step === 1 ? h('button', { id: 'step-one' }, 'next') : 'done'),
+        ),
+    })
+    menu.remove()
+    await settle()
+    expect(document.activeElement.id).toBe('card')
+    $('#step-one').focus()
+    state.step = 2
+    await settle()
+    expect(document.activeElement.id).toBe('card')
+    state.open = false
+    await settle()
+    expect(document.activeElement).toBe(opener)
+    opener.remove()
+  })
+
   it('reports a click on the mask itself, not on its content', async () => {
     const { events } = mount(Nested)
     await settle()
