@@ -28,10 +28,11 @@ const EMOJI_IDS = [
 const emojiId = (entry) => /72-72\/([A-Za-z0-9]+)\.png$/.exec(entry)?.[1]
 
 describe('entry page', () => {
-  it('mounts into a lone #app and names an icon that exists', () => {
+  it('mounts into a lone #app, which shows the loading sign until then, and names an icon that exists', () => {
     const doc = new DOMParser().parseFromString(readFileSync(join(FRONTEND, 'index.html'), 'utf8'), 'text/html')
     expect(doc.documentElement.lang).toBe('zh-CN')
-    expect([...doc.body.children].map((el) => el.outerHTML)).toEqual(['<div id="app"></div>'])
+    expect([...doc.body.children].map((el) => el.id)).toEqual(['app'])
+    expect(doc.querySelector('#app > [role="status"]')?.textContent).toBe('正在加载…')
     const icon = doc.querySelector('link[rel="icon"]')
     expect(icon.getAttribute('type')).toBe('image/png')
     for (const href of [icon.getAttribute('href'), doc.querySelector('meta[property="og:image"]').content]) {
