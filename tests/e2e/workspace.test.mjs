@@ -141,8 +141,17 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await page.keyboard.press('Escape');
   });
 
-  it("draws a peer's emoji in colour through the page's font stack", async () => {
+  it("draws a peer's emoji in colour through the page's font stack, and digits in the text font", async () => {
     const { page } = await signedIn('demo');
+    // The emoji face only covers emoji: digits keep the text font's widths.
+    const widths = await page.evaluate(async () => {
+      const stack = getComputedStyle(document.documentElement).fontFamily;
+      await document.fonts.load(`48px ${stack}`, '\u{1F600}');
+      const context = document.createElement('canvas').getContext('2d');
+      const width = (font) => ((context.font = font), context.measureText('0123456789 #').width);
+      return { page: width(`20px ${stack}`), plain: width('20px sans-serif') };
+    });
+    assert.equal(widths.page, widths.plain, 'digits are drawn in another font than the text');
     // A grinning face drawn in the page's own font stack: a colour font gives saturated pixels.
     const coloured = await page.evaluate(() => {
       const canvas = document.createElement('canvas');

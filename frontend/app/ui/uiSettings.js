@@ -10,7 +10,8 @@ export const UI_FONT_SCALE_MIN = 0.85
 export const UI_FONT_SCALE_MAX = 1.3
 
 // Colour emoji come last, after the generic family, so text never takes their digits.
-export const EMOJI_FONT_FALLBACK = "'Apple Color Emoji', 'Segoe UI Emoji', 'Noto Color Emoji'"
+// The emoji-only face over the system's colour emoji font (app/styles.css).
+export const EMOJI_FONT_FALLBACK = "'Quillo Emoji'"
 
 export const FONT_FAMILY_STACKS = Object.freeze({
   Default: `-apple-system, BlinkMacSystemFont, 'Segoe UI', sans-serif, ${EMOJI_FONT_FALLBACK}`,

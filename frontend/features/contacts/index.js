@@ -11,6 +11,7 @@ import { newFollowers } from './stores/newFollowers.js'
 
 export { contactsRepository } from './contactsRepository.js'
 export { newFollowers } from './stores/newFollowers.js'
+export { membershipLevelNames } from './levelNames.js'
 
 export const sections = { contacts: () => import('./components/ContactsSection.vue') }
 export const overlays = { contacts: () => import('./components/ContactsOverlay.vue') }

@@ -1,6 +1,7 @@
 // The "me" section: its controller, the workspace's right-hand rail of entries and the
 // pane that shows the chosen entry's page (premium ids, membership and account security
 // among them).
+import { membershipLevelNames } from '../contacts/index.js'
 import { deskMembershipView } from '../provider/index.js'
 
 export const sections = {
@@ -13,6 +14,7 @@ export const MeMemberView = () => import('./components/MeMemberView.vue')
 // Run once by the areas registry: the provider desk's contract page opens this page.
 export function install() {
   deskMembershipView.provide(MeMemberView)
+  membershipLevelNames.provide(membershipLevelName)
 }
 
 export const workspaceRail = () => import('./components/MeSideRail.vue')

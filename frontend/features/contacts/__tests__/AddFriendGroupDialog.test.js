@@ -18,7 +18,6 @@ const profile = {
 vi.mock('../composables/useProfileCard.js', () => ({ useProfileCard: () => profile }))
 vi.mock('../../groups/index.js', () => ({ groupsRepository: {}, loadJoinGroupDialog: () => Promise.resolve({ render: () => null }) }))
 vi.mock('../contactsRepository.js', () => ({ contactsRepository: {} }))
-vi.mock('../../me/index.js', () => ({ membershipLevelName: async (level) => `VIP ${level}` }))
 
 afterEach(unmountAll)
 

@@ -3,9 +3,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount, unmountAll } from '../../../test/mount.js'
 import FriendProfilePane from '../components/FriendProfilePane.vue'
+import { membershipLevelNames } from '../levelNames.js'
 
-const membershipLevelName = vi.fn(async (level) => (level === 4 ? '钻石会员' : `VIP ${level}`))
-vi.mock('../../me/index.js', () => ({ membershipLevelName: (level) => membershipLevelName(level) }))
+membershipLevelNames.provide(async (level) => (level === 4 ? '钻石会员' : `VIP ${level}`))
 
 afterEach(unmountAll)
 

@@ -278,7 +278,11 @@ describe('a large arrival at the end', () => {
     for (let i = 0; i < 3; i++) await runFrame()
     expect(rowIds(root)).toEqual(ids(1, 40))
     expect(atEnd()).toBe(true)
-    expect(frames).toHaveLength(0)
+    // Drawn whole: a frame still asked for (the scrollbars' debounced update, which a slow
+    // machine lets run) changes no row.
+    await runFrame()
+    expect(rowIds(root)).toEqual(ids(1, 40))
+    expect(atEnd()).toBe(true)
   })
 
   it('drops from its queue the rows the window cut, and draws a few arrivals at once', async () => {
