@@ -164,7 +164,9 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await say({ type: 'TIMImageElem', payload: { imageFormat: 2, imageInfoArray: [{ type: 1, url: `${origin}/media/photo-480x300.jpg`, width: 480, height: 300 }] } });
     await say({ type: 'TIMTextElem', payload: { text: LAST_TEXT } });
 
-    await tabTo(page, hasTestId('workspace-nav-chats'), 'the chats entry');
+    // Signed in, the focus starts on the section (where the skip link leads), the navigation behind it.
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'workspace-main');
+    await tabTo(page, hasTestId('workspace-nav-chats'), 'the chats entry', { back: true });
     await page.keyboard.press('Enter');
     const row = page.getByTestId(`conversation-row-C2C${PEER}`);
     await row.waitFor();
@@ -296,7 +298,7 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
     await standin.chat.createGroup({ groupID: GROUP, name: '周末上分车队', type: 'Public', ownerID: MEMBER, memberList: [{ userID: me }] });
     await standin.chat.inject(MEMBER, { conversationType: 'GROUP', to: GROUP, type: 'TIMTextElem', payload: { text: GROUP_TEXT } });
 
-    await tabTo(page, hasTestId('workspace-nav-chats'), 'the chats entry');
+    await tabTo(page, hasTestId('workspace-nav-chats'), 'the chats entry', { back: true });
     await page.keyboard.press('Enter');
     const rowId = `conversation-row-GROUP${GROUP}`;
     await page.getByTestId(rowId).waitFor();

@@ -28,6 +28,10 @@ describe('the provider desk', () => {
     expect(root.querySelector('[data-testid="pane-loading"]')?.textContent).toContain('正在加载运营资料')
     fail(new Error('down'))
     await vi.waitFor(() => expect(root.querySelector('[data-testid="provider-desk-failed"]')).not.toBeNull())
+    // The page under the tabs scrolls from the keyboard, named by its tab, whatever it holds.
+    const panel = root.querySelector('[data-testid="provider-desk-page"]')
+    expect([panel.getAttribute('role'), panel.tabIndex]).toEqual(['tabpanel', 0])
+    expect(root.querySelector(`#${panel.getAttribute('aria-labelledby')}`)?.getAttribute('role')).toBe('tab')
     expect(root.querySelector('[data-testid="pane-loading"]')).toBeNull()
     expect(root.querySelector('[data-testid="provider-desk-failed"]').textContent).toContain('重试')
   })

@@ -65,6 +65,22 @@ describe('the workspace home view', () => {
     expect(root.querySelector('[data-testid="workspace-home-name"]').textContent).toBe(name)
   })
 
+  // [where the focus is as the workspace comes up, where it is after]
+  it.each([
+    ['on the body, as after signing in', null, 'workspace-main'],
+    ['held by something that took it first', 'elsewhere', 'elsewhere'],
+  ])('puts the focus on the section when it was %s', async (_, before, after) => {
+    const other = document.createElement('input')
+    other.dataset.testid = 'elsewhere'
+    document.body.append(other)
+    if (before) other.focus()
+    else document.activeElement?.blur()
+    mount(HomeView, { view: 'home' })
+    await nextTick()
+    expect(document.activeElement.dataset.testid).toBe(after)
+    other.remove()
+  })
+
   it.each([
     ['the server confirmed', async () => true, 'success', '已退出登录'],
     ['the server refused', async () => false, 'warning', '本地已退出，服务端会话注销失败'],

@@ -112,3 +112,54 @@ describe('a menu with v-roving-focus', () => {
     expect(document.activeElement.id).toBe(expected)
   })
 })
+
+describe('a radio group and a tab list with v-roving-focus', () => {
+  // Chips as the order sheet's zones and the desk's tabs render them: the state lives in
+  // the page, a click chooses, the widget only carries the keys.
+  function widget(role) {
+    const item = role === 'radiogroup' ? 'radio' : 'tab'
+    const state = role === 'radiogroup' ? 'aria-checked' : 'aria-selected'
+    const chosen = ref('b')
+    const Page = {
+      render: () =>
+        withDirectives(
+          h(
+            'div',
+            { role },
+            ['a', 'b', 'c', 'd'].map((id) =>
+              h('button', { id, role: item, [state]: String(chosen.value === id), disabled: id === 'c', onClick: () => (chosen.value = id) }, id),
+            ),
+          ),
+          [[vRovingFocus]],
+        ),
+    }
+    mount(Page)
+    return { chosen, items: () => [...document.querySelectorAll(`[role="${item}"]`)] }
+  }
+  const press = (key) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }))
+
+  // [widget, keys pressed from the chosen 'b', focused and chosen after]
+  it.each([
+    ['radiogroup', ['ArrowDown'], 'd'],
+    ['radiogroup', ['ArrowRight', 'ArrowRight'], 'a'],
+    ['radiogroup', ['ArrowUp'], 'a'],
+    ['radiogroup', ['ArrowLeft', 'ArrowLeft'], 'd'],
+    ['radiogroup', ['End'], 'd'],
+    ['radiogroup', ['Home'], 'a'],
+    ['tablist', ['ArrowRight'], 'd'],
+    ['tablist', ['ArrowLeft', 'ArrowLeft'], 'd'],
+    ['tablist', ['ArrowDown'], 'b'],
+    ['tablist', ['End', 'Home'], 'a'],
+  ])('%s: %j from b moves to and chooses %s, the one Tab stop', async (role, keys, expected) => {
+    const { chosen, items } = widget(role)
+    await nextTick()
+    expect(items().map((item) => item.tabIndex)).toEqual([-1, 0, -1, -1])
+    document.getElementById('b').focus()
+    for (const key of keys) {
+      press(key)
+      await nextTick()
+    }
+    expect([document.activeElement.id, chosen.value]).toEqual([expected, expected])
+    expect(items().filter((item) => item.tabIndex === 0).map((item) => item.id)).toEqual([expected])
+  })
+})
