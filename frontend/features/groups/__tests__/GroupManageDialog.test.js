@@ -191,3 +191,26 @@ describe('GroupManageDialog Escape', () => {
     expect(events.at(-1)).toEqual(['close'])
   })
 })
+
+describe('GroupManageDialog reloads', () => {
+  afterEach(() => unmountAll())
+
+  it.each([
+    ['a group-list change', 'groupListUpdated', [{ groupID: 'g2' }], 2],
+    ['a tip for this group', 'groupTipChanged', 'g1', 2],
+    ['a tip for another group', 'groupTipChanged', 'g2', 1],
+  ])('on %s while open', async (_, event, payload, loads) => {
+    const listeners = {}
+    const chat = {
+      on: (name, listener) => ((listeners[name] = listener), () => delete listeners[name]),
+      getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', groupType: 'Public', role: 'Owner', memberCount: 1 })),
+      getGroupMemberList: vi.fn(async () => ({ list: MEMBERS.slice(0, 1), nextSeq: '0', finished: true })),
+      getUserProfiles: vi.fn(async () => []),
+    }
+    mount(GroupManageDialog, { open: true, groupId: 'g1', chat })
+    await settle()
+    listeners[event](payload)
+    await settle()
+    expect(chat.getGroupProfile).toHaveBeenCalledTimes(loads)
+  })
+})
