@@ -588,8 +588,11 @@ describe("group chats with three clients", { timeout: scaled(360_000) }, () => {
       (found) => found.members.find((member) => member.userID === B)?.role === "Member",
       "B a plain member again",
     );
-    await manage.getByRole("button", { name: "关闭", exact: true }).click();
-    await manage.waitFor({ state: "detached" });
+    // Escape folds the open list first, then closes the dialog.
+    await a.keyboard.press("Escape");
+    await admins.waitFor({ state: "detached" });
+    assert.equal(await manage.isVisible(), true);
+    await closeDialog(a, "group-manage-dialog");
   });
 
   it("hands the group to B, found through the member search from the header", async () => {

@@ -616,8 +616,9 @@ export const groupOperations = {
       }
       return applications.sort((a, b) => b.addTime - a.addTime)
     } catch (error) {
+      // Told apart from an empty list: the panel reports the failed load.
       warn('getGroupApplications', [], error)
-      return []
+      throw error
     }
   },
 

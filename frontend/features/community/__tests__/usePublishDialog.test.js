@@ -128,11 +128,13 @@ describe('publishing', () => {
   it.each([
     ['no game', (d) => d.setText('hi'), '请先选择游戏'],
     ['restricted', (d) => ((d.restriction.restricted = true), d.setText('hi')), '当前被限制发布动态'],
+    // Nothing to post has no hint, so no warning either.
+    ['nothing to post', (d) => (d.gameId.value = '1'), null],
   ])('warns instead of publishing with %s', async (_name, prepare, hint) => {
     const { dialog, notify, repository } = setup()
     prepare(dialog)
-    await dialog.publish()
-    expect(notify.warning).toHaveBeenCalledWith(hint)
+    expect(await dialog.publish()).toBeNull()
+    expect(notify.warning.mock.calls).toEqual(hint ? [[hint]] : [])
     expect(repository.add).not.toHaveBeenCalled()
   })
 

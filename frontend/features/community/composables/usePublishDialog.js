@@ -148,7 +148,7 @@ export function usePublishDialog({ repository, uploads, compress, probeVideo, ca
   // The new moment's id, or null when it was not published (the reason is shown).
   async function publish() {
     if (!canPublish.value) {
-      notify.warning(hint.value || '请输入内容或添加图片、视频')
+      if (hint.value) notify.warning(hint.value)
       return null
     }
     publishing.value = true

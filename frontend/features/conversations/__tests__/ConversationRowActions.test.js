@@ -6,6 +6,16 @@ import { mount, unmountAll } from '../../../test/mount.js'
 import { messageGrouping } from '../../settings/index.js'
 import ConversationListPane from '../components/ConversationListPane.vue'
 import ConversationsSection from '../components/ConversationsSection.vue'
+import { toast } from '../../../app/ui/toast.js'
+
+// Youth mode as the account's state says, switched by the tests; off unless one turns it on.
+const youthRestricted = vi.hoisted(() => ({ ref: null }))
+vi.mock('../../youth/youthModeService.js', async (importOriginal) => {
+  const original = await importOriginal()
+  const { ref: vueRef } = await import('vue')
+  youthRestricted.ref = vueRef(false)
+  return { ...original, youthModeService: { ...original.youthModeService, restricted: youthRestricted.ref } }
+})
 
 afterEach(unmountAll)
 
@@ -172,9 +182,25 @@ describe('badges and entries', () => {
 })
 
 describe('the chats section', () => {
+  const sectionRelations = () =>
+    markRaw({ ...fakeRelations(), state: shallowReactive({ friends: [], platformUnread: 0, platformActionRequired: 0 }), careIds: () => [] })
+
+  it('refuses 社区群聊 with the youth-mode notice while youth mode restricts', async () => {
+    const warning = vi.spyOn(toast, 'warning').mockImplementation(() => {})
+    youthRestricted.ref.value = true
+    try {
+      const { root } = mount(ConversationsSection, { store: markRaw(fakeStore([])), relations: sectionRelations(), request: { systemEntry: 'groups' } })
+      await nextTick()
+      expect(root.querySelector('[data-testid="system-entry-groups"]')).toBeNull()
+      expect(warning).toHaveBeenCalledWith('青少年模式下暂不支持浏览社区群聊')
+    } finally {
+      youthRestricted.ref.value = false
+      warning.mockRestore()
+    }
+  })
+
   it('shows the filters the message grouping setting keeps, in its order, and falls back to "all"', async () => {
-    const relations = markRaw({ ...fakeRelations(), state: shallowReactive({ friends: [], platformUnread: 0, platformActionRequired: 0 }), careIds: () => [] })
-    const { root } = mount(ConversationsSection, { store: markRaw(fakeStore([record('GROUPg1')])), relations })
+    const { root } = mount(ConversationsSection, { store: markRaw(fakeStore([record('GROUPg1')])), relations: sectionRelations() })
     await nextTick()
     const filters = () =>
       [...root.querySelectorAll('[data-testid^="conversation-filter-"]')].map((tab) => tab.dataset.testid.replace('conversation-filter-', ''))

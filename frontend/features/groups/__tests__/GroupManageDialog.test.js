@@ -147,3 +147,70 @@ describe('GroupManageDialog admin picker', () => {
     ])
   })
 })
+
+describe('GroupManageDialog Escape', () => {
+  afterEach(() => unmountAll())
+
+  const escape = async () => {
+    ;(document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }))
+    await settle()
+  }
+  const button = (text) => [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === text)
+
+  it.each([
+    ['查看禁言列表', false],
+    ['查看管理员列表', false],
+    // The focused 移除 goes with its row: the key still reaches the dialog.
+    ['查看管理员列表', true],
+  ])('closes the list opened by %s first, then the dialog (row removed: %s)', async (opener, removeRow) => {
+    const members = MEMBERS.map((member) => ({ ...member }))
+    const chat = {
+      on: () => () => {},
+      getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', groupType: 'Public', role: 'Owner', memberCount: members.length })),
+      getGroupMemberList: vi.fn(async () => ({ list: members, nextSeq: '0', finished: true })),
+      getUserProfiles: vi.fn(async () => []),
+      setGroupMemberRole: vi.fn(async (groupId, id, role) => (members.find((member) => member.userID === id).role = role)),
+      notifyGroupProfileUpdated: vi.fn(),
+    }
+    const { events } = mount(GroupManageDialog, { open: true, groupId: 'g1', chat })
+    await settle()
+    button(opener).focus()
+    button(opener).click()
+    await settle()
+    if (removeRow) {
+      const remove = document.querySelector('.manage-list [data-member-id="u2"] button')
+      remove.focus()
+      remove.click()
+      await settle()
+      expect(document.querySelector('.manage-list').textContent).toContain('暂无管理员')
+    }
+    await escape()
+    expect(document.querySelector('.manage-list')).toBeNull()
+    expect(events).toEqual(removeRow ? [['updated']] : [])
+    await escape()
+    expect(events.at(-1)).toEqual(['close'])
+  })
+})
+
+describe('GroupManageDialog reloads', () => {
+  afterEach(() => unmountAll())
+
+  it.each([
+    ['a group-list change', 'groupListUpdated', [{ groupID: 'g2' }], 2],
+    ['a tip for this group', 'groupTipChanged', 'g1', 2],
+    ['a tip for another group', 'groupTipChanged', 'g2', 1],
+  ])('on %s while open', async (_, event, payload, loads) => {
+    const listeners = {}
+    const chat = {
+      on: (name, listener) => ((listeners[name] = listener), () => delete listeners[name]),
+      getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', groupType: 'Public', role: 'Owner', memberCount: 1 })),
+      getGroupMemberList: vi.fn(async () => ({ list: MEMBERS.slice(0, 1), nextSeq: '0', finished: true })),
+      getUserProfiles: vi.fn(async () => []),
+    }
+    mount(GroupManageDialog, { open: true, groupId: 'g1', chat })
+    await settle()
+    listeners[event](payload)
+    await settle()
+    expect(chat.getGroupProfile).toHaveBeenCalledTimes(loads)
+  })
+})

@@ -5,7 +5,7 @@ import { reactive } from 'vue'
 import { imService } from '../../../session/chat/imService.js'
 
 export function createGroupApplications(chat = imService) {
-  const state = reactive({ list: [], loading: false, busyKey: '' })
+  const state = reactive({ list: [], loading: false, failed: false, busyKey: '' })
   let generation = 0
   let watchers = 0
   let stop = null
@@ -15,9 +15,15 @@ export function createGroupApplications(chat = imService) {
   async function load() {
     const mine = ++generation
     state.loading = true
-    const list = await chat.getGroupApplications()
+    let list = null
+    try {
+      list = await chat.getGroupApplications()
+    } catch {
+      // The list shown stays; the panel says the load failed.
+    }
     if (mine !== generation) return
-    state.list = list
+    state.failed = list === null
+    if (list) state.list = list
     state.loading = false
   }
 
