@@ -219,6 +219,33 @@ describe(
       await screenshotThemes(staff, "order-workbench-detail");
       await expectAccessible(staff, "order-workbench-detail");
 
+      // The provider splits off half; the staff's detail lists the owner's line and the
+      // open part, not yet accepted.
+      await provider.evaluate((orderId) =>
+        window.dispatchEvent(new CustomEvent("zq:open-detail-sheet", { detail: { kind: "order", orderId } })),
+        String(order.id),
+      );
+      await provider
+        .locator(`[data-sheet-key="order:${order.id}"] [data-testid="order-detail-split-manage"]`)
+        .click();
+      const plan = provider.locator(
+        `[data-sheet-key="orderSplit:${order.id}"] [data-testid="order-split"]`,
+      );
+      await plan.locator('[data-parts="2"]').click();
+      await plan.getByTestId("order-split-create").click();
+      await expectToast(provider, "success", "已拆分，请把每一份分享给对应的大神");
+      await section(staff).getByTestId("workbench-refresh").click();
+      const split = section(staff)
+        .locator(".wb-card")
+        .filter({ has: staff.getByRole("heading", { name: "拆单分成" }) });
+      await split.getByText("有分份未被接受").waitFor();
+      const lines = await split.locator(".wb-lines > li").allTextContents();
+      assert.equal(lines.length, 2, lines.join(" | "));
+      assert.match(lines[0], /^\s*主接单 · 50%/);
+      assert.match(lines[1], /^\s*第 1 份 · .+ · 50%/);
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-split");
+
       // Font scale 1.3: the summary, rows and detail still hold.
       await staff.evaluate(() =>
         window.__quilloSpine.applyUiSettingsToDom({ ...window.__quilloSpine.loadUiSettings(), fontScale: 1.3 }),
@@ -410,6 +437,34 @@ describe(
         (await standin.orders.get(recorded.id)).buyerUserId,
         accounts.find((account) => account.username === "demo").id,
       );
+    });
+
+    it("录单 changes the chosen game and says when the game offers no package of the type, its one zone chosen", async () => {
+      // 和平精英 is in scope only for 陪练: it has no 陪玩 package for this staff member.
+      await standin.workbench.setStaff("staff", {
+        scopes: [
+          { gameId: "1", serviceType: "COMPANION" },
+          { gameId: "2", serviceType: "COACHING" },
+        ],
+      });
+      const staff = await signedIn("staff");
+      await staff.getByTestId("workspace-nav-order-workbench").click();
+      await section(staff).getByTestId("workbench-tab-create").click();
+      const create = section(staff).getByTestId("workbench-create");
+      await create.locator('input[name="wb-service-type"][value="COMPANION"]').check();
+      await create.getByTestId("create-game-1").click();
+      await create.locator('[data-testid^="create-package-"]').first().waitFor();
+      await create.getByTestId("create-change-game").click();
+      await create.getByTestId("create-game-2").click();
+      assert.equal((await create.getByTestId("create-chosen-game").textContent()).trim(), "和平精英");
+      await create.getByTestId("create-zone-21").and(staff.locator(":checked")).waitFor();
+      assert.equal(
+        (await create.getByTestId("create-packages-empty").textContent()).trim(),
+        "该游戏暂未开放这类服务的套餐",
+      );
+      await create.getByTestId("create-change-game").waitFor();
+      await readyForPicture(staff, SECTION);
+      await screenshotThemes(staff, "order-workbench-create-no-packages");
     });
 
     it("pages the staff's orders, cancels a recorded outside order and records its channel refund", async () => {

@@ -138,6 +138,10 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
     // A recharge of 100 the payment service settles while the dialog waits.
     await page.getByTestId('wallet-recharge-open').click();
     await page.getByTestId('recharge-quick-100').click();
+    // Every wallet dialog carries the minors' rule under its form.
+    assert.match(await text(page, 'wallet-dialog-minor-note'), /^根据法规，未满 18 周岁的用户认证后将自动开启青少年模式/);
+    await readyForPicture(page, '[data-testid="wallet-recharge"]');
+    await screenshotThemes(page, 'wallet-recharge-form');
     await page.getByTestId('recharge-submit').click();
     await page.getByTestId('recharge-qr').waitFor();
     const first = await pendingOrder('demo');
