@@ -160,6 +160,10 @@ describe('a radio group and a tab list with v-roving-focus', () => {
       await nextTick()
     }
     expect([document.activeElement.id, chosen.value]).toEqual([expected, expected])
-    expect(items().filter((item) => item.tabIndex === 0).map((item) => item.id)).toEqual([expected])
+    expect(
+      items()
+        .filter((item) => item.tabIndex === 0)
+        .map((item) => item.id),
+    ).toEqual([expected])
   })
 })
