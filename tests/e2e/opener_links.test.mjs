@@ -9,7 +9,9 @@ describe('links in the main window', { timeout: scaled(60_000) }, () => {
   let page;
 
   before(async () => {
-    await shell.start();
+    // Consent given beforehand: its modal would make the page behind it, the test's link
+    // included, inert.
+    await shell.start({ prepare: (started) => started.writeStore({ privacy_consent_v1: 'granted' }) });
     await shell.ready;
     page = await shell.page('main');
     await page.waitForFunction(() => document.documentElement.dataset.appView === 'login', null, { timeout: scaled(10_000) });
