@@ -388,6 +388,10 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
         }
       await readyForPicture(page, selector);
       await expectAccessible(page, `${kind} from the keyboard`);
+      // The scan redraws the page in the other theme and back, which may leave the focus on
+      // the body: Escape is pressed from inside, where a user's focus is.
+      if (!(await inside()))
+        await page.locator(selector).evaluate((el) => el.querySelector('[role^="menuitem"], button, [href], input, [tabindex]:not([tabindex="-1"])')?.focus());
       await page.keyboard.press('Escape');
       await overlay.waitFor({ state: 'detached' });
       await page.waitForFunction((kind) => document.activeElement?.dataset.opener === kind, kind).catch(async (error) => {

@@ -9,8 +9,8 @@ import { THEME_ALIASES, resolvePalette } from './themes.js'
 export const UI_FONT_SCALE_MIN = 0.85
 export const UI_FONT_SCALE_MAX = 1.3
 
-// Colour emoji come last, after the generic family, so text never takes their digits.
-// The emoji-only face over the system's colour emoji font (app/styles.css).
+// Colour emoji come last, through the emoji-only face over the system's colour emoji font
+// (app/styles.css), so text never takes their digits.
 export const EMOJI_FONT_FALLBACK = "'Quillo Emoji'"
 
 export const FONT_FAMILY_STACKS = Object.freeze({
