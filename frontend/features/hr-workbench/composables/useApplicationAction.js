@@ -7,11 +7,11 @@ import { logActionLabel } from '../hrRecords.js'
 
 export const REASON_LIMIT = 500
 
-// The question before an action: { kind: 'confirm' | 'input', spec }.
+// The question before an action: { kind: 'confirm' | 'input', prompt }.
 export function applicationActionQuestion({ action, applicationNo, needsReason = false }) {
   const title = logActionLabel(action)
-  if (needsReason) return { kind: 'input', spec: { title, message: '请填写本次处理说明', placeholder: '输入具体原因，最多 500 字', maxLength: REASON_LIMIT } }
-  return { kind: 'confirm', spec: { title, message: `确定对申请 ${applicationNo} 执行此操作？` } }
+  if (needsReason) return { kind: 'input', prompt: { title, message: '请填写本次处理说明', placeholder: '输入具体原因，最多 500 字', maxLength: REASON_LIMIT } }
+  return { kind: 'confirm', prompt: { title, message: `确定对申请 ${applicationNo} 执行此操作？` } }
 }
 
 /** repository ({ executeAction }), dialog ({ confirm, input }), notify ({ success, error }), reload(options). */
@@ -22,7 +22,7 @@ export function useApplicationAction({ repository, dialog, notify, reload }) {
   async function run(application, { action, needsReason = false }) {
     if (busy.value || !application) return false
     const question = applicationActionQuestion({ action, applicationNo: application.applicationNo, needsReason })
-    const answer = question.kind === 'input' ? await dialog.input(question.spec) : await dialog.confirm(question.spec)
+    const answer = question.kind === 'input' ? await dialog.input(question.prompt) : await dialog.confirm(question.prompt)
     if (answer === null || answer === false || answer === undefined) return false
     const reason = question.kind === 'input' ? String(answer).trim() : ''
     busy.value = true
