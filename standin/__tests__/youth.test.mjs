@@ -88,6 +88,8 @@ describe('youth mode', () => {
 
   it('takes a guardian password from the operator as from the user, and never shows it', async () => {
     const token = await tokenOf()
+    // Midday, so the curfew cannot be the lock the limit is checked against.
+    await moveTo('demo', '12:00')
     const view = await served.admin.youth.setup('demo', { enabled: true, password: '1357', dailyMinutes: 1, usedSeconds: 60 })
     assert.equal(JSON.stringify(view).includes('1357'), false)
     assert.deepEqual([view.passwordSet, view.lockReason], [true, 'DAILY_LIMIT'])

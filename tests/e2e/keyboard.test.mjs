@@ -374,7 +374,10 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
       const overlay = page.locator(selector);
       await overlay.waitFor();
       const inside = () => page.locator(selector).evaluate((el) => el.contains(document.activeElement));
-      await page.waitForFunction((selector) => document.querySelector(selector)?.contains(document.activeElement), selector);
+      await page.waitForFunction((selector) => document.querySelector(selector)?.contains(document.activeElement), selector).catch(async (error) => {
+        const now = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 200));
+        throw new Error(`${kind}: the focus did not go into the overlay but stayed on ${now}`, { cause: error });
+      });
       const behind = await page.evaluate(() => ({
         sections: document.querySelector('[data-testid="workspace-main"]').closest('[inert]') !== null,
         navigation: document.querySelector('[data-testid="workspace-side-nav"]').closest('[inert]') !== null,
