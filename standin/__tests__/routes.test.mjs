@@ -1161,6 +1161,7 @@ const MALFORMED = {
     send: 'path',
     cases: [
       ['an unknown service type', '/app/staff/order/options?serviceType=OTHER', '参数 serviceType 无效'],
+      ['a booking service type', '/app/staff/order/options?serviceType=PLAY', '参数 serviceType 无效'],
       ['extra query', '/app/staff/order/options?x=1', '不支持的参数 x'],
     ],
   },
@@ -1361,7 +1362,6 @@ const MALFORMED = {
   'POST /app/staff/order/orders/:id/unfreeze': { send: 'json', path: '/app/staff/order/orders/1/unfreeze', cases: [['extra member', { reason: 'x', y: 1 }, '不支持的参数 y']] },
   'POST /app/staff/order/orders/:id/cancel': { send: 'json', path: '/app/staff/order/orders/1/cancel', cases: [['reason not text', { reason: [] }, '参数 reason 应为 string']] },
   'POST /app/staff/order/orders/:id/external-refund': { send: 'json', path: '/app/staff/order/orders/1/external-refund', cases: [['remark not text', { remark: 1 }, '参数 remark 应为 string']] },
-  'GET /app/staff/order/options': { send: 'path', cases: [['unknown type', '/app/staff/order/options?serviceType=PLAY', '参数 serviceType 无效']] },
   'GET /app/staff/order/buyer-lookup': { send: 'path', cases: [['no account', '/app/staff/order/buyer-lookup', '缺少参数 account']] },
   'GET /app/staff/order/external-check': { send: 'path', cases: [['no number', '/app/staff/order/external-check', '缺少参数 externalOrderNo']] },
   'POST /app/staff/order/orders': { send: 'json', cases: [['amount with three decimals', { gameId: '1', serviceType: 'COMPANION', requestId: 'cs-1', externalOrderNo: 'A', customAmount: '12.345' }, '参数 customAmount 无效']] },
@@ -1482,10 +1482,6 @@ const MALFORMED = {
     send: 'json',
     path: '/app/provider/contracts/HT1/deposit/refund',
     cases: [['missing request id', { reason: '' }, '缺少参数 requestId']],
-  },
-  'GET /app/member/provider-entitlement': {
-    send: 'path',
-    cases: [['extra query', '/app/member/provider-entitlement?userId=1', '不支持的参数 userId']],
   },
   'GET /__admin/onboarding': {
     send: 'path',

@@ -70,7 +70,9 @@ export async function stopGroup(child) {
   const timer = setTimeout(() => {
     try {
       process.kill(-child.pid, 'SIGKILL');
-    } catch {}
+    } catch {
+      // Gone already.
+    }
   }, 3000);
   await child.exited;
   clearTimeout(timer);

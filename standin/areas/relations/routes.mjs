@@ -5,7 +5,6 @@
 // admin API reads an account's relations and sets the badges' data.
 import { StandinError, ok } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
-import { noQuery } from '../../schema.mjs'
 
 const USER_ID = '^[1-9][0-9]{0,19}$'
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
