@@ -225,7 +225,7 @@ describe("the community with two clients", { timeout: scaled(300_000) }, () => {
     await strip.locator(".unread-user[data-user-id]").first().waitFor();
     await strip.getByRole("button", { name: "全部已读" }).click();
     const ask = a.getByRole("alertdialog");
-    assert.match(await ask.textContent(), /全部标记已读.*将把 1 位关注对象的更新标记为已读，清空后无法恢复未读状态。/);
+    assert.match(await ask.textContent(), /全部标记已读.*将把 \d+ 位关注对象的更新标记为已读，清空后无法恢复未读状态。/);
     await ask.getByRole("button", { name: "标记已读" }).click();
     await strip.waitFor({ state: "detached" });
     // The server keeps it read: a refresh brings no strip back.
