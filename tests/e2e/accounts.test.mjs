@@ -1,6 +1,6 @@
 // The signed-in account's screens in Chromium against the stand-in: the lock screen and
 // the popups it hides, a second account added, cancelled and switched to with the chat
-// session following, the profile editor and avatar picker, and the report dialog with
+// session following, then removed, the profile editor and avatar picker, and the report dialog with
 // its screenshots. The stand-in is steered only through its admin API and reset before
 // each test. Screenshots go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
@@ -175,6 +175,25 @@ describe('account screens in Chromium against the stand-in', { timeout: scaled(2
     const { online } = (await standin.state()).chat;
     assert.ok(online.includes(demo.imUserId), `online: ${online}`);
     assert.ok(!online.includes(demo2.imUserId), `the switched-from chat session ended: ${online}`);
+
+    // The account switched from is removed: asked first, gone from the list, and a
+    // reopened dialog no longer offers it.
+    await fromMoreMenu(page, 'workspace-home-accounts');
+    await dialog.waitFor();
+    await page.getByTestId(`workspace-account-remove-${demo2.id}`).click();
+    const ask = page.getByRole('alertdialog');
+    assert.match(await ask.textContent(), new RegExp(`移除后，“${DEMO2.nickname}”需要重新登录才能再切换回来。`));
+    await page.locator('.danger-confirm-ok').click();
+    await expectToast(page, 'success', '账号已移除');
+    await eventually(() => dialog.locator('.ws-account').count(), (count) => count === 1, 'one stored account');
+    await page.getByTestId('workspace-account-close').click();
+    await dialog.waitFor({ state: 'detached' });
+    await fromMoreMenu(page, 'workspace-home-accounts');
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('.ws-account').count(), 1);
+    assert.equal(await page.getByTestId(`workspace-account-${demo2.id}`).count(), 0);
+    assert.equal((await dialog.locator('.ws-account.is-active .ws-account-name').textContent()).trim(), DEMO.nickname);
+    await page.getByTestId('workspace-account-close').click();
   });
 
   it("signs out from the menu; the next account in the same window finds nothing of the last one's", async () => {

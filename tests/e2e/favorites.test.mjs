@@ -262,11 +262,11 @@ describe(
       await dialog(a).getByTestId("forward-search").fill("霜月");
       const group = dialog(a).getByTestId(`forward-target-GROUP${GROUP}`);
       await group
-        .filter({ hasText: "群成员：霜月剑客" })
+        .filter({ hasText: "群成员：\u2068霜月剑客\u2069" })
         .waitFor({ timeout: scaled(10_000) });
       await group.click();
       await dialog(a).getByTestId("forward-confirm").click();
-      await expectToast(a, "success", "已转发到 周末车队");
+      await expectToast(a, "success", "已转发到 \u2068周末车队\u2069");
       await eventually(
         async () =>
           (await standin.chat.messages(A, `GROUP${GROUP}`)).filter(

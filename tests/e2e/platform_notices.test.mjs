@@ -1,7 +1,9 @@
 // The conversation list's notice entries in Chromium against the stand-in: A's ORDER and
 // HR business notices show tabs and "只看未读", a press marks one read and opens its
 // target, three are deleted and the badges follow, a new notice arrives through the chat;
-// B's like shows on A's "社区互动" entry and opening it marks it read and shows the moment.
+// B's like shows on A's "社区互动" entry and opening it marks it read and shows the moment;
+// "全部已读" reads every business notice; the interaction notices' manage mode marks chosen
+// ones read, then the rest.
 // Screenshots go to test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -166,5 +168,64 @@ describe('the notice entries in Chromium against the stand-in', { timeout: scale
     await eventually(() => a.getByTestId('moment-detail').textContent(), (text) => text.includes('今晚五排上分'), 'the moment');
     await eventually(() => entryBadge(a, 'community'), (text) => text === '', 'the entry read');
     await eventually(() => navBadge(a), (text) => text === '3', 'the side navigation without the like');
+  });
+
+  it('marks every business notice read at once', async () => {
+    const a = await signedIn('demo');
+    await eventually(() => entryBadge(a, 'platform'), (text) => text === '3', 'the seeded three unread');
+    await a.getByTestId('system-entry-platform').click();
+    await eventually(() => cards(a).count(), (count) => count === 3, 'the seeded notices listed');
+    await a.getByTestId('platform-notice-read-all').click();
+    await eventually(() => unreadOf('demo'), (count) => count === 0, 'every notice read on the server');
+    await eventually(() => a.getByTestId('platform-notice-subtitle').textContent(), (text) => text.trim() === '业务进度、待办与处理结果 · 全部已读', 'the subtitle');
+    assert.equal(await a.getByTestId('platform-notice-unread').count(), 0);
+    assert.ok(await a.getByTestId('platform-notice-read-all').isDisabled());
+    await eventually(() => entryBadge(a, 'platform'), (text) => text === '', 'the entry read');
+    await eventually(() => navBadge(a), (text) => text === '', 'the side navigation read');
+  });
+
+  it("marks chosen interaction notices read in manage mode, then the rest with 全选未读", async () => {
+    const { ids } = await standin.community.seed([
+      { username: 'demo', gameId: '2', content: '第一条：周末开黑' },
+      { username: 'demo', gameId: '2', content: '第二条：求带上分' },
+      { username: 'demo', gameId: '1', content: '第三条：新皮肤到手' },
+    ]);
+    const [a, b] = [await signedIn('demo'), await signedIn('demo2')];
+    // B likes all three through its own client's requests.
+    await b.evaluate(async (momentIds) => {
+      for (const id of momentIds) await window.__quilloApi.http.post(`/app/community/${id}/like`, {});
+    }, ids);
+    await a.getByTestId('workspace-nav-community').click();
+    await a.getByTestId('workspace-nav-chats').click();
+    await eventually(() => entryBadge(a, 'community'), (text) => text === '3', 'three interactions on the entry');
+    await a.getByTestId('system-entry-community').click();
+    const unread = a.getByTestId('community-notice-unread');
+    await eventually(() => unread.count(), (count) => count === 3, 'three unread cards');
+
+    // One chosen and marked read.
+    await a.getByTestId('community-notice-manage').click();
+    assert.equal(await unread.count(), 0, 'manage mode shows check marks, not dots');
+    await a.getByTestId('community-notice-card').first().click();
+    assert.equal((await a.getByTestId('community-notice-mark-read').textContent()).trim(), '标记已读(1)');
+    await readyForPicture(a, '[data-testid="community-notice-pane"]');
+    await screenshotThemes(a, 'community-notices-manage');
+    await expectAccessible(a, 'community notices, manage mode', { include: '[data-testid="community-notice-pane"]' });
+    await a.getByTestId('community-notice-mark-read').click();
+    await toastSays(a, '已标记 1 条为已读');
+    await a.getByTestId('community-notice-manage').waitFor();
+    await eventually(() => unread.count(), (count) => count === 2, 'two left unread');
+    assert.equal((await a.getByTestId('community-notice-subtitle').textContent()).trim(), '2 条未读');
+    await eventually(() => entryBadge(a, 'community'), (text) => text === '2', 'two on the entry');
+
+    // The rest at once; 全选未读 turns into 取消全选 while all are chosen.
+    await a.getByTestId('community-notice-manage').click();
+    await a.getByTestId('community-notice-select-all').click();
+    assert.equal((await a.getByTestId('community-notice-select-all').textContent()).trim(), '取消全选');
+    assert.equal((await a.getByTestId('community-notice-mark-read').textContent()).trim(), '标记已读(2)');
+    await a.getByTestId('community-notice-mark-read').click();
+    await toastSays(a, '已标记 2 条为已读');
+    await eventually(() => a.getByTestId('community-notice-subtitle').textContent(), (text) => text.trim() === '谁赞了、评论了你的动态', 'nothing unread');
+    assert.equal(await a.getByTestId('community-notice-manage').count(), 0, 'nothing left to manage');
+    await eventually(() => entryBadge(a, 'community'), (text) => text === '', 'the entry read');
   });
 });

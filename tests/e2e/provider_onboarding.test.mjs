@@ -1,5 +1,5 @@
-// Provider onboarding in Chromium against the stand-in: a verified user with a wallet reads
-// the agreement and applies for two directions; HR's steps come through the admin API; the
+// Provider onboarding in Chromium against the stand-in: a verified user with a wallet closes
+// the view back to the orders and opens it again, reads the agreement and applies for two directions; HR's steps come through the admin API; the
 // applicant uploads their copy, sees it rejected and uploads again, the platform verifies,
 // the deposit is paid on the payment page the admin API settles, the application is
 // approved and the desk opens after the identity re-check; "去沟通" opens the advisor's
@@ -145,6 +145,16 @@ describe(
       await readyForPicture(page, '[data-testid="provider-onboarding"]');
       await expectAccessible(page, "onboarding intro");
       await screenshotThemes(page, "onboarding-intro");
+      // Closing the view goes back to the orders; the rail's entry opens it again.
+      await page.getByTestId("onboarding-close").click();
+      await page
+        .locator('[data-testid="me-pane"][data-entry="orders"]')
+        .getByTestId("service-order-list")
+        .waitFor({ timeout: scaled(15_000) });
+      await page.getByTestId("me-rail-onboarding").click();
+      await page
+        .locator('[data-testid="provider-onboarding"][data-step="intro"]')
+        .waitFor();
       await page.getByTestId("onboarding-intro-next").click();
 
       await page

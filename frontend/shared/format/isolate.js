@@ -9,3 +9,6 @@ export function isolated(name) {
   const value = typeof name === 'string' ? name.replace(DIRECTION_CONTROLS, '') : ''
   return value ? `${FSI}${value}${PDI}` : ''
 }
+
+// Several such names in one line, each isolated, empty ones left out.
+export const isolatedList = (names, separator = '、') => names.map(isolated).filter(Boolean).join(separator)

@@ -4,6 +4,7 @@
  * one (marked failed when it fails), with the result texts. Every send asks for read
  * receipts where the target's conversation keeps them (`asksReceipt`, injectable).
  */
+import { isolatedList } from '../../../shared/format/isolate.js'
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { asksReadReceipt } from '../../../session/readStatus.js'
 import { isSent, isSystemMessage, isVoteMessage } from './messageMenu.js'
@@ -63,7 +64,7 @@ export async function forwardMessages({ chat, cache, messages, targets, asksRece
       }
     }
   }
-  if (!failed) return { level: 'success', text: `已转发到 ${targets.map((target) => target.title).join('、')}` }
+  if (!failed) return { level: 'success', text: `已转发到 ${isolatedList(targets.map((target) => target.title))}` }
   if (sent) return { level: 'warning', text: `已转发 ${sent} 条，其余失败，请单独重试失败内容` }
   return { level: 'error', text: '转发失败' }
 }

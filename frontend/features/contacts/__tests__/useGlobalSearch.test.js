@@ -4,7 +4,7 @@
 // from the market's page, results opening their sheets.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick } from 'vue'
-import { SEARCH_DELAY_MS, useGlobalSearch } from '../composables/useGlobalSearch.js'
+import { SEARCH_DELAY_MS, groupRowLine, useGlobalSearch } from '../composables/useGlobalSearch.js'
 
 function setup(overrides = {}) {
   const held = new Map([['active_user_id', '7']])
@@ -128,5 +128,13 @@ describe('the global search', () => {
     search.scope.value = 'messages'
     await typed(search, '开黑')
     expect([search.groupName('g1'), search.groupName('g2')]).toEqual(['上分车队', ''])
+  })
+
+  it.each([
+    ['a group found by number', { kind: 'number', groupNo: '12345678', members: [] }, '群号 12345678'],
+    ['members whose names matched, each isolated', { kind: 'joined', members: ['\u202E阿杰', '小车'] }, '群成员：\u2068阿杰\u2069、\u2068小车\u2069'],
+    ['a joined group found by name', { kind: 'joined', members: [] }, '已加入群聊'],
+  ])("a group row's second line: %s", (_, group, line) => {
+    expect(groupRowLine(group)).toBe(line)
   })
 })

@@ -9,6 +9,7 @@ import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { OPEN_DETAIL_SHEET_EVENT, OPEN_ME_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
+import { isolatedList } from '../../../shared/format/isolate.js'
 import { appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
 import { communityRepository } from '../../community/index.js'
 import { groupNoOfInput, groupsRepository } from '../../groups/index.js'
@@ -18,6 +19,10 @@ import { mergeHits } from '../messageHits.js'
 import { addKeyword, readSearchHistory, searchHistoryKey, writeSearchHistory } from '../searchHistory.js'
 
 export const SEARCH_DELAY_MS = 320
+
+// A group row's second line: its number, the members whose names matched, or that it is joined.
+export const groupRowLine = (group) =>
+  group.kind === 'number' ? `群号 ${group.groupNo}` : group.members.length ? `群成员：${isolatedList(group.members)}` : '已加入群聊'
 export const HISTORY_IDLE_MS = 2000
 export const PER_CONVERSATION_PAUSE_MS = 520
 export const ALL_SCOPE_LIMIT = 5

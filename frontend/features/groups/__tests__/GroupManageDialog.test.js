@@ -200,16 +200,20 @@ describe('GroupManageDialog reloads', () => {
     ['a tip for this group', 'groupTipChanged', 'g1', 2],
     ['a tip for another group', 'groupTipChanged', 'g2', 1],
   ])('on %s while open', async (_, event, payload, loads) => {
+    // Its transfer dialog listens too.
     const listeners = {}
     const chat = {
-      on: (name, listener) => ((listeners[name] = listener), () => delete listeners[name]),
+      on: (name, listener) => {
+        ;(listeners[name] ??= new Set()).add(listener)
+        return () => listeners[name].delete(listener)
+      },
       getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', groupType: 'Public', role: 'Owner', memberCount: 1 })),
       getGroupMemberList: vi.fn(async () => ({ list: MEMBERS.slice(0, 1), nextSeq: '0', finished: true })),
       getUserProfiles: vi.fn(async () => []),
     }
     mount(GroupManageDialog, { open: true, groupId: 'g1', chat })
     await settle()
-    listeners[event](payload)
+    for (const listener of listeners[event]) listener(payload)
     await settle()
     expect(chat.getGroupProfile).toHaveBeenCalledTimes(loads)
   })

@@ -16,8 +16,12 @@ const MEMBERS = [
 const OFF = { list: [], cloudEnabled: false, unavailableReason: '云端搜索未开通或群成员搜索开关未开启' }
 
 function setup(search) {
+  const listeners = {}
   const chat = {
-    getGroupMemberList: vi.fn(async () => ({ list: MEMBERS, nextSeq: '0', finished: true })),
+    members: MEMBERS,
+    on: (name, listener) => ((listeners[name] = listener), () => delete listeners[name]),
+    emit: (name, payload) => listeners[name]?.(payload),
+    getGroupMemberList: vi.fn(async () => ({ list: chat.members, nextSeq: '0', finished: true })),
     getUserProfiles: vi.fn(async () => []),
     searchCloudGroupMembers: vi.fn(search),
     changeGroupOwner: vi.fn(async () => {}),
@@ -102,5 +106,20 @@ describe('GroupTransferOwnerDialog', () => {
     expect(chat.changeGroupOwner).toHaveBeenCalledWith('g1', 'u2')
     expect(chat.notifyGroupProfileUpdated).toHaveBeenCalledWith('g1')
     expect(events.map(([name]) => name)).toEqual(['updated'])
+  })
+
+  it.each([
+    ['a tip of this group', 'groupTipChanged', 'g1', ['u2', 'jie99']],
+    ['a group-list change', 'groupListUpdated', [], ['u2', 'jie99']],
+    ['a tip of another group', 'groupTipChanged', 'g2', ['u2', 'u3', 'jie99']],
+  ])('reads the members it loaded again on %s', async (_, event, payload, shown) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const { chat } = setup(async () => OFF)
+    await vi.runAllTimersAsync()
+    chat.members = MEMBERS.filter((member) => member.userID !== 'u3')
+    chat.emit(event, payload)
+    await vi.runAllTimersAsync()
+    await nextTick()
+    expect(rows()).toEqual(shown)
   })
 })

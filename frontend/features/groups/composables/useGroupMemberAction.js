@@ -1,7 +1,7 @@
 // The invite and remove dialog's state. Invite: the user's friends, searchable by remark,
 // nick, name and id, with those already in the group checked and disabled. Remove: every
 // member that is neither owner nor admin. Loads carry counters so only the newest answer
-// counts. `deps`: { chat, loadFriends, toast }.
+// counts; a reload keeps the keyword and the choices still possible. `deps`: { chat, loadFriends, toast }.
 import { computed, ref, shallowRef } from 'vue'
 import { isPlainRole, memberDisplayName, sortMembers } from '../groupRules.js'
 import { loadAllMembers } from './useGroupManage.js'
@@ -70,7 +70,6 @@ export function useGroupMemberAction(deps) {
   }
 
   async function open(nextMode, id, remarkOf = () => '') {
-    const mine = ++generation
     mode.value = nextMode
     groupId.value = id
     keyword.value = ''
@@ -79,6 +78,21 @@ export function useGroupMemberAction(deps) {
     inGroup.value = new Set()
     people.value = []
     state.value = 'loading'
+    await load(remarkOf)
+  }
+
+  // The group changed elsewhere while the dialog shows: its people are read again, the
+  // keyword kept and the choices kept where they may still be chosen.
+  async function reload(remarkOf = () => '') {
+    if (busy.value) return
+    await load(remarkOf)
+    if (state.value === 'ready') chosen.value = chosen.value.filter((id) => people.value.some((person) => person.userID === id && selectable(person)))
+  }
+
+  async function load(remarkOf) {
+    const mine = ++generation
+    const nextMode = mode.value
+    const id = groupId.value
     try {
       if (nextMode === 'invite') {
         const list = (await deps.loadFriends()).map(friendPerson).filter((person) => person.userID)
@@ -128,5 +142,5 @@ export function useGroupMemberAction(deps) {
     }
   }
 
-  return { mode, people, state, checking, keyword, chosen, busy, shown, emptyText, isMember, selectable, isChosen, toggle, open, submit }
+  return { mode, people, state, checking, keyword, chosen, busy, shown, emptyText, isMember, selectable, isChosen, toggle, open, reload, submit }
 }

@@ -5,7 +5,8 @@ import { mount, unmountAll } from '../../../test/mount.js'
 import ProviderDeskPane from '../components/ProviderDeskPane.vue'
 
 const held = vi.hoisted(() => ({ mine: null }))
-vi.mock('../providerDeskRepository.js', () => ({
+vi.mock('../providerDeskRepository.js', async (original) => ({
+  ...(await original()),
   providerDeskRepository: { mine: () => held.mine(), contracts: async () => [], entitlement: async () => null },
 }))
 vi.mock('../../orders/index.js', async (original) => ({

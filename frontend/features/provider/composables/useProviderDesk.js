@@ -1,5 +1,6 @@
 // The desk's state: the operations record with its contracts and entitlement, one load at a
-// time (a quiet one keeps what shows), the derived states, the accept status and list
+// time (a quiet one keeps what shows), the contract archive loaded beside it with a state of
+// its own (the record's contracts show while the archive loads or after it failed), the derived states, the accept status and list
 // visibility, a package's switch (one request per package, the level question first), the
 // zone save (unchanged: no request), and the identity re-checks after onboarding. Every
 // failure shows its message and reloads quietly; a forbidden answer withdraws the role.
@@ -45,6 +46,7 @@ export function useProviderDesk({
   const state = reactive({
     record: null,
     contracts: [],
+    archive: { items: [], loading: false, loaded: false, error: '' },
     entitlement: null,
     loading: false,
     loaded: false,
@@ -66,25 +68,47 @@ export function useProviderDesk({
   const contractText = computed(() => contractLine(contract.value, now()))
   const acceptStatus = computed(() => acceptStatusOf(state.record?.profile.acceptStatus))
 
+  const mergeArchive = () => {
+    state.contracts = mergeContracts(state.record?.contracts ?? [], state.archive.items)
+  }
+
+  let archiveRunning = null
+  // A failed quiet reload keeps the archive that shows; a failure before any answer is shown.
+  function loadArchive({ quiet = false } = {}) {
+    if (archiveRunning) return archiveRunning
+    const archive = state.archive
+    if (!quiet || !archive.loaded) Object.assign(archive, { loading: true, error: '' })
+    archiveRunning = (async () => {
+      try {
+        Object.assign(archive, { items: await repository.contracts(), loaded: true, error: '' })
+        mergeArchive()
+      } catch (error) {
+        if (!quiet || !archive.loaded) archive.error = errorMessage(error, ProviderDeskFallback.contracts)
+      } finally {
+        archive.loading = false
+        archiveRunning = null
+      }
+    })()
+    return archiveRunning
+  }
+
   function load({ quiet = false } = {}) {
     if (running) return running
     if (!quiet || !state.loaded) state.loading = true
+    const archive = loadArchive({ quiet })
     running = (async () => {
       try {
-        const [record, archive, entitlement] = await Promise.all([
-          repository.mine(),
-          repository.contracts().catch(() => []),
-          repository.entitlement().catch(() => null),
-        ])
-        const contracts = mergeContracts(record.contracts ?? [], archive)
-        Object.assign(state, { record, contracts, entitlement, loaded: true, error: '' })
+        const [record, entitlement] = await Promise.all([repository.mine(), repository.entitlement().catch(() => null)])
+        Object.assign(state, { record, entitlement, loaded: true, error: '' })
+        mergeArchive()
       } catch (error) {
         if (error?.code === FORBIDDEN) withdrawRole()
         if (!quiet || !state.loaded) state.error = '运营资料暂时不可用'
       } finally {
         state.loading = false
-        running = null
       }
+      await archive
+      running = null
     })()
     return running
   }
@@ -188,6 +212,7 @@ export function useProviderDesk({
     contractText,
     acceptStatus,
     load,
+    loadArchive,
     setAcceptStatus,
     setVisible,
     switchPackage,

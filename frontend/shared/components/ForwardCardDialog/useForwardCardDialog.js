@@ -6,6 +6,7 @@
  * starts on the recent tab with nothing chosen.
  */
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
+import { isolatedList } from '../../format/isolate.js'
 
 export const GROUP_MEMBER_SEARCH_DELAY_MS = 260
 export const FORWARD_TABS = Object.freeze([
@@ -36,7 +37,7 @@ export function filterGroups(groups, keyword, memberHits = {}) {
     const names = memberHits[groupIdOf(group)]
     if (seen.has(group.id) || !names?.length) continue
     seen.add(group.id)
-    found.push({ ...group, subtitle: `群成员：${names.join('、')}` })
+    found.push({ ...group, subtitle: `群成员：${isolatedList(names)}` })
   }
   return found
 }

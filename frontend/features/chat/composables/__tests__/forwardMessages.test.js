@@ -6,7 +6,7 @@ import { createMessageCache } from '../../stores/messageCache.js'
 const text = (id, extra = {}) => ({ messageID: id, type: 'TIMTextElem', text: id, status: 'success', ...extra })
 const targets = [
   { id: 'C2Ca', kind: 'c2c', title: '阿杰', userId: 'a' },
-  { id: 'GROUPg', kind: 'group', title: '车队', userId: '' },
+  { id: 'GROUPg', kind: 'group', title: '车队\u202E', userId: '' },
 ]
 
 // forwardChatMessage that shows a local copy first and fails for the targets named.
@@ -23,7 +23,7 @@ function fakeChat(failing = []) {
 
 describe('forwarding', () => {
   it.each([
-    ['every target', [], { level: 'success', text: '已转发到 阿杰、车队' }],
+    ['every target', [], { level: 'success', text: '已转发到 \u2068阿杰\u2069、\u2068车队\u2069' }],
     ['one target refused', ['GROUPg'], { level: 'warning', text: '已转发 1 条，其余失败，请单独重试失败内容' }],
     ['every target refused', ['C2Ca', 'GROUPg'], { level: 'error', text: '转发失败' }],
   ])('%s', async (_, failing, result) => {

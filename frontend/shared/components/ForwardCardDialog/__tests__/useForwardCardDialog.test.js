@@ -26,11 +26,12 @@ describe('forward targets', () => {
     expect(filterRecent(recent, keyword).map((target) => target.id)).toEqual(ids)
   })
 
-  it('adds groups found by member names after those found by title, each once', () => {
-    const found = filterGroups(groups, '车', { g1: ['车神'], g2: ['小车', '车车'] })
+  it('adds groups found by member names after those found by title, each once, every name isolated', () => {
+    // The second name's unclosed override would reverse the words after it.
+    const found = filterGroups(groups, '车', { g1: ['车神'], g2: ['小车', '车车\u202E'] })
     expect(found.map((group) => [group.id, group.subtitle])).toEqual([
       ['GROUPg1', '3 人'],
-      ['GROUPg2', '群成员：小车、车车'],
+      ['GROUPg2', '群成员：\u2068小车\u2069、\u2068车车\u2069'],
     ])
   })
 })
@@ -70,7 +71,7 @@ describe('useForwardCardDialog', () => {
     answerOld({ g1: ['阿猫'] })
     await nextTick()
     expect(searchMembers).toHaveBeenLastCalledWith(['g1', 'g2'], '阿星')
-    expect(picker.rows.value.map((group) => [group.id, group.subtitle])).toEqual([['GROUPg2', '群成员：阿星']])
+    expect(picker.rows.value.map((group) => [group.id, group.subtitle])).toEqual([['GROUPg2', '群成员：\u2068阿星\u2069']])
     expect(picker.searching.value).toBe(false)
   })
 
