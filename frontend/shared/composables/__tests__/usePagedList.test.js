@@ -112,6 +112,7 @@ describe('usePagedList, numbered', () => {
   it('shows one page at a time, applies only the page asked for last, and reloads the current page', async () => {
     const server = pagedServer()
     const list = usePagedList({ loadPage: server.loadPage, pageSize: 2, numbered: true })
+    expect(list.pageCount.value).toBe(1)
     const first = list.reload()
     server.answer(0, [1, 2], 5)
     await first
