@@ -25,6 +25,8 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   const rows = shallowRef([])
   const total = ref(0)
   const loading = ref(false)
+  // A next page (not a first or numbered one) is on its way.
+  const loadingMore = ref(false)
   const finished = ref(false)
   const error = ref(null)
   // The last answer applied, as loadPage gave it.
@@ -45,6 +47,7 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
       loading.value = true
       error.value = null
     }
+    loadingMore.value = !replace
     try {
       const answer = await loadPage(pageNum, pageSize)
       if (mine !== generation) return false
@@ -71,8 +74,21 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
       if (!quiet || rows.value.length === 0) error.value = failure
       throw failure
     } finally {
-      if (mine === generation) loading.value = false
+      if (mine === generation) loading.value = loadingMore.value = false
     }
+  }
+
+  // For a list whose subject changed (another user, another game): nothing shown, nothing
+  // on its way, until the next load.
+  function reset() {
+    generation += 1
+    rows.value = []
+    total.value = 0
+    lastPage.value = null
+    error.value = null
+    loading.value = loadingMore.value = finished.value = false
+    loadedPages = 0
+    page.value = 1
   }
 
   const reload = (options) => fetchPage(numbered ? page.value : 1, true, options)
@@ -93,5 +109,5 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     loadMore().catch(() => {})
   }
 
-  return { rows, total, loading, finished, error, lastPage, page, pageCount, reload, goTo, loadMore, onScroll }
+  return { rows, total, loading, loadingMore, finished, error, lastPage, page, pageCount, reload, goTo, loadMore, onScroll, reset }
 }

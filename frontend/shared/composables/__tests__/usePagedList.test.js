@@ -35,6 +35,21 @@ describe('usePagedList', () => {
     expect([list.total.value, list.finished.value]).toEqual([8, false])
   })
 
+  it('tells a next page from a first one, and a reset drops what is on its way', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2 })
+    const first = list.reload()
+    expect([list.loading.value, list.loadingMore.value]).toEqual([true, false])
+    server.answer(0, [1, 2], 6)
+    await first
+    const more = list.loadMore()
+    expect([list.loading.value, list.loadingMore.value]).toEqual([true, true])
+    list.reset()
+    server.answer(1, [3, 4], 6)
+    await expect(more).resolves.toBe(false)
+    expect([ids(list), list.total.value, list.lastPage.value, list.loading.value, list.loadingMore.value]).toEqual([[], 0, null, false, false])
+  })
+
   it.each([
     ['a short page', [7, 8], 0],
     ['the total reached', [7, 8, 9], 6],
