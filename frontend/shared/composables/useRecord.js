@@ -19,8 +19,9 @@ export function useRecord(fetch, { initial = null, fallback = '加载失败' } =
   const loading = shallowRef(false)
   const failure = shallowRef(null)
   const error = computed(() => (failure.value ? errorMessage(failure.value, fallback) : ''))
+  // An answer applied since the start or the last drop.
+  const loaded = shallowRef(false)
   let generation = 0
-  let shown = false
 
   async function run(quiet, args) {
     const mine = ++generation
@@ -33,11 +34,11 @@ export function useRecord(fetch, { initial = null, fallback = '加载失败' } =
       if (mine !== generation) return false
       data.value = found
       failure.value = null
-      shown = true
+      loaded.value = true
       return true
     } catch (caught) {
       if (mine !== generation) return false
-      if (!quiet || !shown) failure.value = caught
+      if (!quiet || !loaded.value) failure.value = caught
       return false
     } finally {
       if (mine === generation) loading.value = false
@@ -46,11 +47,11 @@ export function useRecord(fetch, { initial = null, fallback = '加载失败' } =
 
   function drop() {
     generation += 1
-    shown = false
+    loaded.value = false
     data.value = initial
     loading.value = false
     failure.value = null
   }
 
-  return { data, loading, failure, error, load: (...args) => run(false, args), refresh: (...args) => run(true, args), drop }
+  return { data, loading, loaded, failure, error, load: (...args) => run(false, args), refresh: (...args) => run(true, args), drop }
 }

@@ -62,6 +62,6 @@ describe('useRecord', () => {
     record.drop()
     server.pending[0].resolve([1])
     await expect(first).resolves.toBe(false)
-    expect([record.data.value, record.loading.value]).toEqual([[], false])
+    expect([record.data.value, record.loading.value, record.loaded.value]).toEqual([[], false, false])
   })
 })
