@@ -235,7 +235,6 @@ export const WORKBENCH_FILTERS = Object.freeze([
   { key: 'dispute', label: '纠纷', status: 'DISPUTE' },
 ])
 export const WORKBENCH_PAGE_SIZE = 20
-export const pageCount = (total) => Math.max(1, Math.ceil(Math.max(0, total) / WORKBENCH_PAGE_SIZE))
 
 const HINTS = Object.freeze({
   PENDING_DISPATCH: '新订单派给你了，核对需求后发布到接单大厅',

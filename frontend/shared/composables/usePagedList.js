@@ -7,21 +7,33 @@
  *   - rows already shown are not shown twice (pages shift when rows arrive meanwhile);
  *   - a reload keeps the rows on screen until its first page replaces them, and the
  *     answers of loads it replaced are dropped;
- *   - a failure keeps the rows, is kept in `error` and rejects the load.
+ *   - a failure keeps the rows, is kept in `error` and rejects the load;
+ *   - a quiet load (a refresh nobody asked for) leaves `loading` alone, and its failure
+ *     shows in `error` only while no rows are shown.
+ * With `numbered`, the list shows one page at a time instead ("page n of m"): goTo(n)
+ * replaces the rows with page n once it answers, reload() loads the current page again.
  *
- * loadPage(pageNum, pageSize) resolves to { rows, total } (decodePage's shape);
- * pageNum starts at 1. reload() and loadMore() resolve true when their page was
- * applied, false when there was nothing to load or a reload replaced them.
+ * loadPage(pageNum, pageSize) resolves to { rows, total } (decodePage's shape), with any
+ * further fields the owner wants kept in `lastPage`; pageNum starts at 1. reload(),
+ * goTo() and loadMore() resolve true when their page was applied, false when there was
+ * nothing to load or a later load replaced them.
  */
-import { ref, shallowRef } from 'vue'
+import { computed, ref, shallowRef } from 'vue'
 
-export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id, nearEndPx = 120, shortPageEnds = true }) {
+export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id, nearEndPx = 120, shortPageEnds = true, numbered = false }) {
   if (typeof loadPage !== 'function') throw new TypeError('usePagedList: loadPage must be a function')
   const rows = shallowRef([])
   const total = ref(0)
   const loading = ref(false)
+  // A next page (not a first or numbered one) is on its way.
+  const loadingMore = ref(false)
   const finished = ref(false)
   const error = ref(null)
+  // The last answer applied, as loadPage gave it.
+  const lastPage = shallowRef(null)
+  // Numbered: the page asked for last, so that quick presses of "next" add up.
+  const page = ref(1)
+  const pageCount = computed(() => Math.max(1, Math.ceil(total.value / pageSize)))
   let loadedPages = 0
   let generation = 0
   // The keys of the rows this list last set, so that a page is checked against them
@@ -29,15 +41,18 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   let seen = new Set()
   let seenFor = null
 
-  async function fetchPage(pageNum, replace) {
+  async function fetchPage(pageNum, replace, { quiet = false } = {}) {
     const mine = ++generation
-    loading.value = true
-    error.value = null
+    if (!quiet) {
+      loading.value = true
+      error.value = null
+    }
+    loadingMore.value = !replace
     try {
-      const page = await loadPage(pageNum, pageSize)
+      const answer = await loadPage(pageNum, pageSize)
       if (mine !== generation) return false
-      const got = Array.isArray(page?.rows) ? page.rows : []
-      const count = Number.isInteger(page?.total) ? page.total : 0
+      const got = Array.isArray(answer?.rows) ? answer.rows : []
+      const count = Number.isInteger(answer?.total) ? answer.total : 0
       const kept = replace ? [] : rows.value
       if (kept !== seenFor) seen = new Set(kept.map(rowKey))
       const fresh = got.filter((row) => {
@@ -48,20 +63,41 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
       })
       rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
       total.value = count
+      lastPage.value = answer
+      error.value = null
       loadedPages = pageNum
       finished.value =
         shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && pageNum * pageSize >= count) : got.length === 0 || rows.value.length >= count
       return true
     } catch (failure) {
       if (mine !== generation) return false
-      error.value = failure
+      if (!quiet || rows.value.length === 0) error.value = failure
       throw failure
     } finally {
-      if (mine === generation) loading.value = false
+      if (mine === generation) loading.value = loadingMore.value = false
     }
   }
 
-  const reload = () => fetchPage(1, true)
+  // For a list whose subject changed (another user, another game): nothing shown, nothing
+  // on its way, until the next load.
+  function reset() {
+    generation += 1
+    rows.value = []
+    total.value = 0
+    lastPage.value = null
+    error.value = null
+    loading.value = loadingMore.value = finished.value = false
+    loadedPages = 0
+    page.value = 1
+  }
+
+  const reload = (options) => fetchPage(numbered ? page.value : 1, true, options)
+
+  // Numbered: page n, kept within the pages the last total allows.
+  function goTo(pageNum, options) {
+    page.value = Math.min(Math.max(1, Math.trunc(pageNum) || 1), pageCount.value)
+    return fetchPage(page.value, true, options)
+  }
 
   // One page at a time: nothing while a load runs or after the last page.
   const loadMore = () => (loading.value || finished.value ? Promise.resolve(false) : fetchPage(loadedPages + 1, false))
@@ -73,5 +109,5 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     loadMore().catch(() => {})
   }
 
-  return { rows, total, loading, finished, error, reload, loadMore, onScroll }
+  return { rows, total, loading, loadingMore, finished, error, lastPage, page, pageCount, reload, goTo, loadMore, onScroll, reset }
 }

@@ -2,8 +2,9 @@
 // card, and a paid gift whose message did not go out. Such a gift is only ever
 // delivered again: a retry runs `deliver` with the card the payment returned, never
 // `send`, so nothing is paid twice.
-import { reactive, toRaw } from 'vue'
+import { computed, reactive, toRaw } from 'vue'
 import { toast as appToast } from '../../../app/ui/toast.js'
+import { useRecord } from '../../../shared/composables/useRecord.js'
 import { giftRepository } from '../giftRepository.js'
 import { playReward as queueReward } from '../rewardQueue.js'
 import { rewardVisualFromPayload } from '../rewardVisuals.js'
@@ -24,29 +25,17 @@ const messageOf = (error, fallback) => String(error?.message ?? '').trim() || fa
  * close(answer): ends the picker; deps for tests: repository, toast, playReward.
  */
 export function createGiftPicker(request, close, { repository = giftRepository, toast = appToast, playReward = queueReward } = {}) {
+  const giftList = useRecord((force) => repository.list(force), { initial: repository.cached ?? [] })
   const state = reactive({
-    gifts: repository.cached ?? [],
-    loading: false,
-    loadError: '',
+    gifts: giftList.data,
+    loading: giftList.loading,
+    loadError: computed(() => (giftList.failure.value ? messageOf(giftList.failure.value, PickerText.listFailed) : '')),
     sendingGiftId: '',
     undelivered: request?.pending?.gift && request?.pending?.result ? { gift: request.pending.gift, result: request.pending.result } : null,
     passwordGift: null,
   })
-  let loadGeneration = 0
 
-  async function load(force = false) {
-    const mine = ++loadGeneration
-    state.loading = true
-    state.loadError = ''
-    try {
-      const list = await repository.list(force)
-      if (mine === loadGeneration) state.gifts = list
-    } catch (error) {
-      if (mine === loadGeneration) state.loadError = messageOf(error, PickerText.listFailed)
-    } finally {
-      if (mine === loadGeneration) state.loading = false
-    }
-  }
+  const load = (force = false) => giftList.load(force)
 
   function choose(gift) {
     if (state.sendingGiftId) return

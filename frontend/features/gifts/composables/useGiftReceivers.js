@@ -3,6 +3,7 @@
 // id and blank ids left out. Only the latest load counts.
 import { computed, reactive } from 'vue'
 import { imService } from '../../../session/chat/imService.js'
+import { useRecord } from '../../../shared/composables/useRecord.js'
 
 export const MEMBER_PAGE_SIZE = 100
 export const MAX_MEMBERS = 2000
@@ -37,8 +38,14 @@ export async function loadGiftReceivers(groupId, selfImUserId, fetchPage = fetch
 }
 
 export function createReceiverPicker({ fetchPage = fetchMemberPage } = {}) {
-  const state = reactive({ members: [], loading: false, error: '', query: '', active: 0 })
-  let generation = 0
+  const members = useRecord((groupId, selfImUserId) => loadGiftReceivers(groupId, selfImUserId, fetchPage), { initial: [] })
+  const state = reactive({
+    members: members.data,
+    loading: members.loading,
+    error: computed(() => text(members.failure.value?.message)),
+    query: '',
+    active: 0,
+  })
 
   const filtered = computed(() => {
     const query = state.query.trim().toLowerCase()
@@ -46,19 +53,7 @@ export function createReceiverPicker({ fetchPage = fetchMemberPage } = {}) {
     return state.members.filter((member) => member.displayName.toLowerCase().includes(query) || member.imUserId.toLowerCase().includes(query))
   })
 
-  async function load(groupId, selfImUserId) {
-    const mine = ++generation
-    state.loading = true
-    state.error = ''
-    try {
-      const members = await loadGiftReceivers(groupId, selfImUserId, fetchPage)
-      if (mine === generation) state.members = members
-    } catch (error) {
-      if (mine === generation) state.error = text(error?.message)
-    } finally {
-      if (mine === generation) state.loading = false
-    }
-  }
+  const load = (groupId, selfImUserId) => members.load(groupId, selfImUserId)
 
   function setQuery(query) {
     state.query = query
@@ -73,5 +68,5 @@ export function createReceiverPicker({ fetchPage = fetchMemberPage } = {}) {
 
   const activeMember = () => filtered.value[state.active] ?? null
 
-  return { state, filtered, load, setQuery, move, activeMember, cancel: () => generation++ }
+  return { state, filtered, load, setQuery, move, activeMember, cancel: members.drop }
 }

@@ -2,32 +2,28 @@
 // choice. In select-only mode (the create dialog) a choice is only handed back; otherwise
 // the chat group takes the address and the marketplace record the storage id, and the
 // open views of the group reload. `deps`: { chat, repository, loadDefaults, upload, toast }.
-import { ref, shallowRef } from 'vue'
+import { computed, ref } from 'vue'
+import { useRecord } from '../../../shared/composables/useRecord.js'
 
 export const MISSING_OSS_ID = '默认头像资源缺少 OSS ID，无法同步到业务资料'
 
 export function useGroupAvatarPicker(deps) {
-  const defaults = shallowRef([])
-  const defaultsState = ref('idle') // idle | loading | failed | ready
-  const defaultsError = ref('')
+  const defaultList = useRecord(async () => {
+    const list = await deps.loadDefaults()
+    return Array.isArray(list) ? list.filter((avatar) => avatar?.url) : []
+  })
+  const defaults = computed(() => defaultList.data.value ?? [])
+  // idle | loading | failed | ready
+  const defaultsState = computed(() => {
+    if (defaultList.loading.value) return 'loading'
+    if (defaultList.failure.value) return 'failed'
+    return defaultList.loaded.value ? 'ready' : 'idle'
+  })
+  const defaultsError = computed(() => defaultList.failure.value?.message || '加载默认头像失败')
   const face = ref('') // the address shown as the current or chosen face
   const busy = ref(false)
-  let generation = 0
 
-  async function loadDefaults() {
-    const mine = ++generation
-    defaultsState.value = 'loading'
-    try {
-      const list = await deps.loadDefaults()
-      if (mine !== generation) return
-      defaults.value = Array.isArray(list) ? list.filter((avatar) => avatar?.url) : []
-      defaultsState.value = 'ready'
-    } catch (error) {
-      if (mine !== generation) return
-      defaultsError.value = error?.message || '加载默认头像失败'
-      defaultsState.value = 'failed'
-    }
-  }
+  const loadDefaults = () => defaultList.load()
 
   function reset(current = '') {
     face.value = current

@@ -1,33 +1,22 @@
 // The ranking list's data and motion: the newest request wins, a failure keeps the last
 // rows; each load that brings three rows or more plays the podium once.
-import { computed, ref, shallowRef } from 'vue'
+import { computed, ref } from 'vue'
+import { useRecord } from '../../../shared/composables/useRecord.js'
 import { PODIUM_GROW_MS, PODIUM_STAGGER_MS, countUpText, easeOutCubic, rankLayout } from '../rankRules.js'
 import { prefersReducedMotion, useTimeline } from './motion.js'
 
 export function useProviderRankList({ repository, limit, reducedMotion = prefersReducedMotion, timeline } = {}) {
-  const rows = shallowRef([])
-  const loading = ref(false)
-  const error = ref('')
+  const ranking = useRecord((metric, period) => repository.rank({ metric, period, limit }), { initial: [] })
+  const rows = computed(() => (Array.isArray(ranking.data.value) ? ranking.data.value : []))
+  const loading = ranking.loading
+  const error = computed(() => (ranking.failure.value ? ranking.failure.value.message || '获取大神榜单失败' : ''))
   const reduced = ref(reducedMotion())
   const clock = timeline ?? useTimeline({ durationMs: PODIUM_GROW_MS + 2 * PODIUM_STAGGER_MS, reducedMotion: () => reduced.value })
-  let generation = 0
 
   async function load(metric, period) {
-    const mine = ++generation
-    loading.value = true
-    error.value = ''
-    try {
-      const answer = await repository.rank({ metric, period, limit })
-      if (mine !== generation) return
-      rows.value = Array.isArray(answer) ? answer : []
-      reduced.value = reducedMotion()
-      clock.start()
-    } catch (failure) {
-      if (mine !== generation) return
-      error.value = failure?.message || '获取大神榜单失败'
-    } finally {
-      if (mine === generation) loading.value = false
-    }
+    if (!(await ranking.load(metric, period))) return
+    reduced.value = reducedMotion()
+    clock.start()
   }
 
   const layout = computed(() => rankLayout(rows.value))

@@ -5,7 +5,6 @@ import { describe, expect, it } from 'vitest'
 import {
   detailBanners,
   firstHandlingText,
-  pageCount,
   progressOf,
   rowHint,
   sourceLabel,
@@ -53,15 +52,6 @@ describe('workbench labels', () => {
     [3600, '60 分'],
   ])('shows a first handling of %s seconds as %s', (seconds, text) => {
     expect(firstHandlingText(seconds)).toBe(text)
-  })
-
-  it.each([
-    [0, 1],
-    [20, 1],
-    [21, 2],
-    [400, 20],
-  ])('pages %i orders into %i pages', (total, pages) => {
-    expect(pageCount(total)).toBe(pages)
   })
 
   it('hints a frozen order by its reason before its status', () => {

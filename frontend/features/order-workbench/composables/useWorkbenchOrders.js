@@ -1,9 +1,10 @@
 // The orders tab: the summary and a page loaded together (only the newest load applies),
 // the filter and the page, and one row action at a time (publish, freeze, unfreeze) with
 // its question, toast and quiet reload.
-import { computed, ref, shallowRef } from 'vue'
+import { computed, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { WORKBENCH_FILTERS, pageCount } from '../workbenchRecords.js'
+import { usePagedList } from '../../../shared/composables/usePagedList.js'
+import { WORKBENCH_FILTERS, WORKBENCH_PAGE_SIZE } from '../workbenchRecords.js'
 
 export const RowAction = Object.freeze({ publish: 'publish', freeze: 'freeze', unfreeze: 'unfreeze' })
 
@@ -33,51 +34,39 @@ export const ACTION_TEXTS = Object.freeze({
  */
 export function useWorkbenchOrders({ repository, dialog, notify, afterAction = () => {} }) {
   const filter = ref(WORKBENCH_FILTERS[0].key)
-  const pageNum = ref(1)
-  const summary = shallowRef(null)
-  const rows = shallowRef([])
-  const total = ref(0)
-  const loading = ref(false)
-  const loaded = ref(false)
-  const error = ref('')
   const acting = ref('')
-  let generation = 0
 
   const status = computed(() => WORKBENCH_FILTERS.find((entry) => entry.key === filter.value)?.status ?? '')
-  const pages = computed(() => pageCount(total.value))
+  const paged = usePagedList({
+    loadPage: async (pageNum) => {
+      const [summary, page] = await Promise.all([repository.summary(), repository.orders({ pageNum, status: status.value })])
+      return { ...page, summary }
+    },
+    pageSize: WORKBENCH_PAGE_SIZE,
+    numbered: true,
+  })
+  const { rows, total, loading, page: pageNum, pageCount: pages } = paged
+  const summary = computed(() => paged.lastPage.value?.summary ?? null)
+  const loaded = computed(() => paged.lastPage.value !== null)
+  // A refusal shows through the workbench's own notice.
+  const error = computed(() => {
+    const failure = paged.error.value
+    return failure && !failure.forbidden ? errorMessage(failure, '获取待办订单失败') : ''
+  })
 
   // quiet: no loading state, and a failure keeps what is shown.
-  async function load({ quiet = false } = {}) {
-    const mine = ++generation
-    if (!quiet) loading.value = true
-    try {
-      const [nextSummary, page] = await Promise.all([repository.summary(), repository.orders({ pageNum: pageNum.value, status: status.value })])
-      if (mine !== generation) return
-      summary.value = nextSummary
-      rows.value = page.rows
-      total.value = page.total
-      error.value = ''
-      loaded.value = true
-    } catch (failure) {
-      if (mine !== generation || failure?.forbidden) return
-      if (!quiet || !loaded.value) error.value = errorMessage(failure, '获取待办订单失败')
-    } finally {
-      if (mine === generation) loading.value = false
-    }
-  }
+  const load = (options) => paged.reload(options).catch(() => false)
 
   function setFilter(key) {
     if (key === filter.value) return
     filter.value = key
-    pageNum.value = 1
-    return load()
+    return paged.goTo(1).catch(() => false)
   }
 
   function goPage(next) {
     const page = Math.min(Math.max(1, next), pages.value)
     if (page === pageNum.value) return
-    pageNum.value = page
-    return load()
+    return paged.goTo(page).catch(() => false)
   }
 
   async function run(order, action) {

@@ -2,9 +2,10 @@
 // operations on the plan (create, share, reclaim, cancel, "再分出一份"), one at a time.
 // Every operation reloads the order quietly afterwards, success or failure, so a stale
 // version or plan is replaced by what the service holds.
-import { computed, ref, shallowRef } from 'vue'
+import { computed, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../../app/events.js'
+import { useRecord } from '../../../shared/composables/useRecord.js'
 import { formatIncomeCents } from '../../../shared/format/money.js'
 import {
   PLAN_INVALID,
@@ -50,13 +51,11 @@ export const shareSuccessText = (name, cardSent) => (cardSent ? `已分享给 ${
  * { confirm, input }; toast: { success, error, info }.
  */
 export function useOrderSplit({ orderId, orders, splits, publicUserIdOf = async (id) => id, confirmDialog, toast }) {
-  const order = shallowRef(null)
-  const loading = ref(false)
-  const error = ref('')
+  const record = useRecord(() => orders.serviceOrderDetail(orderId()), { fallback: SplitText.loadFailed })
+  const { data: order, loading, error } = record
   const busy = ref('')
   const parts = ref(2)
   const shares = ref(defaultShares(2).map(String))
-  let generation = 0
 
   const plan = computed(() => order.value?.split ?? null)
   const planning = computed(() => Boolean(plan.value) && plan.value.slots.length === 0)
@@ -95,20 +94,9 @@ export function useOrderSplit({ orderId, orders, splits, publicUserIdOf = async 
 
   // Only the newest load applies; a quiet one keeps what is shown while it runs.
   async function load({ quiet = false } = {}) {
-    const mine = ++generation
-    if (!quiet) loading.value = true
-    try {
-      const loaded = await orders.serviceOrderDetail(orderId())
-      if (mine !== generation) return
-      const wasPlanning = planning.value
-      order.value = loaded
-      error.value = ''
-      if (!wasPlanning && planning.value) resetPlanning(choices.value[0] ?? 2)
-    } catch (failure) {
-      if (mine === generation && !quiet) error.value = errorMessage(failure, SplitText.loadFailed)
-    } finally {
-      if (mine === generation) loading.value = false
-    }
+    const wasPlanning = planning.value
+    if (!(await (quiet ? record.refresh() : record.load()))) return
+    if (!wasPlanning && planning.value) resetPlanning(choices.value[0] ?? 2)
   }
 
   const setParts = (count) => resetPlanning(count)

@@ -35,6 +35,21 @@ describe('usePagedList', () => {
     expect([list.total.value, list.finished.value]).toEqual([8, false])
   })
 
+  it('tells a next page from a first one, and a reset drops what is on its way', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2 })
+    const first = list.reload()
+    expect([list.loading.value, list.loadingMore.value]).toEqual([true, false])
+    server.answer(0, [1, 2], 6)
+    await first
+    const more = list.loadMore()
+    expect([list.loading.value, list.loadingMore.value]).toEqual([true, true])
+    list.reset()
+    server.answer(1, [3, 4], 6)
+    await expect(more).resolves.toBe(false)
+    expect([ids(list), list.total.value, list.lastPage.value, list.loading.value, list.loadingMore.value]).toEqual([[], 0, null, false, false])
+  })
+
   it.each([
     ['a short page', [7, 8], 0],
     ['the total reached', [7, 8, 9], 6],
@@ -105,5 +120,50 @@ describe('usePagedList', () => {
     // A reload starts over.
     await step(4, [6, 7], true)
     expect(ids(list)).toEqual([6, 7])
+  })
+})
+
+describe('usePagedList, numbered', () => {
+  it('shows one page at a time, applies only the page asked for last, and reloads the current page', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2, numbered: true })
+    expect(list.pageCount.value).toBe(1)
+    const first = list.reload()
+    server.answer(0, [1, 2], 5)
+    await first
+    expect([list.page.value, list.pageCount.value]).toEqual([1, 3])
+    // Two quick jumps: the first answers last and is dropped.
+    const second = list.goTo(2)
+    const third = list.goTo(3)
+    expect(ids(list)).toEqual([1, 2])
+    server.answer(2, [5], 5)
+    server.answer(1, [3, 4], 5)
+    await expect(second).resolves.toBe(false)
+    await expect(third).resolves.toBe(true)
+    expect([ids(list), list.page.value, list.loading.value]).toEqual([[5], 3, false])
+    list.reload()
+    list.goTo(9)
+    expect(server.loadPage.mock.calls.slice(3)).toEqual([
+      [3, 2],
+      [3, 2],
+    ])
+  })
+
+  it('keeps the loading state and a shown list through a quiet load that fails, but shows the failure of an empty one', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2, numbered: true })
+    const empty = list.reload({ quiet: true })
+    expect(list.loading.value).toBe(false)
+    server.pending[0].reject(new Error('网络异常'))
+    await expect(empty).rejects.toThrow('网络异常')
+    expect(list.error.value.message).toBe('网络异常')
+    const shown = list.reload()
+    expect(list.error.value).toBeNull()
+    server.answer(1, [1, 2], 2)
+    await shown
+    const quiet = list.reload({ quiet: true })
+    server.pending[2].reject(new Error('超时'))
+    await expect(quiet).rejects.toThrow('超时')
+    expect([ids(list), list.error.value]).toEqual([[1, 2], null])
   })
 })
