@@ -1,10 +1,9 @@
 /*
- * A page the end-to-end harness marked before any script ran can mount the "星秀" feed over
- * the page at a given size and lift the feed's preparation time limit. The shell's
- * diagnostic snapshot of popup "starshow" opens the community section's "星秀" tab as a
- * user would and logs how its videos play. A normal page exposes nothing.
+ * A page the end-to-end harness marked before any script ran can lift the "星秀" feed's
+ * preparation time limit. The shell's diagnostic snapshot of popup "starshow" opens the
+ * community section's "星秀" tab as a user would and logs how its videos play. A normal
+ * page exposes nothing.
  */
-import { createApp, h, ref } from 'vue'
 import { registerTestPopup, until } from '../../../app/testHooks.js'
 import { frontendDebugLog } from '../../../app/shell.js'
 import { hevcDecision } from '../../chat/index.js'
@@ -12,29 +11,7 @@ import { untimePreparation } from './starShowFeed.js'
 
 export function exposeForEndToEndTests() {
   if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
-  let mounted = null
   window.__quilloStarShow = Object.freeze({
-    async mount({ width = 900, height = 640 } = {}) {
-      mounted?.unmount()
-      const { default: StarShowFeed } = await import('./StarShowFeed.vue')
-      const host = document.createElement('div')
-      host.setAttribute('data-testid', 'star-show-test-host')
-      host.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px;z-index:var(--layer-test-mount)`
-      document.body.append(host)
-      const active = ref(true)
-      const app = createApp({ render: () => h(StarShowFeed, { active: active.value }) })
-      app.mount(host)
-      mounted = {
-        active,
-        unmount() {
-          app.unmount()
-          host.remove()
-          mounted = null
-        },
-      }
-    },
-    setActive: (value) => mounted && (mounted.active.value = Boolean(value)),
-    unmount: () => mounted?.unmount(),
     // Flows that check moves, not speed, end a preparation on the video's own events only:
     // a busy machine's first frame may come after the limit (its rule has unit tests).
     untime: () => untimePreparation(),
