@@ -1,3 +1,9 @@
+/*
+ * Main files: contactsRepository.js, components/ContactsSection.vue (section "contacts"),
+ * ContactsOverlay.vue (profile card, find dialog, global search), profileCard.js,
+ * cardPlacement.js, stores/newFollowers.js, followerWatch.js, searchHistory.js.
+ * Stand-in: areas/relations. E2E: contacts.test.mjs.
+ */
 // The contacts area: the "contacts" section (friends, close friends, joined groups and the
 // follows, join-request and blacklist panels), the new-follower bookkeeping, the floating
 // profile card and the global search, both opened by window events from any view.
