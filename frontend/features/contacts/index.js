@@ -22,7 +22,6 @@ export { membershipLevelNames } from './levelNames.js'
 export const sections = { contacts: () => import('./components/ContactsSection.vue') }
 export const overlays = { contacts: () => import('./components/ContactsOverlay.vue') }
 export const workspaceServices = { contactsFollowers: () => startFollowerWatch() }
-export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
 export function install() {
   // The community's moments view names its user with the user query.

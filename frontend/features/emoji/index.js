@@ -11,6 +11,3 @@ export { desktopEmojiFileCache } from './desktopEmojiFileCache.js'
 export { addStickerFromChat } from './stickerFromChat.js'
 
 export const sections = { emoji: () => import('./components/EmojiCenterPane.vue') }
-
-// Loaded only in a page marked for tests.
-export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()

@@ -8,6 +8,3 @@
 export const sections = { 'mini-programs': () => import('./components/MiniProgramPane.vue') }
 
 export { openMiniProgramCard } from './openMiniProgramCard.js'
-
-// Loaded only in a page marked for tests.
-export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
