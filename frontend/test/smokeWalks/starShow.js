@@ -62,6 +62,8 @@ export async function showStarShow(_name, { timeFactor = 1 } = {}) {
     throw new Error(reason)
   }
   if (!(await until(() => document.querySelector('[data-testid="workspace-nav-community"]'), WAIT_MS * stretch))) await fail('no workspace')
+  // The community area's hook, exposed once its module has loaded.
+  if (!(await until(() => window.__quilloStarShow, WAIT_MS * stretch))) await fail('no star show hook')
   window.__quilloStarShow.untime()
   document.querySelector('[data-testid="workspace-nav-community"]').click()
   const tab = await until(() => document.querySelector('[data-testid="community-clips-tab"]'), WAIT_MS * stretch)
