@@ -76,5 +76,13 @@ export function installFeatures(areas) {
     if (typeof area.install === 'function') area.install()
   }
   if (!isMarkedForTests()) return Promise.resolve()
-  return Promise.all(areas.map((area) => area.exposeTestHooks?.())).then(() => undefined)
+  return Promise.all([...areas.map((area) => area.exposeTestHooks?.()), workspace && registerSmokeWalks()]).then(() => undefined)
+}
+
+// The desktop smoke tests' walks drive the workspace, so only the window that shows it
+// loads them, once.
+let smokeWalks = null
+function registerSmokeWalks() {
+  smokeWalks ??= import('../test/smokeWalks/index.js').then((walks) => walks.registerSmokeWalks())
+  return smokeWalks
 }

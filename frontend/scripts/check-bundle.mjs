@@ -7,8 +7,8 @@
 // imports). Fails when the main window's start takes more than MAIN_LIMIT_BYTES, when the
 // tray popup's entry takes more than TRAY_SHARE_LIMIT of the main window's, when the tray loads any of Vue (at start or with its view), when Vue is loaded
 // lazily anywhere (a lazy import of Vue keeps every export it has in the chunk every
-// window loads), or when any window's graph holds a test back door (a testHooks module or
-// a window.__quilloX name), which only pages marked for tests may fetch.
+// window loads), or when any window's graph holds a test back door (a testHooks module, a smoke
+// walk or a window.__quilloX name), which only pages marked for tests may fetch.
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs'
 import { join, relative, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -26,7 +26,8 @@ export const MAIN_LIMIT_BYTES = 450_000
 
 // What the harness reads: properties of the page's global object.
 const BACK_DOOR_NAME = /\b(?:window|globalThis|self)\.(__quillo[A-Z]\w*)/g
-const BACK_DOOR_MODULE = /(^|\/)testHooks\.js$/
+// Test hooks, and the smoke tests' walks (test/smokeWalks/).
+const BACK_DOOR_MODULE = /(^|\/)testHooks\.js$|(^|\/)test\/smokeWalks\//
 
 // The manifest keys of a graph: the roots and everything they import statically.
 export function staticGraph(manifest, roots) {

@@ -21,8 +21,18 @@ const FAILING = new Set(['critical', 'serious']);
 // critical or serious violation, its nodes and their selectors, once the page's finite
 // animations and transitions have ended. `label` names the screen in the message;
 // `include` and `exclude` (CSS selectors) narrow the check to part of the page. Answers
-// axe's result for callers that want more.
-export async function expectAccessible(page, label, { include, exclude } = {}) {
+// axe's result for callers that want more. `pausedClock`: the suite has paused the page's
+// clock (page.clock.pauseAt), which stops axe's own timers too; axe then runs on the
+// browser's real timers, and the page's clock is left where it stands.
+export async function expectAccessible(page, label, { include, exclude, pausedClock = false } = {}) {
+  if (pausedClock) {
+    await realTimers(page, true);
+    try {
+      return await expectAccessible(page, label, { include, exclude });
+    } finally {
+      await realTimers(page, false);
+    }
+  }
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(AXE_SOURCE);
   const shown = await uiSettingsShown(page);
   const result = await checkTheme(page, `${label} (${shown?.resolved ?? 'theme as shown'})`, include, exclude);
@@ -35,6 +45,21 @@ export async function expectAccessible(page, label, { include, exclude } = {}) {
     await showTheme(page, shown.settings);
   }
   return result;
+}
+
+// Swaps the page's timers for the browser's own (Playwright's clock keeps them) and back.
+function realTimers(page, on) {
+  return page.evaluate((on) => {
+    const real = window.__pwClock?.builtins;
+    if (!real) return;
+    if (on) {
+      window.__fakeTimers = [window.setTimeout, window.clearTimeout];
+      [window.setTimeout, window.clearTimeout] = [real.setTimeout, real.clearTimeout];
+    } else if (window.__fakeTimers) {
+      [window.setTimeout, window.clearTimeout] = window.__fakeTimers;
+      delete window.__fakeTimers;
+    }
+  }, on);
 }
 
 async function checkTheme(page, label, include, exclude) {

@@ -7,7 +7,8 @@
 // regions. Then, in a group: the conversation row's menu, the header's menu and a member's
 // avatar menu, each giving the focus back to its opener. Last, one table over every kind
 // of overlay: the focus moves in, stays in a modal one, Escape closes, the focus goes back
-// to the opener, and the page behind a modal one is inert meanwhile.
+// to the opener, and the page behind a modal one is inert meanwhile. And a radio group: the
+// arrows, Home and End move its one Tab stop and choose.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -402,6 +403,71 @@ describe('the client from the keyboard alone', { timeout: scaled(180_000) }, () 
         throw new Error(`${kind}: the focus did not go back to the opener but to ${now}`, { cause: error });
       });
       assert.equal(await page.evaluate(() => document.querySelector('[inert]')), null, `${kind}: the page is back`);
+    }
+  });
+
+  // [widget, how a user reaches it, the group]: arrows move the one Tab stop and choose.
+  const RADIO_GROUPS = [['the order dialog\'s choices', openOrderCreate, '[data-testid="provider-order-create"] [role="radiogroup"]']];
+
+  // The provider's profile sheet from a card by Space, then its first package's 下单 by Enter.
+  async function openOrderCreate(page) {
+    await page.getByTestId('provider-card').first().focus();
+    await page.keyboard.press('Space');
+    await page.getByTestId('provider-package-order').first().waitFor();
+    await page.getByTestId('provider-package-order').first().focus();
+    await page.keyboard.press('Enter');
+    await page.getByTestId('provider-order-create').locator('[role="radio"]').first().waitFor();
+  }
+
+  // The radios of the first group matching `selector` that has two or more: which has the
+  // focus, which is checked and which hold a Tab stop.
+  const radios = (page, selector) =>
+    page.evaluate((selector) => {
+      const group = [...document.querySelectorAll(selector)].find((el) => el.querySelectorAll('[role="radio"]:not([disabled])').length >= 2);
+      if (!group) return null;
+      const items = [...group.querySelectorAll('[role="radio"]:not([disabled])')];
+      return {
+        count: items.length,
+        focused: items.indexOf(document.activeElement),
+        checked: items.flatMap((item, i) => (item.getAttribute('aria-checked') === 'true' ? [i] : [])),
+        stops: items.flatMap((item, i) => (item.tabIndex === 0 ? [i] : [])),
+      };
+    }, selector);
+
+  it('moves and chooses in a radio group with the arrows, Home and End, keeping one Tab stop', async () => {
+    const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword, store: WINDOW });
+    await page.getByTestId('provider-card').first().waitFor();
+    for (const [widget, open, selector] of RADIO_GROUPS) {
+      await open(page);
+      const start = await radios(page, selector);
+      assert.ok(start, `${widget}: a group with two or more choices`);
+      // Into the group where its Tab stop is.
+      await page.evaluate((selector) => {
+        const group = [...document.querySelectorAll(selector)].find((el) => el.querySelectorAll('[role="radio"]:not([disabled])').length >= 2);
+        group.querySelector('[role="radio"][tabindex="0"]').focus();
+      }, selector);
+      const from = (await radios(page, selector)).focused;
+      const last = start.count - 1;
+      for (const [key, to] of [
+        ['ArrowRight', (from + 1) % start.count],
+        ['ArrowLeft', from],
+        ['End', last],
+        ['ArrowDown', 0],
+        ['ArrowUp', last],
+        ['Home', 0],
+      ]) {
+        await page.keyboard.press(key);
+        await page
+          .waitForFunction(([selector, to]) => {
+            const group = [...document.querySelectorAll(selector)].find((el) => el.querySelectorAll('[role="radio"]:not([disabled])').length >= 2);
+            const items = [...group.querySelectorAll('[role="radio"]:not([disabled])')];
+            return items[to] === document.activeElement && items[to].getAttribute('aria-checked') === 'true';
+          }, [selector, to])
+          .catch(async (error) => {
+            throw new Error(`${widget}: ${key} did not move to and choose radio ${to}: ${JSON.stringify(await radios(page, selector))}`, { cause: error });
+          });
+        assert.deepEqual(await radios(page, selector), { count: start.count, focused: to, checked: [to], stops: [to] }, `${widget}: after ${key}`);
+      }
     }
   });
 });

@@ -139,16 +139,7 @@ describe('the "me" section in Chromium against the stand-in', { timeout: scaled(
   it('buys a premium id once when the answer is lost, and the remembered account signs in under the new number', async () => {
     const { page } = await signedIn('demo');
     // An active wallet with a fund password and 100.00 beans.
-    const fundCode = await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode')).data.code);
-    assert.equal(fundCode, 200);
-    const { code } = await eventually(() => standin.sms.code('13800000001', 'security_fund_password'), (sent) => Boolean(sent?.code), 'the fund password code');
-    const saved = await page.evaluate(
-      async (smsCode) =>
-        (await window.__quilloApi.http.put('/app/user/security/fundPassword', { newPassword: '135790', confirmPassword: '135790', smsCode }, { headers: { isEncrypt: 'true' } })).data.code,
-      code,
-    );
-    assert.equal(saved, 200);
-    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '3' } });
+    await standin.setAccountSecurity('demo', { wallet: { walletStatus: '3' }, fundPassword: '135790' });
     await standin.gifts.setBalance('demo', 10_000);
 
     await openEntry(page, 'premium-id');

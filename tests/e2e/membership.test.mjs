@@ -11,14 +11,13 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { settingsFromEnv } from '../../standin/settings.mjs';
 import { expectAccessible } from './accessibility.mjs';
-import { eventually, scaled } from './harness.mjs';
+import { scaled } from './harness.mjs';
 import { closeStandin, darkTheme, expectToast, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 const FUND_PASSWORD = '135790';
 const UNKNOWN_OUTCOME = '网络异常，结果待确认。再次提交只会确认结果，不会重复扣款';
-const PROVIDER_PHONE = '13800000203';
 
 const text = async (page, testId) => (await page.getByTestId(testId).first().textContent()).trim();
 
@@ -60,21 +59,7 @@ describe('provider membership in Chromium against the stand-in', { timeout: scal
     assert.equal(await accept(page, waiting.id), 4292);
 
     // An active wallet with a fund password and 100.00 beans.
-    assert.equal(await page.evaluate(async () => (await window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode')).data.code), 200);
-    const { code } = await eventually(() => standin.sms.code(PROVIDER_PHONE, 'security_fund_password'), (sent) => Boolean(sent?.code), 'the fund password code');
-    const saved = await page.evaluate(
-      async ([smsCode, password]) =>
-        (
-          await window.__quilloApi.http.put(
-            '/app/user/security/fundPassword',
-            { newPassword: password, confirmPassword: password, smsCode },
-            { headers: { isEncrypt: 'true' } },
-          )
-        ).data.code,
-      [code, FUND_PASSWORD],
-    );
-    assert.equal(saved, 200);
-    await standin.setAccountSecurity('provider', { wallet: { walletStatus: '3' } });
+    await standin.setAccountSecurity('provider', { wallet: { walletStatus: '3' }, fundPassword: FUND_PASSWORD });
     await standin.gifts.setBalance('provider', 10_000);
 
     await page.getByTestId('member-blocked').waitFor();

@@ -223,18 +223,8 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
   });
 
   it('sends a gift through the picker with the fund password: one debit, one verified card, a reward at B', async () => {
-    // A's fund password, set as the security page does.
-    const token = await a.page.evaluate(() => window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode').then((answer) => answer.data.code));
-    assert.equal(token, 200);
-    const { code } = await standin.sms.code('13800000001', 'security_fund_password');
-    const set = await a.page.evaluate(
-      ([password, smsCode]) =>
-        window.__quilloApi.http
-          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode }, { headers: { isEncrypt: 'true' } })
-          .then((answer) => answer.data),
-      [FUND_PASSWORD, code],
-    );
-    assert.equal(set.code, 200, set.msg);
+    // A's fund password, through the stand-in's admin switch.
+    await standin.setAccountSecurity('demo', { fundPassword: FUND_PASSWORD });
     const balance = await standin.gifts.balance('demo');
 
     await open(a, b);

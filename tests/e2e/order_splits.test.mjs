@@ -18,7 +18,6 @@ const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 
 const FUND_PASSWORD = '246810';
-const PHONES = { demo: '13800000001' };
 const BALANCE_CENTS = 500_000;
 const COMPANION = { gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'] };
 
@@ -89,16 +88,8 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     return client.page;
   }
 
-  async function setFundPassword(page, username) {
-    await api(page, 'get', '/app/user/security/fundPassword/smsCode');
-    const { code } = await eventually(
-      () => standin.sms.code(PHONES[username], 'security_fund_password').catch(() => null),
-      (answer) => Boolean(answer?.code),
-      'the fund password SMS code',
-    );
-    const set = await api(page, 'put', '/app/user/security/fundPassword', { newPassword: FUND_PASSWORD, confirmPassword: FUND_PASSWORD, smsCode: code }, true);
-    assert.equal(set.code, 200, set.msg);
-  }
+  // The fund password through the stand-in's admin switch; the security page's own flow has its test.
+  const setFundPassword = (username) => standin.setAccountSecurity(username, { fundPassword: FUND_PASSWORD });
 
   // The buyer pays the newest quote sent to them as a user does: its card in the chat with
   // the issuer, the quote sheet, the fund password, from the wallet balance, charged once.
@@ -145,7 +136,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
     await standin.quotes.setStaff('staff', { role: true, online: true, scopes: ['1#COACHING', '1#COMPANION', '2#COACHING'] });
     await standin.market.addProviders([{ username: 'provider', packages: [{ ...COMPANION, serviceType: 'COACHING' }] }]);
     const [staff, buyer, provider] = await Promise.all([signedIn('staff'), signedIn('demo'), signedIn('provider')]);
-    await setFundPassword(buyer, 'demo');
+    await setFundPassword('demo');
 
     await orderTools(staff, account('demo'));
     await staff.getByTestId('chat-order-custom').click();
@@ -189,7 +180,7 @@ describe('chat order cards and split orders in Chromium against the stand-in', {
       },
     ]);
     const [provider, buyer] = await Promise.all([signedIn('provider'), signedIn('demo')]);
-    await setFundPassword(buyer, 'demo');
+    await setFundPassword('demo');
 
     await orderTools(provider, account('demo'));
     await provider.getByTestId('chat-order-package').click();

@@ -10,14 +10,13 @@ import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { encodePng } from '../../standin/png.mjs';
 import { settingsFromEnv } from '../../standin/settings.mjs';
-import { eventually, expectAccessible, scaled } from './harness.mjs';
+import { expectAccessible, scaled } from './harness.mjs';
 import { closeStandin, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast, toastText } from './marketplace.mjs';
 
 const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 
 const FUND_PASSWORD = '246810';
-const PHONES = { demo: '13800000001', provider: '13800000203' };
 const ROSE = { id: '1', priceCents: 100 };
 const BALANCE_CENTS = 500_000;
 
@@ -77,23 +76,8 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     return client.page;
   }
 
-  // The fund password set as the security page does, with the code the SMS service sent.
-  async function setFundPassword(page, username) {
-    await page.evaluate(() => window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode'));
-    const { code } = await eventually(
-      () => standin.sms.code(PHONES[username], 'security_fund_password').catch(() => null),
-      (answer) => Boolean(answer?.code),
-      'the fund password SMS code',
-    );
-    const set = await page.evaluate(
-      ([password, smsCode]) =>
-        window.__quilloApi.http
-          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode }, { headers: { isEncrypt: 'true' } })
-          .then((answer) => answer.data),
-      [FUND_PASSWORD, code],
-    );
-    assert.equal(set.code, 200, set.msg);
-  }
+  // The fund password through the stand-in's admin switch; the security page's own flow has its test.
+  const setFundPassword = (username) => standin.setAccountSecurity(username, { fundPassword: FUND_PASSWORD });
 
   const balanceOf = async (username) => (await standin.wallet.state(username)).balanceCents;
   const incomeFlows = async (username) => (await standin.wallet.state(username)).flows ?? [];
@@ -130,7 +114,7 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
 
   it('orders from the profile, serves with both proofs, confirms, reviews with a gift and settles the income to the cent', async () => {
     const [buyer, provider] = await Promise.all([signedIn('demo'), signedIn('provider')]);
-    await setFundPassword(buyer, 'demo');
+    await setFundPassword('demo');
 
     // The buyer orders a package from the provider's profile and pays.
     await openSheet(buyer, { kind: 'provider', publicUserId: String(account('provider').id) });

@@ -18,7 +18,6 @@ const settings = settingsFromEnv();
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
 
 const FUND_PASSWORD = '246810';
-const PHONES = { demo: '13800000001', demo2: '13800000002' };
 const BALANCE_CENTS = 500_000;
 
 const openSheet = (page, detail) => page.evaluate((detail) => window.dispatchEvent(new CustomEvent('zq:open-detail-sheet', { detail })), detail);
@@ -51,23 +50,8 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     return page;
   };
 
-  // The fund password set as the security page does, with the code the SMS service sent.
-  async function setFundPassword(page, username) {
-    await page.evaluate(() => window.__quilloApi.http.get('/app/user/security/fundPassword/smsCode'));
-    const { code } = await eventually(
-      () => standin.sms.code(PHONES[username], 'security_fund_password').catch(() => null),
-      (answer) => Boolean(answer?.code),
-      'the fund password SMS code',
-    );
-    const set = await page.evaluate(
-      ([password, smsCode]) =>
-        window.__quilloApi.http
-          .put('/app/user/security/fundPassword', { newPassword: password, confirmPassword: password, smsCode }, { headers: { isEncrypt: 'true' } })
-          .then((answer) => answer.data),
-      [FUND_PASSWORD, code],
-    );
-    assert.equal(set.code, 200, set.msg);
-  }
+  // The fund password through the stand-in's admin switch; the security page's own flow has its test.
+  const setFundPassword = (username) => standin.setAccountSecurity(username, { fundPassword: FUND_PASSWORD });
 
   before(async () => {
     standin = await suiteStandin(settings, runtime);
@@ -86,7 +70,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
   it('takes "找客服" to the staff member, pays a child into the hall and voids the unpaid one on ending', async () => {
     await standin.wallet.setBalance('demo2', BALANCE_CENTS);
     const [buyer, staff, provider] = await Promise.all([signedIn('demo2'), signedIn('staff'), signedIn('provider')]);
-    await setFundPassword(buyer, 'demo2');
+    await setFundPassword('demo2');
     const buyerIm = account('demo2').imUserId;
 
     // No consultation yet: "找客服" opens the sheet; the game and type lead to the staff member's chat.
@@ -312,7 +296,7 @@ describe('quotes, consultations and dispatch in Chromium against the stand-in', 
     ]);
     await standin.wallet.setBalance('demo', BALANCE_CENTS);
     const buyer = await signedIn('demo');
-    await setFundPassword(buyer, 'demo');
+    await setFundPassword('demo');
     await buyer.getByTestId('masters-quick-companion').click();
     const sheet = buyer.getByTestId('dispatch-create');
     await sheet.waitFor();

@@ -311,6 +311,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     assert.equal(await page.getByTestId('lost-sign-in').count(), 0);
     assert.equal(await socketRequests(standin), refused, 'no retry before 5 s');
     await screenshot(page, 'signin-workspace-offline.png');
+    await expectAccessible(page, 'workspace offline', { pausedClock: true });
 
     // The stand-in answers again, and the retry due at 5 s signs in (an earlier one would
     // have been refused, putting the next 15 s off).

@@ -1,6 +1,5 @@
-// The "星秀" short videos in Chromium against the stand-in, through the community area's
-// test mount at 900 x 640 until the community pane hosts the feed: ArrowDown and the
-// wheel move and play, a clip the engine cannot decode is replaced, the heart favorites
+// The "星秀" short videos in Chromium against the stand-in, reached as a user does through
+// the community section's "星秀" tab: ArrowDown and the wheel move and play, a clip the engine cannot decode is replaced, the heart favorites
 // (the stand-in holds it), and ten moves leave at most three players. Screenshots go to
 // test-results/e2e/ (copies are kept in docs/screenshots/).
 import assert from 'node:assert/strict';
@@ -92,7 +91,8 @@ describe('the star show in Chromium against the stand-in', { timeout: scaled(240
     await standin.starShow.queue('demo', [3101, 3102, BROKEN, ...playable]);
     const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword });
     await page.evaluate(() => window.__quilloStarShow.untime());
-    await page.evaluate(() => window.__quilloStarShow.mount({ width: 900, height: 640 }));
+    await page.getByTestId('workspace-nav-community').click();
+    await page.getByTestId('community-clips-tab').click();
 
     const first = await playingNow(page);
     assert.equal(first.id, 'sv-3101-0');

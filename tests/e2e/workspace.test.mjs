@@ -215,6 +215,7 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     await page.getByTestId('conversation-list-pane').waitFor();
     assert.equal(await page.getByTestId('workspace-nav-order-workbench').count(), 0);
     await screenshot(page, 'workspace-role-revoked.png');
+    await expectAccessible(page, 'role revoked', { pausedClock: true });
     await page.clock.runFor(3000);
     assert.equal(await warning.count(), 0, 'the warning is gone after 6 s');
   });

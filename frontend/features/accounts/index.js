@@ -1,3 +1,8 @@
+/*
+ * Main files: accountSwitch.js and switching.js (the switch over session/accountDirectory.js),
+ * accountFlows.js (the root's switch, add and cancel-add flows), switchOnDemand.js.
+ * E2E: accounts.test.mjs.
+ */
 // The switch between the accounts of the directory (session/accountDirectory.js), and the
 // root's flows that run it.
 import { setActiveAccountDiscarder } from '../../api/deps.js'

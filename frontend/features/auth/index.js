@@ -1,3 +1,9 @@
+/*
+ * Main files: authRepository.js, startupGate.js / startup.js / startupHooks.js (the main
+ * window's start: gate, consent, lost sign-in), completeSignIn.js, imSession.js (chat sign-in),
+ * rememberedAccounts.js, forgotPasswordView.js, components/ (LoginView and its dialogs).
+ * Stand-in: areas/auth, sms, scanLogin, app. E2E: signin.test.mjs, spine.test.mjs.
+ */
 // Signing in and out: what other areas may call.
 import { views as forgotPasswordViews } from './forgotPasswordView.js'
 

@@ -1,3 +1,12 @@
+/*
+ * Main files: components/ChatCenterPane.vue (the conversation view) with MessageList,
+ * MessageRow and ChatSessionHeader; stores/messageCache.js (per-conversation cache, one apply
+ * per frame), readReceipts.js; bubbles/ and components/bubbles/ (message kinds, media viewers);
+ * composer/ and components/composer/ (editor text, send pipeline, voice); composables/ (menu,
+ * scroll, keys, forwarding, announcements); chatViewRepository.js (forbidden words).
+ * Stand-in: areas/chatView, media, quickPhrases and standin/chat/. E2E: chat*, bubbles,
+ * composer, conversation_*, messaging, open_conversation, attachments_media.
+ */
 // The chat area's public face: the conversation view and its message cache, and the
 // overlays of the main window it opens. The chat client itself is the session layer's
 // (session/chat/).

@@ -1,3 +1,10 @@
+/*
+ * Main files: communityRepository.js (every community call), communityRecords.js,
+ * stores/communityStore.js, feedCache.js, components/CommunityPane.vue (feed rules in
+ * composables/useCommunityFeed.js), MomentDetailView.vue (sheet "moment"), publishRules.js,
+ * momentShared.js; starShow/ (the "星秀" feed: starShowFeed.js, StarShowFeed.vue) over
+ * starShowRepository.js. Stand-in: areas/community, starShow. E2E: community, star_show.
+ */
 // The community area: the section "community" (with the "星秀" short-video feed) and the
 // moment sheet, the repositories (the one client of the community's server calls, and the
 // short videos') with their records, and the shared moment operations other areas use.

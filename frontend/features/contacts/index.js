@@ -1,3 +1,9 @@
+/*
+ * Main files: contactsRepository.js, components/ContactsSection.vue (section "contacts"),
+ * ContactsOverlay.vue (profile card, find dialog, global search), profileCard.js,
+ * cardPlacement.js, stores/newFollowers.js, followerWatch.js, searchHistory.js.
+ * Stand-in: areas/relations. E2E: contacts.test.mjs.
+ */
 // The contacts area: the "contacts" section (friends, close friends, joined groups and the
 // follows, join-request and blacklist panels), the new-follower bookkeeping, the floating
 // profile card and the global search, both opened by window events from any view.
@@ -16,7 +22,6 @@ export { membershipLevelNames } from './levelNames.js'
 export const sections = { contacts: () => import('./components/ContactsSection.vue') }
 export const overlays = { contacts: () => import('./components/ContactsOverlay.vue') }
 export const workspaceServices = { contactsFollowers: () => startFollowerWatch() }
-export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
 export function install() {
   // The community's moments view names its user with the user query.

@@ -1,3 +1,9 @@
+/*
+ * Main files: stores/conversationListStore.js (paging, merging, drafts, presence, new
+ * messages, runAction), stores/listRelations.js, conversationsRepository.js, listRules.js,
+ * components/ConversationsSection.vue, ForwardOverlay.vue (the forward picker's four modes).
+ * Stand-in: areas/conversations, relations. E2E: conversations, conversation_flows, reading.
+ */
 // The conversation list of the chats section: its pane and toolbar, the service-type
 // chips, the list store (paging, merging, drafts, presence, new messages, actions) and
 // the list's relations and badges (friend titles, close friends, VIP, group applications,

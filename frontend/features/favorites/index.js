@@ -1,3 +1,9 @@
+/*
+ * Main files: favoritesRepository.js (add, page, counts, delete), favoriteRecords.js,
+ * components/FavoritesSection.vue with FavoritesPane (messages, composables/useFavoritesPane.js)
+ * and FavoritesCollectionPane (providers, posts, videos; useFavoritesCollection.js).
+ * Stand-in: areas/favorites. E2E: favorites.test.mjs.
+ */
 // The favorites area: the "favorites" section (message favourites, and the providers,
 // posts and short videos kept) and the one client of the message favourites' calls,
 // which the chat's "收藏" uses.

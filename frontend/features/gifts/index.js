@@ -1,3 +1,9 @@
+/*
+ * Main files: giftRepository.js (list, send; unknown outcomes kept by request id),
+ * pendingGifts.js, giftPurchases.js, giftDialogs.js and components/ (picker, member picker),
+ * rewardQueue.js + receivedGifts.js (rewards of received cards), orderGifts.js, orderGiftInbox.js.
+ * Stand-in: areas/gifts. E2E: messaging.test.mjs (gift flows).
+ */
 // Gifts and rewards: the gift service, the gift picker and the group member picker, the
 // reward queue with its full-window overlay, the order gift inbox of providers and the
 // bean amount display. The layers are one overlay of the main window.

@@ -1,3 +1,9 @@
+/*
+ * Main files: groupsRepository.js, groupRules.js, stores/groupApplications.js,
+ * components/GroupChatSidebar.vue (members windowed), GroupCreateDialog, JoinGroupDialog,
+ * GroupManageDialog + GroupMemberPicker, GroupQrCodeDialog, CommunityGroupPane (directory).
+ * Stand-in: areas/groups and standin/chat/groups.mjs. E2E: groups.test.mjs.
+ */
 // The groups area: the group repository and rules, the group dialogs and the sidebar of
 // an open group conversation, the public group directory, and the join applications of
 // groups the user manages. Other areas load the components through the loaders below.

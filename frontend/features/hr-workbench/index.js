@@ -1,3 +1,9 @@
+/*
+ * Main files: hrWorkbenchRepository.js (every /app/staff/hr/ call; a 403 withdraws the
+ * role), hrRecords.js (records, vocabularies, contract dates), components/HrWorkbenchPane.vue
+ * with HrDashboard, HrApplicationsView, HrContractEditor, HrRelationsView.
+ * Stand-in: areas/hr. E2E: hr_workbench.test.mjs.
+ */
 // The HR workbench: the "hr-workbench" section (dashboard, applications, the providers HR
 // keeps) and HR's repository.
 import { provideNoticeTargetReaders } from '../notices/index.js'

@@ -1,3 +1,10 @@
+/*
+ * Main files: gameCatalog.js, providerRepository.js, providerRecord.js, marketCaches.js,
+ * components/MastersPane.vue (section "masters"; composables/useMastersMarket.js),
+ * ProviderProfileView.vue (sheet "provider"; useProviderProfile.js, providerProfileRules.js),
+ * ProviderRankView.vue and MastersRankHover (rankRules.js), orderGuard.js.
+ * Stand-in: areas/market. E2E: market, provider_profile.
+ */
 // The market area: the game catalogue other areas read, the provider repository and
 // record, the order policy, the market's caches, the "masters" section, the provider
 // profile and ranking sheets.

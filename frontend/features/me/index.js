@@ -1,3 +1,10 @@
+/*
+ * Main files: meController.js, meEntries.js, components/MeSideRail.vue and MePane.vue (the
+ * section), MePremiumIdView (premiumIds.js), MeMemberView (membership.js, memberRepository.js,
+ * MemberQrPayDialog), MeGrowthView (growth.js), MeReferralView, MeDecorView, MeBindOrderView,
+ * MeAccountSecurityView. Stand-in: areas/security, premiumIds, membership, referral.
+ * E2E: me, me_growth, membership.
+ */
 // The "me" section: its controller, the workspace's right-hand rail of entries and the
 // pane that shows the chosen entry's page (premium ids, membership and account security
 // among them).

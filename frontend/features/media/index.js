@@ -1,3 +1,7 @@
+/*
+ * Main files: mediaPermissions.js (status, requests, privacy pages, reset by restart),
+ * deviceCatalog.js, mainWindowMedia.js, settingsMedia.js. Stand-in: areas/media. E2E: media.
+ */
 // Media: microphone and camera permissions (status, requests, the privacy pages, the
 // web view's reset through a restart), the microphone catalog the main window keeps,
 // the preferred recording microphone, and what the settings pane's device and

@@ -1,3 +1,10 @@
+/*
+ * Main files: components/AnnouncementListView / AnnouncementDetailView, BlackroomListView /
+ * BlackroomDetailView, MyReportsView / ReportDetailView (the sheets), PlatformNoticePane and
+ * CommunityNoticePane; businessNoticeRepository.js, platformNoticeStore.js,
+ * communityNoticeStore.js, noticeTarget.js. Stand-in: areas/notices, reports.
+ * E2E: notices, platform_notices.
+ */
 // Notices: the platform announcements, the blackroom and the user's own reports, as the
 // workspace's detail sheets; the "me" section shows the reports page, the market reads
 // the banners and opens the blackroom from its ticker. The business notices and the

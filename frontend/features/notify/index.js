@@ -1,3 +1,9 @@
+/*
+ * Main files: messageNotificationSoundService.js, notificationSettingsRepository.js,
+ * desktopMessageAttentionService.js (tray blink, popup, count), receivedMessages.js,
+ * mainWindowAttention.js, popupView.js (window "notify" view). Stand-in: areas/notify.
+ * E2E: conversations.test.mjs (attention), smoke tray.test.mjs.
+ */
 // Notifications: the sound service of this window (the choice, the switch, the players),
 // its server calls and the event that carries a change to the other windows; message
 // attention (the main window's tray blinking, taskbar flash and tray popup) and the

@@ -1,3 +1,9 @@
+/*
+ * Main files: orderWorkbenchRepository.js, workbenchRecords.js, workStatus.js,
+ * components/OrderWorkbenchPane.vue with OrderWorkbenchOrders, OrderWorkbenchDetail,
+ * OrderWorkbenchCreate and OrderStaffSettings (composables/useWorkbench*.js), WorkStatusMenu.
+ * Stand-in: areas/orderWorkbench. E2E: order_workbench.test.mjs.
+ */
 // The order customer-service workbench: the "order-workbench" section, and the pieces the
 // HR workbench shares (the staff status chip, the reception status menu, the message
 // dialog).

@@ -1,3 +1,11 @@
+/*
+ * Main files: serviceOrderRecord.js, orderLabels.js, orderGuides.js, serviceOrderRepository.js,
+ * orderActions.js (the action runner), dispatchRepository.js; quotes: quoteRepository.js,
+ * quoteRecord.js, stores/awaitingConsults.js, stores/cardStates.js; splits: orderSplits.js,
+ * orderSplitRepository.js; components/ ServiceOrderDetailView, ServiceOrderList,
+ * ProviderOrderCreateView, ProviderOrderHall, ProviderCustomOrderDialog, OrderSplitView.
+ * Stand-in: areas/orders, quotes, splits. E2E: orders, orders_lists, quotes, order_splits.
+ */
 import { watch } from 'vue'
 import { cardStateSource } from '../chat/index.js'
 import { customerServiceEntry } from '../market/index.js'

@@ -1,3 +1,8 @@
+/*
+ * Main files: profileRepository.js, profileFields.js, growthService.js,
+ * components/ (ProfileEditPopup, AvatarPickerPopup, ImageCropDialog), cropGeometry.js.
+ * Stand-in: areas/profile, user, files. E2E: settings.test.mjs, me_growth.test.mjs.
+ */
 // The public profile: the profile editor and avatar picker windows, and the readers of
 // the profile fields other areas show. The main window takes the user record the
 // editor saved as its own.

@@ -1,3 +1,10 @@
+/*
+ * Main files: onboardingRepository.js, onboardingRules.js, components/ProviderOnboardingView
+ * (composables/useOnboarding.js), ProviderDepositPayDialog, ProviderRenewalView,
+ * ProviderContractDetailView; the desk: ProviderDeskPane (useProviderDesk.js), deskRules.js,
+ * providerDeskRepository.js; badges: badgeRules.js, badgeRepository.js, BadgeCenterView.
+ * Stand-in: areas/onboarding, badges. E2E: provider_onboarding, provider_desk, badges.
+ */
 // The provider area: onboarding on the applicant side (eligibility, games, the application, the
 // entitlement, the signing contract and copies, the deposit and its payment, renewal), the
 // contract detail, and the provider's own desk with its badges. Other areas mount the views

@@ -1,3 +1,8 @@
+/*
+ * Main files: reportRepository.js, reportTexts.js, moderation.js (ban detail slot),
+ * components/ReportDialog.vue and the ban detail dialog. Stand-in: areas/reports.
+ * E2E: notices.test.mjs, guards.test.mjs.
+ */
 // Reports and ban details: the report dialog (opened by "zq:open-report-dialog") and the
 // ban detail dialog, both laid over the main window while it shows the workspace.
 

@@ -1,3 +1,8 @@
+/*
+ * Main files: securityRepository.js, labels.js (phone masks, SMS labels),
+ * composables/useSmsCountdown.js, components/ChangePhoneDialog, LoginPasswordDialog,
+ * CancelAccountDialog. Stand-in: areas/security, sms. E2E: me.test.mjs.
+ */
 // Account security: the repository of the security calls, the phone pattern and SMS
 // countdown the sign-in and youth views share, the rules of the security page, and the
 // dialogs that change the phone, the login password and cancel the account.

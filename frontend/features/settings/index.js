@@ -1,3 +1,8 @@
+/*
+ * Main files: components/SettingsView.vue and SettingsPane.vue (window "modal-settings")
+ * with its sections, FeedbackPanel; stores/messageGrouping.js, translationLanguage.js,
+ * authorizationStore.js. Stand-in: areas/settings. E2E: settings.test.mjs.
+ */
 // Settings: the settings pane of window "modal-settings", the feedback panel, and the
 // small stores the pane edits and other areas read (message grouping, translation
 // language). The server-decided settings and entitlements are session/'s.

@@ -1,3 +1,9 @@
+/*
+ * Main files: walletRepository.js, paymentWait.js (the one payment wait),
+ * components/MeWalletView.vue (composables/useWalletView.js), WalletRechargeDialog
+ * (useRecharge.js), WalletWithdrawDialog, WalletTransferDialog, MeKycView (useKyc.js),
+ * FundPasswordSetupDialog. Stand-in: areas/wallet, security. E2E: wallet.test.mjs.
+ */
 // Wallet: balances, recharge, withdraw, transfer, bills, real-name verification and the
 // fund password. Other areas mount the views through these lazy loaders.
 export const MeWalletView = () => import('./components/MeWalletView.vue')

@@ -1,3 +1,10 @@
+/*
+ * Main files: components/HomeView.vue (view "home"), HomeSideNav, DetailSheetHost (sheets),
+ * registry.js (sections and sheet kinds), sections.js, composables/useWorkspaceSections.js (role
+ * gate, withdrawRole), stores/roleStores.js, announcementStore.js, workspaceRepository.js,
+ * ClosePrompt, UpdatePrompt, WorkspaceLockDialog. Stand-in: areas/workspace.
+ * E2E: workspace.test.mjs.
+ */
 // The signed-in workspace of the main window (view "home"): its sections, the role
 // gate, the detail sheets and the window's chrome. Other areas fill its sections and
 // sheet kinds through their own index.js (`sections`, `sheetViews`, see registry.js)

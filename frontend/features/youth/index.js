@@ -1,3 +1,8 @@
+/*
+ * Main files: youthRepository.js, youthModeService.js, youthModeGuard.js,
+ * youthModeHostBridge.js, components/YouthOverlay.vue (page, prompts, MinorLockOverlay).
+ * Stand-in: areas/youth. E2E: youth.test.mjs.
+ */
 // Youth mode: the service that mirrors the account's youth-mode status and counts its
 // time, and the guard areas call before an action closed to minors. The page, prompts
 // and lock are one overlay of the main window, living while the workspace is shown.

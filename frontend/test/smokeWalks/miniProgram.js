@@ -1,20 +1,16 @@
-/*
- * A page the end-to-end harness (or the shell's diagnostic snapshot) marked before any
- * script ran: the snapshot of popup "miniprogram" opens the first listed web page as a
- * chat card would, waits for the page in the frame to say what came of its calls to the
- * shell and of its navigation of the window, logs that through the shell, and answers
- * "main" (drawn in window main). A normal page exposes nothing.
- */
-import { registerTestPopup, until } from '../../app/testHooks.js'
+// The desktop smoke test's walk of popup "miniprogram": the first listed web page opened as
+// a chat card would, and what the page in the frame said of its calls to the shell and of
+// its navigation of the window logged through the shell. Answers "main".
+import { until } from '../../app/testHooks.js'
 import { frontendDebugLog } from '../../app/shell.js'
-import { openMiniProgramCard } from './openMiniProgramCard.js'
-import { miniProgramList } from './stores/miniProgramList.js'
+import { openMiniProgramCard } from '../../features/mini-programs/index.js'
+import { miniProgramList } from '../../features/mini-programs/stores/miniProgramList.js'
 
 const WAIT_MS = 20_000
 
 const frameElement = () => document.querySelector('[data-testid="mini-program-frame"]')
 
-async function showMiniProgram(_name, { timeFactor = 1 } = {}) {
+export async function showMiniProgram(_name, { timeFactor = 1 } = {}) {
   const wait = WAIT_MS * (Number.isFinite(timeFactor) ? Math.max(1, timeFactor) : 1)
   const log = (line) => frontendDebugLog(`mini program: ${line}`)
   if (!(await until(() => document.querySelector('[data-testid="workspace-home"]'), wait))) {
@@ -47,9 +43,4 @@ async function showMiniProgram(_name, { timeFactor = 1 } = {}) {
     }),
   )
   return 'main'
-}
-
-export function exposeForEndToEndTests() {
-  if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
-  registerTestPopup('miniprogram', showMiniProgram)
 }

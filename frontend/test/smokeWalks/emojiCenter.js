@@ -1,19 +1,16 @@
-/*
- * The shell's diagnostic snapshot of popup "emojicenter" (the desktop smoke test) opens
- * the emoji center on a pack and logs where its stickers and covers came from once the
- * file cache's downloads are done. A normal page exposes nothing.
- */
-import { registerTestPopup, until } from '../../app/testHooks.js'
+// The desktop smoke test's walk of popup "emojicenter": the emoji center opened on a pack,
+// and where its stickers and covers came from logged once the file cache's downloads are done.
+import { until } from '../../app/testHooks.js'
 import { OPEN_EMOJI_PACK_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
-import { desktopEmojiFileCache } from './desktopEmojiFileCache.js'
+import { desktopEmojiFileCache } from '../../features/emoji/index.js'
 
 const WAIT_MS = 30_000
 const PACK_ID = '1001'
 
 const local = (img) => img.getAttribute('src')?.startsWith('blob:') === true
 
-async function showEmojiCenter(_name, { timeFactor = 1 } = {}) {
+export async function showEmojiCenter(_name, { timeFactor = 1 } = {}) {
   const log = (line) => frontendDebugLog(`emoji center: ${line}`)
   const stretch = Number.isFinite(timeFactor) ? Math.max(1, timeFactor) : 1
   const home = await until(() => document.querySelector('[data-testid="workspace-home"]'), WAIT_MS * stretch)
@@ -49,9 +46,4 @@ async function showEmojiCenter(_name, { timeFactor = 1 } = {}) {
   }
   await log(JSON.stringify(state))
   return 'main'
-}
-
-export function exposeForEndToEndTests() {
-  if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
-  registerTestPopup('emojicenter', showEmojiCenter)
 }

@@ -1,10 +1,7 @@
-/*
- * A page the shell's diagnostic snapshot marked before any script ran: popup "contacts"
- * opens the contacts section as a user would, presses the first friend's row and, once
- * the floating profile card has the friend's id, logs where the card and the row stand
- * and answers "main" (drawn in window main). A normal page exposes nothing.
- */
-import { registerTestPopup, until } from '../../app/testHooks.js'
+// The desktop smoke test's walk of popup "contacts": the contacts section opened as a user
+// would, the first friend's row pressed, and where the floating profile card and the row
+// stand logged once the card has the friend's id. Answers "main" (drawn in window main).
+import { until } from '../../app/testHooks.js'
 import { frontendDebugLog } from '../../app/shell.js'
 
 const WAIT_MS = 20_000
@@ -14,7 +11,7 @@ const box = (element) => {
   return { left: Math.round(left), top: Math.round(top), width: Math.round(width), height: Math.round(height) }
 }
 
-async function showContactsCard(_name, { timeFactor = 1 } = {}) {
+export async function showContactsCard(_name, { timeFactor = 1 } = {}) {
   const wait = WAIT_MS * (Number.isFinite(timeFactor) ? Math.max(1, timeFactor) : 1)
   const log = (line) => frontendDebugLog(`contacts: ${line}`)
   const fail = async (reason) => {
@@ -45,9 +42,4 @@ async function showContactsCard(_name, { timeFactor = 1 } = {}) {
     }),
   )
   return 'main'
-}
-
-export function exposeForEndToEndTests() {
-  if (typeof window === 'undefined' || window.__QUILLO_E2E__ !== true) return
-  registerTestPopup('contacts', showContactsCard)
 }
