@@ -225,7 +225,7 @@ describe('dispute dialog', () => {
       notify: notifier(),
     })
     await dialog.add([picture()])
-    expect(dialog.items.value[0].state).toBe('failed')
+    expect(dialog.items.value[0].status).toBe('failed')
     await dialog.retry(dialog.items.value[0].id)
     dialog.setReason('x'.repeat(600))
     expect(dialog.reason.value).toHaveLength(500)
