@@ -18,30 +18,41 @@ let seed = 0
 
 /*
  * upload(file, { onProgress(fraction) }) -> { ossId, url }; max: the count (or a getter);
- * maxBytes(file) or a number; accept(file); prepare(file) -> the file to send (a failure
- * sends the original); checkId(ossId) -> true for an id the caller takes; immediate: upload
- * on add; texts: { failed, badId }; kept: tiles already stored ({ ossId, url, preview });
- * urls: createObjectURL / revokeObjectURL.
+ * maxBytes(file) or a number; accept(file); checkId(ossId, answer) -> true for an answer the
+ * caller takes; immediate: upload on add; texts: { failed, badId }; kept: tiles already
+ * stored ({ ossId, url, preview }); makeId(file); urls: createObjectURL / revokeObjectURL.
+ * Files to compress are compressed before add(), so the size bound holds for what is sent.
  */
 export function useUploadTiles({
   upload,
   max = Infinity,
   maxBytes = Infinity,
   accept = () => true,
-  prepare = null,
   checkId = (ossId) => ossId !== '',
   immediate = true,
   texts = {},
   kept = [],
   preview = true,
   urls = URL,
+  makeId = () => `tile-${++seed}`,
 }) {
   const failedText = texts.failed ?? '上传失败'
   const limit = () => (typeof max === 'function' ? max() : max)
   const bytesOf = (file) => (typeof maxBytes === 'function' ? maxBytes(file) : maxBytes)
   const tiles = ref(
     kept.map((entry) =>
-      reactive({ id: `kept-${entry.ossId}`, file: null, name: '', preview: entry.preview ?? entry.url ?? '', status: TileStatus.done, progress: 1, ossId: String(entry.ossId), url: entry.url ?? '', error: '', kept: true }),
+      reactive({
+        id: `kept-${entry.ossId}`,
+        file: null,
+        name: '',
+        preview: entry.preview ?? entry.url ?? '',
+        status: TileStatus.done,
+        progress: 1,
+        ossId: String(entry.ossId),
+        url: entry.url ?? '',
+        error: '',
+        kept: true,
+      }),
     ),
   )
   const warned = ref(false)
@@ -64,7 +75,7 @@ export function useUploadTiles({
       try {
         const answer = await upload(tile.file, { onProgress: (fraction) => present(tile) && (tile.progress = fraction) })
         const ossId = String(answer?.ossId ?? '').trim()
-        if (!checkId(ossId)) throw new Error(texts.badId ?? failedText)
+        if (!checkId(ossId, answer)) throw new Error(texts.badId ?? failedText)
         Object.assign(tile, { status: TileStatus.done, progress: 1, ossId, url: String(answer?.url ?? '') })
         return true
       } catch (error) {
@@ -79,27 +90,23 @@ export function useUploadTiles({
   }
 
   /*
-   * Takes the files that fit: of an accepted type, within the size (after prepare), as
-   * many as there are free places. Answers { added, refused: { type, size, count },
+   * Takes the files that fit: of an accepted type, within the size, as many as there are
+   * free places (a refused file takes none). Answers { added, refused: { type, size, count },
    * settled: the uploads started }.
    */
-  async function add(list) {
+  function add(list) {
     const refused = { type: [], size: [], count: [] }
     const ready = []
     for (const file of [...(list ?? [])]) {
-      if (!accept(file)) {
-        refused.type.push(file)
-        continue
-      }
-      const sent = prepare ? await prepare(file).catch(() => file) : file
-      if (sent.size > bytesOf(sent)) refused.size.push(file)
-      else ready.push(sent)
+      if (!accept(file)) refused.type.push(file)
+      else if (file.size > bytesOf(file)) refused.size.push(file)
+      else ready.push(file)
     }
     const room = free.value
     refused.count = ready.slice(room)
     const added = ready.slice(0, room).map((file) =>
       reactive({
-        id: `tile-${++seed}`,
+        id: makeId(file),
         file,
         name: file.name ?? '',
         preview: preview ? urls.createObjectURL(file) : '',

@@ -86,7 +86,7 @@ export function useDisputeDialog({ order, hours, uploads, open, notify }) {
 
   async function add(list) {
     if (submitting.value) return
-    const { added, refused, settled } = await evidence.add(list)
+    const { added, refused, settled } = evidence.add(list)
     for (const file of refused.size) notify.error(evidenceRefusal(file))
     if (refused.count.length) notify.error(DisputeText.tooMany)
     if (added.length) await settled

@@ -123,8 +123,8 @@ export function useReportDialog({ repository, uploadFile, toast, previews }) {
 
   // Keeps the pictures among `files`, as many as there are free places; each one over
   // 5 MiB is skipped with a warning. Each kept one uploads at once.
-  async function addFiles(files) {
-    const { refused } = await shots.add(files)
+  function addFiles(files) {
+    const { refused } = shots.add(files)
     for (let n = 0; n < refused.size.length; n += 1) toast.warning(ReportDialogTexts.tooLarge)
   }
 
