@@ -4,7 +4,7 @@
  * said once so that a second submit goes on with the uploaded ones. Each area says its
  * own refusals: add() answers which files were refused and why.
  *
- * A tile: { id, file, name, preview, status, progress (0..1), ossId, url, error, kept }.
+ * A tile: { id, file, name, size, preview, status, progress (0..1), ossId, url, error, kept }.
  */
 import { computed, reactive, ref } from 'vue'
 import { errorMessage } from '../../api/envelope.js'
@@ -39,12 +39,13 @@ export function useUploadTiles({
   const failedText = texts.failed ?? '上传失败'
   const limit = () => (typeof max === 'function' ? max() : max)
   const bytesOf = (file) => (typeof maxBytes === 'function' ? maxBytes(file) : maxBytes)
-  const tiles = ref(
-    kept.map((entry) =>
+  const keptTiles = (entries) =>
+    entries.map((entry) =>
       reactive({
-        id: `kept-${entry.ossId}`,
+        id: `kept-${++seed}`,
         file: null,
-        name: '',
+        name: entry.name ?? '',
+        size: 0,
         preview: entry.preview ?? entry.url ?? '',
         status: TileStatus.done,
         progress: 1,
@@ -53,8 +54,8 @@ export function useUploadTiles({
         error: '',
         kept: true,
       }),
-    ),
-  )
+    )
+  const tiles = ref(keptTiles(kept))
   const warned = ref(false)
   // What a submit awaits: the uploads in flight.
   const running = new Map()
@@ -109,6 +110,7 @@ export function useUploadTiles({
         id: makeId(file),
         file,
         name: file.name ?? '',
+        size: file.size,
         preview: preview ? urls.createObjectURL(file) : '',
         status: TileStatus.waiting,
         progress: 0,
@@ -138,11 +140,13 @@ export function useUploadTiles({
     if (tile.file && tile.preview) urls.revokeObjectURL(tile.preview)
   }
 
-  function clear() {
+  // Starts again from the tiles already stored ({ ossId, url, name, preview }).
+  function reset(entries = []) {
     tiles.value.forEach(release)
-    tiles.value = []
+    tiles.value = keptTiles(entries)
     warned.value = false
   }
+  const clear = () => reset()
 
   // Uploads the tiles not stored yet, in order, stopping at the first failure; true when all are stored.
   async function uploadAll() {
@@ -163,5 +167,5 @@ export function useUploadTiles({
     return 'ready'
   }
 
-  return { tiles, uploading, failed, done, free, ossIds, warned, add, retry, remove, clear, uploadAll, readiness }
+  return { tiles, uploading, failed, done, free, ossIds, warned, add, retry, remove, reset, clear, uploadAll, readiness }
 }
