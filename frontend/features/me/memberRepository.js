@@ -8,7 +8,7 @@ import { isPlainObject } from '../../api/payload.js'
 import { currentUser } from '../../session/currentUser.js'
 import { UNKNOWN_OUTCOME_TEXT } from '../../session/requestIds.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
-import { PAYMENT_WAIT_MS, isAbort, waitForPayment } from '../wallet/index.js'
+import { PAYMENT_WAIT_MS, isAbort, waitForPayment } from '../../shared/payments/paymentWait.js'
 import { channelsFrom, entitlementFrom, memberStatusFrom, plansFrom, vipLevelsFrom } from './membership.js'
 
 export const MemberPath = Object.freeze({

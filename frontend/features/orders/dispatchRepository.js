@@ -1,21 +1,14 @@
-// Placing and paying a service order. The payment carries the fund password, so its body
-// goes encrypted; its request id is kept per order while the outcome is unknown, so a
-// retry after a lost answer confirms the first payment instead of failing or paying twice.
+// Placing and paying a service order; the payment goes through the one service payment.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
+import { newRequestUuid } from '../../session/requestIds.js'
 import { currentUser } from '../../session/currentUser.js'
-import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { checkedOrderId } from './serviceOrderRepository.js'
 import { isOrderId, serviceOrderOf } from './serviceOrderRecord.js'
+import { createServicePayment } from './servicePayment.js'
 
 export const DispatchFallback = Object.freeze({ create: '创建订单失败', createDirect: '创建服务订单失败', pay: '支付服务订单失败' })
-
-// A payment of unknown outcome reads as every money move's does.
-export const PAYMENT_UNKNOWN_TEXT = UNKNOWN_OUTCOME_TEXT
-
-const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 
 export function createDirectBody(input = {}) {
   return {
@@ -49,26 +42,7 @@ export function dispatchBody(input = {}) {
  * deps: { syncBalance, makeRequestId } (tests pass their own).
  */
 export function createDispatchRepository(api, { syncBalance = currentUser.syncBalanceAfterPayment, makeRequestId = () => newRequestUuid() } = {}) {
-  const payments = createRequestIdKeeper(makeRequestId)
-
-  async function payOnce(orderId, fundPassword, requestId) {
-    let answer
-    try {
-      answer = await api.post(apiSubPath(ApiPath.serviceOrders, orderId, 'pay'), { requestId, fundPassword: String(fundPassword ?? '') }, ENCRYPTED)
-    } catch (error) {
-      const unknown = paymentOutcomeUnknown(error)
-      // It may have gone through: the balance shows what the service holds.
-      if (unknown) syncBalance()
-      throw Object.assign(unknown ? new StaffWorkbenchError(PAYMENT_UNKNOWN_TEXT) : toWorkbenchError(error, DispatchFallback.pay), { outcomeUnknown: unknown })
-    }
-    try {
-      const data = decodeData(answer.data, DispatchFallback.pay)
-      syncBalance()
-      return asObject(data) && data.id !== undefined ? serviceOrderOf(data) : null
-    } catch (error) {
-      throw toWorkbenchError(error, DispatchFallback.pay)
-    }
-  }
+  const send = createServicePayment(api, { syncBalance, makeRequestId })
 
   // Resolves to { orderId, order }: the answer is the new order or just its id.
   async function created(path, body, fallback) {
@@ -90,7 +64,7 @@ export function createDispatchRepository(api, { syncBalance = currentUser.syncBa
     // Resolves to the paid order when the answer carries it, else null.
     async pay(orderId, fundPassword) {
       const id = checkedOrderId(orderId, DispatchFallback.pay)
-      return payments.run(id, (requestId) => payOnce(id, fundPassword, requestId))
+      return send(id, apiSubPath(ApiPath.serviceOrders, id, 'pay'), { fundPassword: String(fundPassword ?? '') }, DispatchFallback.pay)
     },
   })
 }

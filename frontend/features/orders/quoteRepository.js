@@ -1,18 +1,14 @@
 // The quote and consultation calls, the platform package templates and the quote policy.
 // Quote ids come from chat cards other users write: anything but digits is refused before
-// a request and ids are encoded as path segments. Paying carries the fund password, so its
-// body goes encrypted; its request id is kept per quote while the outcome is unknown, so a
-// retry after a lost answer confirms the first payment instead of paying twice.
+// a request and ids are encoded as path segments. Paying goes through the one service payment.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, bool, decodeData, money, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { formatCents } from '../../shared/format/money.js'
 import { currentUser } from '../../session/currentUser.js'
-import { createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
-import { paymentOutcomeUnknown } from '../gifts/index.js'
-import { PAYMENT_UNKNOWN_TEXT } from './dispatchRepository.js'
+import { newRequestUuid } from '../../session/requestIds.js'
 import { isQuoteId, orderQuoteOf, orderQuotesOf } from './quoteRecord.js'
-import { serviceOrderOf } from './serviceOrderRecord.js'
+import { createServicePayment } from './servicePayment.js'
 
 export const QuoteFallback = Object.freeze({
   createRequirement: '提交自定义需求失败',
@@ -35,7 +31,6 @@ export const QuoteFallback = Object.freeze({
 export const CsPreference = Object.freeze({ RETURN: 'RETURN', OTHER: 'OTHER' })
 export const ONLY_RETURN_ONLINE = 4092
 
-const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 const ROOT = ApiPath.orderQuotes
 
 export function checkedQuoteId(value, fallback) {
@@ -105,7 +100,7 @@ export const awaitingMapOf = (rows) =>
  * deps: { syncBalance, makeRequestId } (tests pass their own).
  */
 export function createQuoteRepository(api, { syncBalance = currentUser.syncBalanceAfterPayment, makeRequestId = () => newRequestUuid() } = {}) {
-  const payments = createRequestIdKeeper(makeRequestId)
+  const send = createServicePayment(api, { syncBalance, makeRequestId })
 
   async function call(fallback, send, decode) {
     try {
@@ -126,26 +121,6 @@ export function createQuoteRepository(api, { syncBalance = currentUser.syncBalan
   const list = (raw, fallback) => orderQuotesOf(decodeData(raw, fallback))
   const none = (raw, fallback) => void decodeData(raw, fallback)
   const statusParams = (status) => (text(status) ? { params: { status: text(status).toUpperCase() } } : undefined)
-
-  async function payOnce(quoteId, body, requestId) {
-    const fb = QuoteFallback.pay
-    let answer
-    try {
-      answer = await api.post(quotePath(quoteId, fb, 'pay'), { ...body, requestId }, ENCRYPTED)
-    } catch (error) {
-      const unknown = paymentOutcomeUnknown(error)
-      // It may have gone through: the balance shows what the service holds.
-      if (unknown) syncBalance()
-      throw Object.assign(unknown ? new StaffWorkbenchError(PAYMENT_UNKNOWN_TEXT) : toWorkbenchError(error, fb), { outcomeUnknown: unknown })
-    }
-    try {
-      const data = decodeData(answer.data, fb)
-      syncBalance()
-      return asObject(data) && data.id !== undefined ? serviceOrderOf(data) : null
-    } catch (error) {
-      throw toWorkbenchError(error, fb)
-    }
-  }
 
   return Object.freeze({
     // A consultation for a game and service type; answers the consultation quote.
@@ -212,7 +187,7 @@ export function createQuoteRepository(api, { syncBalance = currentUser.syncBalan
         buyerNote: text(buyerNote),
         scheduleText: text(scheduleText),
       }
-      return payments.run(id, (requestId) => payOnce(id, body, requestId))
+      return send(id, quotePath(id, QuoteFallback.pay, 'pay'), body, QuoteFallback.pay)
     },
 
     detail: (quoteId) => {

@@ -12,6 +12,3 @@ export const MeKycView = () => import('./components/MeKycView.vue')
 export const FundPasswordSetupDialog = () => import('./components/FundPasswordSetupDialog.vue')
 // The income account's visibility (the market's wallet chip).
 export { PREFERRED_PAY_CHANNEL, walletRepository } from './walletRepository.js'
-// The one payment wait (2 s polls, 300 s, code 408 on time-out, abortable), for every
-// business that pays through the payment page.
-export { PAYMENT_TIMEOUT_CODE, PAYMENT_WAIT_MS, isAbort, waitForPayment } from './paymentWait.js'

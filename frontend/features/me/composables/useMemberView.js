@@ -11,7 +11,8 @@ import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { currentUser } from '../../../session/currentUser.js'
 import { UNKNOWN_OUTCOME_TEXT, moneyMoves } from '../../../session/requestIds.js'
-import { PAYMENT_TIMEOUT_CODE, PAYMENT_WAIT_MS, isAbort } from '../../wallet/index.js'
+import { PAYMENT_WAIT_MS } from '../../../shared/payments/paymentWait.js'
+import { qrTextOf, useQrPayment } from '../../../shared/payments/qrPayment.js'
 import { MemberFallback } from '../memberRepository.js'
 import { MemberChannel, plansOfTier } from '../membership.js'
 
@@ -78,7 +79,18 @@ export function useMemberView({
   // { key, title, status: 'loading' | 'ready' | 'error', html, error } while an agreement shows.
   const legal = shallowRef(null)
 
-  let waitController = null
+  const session = useQrPayment({
+    loadOrder: (orderNo) => repository.loadOrder(orderNo),
+    waitFor: (order, signal) => repository.waitForOrder(order.orderNo, { signal }),
+    drawQr: (text) => drawQr(text),
+    texts: {
+      noQr: MemberTexts.noQr,
+      qrFailed: MemberTexts.qrFailed,
+      pending: MemberTexts.stillPending,
+      status: (status) => `权益订单状态异常（${status}）`,
+      checkFailed: MemberFallback.order,
+    },
+  })
 
   const plans = computed(() => rawPlans.value.map((plan) => ({ ...plan, firstPurchase: status.value.firstPurchaseEligible })))
   const shownPlans = computed(() => plansOfTier(plans.value, shownLevel.value))
@@ -224,14 +236,6 @@ export function useMemberView({
     }
   }
 
-  async function paidMeanwhile(orderNo) {
-    try {
-      return (await repository.loadOrder(orderNo)).status === 'paid'
-    } catch {
-      return false
-    }
-  }
-
   const cancelPrompt = () => {
     if (!paying.value) prompting.value = null
   }
@@ -246,17 +250,17 @@ export function useMemberView({
       notify.error(errorMessage(failure, MemberTexts.failed))
       return
     }
-    const target = order.qrCode || order.payPageUrl
-    if (!target) {
+    if (!qrTextOf(order)) {
       notify.error(MemberTexts.noQr)
       return
     }
+    // The dialog shows at once; a code that could not be drawn is said inside it.
     qr.value = { plan, channel, order, image: '', deadline: now() + PAYMENT_WAIT_MS, phase: 'waiting', error: '', checking: false }
     try {
-      const image = await drawQr(target)
-      if (qr.value?.order === order) qr.value = { ...qr.value, image }
-    } catch {
-      if (qr.value?.order === order) qr.value = { ...qr.value, error: MemberTexts.qrFailed }
+      await session.show(order)
+      updateQr(order, { image: session.image.value })
+    } catch (failure) {
+      updateQr(order, { error: failure.message })
     }
     await waitQr(order)
   }
@@ -266,19 +270,13 @@ export function useMemberView({
   }
 
   async function waitQr(order) {
-    waitController = new AbortController()
-    try {
-      await repository.waitForOrder(order.orderNo, { signal: waitController.signal })
+    const outcome = await session.wait()
+    if (outcome.paid) {
       if (qr.value?.order !== order) return
       qr.value = null
       await succeeded()
-    } catch (failure) {
-      if (isAbort(failure)) return
-      if (failure?.code === PAYMENT_TIMEOUT_CODE) updateQr(order, { phase: 'timeout', error: MemberTexts.timeout })
-      else updateQr(order, { phase: 'timeout', error: errorMessage(failure, MemberTexts.failed) })
-    } finally {
-      waitController = null
-    }
+    } else if (outcome.timeout) updateQr(order, { phase: 'timeout', error: MemberTexts.timeout })
+    else if (outcome.failure) updateQr(order, { phase: 'timeout', error: errorMessage(outcome.failure, MemberTexts.failed) })
   }
 
   // "我已支付，刷新结果"
@@ -286,28 +284,19 @@ export function useMemberView({
     const current = qr.value
     if (!current || current.checking) return
     updateQr(current.order, { checking: true })
-    try {
-      const order = await repository.loadOrder(current.order.orderNo)
-      if (order.status === 'paid') {
-        qr.value = null
-        await succeeded()
-        return
-      }
-      updateQr(current.order, { error: order.status === 'pending' ? MemberTexts.stillPending : `权益订单状态异常（${order.status}）` })
-    } catch (failure) {
-      updateQr(current.order, { error: errorMessage(failure, MemberFallback.order) })
-    } finally {
-      updateQr(current.order, { checking: false })
-    }
+    const outcome = await session.recheck()
+    updateQr(current.order, { checking: false })
+    if (!outcome) return
+    if (!outcome.paid) return updateQr(current.order, { error: outcome.message })
+    qr.value = null
+    await succeeded()
   }
 
   // "取消支付" and every close: the wait stops; an order paid meanwhile still counts.
   async function cancelQr() {
-    const current = qr.value
-    if (!current) return
-    waitController?.abort()
+    if (!qr.value) return
     qr.value = null
-    if (await paidMeanwhile(current.order.orderNo)) await succeeded()
+    if (await session.close()) await succeeded()
     else notify.info(MemberFallback.cancelled)
   }
 
@@ -328,7 +317,7 @@ export function useMemberView({
   const closeLegal = () => (legal.value = null)
 
   function dispose() {
-    waitController?.abort()
+    session.stop()
   }
 
   return {

@@ -4,7 +4,7 @@
 // dispute's texts, evidence limits and the "仍然提交" turn.
 import { describe, expect, it, vi } from 'vitest'
 import { orderGiftRequestId, openOrderGiftPicker } from '../../gifts/orderGifts.js'
-import { MAX_PROOF_BYTES, uploadProofFiles, useProofDialog } from '../composables/useProofDialog.js'
+import { MAX_PROOF_BYTES, useProofDialog } from '../composables/useProofDialog.js'
 import { disputeTexts, evidenceRefusal, useDisputeDialog } from '../composables/useDisputeDialog.js'
 import { offersGift, ratingFromKey, useReviewDialog } from '../composables/useReviewDialog.js'
 
@@ -27,47 +27,53 @@ const coaching = (start = 0) => ({
   ],
 })
 
-describe('proof room', () => {
+describe('proof submit', () => {
+  const open = ({ order = () => coaching(), uploads = numberedUploads(), upload = vi.fn(async () => ({ id: '1' })) } = {}) => {
+    const notify = notifier()
+    const dialog = useProofDialog({ order, kind: 'LOGIN', uploads, upload, notify, urls })
+    return { dialog, notify, uploads, upload }
+  }
+
   it.each([
     [8, 1, null],
-    [7, 3, '开局截图最多 9 张，还能再传 2 张'],
+    [8, 2, '开局截图最多 9 张，还能再传 1 张'],
     [9, 1, '开局截图已传满 9 张'],
-  ])('with %i own start pictures, %i more: %j, and nothing uploaded when refused', async (start, count, refusal) => {
-    const uploads = numberedUploads()
-    const uploadProof = vi.fn(async () => ({ id: '1' }))
-    const files = Array.from({ length: count }, (_, n) => picture(`${n}.png`))
-    const run = uploadProofFiles({ files, order: coaching(start), kind: 'LOGIN', uploads, uploadProof })
+  ])('with %i own start pictures by submit time, %i picked: %j, and nothing uploaded when refused', async (start, count, refusal) => {
+    let own = 0
+    const { dialog, notify, uploads, upload } = open({ order: () => coaching(own) })
+    dialog.add(Array.from({ length: count }, (_, n) => picture(`${n}.png`)))
+    own = start
+    const answer = await dialog.submit()
     if (refusal) {
-      await expect(run).rejects.toThrow(refusal)
+      expect([answer, notify.error.mock.calls.at(-1)[0]]).toEqual([null, refusal])
       expect(uploads.uploadFile).not.toHaveBeenCalled()
-      expect(uploadProof).not.toHaveBeenCalled()
+      expect(upload).not.toHaveBeenCalled()
     } else {
-      await expect(run).resolves.toEqual({ id: '1' })
-      expect(uploadProof).toHaveBeenCalledWith(['101'])
+      expect(answer).toEqual({ id: '1' })
+      expect(upload).toHaveBeenCalledWith(['101'])
     }
   })
 
   it('uploads each File once across a failed order call and its retry', async () => {
-    const uploads = numberedUploads()
-    const uploadProof = vi.fn().mockRejectedValueOnce(new Error('订单已变更')).mockResolvedValueOnce({ id: '1' })
-    const ids = new WeakMap()
-    const files = [picture('a.png'), picture('b.png')]
-    const args = { files, order: coaching(), kind: 'LOGIN', uploads, uploadProof, ids }
-    await expect(uploadProofFiles(args)).rejects.toThrow('订单已变更')
-    await expect(uploadProofFiles(args)).resolves.toEqual({ id: '1' })
+    const upload = vi.fn().mockRejectedValueOnce(new Error('订单已变更')).mockResolvedValueOnce({ id: '1' })
+    const { dialog, notify, uploads } = open({ upload })
+    dialog.add([picture('a.png'), picture('b.png')])
+    await expect(dialog.submit()).resolves.toBe(null)
+    expect(notify.error).toHaveBeenLastCalledWith('订单已变更')
+    await expect(dialog.submit()).resolves.toEqual({ id: '1' })
     expect(uploads.uploadFile).toHaveBeenCalledTimes(2)
-    expect(uploadProof.mock.calls).toEqual([[['101', '102']], [['101', '102']]])
+    expect(upload.mock.calls).toEqual([[['101', '102']], [['101', '102']]])
   })
 
   it.each([
     ['an empty id', async () => ({ ossId: '' })],
     ['a failed upload', async () => Promise.reject(new Error('boom'))],
   ])('fails on %s with the retry text and sends no order call', async (_, uploadFile) => {
-    const uploadProof = vi.fn()
-    await expect(uploadProofFiles({ files: [picture()], order: coaching(), kind: 'LOGIN', uploads: { uploadFile }, uploadProof })).rejects.toThrow(
-      '服务凭证上传失败，请重试',
-    )
-    expect(uploadProof).not.toHaveBeenCalled()
+    const { dialog, notify, upload } = open({ uploads: { uploadFile } })
+    dialog.add([picture()])
+    await expect(dialog.submit()).resolves.toBe(null)
+    expect(notify.error).toHaveBeenLastCalledWith('服务凭证上传失败，请重试')
+    expect(upload).not.toHaveBeenCalled()
   })
 })
 
@@ -225,7 +231,7 @@ describe('dispute dialog', () => {
       notify: notifier(),
     })
     await dialog.add([picture()])
-    expect(dialog.items.value[0].state).toBe('failed')
+    expect(dialog.items.value[0].status).toBe('failed')
     await dialog.retry(dialog.items.value[0].id)
     dialog.setReason('x'.repeat(600))
     expect(dialog.reason.value).toHaveLength(500)

@@ -4,6 +4,7 @@
 // "仍然提交" sends only the uploaded ones.
 import { computed, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 
 export const MAX_EVIDENCE = 9
 export const MAX_DISPUTE_REASON = 500
@@ -62,15 +63,16 @@ export const failedNotice = (failed, done) => `有 ${failed} 份证据上传失�
 export function useDisputeDialog({ order, hours, uploads, open, notify }) {
   const texts = computed(() => disputeTexts(order(), hours()))
   const reason = ref('')
-  const items = ref([]) // { id, file, name, state: 'uploading' | 'done' | 'failed', ossId, error }
+  const evidence = useUploadTiles({
+    upload: (file) => uploads.uploadFile(file),
+    max: MAX_EVIDENCE,
+    maxBytes: (file) => (isImage(file) ? MAX_EVIDENCE_IMAGE_BYTES : MAX_EVIDENCE_FILE_BYTES),
+    preview: false,
+    texts: { failed: DisputeText.uploadFailed },
+  })
+  const { tiles: items, uploading, failed, done, warned } = evidence
   const submitting = ref(false)
-  const warned = ref(false)
-  let counter = 0
 
-  const patch = (id, changes) => (items.value = items.value.map((item) => (item.id === id ? { ...item, ...changes } : item)))
-  const uploading = computed(() => items.value.some((item) => item.state === 'uploading'))
-  const done = computed(() => items.value.filter((item) => item.state === 'done'))
-  const failed = computed(() => items.value.filter((item) => item.state === 'failed'))
   const notice = computed(() => (warned.value && failed.value.length ? failedNotice(failed.value.length, done.value.length) : ''))
   const submitText = computed(() => (uploading.value ? DisputeText.uploading : warned.value && failed.value.length ? DisputeText.submitAnyway : '提交'))
   const canSubmit = computed(() => reason.value.trim() !== '' && !uploading.value && !submitting.value)
@@ -80,53 +82,28 @@ export function useDisputeDialog({ order, hours, uploads, open, notify }) {
       .slice(0, MAX_DISPUTE_REASON)
       .join(''))
 
-  async function upload(id) {
-    const item = items.value.find((entry) => entry.id === id)
-    if (!item) return
-    patch(id, { state: 'uploading', error: '' })
-    try {
-      const ossId = String((await uploads.uploadFile(item.file))?.ossId ?? '').trim()
-      if (!ossId) throw new Error(DisputeText.uploadFailed)
-      patch(id, { state: 'done', ossId })
-    } catch (error) {
-      patch(id, { state: 'failed', error: errorMessage(error, DisputeText.uploadFailed) })
-    }
-  }
+  const tileOf = (id) => items.value.find((item) => item.id === id)
 
-  function add(list) {
+  async function add(list) {
     if (submitting.value) return
-    const files = [...(list ?? [])]
-    const accepted = []
-    for (const file of files) {
-      const refusal = evidenceRefusal(file)
-      if (refusal) notify.error(refusal)
-      else accepted.push(file)
-    }
-    const room = MAX_EVIDENCE - items.value.length
-    if (accepted.length > room) notify.error(DisputeText.tooMany)
-    const taken = accepted
-      .slice(0, Math.max(0, room))
-      .map((file) => ({ id: `evidence_${++counter}`, file, name: file.name, state: 'uploading', ossId: '', error: '' }))
-    if (!taken.length) return
-    items.value = [...items.value, ...taken]
-    return Promise.all(taken.map((item) => upload(item.id)))
+    const { added, refused, settled } = evidence.add(list)
+    for (const file of refused.size) notify.error(evidenceRefusal(file))
+    if (refused.count.length) notify.error(DisputeText.tooMany)
+    if (added.length) await settled
   }
 
-  const retry = (id) => upload(id)
+  const retry = (id) => evidence.retry(tileOf(id))
   const remove = (id) => {
-    if (!submitting.value) items.value = items.value.filter((item) => item.id !== id)
+    if (!submitting.value) evidence.remove(tileOf(id))
   }
 
   // True once the dispute went in.
   async function submit() {
     if (!canSubmit.value) return false
-    if (failed.value.length && !warned.value) {
-      warned.value = true
-      return false
-    }
+    if (evidence.readiness() !== 'ready') return false
     submitting.value = true
     try {
-      await open({ reason: reason.value.trim(), description: '', evidenceOssIds: done.value.map((item) => item.ossId) })
+      await open({ reason: reason.value.trim(), description: '', evidenceOssIds: evidence.ossIds.value })
       notify.success(texts.value.success)
       return true
     } catch (error) {

@@ -1,9 +1,10 @@
-// The proof dialog's state: pictures picked, pasted or dropped wait as tiles until
+// The proof dialog's state: pictures picked, pasted or dropped wait as upload tiles until
 // "提交"; each File is uploaded once (its storage id is kept for a retry after the
 // order call failed), then the ids go to the order in one call. The order service
 // enforces the limits; the checks here keep the dialog honest.
 import { computed, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { isImageFile as isImage, useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 import { PROOF_LIMIT, ownProofCount, proofLabel, proofRoom } from '../proofKinds.js'
 
 export const MAX_PROOF_BYTES = 10 * 1024 * 1024
@@ -15,38 +16,7 @@ export const ProofText = Object.freeze({
   failed: '上传订单凭证失败',
 })
 
-const isImage = (file) => String(file?.type ?? '').startsWith('image/')
-
 export const proofUploadedText = (label, count) => (count > 1 ? `${label}已上传 ${count} 张` : `${label}已上传`)
-
-/**
- * Uploads `files` as proofs of `kind` to `order`: nothing leaves when they exceed the
- * room; each File goes to storage once (`ids` remembers its storage id across calls),
- * then `uploadProof(ossIds)` answers the order. Throws with the text to show.
- */
-export async function uploadProofFiles({ files, order, kind, uploads, uploadProof, ids = new WeakMap() }) {
-  const room = proofRoom(order, kind, files.length)
-  if (!room.ok) throw new Error(room.message)
-  const ossIds = []
-  for (const file of files) {
-    let ossId = ids.get(file)
-    if (!ossId) {
-      try {
-        ossId = String((await uploads.uploadFile(file))?.ossId ?? '').trim()
-      } catch {
-        ossId = ''
-      }
-      if (!ossId) throw new Error(ProofText.uploadFailed)
-      ids.set(file, ossId)
-    }
-    ossIds.push(ossId)
-  }
-  try {
-    return await uploadProof(ossIds)
-  } catch (error) {
-    throw new Error(errorMessage(error, ProofText.failed), { cause: error })
-  }
-}
 
 /**
  * order(): the order; kind: the proof kind; upload(ossIds): the order call;
@@ -54,14 +24,22 @@ export async function uploadProofFiles({ files, order, kind, uploads, uploadProo
  */
 export function useProofDialog({ order, kind, uploads, upload, notify, urls = URL }) {
   const label = proofLabel(kind)
-  const pending = ref([])
   const loading = ref(false)
-  const ids = new WeakMap()
-  let counter = 0
 
   // The viewer's pictures already in the kind's group (start or finish).
   const submitted = computed(() => (order()?.proofs ?? []).filter((proof) => proof.mine && ownProofCount({ proofs: [proof] }, kind) === 1))
   const submittedCount = computed(() => ownProofCount(order(), kind))
+  // Each File goes to storage once: a tile keeps its storage id across a failed order call.
+  const tiles = useUploadTiles({
+    upload: (file) => uploads.uploadFile(file),
+    max: () => PROOF_LIMIT - submittedCount.value,
+    maxBytes: MAX_PROOF_BYTES,
+    accept: isImage,
+    immediate: false,
+    texts: { failed: ProofText.uploadFailed },
+    urls,
+  })
+  const pending = tiles.tiles
   const selectedCount = computed(() => submittedCount.value + pending.value.length)
   const room = computed(() => Math.max(0, PROOF_LIMIT - selectedCount.value))
   const canClose = computed(() => pending.value.length === 0 && !loading.value)
@@ -70,28 +48,29 @@ export function useProofDialog({ order, kind, uploads, upload, notify, urls = UR
 
   function add(list) {
     if (loading.value) return
-    const files = [...(list ?? [])]
-    if (!files.length) return
-    const images = files.filter(isImage)
-    if (images.length < files.length) notify.error(ProofText.onlyImages)
-    const fitting = images.filter((file) => file.size <= MAX_PROOF_BYTES)
-    if (fitting.length < images.length) notify.error(ProofText.tooLarge)
-    if (!fitting.length) return
-    if (room.value === 0) {
-      notify.error(`${label}最多 ${PROOF_LIMIT} 张`)
-      return
-    }
-    const taken = fitting.slice(0, room.value)
-    if (fitting.length > taken.length) notify.warning(`最多 ${PROOF_LIMIT} 张，多出的 ${fitting.length - taken.length} 张没有加入`)
-    pending.value = [...pending.value, ...taken.map((file) => ({ id: `proof_${++counter}`, file, previewUrl: urls.createObjectURL(file) }))]
+    const { added, refused } = tiles.add(list)
+    if (refused.type.length) notify.error(ProofText.onlyImages)
+    if (refused.size.length) notify.error(ProofText.tooLarge)
+    if (!refused.count.length) return
+    if (added.length === 0) notify.error(`${label}最多 ${PROOF_LIMIT} 张`)
+    else notify.warning(`最多 ${PROOF_LIMIT} 张，多出的 ${refused.count.length} 张没有加入`)
   }
 
   function remove(id) {
-    if (loading.value) return
-    const tile = pending.value.find((entry) => entry.id === id)
-    if (!tile) return
-    urls.revokeObjectURL(tile.previewUrl)
-    pending.value = pending.value.filter((entry) => entry !== tile)
+    if (!loading.value) tiles.remove(pending.value.find((entry) => entry.id === id))
+  }
+
+  // The order's room is checked again (it may have changed), then the files go to storage
+  // and their ids to the order. Throws with the text to show.
+  async function send() {
+    const check = proofRoom(order(), kind, pending.value.length)
+    if (!check.ok) throw new Error(check.message)
+    if (!(await tiles.uploadAll())) throw new Error(ProofText.uploadFailed)
+    try {
+      return await upload(tiles.ossIds.value)
+    } catch (error) {
+      throw new Error(errorMessage(error, ProofText.failed), { cause: error })
+    }
   }
 
   // Answers the order the service returned, or null when nothing went through.
@@ -99,9 +78,9 @@ export function useProofDialog({ order, kind, uploads, upload, notify, urls = UR
     if (loading.value || !pending.value.length) return null
     loading.value = true
     try {
-      const files = pending.value.map((tile) => tile.file)
-      const updated = await uploadProofFiles({ files, order: order(), kind, uploads, uploadProof: upload, ids })
-      notify.success(proofUploadedText(label, files.length))
+      const count = pending.value.length
+      const updated = await send()
+      notify.success(proofUploadedText(label, count))
       dispose()
       return updated
     } catch (error) {
@@ -112,10 +91,7 @@ export function useProofDialog({ order, kind, uploads, upload, notify, urls = UR
     }
   }
 
-  function dispose() {
-    for (const tile of pending.value) urls.revokeObjectURL(tile.previewUrl)
-    pending.value = []
-  }
+  const dispose = () => tiles.clear()
 
   return { label, submitted, pending, loading, selectedCount, room, canClose, footer, submitText, add, remove, submit, dispose }
 }

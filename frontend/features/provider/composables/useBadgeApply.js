@@ -4,12 +4,13 @@
 // submitting and the application sent.
 import { computed, reactive, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { DIGITS_ID, TileStatus as Tile, useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 import { BadgeFallback } from '../badgeLists.js'
 import { canApply, isAvatar, isOwned } from '../badgeRules.js'
 import { FieldType, fieldOptions, formPayload, formProblem, readSchema, withValue } from '../badgeSchema.js'
 
 export const EVIDENCE_MAX_BYTES = 5 * 1024 * 1024
-export const Tile = Object.freeze({ waiting: 'waiting', uploading: 'uploading', done: 'done', failed: 'failed' })
+export { Tile }
 
 // The evidence's bounds: at most max(max, min), at least min.
 export const evidenceBounds = (item) => ({ min: item.evidenceMinCount, max: Math.max(item.evidenceMaxCount, item.evidenceMinCount) })
@@ -25,8 +26,6 @@ export function applyTexts(item) {
   }
 }
 
-let tileSeed = 0
-
 /*
  * `item()`: the badge; `uploads.uploadFile(file, { onProgress })`; `compress(file)`;
  * `notify`; `urls`: createObjectURL / revokeObjectURL.
@@ -36,64 +35,29 @@ export function useBadgeApply({ item, repository, uploads, compress, notify, url
   const fields = readSchema(badge.applicationSchema)
   const values = ref(Object.fromEntries(fields.map((field) => [field.key, ''])))
   const bounds = evidenceBounds(badge)
-  const tiles = ref(
-    isAvatar(badge)
-      ? badge.currentEvidenceOssIds.map((ossId, i) => ({
-          key: `kept-${ossId}`,
-          file: null,
-          preview: badge.currentEvidenceUrls[i] ?? '',
-          ossId,
-          url: badge.currentEvidenceUrls[i] ?? '',
-          status: Tile.done,
-          progress: 100,
-          error: '',
-          kept: true,
-        }))
-      : [],
-  )
+  const evidence = useUploadTiles({
+    upload: (file, options) => uploads.uploadFile(file, options),
+    max: bounds.max,
+    maxBytes: EVIDENCE_MAX_BYTES,
+    checkId: (ossId) => DIGITS_ID.test(ossId) && ossId !== '0',
+    texts: { failed: '上传凭证失败', badId: '上传返回的资源编号无效，请重新上传' },
+    kept: isAvatar(badge) ? badge.currentEvidenceOssIds.map((ossId, i) => ({ ossId, url: badge.currentEvidenceUrls[i] ?? '' })) : [],
+    urls,
+  })
+  const tiles = evidence.tiles
   const cropQueue = shallowRef([])
   const crop = reactive({ visible: false, url: '' })
   const submitting = ref(false)
 
   const allowed = computed(() => canApply(item()))
   const blockedReason = computed(() => (allowed.value ? '' : item().ineligibilityReason || '勋章状态已变化，请返回勋章中心刷新'))
-  const free = computed(() => bounds.max - tiles.value.length)
+  const free = evidence.free
   const dirty = computed(
     () => Object.values(values.value).some((value) => String(value).trim() !== '') || tiles.value.some((tile) => !tile.kept) || cropQueue.value.length > 0,
   )
 
   const optionsOf = (field) => fieldOptions(field, values.value)
   const setValue = (key, value) => (values.value = withValue(fields, values.value, key, value))
-
-  async function upload(tile) {
-    tile.status = Tile.uploading
-    tile.progress = 0
-    tile.error = ''
-    try {
-      const answer = await uploads.uploadFile(tile.file, { onProgress: (fraction) => (tile.progress = Math.round(fraction * 100)) })
-      const ossId = String(answer?.ossId ?? '').trim()
-      if (!/^[0-9]+$/.test(ossId) || ossId === '0') throw new Error('上传返回的资源编号无效，请重新上传')
-      Object.assign(tile, { ossId, url: answer.url, status: Tile.done, progress: 100 })
-    } catch (error) {
-      Object.assign(tile, { status: Tile.failed, error: errorMessage(error, '上传凭证失败') })
-    }
-  }
-
-  function addTile(file) {
-    const tile = reactive({
-      key: `tile-${++tileSeed}`,
-      file,
-      preview: urls.createObjectURL(file),
-      ossId: '',
-      url: '',
-      status: Tile.waiting,
-      progress: 0,
-      error: '',
-      kept: false,
-    })
-    tiles.value = [...tiles.value, tile]
-    upload(tile)
-  }
 
   // Picked files: images only, cut to the free places.
   async function addFiles(list) {
@@ -112,11 +76,7 @@ export function useBadgeApply({ item, repository, uploads, compress, notify, url
     }
     for (const file of taken) {
       const ready = await compress(file).catch(() => file)
-      if (ready.size > EVIDENCE_MAX_BYTES) {
-        notify.error(`${file.name} 超过 5MB`)
-        continue
-      }
-      addTile(ready)
+      if (evidence.add([ready]).refused.size.length) notify.error(`${file.name} 超过 5MB`)
     }
   }
 
@@ -128,17 +88,13 @@ export function useBadgeApply({ item, repository, uploads, compress, notify, url
     crop.visible = Boolean(file)
   }
   function cropped(file) {
-    if (free.value > 0) addTile(file)
+    if (free.value > 0) evidence.add([file])
     nextCrop()
   }
   const cropCancelled = () => nextCrop()
 
-  function remove(tile) {
-    if (tile.status === Tile.uploading) return
-    if (tile.file) urls.revokeObjectURL(tile.preview)
-    tiles.value = tiles.value.filter((entry) => entry !== tile)
-  }
-  const retry = (tile) => (tile.status === Tile.failed ? upload(tile) : undefined)
+  const remove = (tile) => evidence.remove(tile)
+  const retry = (tile) => (tile.status === Tile.failed ? evidence.retry(tile) : undefined)
 
   const galleryItems = () => tiles.value.map((tile, i) => ({ src: tile.url || tile.preview, title: `凭证 ${i + 1}` }))
 
@@ -164,8 +120,7 @@ export function useBadgeApply({ item, repository, uploads, compress, notify, url
     }
     submitting.value = true
     try {
-      for (const tile of tiles.value) if (tile.status !== Tile.done) await upload(tile)
-      if (tiles.value.some((tile) => tile.status !== Tile.done)) {
+      if (!(await evidence.uploadAll())) {
         notify.error('有凭证上传失败，请点击重试')
         return false
       }
@@ -182,7 +137,7 @@ export function useBadgeApply({ item, repository, uploads, compress, notify, url
   }
 
   function dispose() {
-    for (const tile of tiles.value) if (tile.file) urls.revokeObjectURL(tile.preview)
+    evidence.clear()
     if (crop.url) urls.revokeObjectURL(crop.url)
   }
 

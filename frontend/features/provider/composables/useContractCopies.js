@@ -4,12 +4,10 @@
  * Existing copies (their upload ids and addresses) start the list. `texts` lets another
  * party's editor (HR's) word the refusals and the success its own way.
  */
-import { computed, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 import { formatBytes } from '../../../shared/format/sizes.js'
 import { COPY_LIMIT, COPY_MAX_BYTES, isCopyFile } from '../onboardingRules.js'
-
-let serial = 0
 
 const APPLICANT_TEXTS = Object.freeze({
   tooLarge: (size) => `单个合同文件不能超过 20MB（${formatBytes(size)}）`,
@@ -17,52 +15,42 @@ const APPLICANT_TEXTS = Object.freeze({
 })
 
 export function useContractCopies({ upload, notify, limitText = '申请人合同副本最多添加 9 个附件', texts = APPLICANT_TEXTS }) {
-  const items = ref([]) // { key, name, size, url, ossId, state: 'uploading' | 'done' | 'failed' }
+  // One upload at a time, each said as it ends.
   let queue = Promise.resolve()
-
-  const uploading = computed(() => items.value.some((item) => item.state === 'uploading'))
-  const ossIds = computed(() => items.value.filter((item) => item.state === 'done').map((item) => item.ossId))
-
-  function reset(ids = [], urls = []) {
-    items.value = ids.map((ossId, i) => ({ key: `copy-${++serial}`, name: `附件 ${i + 1}`, size: 0, url: urls[i] ?? '', ossId, state: 'done' }))
+  function send(file) {
+    const run = queue.then(async () => {
+      try {
+        const result = await upload(file)
+        notify.success(texts.uploaded)
+        return result
+      } catch (failure) {
+        notify.error(errorMessage(failure, '上传失败'))
+        throw failure
+      }
+    })
+    queue = run.catch(() => {})
+    return run
   }
+  const copies = useUploadTiles({ upload: send, max: COPY_LIMIT, maxBytes: COPY_MAX_BYTES, accept: isCopyFile, checkId: () => true, preview: false })
+  const { tiles: items, uploading, ossIds } = copies
 
+  const reset = (ids = [], urls = []) => copies.reset(ids.map((ossId, i) => ({ ossId, url: urls[i] ?? '', name: `附件 ${i + 1}` })))
+
+  // Answers when the taken files are uploaded. A file already listed (same name and size) is skipped.
   function add(files) {
+    const fresh = []
     for (const file of [...(files ?? [])]) {
-      if (!isCopyFile(file)) {
-        notify.warning('只能上传合同照片或 PDF 文件')
-        continue
-      }
-      if (file.size > COPY_MAX_BYTES) {
-        notify.warning(texts.tooLarge(file.size))
-        continue
-      }
-      if (items.value.some((item) => item.name === file.name && item.size === file.size)) continue
-      if (items.value.length >= COPY_LIMIT) {
-        notify.warning(limitText)
-        break
-      }
-      const item = { key: `copy-${++serial}`, name: file.name, size: file.size, url: '', ossId: '', state: 'uploading' }
-      items.value = [...items.value, item]
-      queue = queue.then(() => send(item.key, file))
+      const listed = [...items.value, ...fresh].some((item) => item.name === file.name && item.size === file.size)
+      if (!listed) fresh.push(file)
     }
-    return queue
+    const { refused, settled } = copies.add(fresh)
+    for (let n = 0; n < refused.type.length; n += 1) notify.warning('只能上传合同照片或 PDF 文件')
+    for (const file of refused.size) notify.warning(texts.tooLarge(file.size))
+    if (refused.count.length) notify.warning(limitText)
+    return settled
   }
 
-  async function send(key, file) {
-    const patch = (values) => (items.value = items.value.map((item) => (item.key === key ? { ...item, ...values } : item)))
-    if (!items.value.some((item) => item.key === key)) return
-    try {
-      const result = await upload(file)
-      patch({ state: 'done', ossId: result.ossId, url: result.url })
-      notify.success(texts.uploaded)
-    } catch (failure) {
-      patch({ state: 'failed' })
-      notify.error(errorMessage(failure, '上传失败'))
-    }
-  }
-
-  const remove = (key) => (items.value = items.value.filter((item) => item.key !== key))
+  const remove = (id) => copies.remove(items.value.find((item) => item.id === id))
 
   // The refusal of a submit, else ''.
   function submitRefusal() {

@@ -7,7 +7,8 @@
 import { ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { formatCents } from '../../../shared/format/money.js'
-import { PAYMENT_TIMEOUT_CODE, PREFERRED_PAY_CHANNEL, isAbort, waitForPayment } from '../../wallet/index.js'
+import { useQrPayment } from '../../../shared/payments/qrPayment.js'
+import { PREFERRED_PAY_CHANNEL } from '../../wallet/index.js'
 
 export const DepositPayText = Object.freeze({
   noChannel: '暂未开放保证金在线缴纳，请联系平台客服',
@@ -37,10 +38,19 @@ export function useDepositPay({ repository, notify, drawQr, contractNo, preferre
   const channels = shallowRef([])
   const channel = ref('')
   const error = ref('')
-  const order = shallowRef(null)
-  const qrImage = ref('')
-  const checking = ref(false)
-  let controller = null
+  const session = useQrPayment({
+    loadOrder: (orderNo) => repository.paymentState(orderNo),
+    drawQr,
+    waitOptions,
+    texts: {
+      noQr: DepositPayText.noQr,
+      qrFailed: DepositPayText.qrFailed,
+      pending: DepositPayText.pending,
+      status: () => DepositPayText.closed,
+      checkFailed: '查询保证金支付结果失败',
+    },
+  })
+  const { order, image: qrImage, checking } = session
 
   // false when the dialog should close.
   async function load() {
@@ -68,23 +78,17 @@ export function useDepositPay({ repository, notify, drawQr, contractNo, preferre
   }
 
   async function wait() {
-    controller = new AbortController()
-    try {
-      const paid = await waitForPayment(() => repository.paymentState(order.value.orderNo), { signal: controller.signal, ...waitOptions })
-      return settle(paidMessage(paid))
-    } catch (failure) {
-      if (isAbort(failure)) return null
-      if (failure?.code === PAYMENT_TIMEOUT_CODE) {
-        phase.value = 'timeout'
-        error.value = DepositPayText.pending
-      } else {
-        phase.value = 'form'
-        error.value = order.value ? DepositPayText.closed : errorMessage(failure, '查询保证金支付结果失败')
-      }
-      return null
-    } finally {
-      controller = null
+    const outcome = await session.wait()
+    if (outcome.paid) return settle(paidMessage(outcome.paid))
+    if (outcome.timeout) {
+      phase.value = 'timeout'
+      error.value = DepositPayText.pending
+    } else if (outcome.failure) {
+      // The order exists, so a refusal of the wait means it was closed.
+      phase.value = 'form'
+      error.value = DepositPayText.closed
     }
+    return null
   }
 
   // After the fund password: the order, its QR and the wait.
@@ -92,54 +96,38 @@ export function useDepositPay({ repository, notify, drawQr, contractNo, preferre
     if (phase.value !== 'form') return null
     phase.value = 'creating'
     error.value = ''
-    let created
     try {
-      created = await repository.createPayment({ contractNo, payChannel: channel.value, fundPassword })
+      const created = await repository.createPayment({ contractNo, payChannel: channel.value, fundPassword })
       if (!created.paymentRequired) return settle(DepositPayText.notRequired)
-      const qrText = created.qrCode || created.payPageUrl
-      if (!qrText) throw new Error(DepositPayText.noQr)
-      try {
-        qrImage.value = await drawQr(qrText)
-      } catch {
-        throw new Error(DepositPayText.qrFailed)
-      }
+      await session.show(created)
     } catch (failure) {
       phase.value = 'form'
       error.value = errorMessage(failure, '创建保证金支付订单失败')
       return null
     }
-    order.value = created
     phase.value = 'paying'
     return wait()
   }
 
   async function recheck() {
-    if (!order.value || checking.value) return null
-    checking.value = true
-    try {
-      const current = await repository.paymentState(order.value.orderNo)
-      if (current.status === 'paid') return settle(paidMessage(current))
-      error.value = current.status === 'pending' ? DepositPayText.pending : DepositPayText.closed
-      return null
-    } catch (failure) {
-      error.value = errorMessage(failure, '查询保证金支付结果失败')
-      return null
-    } finally {
-      checking.value = false
-    }
+    const outcome = await session.recheck()
+    if (!outcome) return null
+    if (outcome.paid) return settle(paidMessage(outcome.paid))
+    error.value = outcome.message
+    return null
   }
 
   // Every close stops the wait; an order under way is checked once.
   async function close() {
     const underWay = phase.value === 'paying' || phase.value === 'timeout'
-    controller?.abort()
     if (!underWay) {
+      session.stop()
       phase.value = 'closed'
       return null
     }
-    const current = await repository.paymentState(order.value.orderNo).catch(() => null)
+    const paid = await session.close()
     phase.value = 'closed'
-    if (current?.status === 'paid') return paidMessage(current)
+    if (paid) return paidMessage(paid)
     notify.info(DepositPayText.cancelled)
     return null
   }

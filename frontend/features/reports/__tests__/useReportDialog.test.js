@@ -70,9 +70,10 @@ describe('the report dialog', () => {
     const files = Array.from({ length: 12 }, (_, i) => picture(`p${i}`, i === 3 ? MAX_SCREENSHOT_BYTES + 1 : 10))
     dialog.addFiles([{ name: 'a.txt', size: 1, type: 'text/plain' }, ...files])
     await flush()
-    expect(dialog.state.shots.map((shot) => shot.file.name)).toEqual(['p0', 'p1', 'p2', 'p4', 'p5', 'p6', 'p7', 'p8'])
+    // The picture over 5 MiB takes no place.
+    expect(dialog.state.shots.map((shot) => shot.file.name)).toEqual(['p0', 'p1', 'p2', 'p4', 'p5', 'p6', 'p7', 'p8', 'p9'])
     expect(toast.warning).toHaveBeenCalledWith('单张图片不能超过 5MB')
-    expect(uploadFile).toHaveBeenCalledTimes(8)
+    expect(uploadFile).toHaveBeenCalledTimes(9)
     expect(dialog.state.shots.every((shot) => shot.status === 'done')).toBe(true)
   })
 

@@ -3,6 +3,7 @@
 // uploaded as soon as they are picked, the checks before submitting, and leaving.
 import { computed, reactive } from 'vue'
 import { text } from '../../../api/envelope.js'
+import { TileStatus, isImageFile, useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 import { isReportContext } from '../reportRepository.js'
 
 export const MAX_SCREENSHOT_BYTES = 5 * 1024 * 1024
@@ -34,6 +35,14 @@ export const ReportDialogTexts = Object.freeze({
  *   previews       { create(file) -> url, release(url) }
  */
 export function useReportDialog({ repository, uploadFile, toast, previews }) {
+  const shots = useUploadTiles({
+    upload: (file) => uploadFile(file),
+    max: () => evidenceMax.value,
+    maxBytes: MAX_SCREENSHOT_BYTES,
+    accept: isImageFile,
+    texts: { failed: ReportDialogTexts.shotFailed },
+    urls: { createObjectURL: previews.create, revokeObjectURL: previews.release },
+  })
   const state = reactive({
     open: false,
     loading: false,
@@ -44,13 +53,12 @@ export function useReportDialog({ repository, uploadFile, toast, previews }) {
     searchText: '',
     searching: false,
     content: '',
-    shots: [],
+    shots: shots.tiles,
     submitting: false,
     submitted: false,
     confirmingLeave: false,
   })
   let openNumber = 0
-  let nextShotId = 1
 
   const reason = computed(() => state.reasons.find((item) => item.code === state.reasonCode) ?? null)
   const evidenceMax = computed(() => reason.value?.evidenceMaxCount ?? DEFAULT_EVIDENCE_MAX)
@@ -62,10 +70,7 @@ export function useReportDialog({ repository, uploadFile, toast, previews }) {
       (Boolean(state.reasonCode) || Boolean(state.content) || state.shots.length > 0 || (!presetTarget.value && Boolean(state.searchText.trim()))),
   )
 
-  function releaseShots() {
-    for (const shot of state.shots) previews.release(shot.preview)
-    state.shots = []
-  }
+  const releaseShots = () => shots.clear()
 
   async function open(context) {
     if (!isReportContext(context)) return
@@ -116,41 +121,15 @@ export function useReportDialog({ repository, uploadFile, toast, previews }) {
     }
   }
 
-  async function upload(shot) {
-    const number = openNumber
-    Object.assign(shot, { status: 'uploading', error: '', ossId: '' })
-    try {
-      const result = await uploadFile(shot.file)
-      if (number !== openNumber || !state.shots.includes(shot)) return
-      Object.assign(shot, { status: 'done', ossId: text(result?.ossId) })
-    } catch (error) {
-      if (number !== openNumber || !state.shots.includes(shot)) return
-      Object.assign(shot, { status: 'failed', error: error?.message || ReportDialogTexts.shotFailed })
-    }
-  }
-
   // Keeps the pictures among `files`, as many as there are free places; each one over
   // 5 MiB is skipped with a warning. Each kept one uploads at once.
   function addFiles(files) {
-    const free = Math.max(0, evidenceMax.value - state.shots.length)
-    const pictures = [...(files ?? [])].filter((file) => String(file?.type ?? '').startsWith('image/')).slice(0, free)
-    for (const file of pictures) {
-      if (file.size > MAX_SCREENSHOT_BYTES) {
-        toast.warning(ReportDialogTexts.tooLarge)
-        continue
-      }
-      const shot = reactive({ id: nextShotId++, file, preview: previews.create(file), status: 'uploading', ossId: '', error: '' })
-      state.shots.push(shot)
-      upload(shot)
-    }
+    const { refused } = shots.add(files)
+    for (let n = 0; n < refused.size.length; n += 1) toast.warning(ReportDialogTexts.tooLarge)
   }
 
-  const retryShot = (shot) => shot.status === 'failed' && upload(shot)
-
-  function removeShot(shot) {
-    previews.release(shot.preview)
-    state.shots = state.shots.filter((item) => item !== shot)
-  }
+  const retryShot = (shot) => shot.status === TileStatus.failed && shots.retry(shot)
+  const removeShot = (shot) => shots.remove(shot)
 
   async function submit() {
     if (state.submitting) return

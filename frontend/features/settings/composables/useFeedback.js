@@ -1,6 +1,7 @@
 // The feedback panel's behaviour: the form with its limits, pictures uploaded before the
 // feedback is sent, and the history with its replies. Services come in as arguments.
 import { computed, reactive, ref } from 'vue'
+import { useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 import { feedbackStatusLabel } from '../../../session/appSettingRepository.js'
 
 export const FEEDBACK_CONTENT_MAX = 2000
@@ -41,7 +42,18 @@ export function useFeedback({
   releasePreview = (url) => URL.revokeObjectURL(url),
 }) {
   const form = reactive({ content: '', contact: '' })
-  const pictures = ref([])
+  // Uploaded when the feedback is sent; the feedback carries their addresses.
+  const uploads = useUploadTiles({
+    upload: uploadFile,
+    max: FEEDBACK_MAX_IMAGES,
+    maxBytes: FEEDBACK_MAX_IMAGE_BYTES,
+    immediate: false,
+    checkId: () => true,
+    texts: { failed: FeedbackTexts.uploadFailed },
+    makeId: pictureId,
+    urls: { createObjectURL: makePreview, revokeObjectURL: releasePreview },
+  })
+  const pictures = uploads.tiles
   const history = ref([])
   const loading = ref(false)
   const submitting = ref(false)
@@ -94,51 +106,18 @@ export function useFeedback({
 
   function addFiles(files) {
     if (submitting.value) return
-    const accepted = []
-    for (const file of files ?? []) {
-      if (file.size > FEEDBACK_MAX_IMAGE_BYTES) {
-        notify.warning(`${file.name}${FeedbackTexts.tooLarge}`)
-        continue
-      }
-      accepted.push(file)
-    }
-    const free = FEEDBACK_MAX_IMAGES - pictures.value.length
-    for (const file of accepted.slice(0, Math.max(0, free))) {
-      pictures.value.push({ id: pictureId(file), file, previewUrl: makePreview(file), url: '', uploading: false, progress: 0, error: '' })
-    }
+    const { refused } = uploads.add(files)
+    for (const file of refused.size) notify.warning(`${file.name}${FeedbackTexts.tooLarge}`)
   }
 
   function removePicture(id) {
-    if (submitting.value) return
-    const index = pictures.value.findIndex((picture) => picture.id === id)
-    if (index === -1 || pictures.value[index].uploading) return
-    const [removed] = pictures.value.splice(index, 1)
-    releasePreview(removed.previewUrl)
-  }
-
-  // True when the picture has its address.
-  async function uploadPicture(picture) {
-    if (picture.url) return true
-    if (picture.uploading) return false
-    picture.uploading = true
-    picture.progress = 0
-    picture.error = ''
-    try {
-      const result = await uploadFile(picture.file, { onProgress: (fraction) => (picture.progress = fraction) })
-      picture.url = result.url
-      return true
-    } catch (error) {
-      picture.error = errorText(error, FeedbackTexts.uploadFailed)
-      return false
-    } finally {
-      picture.uploading = false
-    }
+    if (!submitting.value) uploads.remove(pictures.value.find((picture) => picture.id === id))
   }
 
   function retryPicture(id) {
     if (submitting.value) return
     const picture = pictures.value.find((item) => item.id === id)
-    if (picture) void uploadPicture(picture)
+    if (picture) void uploads.retry(picture)
   }
 
   async function submit() {
@@ -146,14 +125,12 @@ export function useFeedback({
     if (closed.value) return notify.warning(tips.value || FeedbackTexts.closed)
     const content = form.content.trim()
     if (!content) return notify.warning(FeedbackTexts.empty)
-    if (pictures.value.some((picture) => picture.uploading)) return notify.info(FeedbackTexts.uploading)
+    if (uploads.uploading.value) return notify.info(FeedbackTexts.uploading)
     submitting.value = true
     try {
-      for (const picture of pictures.value) {
-        if (!(await uploadPicture(picture))) {
-          notify.warning(FeedbackTexts.someFailed)
-          return
-        }
+      if (!(await uploads.uploadAll())) {
+        notify.warning(FeedbackTexts.someFailed)
+        return
       }
       const addresses = pictures.value.map((picture) => picture.url)
       const contact = form.contact.trim()
@@ -182,9 +159,7 @@ export function useFeedback({
     await reload()
   }
 
-  function releaseAll() {
-    for (const picture of pictures.value.splice(0)) releasePreview(picture.previewUrl)
-  }
+  const releaseAll = () => uploads.clear()
 
   return {
     form,

@@ -8,7 +8,7 @@ import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { formatBeanCents, formatCents } from '../../../shared/format/money.js'
 import { useAmountInput } from '../../../shared/composables/useAmountInput.js'
-import { PAYMENT_TIMEOUT_CODE, isAbort, waitForPayment } from '../paymentWait.js'
+import { useQrPayment } from '../../../shared/payments/qrPayment.js'
 
 export const QUICK_AMOUNTS = Object.freeze([5000, 10000, 20000, 50000])
 export const NO_CHANNEL_TEXT = '后台暂未配置可用充值通道'
@@ -32,10 +32,19 @@ export function useRecharge({ repository, notify, drawQr, waitOptions = {} }) {
   const rules = shallowRef(null)
   const amount = useAmountInput()
   const error = ref('')
-  const order = shallowRef(null)
-  const qrImage = ref('')
-  const checking = ref(false)
-  let controller = null
+  const session = useQrPayment({
+    loadOrder: (orderNo) => repository.loadRechargeOrder(orderNo),
+    drawQr,
+    waitOptions,
+    texts: {
+      noQr: '当前服务端暂不支持电脑端扫码支付',
+      qrFailed: '支付二维码生成失败，请重试',
+      pending: '暂未确认到账，请完成支付后再刷新',
+      status: (status) => `充值订单状态异常（${status}）`,
+      checkFailed: '查询充值结果失败',
+    },
+  })
+  const { order, image: qrImage, checking } = session
 
   const limitText = computed(() => (rules.value ? rechargeLimitText(rules.value) : ''))
 
@@ -64,24 +73,19 @@ export function useRecharge({ repository, notify, drawQr, waitOptions = {} }) {
   }
 
   async function wait() {
-    controller = new AbortController()
-    try {
-      await waitForPayment(() => repository.loadRechargeOrder(order.value.orderNo), { signal: controller.signal, ...waitOptions })
+    const outcome = await session.wait()
+    if (outcome.paid) {
       finishPaid()
       return true
-    } catch (failure) {
-      if (isAbort(failure)) return false
-      if (failure?.code === PAYMENT_TIMEOUT_CODE) {
-        phase.value = 'timeout'
-        error.value = TIMEOUT_HINT
-      } else {
-        phase.value = 'form'
-        error.value = errorMessage(failure, '查询充值结果失败')
-      }
-      return false
-    } finally {
-      controller = null
     }
+    if (outcome.timeout) {
+      phase.value = 'timeout'
+      error.value = TIMEOUT_HINT
+    } else if (outcome.failure) {
+      phase.value = 'form'
+      error.value = errorMessage(outcome.failure, '查询充值结果失败')
+    }
+    return false
   }
 
   // Resolves true when the order was paid.
@@ -91,15 +95,7 @@ export function useRecharge({ repository, notify, drawQr, waitOptions = {} }) {
     if (error.value) return false
     phase.value = 'creating'
     try {
-      const created = await repository.createRecharge(amount.cents.value, channel.value)
-      const qrText = created.qrCode || created.payPageUrl
-      if (!qrText) throw new Error('当前服务端暂不支持电脑端扫码支付')
-      try {
-        qrImage.value = await drawQr(qrText)
-      } catch {
-        throw new Error('支付二维码生成失败，请重试')
-      }
-      order.value = created
+      await session.show(await repository.createRecharge(amount.cents.value, channel.value))
       phase.value = 'paying'
     } catch (failure) {
       phase.value = 'form'
@@ -111,38 +107,25 @@ export function useRecharge({ repository, notify, drawQr, waitOptions = {} }) {
 
   // "我已支付，刷新结果"
   async function recheck() {
-    if (!order.value || checking.value) return false
-    checking.value = true
-    try {
-      const current = await repository.loadRechargeOrder(order.value.orderNo)
-      if (current.status === 'paid') {
-        finishPaid()
-        return true
-      }
-      error.value = current.status === 'pending' ? '暂未确认到账，请完成支付后再刷新' : `充值订单状态异常（${current.status}）`
-      return false
-    } catch (failure) {
-      error.value = errorMessage(failure, '查询充值结果失败')
-      return false
-    } finally {
-      checking.value = false
+    const outcome = await session.recheck()
+    if (!outcome) return false
+    if (outcome.paid) {
+      finishPaid()
+      return true
     }
+    error.value = outcome.message
+    return false
   }
 
   // Closing: a running wait stops; an order under way is checked once. Resolves true when paid.
   async function close() {
     const underWay = phase.value === 'paying' || phase.value === 'timeout'
-    controller?.abort()
     if (!underWay) {
+      session.stop()
       phase.value = 'closed'
       return false
     }
-    let paid
-    try {
-      paid = (await repository.loadRechargeOrder(order.value.orderNo)).status === 'paid'
-    } catch {
-      paid = false
-    }
+    const paid = (await session.close()) !== null
     phase.value = 'closed'
     if (paid) notify.success('充值成功')
     else notify.info('已取消支付')
