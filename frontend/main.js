@@ -3,6 +3,7 @@
 // record, then this kind of window's own module, loaded on its own: its areas register
 // their views and start-up steps, and its root mounts after them.
 import './app/styles.css'
+import './shared/styles/controls.css'
 import { bootstrap, preparePage } from './app/bootstrap.js'
 import { currentWindowKind } from './app/windows/kinds.js'
 import { exposeTestHooks, installServerAccess } from './api/install.js'

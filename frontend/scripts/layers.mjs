@@ -10,4 +10,5 @@ export const PURE_HELPERS = [
   'shared/format/durations.js',
   'shared/format/webAddress.js',
   'shared/format/isolate.js',
+  'shared/components/LoadState/LoadState.vue',
 ]

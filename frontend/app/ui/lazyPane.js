@@ -3,7 +3,11 @@
 // failure state, whose retry loads it afresh. Every use shares one load; props, listeners
 // and slots pass through.
 import { defineComponent, h, markRaw, shallowRef } from 'vue'
-import PaneLoading from './PaneLoading.vue'
+import LoadState from '../../shared/components/LoadState/LoadState.vue'
+
+// The shared load state filling a pane, a sheet or a window's body while it loads.
+export const PaneLoading = markRaw((props) => h(LoadState, { status: 'loading', text: props.text, fill: true, 'data-testid': 'pane-loading' }))
+PaneLoading.props = { text: { type: String, default: '正在加载' } }
 
 export function lazyPane(load, label = 'a pane') {
   let loaded = null
@@ -31,7 +35,11 @@ export function lazyPane(load, label = 'a pane') {
           )
         }
         if (!loaded) start()
-        return () => (state.value === 'loaded' ? h(loaded, attrs, slots) : h(PaneLoading, { failed: state.value === 'failed', onRetry: start }))
+        return () => {
+          if (state.value === 'loaded') return h(loaded, attrs, slots)
+          if (state.value === 'failed') return h(LoadState, { status: 'failed', fill: true, 'data-testid': 'pane-load-failed', onRetry: start })
+          return h(PaneLoading)
+        }
       },
     }),
   )

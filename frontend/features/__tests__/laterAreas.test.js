@@ -21,7 +21,7 @@ describe('the main window', () => {
     const { installWindowFeatures } = await import('../index.js')
     const { workspaceSectionFor, startWorkspaceServices } = await import('../workspace/registry.js')
     const { registeredOverlays } = await import('../../app/views.js')
-    const { default: PaneLoading } = await import('../../app/ui/PaneLoading.vue')
+    const { PaneLoading } = await import('../../app/ui/lazyPane.js')
     const stop = startWorkspaceServices()
 
     const mount = await installWindowFeatures('login-main')

@@ -35,7 +35,7 @@ function bubblesHook() {
       ])
       const host = document.createElement('div')
       host.setAttribute('data-testid', 'bubbles-test-host')
-      host.style.cssText = 'position:fixed;inset:0;z-index:var(--layer-test-mount);overflow-y:auto;padding:16px 24px;background:var(--theme-workspace-bg,#fff)'
+      host.style.cssText = 'position:fixed;inset:0;z-index:var(--layer-test-mount);overflow-y:auto;padding:16px 24px;background:var(--theme-workspace-bg)'
       document.body.append(host)
       const app = createApp({
         render: () =>

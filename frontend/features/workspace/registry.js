@@ -11,8 +11,7 @@
  * "open-group".
  */
 import { defineAsyncComponent, markRaw, reactive, shallowReactive, shallowRef } from 'vue'
-import { lazyPane } from '../../app/ui/lazyPane.js'
-import PaneLoading from '../../app/ui/PaneLoading.vue'
+import { PaneLoading, lazyPane } from '../../app/ui/lazyPane.js'
 
 const sections = shallowReactive(new Map())
 const sheetViews = shallowReactive(new Map())
