@@ -3,7 +3,7 @@
 // own custom message; the chat service vouches for the first card of each payment, and
 // the receiver's client plays rewards only from a vouched card.
 import { imService } from '../../session/chat/imService.js'
-import { YouthAction, youthModeGuard } from '../youth/index.js'
+import { YouthAction, youthModeGuard } from '../../session/youthMode/youthModeGuard.js'
 import { openGiftPicker } from './giftDialogs.js'
 import { createGiftPurchases } from './giftPurchases.js'
 import { giftRepository } from './giftRepository.js'

@@ -18,7 +18,7 @@ import { accountSecurityRepository, kycStatusLabel, needsWalletSetup } from '../
 import { loadBuyerOrderCounts } from '../orders/index.js'
 import { onboardingEntryCard, onboardingEntryDecision, onboardingRepository } from '../provider/index.js'
 import { providerIdentityStore, staffCapabilitiesStore } from '../workspace/index.js'
-import { YouthAction, youthModeGuard } from '../youth/index.js'
+import { YouthAction, youthModeGuard } from '../../session/youthMode/youthModeGuard.js'
 import { createMeController } from './meController.js'
 import { meRepository } from './meRepository.js'
 

@@ -4,7 +4,7 @@
 // phone's code, and gifts refused while youth mode is on.
 import { beforeEach, describe, expect, it } from 'vitest'
 import { useStandin } from '../../../test/standin.js'
-import { createGiftRepository } from '../../gifts/index.js'
+import { createGiftRepository } from '../../../features/gifts/index.js'
 import { DEFAULT_YOUTH_STATUS, LockReason, createYouthRepository } from '../youthRepository.js'
 
 const env = useStandin({ signedIn: true })
