@@ -4,7 +4,7 @@
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, decodeData, decodeObject, decodePage, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { staffCapabilitiesStore } from '../workspace/index.js'
+import { staffCapabilitiesStore } from '../../session/roles/roleStores.js'
 import { withoutEmpty } from '../order-workbench/index.js'
 import {
   HR_APPLICATIONS_PAGE_SIZE,

@@ -5,7 +5,7 @@
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
 import { StaffWorkbenchError, asObject, bool, decodeData, decodeObject, decodePage, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { staffCapabilitiesStore } from '../workspace/index.js'
+import { staffCapabilitiesStore } from '../../session/roles/roleStores.js'
 import { isOrderId } from '../orders/index.js'
 import { createOptionsOf, staffProfileOf, summaryOf, workbenchOrderOf, WORKBENCH_PAGE_SIZE } from './workbenchRecords.js'
 

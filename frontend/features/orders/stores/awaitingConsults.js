@@ -14,7 +14,7 @@ import { ORDER_QUOTES_CHANGED_EVENT, raisePageEvent } from '../../../app/events.
 import { toast } from '../../../app/ui/toast.js'
 import { errorMessage } from '../../../api/envelope.js'
 import { bumpNoticeRevision } from '../../notices/index.js'
-import { staffCapabilitiesStore } from '../../workspace/index.js'
+import { staffCapabilitiesStore } from '../../../session/roles/roleStores.js'
 import { QuoteText } from '../quoteDetail.js'
 import { QuoteFallback, quoteRepository } from '../quoteRepository.js'
 

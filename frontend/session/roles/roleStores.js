@@ -8,9 +8,9 @@
  * The roles only decide what the workspace offers; the server refuses what a role does
  * not allow.
  */
-import { storage } from '../../../app/storage.js'
-import { defineAccountStore } from '../../../shared/composables/defineAccountStore.js'
-import { capabilitiesFrom, workspaceRepository } from '../workspaceRepository.js'
+import { storage } from '../../app/storage.js'
+import { defineAccountStore } from '../defineAccountStore.js'
+import { capabilitiesFrom, roleRepository } from './roleRepository.js'
 
 export const ROLE_FRESH_MS = 60_000
 export const STAFF_CACHE_PREFIX = 'staff_capabilities_v1::'
@@ -30,7 +30,7 @@ export function readCachedCapabilities(account, read = (key) => storage.get(key)
   }
 }
 
-export function createStaffCapabilitiesStore({ repository = workspaceRepository, store = storage, accountId, now } = {}) {
+export function createStaffCapabilitiesStore({ repository = roleRepository, store = storage, accountId, now } = {}) {
   const cache = (account, value) => store.set(STAFF_CACHE_PREFIX + account, JSON.stringify(value))
   const inner = defineAccountStore({
     load: async (account) => {
@@ -77,7 +77,7 @@ export function readCachedProviderIdentity(account, read = (key) => storage.get(
   return Boolean(account) && read(PROVIDER_CACHE_PREFIX + account) === '1'
 }
 
-export function createProviderIdentityStore({ repository = workspaceRepository, store = storage, accountId, now } = {}) {
+export function createProviderIdentityStore({ repository = roleRepository, store = storage, accountId, now } = {}) {
   const inner = defineAccountStore({
     load: async (account) => {
       const provider = await repository.providerIdentity()

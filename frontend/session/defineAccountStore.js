@@ -17,8 +17,8 @@
  */
 import { computed, shallowReactive } from 'vue'
 // The bound account follows the chat user id only over the reactive copy.
-import '../../app/reactiveStorage.js'
-import { StorageKeys, storage } from '../../app/storage.js'
+import '../app/reactiveStorage.js'
+import { StorageKeys, storage } from '../app/storage.js'
 
 const boundChatUserId = () => (storage.get(StorageKeys.imUserId) ?? '').trim()
 

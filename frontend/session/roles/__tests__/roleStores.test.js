@@ -1,8 +1,8 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { storage } from '../../../app/storage.js'
-import { capabilitiesFrom, providerFlagFrom } from '../workspaceRepository.js'
-import { createProviderIdentityStore, createStaffCapabilitiesStore } from '../stores/roleStores.js'
+import { capabilitiesFrom, providerFlagFrom } from '../roleRepository.js'
+import { createProviderIdentityStore, createStaffCapabilitiesStore } from '../roleStores.js'
 
 const KEYS = ['im_user_id', 'staff_capabilities_v1::u1', 'staff_capabilities_v1::u2', 'provider_identity_v1::u1', 'provider_identity_v1::u2']
 afterEach(() => KEYS.forEach((key) => storage.remove(key)))

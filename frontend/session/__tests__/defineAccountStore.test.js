@@ -73,7 +73,7 @@ describe('defineAccountStore', () => {
   })
 
   it('binds to the chat user id of the storage copy by default', async () => {
-    const { storage } = await import('../../../app/storage.js')
+    const { storage } = await import('../../app/storage.js')
     const load = vi.fn(async (id) => `data of ${id}`)
     const store = defineAccountStore({ load })
     storage.set('im_user_id', ' im-7 ')
