@@ -1,11 +1,9 @@
-// The market area: the game catalogue other areas read, the provider repository and
-// record, the order policy, the market's caches, the "masters" section, the provider
+// The market area: the provider repository and record, the order policy, the market's caches, the "masters" section, the provider
 // profile and ranking sheets.
 export const sections = {
   masters: () => import('./components/MastersPane.vue'),
 }
 
-export { gameCatalog, packageZones } from './gameCatalog.js'
 export {
   DEFAULT_ORDER_POLICY,
   PAGE_SIZE as PROVIDER_PAGE_SIZE,
@@ -28,7 +26,6 @@ export {
   tagColour,
 } from './providerRecord.js'
 export { expireMarketFirstPage, firstPageCache, marketReload } from './marketCaches.js'
-export { whenShownAgain } from './composables/whenShownAgain.js'
 // Package groups (first-seen order, ungrouped last as "其他"), shared with the order dialogs.
 export { groupPackages } from './providerProfileRules.js'
 

@@ -9,7 +9,7 @@ import { storage } from '../../../app/storage.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import MomentDetailView from '../components/MomentDetailView.vue'
 
-vi.mock('../../market/index.js', () => ({ gameCatalog: { fetchEnabled: async () => [], subscribe: () => () => {} } }))
+vi.mock('../../../session/gameCatalog.js', () => ({ gameCatalog: { fetchEnabled: async () => [], subscribe: () => () => {} } }))
 
 const flush = async () => {
   for (let i = 0; i < 6; i += 1) await new Promise((resolve) => setTimeout(resolve, 0))

@@ -2,9 +2,9 @@
 // `fetchEnabled` answers the cache and refreshes it in the background once it is ten
 // minutes old (a forced call waits for the reload and keeps the cache on failure); one
 // load at a time; subscribers hear every new revision.
-import { ApiPath } from '../../api/apiPath.js'
-import { decodeData, nullableInt, objects, text, toWorkbenchError } from '../../api/envelope.js'
-import { http } from '../../api/http.js'
+import { ApiPath } from '../api/apiPath.js'
+import { decodeData, nullableInt, objects, text, toWorkbenchError } from '../api/envelope.js'
+import { http } from '../api/http.js'
 
 export const GAME_CATALOG_FRESH_MS = 600000
 const FALLBACK = '获取游戏品类失败'
