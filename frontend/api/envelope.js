@@ -22,6 +22,18 @@ export function text(value) {
   return value === null || value === undefined ? '' : String(value).trim()
 }
 
+// A web address (http or https, no blanks inside), else '': nothing else is loaded or drawn.
+export function httpUrl(value) {
+  const address = text(value)
+  return /^https?:\/\/[^\s]+$/i.test(address) ? address : ''
+}
+
+// A member under its camelCase name, else its snake_case twin (walletStatus, wallet_status).
+export function field(source, name) {
+  const value = source?.[name]
+  return value === undefined || value === null ? source?.[name.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`)] : value
+}
+
 export function nullableText(value) {
   return text(value) || null
 }

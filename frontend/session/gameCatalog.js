@@ -3,12 +3,11 @@
 // minutes old (a forced call waits for the reload and keeps the cache on failure); one
 // load at a time; subscribers hear every new revision.
 import { ApiPath } from '../api/apiPath.js'
-import { decodeData, nullableInt, objects, text, toWorkbenchError } from '../api/envelope.js'
+import { decodeData, httpUrl, nullableInt, objects, text, toWorkbenchError } from '../api/envelope.js'
 import { http } from '../api/http.js'
 
 export const GAME_CATALOG_FRESH_MS = 600000
 const FALLBACK = '获取游戏品类失败'
-const httpOnly = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
 
 export function catalogGame(raw) {
   const id = text(raw.id) || text(raw.gameCode)
@@ -17,7 +16,7 @@ export function catalogGame(raw) {
   return {
     id,
     label,
-    iconUrl: httpOnly(raw.iconUrl),
+    iconUrl: httpUrl(raw.iconUrl),
     themeColor: text(raw.themeColor),
     zones: objects(raw.zones, (zone) => ({
       id: text(zone.id),

@@ -10,6 +10,8 @@ import {
   decodePage,
   envelopeBody,
   errorMessage,
+  field,
+  httpUrl,
   id,
   int,
   money,
@@ -79,6 +81,25 @@ describe('field readers', () => {
     expect(objects([{ a: 1 }, null, [1], 'x', { b: 2 }], (o) => Object.keys(o)[0])).toEqual(['a', 'b'])
     expect(objects('nope')).toEqual([])
     expect(strings([' a', '', null, 3])).toEqual(['a', '3'])
+  })
+
+  it.each([
+    ['https://a.example/x', 'https://a.example/x'],
+    ['HTTP://a.example', 'HTTP://a.example'],
+    [' https://a.example/x ', 'https://a.example/x'],
+    ['https://a.example/a b', ''],
+    ['javascript:alert(1)', ''],
+    ['data:image/png;base64,AA', ''],
+    ['//a.example/x', ''],
+    [null, ''],
+  ])('keeps only http(s) addresses: %j', (value, kept) => {
+    expect(httpUrl(value)).toBe(kept)
+  })
+
+  it('reads a member by its camelCase name, else its snake_case twin', () => {
+    const source = { walletStatus: 'OPEN', kyc_status: 'DONE', realName: null, real_name: '张三', zero: 0 }
+    expect([field(source, 'walletStatus'), field(source, 'kycStatus'), field(source, 'realName'), field(source, 'zero')]).toEqual(['OPEN', 'DONE', '张三', 0])
+    expect([field(source, 'missing'), field(null, 'walletStatus')]).toEqual([undefined, undefined])
   })
 
   it.each([

@@ -3,7 +3,7 @@
 // and lines by its index; without a like count it shows a random one, which is for the
 // eye only: a favorite sends the server's own count or none.
 import { ref } from 'vue'
-import { StaffWorkbenchError, asObject, decodeData, decodePage, int, nullableInt, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, decodeData, decodePage, httpUrl, int, nullableInt, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { shownPostText } from './publishRules.js'
 
@@ -37,7 +37,6 @@ const SHOWN_LIKES_MIN = 1200
 const SHOWN_LIKES_SPAN = 28000 // up to 29199
 
 const INTEGER_ID = /^-?\d+$/
-const httpUrl = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
 const randomBelow = (random, n) => Math.floor(random() * n)
 
 // A server answer as a feed item; null without a playable address.

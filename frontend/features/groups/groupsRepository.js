@@ -2,9 +2,9 @@
 // id, the full notice and introduction, profile sync, dissolving, the own name card, and
 // the public directory with its games. Blank ids fail before any call.
 import { ApiPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, decodePage, nullableInt, objects, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, decodeData, decodePage, httpUrl, nullableInt, objects, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { groupNoOfInput, httpUrl } from './groupRules.js'
+import { groupNoOfInput } from './groupRules.js'
 
 export const GroupFallback = Object.freeze({
   canCreate: '当前账号未开通建群权限',

@@ -16,7 +16,6 @@ export {
   AcceptStatus,
   COVER_THEMES,
   acceptStatusOf,
-  httpUrl,
   isPublicUserId,
   providerFrom,
   rankCredential,

@@ -9,6 +9,7 @@ import {
   decodeData,
   decodePage,
   envelopeBody,
+  httpUrl,
   int,
   nullableInt,
   objects,
@@ -17,7 +18,7 @@ import {
 } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { firstPageCache as defaultFirstPageCache, listDisplayCache } from './marketCaches.js'
-import { httpUrl, isPublicUserId, providerFrom } from './providerRecord.js'
+import { isPublicUserId, providerFrom } from './providerRecord.js'
 
 export const ProviderFallback = Object.freeze({
   page: '获取大神列表失败',

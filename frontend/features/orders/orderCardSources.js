@@ -4,9 +4,8 @@
 // their public id; a chat knows its peer by the chat id). Only these reads; the workbench
 // and the provider desk own the rest of these records.
 import { ApiPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, money, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, bool, decodeData, httpUrl, money, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { httpUrl } from '../market/index.js'
 
 export const CardSourceFallback = Object.freeze({ staffOptions: '获取录单可选项失败', providerMine: '获取大神运营资料失败', user: '查询用户资料失败' })
 

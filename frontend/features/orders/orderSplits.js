@@ -6,8 +6,7 @@
 // percent), so no binary fraction decides a comparison. Income estimates are whole
 // cents: each share rounds down and the owner takes the remainder, so the parts always
 // add up to the order's income exactly.
-import { asObject, bool, int, money, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
-import { httpUrl } from '../market/index.js'
+import { asObject, bool, httpUrl, int, money, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
 import { formatIncomeCents } from '../../shared/format/money.js'
 import { shortMonthDayTime } from './orderTimes.js'
 

@@ -5,7 +5,7 @@
 // carries the fund password and goes encrypted. Failures carry the server's message or
 // the operation's fixed text.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, bool, decodeData, httpUrl, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { isContractNo } from './onboardingRules.js'
@@ -63,8 +63,7 @@ const SERVED_STATUSES = new Set(['PENDING', 'ACTIVE', 'SUSPENDED', 'APPROVED'])
 export const DEFAULT_CANCEL_REASON = '用户主动取消入驻申请'
 const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 const NUMERIC = /^[0-9]+$/
-const httpOnly = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
-const urls = (value) => strings(value).map(httpOnly).filter(Boolean)
+const urls = (value) => strings(value).map(httpUrl).filter(Boolean)
 
 // ---- decoders ----
 
@@ -89,7 +88,7 @@ export function onboardingGameFrom(raw) {
   return {
     id,
     name: text(raw.gameName) || text(raw.name),
-    iconUrl: httpOnly(raw.iconUrl),
+    iconUrl: httpUrl(raw.iconUrl),
     themeColor: text(raw.themeColor),
     serviceTypes: [...new Set(serviceTypes)],
     zones: objects(raw.zones, (zone) => ({ id: text(zone.id), zoneName: text(zone.zoneName) })).filter((zone) => zone.id && zone.zoneName),
@@ -100,7 +99,7 @@ const intentFrom = (raw) => ({
   id: text(raw.id),
   gameId: text(raw.gameId),
   gameName: text(raw.gameName),
-  gameIconUrl: httpOnly(raw.gameIconUrl),
+  gameIconUrl: httpUrl(raw.gameIconUrl),
   serviceType: text(raw.serviceType).toUpperCase(),
   reviewStatus: text(raw.reviewStatus) || 'PENDING',
   rejectReason: text(raw.rejectReason),
@@ -131,7 +130,7 @@ export function applicationFrom(raw) {
     hrPublicUserId: text(data.hrPublicUserId),
     hrNickname: text(data.hrNickname),
     hrImUserId: text(data.hrImUserId),
-    hrAvatar: httpOnly(data.hrAvatar),
+    hrAvatar: httpUrl(data.hrAvatar),
     intents,
   }
 }
@@ -166,7 +165,7 @@ export function entitlementFrom(raw) {
 const scopeFrom = (raw) => ({
   gameId: text(raw.gameId),
   gameName: text(raw.gameName),
-  gameIconUrl: httpOnly(raw.gameIconUrl),
+  gameIconUrl: httpUrl(raw.gameIconUrl),
   themeColor: text(raw.themeColor),
   serviceType: text(raw.serviceType).toUpperCase(),
   status: text(raw.status),
@@ -273,7 +272,7 @@ export function paymentOrderFrom(raw) {
     amountCents: int(data.amountCents),
     qrCode: text(data.qrCode),
     // Opened in the browser: web addresses only.
-    payPageUrl: httpOnly(data.payPageUrl),
+    payPageUrl: httpUrl(data.payPageUrl),
   }
 }
 

@@ -3,10 +3,10 @@
 // entitlement and its grace, the badge wall of the overview and the certified "avatar"
 // photos the page editor offers as cover. Every successful write tells the market its
 // first page is stale.
-import { StaffWorkbenchError, asObject, bool, decodeData, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, bool, decodeData, httpUrl, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
 import { apiSubPath } from '../../api/apiPath.js'
 import { http } from '../../api/http.js'
-import { expireMarketFirstPage, httpUrl } from '../market/index.js'
+import { expireMarketFirstPage } from '../market/index.js'
 import { BadgeFallback, BadgePath, listOf } from './badgeLists.js'
 import { applicationFrom, badgeFrom, badgeWallItems, certifiedAvatarImages, ownedBadgeFrom } from './badgeRules.js'
 import { archivedContractFrom, entitlementFrom } from './onboardingRepository.js'

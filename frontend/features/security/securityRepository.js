@@ -4,7 +4,7 @@
 // the server's message or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
 import { http } from '../../api/http.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, envelopeBody, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, bool, decodeData, envelopeBody, field, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 
 // Paths of this repository that the endpoint catalogue does not name.
@@ -68,12 +68,6 @@ export const walletStateOf = (value) => stateOf(WALLET_STATES, text(value))
 export const kycStateOf = (value) => stateOf(KYC_STATES, text(value))
 export const cancelStateOf = (value) => stateOf(CANCEL_STATES, text(value).toLowerCase())
 
-// A member under its own name, else its snake-case twin (walletStatus, wallet_status).
-function member(source, name) {
-  const value = source[name]
-  return value === undefined || value === null ? source[name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`)] : value
-}
-
 export function verifyPolicyFrom(data) {
   const source = asObject(data) ?? {}
   return {
@@ -87,14 +81,14 @@ export function verifyPolicyFrom(data) {
 
 export function walletStatusFrom(data) {
   const source = asObject(data) ?? {}
-  const photoRequired = member(source, 'kycPhotoRequired')
+  const photoRequired = field(source, 'kycPhotoRequired')
   return {
-    enabled: bool(member(source, 'walletEnabled')),
-    state: walletStateOf(member(source, 'walletStatus')),
-    fundPasswordSet: bool(member(source, 'fundPasswordSet')),
-    kycState: kycStateOf(member(source, 'kycStatus')),
-    realName: text(member(source, 'realName')),
-    rejectReason: text(member(source, 'rejectReason')),
+    enabled: bool(field(source, 'walletEnabled')),
+    state: walletStateOf(field(source, 'walletStatus')),
+    fundPasswordSet: bool(field(source, 'fundPasswordSet')),
+    kycState: kycStateOf(field(source, 'kycStatus')),
+    realName: text(field(source, 'realName')),
+    rejectReason: text(field(source, 'rejectReason')),
     kycPhotoRequired: photoRequired === undefined || photoRequired === null ? true : bool(photoRequired),
   }
 }

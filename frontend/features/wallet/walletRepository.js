@@ -9,6 +9,7 @@ import {
   decodeData,
   decodeObject,
   decodePage,
+  field,
   objects,
   serverTime,
   strings,
@@ -68,13 +69,6 @@ export const PAGE_SIZE = 20
 const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 
 // ---- field readers ----
-
-// A member under its own name, else its snake-case twin.
-export function field(source, name) {
-  const value = source?.[name]
-  if (value !== undefined && value !== null) return value
-  return source?.[name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`)]
-}
 
 // Whole cents from an integer (or its text); null otherwise.
 export function centsValue(value) {
