@@ -1,11 +1,13 @@
 // The calls that protect an account: the verification policy, SMS codes, the image
-// captcha, the bound phone, the login and fund passwords, the wallet and identity status,
+// captcha, the bound phone, the login and fund passwords, the wallet and identity status
+// (read through session/walletStatus.js),
 // and the account's cancellation. Every failure becomes a StaffWorkbenchError carrying
 // the server's message or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
 import { http } from '../../api/http.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, envelopeBody, field, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { StaffWorkbenchError, asObject, decodeData, envelopeBody, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
+import { WALLET_STATUS_FALLBACK, WALLET_STATUS_PATH, loadWalletStatus, stateOf } from '../../session/walletStatus.js'
 
 // Paths of this repository that the endpoint catalogue does not name.
 export const SecurityPath = Object.freeze({
@@ -18,7 +20,7 @@ export const SecurityPath = Object.freeze({
   password: '/app/user/security/password',
   fundPasswordSmsCode: '/app/user/security/fundPassword/smsCode',
   fundPassword: '/app/user/security/fundPassword',
-  walletStatus: '/app/wallet/status',
+  walletStatus: WALLET_STATUS_PATH,
   cancelSmsCode: '/app/setting/cancel/smsCode',
   cancel: '/app/setting/cancel',
   cancelRevoke: '/app/setting/cancel/revoke',
@@ -34,7 +36,7 @@ export const SecurityFallback = Object.freeze({
   updatePhone: '更新手机号失败',
   updatePassword: '修改登录密码失败',
   updateFundPassword: '设置或修改资金密码失败',
-  loadWalletStatus: '获取钱包状态失败',
+  loadWalletStatus: WALLET_STATUS_FALLBACK,
   requestCancelSmsCode: '发送注销验证码失败',
   applyAccountCancel: '提交注销申请失败',
   loadAccountCancelStatus: '查询注销申请失败',
@@ -49,8 +51,6 @@ export function verifyModeOf(value) {
   return text(value).toLowerCase() === VerifyMode.smsLoginPassword ? VerifyMode.smsLoginPassword : VerifyMode.sms
 }
 
-const WALLET_STATES = { '': 'notOpened', 0: 'notOpened', 1: 'pendingSetup', 2: 'reviewing', 3: 'active', 4: 'frozen' }
-const KYC_STATES = { '': 'none', 0: 'pending', 1: 'approved', 2: 'rejected' }
 const CANCEL_STATES = {
   '': 'none',
   none: 'none',
@@ -63,9 +63,6 @@ const CANCEL_STATES = {
   cancelled: 'withdrawn',
 }
 
-const stateOf = (table, key) => (Object.hasOwn(table, key) ? table[key] : 'unknown')
-export const walletStateOf = (value) => stateOf(WALLET_STATES, text(value))
-export const kycStateOf = (value) => stateOf(KYC_STATES, text(value))
 export const cancelStateOf = (value) => stateOf(CANCEL_STATES, text(value).toLowerCase())
 
 export function verifyPolicyFrom(data) {
@@ -76,20 +73,6 @@ export function verifyPolicyFrom(data) {
     fundPassword: verifyModeOf(source.fundPasswordVerifyMode),
     forgotPassword: verifyModeOf(source.forgotPasswordVerifyMode),
     forgotFundPassword: verifyModeOf(source.forgotFundPasswordVerifyMode),
-  }
-}
-
-export function walletStatusFrom(data) {
-  const source = asObject(data) ?? {}
-  const photoRequired = field(source, 'kycPhotoRequired')
-  return {
-    enabled: bool(field(source, 'walletEnabled')),
-    state: walletStateOf(field(source, 'walletStatus')),
-    fundPasswordSet: bool(field(source, 'fundPasswordSet')),
-    kycState: kycStateOf(field(source, 'kycStatus')),
-    realName: text(field(source, 'realName')),
-    rejectReason: text(field(source, 'rejectReason')),
-    kycPhotoRequired: photoRequired === undefined || photoRequired === null ? true : bool(photoRequired),
   }
 }
 
@@ -168,10 +151,7 @@ export function createAccountSecurityRepository(http) {
         return asObject(decodeData((await http.put(SecurityPath.fundPassword, body, encrypted)).data, SecurityFallback.updateFundPassword)) ?? {}
       }),
 
-    loadWalletStatus: () =>
-      attempt(SecurityFallback.loadWalletStatus, async () =>
-        walletStatusFrom(decodeData(await get(SecurityPath.walletStatus), SecurityFallback.loadWalletStatus)),
-      ),
+    loadWalletStatus: () => loadWalletStatus(http),
 
     // The text to show: the data's message, or the data itself when it is text.
     requestCancelSmsCode: () =>

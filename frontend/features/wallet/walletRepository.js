@@ -20,7 +20,7 @@ import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { parseCents } from '../../shared/format/money.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
-import { kycStateOf, walletStateOf } from '../security/index.js'
+import { kycStateOf, walletStateOf } from '../../session/walletStatus.js'
 
 export const WalletPath = Object.freeze({
   status: '/app/wallet/status',

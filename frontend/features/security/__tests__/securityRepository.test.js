@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { StaffWorkbenchError } from '../../../api/envelope.js'
-import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, kycStateOf, verifyModeOf, walletStateOf } from '../securityRepository.js'
+import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, verifyModeOf } from '../securityRepository.js'
+import { kycStateOf, walletStateOf } from '../../../session/walletStatus.js'
 
 // An http double: answers by "METHOD path" (a function of the call, or a value), and
 // records every call.
