@@ -11,7 +11,7 @@ import { registerTestPopup, until } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
 import { appBootstrapConfigService, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
-import { hevcDecision } from './bubbles/hevcDecision.js'
+import { hevcDecision } from '../../shared/media/hevcDecision.js'
 import { imService } from '../../session/chat/imService.js'
 import { messageCache } from './stores/messageCache.js'
 

@@ -7,7 +7,7 @@
 import { createApp, h, ref } from 'vue'
 import { registerTestPopup, until } from '../../../app/testHooks.js'
 import { frontendDebugLog } from '../../../app/shell.js'
-import { hevcDecision } from '../../chat/index.js'
+import { hevcDecision } from '../../../shared/media/hevcDecision.js'
 import { untimePreparation } from './starShowFeed.js'
 
 export function exposeForEndToEndTests() {

@@ -2,8 +2,8 @@
 // the first of the mounted hosts shows it, so it is drawn once however many sections
 // keep an overlay.
 import { shallowRef } from 'vue'
-import { text } from '../../../session/readers.js'
-import { shownFileName } from '../../../shared/format/fileNames.js'
+import { text } from '../../session/readers.js'
+import { shownFileName } from '../format/fileNames.js'
 
 export function createMediaPreview() {
   const preview = shallowRef(null)
