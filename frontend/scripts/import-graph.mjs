@@ -210,7 +210,9 @@ function report() {
 function check(root) {
   const circles = fileCircles(root)
   for (const circle of circles) console.error(`import circle:\n  ${circle.join('\n  ')}`)
-  if (circles.length > 0) process.exit(1)
+  const faults = areaFaults(areaFigures(root))
+  for (const fault of faults) console.error(fault)
+  if (circles.length > 0 || faults.length > 0) process.exit(1)
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
