@@ -3,7 +3,7 @@
 // pass the settings check (a numeric code of 200 or 0); a failure is an Error with the
 // server's message or the operation's fixed text, never a blank one.
 import { ApiPath } from '../api/apiPath.js'
-import { checkSettingsEnvelope, decodePage, field, text, toWorkbenchError } from '../api/envelope.js'
+import { checkSettingsEnvelope, decodePage, field, text, toApiError } from '../api/envelope.js'
 import { http } from '../api/http.js'
 import { isPlainObject } from '../api/payload.js'
 import { firstText } from './readers.js'
@@ -98,7 +98,7 @@ export function createAppSettingRepository(http) {
     try {
       raw = await work()
     } catch (error) {
-      throw new Error(toWorkbenchError(error, fallback).message, { cause: error })
+      throw new Error(toApiError(error, fallback).message, { cause: error })
     }
     return checkSettingsEnvelope(raw, fallback).data
   }
@@ -136,7 +136,7 @@ export function createAppSettingRepository(http) {
         const raw = await get(ApiPath.appSettingFeedbackList, { pageNum: page, pageSize: size })
         return decodePage(raw, feedbackFrom, SettingsFallback.loadFeedbacks).rows
       } catch (error) {
-        throw toWorkbenchError(error, SettingsFallback.loadFeedbacks)
+        throw toApiError(error, SettingsFallback.loadFeedbacks)
       }
     },
 

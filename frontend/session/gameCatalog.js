@@ -3,7 +3,7 @@
 // minutes old (a forced call waits for the reload and keeps the cache on failure); one
 // load at a time; subscribers hear every new revision.
 import { ApiPath } from '../api/apiPath.js'
-import { decodeData, httpUrl, nullableInt, objects, text, toWorkbenchError } from '../api/envelope.js'
+import { decodeData, httpUrl, nullableInt, objects, text, toApiError } from '../api/envelope.js'
 import { http } from '../api/http.js'
 
 export const GAME_CATALOG_FRESH_MS = 600000
@@ -44,7 +44,7 @@ export function createGameCatalog(api, now = () => Date.now()) {
         for (const fn of subscribers) fn(games)
         return games
       } catch (error) {
-        throw toWorkbenchError(error, FALLBACK)
+        throw toApiError(error, FALLBACK)
       } finally {
         inFlight = null
       }

@@ -1,7 +1,7 @@
 // The account's wallet and identity status as the server states it, and what it means:
 // whether the wallet can pay and whether it still needs opening. Every area that moves
 // or earns money reads it before offering the action; the server refuses it as well.
-import { asObject, bool, decodeData, field, text, toWorkbenchError } from '../api/envelope.js'
+import { asObject, bool, decodeData, field, text, toApiError } from '../api/envelope.js'
 import { http } from '../api/http.js'
 
 export const WALLET_STATUS_PATH = '/app/wallet/status'
@@ -32,7 +32,7 @@ export async function loadWalletStatus(api = http) {
   try {
     return walletStatusFrom(decodeData((await api.get(WALLET_STATUS_PATH)).data, WALLET_STATUS_FALLBACK))
   } catch (error) {
-    throw toWorkbenchError(error, WALLET_STATUS_FALLBACK)
+    throw toApiError(error, WALLET_STATUS_FALLBACK)
   }
 }
 

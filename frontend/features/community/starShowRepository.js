@@ -3,7 +3,7 @@
 // and lines by its index; without a like count it shows a random one, which is for the
 // eye only: a favorite sends the server's own count or none.
 import { ref } from 'vue'
-import { StaffWorkbenchError, asObject, decodeData, decodePage, httpUrl, int, nullableInt, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, decodePage, httpUrl, int, nullableInt, serverTime, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { shownPostText } from './publishRules.js'
 
@@ -85,7 +85,7 @@ export function createStarShowRepository(api, options = {}) {
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 
@@ -96,7 +96,7 @@ export function createStarShowRepository(api, options = {}) {
       attempt(StarShowFallback.next, async () => {
         const data = asObject(decodeData((await api.get(StarShowPath.next)).data, StarShowFallback.next))
         const item = data && starShowItem(data, index, options)
-        if (!item) throw new StaffWorkbenchError(StarShowFallback.noVideo)
+        if (!item) throw new ApiError(StarShowFallback.noVideo)
         return item
       }),
 
@@ -110,7 +110,7 @@ export function createStarShowRepository(api, options = {}) {
 
     async unfavorite(resourceId) {
       const id = text(resourceId)
-      if (!INTEGER_ID.test(id)) throw new StaffWorkbenchError(StarShowFallback.unfavorite)
+      if (!INTEGER_ID.test(id)) throw new ApiError(StarShowFallback.unfavorite)
       await attempt(StarShowFallback.unfavorite, async () =>
         decodeData((await api.delete(`${StarShowPath.favorite}/${encodeURIComponent(id)}`)).data, StarShowFallback.unfavorite),
       )

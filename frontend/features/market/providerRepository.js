@@ -2,20 +2,7 @@
 // provider and its reviews, favourites and the order policy. Public ids are checked
 // against their pattern before any request and encoded as path segments.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import {
-  StaffWorkbenchError,
-  asObject,
-  bool,
-  decodeData,
-  decodePage,
-  envelopeBody,
-  httpUrl,
-  int,
-  nullableInt,
-  objects,
-  text,
-  toWorkbenchError,
-} from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, decodePage, envelopeBody, httpUrl, int, nullableInt, objects, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { firstPageCache as defaultFirstPageCache, listDisplayCache } from './marketCaches.js'
 import { isPublicUserId, providerFrom } from './providerRecord.js'
@@ -128,11 +115,11 @@ export function createProviderRepository(api, { firstPageCache = defaultFirstPag
     try {
       return decode((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const checkedId = (publicUserId, fallback) => {
-    if (!isPublicUserId(publicUserId)) throw new StaffWorkbenchError(fallback)
+    if (!isPublicUserId(publicUserId)) throw new ApiError(fallback)
     return publicUserId
   }
 
@@ -203,7 +190,7 @@ export function createProviderRepository(api, { firstPageCache = defaultFirstPag
         () => api.get(apiSubPath(ApiPath.providers, checkedId(publicUserId, ProviderFallback.provider))),
         (raw, fb) => {
           const data = asObject(decodeData(raw, fb))
-          if (!data) throw new StaffWorkbenchError(fb)
+          if (!data) throw new ApiError(fb)
           return providerFrom(data)
         },
       ),

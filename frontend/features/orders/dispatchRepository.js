@@ -2,7 +2,7 @@
 // goes encrypted; its request id is kept per order while the outcome is unknown, so a
 // retry after a lost answer confirms the first payment instead of failing or paying twice.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
 import { currentUser } from '../../session/currentUser.js'
@@ -59,14 +59,14 @@ export function createDispatchRepository(api, { syncBalance = currentUser.syncBa
       const unknown = paymentOutcomeUnknown(error)
       // It may have gone through: the balance shows what the service holds.
       if (unknown) syncBalance()
-      throw Object.assign(unknown ? new StaffWorkbenchError(PAYMENT_UNKNOWN_TEXT) : toWorkbenchError(error, DispatchFallback.pay), { outcomeUnknown: unknown })
+      throw Object.assign(unknown ? new ApiError(PAYMENT_UNKNOWN_TEXT) : toApiError(error, DispatchFallback.pay), { outcomeUnknown: unknown })
     }
     try {
       const data = decodeData(answer.data, DispatchFallback.pay)
       syncBalance()
       return asObject(data) && data.id !== undefined ? serviceOrderOf(data) : null
     } catch (error) {
-      throw toWorkbenchError(error, DispatchFallback.pay)
+      throw toApiError(error, DispatchFallback.pay)
     }
   }
 
@@ -76,10 +76,10 @@ export function createDispatchRepository(api, { syncBalance = currentUser.syncBa
       const data = decodeData((await api.post(path, body)).data, fallback)
       const order = asObject(data) ? serviceOrderOf(data) : null
       const orderId = order ? order.id : text(data)
-      if (!isOrderId(orderId)) throw new StaffWorkbenchError(`${fallback}：订单主键格式异常`)
+      if (!isOrderId(orderId)) throw new ApiError(`${fallback}：订单主键格式异常`)
       return { orderId, order }
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

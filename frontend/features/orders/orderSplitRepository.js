@@ -2,7 +2,7 @@
 // into the path encoded; every write answers the plan (or nothing), which the split
 // sheet replaces by reloading the order.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, int, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, int, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { orderSplitOf } from './orderSplits.js'
 import { checkedOrderId } from './serviceOrderRepository.js'
@@ -19,7 +19,7 @@ const SLOT_NO = /^[0-9]{1,4}$/
 
 function slotPath(orderId, slotNo, action, fallback) {
   const slot = String(slotNo ?? '')
-  if (!SLOT_NO.test(slot)) throw new StaffWorkbenchError(fallback)
+  if (!SLOT_NO.test(slot)) throw new ApiError(fallback)
   return apiSubPath(ApiPath.orderSplits, checkedOrderId(orderId, fallback), 'slots', slot, action)
 }
 
@@ -45,7 +45,7 @@ export function createOrderSplitRepository(api) {
     try {
       return decode((await api.post(path(), body)).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const orderPath =

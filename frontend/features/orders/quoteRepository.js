@@ -4,7 +4,7 @@
 // body goes encrypted; its request id is kept per quote while the outcome is unknown, so a
 // retry after a lost answer confirms the first payment instead of paying twice.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, money, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, money, objects, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { formatCents } from '../../shared/format/money.js'
 import { currentUser } from '../../session/currentUser.js'
@@ -39,7 +39,7 @@ const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 const ROOT = ApiPath.orderQuotes
 
 export function checkedQuoteId(value, fallback) {
-  if (!isQuoteId(value)) throw new StaffWorkbenchError(fallback)
+  if (!isQuoteId(value)) throw new ApiError(fallback)
   return String(value)
 }
 
@@ -111,12 +111,12 @@ export function createQuoteRepository(api, { syncBalance = currentUser.syncBalan
     try {
       return decode((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const quote = (raw, fallback) => {
     const data = decodeData(raw, fallback)
-    if (!asObject(data)) throw new StaffWorkbenchError(`${fallback}：对象格式异常`)
+    if (!asObject(data)) throw new ApiError(`${fallback}：对象格式异常`)
     return orderQuoteOf(data)
   }
   const quoteOrNone = (raw, fallback) => {
@@ -136,14 +136,14 @@ export function createQuoteRepository(api, { syncBalance = currentUser.syncBalan
       const unknown = paymentOutcomeUnknown(error)
       // It may have gone through: the balance shows what the service holds.
       if (unknown) syncBalance()
-      throw Object.assign(unknown ? new StaffWorkbenchError(PAYMENT_UNKNOWN_TEXT) : toWorkbenchError(error, fb), { outcomeUnknown: unknown })
+      throw Object.assign(unknown ? new ApiError(PAYMENT_UNKNOWN_TEXT) : toApiError(error, fb), { outcomeUnknown: unknown })
     }
     try {
       const data = decodeData(answer.data, fb)
       syncBalance()
       return asObject(data) && data.id !== undefined ? serviceOrderOf(data) : null
     } catch (error) {
-      throw toWorkbenchError(error, fb)
+      throw toApiError(error, fb)
     }
   }
 

@@ -3,7 +3,7 @@
 // page-wide flag (null until known) that the workspace shares.
 import { ref } from 'vue'
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, envelopeBody, field, int, nullableInt, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, envelopeBody, field, int, nullableInt, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const GrowthFallback = Object.freeze({ load: '获取等级进度失败', ruleStatus: '获取成长规则失败', checkIn: '签到失败' })
@@ -56,7 +56,7 @@ export function createGrowthService(api, { checkedInToday = ref(null) } = {}) {
     try {
       return envelopeBody((await send()).data, fallback).data
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const both = (fallback) =>

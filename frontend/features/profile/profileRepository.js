@@ -1,7 +1,7 @@
 // The profile's server calls: the profile update and the default avatars (kept for ten
 // minutes per page). Failures carry the server's message or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, envelopeBody, int, nullableInt, objects, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, envelopeBody, int, nullableInt, objects, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const ProfileFallback = Object.freeze({ updateProfile: '更新资料失败', defaultAvatars: '获取默认头像失败' })
@@ -52,7 +52,7 @@ export function createProfileRepository(api, { now = () => Date.now() } = {}) {
     try {
       return envelopeBody((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

@@ -5,7 +5,7 @@
 // carries the fund password and goes encrypted. Failures carry the server's message or
 // the operation's fixed text.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, httpUrl, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, httpUrl, int, objects, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { isContractNo } from './onboardingRules.js'
@@ -111,7 +111,7 @@ export function applicationFrom(raw) {
   const data = asObject(raw)
   if (!data) return null
   const id = text(data.id)
-  if (!NUMERIC.test(id)) throw new StaffWorkbenchError(OnboardingFallback.applicationId)
+  if (!NUMERIC.test(id)) throw new ApiError(OnboardingFallback.applicationId)
   let intents = objects(data.intents, intentFrom)
   // An old-style application names only its game: one pending intent.
   if (intents.length === 0 && text(data.intentGameId)) {
@@ -175,9 +175,9 @@ const scopeFrom = (raw) => ({
 export function signingContractFrom(raw, shapeText) {
   if (raw === null || raw === undefined) return null
   const data = asObject(raw)
-  if (!data) throw new StaffWorkbenchError(shapeText)
+  if (!data) throw new ApiError(shapeText)
   const id = text(data.id)
-  if (!NUMERIC.test(id)) throw new StaffWorkbenchError(OnboardingFallback.contractId)
+  if (!NUMERIC.test(id)) throw new ApiError(OnboardingFallback.contractId)
   return {
     id,
     contractNo: text(data.contractNo),
@@ -290,11 +290,11 @@ export const paymentStateFrom = (raw) => {
 
 // The contract number's path segment, refused unless it has the expected form.
 function contractSegment(contractNo, fallback) {
-  if (!isContractNo(contractNo)) throw new StaffWorkbenchError(`${fallback}：${OnboardingFallback.contractNo}`)
+  if (!isContractNo(contractNo)) throw new ApiError(`${fallback}：${OnboardingFallback.contractNo}`)
   return contractNo
 }
 const idSegment = (value, fallback) => {
-  if (!NUMERIC.test(text(value))) throw new StaffWorkbenchError(`${fallback}：${OnboardingFallback.contractId}`)
+  if (!NUMERIC.test(text(value))) throw new ApiError(`${fallback}：${OnboardingFallback.contractId}`)
   return text(value)
 }
 
@@ -303,7 +303,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const get = (fallback, path, params, decode) =>
@@ -350,7 +350,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
     legalPage: (key) =>
       attempt(OnboardingFallback.legal, async () => {
         const page = await settings.getPage(key, 'pc')
-        if (!text(page.contentHtml)) throw new StaffWorkbenchError(OnboardingFallback.legalEmpty)
+        if (!text(page.contentHtml)) throw new ApiError(OnboardingFallback.legalEmpty)
         return page
       }),
 
@@ -361,7 +361,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
           contractNo: contractSegment(contractNo, OnboardingFallback.renewalRequest),
         })
         const id = text(asObject(data)?.id ?? data)
-        if (!NUMERIC.test(id) || /^0+$/.test(id)) throw new StaffWorkbenchError(OnboardingFallback.renewalId)
+        if (!NUMERIC.test(id) || /^0+$/.test(id)) throw new ApiError(OnboardingFallback.renewalId)
         return id
       }),
     renewalContract: () =>
@@ -392,7 +392,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
 
     payChannels: () =>
       get(OnboardingFallback.channels, OnboardingPath.payChannels, { platform: 'pc' }, (data) => {
-        if (!Array.isArray(data)) throw new StaffWorkbenchError(OnboardingFallback.channelsShape)
+        if (!Array.isArray(data)) throw new ApiError(OnboardingFallback.channelsShape)
         return objects(data, (item) => ({ code: text(item.code) || text(item.channel), name: text(item.name) })).filter((item) => item.code)
       }),
     // Encrypted: the body carries the fund password.

@@ -1,11 +1,11 @@
 // The calls that protect an account: the verification policy, SMS codes, the image
 // captcha, the bound phone, the login and fund passwords, the wallet and identity status
 // (read through session/walletStatus.js),
-// and the account's cancellation. Every failure becomes a StaffWorkbenchError carrying
+// and the account's cancellation. Every failure becomes a ApiError carrying
 // the server's message or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
 import { http } from '../../api/http.js'
-import { StaffWorkbenchError, asObject, decodeData, envelopeBody, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, envelopeBody, serverTime, text, toApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 import { WALLET_STATUS_FALLBACK, WALLET_STATUS_PATH, loadWalletStatus, stateOf } from '../../session/walletStatus.js'
 
@@ -98,7 +98,7 @@ export function createAccountSecurityRepository(http) {
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const get = async (path, params) => (await http.get(path, params ? { params } : undefined)).data
@@ -171,7 +171,7 @@ export function createAccountSecurityRepository(http) {
       attempt(SecurityFallback.loadAccountCancelStatus, async () => {
         const data = decodeData(await get(SecurityPath.cancel), SecurityFallback.loadAccountCancelStatus)
         if (data === null || data === undefined) return { ...EMPTY_CANCEL_STATUS }
-        if (!isPlainObject(data)) throw new StaffWorkbenchError(`${SecurityFallback.loadAccountCancelStatus}：对象格式异常`)
+        if (!isPlainObject(data)) throw new ApiError(`${SecurityFallback.loadAccountCancelStatus}：对象格式异常`)
         return cancelStatusFrom(data)
       }),
 

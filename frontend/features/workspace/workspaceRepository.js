@@ -2,7 +2,7 @@
 // The account's roles are read in session/roles/. Failures carry the server's
 // message or the operation's fixed text.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const WorkspaceFallback = Object.freeze({
@@ -53,7 +53,7 @@ export function createWorkspaceRepository(api) {
     try {
       return decode(decodeData((await api.get(path, params ? { params } : undefined)).data, fallback))
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

@@ -1,7 +1,7 @@
 // The signed-in account's roles as the server states them: its staff roles and whether it
 // is a provider. Failures carry the server's message or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const RoleFallback = Object.freeze({
@@ -25,7 +25,7 @@ export function createRoleRepository(api) {
     try {
       return decode(decodeData((await api.get(path)).data, fallback))
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

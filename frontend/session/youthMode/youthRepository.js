@@ -1,8 +1,8 @@
 // The youth-mode calls. Every one answers the account's status (the reset code's send
 // answers nothing); passwords and codes go in encrypted bodies. A failure becomes a
-// StaffWorkbenchError with the server's message or the operation's fixed text.
+// ApiError with the server's message or the operation's fixed text.
 import { http } from '../../api/http.js'
-import { asObject, bool, decodeData, int, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, bool, decodeData, int, serverTime, text, toApiError } from '../../api/envelope.js'
 
 export const YouthPath = Object.freeze({
   status: '/app/minor/status',
@@ -74,7 +74,7 @@ export function createYouthRepository(http) {
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const encrypted = { headers: { isEncrypt: 'true' } }

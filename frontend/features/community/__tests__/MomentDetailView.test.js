@@ -4,7 +4,7 @@
 // call answering that the moment is gone turns the open sheet to its deleted state.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { storage } from '../../../app/storage.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import MomentDetailView from '../components/MomentDetailView.vue'
@@ -165,7 +165,7 @@ describe('the moment sheet', () => {
     const repository = {
       detail: vi.fn(async () => moment([comment('1')])),
       [call]: vi.fn(async () => {
-        throw new StaffWorkbenchError(message, shown ? 400 : 404)
+        throw new ApiError(message, shown ? 400 : 404)
       }),
     }
     const deleted = []

@@ -2,7 +2,7 @@
 // texts, "再分出一份" within the owner's share, one operation at a time and quiet reloads;
 // and the share dialog's conversations.
 import { describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { useOrderSplit } from '../composables/useOrderSplit.js'
 import { SHARE_PAGE_LIMIT, SHARE_PAGE_SIZE, createCandidateFilter, filterCandidates, useSplitShareDialog } from '../composables/useSplitShareDialog.js'
 import { serviceOrderOf } from '../serviceOrderRecord.js'
@@ -91,10 +91,10 @@ describe('the split sheet', () => {
   })
 
   it('runs one operation at a time and shows a refusal, then reloads quietly', async () => {
-    const { sheet, splits, toast, orders } = setup({ split: slotted, fail: new StaffWorkbenchError('订单已更新，请刷新后重试', 409) })
+    const { sheet, splits, toast, orders } = setup({ split: slotted, fail: new ApiError('订单已更新，请刷新后重试', 409) })
     await sheet.load()
     let release
-    splits.reclaim.mockImplementationOnce(() => new Promise((resolve, reject) => (release = () => reject(new StaffWorkbenchError('', 500)))))
+    splits.reclaim.mockImplementationOnce(() => new Promise((resolve, reject) => (release = () => reject(new ApiError('', 500)))))
     const first = sheet.reclaim(sheet.plan.value.slots[0])
     await vi.waitFor(() => expect(sheet.busy.value).toBe('reclaim'))
     expect(await sheet.cancelPlan()).toBe(false)

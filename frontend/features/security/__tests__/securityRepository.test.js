@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, verifyModeOf } from '../securityRepository.js'
 import { kycStateOf, walletStateOf } from '../../../session/walletStatus.js'
 
@@ -149,7 +149,7 @@ describe('account security repository', () => {
         repository.loadAccountCancelStatus(),
       ].map((call) => call.catch((error) => error)),
     )
-    expect(failures.every((error) => error instanceof StaffWorkbenchError)).toBe(true)
+    expect(failures.every((error) => error instanceof ApiError)).toBe(true)
     expect(failures.map((error) => [error.message, error.code])).toEqual([
       ['验证码发送过于频繁，请稍后再试', 500],
       [SecurityFallback.sendFundPasswordCode, 500],
