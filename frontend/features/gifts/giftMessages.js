@@ -8,8 +8,7 @@ import { openGiftPicker } from './giftDialogs.js'
 import { createGiftPurchases } from './giftPurchases.js'
 import { giftRepository } from './giftRepository.js'
 import { forgetPendingGift, pendingGiftFor, rememberPendingGift } from './pendingGifts.js'
-
-const text = (value) => (value == null ? '' : String(value).trim())
+import { text } from '../../api/envelope.js'
 
 // Sends a gift card ({conversationType "C2C"|"GROUP", to, data, summary}) through the chat
 // client's gift send; answers the sent message's record.

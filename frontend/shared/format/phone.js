@@ -1,33 +1,32 @@
 // Phone numbers as the views show them (masked, or a label when too short to mask), the
 // mobile number pattern, digit-only code fields, and the SMS code button's text.
+import { text } from '../../api/envelope.js'
 
 export const MOBILE_PHONE_PATTERN = /^1[3-9]\d{9}$/
 
-const trimmed = (value) => (value === null || value === undefined ? '' : String(value).trim())
-
 export function maskPhone(phone) {
-  const value = trimmed(phone)
+  const value = text(phone)
   return `${value.slice(0, 3)}****${value.slice(-4)}`
 }
 
 export function phoneBindingLabel(phone) {
-  const value = trimmed(phone)
+  const value = text(phone)
   if (!value) return '未绑定'
   return value.length < 7 ? '已绑定' : maskPhone(value)
 }
 
 export function boundPhoneMask(phone) {
-  const value = trimmed(phone)
+  const value = text(phone)
   return value.length < 7 ? '已绑定' : maskPhone(value)
 }
 
 export function boundPhoneMaskOrLabel(phone) {
-  const value = trimmed(phone)
+  const value = text(phone)
   return value.length < 7 ? '已绑定手机号' : maskPhone(value)
 }
 
 export function spacedPhoneMask(phone) {
-  const value = trimmed(phone)
+  const value = text(phone)
   if (value.length < 7) return value || '未绑定'
   return `${value.slice(0, 3)} **** ${value.slice(-4)}`
 }
@@ -35,14 +34,14 @@ export function spacedPhoneMask(phone) {
 export function phoneOfUser(user) {
   if (!user || typeof user !== 'object') return ''
   for (const key of ['phonenumber', 'phoneNumber', 'phone', 'mobile']) {
-    const value = typeof user[key] === 'object' ? '' : trimmed(user[key])
+    const value = typeof user[key] === 'object' ? '' : text(user[key])
     if (value) return value
   }
   return ''
 }
 
 export function digitsOnly(value, max = Infinity) {
-  return trimmed(value).replace(/\D/g, '').slice(0, max)
+  return text(value).replace(/\D/g, '').slice(0, max)
 }
 
 // A paste into a digit field: the digits of the field with the pasted text in place of
