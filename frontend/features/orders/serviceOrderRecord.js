@@ -2,7 +2,7 @@
 // order amount, yuan for income, settlement and dispute sums), times epoch milliseconds,
 // kinds and states upper case; only http(s) addresses reach a picture.
 import { asObject, bool, httpUrl, id, int, money, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
-import { orderSplitOf } from './orderSplits.js'
+import { orderSplitOf } from './splits/orderSplits.js'
 
 // Order ids reach request paths from chat cards and notices: digits only.
 export const ORDER_ID = /^[0-9]{1,20}$/

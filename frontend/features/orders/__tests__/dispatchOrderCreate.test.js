@@ -5,7 +5,7 @@ import { nextTick } from 'vue'
 import { describe, expect, it, vi } from 'vitest'
 import { dispatchSteps, templateGroups, useDispatchOrderCreate } from '../composables/useDispatchOrderCreate.js'
 import { createCustomerServiceEntry } from '../customerServiceEntry.js'
-import { orderQuoteOf } from '../quoteRecord.js'
+import { orderQuoteOf } from '../quotes/quoteRecord.js'
 import { ApiError } from '../../../api/envelope.js'
 
 const GAMES = [

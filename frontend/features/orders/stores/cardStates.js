@@ -8,7 +8,7 @@ import { shallowReactive } from 'vue'
 import { ApiPath } from '../../../api/apiPath.js'
 import { decodeData, objects, text, toApiError } from '../../../api/envelope.js'
 import { http } from '../../../api/http.js'
-import { isQuoteId } from '../quoteRecord.js'
+import { isQuoteId } from '../quotes/quoteRecord.js'
 import { isOrderId } from '../serviceOrderRecord.js'
 
 export const CARD_STATE_FRESH_MS = 30_000

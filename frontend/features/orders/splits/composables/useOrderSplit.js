@@ -3,9 +3,9 @@
 // Every operation reloads the order quietly afterwards, success or failure, so a stale
 // version or plan is replaced by what the service holds.
 import { computed, ref, shallowRef } from 'vue'
-import { errorMessage } from '../../../api/envelope.js'
-import { SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../../app/events.js'
-import { formatIncomeCents } from '../../../shared/format/money.js'
+import { errorMessage } from '../../../../api/envelope.js'
+import { SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../../../app/events.js'
+import { formatIncomeCents } from '../../../../shared/format/money.js'
 import {
   PLAN_INVALID,
   SplitSlotStatus,

@@ -1,11 +1,11 @@
 // The split plan calls of an order. Order ids and slot numbers are digits only and go
 // into the path encoded; every write answers the plan (or nothing), which the split
 // sheet replaces by reloading the order.
-import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { ApiError, asObject, bool, decodeData, int, text, toApiError } from '../../api/envelope.js'
-import { http } from '../../api/http.js'
+import { ApiPath, apiSubPath } from '../../../api/apiPath.js'
+import { ApiError, asObject, bool, decodeData, int, text, toApiError } from '../../../api/envelope.js'
+import { http } from '../../../api/http.js'
 import { orderSplitOf } from './orderSplits.js'
-import { checkedOrderId } from './serviceOrderRepository.js'
+import { checkedOrderId } from '../serviceOrderRepository.js'
 
 export const OrderSplitFallback = Object.freeze({
   create: '创建拆分方案失败',

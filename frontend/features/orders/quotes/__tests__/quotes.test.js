@@ -4,7 +4,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { consultSummary, orderQuoteOf, pendingForClosing, quoteStatusLabel, quoteStatusTone, quoteStepReached, quoteSteps, quoteTitle } from '../quoteRecord.js'
 import { createQuoteRepository, offerBody } from '../quoteRepository.js'
-import { createDispatchRepository } from '../dispatchRepository.js'
+import { createDispatchRepository } from '../../dispatchRepository.js'
 import { cancelQuestion, endQuestion, quoteFooter, quoteNotes, showsRequirement } from '../quoteDetail.js'
 
 const quote = (fields = {}) => orderQuoteOf({ id: '9', orderSource: 'HOME_CUSTOM', status: 'REQUESTED', gameName: '王者荣耀', ...fields })

@@ -2,10 +2,10 @@
 // texts, "再分出一份" within the owner's share, one operation at a time and quiet reloads;
 // and the share dialog's conversations.
 import { describe, expect, it, vi } from 'vitest'
-import { ApiError } from '../../../api/envelope.js'
+import { ApiError } from '../../../../api/envelope.js'
 import { useOrderSplit } from '../composables/useOrderSplit.js'
 import { SHARE_PAGE_LIMIT, SHARE_PAGE_SIZE, createCandidateFilter, filterCandidates, useSplitShareDialog } from '../composables/useSplitShareDialog.js'
-import { serviceOrderOf } from '../serviceOrderRecord.js'
+import { serviceOrderOf } from '../../serviceOrderRecord.js'
 
 const planned = (split) => serviceOrderOf({ id: '9', version: 5, status: 'ACCEPTED', viewerRole: 'PROVIDER', providerIncomeAmount: '100.01', split })
 const openPlan = { viewerRole: 'OWNER', editable: true, canCreate: true, maxParts: 0, slots: [] }

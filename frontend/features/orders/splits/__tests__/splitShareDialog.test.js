@@ -2,7 +2,7 @@
 // keyboard moves bring the active row into the drawn window.
 import { afterEach, describe, expect, it } from 'vitest'
 import { nextTick } from 'vue'
-import { mount, unmountAll } from '../../../test/mount.js'
+import { mount, unmountAll } from '../../../../test/mount.js'
 import OrderSplitShareDialog from '../components/OrderSplitShareDialog.vue'
 
 afterEach(unmountAll)

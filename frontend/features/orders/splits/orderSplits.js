@@ -6,9 +6,9 @@
 // percent), so no binary fraction decides a comparison. Income estimates are whole
 // cents: each share rounds down and the owner takes the remainder, so the parts always
 // add up to the order's income exactly.
-import { asObject, bool, httpUrl, int, money, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
-import { formatIncomeCents } from '../../shared/format/money.js'
-import { shortMonthDayTime } from './orderTimes.js'
+import { asObject, bool, httpUrl, int, money, nullableInt, objects, serverTime, text } from '../../../api/envelope.js'
+import { formatIncomeCents } from '../../../shared/format/money.js'
+import { shortMonthDayTime } from '../orderTimes.js'
 
 export const SplitSlotStatus = Object.freeze({ OPEN: 'OPEN', INVITED: 'INVITED', ACCEPTED: 'ACCEPTED' })
 export const SLOT_STATUS_LABELS = Object.freeze({ OPEN: '待分享', INVITED: '待对方接受', ACCEPTED: '已接受' })

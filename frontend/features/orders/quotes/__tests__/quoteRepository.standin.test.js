@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The quote calls against the in-process stand-in.
 import { describe, expect, it } from 'vitest'
-import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
+import { createShellStore, openWindow, signIn, useStandin } from '../../../../test/standin.js'
 import { createQuoteRepository } from '../quoteRepository.js'
 
 const env = useStandin()

@@ -1,9 +1,9 @@
 // Quotes and consultations as the quote views read them, and their rules: labels, titles,
 // the consultation summary, pending counts and the step line. Amounts become whole cents
 // (beans to the buyer, yuan to the issuer), times epoch milliseconds, kinds upper case.
-import { asObject, bool, httpUrl, id, int, money, objects, serverTime, text } from '../../api/envelope.js'
-import { serviceTypeLabel } from '../../shared/format/serviceTypes.js'
-import { isOrderId } from './serviceOrderRecord.js'
+import { asObject, bool, httpUrl, id, int, money, objects, serverTime, text } from '../../../api/envelope.js'
+import { serviceTypeLabel } from '../../../shared/format/serviceTypes.js'
+import { isOrderId } from '../serviceOrderRecord.js'
 
 // Quote ids arrive in chat cards anyone can write: digits only reach a request path.
 export const isQuoteId = isOrderId

@@ -1,6 +1,6 @@
 // What the quote sheet shows of a quote: its title, hero line and amount or hint, the
 // counterpart, the notes, the footer and the questions asked before ending or cancelling.
-import { formatBeanCents, formatIncomeCents } from '../../shared/format/money.js'
+import { formatBeanCents, formatIncomeCents } from '../../../shared/format/money.js'
 import { QuoteStatus, isAwaitingReception, isConsultation, isIssuer, isOpen, isProviderSent, pendingForClosing, quoteLine } from './quoteRecord.js'
 
 export const MAX_BUYER_NOTE = 200

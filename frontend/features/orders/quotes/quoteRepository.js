@@ -3,16 +3,16 @@
 // a request and ids are encoded as path segments. Paying carries the fund password, so its
 // body goes encrypted; its request id is kept per quote while the outcome is unknown, so a
 // retry after a lost answer confirms the first payment instead of paying twice.
-import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { ApiError, asObject, bool, decodeData, money, objects, strings, text, toApiError } from '../../api/envelope.js'
-import { http } from '../../api/http.js'
-import { formatCents } from '../../shared/format/money.js'
-import { currentUser } from '../../session/currentUser.js'
-import { createRequestIdKeeper, newRequestUuid } from '../../session/requestIds.js'
-import { paymentOutcomeUnknown } from '../gifts/index.js'
-import { PAYMENT_UNKNOWN_TEXT } from './dispatchRepository.js'
+import { ApiPath, apiSubPath } from '../../../api/apiPath.js'
+import { ApiError, asObject, bool, decodeData, money, objects, strings, text, toApiError } from '../../../api/envelope.js'
+import { http } from '../../../api/http.js'
+import { formatCents } from '../../../shared/format/money.js'
+import { currentUser } from '../../../session/currentUser.js'
+import { createRequestIdKeeper, newRequestUuid } from '../../../session/requestIds.js'
+import { paymentOutcomeUnknown } from '../../gifts/index.js'
+import { PAYMENT_UNKNOWN_TEXT } from '../dispatchRepository.js'
 import { isQuoteId, orderQuoteOf, orderQuotesOf } from './quoteRecord.js'
-import { serviceOrderOf } from './serviceOrderRecord.js'
+import { serviceOrderOf } from '../serviceOrderRecord.js'
 
 export const QuoteFallback = Object.freeze({
   createRequirement: '提交自定义需求失败',

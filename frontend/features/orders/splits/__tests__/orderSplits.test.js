@@ -2,7 +2,7 @@
 // Split plans: planning rules, shares of an income in whole cents, the extra share's range,
 // the owner's blocker and the member's guide, the order sheet's block, and the split calls.
 import { describe, expect, it, vi } from 'vitest'
-import { orderGuideFor, splitBlocker } from '../orderGuides.js'
+import { orderGuideFor, splitBlocker } from '../../orderGuides.js'
 import { createOrderSplitRepository } from '../orderSplitRepository.js'
 import {
   checkExtraShare,
@@ -18,7 +18,7 @@ import {
   splitCaption,
   stalledLine,
 } from '../orderSplits.js'
-import { serviceOrderOf } from '../serviceOrderRecord.js'
+import { serviceOrderOf } from '../../serviceOrderRecord.js'
 
 const at = (month, day, hours, minutes) => new Date(2026, month - 1, day, hours, minutes).getTime()
 const slot = (slotNo, status, percent, extra = {}) => ({ slotNo, status, percent, ...extra })
