@@ -30,6 +30,8 @@ export function httpUrl(value) {
   return /^https?:\/\/[^\s]+$/i.test(address) ? address : ''
 }
 
+export const isHttpUrl = (value) => httpUrl(value) !== ''
+
 // A member under its camelCase name, else its snake_case twin (walletStatus, wallet_status).
 export function field(source, name) {
   const value = source?.[name]

@@ -1,6 +1,7 @@
 // The conversations a split part can be shared to: one-to-one chats with a user id from
 // the first five pages of a hundred, newest first, searched by title and user id.
 import { computed, ref, shallowRef } from 'vue'
+import { httpUrl } from '../../../../api/envelope.js'
 
 export const SHARE_PAGE_SIZE = 100
 export const SHARE_PAGE_LIMIT = 5
@@ -18,7 +19,7 @@ const candidateOf = (conversation) => ({
   id: conversation.id,
   userId: conversation.userId,
   title: conversation.title || conversation.userId,
-  avatar: /^https?:\/\//i.test(conversation.avatar ?? '') ? conversation.avatar : '',
+  avatar: httpUrl(conversation.avatar),
   sortTimeMs: conversation.sortTimeMs ?? 0,
   haystack: `${conversation.title ?? ''}\n${conversation.userId}`.toLowerCase(),
 })
