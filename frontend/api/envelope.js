@@ -4,10 +4,12 @@ import { toCentsBig } from '../shared/format/money.js'
 import { isPlainObject } from './payload.js'
 import { PathSegmentError } from './apiPath.js'
 
-export class StaffWorkbenchError extends Error {
+// A request that did not succeed: the server's message, or the operation's fixed text when
+// there is none to show, and the server's code (-1 without one).
+export class ApiError extends Error {
   constructor(message, code = -1) {
     super(message)
-    this.name = 'StaffWorkbenchError'
+    this.name = 'ApiError'
     this.code = Number.isInteger(code) ? code : -1
   }
 
@@ -22,13 +24,27 @@ export function text(value) {
   return value === null || value === undefined ? '' : String(value).trim()
 }
 
+// A web address (http or https, no blanks inside), else '': nothing else is loaded or drawn.
+export function httpUrl(value) {
+  const address = text(value)
+  return /^https?:\/\/[^\s]+$/i.test(address) ? address : ''
+}
+
+export const isHttpUrl = (value) => httpUrl(value) !== ''
+
+// A member under its camelCase name, else its snake_case twin (walletStatus, wallet_status).
+export function field(source, name) {
+  const value = source?.[name]
+  return value === undefined || value === null ? source?.[name.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`)] : value
+}
+
 export function nullableText(value) {
   return text(value) || null
 }
 
 export function id(value, label) {
   const result = text(value)
-  if (!result) throw new StaffWorkbenchError(`${label} 格式异常`)
+  if (!result) throw new ApiError(`${label} 格式异常`)
   return result
 }
 
@@ -104,9 +120,9 @@ function isSuccessCode(code) {
 }
 
 export function envelopeBody(raw, fallback) {
-  if (!isPlainObject(raw)) throw new StaffWorkbenchError(fallback)
+  if (!isPlainObject(raw)) throw new ApiError(fallback)
   const code = envelopeCode(raw)
-  if (!isSuccessCode(code)) throw new StaffWorkbenchError(text(raw.msg) || fallback, code)
+  if (!isSuccessCode(code)) throw new ApiError(text(raw.msg) || fallback, code)
   return raw
 }
 
@@ -116,15 +132,15 @@ export function decodeData(raw, fallback) {
 
 export function decodeObject(raw, mapper, fallback) {
   const data = decodeData(raw, fallback)
-  if (!isPlainObject(data)) throw new StaffWorkbenchError(`${fallback}：对象格式异常`)
+  if (!isPlainObject(data)) throw new ApiError(`${fallback}：对象格式异常`)
   return mapper(data)
 }
 
 export function decodePage(raw, mapper, fallback) {
   const body = envelopeBody(raw, fallback)
   const page = Object.hasOwn(body, 'rows') ? body : asObject(body.data)
-  if (!page) throw new StaffWorkbenchError(`${fallback}：分页 data 格式异常`)
-  if (!Array.isArray(page.rows)) throw new StaffWorkbenchError(`${fallback}：rows 格式异常`)
+  if (!page) throw new ApiError(`${fallback}：分页 data 格式异常`)
+  if (!Array.isArray(page.rows)) throw new ApiError(`${fallback}：rows 格式异常`)
   return { rows: objects(page.rows, mapper), total: int(page.total) }
 }
 
@@ -140,23 +156,23 @@ export function parsedErrorBody(data) {
   }
 }
 
-export function toWorkbenchError(error, fallback) {
-  if (error instanceof StaffWorkbenchError) return error
+export function toApiError(error, fallback) {
+  if (error instanceof ApiError) return error
   const response = error?.response
   if (response) {
     const body = parsedErrorBody(response.data)
     const status = Number.isInteger(response.status) ? response.status : -1
-    if (!isPlainObject(body)) return new StaffWorkbenchError(fallback, status)
+    if (!isPlainObject(body)) return new ApiError(fallback, status)
     const code = envelopeCode(body)
-    return new StaffWorkbenchError(text(body.msg) || fallback, code > 0 ? code : status)
+    return new ApiError(text(body.msg) || fallback, code > 0 ? code : status)
   }
   const own = typeof error === 'string' ? error : text(error?.message)
   const generic = error instanceof PathSegmentError || !own || /^request failed/i.test(own) || /network error/i.test(own)
-  return new StaffWorkbenchError(generic ? fallback : own)
+  return new ApiError(generic ? fallback : own)
 }
 
 export function errorMessage(error, fallback = '操作失败') {
-  return toWorkbenchError(error, fallback).message || fallback
+  return toApiError(error, fallback).message || fallback
 }
 
 // ---- the repositories' own envelope checks ----

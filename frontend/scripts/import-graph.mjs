@@ -1,7 +1,10 @@
 // The front end's import loops: areas that import each other in a loop, file circles, and
-// imports that point up the layers. Lint forbids all three: ESLint's boundaries rules the
-// layers, and `--check` (part of `npm run lint`) the file circles, a lazy import() included,
-// since the areas would still lean on each other. Without it, the script gives the figures
+// imports that point up the layers; and how deep and how central the areas are: the longest
+// chain of areas importing areas, and each area's fan-in (how many other areas import it).
+// Lint forbids loops and upward imports: ESLint's boundaries rules the layers, and `--check`
+// (part of `npm run lint`) the file circles, a lazy import() included, since the areas would
+// still lean on each other, and a chain or a fan-in over its limit, since both mean generic
+// code sits inside an area instead of a layer below. Without it, the script gives the figures
 // (and the names) when reshaping the tree.
 //   node scripts/import-graph.mjs [--static]   (--static leaves out lazy import())
 //   node scripts/import-graph.mjs --check [root]
@@ -73,6 +76,10 @@ function loops(nodes, edges) {
   return found
 }
 
+// Over these, generic code has gathered inside an area: move it down a layer.
+export const MAX_AREA_CHAIN = 8
+export const MAX_AREA_FAN_IN = 6
+
 const layerOf = (file) => LAYERS.findIndex((layer) => file.startsWith(`${layer}/`))
 const areaOf = (file) => (file.startsWith('features/') ? file.split('/')[1] : null)
 const isPure = (file) => PURE_HELPERS.includes(file)
@@ -91,6 +98,64 @@ export function fileCircles(root) {
         .map((i) => `${file}:${i.line} -> ${i.target}`),
     ),
   )
+}
+
+// The registries (features/index.js, workspaceAreas.js, each window's list in windows/) wire
+// the areas together: they import many areas by design and are no area themselves.
+const isRegistry = (file) => /^features\/(windows\/)?[^/]+$/.test(file)
+
+// Which areas each area imports (lazy import() included unless staticOnly).
+function areaGraph(root, staticOnly) {
+  const files = sourceFiles(root).filter((file) => areaOf(file) && !isRegistry(file))
+  const known = new Set(files)
+  const edges = new Map()
+  for (const file of files) {
+    const from = areaOf(file)
+    for (const { target } of importsOf(root, file, staticOnly)) {
+      const to = areaOf(target)
+      if (known.has(target) && to !== from) edges.set(from, (edges.get(from) ?? new Set()).add(to))
+    }
+  }
+  const areas = [...new Set(files.map(areaOf))].sort()
+  return { areas, edges }
+}
+
+// The longest chain of areas, each importing the next, and each area's importers, most first.
+// The area graph has no loop (lint sees to that), so the longest path is well defined.
+export function areaFigures(root, { staticOnly = false } = {}) {
+  const { areas, edges } = areaGraph(root, staticOnly)
+  const longest = new Map()
+  const chainFrom = (area, seen = new Set()) => {
+    if (longest.has(area)) return longest.get(area)
+    if (seen.has(area)) return [area] // a loop; reported elsewhere
+    seen.add(area)
+    let best = [area]
+    for (const next of [...(edges.get(area) ?? [])].sort()) {
+      const tail = chainFrom(next, seen)
+      if (tail.length + 1 > best.length) best = [area, ...tail]
+    }
+    seen.delete(area)
+    longest.set(area, best)
+    return best
+  }
+  let chain = []
+  for (const area of areas) if (chainFrom(area).length > chain.length) chain = chainFrom(area)
+  const importers = new Map(areas.map((a) => [a, []]))
+  for (const [from, targets] of edges) for (const to of targets) importers.get(to)?.push(from)
+  const fanIn = [...importers]
+    .map(([area, from]) => ({ area, importers: from.sort() }))
+    .sort((a, b) => b.importers.length - a.importers.length || a.area.localeCompare(b.area))
+  return { chain, chainEdges: Math.max(chain.length - 1, 0), fanIn }
+}
+
+// The figures over their limits, one line each.
+export function areaFaults(figures) {
+  const faults = []
+  if (figures.chainEdges > MAX_AREA_CHAIN) faults.push(`area chain of ${figures.chainEdges} edges (limit ${MAX_AREA_CHAIN}): ${figures.chain.join(' -> ')}`)
+  for (const { area, importers } of figures.fanIn)
+    if (importers.length > MAX_AREA_FAN_IN)
+      faults.push(`area ${area} imported by ${importers.length} areas (limit ${MAX_AREA_FAN_IN}): ${importers.join(', ')}`)
+  return faults
 }
 
 function report() {
@@ -134,12 +199,20 @@ function report() {
   for (const arrow of upward) console.log(`  ${arrow}`)
   console.log(`upward imports of pure helpers (allowed): ${servedByPure.length}`)
   for (const arrow of servedByPure) console.log(`  ${arrow}`)
+  const figures = areaFigures(root, { staticOnly })
+  console.log(`longest area chain: ${figures.chainEdges} edges (limit ${MAX_AREA_CHAIN})`)
+  console.log(`  ${figures.chain.join(' -> ')}`)
+  console.log(`area fan-in (importing areas, limit ${MAX_AREA_FAN_IN}):`)
+  for (const { area, importers } of figures.fanIn)
+    if (importers.length > 0) console.log(`  ${String(importers.length).padStart(2)} ${area}: ${importers.join(', ')}`)
 }
 
 function check(root) {
   const circles = fileCircles(root)
   for (const circle of circles) console.error(`import circle:\n  ${circle.join('\n  ')}`)
-  if (circles.length > 0) process.exit(1)
+  const faults = areaFaults(areaFigures(root))
+  for (const fault of faults) console.error(fault)
+  if (circles.length > 0 || faults.length > 0) process.exit(1)
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

@@ -3,7 +3,7 @@
 // pass the settings check (a numeric code of 200 or 0); a failure is an Error with the
 // server's message or the operation's fixed text, never a blank one.
 import { ApiPath } from '../api/apiPath.js'
-import { checkSettingsEnvelope, decodePage, text, toWorkbenchError } from '../api/envelope.js'
+import { checkSettingsEnvelope, decodePage, field, text, toApiError } from '../api/envelope.js'
 import { http } from '../api/http.js'
 import { isPlainObject } from '../api/payload.js'
 import { firstText } from './readers.js'
@@ -28,14 +28,6 @@ export function settingsBool(value) {
   return false
 }
 
-const snakeCase = (name) => name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`)
-
-// A member under its own name, else its snake-case twin.
-function member(source, name) {
-  const value = source[name]
-  return value === undefined || value === null ? source[snakeCase(name)] : value
-}
-
 function positiveHours(value) {
   const hours = typeof value === 'string' && value.trim() !== '' ? Number(value) : value
   if (typeof hours !== 'number' || !Number.isFinite(hours)) return DEFAULT_DISPUTE_CONTACT_HOURS
@@ -45,13 +37,13 @@ function positiveHours(value) {
 
 export function featuresFrom(data) {
   const source = isPlainObject(data) ? data : {}
-  const entitlements = member(source, 'featureEntitlements')
+  const entitlements = field(source, 'featureEntitlements')
   return {
-    walletEnabled: settingsBool(member(source, 'walletEnabled')),
-    premiumIdPurchaseEnabled: settingsBool(member(source, 'premiumIdPurchaseEnabled')),
-    starShowEnabled: settingsBool(member(source, 'starShowEnabled')),
-    messageSearchEnabled: settingsBool(member(source, 'messageSearchEnabled')),
-    disputeContactHours: positiveHours(member(source, 'disputeContactHours')),
+    walletEnabled: settingsBool(field(source, 'walletEnabled')),
+    premiumIdPurchaseEnabled: settingsBool(field(source, 'premiumIdPurchaseEnabled')),
+    starShowEnabled: settingsBool(field(source, 'starShowEnabled')),
+    messageSearchEnabled: settingsBool(field(source, 'messageSearchEnabled')),
+    disputeContactHours: positiveHours(field(source, 'disputeContactHours')),
     featureEntitlements: isPlainObject(entitlements) ? entitlements : null,
   }
 }
@@ -83,7 +75,7 @@ export function contactFrom(data) {
     serviceQQ: firstText(source, ['serviceQQ', 'service_qq', 'qq']),
     serviceUrl: firstText(source, ['serviceUrl', 'service_url', 'url']),
     serviceWorkTime: firstText(source, ['serviceWorkTime', 'service_work_time', 'workTime']),
-    feedbackDisabled: settingsBool(member(source, 'feedbackDisabled')),
+    feedbackDisabled: settingsBool(field(source, 'feedbackDisabled')),
     feedbackTips: firstText(source, ['feedbackTips', 'feedback_tips']),
   }
 }
@@ -106,7 +98,7 @@ export function createAppSettingRepository(http) {
     try {
       raw = await work()
     } catch (error) {
-      throw new Error(toWorkbenchError(error, fallback).message, { cause: error })
+      throw new Error(toApiError(error, fallback).message, { cause: error })
     }
     return checkSettingsEnvelope(raw, fallback).data
   }
@@ -144,7 +136,7 @@ export function createAppSettingRepository(http) {
         const raw = await get(ApiPath.appSettingFeedbackList, { pageNum: page, pageSize: size })
         return decodePage(raw, feedbackFrom, SettingsFallback.loadFeedbacks).rows
       } catch (error) {
-        throw toWorkbenchError(error, SettingsFallback.loadFeedbacks)
+        throw toApiError(error, SettingsFallback.loadFeedbacks)
       }
     },
 

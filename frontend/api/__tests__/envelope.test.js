@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import {
-  StaffWorkbenchError,
+  ApiError,
   bool,
   checkAuthEnvelope,
   checkSettingsEnvelope,
@@ -10,6 +10,8 @@ import {
   decodePage,
   envelopeBody,
   errorMessage,
+  field,
+  httpUrl,
   id,
   int,
   money,
@@ -19,7 +21,7 @@ import {
   serverTime,
   strings,
   text,
-  toWorkbenchError,
+  toApiError,
 } from '../envelope.js'
 import { isUnauthorizedPayload, parseIfJsonText, quoteLargeIntFields } from '../payload.js'
 
@@ -71,7 +73,7 @@ describe('field readers', () => {
     expect([text(null), text(undefined), text('  a '), text(12)]).toEqual(['', '', 'a', '12'])
     expect([nullableText(' '), nullableText(' x')]).toEqual([null, 'x'])
     expect(id(' 42 ', '订单')).toBe('42')
-    expect(() => id('  ', '订单')).toThrow(new StaffWorkbenchError('订单 格式异常'))
+    expect(() => id('  ', '订单')).toThrow(new ApiError('订单 格式异常'))
     expect([int('12abc'), int('x'), int(-3.9), int(null)]).toEqual([12, 0, -3, 0])
     expect([nullableInt('x'), nullableInt('7')]).toEqual([null, 7])
     expect([true, 1, '1', 'TRUE', ' Yes ', 'y'].map(bool)).toEqual([true, true, true, true, true, true])
@@ -79,6 +81,25 @@ describe('field readers', () => {
     expect(objects([{ a: 1 }, null, [1], 'x', { b: 2 }], (o) => Object.keys(o)[0])).toEqual(['a', 'b'])
     expect(objects('nope')).toEqual([])
     expect(strings([' a', '', null, 3])).toEqual(['a', '3'])
+  })
+
+  it.each([
+    ['https://a.example/x', 'https://a.example/x'],
+    ['HTTP://a.example', 'HTTP://a.example'],
+    [' https://a.example/x ', 'https://a.example/x'],
+    ['https://a.example/a b', ''],
+    ['javascript:alert(1)', ''],
+    ['data:image/png;base64,AA', ''],
+    ['//a.example/x', ''],
+    [null, ''],
+  ])('keeps only http(s) addresses: %j', (value, kept) => {
+    expect(httpUrl(value)).toBe(kept)
+  })
+
+  it('reads a member by its camelCase name, else its snake_case twin', () => {
+    const source = { walletStatus: 'OPEN', kyc_status: 'DONE', realName: null, real_name: '张三', zero: 0 }
+    expect([field(source, 'walletStatus'), field(source, 'kycStatus'), field(source, 'realName'), field(source, 'zero')]).toEqual(['OPEN', 'DONE', '张三', 0])
+    expect([field(source, 'missing'), field(null, 'walletStatus')]).toEqual([undefined, undefined])
   })
 
   it.each([
@@ -100,7 +121,7 @@ describe('envelopes', () => {
   it('accepts 200 and 0 and throws the message and code otherwise', () => {
     expect(envelopeBody({ code: '0', data: 1 }, 'fb').data).toBe(1)
     expect(() => envelopeBody({ code: 403, msg: ' 无权限 ' }, 'fb')).toThrow(
-      expect.objectContaining({ message: '无权限', code: 403, forbidden: true, name: 'StaffWorkbenchError' }),
+      expect.objectContaining({ message: '无权限', code: 403, forbidden: true, name: 'ApiError' }),
     )
     expect(() => envelopeBody({ code: 500, msg: ' ' }, 'fb')).toThrow(expect.objectContaining({ message: 'fb', code: 500 }))
     expect(() => envelopeBody('text', 'fb')).toThrow(expect.objectContaining({ message: 'fb', code: -1 }))
@@ -125,14 +146,14 @@ describe('envelopes', () => {
     ['a timeout, whose text stays', new Error('timeout of 20000ms exceeded'), 'timeout of 20000ms exceeded', -1],
     ['a text thrown by the shell', 'disk full', 'disk full', -1],
   ])('turns %s into a workbench error', (_, failure, message, code) => {
-    const error = toWorkbenchError(failure, 'fb')
-    expect(error).toBeInstanceOf(StaffWorkbenchError)
+    const error = toApiError(failure, 'fb')
+    expect(error).toBeInstanceOf(ApiError)
     expect([error.message, error.code]).toEqual([message, code])
   })
 
   it('keeps a workbench error and falls back for an empty message', () => {
-    const original = new StaffWorkbenchError('原样', 7)
-    expect(toWorkbenchError(original, 'fb')).toBe(original)
+    const original = new ApiError('原样', 7)
+    expect(toApiError(original, 'fb')).toBe(original)
     expect(errorMessage(new Error(''))).toBe('操作失败')
   })
 

@@ -5,6 +5,7 @@ import { StorageKeys, reloadStorage, storage } from '../../app/storage.js'
 import { appBootstrapConfigService, chatBootstrapConfig } from '../../session/chat/bootstrapConfig.js'
 import { imService } from '../../session/chat/imService.js'
 import { resolveImUserIdFromUserInfo } from './authRepository.js'
+import { text } from '../../api/envelope.js'
 
 function storedUserInfo(value) {
   try {
@@ -13,8 +14,6 @@ function storedUserInfo(value) {
     return null
   }
 }
-
-const trimmed = (value) => (value === null || value === undefined ? '' : String(value).trim())
 
 /**
  * deps (the page's own by default):
@@ -52,8 +51,8 @@ export function createImSessionCheck(deps = {}) {
     const im = d.imService
     if (!im.isInitialized && !(await im.init())) return false
     if (im.isLoggedIn) return true
-    const imUserId = trimmed(d.storage.get(StorageKeys.imUserId)) || resolveImUserIdFromUserInfo(storedUserInfo(d.storage.get(StorageKeys.userInfoCache))) || ''
-    const userSig = trimmed(d.storage.get(StorageKeys.userSig))
+    const imUserId = text(d.storage.get(StorageKeys.imUserId)) || resolveImUserIdFromUserInfo(storedUserInfo(d.storage.get(StorageKeys.userInfoCache))) || ''
+    const userSig = text(d.storage.get(StorageKeys.userSig))
     if (!imUserId || !userSig) return false
     return (await im.login(imUserId, userSig)) === true
   }

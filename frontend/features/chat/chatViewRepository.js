@@ -1,7 +1,7 @@
 // The conversation view's marketplace calls: the forbidden-word list and the group
 // records behind chat groups (number, full notice, name sync, name-card clear).
 import { ApiPath } from '../../api/apiPath.js'
-import { decodeData, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { decodeData, strings, text, toApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 import { http } from '../../api/http.js'
 
@@ -30,7 +30,7 @@ export function createChatViewRepository(api) {
     try {
       return decodeData((await run()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   return Object.freeze({

@@ -17,7 +17,7 @@ import { imService } from '../../session/chat/imService.js'
 import { forbiddenWordList } from './stores/forbiddenWordList.js'
 import { messageCache } from './stores/messageCache.js'
 import { followAnnouncedMessages } from './composables/announceMessages.js'
-import { mediaPreview } from './bubbles/mediaPreview.js'
+import { mediaPreview } from '../../shared/media/mediaPreview.js'
 import { readReceipts } from './stores/readReceipts.js'
 
 // The window's one file download popover and its picture and video preview, over the main window.
@@ -62,8 +62,6 @@ export const workspaceServices = {
 // Loaded only in a page marked for tests.
 export const exposeTestHooks = async () => (await import('./testHooks.js')).exposeForEndToEndTests()
 
-// The software HEVC player, for other areas' videos.
-export const loadHevcVideoPlayer = () => import('./components/media/HevcVideoPlayer.vue')
 // The sending behind the workspace's forward dialog: messages, favourites, moment and provider cards.
 export { forwardFavorites, forwardMessages, recentTargets, shareMomentCard, shareProviderCard } from './composables/forwardMessages.js'
 
@@ -73,16 +71,8 @@ export const loadChatCenterPane = () => import('./components/ChatCenterPane.vue'
 export { registerComposerTools } from './composer/composerTools.js'
 export { messageCache }
 
-// What the community reuses: the window's picture and video preview, first-frame capture,
-// the engine's HEVC decision and the picture compression of the composer.
-export { mediaPreview } from './bubbles/mediaPreview.js'
-export { captureFirstFrame, frameCache } from './bubbles/frameCapture.js'
-export { hevcDecision } from './bubbles/hevcDecision.js'
-export { compressPhraseImage as compressChatPicture, phraseImageSize as chatSizeText } from './composer/phraseImages.js'
 // The window's one file download (confirm, save dialog, progress), for the favourites' save-as.
 export { fileDownload } from './bubbles/fileDownload.js'
 // Keeping a message as a favourite: the favorites area provides the call.
 export { messageFavorites } from './messageFavorites.js'
 export { cardStateSource } from './bubbles/cardStateSource.js'
-// The window's picture viewer, for pictures outside a conversation: { items: [{ src, title }], index }.
-export const openImageGallery = (options) => mediaPreview.openImageGallery(options)

@@ -1,10 +1,9 @@
 // The community's records built from server rows: moments, comments, the restriction
 // state, the unread summary and interaction notices. Texts are trimmed text; addresses
 // are kept only when http(s), so nothing else is ever loaded or drawn.
-import { asObject, bool, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
+import { asObject, bool, httpUrl, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
 import { shownPostText } from './publishRules.js'
 
-export const httpUrl = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
 const date = (value) => {
   const ms = serverTime(value)
   return ms === null ? null : new Date(ms)

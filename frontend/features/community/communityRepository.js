@@ -2,7 +2,7 @@
 // restrictions, the unread summary, interaction notices and the searches by user id.
 // Each failure is raised with the server's message, else the call's own text.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, envelopeBody, int, objects, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, envelopeBody, int, objects, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import {
   commentRecord,
@@ -49,7 +49,7 @@ export const CommunityFallback = Object.freeze({
 function rawPage(raw, fallback) {
   const body = envelopeBody(raw, fallback)
   const page = Object.hasOwn(body, 'rows') ? body : asObject(body.data)
-  if (!page || !Array.isArray(page.rows)) throw new StaffWorkbenchError(fallback)
+  if (!page || !Array.isArray(page.rows)) throw new ApiError(fallback)
   return { rows: objects(page.rows), total: int(page.total) }
 }
 const pageOf = (raw, fallback, record) => {
@@ -62,7 +62,7 @@ const momentPage = (raw, fallback) => {
 }
 const needId = (value) => {
   const id = text(value)
-  if (!id) throw new StaffWorkbenchError('ID 不能为空')
+  if (!id) throw new ApiError('ID 不能为空')
   return id
 }
 
@@ -71,7 +71,7 @@ export function createCommunityRepository(api, { store = communityStore, writeCa
     try {
       return decode((await request()).data)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const withGame = (params, gameId) => (text(gameId) ? { ...params, gameId: text(gameId) } : params)

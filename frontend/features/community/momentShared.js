@@ -3,9 +3,9 @@
 import { OPEN_COMMUNITY_EVENT, OPEN_COMMUNITY_USER_PROFILE_EVENT, raisePageEvent } from '../../app/events.js'
 import { StorageKeys, storage } from '../../app/storage.js'
 import { isPlainObject } from '../../api/payload.js'
-import { mediaPreview } from '../chat/index.js'
+import { mediaPreview } from '../../shared/media/mediaPreview.js'
+import { text } from '../../api/envelope.js'
 
-const text = (value) => (value === null || value === undefined ? '' : String(value).trim())
 const cut = (value, limit) => {
   const points = [...value]
   return points.length > limit ? `${points.slice(0, limit).join('')}…` : value

@@ -1,7 +1,7 @@
+import { httpUrl } from '../../api/envelope.js'
 // The moments view's header: who the moments belong to, from the user query the contacts
 // area plugs in at start-up (it imports this area, so this area cannot import it; until
 // then there is no profile and the header falls back to what it was given).
-import { httpUrl } from './communityRecords.js'
 
 let query = null
 

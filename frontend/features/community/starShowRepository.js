@@ -3,7 +3,7 @@
 // and lines by its index; without a like count it shows a random one, which is for the
 // eye only: a favorite sends the server's own count or none.
 import { ref } from 'vue'
-import { StaffWorkbenchError, asObject, decodeData, decodePage, int, nullableInt, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, decodePage, httpUrl, int, nullableInt, serverTime, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { shownPostText } from './publishRules.js'
 
@@ -37,7 +37,6 @@ const SHOWN_LIKES_MIN = 1200
 const SHOWN_LIKES_SPAN = 28000 // up to 29199
 
 const INTEGER_ID = /^-?\d+$/
-const httpUrl = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
 const randomBelow = (random, n) => Math.floor(random() * n)
 
 // A server answer as a feed item; null without a playable address.
@@ -86,7 +85,7 @@ export function createStarShowRepository(api, options = {}) {
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 
@@ -97,7 +96,7 @@ export function createStarShowRepository(api, options = {}) {
       attempt(StarShowFallback.next, async () => {
         const data = asObject(decodeData((await api.get(StarShowPath.next)).data, StarShowFallback.next))
         const item = data && starShowItem(data, index, options)
-        if (!item) throw new StaffWorkbenchError(StarShowFallback.noVideo)
+        if (!item) throw new ApiError(StarShowFallback.noVideo)
         return item
       }),
 
@@ -111,7 +110,7 @@ export function createStarShowRepository(api, options = {}) {
 
     async unfavorite(resourceId) {
       const id = text(resourceId)
-      if (!INTEGER_ID.test(id)) throw new StaffWorkbenchError(StarShowFallback.unfavorite)
+      if (!INTEGER_ID.test(id)) throw new ApiError(StarShowFallback.unfavorite)
       await attempt(StarShowFallback.unfavorite, async () =>
         decodeData((await api.delete(`${StarShowPath.favorite}/${encodeURIComponent(id)}`)).data, StarShowFallback.unfavorite),
       )

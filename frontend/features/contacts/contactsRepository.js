@@ -1,19 +1,13 @@
 // The contacts area's own server calls: the public user record (user query) and finding a
 // person by the id others see. Follow relations are the conversation list's repository.
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, bool, decodeData, nullableInt, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, bool, decodeData, field, nullableInt, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const UserQueryFallback = '查询用户资料失败'
 export const UserSearchFallback = '搜索用户失败'
 const QUERY_KEYS = ['keyword', 'type', 'id', 'phone', 'username', 'email']
 const ASKING_KEYS = ['keyword', 'id', 'phone', 'username', 'email']
-
-// camelCase first, then the snake_case form.
-const field = (data, name) => {
-  if (data[name] !== undefined && data[name] !== null) return data[name]
-  return data[name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`)]
-}
 
 // The user record; null without an id.
 export function userRecord(raw) {
@@ -68,7 +62,7 @@ export function createContactsRepository(api) {
     try {
       return decode(decodeData((await request()).data, fallback))
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   // Any of keyword, type, id, phone, username, email; null when nothing is asked.

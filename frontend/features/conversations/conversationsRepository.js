@@ -3,7 +3,7 @@
 // actions; dissolving a group; and what the row badges and system entries read (VIP
 // levels, consultations waiting for reception).
 import { ApiPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, decodePage, int, objects, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, decodePage, int, objects, text, toApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 import { http } from '../../api/http.js'
 
@@ -80,13 +80,13 @@ export function createConversationsRepository(api) {
     try {
       return decode((await request()).data)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   // The target of a relation call: a server user id of digits without a leading zero.
   const target = (userId) => {
     const value = text(userId)
-    if (!TARGET_USER_ID.test(value)) throw new StaffWorkbenchError(RelationFallback.missingUser)
+    if (!TARGET_USER_ID.test(value)) throw new ApiError(RelationFallback.missingUser)
     return value
   }
   const relationCall = async (fallback, path, body, method = 'post') => {
@@ -155,7 +155,7 @@ export function createConversationsRepository(api) {
         const raw = (await api.get(ApiPath.providerServiceTags, { params: { imUserIds: imUserIds.join(',') } })).data
         return decodeServiceTags(decodeData(raw, SERVICE_TAGS_FALLBACK))
       } catch (error) {
-        throw toWorkbenchError(error, SERVICE_TAGS_FALLBACK)
+        throw toApiError(error, SERVICE_TAGS_FALLBACK)
       }
     },
   })

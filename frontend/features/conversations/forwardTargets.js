@@ -1,5 +1,5 @@
 // The forward dialog's contacts and groups as targets, and the contact search over them.
-const text = (value) => (value === null || value === undefined ? '' : String(value).trim())
+import { text } from '../../api/envelope.js'
 
 // Mutual follows with a chat id: "C2C<id>", titled by remark, else name.
 export function contactTargets(friends) {

@@ -3,7 +3,7 @@
 // Nothing is cached when a call fails.
 import { ref } from 'vue'
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { StorageKeys, storage as appStorage } from '../../app/storage.js'
 import { createRequestIdKeeper, newRequestId } from '../../session/requestIds.js'
@@ -55,8 +55,8 @@ const packSpec = (packId) => ({
 // id is kept for the next try. The service's own refusals come as envelopes.
 function purchaseError(error) {
   const status = error?.response?.status
-  const unknown = !(error instanceof StaffWorkbenchError) && (!Number.isInteger(status) || status >= 500)
-  const converted = toWorkbenchError(error, EmojiFallback.purchase)
+  const unknown = !(error instanceof ApiError) && (!Number.isInteger(status) || status >= 500)
+  const converted = toApiError(error, EmojiFallback.purchase)
   return unknown ? Object.assign(converted, { outcomeUnknown: true }) : converted
 }
 
@@ -98,7 +98,7 @@ export function createEmojiStoreRepository({
     try {
       return decodeData((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 
@@ -142,7 +142,7 @@ export function createEmojiStoreRepository({
 
   const requirePackId = (packId) => {
     const id = text(packId)
-    if (!id) throw new StaffWorkbenchError(EmojiFallback.packMissing)
+    if (!id) throw new ApiError(EmojiFallback.packMissing)
     return id
   }
 
@@ -150,7 +150,7 @@ export function createEmojiStoreRepository({
     const id = requirePackId(packId)
     if (packDetails.has(id)) return packDetails.get(id)
     const data = asObject(await call(EmojiFallback.packDetail, () => api.get(apiSubPath(ApiPath.appEmojiStorePacks, id))))
-    if (!data) throw new StaffWorkbenchError(EmojiFallback.packDetailFormat)
+    if (!data) throw new ApiError(EmojiFallback.packDetailFormat)
     const detail = mapPackDetail(data)
     packDetails.set(id, detail)
     return detail
@@ -207,10 +207,10 @@ export function createEmojiStoreRepository({
 
     async fetchAsset(assetId) {
       const id = text(assetId)
-      if (!id) throw new StaffWorkbenchError(EmojiFallback.assetMissing)
+      if (!id) throw new ApiError(EmojiFallback.assetMissing)
       if (assets.has(id)) return assets.get(id)
       const data = asObject(await call(EmojiFallback.asset, () => api.get(apiSubPath(ApiPath.appEmojiAsset, id))))
-      if (!data) throw new StaffWorkbenchError(EmojiFallback.assetFormat)
+      if (!data) throw new ApiError(EmojiFallback.assetFormat)
       const asset = mapSticker(data)
       assets.set(id, asset)
       return asset

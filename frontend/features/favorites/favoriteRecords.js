@@ -4,8 +4,8 @@
 import { isPlainObject } from '../../api/payload.js'
 import { shownFileName } from '../../shared/format/fileNames.js'
 import { webAddress } from '../../shared/format/webAddress.js'
+import { text } from '../../api/envelope.js'
 
-const text = (value) => (value === null || value === undefined ? '' : String(value).trim())
 const number = (value) => {
   const parsed = Number(value)
   return Number.isFinite(parsed) ? parsed : 0

@@ -1,7 +1,7 @@
 // The message favourites' server calls: keep a message, page and count them (by type),
 // delete one.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, decodeData, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, decodeData, toApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 import { http } from '../../api/http.js'
 import { favoriteCounts, favoriteRecord } from './favoriteRecords.js'
@@ -25,7 +25,7 @@ export function createFavoritesRepository(api) {
     try {
       return decodeData((await run()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   return Object.freeze({
@@ -40,7 +40,7 @@ export function createFavoritesRepository(api) {
       const params = { pageNum: atLeastOne(pageNum, 1), pageSize: atLeastOne(pageSize, FAVORITES_PAGE_SIZE) }
       if (elemType) params.elemType = elemType
       const data = await call(FavoritesFallback.page, () => api.get(ApiPath.appFavoritePage, { params }))
-      if (!isPlainObject(data)) throw new StaffWorkbenchError(FavoritesFallback.pageShape)
+      if (!isPlainObject(data)) throw new ApiError(FavoritesFallback.pageShape)
       const rows = Array.isArray(data.rows) ? data.rows : Array.isArray(data.records) ? data.records : []
       const total = Math.max(0, Math.trunc(Number(data.total)) || 0)
       return { rows: rows.filter(isPlainObject).map(favoriteRecord), total }

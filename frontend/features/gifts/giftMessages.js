@@ -3,13 +3,12 @@
 // own custom message; the chat service vouches for the first card of each payment, and
 // the receiver's client plays rewards only from a vouched card.
 import { imService } from '../../session/chat/imService.js'
-import { YouthAction, youthModeGuard } from '../youth/index.js'
+import { YouthAction, youthModeGuard } from '../../session/youthMode/youthModeGuard.js'
 import { openGiftPicker } from './giftDialogs.js'
 import { createGiftPurchases } from './giftPurchases.js'
 import { giftRepository } from './giftRepository.js'
 import { forgetPendingGift, pendingGiftFor, rememberPendingGift } from './pendingGifts.js'
-
-const text = (value) => (value == null ? '' : String(value).trim())
+import { text } from '../../api/envelope.js'
 
 // Sends a gift card ({conversationType "C2C"|"GROUP", to, data, summary}) through the chat
 // client's gift send; answers the sent message's record.

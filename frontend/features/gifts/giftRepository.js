@@ -3,7 +3,7 @@
 // refreshes the wallet balance; failures carry the server's message or the operation's
 // fixed text, and a payment whose outcome is unknown says so (`outcomeUnknown`).
 import { ApiPath } from '../../api/apiPath.js'
-import { decodeData, decodeObject, int, objects, text, toWorkbenchError, StaffWorkbenchError } from '../../api/envelope.js'
+import { decodeData, decodeObject, int, objects, text, toApiError, ApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { currentUser } from '../../session/currentUser.js'
 
@@ -27,12 +27,12 @@ export const UNKNOWN_OUTCOME_MESSAGE = '网络异常，礼物是否送出待确�
 // lost connection) or the server failed at the HTTP level. The service answers its own
 // refusals as envelopes, which decide that nothing was paid.
 export function paymentOutcomeUnknown(error) {
-  if (error instanceof StaffWorkbenchError) return false
+  if (error instanceof ApiError) return false
   const status = error?.response?.status
   return !Number.isInteger(status) || status >= 500
 }
 
-const unknownOutcome = () => Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_MESSAGE), { outcomeUnknown: true })
+const unknownOutcome = () => Object.assign(new ApiError(UNKNOWN_OUTCOME_MESSAGE), { outcomeUnknown: true })
 
 export const mapGiftItem = (row) => ({
   id: text(row.id),
@@ -83,7 +83,7 @@ export function createGiftRepository(api, { now = () => Date.now(), syncBalance 
     try {
       return decode((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 
@@ -94,7 +94,7 @@ export function createGiftRepository(api, { now = () => Date.now(), syncBalance 
     try {
       answer = await send()
     } catch (error) {
-      if (!paymentOutcomeUnknown(error)) throw toWorkbenchError(error, GiftFallback.send)
+      if (!paymentOutcomeUnknown(error)) throw toApiError(error, GiftFallback.send)
       // It may have been paid: the balance shows what the service holds.
       syncBalance()
       throw unknownOutcome()
@@ -126,7 +126,7 @@ export function createGiftRepository(api, { now = () => Date.now(), syncBalance 
 
     async send(input) {
       const result = await paid(() => api.post(ApiPath.giftSend, giftSendBody(input), ENCRYPTED))
-      if (!result.customElemData.trim()) throw new StaffWorkbenchError(EMPTY_PAYLOAD_MESSAGE)
+      if (!result.customElemData.trim()) throw new ApiError(EMPTY_PAYLOAD_MESSAGE)
       return result
     },
 

@@ -2,7 +2,7 @@
 // under the request id "order-<orderId>-<epoch ms>", kept for the order past the picker
 // while an answer is unknown, so a retry of the same gift, in this picker or one opened
 // again, settles the first payment instead of paying again.
-import { YouthAction, youthModeGuard } from '../youth/index.js'
+import { YouthAction, youthModeGuard } from '../../session/youthMode/youthModeGuard.js'
 import { currentUser } from '../../session/currentUser.js'
 import { moneyMoves } from '../../session/requestIds.js'
 import { openGiftPicker } from './giftDialogs.js'

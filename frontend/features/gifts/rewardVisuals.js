@@ -7,8 +7,8 @@ import { AppConfig } from '../../app/runtimeConfig.js'
 import { chatFileHosts } from '../../session/chat/bootstrapConfig.js'
 import { parseTovelBusinessCard, shownBusinessCard } from '../../session/chat/payloads/businessCards.js'
 import { mergedSource, messageMarkers } from '../../session/chat/records/source.js'
+import { text } from '../../api/envelope.js'
 
-const text = (value) => (value == null ? '' : String(value).trim())
 const CUSTOM_ELEM = 'TIMCustomElem'
 
 function originOf(address) {

@@ -22,12 +22,6 @@ export function groupNoOfInput(input) {
   return value
 }
 
-// Only an http(s) address is drawn or loaded.
-export function httpUrl(value) {
-  const text = String(value ?? '').trim()
-  return /^https?:\/\//i.test(text) ? text : ''
-}
-
 // ---- join and invite options -------------------------------------------------------
 
 export const JOIN_OPTIONS = Object.freeze([

@@ -2,9 +2,9 @@
 // id, the full notice and introduction, profile sync, dissolving, the own name card, and
 // the public directory with its games. Blank ids fail before any call.
 import { ApiPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, decodePage, nullableInt, objects, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, decodePage, httpUrl, nullableInt, objects, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { groupNoOfInput, httpUrl } from './groupRules.js'
+import { groupNoOfInput } from './groupRules.js'
 
 export const GroupFallback = Object.freeze({
   canCreate: '当前账号未开通建群权限',
@@ -74,7 +74,7 @@ export function communityGame(raw) {
 
 const blankId = (value, message = GroupFallback.blankId) => {
   const id = text(value)
-  if (!id) throw new StaffWorkbenchError(message)
+  if (!id) throw new ApiError(message)
   return id
 }
 
@@ -83,7 +83,7 @@ export function createGroupsRepository(api) {
     try {
       return decode((await request()).data)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const saveText = (fallback, path) => async (imGroupId, value) => {
@@ -96,7 +96,7 @@ export function createGroupsRepository(api) {
     // Resolves when the account may create groups; rejects with the reason otherwise.
     canCreate: () =>
       call(GroupFallback.canCreate, () => api.get(ApiPath.appGroupCanCreate)).then((data) => {
-        if (data === false) throw new StaffWorkbenchError(GroupFallback.canCreate)
+        if (data === false) throw new ApiError(GroupFallback.canCreate)
       }),
     async create({ groupName, memberUserIds, faceOssId = '', isPublic = false, gameId = '' }) {
       const body = { groupType: 'Community', groupName: text(groupName), memberUserIds: [...memberUserIds].map(text) }
@@ -110,7 +110,7 @@ export function createGroupsRepository(api) {
         () => api.post(ApiPath.appGroupCreate, body),
         (raw) => groupRecord(decodeData(raw, GroupFallback.create)),
       )
-      if (!record) throw new StaffWorkbenchError(GroupFallback.create)
+      if (!record) throw new ApiError(GroupFallback.create)
       return record
     },
     // By number or invite link; null for blank input or no such group.
@@ -146,7 +146,7 @@ export function createGroupsRepository(api) {
       const body = {}
       if (text(groupNo)) body.groupNo = text(groupNo)
       if (text(imGroupId)) body.imGroupId = text(imGroupId)
-      if (!body.groupNo && !body.imGroupId) throw new StaffWorkbenchError(GroupFallback.blankIds)
+      if (!body.groupNo && !body.imGroupId) throw new ApiError(GroupFallback.blankIds)
       if (groupName !== undefined) body.groupName = text(groupName)
       if (introduction !== undefined) body.introduction = text(introduction)
       if (faceOssId !== undefined && text(faceOssId)) body.faceOssId = text(faceOssId)

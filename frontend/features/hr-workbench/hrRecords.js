@@ -1,8 +1,7 @@
 // The HR workbench's records (profile, summary, application and its log, contract, relation
 // and provider record), its vocabularies, and the pure rules the views share: durations, log
 // lines, the contract's dates and body, copy checks, level names and tag colours.
-import { asObject, bool, id, int, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
-import { httpUrl } from '../market/index.js'
+import { asObject, bool, httpUrl, id, int, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
 import { serviceTypeLabel } from '../../shared/format/serviceTypes.js'
 
 const upper = (value) => text(value).toUpperCase()

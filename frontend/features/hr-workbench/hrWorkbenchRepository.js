@@ -2,9 +2,9 @@
 // 403 means the role was withdrawn, and `onForbidden` hears of it before the caller does.
 // Ids are checked and encoded as path segments before any request.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, decodeObject, decodePage, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, decodeObject, decodePage, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { staffCapabilitiesStore } from '../workspace/index.js'
+import { staffCapabilitiesStore } from '../../session/roles/roleStores.js'
 import { withoutEmpty } from '../order-workbench/index.js'
 import {
   HR_APPLICATIONS_PAGE_SIZE,
@@ -50,7 +50,7 @@ export function createHrWorkbenchRepository(api, { onForbidden = () => staffCapa
     try {
       return decode((await send()).data, fallback)
     } catch (caught) {
-      error = toWorkbenchError(caught, fallback)
+      error = toApiError(caught, fallback)
     }
     if (error.forbidden) onForbidden(error)
     throw error
@@ -62,7 +62,7 @@ export function createHrWorkbenchRepository(api, { onForbidden = () => staffCapa
     return call(
       fallback,
       () => {
-        if (!ids.every(isId)) throw new StaffWorkbenchError(fallback)
+        if (!ids.every(isId)) throw new ApiError(fallback)
         const [first, ...rest] = ids.map(String)
         return send(apiSubPath(root, first, ...between, ...rest))
       },
@@ -116,7 +116,7 @@ export function createHrWorkbenchRepository(api, { onForbidden = () => staffCapa
         (path) => api.get(`${path}/im-target`),
         object((data) => {
           const imUserId = text(data.imUserId)
-          if (!imUserId) throw new StaffWorkbenchError('申请人会话 格式异常')
+          if (!imUserId) throw new ApiError('申请人会话 格式异常')
           return { publicUserId: text(data.publicUserId), nickname: text(data.nickname), avatar: text(data.avatar), imUserId }
         }),
       ),
@@ -147,7 +147,7 @@ export function createHrWorkbenchRepository(api, { onForbidden = () => staffCapa
         (raw, fb) => {
           const data = decodeData(raw, fb)
           if (data === null || data === undefined) return null
-          if (!asObject(data)) throw new StaffWorkbenchError('初始合同格式异常')
+          if (!asObject(data)) throw new ApiError('初始合同格式异常')
           return contractOf(data)
         },
       ),
@@ -160,7 +160,7 @@ export function createHrWorkbenchRepository(api, { onForbidden = () => staffCapa
         (raw, fb) => {
           const data = decodeData(raw, fb)
           const created = text(asObject(data) ? (data.id ?? data.contractId) : data)
-          if (!created) throw new StaffWorkbenchError('合同ID格式异常')
+          if (!created) throw new ApiError('合同ID格式异常')
           return created
         },
       ),

@@ -1,18 +1,17 @@
 /*
- * Main files: gameCatalog.js, providerRepository.js, providerRecord.js, marketCaches.js,
+ * Main files: providerRepository.js, providerRecord.js, marketCaches.js,
  * components/MastersPane.vue (section "masters"; composables/useMastersMarket.js),
  * ProviderProfileView.vue (sheet "provider"; useProviderProfile.js, providerProfileRules.js),
  * ProviderRankView.vue and MastersRankHover (rankRules.js), orderGuard.js.
  * Stand-in: areas/market. E2E: market, provider_profile.
  */
-// The market area: the game catalogue other areas read, the provider repository and
-// record, the order policy, the market's caches, the "masters" section, the provider
+// The market area: the provider repository and record, the order policy, the market's
+// caches, the "masters" section, the provider
 // profile and ranking sheets.
 export const sections = {
   masters: () => import('./components/MastersPane.vue'),
 }
 
-export { gameCatalog, packageZones } from './gameCatalog.js'
 export {
   DEFAULT_ORDER_POLICY,
   PAGE_SIZE as PROVIDER_PAGE_SIZE,
@@ -25,7 +24,6 @@ export {
   AcceptStatus,
   COVER_THEMES,
   acceptStatusOf,
-  httpUrl,
   isPublicUserId,
   providerFrom,
   rankCredential,
@@ -35,7 +33,6 @@ export {
   tagColour,
 } from './providerRecord.js'
 export { expireMarketFirstPage, firstPageCache, marketReload } from './marketCaches.js'
-export { whenShownAgain } from './composables/whenShownAgain.js'
 // Package groups (first-seen order, ungrouped last as "其他"), shared with the order dialogs.
 export { groupPackages } from './providerProfileRules.js'
 

@@ -1,7 +1,7 @@
 // The provider record as the market, the profile and the order views read it, with the
 // small rules they share: the cover, the accept label, the badges shown, the service
 // types and the rank credential.
-import { asObject, bool, int, money, nullableInt, objects, strings, text } from '../../api/envelope.js'
+import { asObject, bool, httpUrl, int, money, nullableInt, objects, strings, text } from '../../api/envelope.js'
 
 // A public id reaches request paths (user cards, chat); anything else is refused before
 // any request is made.
@@ -9,7 +9,6 @@ export const PUBLIC_USER_ID = /^[A-Za-z0-9_-]{1,64}$/
 export const isPublicUserId = (value) => typeof value === 'string' && PUBLIC_USER_ID.test(value)
 
 // Only http(s) addresses are used as pictures; every other server text stays text.
-export const httpUrl = (value) => (/^https?:\/\/[^\s]+$/i.test(text(value)) ? text(value) : '')
 
 // The cover themes: id, name and the server's resource id (none for "default").
 export const COVER_THEMES = Object.freeze(

@@ -2,22 +2,10 @@
 // provider and its reviews, favourites and the order policy. Public ids are checked
 // against their pattern before any request and encoded as path segments.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import {
-  StaffWorkbenchError,
-  asObject,
-  bool,
-  decodeData,
-  decodePage,
-  envelopeBody,
-  int,
-  nullableInt,
-  objects,
-  text,
-  toWorkbenchError,
-} from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, decodePage, envelopeBody, httpUrl, int, nullableInt, objects, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { firstPageCache as defaultFirstPageCache, listDisplayCache } from './marketCaches.js'
-import { httpUrl, isPublicUserId, providerFrom } from './providerRecord.js'
+import { isPublicUserId, providerFrom } from './providerRecord.js'
 
 export const ProviderFallback = Object.freeze({
   page: '获取大神列表失败',
@@ -127,11 +115,11 @@ export function createProviderRepository(api, { firstPageCache = defaultFirstPag
     try {
       return decode((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const checkedId = (publicUserId, fallback) => {
-    if (!isPublicUserId(publicUserId)) throw new StaffWorkbenchError(fallback)
+    if (!isPublicUserId(publicUserId)) throw new ApiError(fallback)
     return publicUserId
   }
 
@@ -202,7 +190,7 @@ export function createProviderRepository(api, { firstPageCache = defaultFirstPag
         () => api.get(apiSubPath(ApiPath.providers, checkedId(publicUserId, ProviderFallback.provider))),
         (raw, fb) => {
           const data = asObject(decodeData(raw, fb))
-          if (!data) throw new StaffWorkbenchError(fb)
+          if (!data) throw new ApiError(fb)
           return providerFrom(data)
         },
       ),

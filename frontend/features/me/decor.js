@@ -1,7 +1,7 @@
 // The decoration page's rules: cover records, the three kinds of item with the record
 // fields they read and the update they send, which item is current, item names, and the
 // upload id a cover must have. Pure.
-import { int, nullableInt, objects, text } from '../../api/envelope.js'
+import { int, isHttpUrl, nullableInt, objects, text } from '../../api/envelope.js'
 
 export const DecorScene = Object.freeze({ profileCard: 'profile_card', moments: 'moments' })
 export const SCENE_LABELS = Object.freeze({ [DecorScene.profileCard]: '资料卡背景', [DecorScene.moments]: '社区背景' })
@@ -41,8 +41,6 @@ export const DECOR_KINDS = Object.freeze({
 })
 export const INVALID_COVER = '该封面资源无效'
 
-const isWebAddress = (value) => /^https?:\/\//i.test(value)
-
 // Covers with a web address, by `sort` (missing counts as 0).
 export function decorCoversFrom(data) {
   return objects(data, (item) => ({
@@ -51,14 +49,14 @@ export function decorCoversFrom(data) {
     ossId: text(item.ossId ?? item.oss_id),
     sort: nullableInt(item.sort) ?? 0,
   }))
-    .filter((cover) => isWebAddress(cover.url))
+    .filter((cover) => isHttpUrl(cover.url))
     .sort((a, b) => int(a.sort) - int(b.sort))
 }
 
 // An address without its query and fragment; '' when it is not a web address.
 export function bareAddress(value) {
   const address = text(value)
-  if (!isWebAddress(address)) return ''
+  if (!isHttpUrl(address)) return ''
   return address.replace(/[?#].*$/, '')
 }
 

@@ -1,7 +1,7 @@
 // The level page's rules: growth rules and the member record as the page reads them,
 // level titles from the configured ranges, the ring, the progress line, the check-in
 // button, the week strip and the task groups. Pure: the page hands in what it loaded.
-import { asObject, bool, int, nullableInt, strings, text } from '../../api/envelope.js'
+import { asObject, bool, field, int, nullableInt, strings, text } from '../../api/envelope.js'
 import { DAILY_LOGIN_RULE } from '../profile/index.js'
 
 export const DEFAULT_RULE_NAME = '成长任务'
@@ -24,35 +24,30 @@ const TASK_HINTS = Object.freeze({
 })
 export const taskHint = (code) => TASK_HINTS[code] ?? '完成对应操作后，成长值会自动计入'
 
-// A member under its camelCase name, else its snake_case twin.
-function member(source, name) {
-  const value = source?.[name]
-  return value === undefined || value === null ? source?.[name.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`)] : value
-}
 const given = (value) => value !== undefined && value !== null && value !== ''
 const flag = (value) => (given(value) ? bool(value) : null)
 const list = (value) => (Array.isArray(value) ? value.map(asObject).filter(Boolean) : [])
 
 export function growthRulesFrom(config) {
-  return list(member(config, 'growthRules'))
+  return list(field(config, 'growthRules'))
     .map((rule) => ({
-      ruleCode: text(member(rule, 'ruleCode')),
-      ruleName: text(member(rule, 'ruleName')) || DEFAULT_RULE_NAME,
-      growthValue: int(member(rule, 'growthValue')),
-      expType: text(member(rule, 'expType')) || 'normal',
-      dailyLimit: int(member(rule, 'dailyLimit')),
-      onceOnly: bool(member(rule, 'onceOnly')),
+      ruleCode: text(field(rule, 'ruleCode')),
+      ruleName: text(field(rule, 'ruleName')) || DEFAULT_RULE_NAME,
+      growthValue: int(field(rule, 'growthValue')),
+      expType: text(field(rule, 'expType')) || 'normal',
+      dailyLimit: int(field(rule, 'dailyLimit')),
+      onceOnly: bool(field(rule, 'onceOnly')),
     }))
     .filter((rule) => rule.ruleCode && rule.expType.toLowerCase() !== 'member')
 }
 
 // Ranges with a title and max not below min, by their lowest level.
 export function levelRangesFrom(config) {
-  return list(member(config, 'levelRanges'))
+  return list(field(config, 'levelRanges'))
     .map((range) => ({
-      minLevel: nullableInt(member(range, 'minLevel')) ?? 1,
-      maxLevel: nullableInt(member(range, 'maxLevel')) ?? 1,
-      levelTitle: text(member(range, 'levelTitle')),
+      minLevel: nullableInt(field(range, 'minLevel')) ?? 1,
+      maxLevel: nullableInt(field(range, 'maxLevel')) ?? 1,
+      levelTitle: text(field(range, 'levelTitle')),
     }))
     .filter((range) => range.levelTitle && range.maxLevel >= range.minLevel)
     .sort((a, b) => a.minLevel - b.minLevel)
@@ -65,24 +60,24 @@ export function levelTitleOf(ranges, level) {
 }
 
 export function memberRecordFrom(me) {
-  const userLevel = nullableInt(member(me, 'userLevel')) ?? 1
-  const expPerLevel = nullableInt(member(me, 'expPerLevel')) ?? 100
-  const maxLevel = nullableInt(member(me, 'maxLevel')) ?? 100
-  const maxGrowthValue = nullableInt(member(me, 'maxGrowthValue')) ?? (maxLevel - 1) * expPerLevel
-  const reached = flag(member(me, 'maxLevelReached')) ?? flag(member(me, 'isMaxLevel'))
+  const userLevel = nullableInt(field(me, 'userLevel')) ?? 1
+  const expPerLevel = nullableInt(field(me, 'expPerLevel')) ?? 100
+  const maxLevel = nullableInt(field(me, 'maxLevel')) ?? 100
+  const maxGrowthValue = nullableInt(field(me, 'maxGrowthValue')) ?? (maxLevel - 1) * expPerLevel
+  const reached = flag(field(me, 'maxLevelReached')) ?? flag(field(me, 'isMaxLevel'))
   const atMax = reached ?? userLevel >= maxLevel
   const progress = {}
-  for (const entry of list(member(me, 'growthProgress'))) {
-    const code = text(member(entry, 'ruleCode'))
+  for (const entry of list(field(me, 'growthProgress'))) {
+    const code = text(field(entry, 'ruleCode'))
     if (!code) continue
     progress[code] = {
       ruleCode: code,
-      todayCount: int(member(entry, 'todayCount')),
-      dailyLimit: nullableInt(member(entry, 'dailyLimit')),
-      onceOnly: bool(member(entry, 'onceOnly')),
+      todayCount: int(field(entry, 'todayCount')),
+      dailyLimit: nullableInt(field(entry, 'dailyLimit')),
+      onceOnly: bool(field(entry, 'onceOnly')),
       completed: bool(entry.completed),
-      streakDays: int(member(entry, 'streakDays')),
-      weekCheckedDates: strings(member(entry, 'weekCheckedDates')),
+      streakDays: int(field(entry, 'streakDays')),
+      weekCheckedDates: strings(field(entry, 'weekCheckedDates')),
     }
   }
   return {
@@ -92,15 +87,15 @@ export function memberRecordFrom(me) {
     maxLevel,
     maxGrowthValue,
     maxLevelReached: atMax,
-    normalExp: nullableInt(member(me, 'normalExp')) ?? int(member(me, 'growthValue')),
-    levelTitle: text(member(me, 'levelTitle')) || `Lv.${userLevel}`,
-    nextLevelTitle: text(member(me, 'nextLevelTitle')) || `Lv.${Math.min(userLevel + 1, maxLevel)}`,
-    levelPerk: text(member(me, 'levelPerk')) || DEFAULT_PERK,
-    currentLevelGrowth: nullableInt(member(me, 'currentLevelGrowth')) ?? (atMax ? maxGrowthValue : (userLevel - 1) * expPerLevel),
-    nextLevelGrowth: nullableInt(member(me, 'nextLevelGrowth')) ?? (atMax ? maxGrowthValue : userLevel * expPerLevel),
-    activityEligible: bool(member(me, 'activityEligible')),
-    vipLevel: int(member(me, 'vipLevel')),
-    vipActive: bool(member(me, 'vipActive')),
+    normalExp: nullableInt(field(me, 'normalExp')) ?? int(field(me, 'growthValue')),
+    levelTitle: text(field(me, 'levelTitle')) || `Lv.${userLevel}`,
+    nextLevelTitle: text(field(me, 'nextLevelTitle')) || `Lv.${Math.min(userLevel + 1, maxLevel)}`,
+    levelPerk: text(field(me, 'levelPerk')) || DEFAULT_PERK,
+    currentLevelGrowth: nullableInt(field(me, 'currentLevelGrowth')) ?? (atMax ? maxGrowthValue : (userLevel - 1) * expPerLevel),
+    nextLevelGrowth: nullableInt(field(me, 'nextLevelGrowth')) ?? (atMax ? maxGrowthValue : userLevel * expPerLevel),
+    activityEligible: bool(field(me, 'activityEligible')),
+    vipLevel: int(field(me, 'vipLevel')),
+    vipActive: bool(field(me, 'vipActive')),
   }
 }
 
@@ -183,7 +178,7 @@ export function taskGroups(rules, record) {
 // Membership level names by level (levels above 0); "VIP N" stands for an unnamed one.
 export function vipLevelNamesFrom(config) {
   const names = new Map()
-  for (const entry of list(member(config, 'vipLevels'))) {
+  for (const entry of list(field(config, 'vipLevels'))) {
     const level = int(entry.level)
     if (level > 0) names.set(level, text(entry.name) || `VIP ${level}`)
   }

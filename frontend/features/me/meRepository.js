@@ -1,9 +1,9 @@
 // The "me" section's own calls: premium ids (configuration, store, purchases and the
 // purchase), the youth-mode check of the premium id page, the provider's operations
 // record, growth (level ranges, the member record), decoration covers, referral and the
-// binding of an outside order. Every failure becomes a StaffWorkbenchError with the
+// binding of an outside order. Every failure becomes a ApiError with the
 // server's message or the operation's fixed text.
-import { StaffWorkbenchError, asObject, bool, decodeData, decodePage, id, int, parsedErrorBody, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, decodePage, id, int, parsedErrorBody, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { UNKNOWN_OUTCOME_TEXT } from '../../session/requestIds.js'
@@ -52,7 +52,7 @@ export const PURCHASES_PAGE_SIZE = 50
 
 // A purchase whose answer never came (or came unreadable) may still have been made: the
 // caller retries it with the same request id, and the server answers the first result.
-export class PurchaseAnswerLost extends StaffWorkbenchError {
+export class PurchaseAnswerLost extends ApiError {
   constructor(message) {
     super(message)
     this.name = 'PurchaseAnswerLost'
@@ -78,7 +78,7 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const get = async (path, params) => (await http.get(path, params ? { params } : undefined)).data
@@ -141,7 +141,7 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
         raw = (await http.post(MePath.premiumPurchase, { poolId: text(poolId), fundPassword, requestId }, { headers: { isEncrypt: 'true' } })).data
       } catch (error) {
         if (!answered(error)) throw new PurchaseAnswerLost(UNKNOWN_OUTCOME_TEXT)
-        throw toWorkbenchError(error, MeFallback.premiumPurchase)
+        throw toApiError(error, MeFallback.premiumPurchase)
       }
       if (!isPlainObject(raw)) throw new PurchaseAnswerLost(UNKNOWN_OUTCOME_TEXT)
       return purchaseResultFrom(decodeData(raw, MeFallback.premiumPurchase))
@@ -173,8 +173,8 @@ export function createMeRepository(http, { now = () => Date.now(), checkIn = dai
           get(MePath.memberConfig, { platform: MEMBER_CONFIG_PLATFORM }).then((raw) => decodeData(raw, MeFallback.growth)),
           get(MePath.memberMe).then((raw) => decodeData(raw, MeFallback.growth)),
         ])
-        if (!isPlainObject(config)) throw new StaffWorkbenchError(MeFallback.growthConfig)
-        if (!isPlainObject(me)) throw new StaffWorkbenchError(MeFallback.growth)
+        if (!isPlainObject(config)) throw new ApiError(MeFallback.growthConfig)
+        if (!isPlainObject(me)) throw new ApiError(MeFallback.growth)
         ranges = levelRangesFrom(config)
         vipNames = vipLevelNamesFrom(config)
         const record = memberRecordFrom(me)

@@ -14,13 +14,14 @@ import { accountDirectory } from '../../session/accountDirectory.js'
 import { currentUser } from '../../session/currentUser.js'
 import { renameRememberedAccount } from '../auth/index.js'
 import { contactsRepository } from '../contacts/index.js'
-import { accountSecurityRepository, kycStatusLabel, needsWalletSetup } from '../security/index.js'
+import { accountSecurityRepository, kycStatusLabel } from '../security/index.js'
 import { loadBuyerOrderCounts } from '../orders/index.js'
 import { onboardingEntryCard, onboardingEntryDecision, onboardingRepository } from '../provider/index.js'
-import { providerIdentityStore, staffCapabilitiesStore } from '../workspace/index.js'
-import { YouthAction, youthModeGuard } from '../youth/index.js'
+import { providerIdentityStore, staffCapabilitiesStore } from '../../session/roles/roleStores.js'
+import { YouthAction, youthModeGuard } from '../../session/youthMode/youthModeGuard.js'
 import { createMeController } from './meController.js'
 import { meRepository } from './meRepository.js'
+import { needsWalletSetup } from '../../session/walletStatus.js'
 
 function listenWindow(event, receive) {
   const handler = (e) => receive(e.detail)

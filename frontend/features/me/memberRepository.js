@@ -1,8 +1,8 @@
 // Provider membership's server calls: the configuration, status, payment channels and the
 // provider entitlement; creating a payment order and paying it from the balance (both
 // encrypted: the second carries the fund password); an order and the wait for its payment.
-// Every failure becomes a StaffWorkbenchError with the server's message or the fixed text.
-import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+// Every failure becomes a ApiError with the server's message or the fixed text.
+import { ApiError, asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { currentUser } from '../../session/currentUser.js'
@@ -60,7 +60,7 @@ export function createMemberRepository(api, { syncBalance = () => {} } = {}) {
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const get = (path, fallback, params) => attempt(fallback, async () => decodeData((await api.get(path, params ? { params } : undefined)).data, fallback))
@@ -87,7 +87,7 @@ export function createMemberRepository(api, { syncBalance = () => {} } = {}) {
         const body = { planId: text(planId), payChannel: text(payChannel), platform: PLATFORM }
         const data = decodeData((await api.post(MemberPath.createOrder, body, ENCRYPTED)).data, MemberFallback.createOrder)
         const order = isPlainObject(data) ? memberOrderFrom(data) : null
-        if (!order?.orderNo) throw new StaffWorkbenchError(MemberFallback.orderShape)
+        if (!order?.orderNo) throw new ApiError(MemberFallback.orderShape)
         return order
       }),
 
@@ -99,8 +99,8 @@ export function createMemberRepository(api, { syncBalance = () => {} } = {}) {
         answer = await api.post(MemberPath.payByBalance, { orderNo: text(orderNo), fundPassword }, ENCRYPTED)
       } catch (error) {
         syncBalance()
-        if (!paymentOutcomeUnknown(error)) throw toWorkbenchError(error, MemberFallback.payByBalance)
-        throw Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
+        if (!paymentOutcomeUnknown(error)) throw toApiError(error, MemberFallback.payByBalance)
+        throw Object.assign(new ApiError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
       }
       const order = await attempt(MemberFallback.payByBalance, async () => memberOrderFrom(decodeData(answer.data, MemberFallback.payByBalance)))
       syncBalance()
@@ -115,7 +115,7 @@ export function createMemberRepository(api, { syncBalance = () => {} } = {}) {
       try {
         return await waitForPayment(() => loadOrder(orderNo), { signal, timeoutMs: PAYMENT_WAIT_MS, texts: WAIT_TEXTS, ...options })
       } catch (error) {
-        if (isAbort(error)) throw Object.assign(new StaffWorkbenchError(MemberFallback.cancelled), { name: 'AbortError' })
+        if (isAbort(error)) throw Object.assign(new ApiError(MemberFallback.cancelled), { name: 'AbortError' })
         throw error
       }
     },

@@ -3,7 +3,7 @@
  * payment channels and the provider entitlement (camelCase or snake_case members), and the
  * plan display: prices from whole cents, durations, tier colours and the expiry text.
  */
-import { asObject, bool, int, serverTime, text } from '../../api/envelope.js'
+import { asObject, bool, field, httpUrl, int, serverTime, text } from '../../api/envelope.js'
 import { isPlainObject, parseIfJsonText } from '../../api/payload.js'
 import { formatPriceCents } from '../../shared/format/money.js'
 
@@ -12,13 +12,6 @@ const USED_CHANNELS = Object.values(MemberChannel)
 
 export const DEFAULT_PLAN_TITLE = '权益套餐'
 export const UNNAMED_ENTITLEMENT = '未开通权益'
-
-// A member under its own name, else its snake_case twin.
-function field(source, name) {
-  const value = source?.[name]
-  if (value !== undefined && value !== null) return value
-  return source?.[name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`)]
-}
 
 // Whole cents of an integer (or its digits); 0 otherwise.
 function cents(value) {
@@ -31,9 +24,6 @@ const positive = (value, fallback) => {
   const number = int(value)
   return number > 0 ? number : fallback
 }
-
-// Icons load only from web addresses.
-const webAddress = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
 
 // Benefits: a JSON text or a list, of items with a code and a title (or label, or name),
 // or of plain texts.
@@ -53,7 +43,7 @@ export function vipLevelsFrom(list) {
   if (!Array.isArray(list)) return []
   return list
     .filter(isPlainObject)
-    .map((item) => ({ level: int(item.level), name: text(item.name), benefits: benefitsFrom(item.benefits), iconUrl: webAddress(field(item, 'iconUrl')) }))
+    .map((item) => ({ level: int(item.level), name: text(item.name), benefits: benefitsFrom(item.benefits), iconUrl: httpUrl(field(item, 'iconUrl')) }))
     .filter((item) => item.level > 0)
     .sort((a, b) => a.level - b.level)
 }

@@ -1,6 +1,6 @@
 // The referral page's rules: the overview and invitee records, the share rate's text, the
 // rules' lines and an invitee row's texts. Pure.
-import { bool, int, money, nullableInt, text } from '../../api/envelope.js'
+import { bool, httpUrl, int, money, nullableInt, text } from '../../api/envelope.js'
 import { formatIncomeCents } from '../../shared/format/money.js'
 
 export const INVITEE_PAGE_SIZE = 20
@@ -13,7 +13,7 @@ export function overviewFrom(data) {
   const rate = Number(data?.maxShareRate)
   return {
     inviteCode: text(data?.inviteCode),
-    inviteLink: /^https?:\/\//i.test(text(data?.inviteLink)) ? text(data.inviteLink) : '',
+    inviteLink: httpUrl(data?.inviteLink),
     invitedCount: int(data?.invitedCount),
     monthInvitedCount: int(data?.monthInvitedCount),
     totalEarnings: cents(data?.totalEarnings),
@@ -27,7 +27,7 @@ export function inviteeFrom(row) {
   return {
     username: text(row.username),
     nickname: text(row.nickname) || '新用户',
-    avatar: /^https?:\/\//i.test(text(row.avatar)) ? text(row.avatar) : '',
+    avatar: httpUrl(row.avatar),
     userLevel: Math.min(999, Math.max(1, level)),
     vip: bool(row.vip),
     premiumId: text(row.premiumId),

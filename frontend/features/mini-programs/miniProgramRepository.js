@@ -1,5 +1,5 @@
 // The mini-program list's server call.
-import { StaffWorkbenchError, decodeData, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, decodeData, toApiError } from '../../api/envelope.js'
 import { ApiPath } from '../../api/apiPath.js'
 import { http } from '../../api/http.js'
 import { AppConfig } from '../../app/runtimeConfig.js'
@@ -18,9 +18,9 @@ export function createMiniProgramRepository(api, { baseUrls = () => AppConfig.ba
       try {
         data = decodeData((await api.get(ApiPath.appMiniProgramList)).data, MiniProgramFallback.list)
       } catch (error) {
-        throw toWorkbenchError(error, MiniProgramFallback.list)
+        throw toApiError(error, MiniProgramFallback.list)
       }
-      if (!Array.isArray(data)) throw new StaffWorkbenchError(MiniProgramFallback.notList)
+      if (!Array.isArray(data)) throw new ApiError(MiniProgramFallback.notList)
       return shownPrograms(data, { allowLoopback: loopbackBuild(baseUrls()), selfOrigin: selfOrigin() })
     },
   }

@@ -1,7 +1,7 @@
 // The platform's business notices of the signed-in account: pages by domain, the unread
 // numbers, marking read and deleting.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { asObject, bool, decodeData, decodePage, int, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, bool, decodeData, decodePage, int, serverTime, text, toApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 import { http } from '../../api/http.js'
 
@@ -61,7 +61,7 @@ export function createBusinessNoticeRepository(api) {
     try {
       return decode((await request()).data)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const path = (...parts) => apiSubPath(ApiPath.businessNotice, ...parts)

@@ -3,7 +3,7 @@
 // off); here they are booleans. A failure is an Error with the server's message or the
 // operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
-import { checkSettingsEnvelope, text as fieldText, toWorkbenchError } from '../../api/envelope.js'
+import { checkSettingsEnvelope, text as fieldText, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 
@@ -74,7 +74,7 @@ export function createNotificationSettingsRepository(client) {
     try {
       raw = (await work()).data
     } catch (error) {
-      throw new Error(toWorkbenchError(error, fallback).message, { cause: error })
+      throw new Error(toApiError(error, fallback).message, { cause: error })
     }
     return checkSettingsEnvelope(raw, fallback).data
   }

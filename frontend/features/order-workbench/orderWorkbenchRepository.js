@@ -3,9 +3,9 @@
 // caller does. Order ids are checked and encoded as path segments; outside texts (the
 // external order number, the buyer account) travel only as encoded query values.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, decodeObject, decodePage, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, decodeObject, decodePage, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { staffCapabilitiesStore } from '../workspace/index.js'
+import { staffCapabilitiesStore } from '../../session/roles/roleStores.js'
 import { isOrderId } from '../orders/index.js'
 import { createOptionsOf, staffProfileOf, summaryOf, workbenchOrderOf, WORKBENCH_PAGE_SIZE } from './workbenchRecords.js'
 
@@ -66,14 +66,14 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
     try {
       return decode((await send()).data, fallback)
     } catch (caught) {
-      error = toWorkbenchError(caught, fallback)
+      error = toApiError(caught, fallback)
     }
     if (error.forbidden) onForbidden(error)
     throw error
   }
   // Ids come from chat cards and events: digits only, refused before any request.
   const orderPath = (orderId, fallback, ...rest) => {
-    if (!isOrderId(orderId)) throw new StaffWorkbenchError(fallback)
+    if (!isOrderId(orderId)) throw new ApiError(fallback)
     return apiSubPath(ApiPath.staffOrderOrders, String(orderId), ...rest)
   }
   const order = (raw, fb) => decodeObject(raw, workbenchOrderOf, fb)
@@ -127,7 +127,7 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
             raw,
             (data) => {
               const peerId = text(data.peerId)
-              if (!peerId) throw new StaffWorkbenchError('订单群 格式异常')
+              if (!peerId) throw new ApiError('订单群 格式异常')
               return { conversationId: text(data.conversationId) || `GROUP${peerId}`, peerId, name: text(data.name) }
             },
             fb,
@@ -150,7 +150,7 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
             raw,
             (data) => {
               const userId = text(data.userId)
-              if (!userId) throw new StaffWorkbenchError('买家主键 格式异常')
+              if (!userId) throw new ApiError('买家主键 格式异常')
               return { userId, account: text(data.account), nickname: text(data.nickname), avatar: text(data.avatar) }
             },
             fb,
@@ -171,7 +171,7 @@ export function createOrderWorkbenchRepository(api, { onForbidden = () => staffC
         (raw, fb) => {
           const data = decodeData(raw, fb)
           const orderNo = text(asObject(data) ? (data.orderNo ?? data.id) : data)
-          if (!orderNo) throw new StaffWorkbenchError(EMPTY_ORDER_NO)
+          if (!orderNo) throw new ApiError(EMPTY_ORDER_NO)
           return orderNo
         },
       ),

@@ -2,8 +2,7 @@
 // labels the workbench shows: status chips, sources, proofs, disputes, split members,
 // row hints, banners and the progress list. Amounts stay as sent and are read as whole
 // cents where compared; times become epoch milliseconds.
-import { asObject, bool, id, int, money, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
-import { httpUrl } from '../market/index.js'
+import { asObject, bool, httpUrl, id, int, money, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
 import { shortPercentText } from '../orders/index.js'
 
 const upper = (value) => text(value).toUpperCase()

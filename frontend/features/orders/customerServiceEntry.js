@@ -3,8 +3,8 @@
 // One run at a time.
 import { OPEN_C2C_EVENT, OPEN_DETAIL_SHEET_EVENT, raisePageEvent } from '../../app/events.js'
 import { toast } from '../../app/ui/toast.js'
-import { isAwaitingReception, isConsultation, isOpen } from './quoteRecord.js'
-import { quoteRepository } from './quoteRepository.js'
+import { isAwaitingReception, isConsultation, isOpen } from './quotes/quoteRecord.js'
+import { quoteRepository } from './quotes/quoteRepository.js'
 
 export const EntryText = Object.freeze({
   staffOffline: '原客服已离线，选好游戏后为你换一位在线客服',

@@ -1,6 +1,6 @@
 // Placing and paying a service order; the payment goes through the one service payment.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { newRequestUuid } from '../../session/requestIds.js'
 import { currentUser } from '../../session/currentUser.js'
@@ -50,10 +50,10 @@ export function createDispatchRepository(api, { syncBalance = currentUser.syncBa
       const data = decodeData((await api.post(path, body)).data, fallback)
       const order = asObject(data) ? serviceOrderOf(data) : null
       const orderId = order ? order.id : text(data)
-      if (!isOrderId(orderId)) throw new StaffWorkbenchError(`${fallback}：订单主键格式异常`)
+      if (!isOrderId(orderId)) throw new ApiError(`${fallback}：订单主键格式异常`)
       return { orderId, order }
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

@@ -11,7 +11,7 @@ import { cardStateSource } from '../chat/index.js'
 import { customerServiceEntry } from '../market/index.js'
 import { platformNoticeStore } from '../notices/index.js'
 import { ORDER_QUOTES_CHANGED_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
-import { quoteRepository } from './quoteRepository.js'
+import { quoteRepository } from './quotes/quoteRepository.js'
 import { awaitingConsults } from './stores/awaitingConsults.js'
 import { cardStates } from './stores/cardStates.js'
 import { enterCustomerService } from './customerServiceEntry.js'
@@ -50,7 +50,7 @@ export {
   proofRoom,
 } from './proofKinds.js'
 export { monthDayTime } from './orderTimes.js'
-export { shortPercentText } from './orderSplits.js'
+export { shortPercentText } from './splits/orderSplits.js'
 export { ORDER_PAGE_SIZE, ServiceOrderFallback, createServiceOrderRepository, serviceOrderRepository } from './serviceOrderRepository.js'
 export { DispatchFallback, createDispatchRepository, dispatchRepository } from './dispatchRepository.js'
 export {
@@ -69,8 +69,8 @@ export {
   quoteSteps,
   quoteStepReached,
   quoteTitle,
-} from './quoteRecord.js'
-export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository, quoteRepository } from './quoteRepository.js'
+} from './quotes/quoteRecord.js'
+export { CsPreference, ONLY_RETURN_ONLINE, QuoteFallback, createQuoteRepository, quoteRepository } from './quotes/quoteRepository.js'
 export { AWAITING_REFRESH_DELAY_MS, awaitingConsults, createAwaitingConsults } from './stores/awaitingConsults.js'
 export { useOrderActionRunner } from './orderActions.js'
 export { ORDER_TABS, badgeText, buyerEntryCounts, tabCounts } from './orderTabs.js'
@@ -131,16 +131,16 @@ export const sheetViews = {
 
 // ---- sheets: quotes, consultations and dispatch orders ----
 Object.assign(sheetViews, {
-  quote: () => import('./components/OrderQuoteDetailView.vue'),
+  quote: () => import('./quotes/components/OrderQuoteDetailView.vue'),
   dispatch: () => import('./components/DispatchOrderCreateView.vue'),
   customerService: () => import('./components/DispatchOrderCreateView.vue'),
-  quotes: () => import('./components/OrderWorkbenchQuotes.vue'),
+  quotes: () => import('./quotes/components/OrderWorkbenchQuotes.vue'),
 })
 // The quotes list for the staff workbench and the provider desk (prop `form`).
-export const loadOrderWorkbenchQuotes = () => import('./components/OrderWorkbenchQuotes.vue')
+export const loadOrderWorkbenchQuotes = () => import('./quotes/components/OrderWorkbenchQuotes.vue')
 // ---- sheets: the split plan of an order ----
-sheetViews.orderSplit = () => import('./components/OrderSplitView.vue')
-export { orderSplitRepository, createOrderSplitRepository } from './orderSplitRepository.js'
+sheetViews.orderSplit = () => import('./splits/components/OrderSplitView.vue')
+export { orderSplitRepository, createOrderSplitRepository } from './splits/orderSplitRepository.js'
 
 // The provider tools of a one-to-one chat's composer, registered with the chat area.
 export const composerTools = () => import('./components/ChatOrderTools.vue')

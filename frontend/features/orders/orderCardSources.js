@@ -4,9 +4,8 @@
 // their public id; a chat knows its peer by the chat id). Only these reads; the workbench
 // and the provider desk own the rest of these records.
 import { ApiPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, money, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, httpUrl, money, objects, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
-import { httpUrl } from '../market/index.js'
 
 export const CardSourceFallback = Object.freeze({ staffOptions: '获取录单可选项失败', providerMine: '获取大神运营资料失败', user: '查询用户资料失败' })
 
@@ -67,7 +66,7 @@ export function createOrderCardSources(api) {
     try {
       return decode(decodeData((await api.get(path, config)).data, fallback))
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   return Object.freeze({
@@ -77,7 +76,7 @@ export function createOrderCardSources(api) {
     publicUserIdOf: async (chatUserId) => {
       const fb = CardSourceFallback.user
       const found = await read(fb, ApiPath.appUserQuery, (data) => text(asObject(data)?.id), { params: { id: text(chatUserId) } })
-      if (!found) throw new StaffWorkbenchError(fb)
+      if (!found) throw new ApiError(fb)
       return found
     },
   })

@@ -3,7 +3,7 @@
 // of their own.
 import { formatCents } from '../../shared/format/money.js'
 import { OrderStatus, isProviderSide, orderStatusLabel } from './orderLabels.js'
-import { SplitSlotStatus, memberName, percentText } from './orderSplits.js'
+import { SplitSlotStatus, memberName, percentText } from './splits/orderSplits.js'
 import { monthDayTime } from './orderTimes.js'
 import { hasStartProof, missingProofKind, proofKindsOf, proofLabel } from './proofKinds.js'
 

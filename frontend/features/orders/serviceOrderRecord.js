@@ -1,9 +1,8 @@
 // The service order as every order view reads it. Amounts become whole cents (beans for the
 // order amount, yuan for income, settlement and dispute sums), times epoch milliseconds,
 // kinds and states upper case; only http(s) addresses reach a picture.
-import { asObject, bool, id, int, money, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
-import { httpUrl } from '../market/index.js'
-import { orderSplitOf } from './orderSplits.js'
+import { asObject, bool, httpUrl, id, int, money, nullableInt, objects, serverTime, strings, text } from '../../api/envelope.js'
+import { orderSplitOf } from './splits/orderSplits.js'
 
 // Order ids reach request paths from chat cards and notices: digits only.
 export const ORDER_ID = /^[0-9]{1,20}$/

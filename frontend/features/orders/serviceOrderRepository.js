@@ -1,7 +1,7 @@
 // The service order calls. Order ids come from chat cards and notices: anything but digits
 // is refused before a request, and ids are encoded as path segments.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, decodeData, envelopeBody, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, envelopeBody, int, objects, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isOrderId, serviceOrderOf, serviceOrdersOf } from './serviceOrderRecord.js'
 
@@ -25,7 +25,7 @@ export const ORDER_PAGE_SIZE = 20
 const ROOT = ApiPath.serviceOrders
 
 export function checkedOrderId(value, fallback) {
-  if (!isOrderId(value)) throw new StaffWorkbenchError(fallback)
+  if (!isOrderId(value)) throw new ApiError(fallback)
   return String(value)
 }
 
@@ -35,7 +35,7 @@ const orderPath = (orderId, fallback, ...rest) => apiSubPath(ROOT, checkedOrderI
 export function orderPageOf(raw, fallback) {
   const body = envelopeBody(raw, fallback)
   const page = Array.isArray(body.rows) ? body : asObject(body.data)
-  if (!page || !Array.isArray(page.rows)) throw new StaffWorkbenchError(`${fallback}：rows 格式异常`)
+  if (!page || !Array.isArray(page.rows)) throw new ApiError(`${fallback}：rows 格式异常`)
   return { rows: serviceOrdersOf(page.rows), nextCursor: text(page.nextCursor ?? body.nextCursor) }
 }
 
@@ -74,12 +74,12 @@ export function createServiceOrderRepository(api) {
     try {
       return decode((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const order = (raw, fallback) => {
     const data = decodeData(raw, fallback)
-    if (!asObject(data)) throw new StaffWorkbenchError(`${fallback}：对象格式异常`)
+    if (!asObject(data)) throw new ApiError(`${fallback}：对象格式异常`)
     return serviceOrderOf(data)
   }
   const none = (raw, fallback) => void decodeData(raw, fallback)

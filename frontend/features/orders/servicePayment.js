@@ -2,7 +2,7 @@
 // pay) or is made by the payment (a quote's pay). The body carries the password, so it goes
 // encrypted; its request id is kept per paid thing while the outcome is unknown, so a retry
 // after a lost answer confirms the first payment instead of failing or paying twice.
-import { StaffWorkbenchError, asObject, decodeData, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, toApiError } from '../../api/envelope.js'
 import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper } from '../../session/requestIds.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
 import { serviceOrderOf } from './serviceOrderRecord.js'
@@ -24,14 +24,14 @@ export function createServicePayment(api, { syncBalance, makeRequestId }) {
       const unknown = paymentOutcomeUnknown(error)
       // It may have gone through: the balance shows what the service holds.
       if (unknown) syncBalance()
-      throw Object.assign(unknown ? new StaffWorkbenchError(PAYMENT_UNKNOWN_TEXT) : toWorkbenchError(error, fallback), { outcomeUnknown: unknown })
+      throw Object.assign(unknown ? new ApiError(PAYMENT_UNKNOWN_TEXT) : toApiError(error, fallback), { outcomeUnknown: unknown })
     }
     try {
       const data = decodeData(answer.data, fallback)
       syncBalance()
       return asObject(data) && data.id !== undefined ? serviceOrderOf(data) : null
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

@@ -1,7 +1,7 @@
+import { loadWalletStatus } from '../../session/walletStatus.js'
 // Paying an order asks for the fund password; a buyer who never set one (a wallet not
 // opened yet) is offered the wallet instead of a prompt nobody can answer. The order
 // stays unpaid and payable from "我买的服务".
-import { accountSecurityRepository } from '../security/index.js'
 
 export const NO_FUND_PASSWORD_QUESTION = Object.freeze({
   title: '请先开通钱包并设置资金密码',
@@ -11,7 +11,7 @@ export const NO_FUND_PASSWORD_QUESTION = Object.freeze({
 })
 
 // True when the prompt may open. An unknown wallet status lets the server judge.
-export async function readyToPay({ security = accountSecurityRepository, ask, openWallet }) {
+export async function readyToPay({ security = { loadWalletStatus }, ask, openWallet }) {
   let status
   try {
     status = await security.loadWalletStatus()

@@ -3,7 +3,7 @@
 // page-wide flag (null until known) that the workspace shares.
 import { ref } from 'vue'
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, envelopeBody, int, nullableInt, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, envelopeBody, field, int, nullableInt, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const GrowthFallback = Object.freeze({ load: '获取等级进度失败', ruleStatus: '获取成长规则失败', checkIn: '签到失败' })
@@ -11,24 +11,18 @@ export const DAILY_LOGIN_RULE = 'daily_login'
 export const COMPLETE_PROFILE_RULE = 'complete_profile'
 export const MEMBER_CONFIG_PLATFORM = 'pc'
 
-// A member under its camelCase name, else its snake_case twin.
-function member(source, name) {
-  const value = source?.[name]
-  return value === undefined || value === null ? source?.[name.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`)] : value
-}
-
 const list = (source, name) => {
-  const value = member(source, name)
+  const value = field(source, name)
   return Array.isArray(value) ? value.map(asObject).filter(Boolean) : []
 }
-const byCode = (entries, code) => entries.find((entry) => text(member(entry, 'ruleCode')) === code) ?? null
+const byCode = (entries, code) => entries.find((entry) => text(field(entry, 'ruleCode')) === code) ?? null
 
 const flagOf = (value) =>
   value === true || value === 1 || ['true', '1'].includes(text(value).toLowerCase()) ? true : value === undefined || value === null ? null : false
 
 export function ruleValue(config, code) {
   const rule = byCode(list(config, 'growthRules'), code)
-  return rule ? nullableInt(member(rule, 'growthValue')) : null
+  return rule ? nullableInt(field(rule, 'growthValue')) : null
 }
 
 function progressEntry(me, code) {
@@ -38,7 +32,7 @@ function progressEntry(me, code) {
 // Whether the progress entry counts as done: its `completed` flag, or a count above 0.
 function entryDone(entry) {
   const completed = flagOf(entry.completed)
-  return completed === true || int(member(entry, 'todayCount')) > 0
+  return completed === true || int(field(entry, 'todayCount')) > 0
 }
 
 export function growthSummaryFrom(config, me) {
@@ -46,13 +40,13 @@ export function growthSummaryFrom(config, me) {
   const maxGiven = ['maxLevelReached', 'max_level_reached', 'isMaxLevel', 'is_max_level']
     .map((name) => me?.[name])
     .find((value) => value !== undefined && value !== null)
-  const level = nullableInt(member(me, 'userLevel')) ?? 1
-  const maxLevel = nullableInt(member(me, 'maxLevel')) ?? 100
+  const level = nullableInt(field(me, 'userLevel')) ?? 1
+  const maxLevel = nullableInt(field(me, 'maxLevel')) ?? 100
   return {
     award: ruleValue(config, DAILY_LOGIN_RULE),
     checkedIn: entry ? entryDone(entry) : null,
-    streakDays: entry ? int(member(entry, 'streakDays')) : 0,
-    weekCheckedDates: entry ? strings(member(entry, 'weekCheckedDates')) : [],
+    streakDays: entry ? int(field(entry, 'streakDays')) : 0,
+    weekCheckedDates: entry ? strings(field(entry, 'weekCheckedDates')) : [],
     maxLevelReached: maxGiven !== undefined ? flagOf(maxGiven) === true : level >= maxLevel,
   }
 }
@@ -62,7 +56,7 @@ export function createGrowthService(api, { checkedInToday = ref(null) } = {}) {
     try {
       return envelopeBody((await send()).data, fallback).data
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const both = (fallback) =>

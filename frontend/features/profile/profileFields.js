@@ -1,6 +1,7 @@
 // The profile form: its limits (counted in code points of the trimmed text, so one emoji
 // is one character), the readers of the server's gender, birthday and tags, the values
 // sent back, the completeness card and the form's checks.
+import { text } from '../../api/envelope.js'
 
 export const PROFILE_LIMITS = Object.freeze({ nickname: 30, province: 50, city: 50, address: 200, bio: 500, tags: 4, tag: 6 })
 
@@ -23,8 +24,7 @@ const GENDER_WIRE = Object.freeze({ [Gender.male]: '0', [Gender.female]: '1', [G
 
 export const DEFAULT_DISPLAY_NAME = '奎洛用户'
 
-const trimmed = (value) => (value === null || value === undefined ? '' : String(value).trim())
-export const codePointLength = (value) => [...trimmed(value)].length
+export const codePointLength = (value) => [...text(value)].length
 
 const TAG_SEPARATOR = /[,，\r\n]/
 
@@ -33,13 +33,13 @@ const TAG_SEPARATOR = /[,，\r\n]/
 // The server's `sex` ("0" male, "1" female, "2" not set, or the words), else `gender`.
 export function readGender(user) {
   const sex = user?.sex
-  if (sex !== undefined && sex !== null && trimmed(sex) !== '') {
-    const value = trimmed(sex).toLowerCase()
+  if (sex !== undefined && sex !== null && text(sex) !== '') {
+    const value = text(sex).toLowerCase()
     if (value === '0' || value === 'male') return Gender.male
     if (value === '1' || value === 'female') return Gender.female
     return Gender.unset
   }
-  const gender = trimmed(user?.gender).toLowerCase()
+  const gender = text(user?.gender).toLowerCase()
   if (gender === '1') return Gender.male
   if (gender === '2' || gender.includes('female')) return Gender.female
   if (gender.includes('male')) return Gender.male
@@ -54,7 +54,7 @@ const localDate = (date) => `${date.getFullYear()}-${two(date.getMonth() + 1)}-$
 // "YYYY-MM-DD" or "" from the server's birthday: an epoch time of 10 (seconds) to 13
 // digits as the local date, a written date (a time after it dropped), or 8 digits.
 export function readBirthday(value) {
-  const raw = trimmed(value)
+  const raw = text(value)
   if (!raw || raw === '0') return ''
   if (/^\d{10,13}$/.test(raw)) {
     const ms = raw.length === 10 ? Number(raw) * 1000 : Number(raw)
@@ -88,7 +88,7 @@ export function readTags(value) {
   const tags = []
   for (const item of items) {
     if (item === null || item === undefined || typeof item === 'object') continue
-    const tag = trimmed(item)
+    const tag = text(item)
     if (!tag || TAG_SEPARATOR.test(tag) || codePointLength(tag) > PROFILE_LIMITS.tag || tags.includes(tag)) continue
     tags.push(tag)
     if (tags.length === PROFILE_LIMITS.tags) break
@@ -99,13 +99,13 @@ export function readTags(value) {
 const firstOf = (user, fields) => {
   for (const field of fields) {
     const value = user?.[field]
-    if (value !== undefined && value !== null && trimmed(value) !== '') return value
+    if (value !== undefined && value !== null && text(value) !== '') return value
   }
   return undefined
 }
 
-export const readAvatar = (user) => trimmed(firstOf(user, ['avatar', 'avatarUrl']))
-export const readCardCover = (user) => trimmed(firstOf(user, ['profileCardCover', 'profile_card_cover']))
+export const readAvatar = (user) => text(firstOf(user, ['avatar', 'avatarUrl']))
+export const readCardCover = (user) => text(firstOf(user, ['profileCardCover', 'profile_card_cover']))
 // A new card cover under every spelling the views read, to lay over the user record.
 export const cardCoverPatch = (url, ossId) => ({
   profileCardCover: url,
@@ -115,8 +115,8 @@ export const cardCoverPatch = (url, ossId) => ({
   profileCardCoverOssID: ossId,
 })
 export const readProfileTags = (user) => readTags(firstOf(user, ['profile_tags', 'profileTags', 'tags']) ?? [])
-export const readAccount = (user) => trimmed(firstOf(user, ['username', 'account']))
-export const readUserId = (user) => trimmed(firstOf(user, ['id', 'userId']))
+export const readAccount = (user) => text(firstOf(user, ['username', 'account']))
+export const readUserId = (user) => text(firstOf(user, ['id', 'userId']))
 
 export const emptyProfileForm = () => ({
   nickname: '',
@@ -139,12 +139,12 @@ export function fillProfileForm(form, user) {
   const record = user && typeof user === 'object' ? user : {}
   form.account = readAccount(record)
   form.userId = readUserId(record)
-  form.province = trimmed(record.province)
-  form.city = trimmed(record.city)
-  form.address = trimmed(record.address)
+  form.province = text(record.province)
+  form.city = text(record.city)
+  form.address = text(record.address)
   form.tags = readProfileTags(record)
-  if (!form.nickname) form.nickname = trimmed(record.nickname)
-  if (!form.bio) form.bio = trimmed(record.bio)
+  if (!form.nickname) form.nickname = text(record.nickname)
+  if (!form.bio) form.bio = text(record.bio)
   if (!form.birthday) form.birthday = readBirthday(record.birthday)
   if (form.gender === Gender.unset) form.gender = readGender(record)
   const avatar = readAvatar(record)
@@ -154,17 +154,17 @@ export function fillProfileForm(form, user) {
   return form
 }
 
-export const displayNameOf = (form) => trimmed(form.nickname) || form.account || form.userId || DEFAULT_DISPLAY_NAME
+export const displayNameOf = (form) => text(form.nickname) || form.account || form.userId || DEFAULT_DISPLAY_NAME
 
 // The first letter of a name, upper-cased ("Z" of "ZQ" without one).
-export const initialOf = (name) => ([...trimmed(name)][0] ?? 'ZQ'[0]).toUpperCase()
+export const initialOf = (name) => ([...text(name)][0] ?? 'ZQ'[0]).toUpperCase()
 
 // ---- tags typed in ----
 
 // { tags } after adding `input`, or { warning } (nothing changes); a repeat is dropped
 // without a word.
 export function addTag(tags, input) {
-  const tag = trimmed(input)
+  const tag = text(input)
   if (!tag) return { tags }
   if (tags.length >= PROFILE_LIMITS.tags) return { warning: ProfileTexts.tagsFull }
   if (TAG_SEPARATOR.test(tag)) return { warning: ProfileTexts.tagSeparator }
@@ -176,10 +176,10 @@ export function addTag(tags, input) {
 
 export function profileCompleteness(form) {
   const missing = []
-  if (!trimmed(form.nickname)) missing.push('昵称')
-  if (!trimmed(form.avatar)) missing.push('头像')
+  if (!text(form.nickname)) missing.push('昵称')
+  if (!text(form.avatar)) missing.push('头像')
   if (form.gender === Gender.unset) missing.push('性别')
-  if (!trimmed(form.birthday)) missing.push('生日')
+  if (!text(form.birthday)) missing.push('生日')
   const count = 4 - missing.length
   return {
     missing,
@@ -221,16 +221,16 @@ export function profileFormError(form) {
 // The profile update's fields of a checked form.
 export function profileUpdateOf(form, cardCoverOssId = '') {
   const fields = {
-    nickname: trimmed(form.nickname),
+    nickname: text(form.nickname),
     sex: genderWireValue(form.gender),
-    province: trimmed(form.province),
-    city: trimmed(form.city),
-    address: trimmed(form.address),
-    bio: trimmed(form.bio),
+    province: text(form.province),
+    city: text(form.city),
+    address: text(form.address),
+    bio: text(form.bio),
     profileTags: [...form.tags],
   }
-  if (trimmed(form.birthday)) fields.birthday = trimmed(form.birthday)
-  if (trimmed(cardCoverOssId)) fields.profileCardCoverOssId = trimmed(cardCoverOssId)
+  if (text(form.birthday)) fields.birthday = text(form.birthday)
+  if (text(cardCoverOssId)) fields.profileCardCoverOssId = text(cardCoverOssId)
   return fields
 }
 

@@ -1,7 +1,7 @@
 // The profile's server calls: the profile update and the default avatars (kept for ten
 // minutes per page). Failures carry the server's message or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, envelopeBody, int, nullableInt, objects, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, envelopeBody, int, isHttpUrl, nullableInt, objects, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const ProfileFallback = Object.freeze({ updateProfile: '更新资料失败', defaultAvatars: '获取默认头像失败' })
@@ -26,8 +26,6 @@ export function profileUpdateBody(fields = {}) {
   return body
 }
 
-const isWebAddress = (value) => /^https?:\/\//i.test(value)
-
 export function mapDefaultAvatar(item) {
   const record = { id: text(item.id), url: text(item.url) }
   const ossId = text(item.ossId)
@@ -41,7 +39,7 @@ export function mapDefaultAvatar(item) {
 // Only web addresses remain, in `sort` order (missing counts as 0).
 export function defaultAvatarsFrom(data) {
   return objects(data, mapDefaultAvatar)
-    .filter((record) => isWebAddress(record.url))
+    .filter((record) => isHttpUrl(record.url))
     .sort((a, b) => int(a.sort) - int(b.sort))
 }
 
@@ -52,7 +50,7 @@ export function createProfileRepository(api, { now = () => Date.now() } = {}) {
     try {
       return envelopeBody((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

@@ -1,7 +1,7 @@
 // The badge lists' paths, failure texts and the one reader of a list answer, shared by the
 // badge repository and the desk's wall.
 import { apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError } from '../../api/envelope.js'
+import { ApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 
 export const BadgePath = Object.freeze({
@@ -29,7 +29,7 @@ const LIST_MEMBERS = ['rows', 'items', 'list', 'records']
 // A list answer: the list itself or an object holding it; every element an object.
 export function listOf(data, context) {
   const list = Array.isArray(data) ? data : isPlainObject(data) ? LIST_MEMBERS.map((name) => data[name]).find(Array.isArray) : undefined
-  if (!list) throw new StaffWorkbenchError(`${context}：列表格式异常`)
-  if (!list.every(isPlainObject)) throw new StaffWorkbenchError(`${context}：列表项格式异常`)
+  if (!list) throw new ApiError(`${context}：列表格式异常`)
+  if (!list.every(isPlainObject)) throw new ApiError(`${context}：列表项格式异常`)
   return list
 }

@@ -1,7 +1,7 @@
 // The badge calls: the centre's three lists merged with the provider record, applying,
 // cancelling an application and wearing. Ids reach paths encoded; evidence ids are all
 // digits. Every successful write tells the market its first page is stale.
-import { StaffWorkbenchError, asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { expireMarketFirstPage } from '../market/index.js'
 import { applicationFrom, badgeFrom, mergeCenter, ownedBadgeFrom, providerFailureReason } from './badgeRules.js'
@@ -16,7 +16,7 @@ export function createBadgeRepository(api, { providerDesk = providerDeskReposito
     try {
       answer = decodeData((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
     return decode(answer)
   }
@@ -33,7 +33,7 @@ export function createBadgeRepository(api, { providerDesk = providerDeskReposito
   }
   const checkedId = (value, fallback) => {
     const id = text(value)
-    if (!id) throw new StaffWorkbenchError(fallback)
+    if (!id) throw new ApiError(fallback)
     return id
   }
 
@@ -60,14 +60,14 @@ export function createBadgeRepository(api, { providerDesk = providerDeskReposito
         const [catalogue, owned, applications] = await lists()
         return { items: mergeCenter({ catalogue, owned, applications, provider, now: now() }), applications }
       } catch (error) {
-        throw toWorkbenchError(error, BadgeFallback.center)
+        throw toApiError(error, BadgeFallback.center)
       }
     },
 
     apply: ({ badgeId, gameId = '', formData = {}, evidenceOssIds = [] }) =>
       write(BadgeFallback.apply, () => {
         const ids = evidenceOssIds.map(text)
-        if (!ids.every((id) => /^[0-9]+$/.test(id) && id !== '0')) throw new StaffWorkbenchError('凭证图片编号无效，请重新上传')
+        if (!ids.every((id) => /^[0-9]+$/.test(id) && id !== '0')) throw new ApiError('凭证图片编号无效，请重新上传')
         const body = { formData: { ...formData }, evidenceOssIds: ids }
         if (text(gameId)) body.gameId = text(gameId)
         return api.post(BadgePath.apply(checkedId(badgeId, BadgeFallback.apply)), body)

@@ -1,8 +1,7 @@
 // Badges as the centre, its dialogs and the desk's wall read them: the catalogue entry,
 // the user's owned record and applications (each field also in snake_case), the merge of
 // the three with the service eligibility, the derived states, labels and colours.
-import { asObject, bool, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
-import { httpUrl } from '../market/index.js'
+import { asObject, bool, field, httpUrl, nullableInt, objects, serverTime, text } from '../../api/envelope.js'
 
 export const LOST = new Set(['SUSPENDED', 'REVOKED', 'EXPIRED', 'DISABLED', 'INACTIVE'])
 export const WAITING = new Set(['PENDING', 'APPLYING', 'REVIEWING', 'UNDER_REVIEW'])
@@ -28,12 +27,6 @@ const ACQUISITION = {
 const SERVICE_WORD = { COMPANION: '陪', COACHING: '练' }
 
 const upper = (value) => text(value).toUpperCase()
-const snake = (name) => name.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`)
-// A member by its camelCase name, else its snake_case one.
-export function field(raw, name) {
-  const value = raw?.[name]
-  return value === undefined || value === null ? raw?.[snake(name)] : value
-}
 const nonZeroId = (value) => {
   const id = text(value)
   return id === '0' ? '' : id

@@ -5,7 +5,7 @@
 // carries the fund password and goes encrypted. Failures carry the server's message or
 // the operation's fixed text.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, httpUrl, int, objects, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { appSettingRepository } from '../../session/appSettingRepository.js'
 import { isContractNo } from './onboardingRules.js'
@@ -63,8 +63,7 @@ const SERVED_STATUSES = new Set(['PENDING', 'ACTIVE', 'SUSPENDED', 'APPROVED'])
 export const DEFAULT_CANCEL_REASON = '用户主动取消入驻申请'
 const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 const NUMERIC = /^[0-9]+$/
-const httpOnly = (value) => (/^https?:\/\//i.test(text(value)) ? text(value) : '')
-const urls = (value) => strings(value).map(httpOnly).filter(Boolean)
+const urls = (value) => strings(value).map(httpUrl).filter(Boolean)
 
 // ---- decoders ----
 
@@ -89,7 +88,7 @@ export function onboardingGameFrom(raw) {
   return {
     id,
     name: text(raw.gameName) || text(raw.name),
-    iconUrl: httpOnly(raw.iconUrl),
+    iconUrl: httpUrl(raw.iconUrl),
     themeColor: text(raw.themeColor),
     serviceTypes: [...new Set(serviceTypes)],
     zones: objects(raw.zones, (zone) => ({ id: text(zone.id), zoneName: text(zone.zoneName) })).filter((zone) => zone.id && zone.zoneName),
@@ -100,7 +99,7 @@ const intentFrom = (raw) => ({
   id: text(raw.id),
   gameId: text(raw.gameId),
   gameName: text(raw.gameName),
-  gameIconUrl: httpOnly(raw.gameIconUrl),
+  gameIconUrl: httpUrl(raw.gameIconUrl),
   serviceType: text(raw.serviceType).toUpperCase(),
   reviewStatus: text(raw.reviewStatus) || 'PENDING',
   rejectReason: text(raw.rejectReason),
@@ -112,7 +111,7 @@ export function applicationFrom(raw) {
   const data = asObject(raw)
   if (!data) return null
   const id = text(data.id)
-  if (!NUMERIC.test(id)) throw new StaffWorkbenchError(OnboardingFallback.applicationId)
+  if (!NUMERIC.test(id)) throw new ApiError(OnboardingFallback.applicationId)
   let intents = objects(data.intents, intentFrom)
   // An old-style application names only its game: one pending intent.
   if (intents.length === 0 && text(data.intentGameId)) {
@@ -131,7 +130,7 @@ export function applicationFrom(raw) {
     hrPublicUserId: text(data.hrPublicUserId),
     hrNickname: text(data.hrNickname),
     hrImUserId: text(data.hrImUserId),
-    hrAvatar: httpOnly(data.hrAvatar),
+    hrAvatar: httpUrl(data.hrAvatar),
     intents,
   }
 }
@@ -166,7 +165,7 @@ export function entitlementFrom(raw) {
 const scopeFrom = (raw) => ({
   gameId: text(raw.gameId),
   gameName: text(raw.gameName),
-  gameIconUrl: httpOnly(raw.gameIconUrl),
+  gameIconUrl: httpUrl(raw.gameIconUrl),
   themeColor: text(raw.themeColor),
   serviceType: text(raw.serviceType).toUpperCase(),
   status: text(raw.status),
@@ -176,9 +175,9 @@ const scopeFrom = (raw) => ({
 export function signingContractFrom(raw, shapeText) {
   if (raw === null || raw === undefined) return null
   const data = asObject(raw)
-  if (!data) throw new StaffWorkbenchError(shapeText)
+  if (!data) throw new ApiError(shapeText)
   const id = text(data.id)
-  if (!NUMERIC.test(id)) throw new StaffWorkbenchError(OnboardingFallback.contractId)
+  if (!NUMERIC.test(id)) throw new ApiError(OnboardingFallback.contractId)
   return {
     id,
     contractNo: text(data.contractNo),
@@ -273,7 +272,7 @@ export function paymentOrderFrom(raw) {
     amountCents: int(data.amountCents),
     qrCode: text(data.qrCode),
     // Opened in the browser: web addresses only.
-    payPageUrl: httpOnly(data.payPageUrl),
+    payPageUrl: httpUrl(data.payPageUrl),
   }
 }
 
@@ -291,11 +290,11 @@ export const paymentStateFrom = (raw) => {
 
 // The contract number's path segment, refused unless it has the expected form.
 function contractSegment(contractNo, fallback) {
-  if (!isContractNo(contractNo)) throw new StaffWorkbenchError(`${fallback}：${OnboardingFallback.contractNo}`)
+  if (!isContractNo(contractNo)) throw new ApiError(`${fallback}：${OnboardingFallback.contractNo}`)
   return contractNo
 }
 const idSegment = (value, fallback) => {
-  if (!NUMERIC.test(text(value))) throw new StaffWorkbenchError(`${fallback}：${OnboardingFallback.contractId}`)
+  if (!NUMERIC.test(text(value))) throw new ApiError(`${fallback}：${OnboardingFallback.contractId}`)
   return text(value)
 }
 
@@ -304,7 +303,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const get = (fallback, path, params, decode) =>
@@ -351,7 +350,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
     legalPage: (key) =>
       attempt(OnboardingFallback.legal, async () => {
         const page = await settings.getPage(key, 'pc')
-        if (!text(page.contentHtml)) throw new StaffWorkbenchError(OnboardingFallback.legalEmpty)
+        if (!text(page.contentHtml)) throw new ApiError(OnboardingFallback.legalEmpty)
         return page
       }),
 
@@ -362,7 +361,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
           contractNo: contractSegment(contractNo, OnboardingFallback.renewalRequest),
         })
         const id = text(asObject(data)?.id ?? data)
-        if (!NUMERIC.test(id) || /^0+$/.test(id)) throw new StaffWorkbenchError(OnboardingFallback.renewalId)
+        if (!NUMERIC.test(id) || /^0+$/.test(id)) throw new ApiError(OnboardingFallback.renewalId)
         return id
       }),
     renewalContract: () =>
@@ -393,7 +392,7 @@ export function createOnboardingRepository(http, { settings = appSettingReposito
 
     payChannels: () =>
       get(OnboardingFallback.channels, OnboardingPath.payChannels, { platform: 'pc' }, (data) => {
-        if (!Array.isArray(data)) throw new StaffWorkbenchError(OnboardingFallback.channelsShape)
+        if (!Array.isArray(data)) throw new ApiError(OnboardingFallback.channelsShape)
         return objects(data, (item) => ({ code: text(item.code) || text(item.channel), name: text(item.name) })).filter((item) => item.code)
       }),
     // Encrypted: the body carries the fund password.

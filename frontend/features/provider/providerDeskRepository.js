@@ -3,10 +3,10 @@
 // entitlement and its grace, the badge wall of the overview and the certified "avatar"
 // photos the page editor offers as cover. Every successful write tells the market its
 // first page is stale.
-import { StaffWorkbenchError, asObject, bool, decodeData, int, objects, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, httpUrl, int, objects, strings, text, toApiError } from '../../api/envelope.js'
 import { apiSubPath } from '../../api/apiPath.js'
 import { http } from '../../api/http.js'
-import { expireMarketFirstPage, httpUrl } from '../market/index.js'
+import { expireMarketFirstPage } from '../market/index.js'
 import { BadgeFallback, BadgePath, listOf } from './badgeLists.js'
 import { applicationFrom, badgeFrom, badgeWallItems, certifiedAvatarImages, ownedBadgeFrom } from './badgeRules.js'
 import { archivedContractFrom, entitlementFrom } from './onboardingRepository.js'
@@ -151,7 +151,7 @@ export function createProviderDeskRepository(api, { now = () => Date.now(), onWr
     try {
       return decode(decodeData((await send()).data, fallback))
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   async function write(fallback, method, path, body) {
@@ -178,7 +178,7 @@ export function createProviderDeskRepository(api, { now = () => Date.now(), onWr
         () => api.get(ProviderDeskPath.mine),
         (data) => {
           const record = asObject(data)
-          if (!record) throw new StaffWorkbenchError(ProviderDeskFallback.mine)
+          if (!record) throw new ApiError(ProviderDeskFallback.mine)
           return providerStateFrom(record)
         },
       ),
@@ -224,7 +224,7 @@ export function createProviderDeskRepository(api, { now = () => Date.now(), onWr
         },
       ),
     retainScopes: ({ graceId, version, scopes }) => {
-      if (!DIGITS.test(text(graceId))) return Promise.reject(new StaffWorkbenchError(ProviderDeskFallback.retain))
+      if (!DIGITS.test(text(graceId))) return Promise.reject(new ApiError(ProviderDeskFallback.retain))
       return write(ProviderDeskFallback.retain, 'put', ProviderDeskPath.retain(graceId), { version, scopes: scopes.map(scopeBody) })
     },
 
@@ -239,7 +239,7 @@ export function createProviderDeskRepository(api, { now = () => Date.now(), onWr
         ])
         return badgeWallItems({ catalogue, owned, applications, provider, now: now() })
       } catch (error) {
-        throw toWorkbenchError(error, ProviderDeskFallback.badgeWall)
+        throw toApiError(error, ProviderDeskFallback.badgeWall)
       }
     },
 

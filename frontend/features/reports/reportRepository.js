@@ -3,7 +3,7 @@
 // layer's readers (server times as UTC+08:00); failures carry the server's message or
 // the operation's fixed text.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { asObject, bool, decodeData, decodeObject, decodePage, nullableInt, objects, serverTime, strings, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, bool, decodeData, decodeObject, decodePage, nullableInt, objects, serverTime, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const ReportFallback = Object.freeze({
@@ -99,7 +99,7 @@ export function createReportRepository(api) {
     try {
       return decode((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

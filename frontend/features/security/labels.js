@@ -1,73 +1,11 @@
-// Rules the security views share: phone masks, the SMS button text, the security level
-// and advice, and the labels of the wallet, identity and cancellation states.
-
-export const MOBILE_PHONE_PATTERN = /^1[3-9]\d{9}$/
-
-const trimmed = (value) => (value === null || value === undefined ? '' : String(value).trim())
-
-export function maskPhone(phone) {
-  const value = trimmed(phone)
-  return `${value.slice(0, 3)}****${value.slice(-4)}`
-}
-
-export function phoneBindingLabel(phone) {
-  const value = trimmed(phone)
-  if (!value) return '未绑定'
-  return value.length < 7 ? '已绑定' : maskPhone(value)
-}
-
-export function boundPhoneMask(phone) {
-  const value = trimmed(phone)
-  return value.length < 7 ? '已绑定' : maskPhone(value)
-}
-
-export function boundPhoneMaskOrLabel(phone) {
-  const value = trimmed(phone)
-  return value.length < 7 ? '已绑定手机号' : maskPhone(value)
-}
-
-export function spacedPhoneMask(phone) {
-  const value = trimmed(phone)
-  if (value.length < 7) return value || '未绑定'
-  return `${value.slice(0, 3)} **** ${value.slice(-4)}`
-}
-
-export function phoneOfUser(user) {
-  if (!user || typeof user !== 'object') return ''
-  for (const key of ['phonenumber', 'phoneNumber', 'phone', 'mobile']) {
-    const value = typeof user[key] === 'object' ? '' : trimmed(user[key])
-    if (value) return value
-  }
-  return ''
-}
+// Rules the security views share: the security level and advice, and the labels of the
+// wallet, identity and cancellation states. Phone masks and the SMS button's text are in
+// shared/format/phone.js.
+import { phoneOfUser } from '../../shared/format/phone.js'
 
 export function isFundPasswordSet(user) {
   const value = user?.fundPasswordSet
   return value === true || value === 1 || value === '1'
-}
-
-export function digitsOnly(value, max = Infinity) {
-  return trimmed(value).replace(/\D/g, '').slice(0, max)
-}
-
-// A paste into a digit field: the digits of the field with the pasted text in place of
-// the selection, taken first and only then cut to the length, so letters around a
-// pasted code cost none of its digits. Answers the value and the caret after the paste.
-export function pasteDigits(value, { start, end, pasted, max = Infinity }) {
-  const text = String(value ?? '')
-  const from = Math.max(0, Math.min(start ?? text.length, text.length))
-  const to = Math.max(from, Math.min(end ?? from, text.length))
-  const before = digitsOnly(text.slice(0, from))
-  const next = digitsOnly(before + digitsOnly(pasted) + digitsOnly(text.slice(to)), max)
-  return { value: next, caret: Math.min(next.length, before.length + digitsOnly(pasted).length) }
-}
-
-export const SMS_SENDING_LABEL = '发送中…'
-export const SMS_SEND_LABEL = '发送验证码'
-
-export function smsButtonLabel(seconds, sending = false) {
-  if (seconds > 0) return `${seconds}s`
-  return sending ? SMS_SENDING_LABEL : SMS_SEND_LABEL
 }
 
 // items: [{ done, action }]
@@ -82,11 +20,6 @@ export function securityAdvice(items) {
   const open = items.filter((item) => !item.done).map((item) => item.action)
   return open.length === 0 ? '安全项已全部完成，账号与资金受到完整保护' : `建议${open.join('、')}`
 }
-
-// status: the wallet status of the security repository.
-export const walletReady = (status) => status.enabled === true && status.state === 'active'
-
-export const needsWalletSetup = (status) => status.state === 'notOpened' || (status.kycState !== 'approved' && !status.fundPasswordSet)
 
 export function kycStatusLabel(status) {
   if (!status.enabled) return '暂未开放'

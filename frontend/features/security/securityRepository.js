@@ -1,11 +1,13 @@
 // The calls that protect an account: the verification policy, SMS codes, the image
-// captcha, the bound phone, the login and fund passwords, the wallet and identity status,
-// and the account's cancellation. Every failure becomes a StaffWorkbenchError carrying
+// captcha, the bound phone, the login and fund passwords, the wallet and identity status
+// (read through session/walletStatus.js),
+// and the account's cancellation. Every failure becomes a ApiError carrying
 // the server's message or the operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
 import { http } from '../../api/http.js'
-import { StaffWorkbenchError, asObject, bool, decodeData, envelopeBody, serverTime, text, toWorkbenchError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, envelopeBody, serverTime, text, toApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
+import { WALLET_STATUS_FALLBACK, WALLET_STATUS_PATH, loadWalletStatus, stateOf } from '../../session/walletStatus.js'
 
 // Paths of this repository that the endpoint catalogue does not name.
 export const SecurityPath = Object.freeze({
@@ -18,7 +20,7 @@ export const SecurityPath = Object.freeze({
   password: '/app/user/security/password',
   fundPasswordSmsCode: '/app/user/security/fundPassword/smsCode',
   fundPassword: '/app/user/security/fundPassword',
-  walletStatus: '/app/wallet/status',
+  walletStatus: WALLET_STATUS_PATH,
   cancelSmsCode: '/app/setting/cancel/smsCode',
   cancel: '/app/setting/cancel',
   cancelRevoke: '/app/setting/cancel/revoke',
@@ -34,7 +36,7 @@ export const SecurityFallback = Object.freeze({
   updatePhone: '更新手机号失败',
   updatePassword: '修改登录密码失败',
   updateFundPassword: '设置或修改资金密码失败',
-  loadWalletStatus: '获取钱包状态失败',
+  loadWalletStatus: WALLET_STATUS_FALLBACK,
   requestCancelSmsCode: '发送注销验证码失败',
   applyAccountCancel: '提交注销申请失败',
   loadAccountCancelStatus: '查询注销申请失败',
@@ -49,8 +51,6 @@ export function verifyModeOf(value) {
   return text(value).toLowerCase() === VerifyMode.smsLoginPassword ? VerifyMode.smsLoginPassword : VerifyMode.sms
 }
 
-const WALLET_STATES = { '': 'notOpened', 0: 'notOpened', 1: 'pendingSetup', 2: 'reviewing', 3: 'active', 4: 'frozen' }
-const KYC_STATES = { '': 'none', 0: 'pending', 1: 'approved', 2: 'rejected' }
 const CANCEL_STATES = {
   '': 'none',
   none: 'none',
@@ -63,16 +63,7 @@ const CANCEL_STATES = {
   cancelled: 'withdrawn',
 }
 
-const stateOf = (table, key) => (Object.hasOwn(table, key) ? table[key] : 'unknown')
-export const walletStateOf = (value) => stateOf(WALLET_STATES, text(value))
-export const kycStateOf = (value) => stateOf(KYC_STATES, text(value))
 export const cancelStateOf = (value) => stateOf(CANCEL_STATES, text(value).toLowerCase())
-
-// A member under its own name, else its snake-case twin (walletStatus, wallet_status).
-function member(source, name) {
-  const value = source[name]
-  return value === undefined || value === null ? source[name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`)] : value
-}
 
 export function verifyPolicyFrom(data) {
   const source = asObject(data) ?? {}
@@ -82,20 +73,6 @@ export function verifyPolicyFrom(data) {
     fundPassword: verifyModeOf(source.fundPasswordVerifyMode),
     forgotPassword: verifyModeOf(source.forgotPasswordVerifyMode),
     forgotFundPassword: verifyModeOf(source.forgotFundPasswordVerifyMode),
-  }
-}
-
-export function walletStatusFrom(data) {
-  const source = asObject(data) ?? {}
-  const photoRequired = member(source, 'kycPhotoRequired')
-  return {
-    enabled: bool(member(source, 'walletEnabled')),
-    state: walletStateOf(member(source, 'walletStatus')),
-    fundPasswordSet: bool(member(source, 'fundPasswordSet')),
-    kycState: kycStateOf(member(source, 'kycStatus')),
-    realName: text(member(source, 'realName')),
-    rejectReason: text(member(source, 'rejectReason')),
-    kycPhotoRequired: photoRequired === undefined || photoRequired === null ? true : bool(photoRequired),
   }
 }
 
@@ -121,7 +98,7 @@ export function createAccountSecurityRepository(http) {
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const get = async (path, params) => (await http.get(path, params ? { params } : undefined)).data
@@ -174,10 +151,7 @@ export function createAccountSecurityRepository(http) {
         return asObject(decodeData((await http.put(SecurityPath.fundPassword, body, encrypted)).data, SecurityFallback.updateFundPassword)) ?? {}
       }),
 
-    loadWalletStatus: () =>
-      attempt(SecurityFallback.loadWalletStatus, async () =>
-        walletStatusFrom(decodeData(await get(SecurityPath.walletStatus), SecurityFallback.loadWalletStatus)),
-      ),
+    loadWalletStatus: () => loadWalletStatus(http),
 
     // The text to show: the data's message, or the data itself when it is text.
     requestCancelSmsCode: () =>
@@ -197,7 +171,7 @@ export function createAccountSecurityRepository(http) {
       attempt(SecurityFallback.loadAccountCancelStatus, async () => {
         const data = decodeData(await get(SecurityPath.cancel), SecurityFallback.loadAccountCancelStatus)
         if (data === null || data === undefined) return { ...EMPTY_CANCEL_STATUS }
-        if (!isPlainObject(data)) throw new StaffWorkbenchError(`${SecurityFallback.loadAccountCancelStatus}：对象格式异常`)
+        if (!isPlainObject(data)) throw new ApiError(`${SecurityFallback.loadAccountCancelStatus}：对象格式异常`)
         return cancelStatusFrom(data)
       }),
 

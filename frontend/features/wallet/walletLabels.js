@@ -1,4 +1,4 @@
-import { needsWalletSetup } from '../security/index.js'
+import { needsWalletSetup } from '../../session/walletStatus.js'
 
 // What the wallet's records are called and how they are coloured: bill titles and
 // categories, explanations, KYC labels, withdrawal states, tax methods, payment channels.

@@ -2,24 +2,12 @@
 // fields as integers, decimal texts through the strict parser. Bodies carrying a fund
 // password, an identity or a card number go encrypted; money moves carry a request id that
 // a retry reuses, so the service takes each once.
-import {
-  StaffWorkbenchError,
-  asObject,
-  bool,
-  decodeData,
-  decodeObject,
-  decodePage,
-  objects,
-  serverTime,
-  strings,
-  text,
-  toWorkbenchError,
-} from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, decodeObject, decodePage, field, objects, serverTime, strings, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { parseCents } from '../../shared/format/money.js'
 import { paymentOutcomeUnknown } from '../gifts/index.js'
-import { kycStateOf, walletStateOf } from '../security/index.js'
+import { kycStateOf, walletStateOf } from '../../session/walletStatus.js'
 
 export const WalletPath = Object.freeze({
   status: '/app/wallet/status',
@@ -68,13 +56,6 @@ export const PAGE_SIZE = 20
 const ENCRYPTED = { headers: { isEncrypt: 'true' } }
 
 // ---- field readers ----
-
-// A member under its own name, else its snake-case twin.
-export function field(source, name) {
-  const value = source?.[name]
-  if (value !== undefined && value !== null) return value
-  return source?.[name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`)]
-}
 
 // Whole cents from an integer (or its text); null otherwise.
 export function centsValue(value) {
@@ -345,7 +326,7 @@ export function createWalletRepository(api) {
     try {
       return await work()
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
   const get = async (path, params) => (await api.get(path, params ? { params } : undefined)).data
@@ -360,12 +341,12 @@ export function createWalletRepository(api) {
     try {
       answer = await api.post(path, body, ENCRYPTED)
     } catch (error) {
-      throw Object.assign(toWorkbenchError(error, fallback), { outcomeUnknown: paymentOutcomeUnknown(error) })
+      throw Object.assign(toApiError(error, fallback), { outcomeUnknown: paymentOutcomeUnknown(error) })
     }
     return attempt(fallback, async () => decodeData(answer.data, fallback))
   }
   const list = (shapeText) => (data) => {
-    if (!Array.isArray(data)) throw new StaffWorkbenchError(shapeText)
+    if (!Array.isArray(data)) throw new ApiError(shapeText)
     return data
   }
 
@@ -395,7 +376,7 @@ export function createWalletRepository(api) {
     createRecharge: (amountCents, payChannel) =>
       attempt(WalletFallback.createRecharge, async () => {
         const data = await post(WalletPath.rechargeCreate, { amountCents, payChannel, platform: 'pc' }, WalletFallback.createRecharge)
-        if (!isPlainObject(data)) throw new StaffWorkbenchError(WalletFallback.createRecharge)
+        if (!isPlainObject(data)) throw new ApiError(WalletFallback.createRecharge)
         return paymentOrderOf(data)
       }),
 

@@ -31,6 +31,5 @@ export {
   setWorkspaceBadge,
   shownWorkspaceSection,
 } from './registry.js'
-export { providerIdentityStore, staffCapabilitiesStore } from './stores/roleStores.js'
 export { announcementStore } from './stores/announcementStore.js'
 export { announcementDocument } from './announcements.js'

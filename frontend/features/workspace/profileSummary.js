@@ -6,8 +6,8 @@
  */
 import { firstText, text } from '../../session/readers.js'
 import { DEFAULT_DISPLAY_NAME, GENDER_LABELS, readBirthday, readGender } from '../profile/index.js'
+import { httpUrl } from '../../api/envelope.js'
 
-const webAddress = (value) => (/^https?:\/\//i.test(value) ? value : '')
 const UNKNOWN = '未知'
 
 export function readUserRecord(raw) {
@@ -31,8 +31,8 @@ export function profileSummary(user) {
     name: name || DEFAULT_DISPLAY_NAME,
     // The avatar button's letter: the name's first character upper-cased, else "ZQ".
     initial: name ? [...name][0].toUpperCase() : 'ZQ',
-    avatar: webAddress(firstText(record, ['avatar', 'avatarUrl', 'avatar_url'])),
-    cover: webAddress(firstText(record, ['profileCardCover', 'profileCardCoverUrl', 'cover'])),
+    avatar: httpUrl(firstText(record, ['avatar', 'avatarUrl', 'avatar_url'])),
+    cover: httpUrl(firstText(record, ['profileCardCover', 'profileCardCoverUrl', 'cover'])),
     coverSeed: username || 'default',
     gender: gender === '男' || gender === '女' ? gender : '',
     idText: `ID: ${username || '--'}`,

@@ -1,13 +1,11 @@
-// The workspace shell's server calls: the caller's staff roles, the provider identity,
-// and the announcements (popup, list, detail, banners). Failures carry the server's
+// The workspace shell's server calls: the announcements (popup, list, detail, banners).
+// The account's roles are read in session/roles/. Failures carry the server's
 // message or the operation's fixed text.
 import { ApiPath, apiSubPath } from '../../api/apiPath.js'
-import { asObject, decodeData, text, toWorkbenchError } from '../../api/envelope.js'
+import { asObject, decodeData, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 
 export const WorkspaceFallback = Object.freeze({
-  staffCapabilities: '获取员工身份失败',
-  providerIdentity: '获取大神身份失败',
   announcementPopup: '获取公告弹窗失败',
   announcementList: '获取公告失败',
   announcementDetail: '获取公告详情失败',
@@ -15,17 +13,6 @@ export const WorkspaceFallback = Object.freeze({
 })
 
 export const EMPTY_ANNOUNCEMENT = '公告内容为空'
-
-const upperTexts = (value) => (Array.isArray(value) ? value.map((item) => text(item).toUpperCase()).filter((item) => item !== '') : [])
-
-// { staff, roles, capabilities } with the texts upper-cased; anything else reads as not staff.
-export function capabilitiesFrom(raw) {
-  const data = asObject(raw) ?? {}
-  return { staff: data.staff === true, roles: upperTexts(data.roles), capabilities: upperTexts(data.capabilities) }
-}
-
-// true, 1 or "true" in any case; nothing else makes a provider.
-export const providerFlagFrom = (raw) => raw === true || raw === 1 || (typeof raw === 'string' && raw.trim().toLowerCase() === 'true')
 
 // null when there is none to show: no id or no HTML.
 export function announcementPopupFrom(raw) {
@@ -66,13 +53,11 @@ export function createWorkspaceRepository(api) {
     try {
       return decode(decodeData((await api.get(path, params ? { params } : undefined)).data, fallback))
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 
   return Object.freeze({
-    staffCapabilities: () => get(WorkspaceFallback.staffCapabilities, ApiPath.staffCapabilities, null, capabilitiesFrom),
-    providerIdentity: () => get(WorkspaceFallback.providerIdentity, ApiPath.providerIdentity, null, providerFlagFrom),
     announcementPopup: () => get(WorkspaceFallback.announcementPopup, ApiPath.announcementPopup, { platform: 'desktop' }, announcementPopupFrom),
     announcementList: () => get(WorkspaceFallback.announcementList, ApiPath.announcementList, { platform: 'desktop' }, announcementSummariesFrom),
     announcementDetail: (id) => get(WorkspaceFallback.announcementDetail, apiSubPath(ApiPath.announcement, id), { platform: 'desktop' }, announcementFrom),

@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url'
 import { ESLint } from 'eslint'
 import { beforeAll, describe, expect, it } from 'vitest'
 import config from '../../eslint.config.js'
-import { fileCircles } from '../import-graph.mjs'
+import { MAX_AREA_CHAIN, MAX_AREA_FAN_IN, areaFaults, areaFigures, fileCircles } from '../import-graph.mjs'
 import { scaled } from '../../../tests/waiting.mjs'
 
 // A small tree laid out like the front end, with one file per way of breaking the layers.
@@ -42,6 +42,32 @@ describe('import circles', () => {
   it('finds a circle closed by a lazy import(), at the imports that close it', () => {
     expect(fileCircles(FIXTURES)).toEqual([
       ['features/gamma/cycleOne.js:2 -> features/gamma/cycleTwo.js', 'features/gamma/cycleTwo.js:2 -> features/gamma/cycleOne.js'],
+    ])
+  })
+})
+
+describe('area chain and fan-in', () => {
+  it('measures the chain and the importers through index.js and past it alike', () => {
+    const { chain, chainEdges, fanIn } = areaFigures(FIXTURES)
+    expect([chain, chainEdges]).toEqual([['beta', 'alpha'], 1])
+    expect(fanIn.find((entry) => entry.area === 'alpha').importers).toEqual(['beta'])
+    expect(areaFaults({ chain, chainEdges, fanIn })).toEqual([])
+  })
+
+  it('names a chain or a fan-in over its limit', () => {
+    const chain = Array.from({ length: MAX_AREA_CHAIN + 2 }, (_, i) => `a${i}`)
+    const importers = Array.from({ length: MAX_AREA_FAN_IN + 1 }, (_, i) => `b${i}`)
+    const faults = areaFaults({
+      chain,
+      chainEdges: chain.length - 1,
+      fanIn: [
+        { area: 'hub', importers },
+        { area: 'leaf', importers: ['b0'] },
+      ],
+    })
+    expect(faults).toEqual([
+      `area chain of ${MAX_AREA_CHAIN + 1} edges (limit ${MAX_AREA_CHAIN}): ${chain.join(' -> ')}`,
+      `area hub imported by ${MAX_AREA_FAN_IN + 1} areas (limit ${MAX_AREA_FAN_IN}): ${importers.join(', ')}`,
     ])
   })
 })

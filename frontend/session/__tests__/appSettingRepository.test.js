@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { StaffWorkbenchError } from '../../api/envelope.js'
+import { ApiError } from '../../api/envelope.js'
 import { SettingsFallback, createAppSettingRepository, feedbackStatusLabel, settingsBool } from '../appSettingRepository.js'
 
 function fakeHttp(answers = {}) {
@@ -189,6 +189,6 @@ describe('app settings repository', () => {
       SettingsFallback.submitFeedback,
       `${SettingsFallback.loadFeedbacks}：rows 格式异常`,
     ])
-    expect(failures.at(-1)).toBeInstanceOf(StaffWorkbenchError)
+    expect(failures.at(-1)).toBeInstanceOf(ApiError)
   })
 })

@@ -11,3 +11,9 @@ export function muteDurationText(seconds) {
     .map(([value, unit]) => `${value} ${unit}`)
   return parts.slice(0, 2).join(' ')
 }
+
+// "01:05" of a number of seconds.
+export function mediaDuration(seconds) {
+  const total = Math.max(0, Math.round(Number(seconds) || 0))
+  return `${String(Math.floor(total / 60)).padStart(2, '0')}:${String(total % 60).padStart(2, '0')}`
+}

@@ -2,7 +2,7 @@
 // pending ends the wait, as does a refusal the server answered, while a poll that got no
 // answer is asked again; after 300 s it ends with code 408 (the caller offers a manual
 // re-check); an abort ends it at once. Membership and deposits wait the same way.
-import { StaffWorkbenchError } from '../../api/envelope.js'
+import { ApiError } from '../../api/envelope.js'
 
 export const PAYMENT_POLL_MS = 2000
 export const PAYMENT_WAIT_MS = 300000
@@ -52,9 +52,9 @@ export async function waitForPayment(
     })
     if (signal?.aborted) throw abortError()
     if (order?.status === 'paid') return order
-    if (order && order.status !== 'pending') throw new StaffWorkbenchError(texts.status(order.status))
+    if (order && order.status !== 'pending') throw new ApiError(texts.status(order.status))
     const left = timeoutMs - (now() - started)
-    if (left <= 0) throw new StaffWorkbenchError(texts.timeout, PAYMENT_TIMEOUT_CODE)
+    if (left <= 0) throw new ApiError(texts.timeout, PAYMENT_TIMEOUT_CODE)
     await sleep(Math.min(intervalMs, left), signal)
   }
 }

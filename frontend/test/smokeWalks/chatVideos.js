@@ -4,7 +4,7 @@ import { until } from '../../app/testHooks.js'
 import { OPEN_C2C_EVENT, raisePageEvent } from '../../app/events.js'
 import { frontendDebugLog } from '../../app/shell.js'
 import { imService } from '../../session/chat/imService.js'
-import { hevcDecision } from '../../features/chat/index.js'
+import { hevcDecision } from '../../shared/media/hevcDecision.js'
 
 const PLAYED_SECONDS = 0.6
 const WAIT_MS = 8_000

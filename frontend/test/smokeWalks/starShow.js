@@ -2,7 +2,7 @@
 // pressed as a user would, and how its videos play logged through the shell.
 import { until } from '../../app/testHooks.js'
 import { frontendDebugLog } from '../../app/shell.js'
-import { hevcDecision } from '../../features/chat/index.js'
+import { hevcDecision } from '../../shared/media/hevcDecision.js'
 
 const WAIT_MS = 30_000
 // Starting a decoder on a small machine whose cores other builds keep busy can take

@@ -9,7 +9,8 @@ import { getCurrentWindow, LogicalSize } from '../../../app/bridge/index.js'
 import { isDesktopShellRuntime } from '../../../app/platform.js'
 import { toast } from '../../../app/ui/toast.js'
 import { currentWindowKind, windowProfile } from '../../../app/windows/kinds.js'
-import { MOBILE_PHONE_PATTERN, useSmsCountdown } from '../../security/index.js'
+import { MOBILE_PHONE_PATTERN } from '../../../shared/format/phone.js'
+import { useSmsCountdown } from '../../../shared/composables/useSmsCountdown.js'
 
 export const PASSWORD_MIN_LENGTH = 6
 export const PASSWORD_MAX_LENGTH = 32

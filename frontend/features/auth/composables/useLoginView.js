@@ -13,7 +13,6 @@ import { StorageKeys, storage } from '../../../app/storage.js'
 import { toast } from '../../../app/ui/toast.js'
 import { useEscLayer } from '../../../shared/composables/useEscLayer.js'
 import brandMark from '../../../assets/brand-mark.png'
-import { useSmsCountdown } from '../../security/index.js'
 import { completeSignIn } from '../completeSignIn.js'
 import {
   AGREEMENT_PAGES,
@@ -26,6 +25,7 @@ import {
 } from '../loginWindows.js'
 import { forgetAccount, loadRememberedAccounts, rememberAccount } from '../rememberedAccounts.js'
 import { useScanLogin } from './useScanLogin.js'
+import { useSmsCountdown } from '../../../shared/composables/useSmsCountdown.js'
 
 export const LOGIN_MODES = Object.freeze([
   { mode: 'scan', tab: '扫码' },

@@ -46,12 +46,6 @@ export function bubbleTime(timestampMs) {
   return Number.isFinite(date.getTime()) ? `${date.getHours()}:${pad(date.getMinutes())}` : ''
 }
 
-// "01:05" of a number of seconds.
-export function mediaDuration(seconds) {
-  const total = Math.max(0, Math.round(Number(seconds) || 0))
-  return `${pad(Math.floor(total / 60))}:${pad(total % 60)}`
-}
-
 // The state icon of a message: "sending", "failed", "read", "sent" or "" (none).
 export function messageStateIcon(message, { conversationKind = 'c2c', showReadStatus = false } = {}) {
   if (!message?.isSelf) return ''

@@ -1,6 +1,7 @@
 // File names and sizes as the bubbles and the download flow show and save them.
 import { text } from '../../../session/readers.js'
 import { sanitizeDownloadFileName, shownFileName } from '../../../shared/format/fileNames.js'
+import { isHttpUrl } from '../../../api/envelope.js'
 
 export { sanitizeDownloadFileName, shownFileName }
 
@@ -20,8 +21,6 @@ function pathOf(address) {
     return ''
   }
 }
-
-const isHttp = (address) => /^https?:\/\//i.test(text(address))
 
 function lastSegment(address) {
   const path = pathOf(address)
@@ -49,7 +48,7 @@ export function previewSaveFileName({ title, src, kind = 'image', now = new Date
   const fallbackExtension = kind === 'video' ? '.mp4' : '.jpg'
   const extension = NAMED_EXTENSION.exec(segment)?.[0] ?? fallbackExtension
   if (!GENERIC_TITLES.has(name)) return `${name}${extension}`
-  if (isHttp(src) && NAMED_EXTENSION.test(segment)) return segment
+  if (isHttpUrl(src) && NAMED_EXTENSION.test(segment)) return segment
   return `${kind === 'video' ? '视频' : '图片'}_${stamp(now)}${extension}`
 }
 

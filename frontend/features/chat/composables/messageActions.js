@@ -8,9 +8,9 @@ import { shownFileName } from '../../../shared/format/fileNames.js'
 import { messageFavorites } from '../messageFavorites.js'
 import { revokeLineOf } from '../stores/messageCache.js'
 import { isFailed, muteDurationText, senderLabel } from './messageMenu.js'
+import { httpUrl } from '../../../api/envelope.js'
 
 const ELEM_TYPES = { [E.text]: 1, [E.image]: 3, [E.sound]: 4, [E.video]: 5, [E.file]: 6, [E.location]: 7 }
-const httpUrl = (value) => (typeof value === 'string' && /^https?:\/\//i.test(value) ? value : '')
 const firstLine = (value) =>
   String(value ?? '')
     .split(/\r?\n/)

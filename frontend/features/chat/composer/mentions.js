@@ -1,4 +1,6 @@
 // Mentions in group chats: when the list opens, its options, and the rules for adding one.
+import { text } from '../../../api/envelope.js'
+
 export const MENTION_LIST_LIMIT = 80
 export const MENTION_MAX_USERS = 30
 export const MENTION_SEARCH_DELAY_MS = 180
@@ -16,8 +18,6 @@ export const MENTION_TEXTS = Object.freeze({
   hint: '继续输入成员名称搜索',
   allSubtitle: '通知群内所有成员',
 })
-
-const text = (value) => (value == null ? '' : String(value).trim())
 
 export const canMentionAll = (role) => /owner|admin/i.test(text(role))
 

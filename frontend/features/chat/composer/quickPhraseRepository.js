@@ -6,7 +6,7 @@
  */
 import { shallowRef } from 'vue'
 import { ApiPath, apiSubPath } from '../../../api/apiPath.js'
-import { decodeData, text, toWorkbenchError } from '../../../api/envelope.js'
+import { decodeData, text, toApiError } from '../../../api/envelope.js'
 import { http } from '../../../api/http.js'
 import { DEFAULT_VARIABLE_NAMES } from './quickPhrases.js'
 
@@ -71,7 +71,7 @@ export function createQuickPhraseRepository({ api = http } = {}) {
     try {
       return decodeData((await send()).data, fallback)
     } catch (error) {
-      throw toWorkbenchError(error, fallback)
+      throw toApiError(error, fallback)
     }
   }
 

@@ -3,9 +3,9 @@
 import { shownBusinessCard } from '../../../session/chat/payloads/businessCards.js'
 import { ELEMENT_TYPES } from '../../../session/chat/records/index.js'
 import { shownFileName } from '../../../shared/format/fileNames.js'
+import { text } from '../../../api/envelope.js'
 
 const E = ELEMENT_TYPES
-const text = (value) => (value == null ? '' : String(value).trim())
 const SUMMARY_MAX = 120
 
 // The reference's element type of a message record.

@@ -4,12 +4,12 @@
 // call answering that the moment is gone turns the open sheet to its deleted state.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { storage } from '../../../app/storage.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import MomentDetailView from '../components/MomentDetailView.vue'
 
-vi.mock('../../market/index.js', () => ({ gameCatalog: { fetchEnabled: async () => [], subscribe: () => () => {} } }))
+vi.mock('../../../session/gameCatalog.js', () => ({ gameCatalog: { fetchEnabled: async () => [], subscribe: () => () => {} } }))
 
 const flush = async () => {
   for (let i = 0; i < 6; i += 1) await new Promise((resolve) => setTimeout(resolve, 0))
@@ -165,7 +165,7 @@ describe('the moment sheet', () => {
     const repository = {
       detail: vi.fn(async () => moment([comment('1')])),
       [call]: vi.fn(async () => {
-        throw new StaffWorkbenchError(message, shown ? 400 : 404)
+        throw new ApiError(message, shown ? 400 : 404)
       }),
     }
     const deleted = []

@@ -10,7 +10,7 @@ import { toast } from '../../../app/ui/toast.js'
 
 // Youth mode as the account's state says, switched by the tests; off unless one turns it on.
 const youthRestricted = vi.hoisted(() => ({ ref: null }))
-vi.mock('../../youth/youthModeService.js', async (importOriginal) => {
+vi.mock('../../../session/youthMode/youthModeService.js', async (importOriginal) => {
   const original = await importOriginal()
   const { ref: vueRef } = await import('vue')
   youthRestricted.ref = vueRef(false)

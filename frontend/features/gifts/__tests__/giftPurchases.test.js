@@ -2,14 +2,14 @@
 // One request id per pending gift purchase: kept across an unknown outcome (asked again
 // at once, then left for the next try, refused retries included), renewed once it is paid.
 import { describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { createGiftPurchases } from '../giftPurchases.js'
 import { openOrderGiftPicker } from '../orderGifts.js'
 import { UNKNOWN_OUTCOME_MESSAGE, paymentOutcomeUnknown } from '../giftRepository.js'
 
 const ROSE_TO_U2 = { giftId: '1', receiverImUserId: 'u2', quantity: 1, conversationId: 'c2c_u2' }
-const unknown = () => Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_MESSAGE), { outcomeUnknown: true })
-const refused = () => new StaffWorkbenchError('资金密码错误', 500)
+const unknown = () => Object.assign(new ApiError(UNKNOWN_OUTCOME_MESSAGE), { outcomeUnknown: true })
+const refused = () => new ApiError('资金密码错误', 500)
 
 function purchases() {
   let next = 0

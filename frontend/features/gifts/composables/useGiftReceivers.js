@@ -3,12 +3,11 @@
 // id and blank ids left out. Only the latest load counts.
 import { computed, reactive } from 'vue'
 import { imService } from '../../../session/chat/imService.js'
+import { text } from '../../../api/envelope.js'
 import { useRecord } from '../../../shared/composables/useRecord.js'
 
 export const MEMBER_PAGE_SIZE = 100
 export const MAX_MEMBERS = 2000
-
-const text = (value) => (value == null ? '' : String(value).trim())
 
 // One page { members, nextOffset, finished } from the chat client.
 export async function fetchMemberPage(groupId, offset, chat = imService) {

@@ -5,7 +5,6 @@ import {
   filterMembers,
   generatedGroupName,
   groupNoOfInput,
-  httpUrl,
   isAdminRole,
   isManageAdmin,
   isManageOwner,
@@ -30,16 +29,6 @@ describe('invite links', () => {
     ['', ''],
   ])('%s -> %s', (input, groupNo) => {
     expect(groupNoOfInput(input)).toBe(groupNo)
-  })
-
-  it.each([
-    ['https://a.example/x', 'https://a.example/x'],
-    ['HTTP://a.example', 'HTTP://a.example'],
-    ['javascript:alert(1)', ''],
-    ['data:image/png;base64,AA', ''],
-    ['//a.example/x', ''],
-  ])('only http(s) addresses are drawn: %s', (value, kept) => {
-    expect(httpUrl(value)).toBe(kept)
   })
 })
 

@@ -4,7 +4,7 @@
 // save the notice; blank ids fail before any request.
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
-import { createGameCatalog } from '../../market/gameCatalog.js'
+import { createGameCatalog } from '../../../session/gameCatalog.js'
 import { createGroupsRepository } from '../groupsRepository.js'
 
 const env = useStandin({ signedIn: true })

@@ -5,7 +5,8 @@
 import QRCode from 'qrcode'
 import { dataUrlBytes, fitText, loadDrawableImage, roundRect, savePngPicture } from '../../../shared/canvas/pictureCards.js'
 import { sanitizeDownloadFileName } from '../../../shared/format/fileNames.js'
-import { httpUrl, initialOf } from '../groupRules.js'
+import { initialOf } from '../groupRules.js'
+import { httpUrl } from '../../../api/envelope.js'
 
 export const CARD_WIDTH = 320
 export const CARD_HEIGHT = 432

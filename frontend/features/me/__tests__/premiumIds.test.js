@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope } from 'vue'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { usePremiumIds } from '../composables/usePremiumIds.js'
 import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper } from '../../../session/requestIds.js'
 import { PurchaseAnswerLost, createMeRepository } from '../meRepository.js'
@@ -93,8 +93,8 @@ describe('purchase', () => {
       .fn()
       .mockRejectedValueOnce(new PurchaseAnswerLost(UNKNOWN_OUTCOME_TEXT))
       .mockResolvedValueOnce({ number: '888888', oldNumber: '100001', level: 'S' })
-      .mockRejectedValueOnce(new StaffWorkbenchError('资金密码错误', 500))
-      .mockRejectedValueOnce(new StaffWorkbenchError('资金密码错误', 500))
+      .mockRejectedValueOnce(new ApiError('资金密码错误', 500))
+      .mockRejectedValueOnce(new ApiError('资金密码错误', 500))
     const { view, notify, emit, user } = page(purchase)
     view.preview(entry)
     view.buy()

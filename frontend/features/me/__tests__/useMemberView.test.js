@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper } from '../../../session/requestIds.js'
 import { useMemberView } from '../composables/useMemberView.js'
 import { createMemberRepository } from '../memberRepository.js'
@@ -9,7 +9,7 @@ const PLANS = plansFrom([
   { id: '101', vipLevel: 1, priceCents: 3000, firstPriceCents: 990 },
   { id: '201', vipLevel: 2, priceCents: 6800 },
 ])
-const lost = () => Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
+const lost = () => Object.assign(new ApiError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
 
 function fakeRepository(overrides = {}) {
   let orders = 0
@@ -63,7 +63,7 @@ describe('the membership page', () => {
     const { page } = view(fakeRepository({ loadEntitlement: vi.fn(async () => Promise.reject(new Error('x'))) }))
     await page.load()
     expect([page.loaded.value, page.entitlementError.value]).toEqual([true, '大神服务权益暂时无法获取，请稍后重试'])
-    const failing = view(fakeRepository({ loadConfig: vi.fn(async () => Promise.reject(new StaffWorkbenchError('获取权益配置失败'))) })).page
+    const failing = view(fakeRepository({ loadConfig: vi.fn(async () => Promise.reject(new ApiError('获取权益配置失败'))) })).page
     await failing.load()
     expect([failing.loaded.value, failing.loadError.value]).toEqual([false, '获取权益配置失败'])
   })
@@ -71,7 +71,7 @@ describe('the membership page', () => {
   it.each([
     ['youth mode', { blocks: () => true }, {}, null],
     ['no channel', {}, { loadChannels: vi.fn(async () => []) }, '当前平台暂无可用支付方式'],
-    ['channels failed', {}, { loadChannels: vi.fn(async () => Promise.reject(new StaffWorkbenchError('获取权益支付方式失败'))) }, '获取权益支付方式失败'],
+    ['channels failed', {}, { loadChannels: vi.fn(async () => Promise.reject(new ApiError('获取权益支付方式失败'))) }, '获取权益支付方式失败'],
   ])('refuses to open the purchase: %s', async (_, extra, overrides, warning) => {
     const { page, notify } = view(fakeRepository(overrides), extra)
     await page.load()
@@ -165,7 +165,7 @@ describe('paying from the balance', () => {
   })
 
   it('starts a new order after a refusal the server answered', async () => {
-    const payByBalance = vi.fn().mockRejectedValueOnce(new StaffWorkbenchError('资金密码错误')).mockResolvedValue({ status: 'paid' })
+    const payByBalance = vi.fn().mockRejectedValueOnce(new ApiError('资金密码错误')).mockResolvedValue({ status: 'paid' })
     const repository = fakeRepository({ payByBalance })
     const { page, notify } = await prompted(repository)
     await page.payByBalance('000000')

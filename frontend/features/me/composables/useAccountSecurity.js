@@ -3,17 +3,9 @@
 // phone changed or a new sign-in was asked for, the page stops reloading.
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import {
-  isFundPasswordSet,
-  kycStatusDetail,
-  kycStatusLabel,
-  phoneBindingLabel,
-  phoneOfUser,
-  securityAdvice,
-  securityItems,
-  securityLevel,
-  walletReady,
-} from '../../security/index.js'
+import { isFundPasswordSet, kycStatusDetail, kycStatusLabel, securityAdvice, securityItems, securityLevel } from '../../security/index.js'
+import { walletReady } from '../../../session/walletStatus.js'
+import { phoneBindingLabel, phoneOfUser } from '../../../shared/format/phone.js'
 
 export const SecurityDialogKind = Object.freeze({ phone: 'phone', loginPassword: 'login-password', fundPassword: 'fund-password', cancel: 'cancel' })
 const USER_FAILED = '获取用户信息失败'

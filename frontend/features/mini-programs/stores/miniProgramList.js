@@ -1,5 +1,5 @@
 // The signed-in account's shown mini programs, fresh for five minutes; `force` asks again.
-import { defineAccountStore } from '../../../shared/composables/defineAccountStore.js'
+import { defineAccountStore } from '../../../session/defineAccountStore.js'
 import { miniProgramRepository } from '../miniProgramRepository.js'
 
 export const MINI_PROGRAM_LIST_MAX_AGE_MS = 5 * 60_000

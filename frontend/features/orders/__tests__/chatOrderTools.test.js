@@ -3,7 +3,7 @@
 // ending the consultation.
 import { describe, expect, it, vi } from 'vitest'
 import { endQuestion, useChatOrderTools } from '../composables/useChatOrderTools.js'
-import { orderQuoteOf } from '../quoteRecord.js'
+import { orderQuoteOf } from '../quotes/quoteRecord.js'
 
 const consult = (fields = {}) => orderQuoteOf({ id: '31', orderSource: 'HOME_CUSTOM', status: 'REQUESTED', csAcceptedTime: '2026-03-01 10:00:00', ...fields })
 

@@ -2,7 +2,7 @@
 // The chat's order dialog without mounting: the amount field, the range warning in cents,
 // the preselection of scope and zone, and the request id across a retry and a zone change.
 import { describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { amountCentsOf, amountRangeWarning, preselect, useProviderCustomOrder } from '../composables/useProviderCustomOrder.js'
 import { providerOfferingsOf, staffOptionsOf } from '../orderCardSources.js'
 
@@ -137,7 +137,7 @@ describe('opening the dialog', () => {
 
   it('shows a load failure with its text', async () => {
     const { dialog, deps } = setup()
-    deps.sources.providerOfferings.mockRejectedValueOnce(new StaffWorkbenchError('获取大神运营资料失败'))
+    deps.sources.providerOfferings.mockRejectedValueOnce(new ApiError('获取大神运营资料失败'))
     await dialog.open()
     expect([dialog.loadError.value, dialog.loading.value]).toEqual(['获取大神运营资料失败', false])
   })
@@ -163,7 +163,7 @@ describe('sending', () => {
   it('keeps the request id on a retry, and takes a new one after a zone change', async () => {
     const { dialog, send, deps } = setup({
       offerings: providerOfferingsOf({ authorizations: [{ id: 'a1', gameId: 'g1', serviceType: 'COACHING', status: 'ACTIVE', zoneIds: ['z1', 'z2'] }] }),
-      sendFails: [new StaffWorkbenchError('网络异常'), new StaffWorkbenchError('网络异常')],
+      sendFails: [new ApiError('网络异常'), new ApiError('网络异常')],
     })
     await dialog.open()
     expect(dialog.zoneId.value).toBe('')

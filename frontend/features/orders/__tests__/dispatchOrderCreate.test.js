@@ -5,8 +5,8 @@ import { nextTick } from 'vue'
 import { describe, expect, it, vi } from 'vitest'
 import { dispatchSteps, templateGroups, useDispatchOrderCreate } from '../composables/useDispatchOrderCreate.js'
 import { createCustomerServiceEntry } from '../customerServiceEntry.js'
-import { orderQuoteOf } from '../quoteRecord.js'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { orderQuoteOf } from '../quotes/quoteRecord.js'
+import { ApiError } from '../../../api/envelope.js'
 
 const GAMES = [
   {
@@ -85,7 +85,7 @@ describe('the dispatch order', () => {
     const { order, dispatch, notify } = setup({
       create: async () => {
         calls += 1
-        if (calls === 1) throw new StaffWorkbenchError('网络异常')
+        if (calls === 1) throw new ApiError('网络异常')
         return { orderId: String(30 + calls), order: null }
       },
     })
@@ -131,7 +131,7 @@ describe('the dispatch order', () => {
 })
 
 describe('the consultation', () => {
-  const refusal = () => Object.assign(new StaffWorkbenchError('只有上次的客服在线', 4092))
+  const refusal = () => Object.assign(new ApiError('只有上次的客服在线', 4092))
 
   it('goes back to the previous staff member with a new request id when OTHER is refused with 4092', async () => {
     let calls = 0

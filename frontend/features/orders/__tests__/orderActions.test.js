@@ -1,7 +1,7 @@
 // The action runner: what each action asks, sends and says, and what follows a failure.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { OPEN_PROVIDER_DESK_EVENT, SERVICE_ORDERS_CHANGED_EVENT } from '../../../app/events.js'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { useOrderActionRunner } from '../orderActions.js'
 import { OrderAction } from '../orderGuides.js'
 import { serviceOrderOf } from '../serviceOrderRecord.js'
@@ -85,7 +85,7 @@ describe('actions that confirm first or run at once', () => {
   })
 
   it('shows a refusal, reloads and raises nothing', async () => {
-    const { runner, toast, reload } = setup({ fail: new StaffWorkbenchError('订单状态已变化', 409) })
+    const { runner, toast, reload } = setup({ fail: new ApiError('订单状态已变化', 409) })
     expect(await runner.run(order(), 'ACCEPT')).toBe(false)
     expect(toast.error).toHaveBeenCalledWith('订单状态已变化')
     expect([reload.mock.calls.length, events.length]).toEqual([1, 0])
@@ -98,7 +98,7 @@ describe('the limit question', () => {
     [4292, '开通权益后才能接单', true, true, false],
     [4293, '权益等级不足', false, false, false],
   ])('code %i', async (code, title, answer, youthBlocks, opens) => {
-    const { runner, asked, closeSheet, toast } = setup({ fail: new StaffWorkbenchError('服务端说明', code), answer, youthBlocks })
+    const { runner, asked, closeSheet, toast } = setup({ fail: new ApiError('服务端说明', code), answer, youthBlocks })
     await runner.run(order(), 'ACCEPT')
     expect(asked).toEqual([expect.objectContaining({ title, message: '服务端说明', confirmText: '去开通权益', cancelText: '我知道了' })])
     expect(toast.error).not.toHaveBeenCalled()
@@ -116,7 +116,7 @@ describe('grab, pay, proofs and disputes', () => {
   })
 
   it('a grab another provider won says so', async () => {
-    const { runner, toast, openOrder, reload } = setup({ fail: new StaffWorkbenchError('订单已被其他大神接单', 409) })
+    const { runner, toast, openOrder, reload } = setup({ fail: new ApiError('订单已被其他大神接单', 409) })
     await runner.run(order({ status: 'HALL_OPEN', viewerRole: '' }), 'GRAB')
     expect(toast.error).toHaveBeenCalledWith('手慢了，这一单已经被抢走了')
     expect([openOrder.mock.calls.length, reload.mock.calls.length]).toEqual([0, 1])
@@ -148,7 +148,7 @@ describe('grab, pay, proofs and disputes', () => {
   })
 
   it('a payment whose answer was lost is said as unknown, never as a failure, and a retry only confirms it', async () => {
-    const { runner, toast } = setup({ fail: Object.assign(new StaffWorkbenchError('x'), { outcomeUnknown: true }) })
+    const { runner, toast } = setup({ fail: Object.assign(new ApiError('x'), { outcomeUnknown: true }) })
     const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
     await vi.waitFor(() => expect(runner.payPrompt.value).not.toBe(null))
     await runner.submitPay('123456')
@@ -201,7 +201,7 @@ describe("a split member's answers", () => {
   })
 
   it('stays on the sheet and reloads after a refusal', async () => {
-    const { runner, toast, reload, goBack } = setup({ fail: new StaffWorkbenchError('分份已被收回', 409) })
+    const { runner, toast, reload, goBack } = setup({ fail: new ApiError('分份已被收回', 409) })
     expect(await runner.run(member('INVITED'), 'SPLIT_REJECT')).toBe(false)
     expect(toast.error).toHaveBeenCalledWith('分份已被收回')
     expect([goBack.mock.calls.length, reload.mock.calls.length]).toEqual([0, 1])

@@ -3,7 +3,7 @@
 // payment's request id kept across a retry after a lost answer.
 import { describe, expect, it, vi } from 'vitest'
 import { createDispatchRepository } from '../dispatchRepository.js'
-import { createQuoteRepository } from '../quoteRepository.js'
+import { createQuoteRepository } from '../quotes/quoteRepository.js'
 import { createServiceOrderRepository, pageQuery, statusCountsOf } from '../serviceOrderRepository.js'
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/

@@ -1,7 +1,7 @@
 // The fund password step shared by every service-order payment: what each outcome says,
 // whether the prompt stays, and the create-then-ask order of a new order.
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { SERVICE_ORDERS_CHANGED_EVENT } from '../../../app/events.js'
 import { UNKNOWN_OUTCOME_TEXT } from '../../../session/requestIds.js'
 import { useServiceOrderPay } from '../composables/useServiceOrderPay.js'
@@ -9,7 +9,7 @@ import { useServiceOrderPay } from '../composables/useServiceOrderPay.js'
 const cleanups = []
 afterEach(() => cleanups.splice(0).forEach((cleanup) => cleanup()))
 
-const lost = () => Object.assign(new StaffWorkbenchError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
+const lost = () => Object.assign(new ApiError(UNKNOWN_OUTCOME_TEXT), { outcomeUnknown: true })
 
 function setup(pay = vi.fn(async () => ({ id: '7' }))) {
   const notify = { success: vi.fn(), error: vi.fn(), warning: vi.fn() }
@@ -31,7 +31,7 @@ describe('useServiceOrderPay', () => {
     ],
     [
       'a refusal says its reason',
-      async () => Promise.reject(new StaffWorkbenchError('资金密码错误', 400)),
+      async () => Promise.reject(new ApiError('资金密码错误', 400)),
       { open: true, changed: 0, hook: 'onRefused', said: ['error', '资金密码错误'] },
     ],
     [

@@ -7,7 +7,7 @@
  */
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { consultSummary, isAwaitingReception, isIssuer, isOpen, pendingForClosing } from '../quoteRecord.js'
+import { consultSummary, isAwaitingReception, isIssuer, isOpen, pendingForClosing } from '../quotes/quoteRecord.js'
 
 export const ToolText = Object.freeze({
   ended: '这次咨询已经结束',

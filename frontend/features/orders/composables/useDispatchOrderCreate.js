@@ -6,7 +6,7 @@
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
 import { newRequestUuid } from '../../../session/requestIds.js'
-import { CsPreference, ONLY_RETURN_ONLINE } from '../quoteRepository.js'
+import { CsPreference, ONLY_RETURN_ONLINE } from '../quotes/quoteRepository.js'
 
 export const MAX_SCHEDULE = 40
 export const MAX_NOTE = 200

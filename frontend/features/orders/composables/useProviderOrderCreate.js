@@ -7,7 +7,8 @@ import { errorMessage } from '../../../api/envelope.js'
 import { formatBeanCents } from '../../../shared/format/money.js'
 import { serviceTypeLabel } from '../../../shared/format/serviceTypes.js'
 import { newRequestUuid } from '../../../session/requestIds.js'
-import { groupPackages, packageZones } from '../../market/index.js'
+import { groupPackages } from '../../market/index.js'
+import { packageZones } from '../../../session/gameCatalog.js'
 
 export const MAX_SCHEDULE = 40
 export const MAX_NOTE = 200

@@ -14,9 +14,9 @@ import { ORDER_QUOTES_CHANGED_EVENT, raisePageEvent } from '../../../app/events.
 import { toast } from '../../../app/ui/toast.js'
 import { errorMessage } from '../../../api/envelope.js'
 import { bumpNoticeRevision } from '../../notices/index.js'
-import { staffCapabilitiesStore } from '../../workspace/index.js'
-import { QuoteText } from '../quoteDetail.js'
-import { QuoteFallback, quoteRepository } from '../quoteRepository.js'
+import { staffCapabilitiesStore } from '../../../session/roles/roleStores.js'
+import { QuoteText } from '../quotes/quoteDetail.js'
+import { QuoteFallback, quoteRepository } from '../quotes/quoteRepository.js'
 
 export const AWAITING_REFRESH_DELAY_MS = 800
 // The service's answer to receiving a consultation received already.

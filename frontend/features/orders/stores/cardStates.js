@@ -6,9 +6,9 @@
  */
 import { shallowReactive } from 'vue'
 import { ApiPath } from '../../../api/apiPath.js'
-import { decodeData, objects, text, toWorkbenchError } from '../../../api/envelope.js'
+import { decodeData, objects, text, toApiError } from '../../../api/envelope.js'
 import { http } from '../../../api/http.js'
-import { isQuoteId } from '../quoteRecord.js'
+import { isQuoteId } from '../quotes/quoteRecord.js'
 import { isOrderId } from '../serviceOrderRecord.js'
 
 export const CARD_STATE_FRESH_MS = 30_000
@@ -22,7 +22,7 @@ export function createCardStateRepository(api) {
     try {
       return decode(decodeData((await send()).data, FALLBACK))
     } catch (error) {
-      throw toWorkbenchError(error, FALLBACK)
+      throw toApiError(error, FALLBACK)
     }
   }
   return {

@@ -3,7 +3,7 @@
 // its own, its failure offers a retry, and a quiet reload keeps the archive that shows.
 import { afterEach, describe, expect, it } from 'vitest'
 import { markRaw, nextTick } from 'vue'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { mount, unmountAll } from '../../../test/mount.js'
 import ProviderContractPanel from '../components/ProviderContractPanel.vue'
 import { useProviderDesk } from '../composables/useProviderDesk.js'
@@ -48,7 +48,7 @@ describe('the contract page', () => {
     expect(text()).toContain('正在加载合同档案')
     expect(text()).not.toContain('暂无合同记录')
 
-    requests[0].reject(new StaffWorkbenchError('', 500))
+    requests[0].reject(new ApiError('', 500))
     await settled()
     expect(root.querySelector('[data-testid="provider-contracts-error"]').textContent).toContain('获取合同档案失败')
     expect(text()).not.toContain('正在加载合同档案')
@@ -72,7 +72,7 @@ describe('the contract page', () => {
     void desk.load({ quiet: true })
     await settled()
     expect(root.textContent).not.toContain('正在加载合同档案')
-    requests[1].reject(new StaffWorkbenchError('', 500))
+    requests[1].reject(new ApiError('', 500))
     await settled()
     expect(root.textContent).toContain('QC-ARCHIVE-1')
     expect(root.textContent).not.toContain('获取合同档案失败')

@@ -13,7 +13,7 @@ vi.mock('../../orders/index.js', async (original) => ({
   ...(await original()),
   serviceOrderRepository: { statusCounts: async () => ({}) },
 }))
-vi.mock('../../workspace/index.js', async (original) => ({
+vi.mock('../../../session/roles/roleStores.js', async (original) => ({
   ...(await original()),
   providerIdentityStore: { isProvider: true, refresh: async () => {} },
 }))

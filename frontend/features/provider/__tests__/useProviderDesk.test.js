@@ -3,7 +3,7 @@
 // unchanged zone save sends nothing, writes send the version last read and reload, the
 // limit refusals ask, a forbidden answer withdraws the role, and the identity re-checks.
 import { describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { IDENTITY_RECHECK_MS, recheckProviderIdentity, useProviderDesk } from '../composables/useProviderDesk.js'
 
 const NOW = new Date(2026, 11, 15, 12).getTime()
@@ -89,7 +89,7 @@ describe('package switch', () => {
   it('a 4293 refusal asks the limit question; other failures say so and reload', async () => {
     const repository = fakeRepository()
     repository.savePackageListing = async () => {
-      throw new StaffWorkbenchError('需要 VIP 3', 4293)
+      throw new ApiError('需要 VIP 3', 4293)
     }
     const run = await deskWith({ repository })
     await run.desk.switchPackage({ ...open, listed: false, closed: true }, true)
@@ -133,7 +133,7 @@ describe('zones, accept status, visibility', () => {
   it('a forbidden answer withdraws the role', async () => {
     const repository = fakeRepository()
     repository.saveAcceptStatus = async () => {
-      throw new StaffWorkbenchError('当前账号还不是大神', 403)
+      throw new ApiError('当前账号还不是大神', 403)
     }
     const run = await deskWith({ repository })
     await run.desk.setAcceptStatus('BUSY')

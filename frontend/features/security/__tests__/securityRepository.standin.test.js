@@ -28,7 +28,7 @@ describe('account security against the stand-in', () => {
     expect(code).toMatch(/^\d{6}$/)
 
     await expect(repository.updatePassword('new-password', code === '000000' ? '000001' : '000000')).rejects.toMatchObject({
-      name: 'StaffWorkbenchError',
+      name: 'ApiError',
       message: '验证码错误',
     })
     await expect(repository.sendPasswordCode()).rejects.toMatchObject({ message: '验证码发送过于频繁，请稍后再试' })

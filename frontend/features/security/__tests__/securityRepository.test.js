@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
-import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, kycStateOf, verifyModeOf, walletStateOf } from '../securityRepository.js'
+import { ApiError } from '../../../api/envelope.js'
+import { SecurityFallback, cancelStateOf, createAccountSecurityRepository, verifyModeOf } from '../securityRepository.js'
+import { kycStateOf, walletStateOf } from '../../../session/walletStatus.js'
 
 // An http double: answers by "METHOD path" (a function of the call, or a value), and
 // records every call.
@@ -148,7 +149,7 @@ describe('account security repository', () => {
         repository.loadAccountCancelStatus(),
       ].map((call) => call.catch((error) => error)),
     )
-    expect(failures.every((error) => error instanceof StaffWorkbenchError)).toBe(true)
+    expect(failures.every((error) => error instanceof ApiError)).toBe(true)
     expect(failures.map((error) => [error.message, error.code])).toEqual([
       ['验证码发送过于频繁，请稍后再试', 500],
       [SecurityFallback.sendFundPasswordCode, 500],

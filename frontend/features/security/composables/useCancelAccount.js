@@ -3,8 +3,8 @@
 // The services come in as arguments so that it runs without the server in tests.
 import { computed, reactive, ref } from 'vue'
 import { EMPTY_CANCEL_STATUS } from '../securityRepository.js'
-import { digitsOnly, phoneOfUser } from '../labels.js'
-import { useSmsCountdown } from './useSmsCountdown.js'
+import { digitsOnly, phoneOfUser } from '../../../shared/format/phone.js'
+import { useSmsCountdown } from '../../../shared/composables/useSmsCountdown.js'
 
 export const CANCEL_CODE_VALID_MS = 300000
 export const CANCEL_CODE_LENGTH = 6

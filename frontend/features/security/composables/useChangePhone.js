@@ -3,9 +3,9 @@
 // change, after which only a new sign-in leads on.
 import { computed, reactive, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { MOBILE_PHONE_PATTERN, digitsOnly } from '../labels.js'
 import { VerifyMode } from '../securityRepository.js'
 import { useSmsCodeStep } from './useSmsCodeStep.js'
+import { MOBILE_PHONE_PATTERN, digitsOnly } from '../../../shared/format/phone.js'
 
 export const PHONE_LENGTH = 11
 export const CODE_LENGTH = 6

@@ -2,8 +2,8 @@
 // the session and asks for a new sign-in.
 import { computed, reactive, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { digitsOnly } from '../labels.js'
 import { useSmsCodeStep } from './useSmsCodeStep.js'
+import { digitsOnly } from '../../../shared/format/phone.js'
 
 export const PASSWORD_MIN = 6
 export const PASSWORD_MAX = 32

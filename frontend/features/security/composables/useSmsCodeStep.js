@@ -4,7 +4,7 @@
 // sent yet (the image captcha comes first); `sent()` then completes it.
 import { ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
-import { useSmsCountdown } from './useSmsCountdown.js'
+import { useSmsCountdown } from '../../../shared/composables/useSmsCountdown.js'
 
 export function useSmsCodeStep({ send, notify, sentText, failedText, refusal = () => '', blocked = () => false }) {
   const sending = ref(false)

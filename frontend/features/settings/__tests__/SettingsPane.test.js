@@ -67,7 +67,7 @@ vi.mock('../../../session/featureEntitlements.js', async () => {
 
 // The youth-mode status as a popup hears it, and the page the row asks for.
 const youth = vi.hoisted(() => ({ listeners: [], stopped: 0, opened: 0, restricted: null }))
-vi.mock('../../youth/index.js', async () => {
+vi.mock('../../../session/youthMode/youthModeService.js', async () => {
   const { ref } = await import('vue')
   youth.restricted = ref(false)
   return {
@@ -75,10 +75,10 @@ vi.mock('../../youth/index.js', async () => {
       youth.listeners.push(callback)
       return () => youth.stopped++
     },
-    youthModeHostBridge: { openPage: () => youth.opened++ },
     youthModeService: { restricted: youth.restricted },
   }
 })
+vi.mock('../../../session/youthMode/youthModeHostBridge.js', () => ({ youthModeHostBridge: { openPage: () => youth.opened++ } }))
 
 const { default: SettingsPane } = await import('../components/SettingsPane.vue')
 const { appFeatureEntitlementService: entitlements } = await import('../../../session/featureEntitlements.js')

@@ -1,13 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { createRequestIdKeeper } from '../../../session/requestIds.js'
 import { UNKNOWN_OUTCOME_TEXT, useTransfer, useWithdraw } from '../composables/useIncomeMoves.js'
 
 const RULES = { withdrawMinCents: 1000, withdrawMaxCents: 5000000, withdrawDailyMaxCents: 10000000 }
 const SUMMARY = { withdrawableCents: 20000, lockedCents: 3000, taxNoticeText: '提现按劳务报酬预扣个税\n免税部分不计税', taxNoticeAccepted: false }
 const notify = { success: vi.fn() }
-const lostAnswer = () => Object.assign(new StaffWorkbenchError('转入消费账户失败'), { outcomeUnknown: true })
+const lostAnswer = () => Object.assign(new ApiError('转入消费账户失败'), { outcomeUnknown: true })
 
 // The window's keeper of one kind of move, which outlives each dialog.
 function keeper() {
@@ -39,7 +39,7 @@ describe('withdraw', () => {
   it('applies the previewed amount with the notice accepted, reusing the request id after a lost answer', async () => {
     const repository = {
       previewWithdraw: vi.fn(async (amountCents) => ({ amountCents, feeCents: 200, taxCents: 0, actualCents: amountCents - 200 })),
-      applyWithdraw: vi.fn().mockRejectedValueOnce(lostAnswer()).mockRejectedValueOnce(new StaffWorkbenchError('资金密码错误')).mockResolvedValue({}),
+      applyWithdraw: vi.fn().mockRejectedValueOnce(lostAnswer()).mockRejectedValueOnce(new ApiError('资金密码错误')).mockResolvedValue({}),
     }
     const unsettled = vi.fn()
     const withdraw = make(repository, { unsettled })

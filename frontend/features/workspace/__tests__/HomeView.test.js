@@ -6,7 +6,7 @@ import { installFakeShell, removeFakeShell, settle } from '../../../test/fakeShe
 import { mount, unmountAll } from '../../../test/mount.js'
 import { desktopMessageAttentionService } from '../../notify/index.js'
 import HomeView from '../components/HomeView.vue'
-import { providerIdentityStore, staffCapabilitiesStore } from '../stores/roleStores.js'
+import { providerIdentityStore, staffCapabilitiesStore } from '../../../session/roles/roleStores.js'
 
 const auth = vi.hoisted(() => ({ endSignIn: null }))
 vi.mock('../../auth/index.js', () => auth)
@@ -15,9 +15,14 @@ const server = vi.hoisted(() => ({ capabilities: { staff: false, roles: [], capa
 vi.mock('../workspaceRepository.js', async (original) => ({
   ...(await original()),
   workspaceRepository: {
+    announcementPopup: async () => server.popup,
+  },
+}))
+vi.mock('../../../session/roles/roleRepository.js', async (original) => ({
+  ...(await original()),
+  roleRepository: {
     staffCapabilities: async () => server.capabilities,
     providerIdentity: async () => server.provider,
-    announcementPopup: async () => server.popup,
   },
 }))
 

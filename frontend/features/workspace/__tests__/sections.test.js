@@ -4,7 +4,7 @@ import { effectScope, reactive } from 'vue'
 import { storage } from '../../../app/storage.js'
 import { CONTACTS_REFRESH_DELAY_MS, useWorkspaceSections } from '../composables/useWorkspaceSections.js'
 import { PLACEHOLDER_NOTE, RoleWarning, gateSection, placeholderFrame } from '../sections.js'
-import { createStaffCapabilitiesStore } from '../stores/roleStores.js'
+import { createStaffCapabilitiesStore } from '../../../session/roles/roleStores.js'
 
 const NONE = { isOrderService: false, isHr: false, isProvider: false, hallPinned: false }
 const ORDER = { ...NONE, isOrderService: true }

@@ -14,9 +14,14 @@ vi.mock('../../../api/http.js', async (original) => ({ ...(await original()), lo
 vi.mock('../workspaceRepository.js', async (original) => ({
   ...(await original()),
   workspaceRepository: {
+    announcementPopup: async () => null,
+  },
+}))
+vi.mock('../../../session/roles/roleRepository.js', async (original) => ({
+  ...(await original()),
+  roleRepository: {
     staffCapabilities: async () => ({ staff: false, roles: [], capabilities: [] }),
     providerIdentity: async () => false,
-    announcementPopup: async () => null,
   },
 }))
 

@@ -11,9 +11,14 @@ vi.mock('../../../app/platform.js', async (original) => ({ ...(await original())
 vi.mock('../workspaceRepository.js', async (original) => ({
   ...(await original()),
   workspaceRepository: {
+    announcementPopup: async () => null,
+  },
+}))
+vi.mock('../../../session/roles/roleRepository.js', async (original) => ({
+  ...(await original()),
+  roleRepository: {
     staffCapabilities: async () => ({ staff: false, roles: [], capabilities: [] }),
     providerIdentity: async () => false,
-    announcementPopup: async () => null,
   },
 }))
 

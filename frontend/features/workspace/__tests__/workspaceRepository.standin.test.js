@@ -1,6 +1,6 @@
 // @vitest-environment node
-// The workspace's calls against the in-process stand-in: the seeded roles, a grant
-// through the admin API, and the announcement popup.
+// The workspace's calls against the in-process stand-in: the announcement popup, the
+// announcements and the banners.
 import { describe, expect, it } from 'vitest'
 import { createShellStore, openWindow, signIn, useStandin } from '../../../test/standin.js'
 import { createWorkspaceRepository } from '../workspaceRepository.js'
@@ -14,31 +14,11 @@ async function signedIn(username) {
 }
 
 describe('the workspace repository against the stand-in', () => {
-  it('reads each seeded role, and a grant made meanwhile', async () => {
-    const table = [
-      ['demo', { staff: false, roles: [], capabilities: [] }, false],
-      ['staff', { staff: true, roles: ['ORDER_SERVICE'], capabilities: ['ORDER_VIEW', 'ORDER_HANDLE', 'ORDER_QUOTE'] }, false],
-      ['hr', { staff: true, roles: ['HR_SERVICE'], capabilities: ['HR_VIEW', 'HR_CONTRACT'] }, false],
-      ['provider', { staff: false, roles: [], capabilities: [] }, true],
-    ]
-    for (const [username, capabilities, provider] of table) {
-      const repository = await signedIn(username)
-      expect([await repository.staffCapabilities(), await repository.providerIdentity()], username).toEqual([capabilities, provider])
-    }
-    const demo = await signedIn('demo')
-    await env.admin.workspace.setRole('demo', 'HR_SERVICE', true)
-    expect((await demo.staffCapabilities()).roles).toEqual(['HR_SERVICE'])
-  })
-
-  it('reads the popup, none as null, and a failure with the server text', async () => {
+  it('reads the popup, none as null', async () => {
     const repository = await signedIn('demo')
     expect(await repository.announcementPopup()).toBeNull()
     await env.admin.workspace.setAnnouncementPopup({ id: '12', title: '升级公告', contentHtml: '<p>新版本上线</p>' })
     expect(await repository.announcementPopup()).toEqual({ id: '12', title: '升级公告', contentHtml: '<p>新版本上线</p>' })
-    await env.admin.setFault('workspace.staffCapabilities', { status: 500 })
-    await expect(repository.staffCapabilities()).rejects.toMatchObject({ message: '服务繁忙，请稍后再试' })
-    await env.admin.setFault('workspace.providerIdentity', { code: 500, msg: '身份服务维护中' })
-    await expect(repository.providerIdentity()).rejects.toMatchObject({ message: '身份服务维护中' })
   })
 
   it('reads a published announcement and the banners; a missing one fails with the server text', async () => {

@@ -10,11 +10,11 @@ import MinorModeHost from '../components/MinorModeHost.vue'
 import MinorPasswordSetupDialog from '../components/MinorPasswordSetupDialog.vue'
 import MinorPinInput from '../components/MinorPinInput.vue'
 import MinorPromptDialog from '../components/MinorPromptDialog.vue'
-import { DEFAULT_YOUTH_STATUS } from '../youthRepository.js'
-import { youthModeService } from '../youthModeService.js'
+import { DEFAULT_YOUTH_STATUS } from '../../../session/youthMode/youthRepository.js'
+import { youthModeService } from '../../../session/youthMode/youthModeService.js'
 
 const repository = vi.hoisted(() => ({}))
-vi.mock('../youthRepository.js', async (importOriginal) => ({ ...(await importOriginal()), youthRepository: repository }))
+vi.mock('../../../session/youthMode/youthRepository.js', async (importOriginal) => ({ ...(await importOriginal()), youthRepository: repository }))
 vi.mock('../../../shared/components/LottieIcon/LottieIcon.vue', () => ({ default: { props: ['path', 'size'], render: () => null } }))
 
 const status = (values = {}) => ({ ...DEFAULT_YOUTH_STATUS, ...values })

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { StaffWorkbenchError } from '../../../api/envelope.js'
+import { ApiError } from '../../../api/envelope.js'
 import { PAYMENT_TIMEOUT_CODE, waitForPayment } from '../paymentWait.js'
 
 // Orders answered in turn; the last one repeats.
@@ -29,7 +29,7 @@ describe('waiting for a payment', () => {
   })
 
   it('asks again after a poll that got no answer, and ends on a refusal the server answered', async () => {
-    const lost = new StaffWorkbenchError('查询充值结果失败') // no answer: no code
+    const lost = new ApiError('查询充值结果失败') // no answer: no code
     const load = vi
       .fn()
       .mockRejectedValueOnce(lost)
@@ -40,7 +40,7 @@ describe('waiting for a payment', () => {
     await expect(paid).resolves.toMatchObject({ status: 'paid' })
     expect(load).toHaveBeenCalledTimes(3)
 
-    const refused = waitForPayment(vi.fn().mockRejectedValue(new StaffWorkbenchError('充值订单不存在', 404)))
+    const refused = waitForPayment(vi.fn().mockRejectedValue(new ApiError('充值订单不存在', 404)))
     await expect(refused).rejects.toThrow('充值订单不存在')
   })
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createAudioPlayer } from '../audioPlayer.js'
-import { createMediaPreview } from '../mediaPreview.js'
+import { createMediaPreview } from '../../../../shared/media/mediaPreview.js'
 
 function fakeAudio({ failPlay = false } = {}) {
   const listeners = {}

@@ -8,7 +8,7 @@ import { configureChatAccounts } from '../../../../../session/chat/chatAccounts.
 
 const restricted = ref(false)
 const picker = vi.hoisted(() => ({ open: vi.fn() }))
-vi.mock('../../../../youth/index.js', () => ({
+vi.mock('../../../../../session/youthMode/youthModeGuard.js', () => ({
   youthModeGuard: {
     get restricted() {
       return restricted.value
