@@ -65,7 +65,11 @@ describe('DialogCard', () => {
     const Caller = defineComponent({
       __scopeId: 'data-v-caller',
       render: () =>
-        h(DialogCard, { title: 't', cardClass: 'mine', bodyClass: 'mine-body' }, { default: () => h('p', { class: 'inside' }, 'b'), footer: () => h('button', 'ok') }),
+        h(
+          DialogCard,
+          { title: 't', cardClass: 'mine', bodyClass: 'mine-body' },
+          { default: () => h('p', { class: 'inside' }, 'b'), footer: () => h('button', 'ok') },
+        ),
     })
     mount(Caller)
     await nextTick()
