@@ -107,3 +107,16 @@ describe('ConfirmDialog colours', () => {
     document.documentElement.removeAttribute('style')
   })
 })
+
+describe('ConfirmDialog without a way out', () => {
+  it('holds the window: no cancel or close button, the mask and Escape do nothing', async () => {
+    const { events } = mount(ConfirmDialog, { open: true, title: '手机号已修改', message: 'm', confirmText: '重新登录', showCancel: false })
+    await nextTick()
+    expect(button('取消')).toBeUndefined()
+    expect(root.querySelector('[aria-label="关闭"]')).toBeNull()
+    root.querySelector('.danger-confirm-backdrop').click()
+    press('Escape')
+    button('重新登录').click()
+    expect(events).toEqual([['confirm']])
+  })
+})
