@@ -54,6 +54,18 @@ describe('DialogCard', () => {
     expect(events).toEqual([])
   })
 
+  it('must be answered: ignores only the mask', async () => {
+    const { events } = mount(DialogCard, { ...base, maskCloses: false })
+    await nextTick()
+    $('[data-testid="card-mask"]').click()
+    $('[data-testid="card-close"]').click()
+    press()
+    expect(events).toEqual([
+      ['close', 'button'],
+      ['close', 'escape'],
+    ])
+  })
+
   it('leaves Escape alone during text composition', async () => {
     const { events } = mount(DialogCard, { title: 't' })
     await nextTick()
