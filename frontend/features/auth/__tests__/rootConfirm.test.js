@@ -27,7 +27,7 @@ describe('the root confirmation', () => {
     const { root } = mount(RootConfirmDialog)
     const answer = askRootConfirm({ title: '网络线路不可用', message: '当前网络线路不可用，是否重试？', confirmText: '重试' })
     await nextTick()
-    expect(root.querySelector('.danger-confirm-title').textContent).toBe('网络线路不可用')
+    expect(root.querySelector('.danger-confirm-card .dialog-card-title').textContent).toBe('网络线路不可用')
     expect(root.querySelector('.danger-confirm-ok').textContent.trim()).toBe('重试')
     root.querySelector(selector).click()
     expect(await answer).toBe(expected)

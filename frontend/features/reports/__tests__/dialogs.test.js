@@ -55,9 +55,9 @@ describe('the report dialog over the main window', () => {
 
     query('report-my-reports').click()
     await nextTick()
-    expect(document.querySelector('.danger-confirm-title').textContent).toBe('查看我的举报')
+    expect(document.querySelector('.danger-confirm-card .dialog-card-title').textContent).toBe('查看我的举报')
     escape()
-    await gone('.danger-confirm-title')
+    await gone('.danger-confirm-card .dialog-card-title')
     expect(query('report-dialog')).not.toBeNull()
     query('report-my-reports').click()
     await nextTick()

@@ -56,7 +56,7 @@ describe('the announcement popup', () => {
     await vi.waitFor(() => expect(root.querySelector('[data-testid="announcement-popup"]')).not.toBeNull())
     const frame = root.querySelector('iframe')
     expect(frame.getAttribute('sandbox')).toBe('allow-same-origin')
-    expect(root.querySelector('.announcement-title').textContent).toBe('平台公告')
+    expect(root.querySelector('.announcement .dialog-card-title').textContent).toBe('平台公告')
     expect(storage.get('announcement_popup_seen_v1::u1')).toBe('["7"]')
 
     root.querySelector('[data-testid="announcement-ok"]').click()

@@ -85,6 +85,7 @@ describe('WorkbenchDialog', () => {
     const area = $('workbench-dialog-input')
     area.value = 'x'
     area.dispatchEvent(new Event('input'))
+    await nextTick()
     $('workbench-dialog').dispatchEvent(new MouseEvent('click', { bubbles: true }))
     expect(events).toEqual([])
   })
