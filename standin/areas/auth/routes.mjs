@@ -2,7 +2,7 @@
 // (password, SMS code, confirmed scan session), refresh (rotating), sign-out and the
 // forgotten-password reset.
 import { CaptchaCheck } from './captcha.mjs'
-import { StandinError, fail, ok } from '../../envelope.mjs'
+import { httpRefusal, ok, Refusal } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 import { bearerToken } from '../../state.mjs'
 import { SCAN_SESSION_UNKNOWN } from '../scanLogin/routes.mjs'
@@ -140,19 +140,19 @@ export default async function authRoutes(app, { settings, state }) {
 
   app.post('/auth/login', { config: { name: 'auth.login', encrypted: true }, schema: { body: loginBody } }, async (request) => {
     const body = request.body
-    if (!clientAllowed(body.clientId)) return fail(500, '客户端不存在')
-    if (!Object.hasOwn(grants, body.grantType)) return fail(500, '不支持的登录方式')
+    if (!clientAllowed(body.clientId)) throw new Refusal(500, '客户端不存在')
+    if (!Object.hasOwn(grants, body.grantType)) throw new Refusal(500, '不支持的登录方式')
     const account = grants[body.grantType](body)
-    if (typeof account === 'string') return fail(500, account)
+    if (typeof account === 'string') throw new Refusal(500, account)
     return ok(credentials(account, state.tokens.issue(account.id)), '登录成功')
   })
 
   app.post('/auth/refresh', { config: { name: 'auth.refresh', encrypted: true }, schema: { body: refreshBody } }, async (request) => {
     const body = request.body
-    if (!clientAllowed(body.client_id)) return fail(500, '客户端不存在')
+    if (!clientAllowed(body.client_id)) throw new Refusal(500, '客户端不存在')
     const rotated = state.tokens.rotate(body.refresh_token)
     const account = rotated && state.accounts.byId(rotated.userId)
-    if (!account) throw new StandinError(401, '登录状态已失效，请重新登录')
+    if (!account) throw httpRefusal(401, '登录状态已失效，请重新登录')
     return ok(credentials(account, rotated))
   })
 
@@ -167,9 +167,9 @@ export default async function authRoutes(app, { settings, state }) {
   app.put('/app/user/security/password/forgot', { config: { name: 'user.forgotPassword' }, schema: { body: forgotBody } }, async (request) => {
     const { phonenumber, smsCode, newPassword } = request.body
     const account = state.accounts.byPhone(phonenumber)
-    if (!account) return fail(500, PHONE_NOT_REGISTERED)
+    if (!account) throw new Refusal(500, PHONE_NOT_REGISTERED)
     const refusal = smsRefusal(state.smsCodes, phonenumber, SmsPurpose.forgot, smsCode)
-    if (refusal) return fail(500, refusal)
+    if (refusal) throw new Refusal(500, refusal)
     state.accounts.setPassword(account, newPassword)
     state.tokens.revokeUser(account.id)
     return ok(null, '密码重置成功')

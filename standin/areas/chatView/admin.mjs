@@ -1,6 +1,6 @@
 // The chat view's admin calls, under /__admin/chat-view/ (loopback only): the forbidden-word
 // list, and long histories seeded for paging.
-import { badRequest, fail, ok } from '../../envelope.mjs'
+import { badRequest, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { chatId, shortText } from './routes.mjs'
 
@@ -41,7 +41,7 @@ export default async function chatViewAdminRoutes(app, { state }) {
     let senders
     if (peerID) senders = [peerID, userID]
     else {
-      if (!chat.isGroupMember(groupID, userID)) return fail(404, '群聊不存在或该用户不在群中')
+      if (!chat.isGroupMember(groupID, userID)) throw new Refusal(404, '群聊不存在或该用户不在群中')
       senders = chat
         .snapshot()
         .groups.find((group) => group.groupID === groupID)

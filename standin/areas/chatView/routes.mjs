@@ -10,15 +10,14 @@ export const shortText = (maxLength) => ({ type: 'string', maxLength })
 const versionQuery = { type: 'object', properties: { version: shortText(32) }, additionalProperties: false }
 
 export default async function chatViewRoutes(app, { state }) {
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
 
   app.get(
     '/app/im/forbiddenWords',
     { config: { name: 'chatView.forbiddenWords' }, schema: { querystring: versionQuery } },
-    signedIn(async (request) => {
+    async (request) => {
       const { version, words, tip } = state.chatView.forbidden
       const changed = request.query.version !== version
       return ok({ version, changed, words: changed ? words : [], tip })
-    }),
+    },
   )
 }

@@ -1,5 +1,6 @@
 // Uploads (multipart field "file") and the files they stored.
-import { StandinError, badRequest, fieldMessage, ok, tooLarge } from '../../envelope.mjs'
+import { route } from '../../route.mjs'
+import { badRequest, fieldMessage, ok, Refusal, tooLarge } from '../../envelope.mjs'
 import { fileUrl, inlineFileType } from './state.mjs'
 
 const UPLOAD_FORMAT = '上传内容格式错误，应为 multipart/form-data 字段 file'
@@ -48,7 +49,7 @@ export async function readUpload(request, limitBytes, { envelopeBytes = 0 } = {}
   } catch (error) {
     raw.unpipe()
     raw.resume()
-    if (error instanceof StandinError) throw error
+    if (error instanceof Refusal) throw error
     throw error.statusCode === 413 ? tooLarge() : badRequest(UPLOAD_FORMAT)
   } finally {
     raw.off('data', count)
@@ -91,8 +92,8 @@ const sandbox = async (request, reply) => {
 }
 
 export default async function fileRoutes(app, { settings, state, origin }) {
-  app.post('/app/resource/oss/upload', { config: { name: 'files.upload' } }, async (request) => {
-    const account = state.user(request.headers.authorization)
+  app.post('/app/resource/oss/upload', route('files.upload'), async (request) => {
+    const { account } = request
     // The framing's allowance lets a file of exactly the limit (the clients' own) through.
     const file = await readUpload(request, settings.uploadLimitBytes, { envelopeBytes: 64 * 1024 })
     const { ossId, name } = state.uploads.put({ ...file, ownerId: account.id })

@@ -2,7 +2,7 @@
 // membership, entitlement, grace and orders as the operator sees them; the level, activity
 // and expiry as HR sets them; the payment service settling or closing an order; the plans
 // and whether providers need a membership to take orders.
-import { fail, ok } from '../../envelope.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { accountOfKey } from '../wallet/routes.mjs'
 import { wireMemberOrder } from './routes.mjs'
@@ -78,8 +78,8 @@ export default async function membershipAdminRoutes(app, { state }) {
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
       const order = membership.order(request.body.orderNo)
-      if (!order) return fail(404, `权益订单不存在 ${request.body.orderNo}`)
-      if (order.status !== 'pending') return fail(409, `权益订单已是 ${order.status}`)
+      if (!order) throw new Refusal(404, `权益订单不存在 ${request.body.orderNo}`)
+      if (order.status !== 'pending') throw new Refusal(409, `权益订单已是 ${order.status}`)
       return ok(wireMemberOrder(act(order)))
     })
   }

@@ -107,12 +107,7 @@ export default async function onboardingAdminRoutes(app, { state }) {
     if (name && !account) return fail(404, `账号不存在 ${name}`)
     const hr = hrUsername ? accountNamed(hrUsername) : null
     if (hrUsername && !hr) return fail(404, `账号不存在 ${hrUsername}`)
-    try {
-      return ok((await work(request.body ?? request.query, account, hr)) ?? null)
-    } catch (error) {
-      if (error?.status === 200) return fail(error.code, error.message)
-      throw error
-    }
+    return ok((await work(request.body ?? request.query, account, hr)) ?? null)
   }
   const applicationOf = (account) => {
     const application = store.currentApplication(account)

@@ -3,7 +3,8 @@
 // the signing contract and its copies, the contract archive, the deposit with its payment
 // orders and refund, renewal, and the entitlement. Every route serves the caller's own
 // records only; the pay-order body carries the fund password and must come encrypted.
-import { fail, ok } from '../../envelope.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { fundPasswordRefusal } from '../wallet/routes.mjs'
@@ -81,19 +82,11 @@ const timeText = (ms) => (ms === null || ms === undefined ? '' : serverTimeText(
 
 export default async function onboardingRoutes(app, { state, origin }) {
   const store = state.onboarding
+  // Deadlines that passed take effect before the caller's request is looked at.
   const own = (handler) => async (request, reply) => {
     store.sweep()
-    try {
-      return await handler(request, state.user(request.headers.authorization), reply)
-    } catch (error) {
-      if (error?.status === 200) return fail(error.code, error.message)
-      throw error
-    }
+    return handler(request, request.account, reply)
   }
-  const route = (name, schema, encrypted = false) => ({
-    config: { name, encrypted },
-    schema,
-  })
   const urlsOf = (ids) => ids.map((id) => fileUrl(origin(), id, state.uploads.get(id)?.name ?? 'file'))
   const nameOf = (accountKey) => state.accounts.list().find((account) => String(account.id) === accountKey) ?? null
 
@@ -255,7 +248,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     '/app/provider/onboarding/apply',
     route('onboarding.apply', { body: applyBody }),
     own(async (request, account) => {
-      if (state.youth.restricted(account)) return fail(500, YOUTH_APPLY_REFUSAL)
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_APPLY_REFUSAL)
       const refusal = () => state.eligibility(account).providerApplicationBlockReason
       return ok(store.apply(account, request.body, refusal), '申请已提交')
     }),
@@ -322,7 +315,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     route('onboarding.renewalCopy', { params: idParams, body: copyBody }),
     own(async (request, account) => {
       const renewal = store.contract(request.params.contractId)
-      if (renewal && renewal.contractType !== 'RENEWAL') return fail(404, '续约合同不存在')
+      if (renewal && renewal.contractType !== 'RENEWAL') throw new Refusal(404, '续约合同不存在')
       store.applicantCopies(account, renewal, request.body, state.uploads)
       return ok(null, '续约合同副本已提交')
     }),
@@ -355,14 +348,14 @@ export default async function onboardingRoutes(app, { state, origin }) {
   )
   app.post(
     '/app/provider/contracts/:contractNo/deposit/pay-orders',
-    route('onboarding.depositPayOrder', { params: noParams, body: payBody }, true),
+    route('onboarding.depositPayOrder', { params: noParams, body: payBody }, { encrypted: true }),
     own(async (request, account) => {
       const contract = ownedContract(account, request.params.contractNo)
-      if (!contract) return fail(404, '合同不存在')
+      if (!contract) throw new Refusal(404, '合同不存在')
       const refused = fundPasswordRefusal(state, account, request.body.fundPassword)
-      if (refused) return fail(500, refused)
-      if (!DEPOSIT_CHANNELS.some((channel) => channel.code === request.body.payChannel)) return fail(500, '不支持的支付方式')
-      if (!['DEPOSIT_PENDING', 'ACTIVE', 'APPROVED'].includes(contract.status)) return fail(500, '合同当前不能缴纳保证金')
+      if (refused) throw new Refusal(500, refused)
+      if (!DEPOSIT_CHANNELS.some((channel) => channel.code === request.body.payChannel)) throw new Refusal(500, '不支持的支付方式')
+      if (!['DEPOSIT_PENDING', 'ACTIVE', 'APPROVED'].includes(contract.status)) throw new Refusal(500, '合同当前不能缴纳保证金')
       if (store.dueOf(contract) === 0)
         return ok({
           paymentRequired: false,
@@ -394,7 +387,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     }),
     own(async (request, account) => {
       const order = store.depositOrder(request.params.orderNo)
-      if (!order || order.owner !== String(account.id)) return fail(404, '支付订单不存在')
+      if (!order || order.owner !== String(account.id)) throw new Refusal(404, '支付订单不存在')
       return ok({
         orderNo: order.orderNo,
         payStatus: order.status.toUpperCase(),
@@ -408,7 +401,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     route('onboarding.depositRefund', { params: noParams, body: refundBody }),
     own(async (request, account) => {
       const contract = ownedContract(account, request.params.contractNo)
-      if (!contract) return fail(404, '合同不存在')
+      if (!contract) throw new Refusal(404, '合同不存在')
       return ok(
         store.applyRefund(account, contract, {
           requestId: request.body.requestId,

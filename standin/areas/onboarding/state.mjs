@@ -4,7 +4,7 @@
 // account's entitlement. The platform and HR steps are functions the admin API (and later
 // HR's routes) call; every write checks the version its caller last saw.
 import { randomBytes } from 'node:crypto'
-import { StandinError } from '../../envelope.mjs'
+import { refuse } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { centsText } from '../wallet/state.mjs'
@@ -53,10 +53,6 @@ export const DEPOSIT_PAY_DAYS = 7
 export const COPY_LIMIT = 9
 const DAY_MS = 24 * 3600 * 1000
 export const STALE = '数据已更新，请刷新后重试'
-
-const refuse = (code, msg) => {
-  throw new StandinError(200, msg, code)
-}
 
 const defaultEntitlement = () => ({
   vipLevel: 0,

@@ -3,11 +3,11 @@
 // the operator sees it (escrow and deadline included), freezing, dispute decisions (the
 // shares must add up to the order amount), a provider's entitlement and concurrency
 // limit, the settlement settings and the hall. The clock is the stand-in's: /__admin/clock.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { wireOrder } from './routes.mjs'
-import { ORDER_STATUSES, OrderRefusal, PROOF_KINDS } from './state.mjs'
+import { ORDER_STATUSES, PROOF_KINDS } from './state.mjs'
 import { object } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
@@ -137,14 +137,6 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const orders = state.serviceOrders
   const byName = (name) => state.accounts.list().find((account) => account.username === name) ?? null
-  const guarded = (handler) => async (request) => {
-    try {
-      return await handler(request)
-    } catch (error) {
-      if (error instanceof OrderRefusal) return fail(error.code, error.message)
-      throw error
-    }
-  }
 
   // The order as the operator sees it: the client's fields plus escrow and the deadline.
   const view = (order) => ({
@@ -164,7 +156,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   })
   const orderOf = (id) => {
     const order = orders.find(id)
-    if (!order) throw new OrderRefusal(404, `订单不存在 ${id}`)
+    if (!order) throw new Refusal(404, `订单不存在 ${id}`)
     return order
   }
 
@@ -172,7 +164,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   app.post(
     '/orders',
     { schema: { body: createBody } },
-    guarded(async (request) => {
+    async (request) => {
       const parties = request.body.orders.map((entry) => ({
         buyer: entry.buyer ? byName(entry.buyer) : null,
         provider: entry.provider ? byName(entry.provider) : null,
@@ -184,7 +176,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
       if (missing) {
         const p = parties[request.body.orders.indexOf(missing)]
         const name = missing.buyer && !p.buyer ? missing.buyer : missing.provider && !p.provider ? missing.provider : missing.staff
-        return fail(404, `账号不存在 ${name}`)
+        throw new Refusal(404, `账号不存在 ${name}`)
       }
       const ids = request.body.orders.map((entry, i) => {
         const { afterSaleInMs, staff, ...rest } = entry
@@ -192,39 +184,39 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
         return orders.createAny(fields, parties[i]).id
       })
       return ok({ ids })
-    }),
+    },
   )
 
   app.get(
     '/orders/order',
     { schema: { querystring: idQuery } },
-    guarded(async (request) => ok(view(orderOf(request.query.id)))),
+    async (request) => ok(view(orderOf(request.query.id))),
   )
 
   app.post(
     '/orders/freeze',
     { schema: { body: freezeBody } },
-    guarded(async (request) => ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? '')))),
+    async (request) => ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? ''))),
   )
 
   app.post(
     '/orders/dispute/decide',
     { schema: { body: decideBody } },
-    guarded(async (request) => {
+    async (request) => {
       const { id, ...decision } = request.body
       return ok(view(orders.decideDispute(orderOf(id), decision)))
-    }),
+    },
   )
 
   app.post(
     '/orders/entitlement',
     { schema: { body: entitlementBody } },
-    guarded(async (request) => {
+    async (request) => {
       const { username: name, ...values } = request.body
       const account = byName(name)
-      if (!account) return fail(404, `账号不存在 ${name}`)
+      if (!account) throw new Refusal(404, `账号不存在 ${name}`)
       return ok(orders.setEntitlement(account, values))
-    }),
+    },
   )
 
   app.post('/orders/settings', { schema: { body: settingsBody } }, async (request) => {

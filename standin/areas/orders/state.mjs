@@ -15,6 +15,7 @@
 // Every write checks the order's `version` and raises it by one. Timeouts fire lazily:
 // `sweep()` runs on every order call and whenever the admin API moves the clock, each
 // timeout taking effect at its own deadline, so a long jump plays the chain in order.
+import { refuse } from '../../envelope.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { GAMES, gameById } from '../groups/state.mjs'
 import { onSale } from '../market/state.mjs'
@@ -80,16 +81,6 @@ function defaultTemplates() {
 export const DEFAULT_ORDER_SETTINGS = Object.freeze({ incomeRateBasisPoints: 8000, afterSaleDays: 7, proofTimeoutHours: 24, maxParts: 0 })
 export const DEFAULT_ENTITLEMENT = Object.freeze({ active: true, level: 1, maxConcurrent: 5 })
 
-// A refusal the routes answer as {code, msg}.
-export class OrderRefusal extends Error {
-  constructor(code, msg) {
-    super(msg)
-    this.code = code
-  }
-}
-const refuse = (code, msg) => {
-  throw new OrderRefusal(code, msg)
-}
 export const NOT_FOUND = '订单不存在'
 export const STALE = '订单已更新，请刷新后重试'
 export const CONTRACT_LAPSED = '服务合同已到期，续约后才能接单'

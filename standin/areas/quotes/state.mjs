@@ -7,9 +7,10 @@
 // service clock (`sweep`, run on every call and when the clock moves).
 //
 // Amounts are whole cents inside and decimal texts on the wire, as in the orders area.
+import { refuse } from '../../envelope.mjs'
 import { GAMES, gameById } from '../groups/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { OrderRefusal, centsText } from '../orders/state.mjs'
+import { centsText } from '../orders/state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 
 export const QUOTE_STATUSES = Object.freeze(['REQUESTED', 'SENT', 'PAID', 'CANCELLED', 'EXPIRED'])
@@ -23,10 +24,6 @@ const HOUR_MS = 3600 * 1000
 const FIRST_QUOTE_ID = 1970000000000000001n
 const OPEN = new Set(['REQUESTED', 'SENT'])
 const ALL_SCOPES = GAMES.flatMap((game) => SERVICE_TYPES.map((type) => `${game.id}#${type}`))
-
-const refuse = (code, msg) => {
-  throw new OrderRefusal(code, msg)
-}
 
 export const isConsultation = (quote) => quote.orderSource === 'HOME_CUSTOM' && quote.parentId === null
 

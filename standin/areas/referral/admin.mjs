@@ -1,6 +1,6 @@
 // The referral admin calls, under /__admin/referral (loopback only): invitees joined to a
 // referrer (listed ones and `generate` more made up), and the share rate and link switch.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from '../../schema.mjs'
 
@@ -37,7 +37,7 @@ export default async function referralAdminRoutes(app, { state }) {
   app.post('/referral/invitees', { schema: { body: inviteesBody } }, async (request) => {
     const { referrer, invitees = [], generate = 0 } = request.body
     const account = state.accounts.list().find((entry) => entry.username === referrer) ?? null
-    if (!account) return fail(404, `账号不存在 ${referrer}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${referrer}`)
     const named = invitees.map((entry) => {
       const known = state.accounts.list().find((candidate) => candidate.username === entry.username)
       return known ? { nickname: known.nickname, avatar: known.avatar, ...entry } : entry

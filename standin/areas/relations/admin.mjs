@@ -1,6 +1,6 @@
 // The relations admin calls, under /__admin/ (loopback only): an account's relations, and
 // what the list's badges read.
-import { StandinError, ok } from '../../envelope.mjs'
+import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { object } from './routes.mjs'
@@ -49,7 +49,7 @@ export default async function relationAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const named = (name) => {
     const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw new StandinError(404, `账号不存在 ${name}`)
+    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
     return account
   }
 

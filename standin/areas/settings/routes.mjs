@@ -2,7 +2,7 @@
 // the update check, content pages (also as the plain web pages the sign-in view opens),
 // contact data, and feedback. The switches and the chat configuration are read before
 // sign-in, so they need no token; feedback belongs to the signed-in caller.
-import { fail, ok } from '../../envelope.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { PAGES, compareVersions } from './state.mjs'
 import { serverTimeText } from '../security/routes.mjs'
 import { noQuery } from '../../schema.mjs'
@@ -78,7 +78,6 @@ const webPage = ({ title, contentHtml }) =>
 
 export default async function settingsRoutes(app, { settings, state }) {
   const current = () => state.appSettings.current
-  const signedIn = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
 
   // The client asks for this answer encrypted; the pipeline encrypts it with its key.
   app.get('/app/setting/features', { config: { name: 'app.features' }, schema: { querystring: noQuery } }, async () => ok(structuredClone(current().features)))
@@ -118,24 +117,24 @@ export default async function settingsRoutes(app, { settings, state }) {
   app.post(
     '/app/setting/feedback',
     { config: { name: 'app.feedback' }, schema: { body: feedbackBody } },
-    signedIn(async (request, account) => {
+    async (request) => {
       const { contact, content, imagesJson } = request.body
-      if (current().contact.feedbackDisabled) return fail(500, current().contact.feedbackTips || '反馈通道暂时关闭')
-      if (!content.trim()) return fail(500, '请填写反馈内容')
+      if (current().contact.feedbackDisabled) throw new Refusal(500, current().contact.feedbackTips || '反馈通道暂时关闭')
+      if (!content.trim()) throw new Refusal(500, '请填写反馈内容')
       const images = imagesJson === undefined ? [] : pictureAddresses(imagesJson)
-      if (!images) return fail(500, '图片格式错误，最多 6 张 http(s) 图片')
-      state.feedback.add(account.id, { content: content.trim(), contact: (contact ?? '').trim(), images })
+      if (!images) throw new Refusal(500, '图片格式错误，最多 6 张 http(s) 图片')
+      state.feedback.add(request.account.id, { content: content.trim(), contact: (contact ?? '').trim(), images })
       return ok(true, '反馈已提交')
-    }),
+    },
   )
 
   app.get(
     '/app/setting/feedback/list',
     { config: { name: 'app.feedbackList' }, schema: { querystring: pageQueryOfList } },
-    signedIn(async (request, account) => {
+    async (request) => {
       const pageNum = Number(request.query.pageNum ?? 1)
       const pageSize = Number(request.query.pageSize ?? 20)
-      const records = state.feedback.ofUser(account.id)
+      const records = state.feedback.ofUser(request.account.id)
       const rows = records.slice((pageNum - 1) * pageSize, pageNum * pageSize).map(({ id, content, contact, images, status, reply, createTime }) => ({
         id,
         content,
@@ -146,6 +145,6 @@ export default async function settingsRoutes(app, { settings, state }) {
         createTime: serverTimeText(createTime),
       }))
       return ok({ rows, total: records.length })
-    }),
+    },
   )
 }

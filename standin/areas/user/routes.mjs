@@ -1,4 +1,5 @@
 // The signed-in user's record.
+import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
 import { centsText } from '../wallet/state.mjs'
 
@@ -32,5 +33,5 @@ export function userRecord(account, state) {
 }
 
 export default async function userRoutes(app, { state }) {
-  app.get('/app/user/getInfo', { config: { name: 'user.getInfo' } }, async (request) => ok(userRecord(state.user(request.headers.authorization), state)))
+  app.get('/app/user/getInfo', route('user.getInfo'), async (request) => ok(userRecord(request.account, state)))
 }

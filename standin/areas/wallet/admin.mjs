@@ -3,7 +3,7 @@
 // orders settled or closed, withdrawals decided (a rejected or failed one gives principal
 // and tax back), submissions under photo review decided, identity numbers refused, the
 // rules changed. Nothing here answers an identity or card number in the clear.
-import { fail, ok } from '../../envelope.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { identityBirthDate } from './identity.mjs'
 import { KycState, accountOfKey, approveIdentity, rejectIdentity, wireLog } from './routes.mjs'
@@ -120,7 +120,7 @@ export default async function walletAdminRoutes(app, { state }) {
     if (!account) return unknown(name)
     let running = wallet.balance(account)
     const overdrawn = entries.findIndex((entry) => (running += entry.changeCents) < 0)
-    if (overdrawn >= 0) return fail(400, `第 ${overdrawn + 1} 条流水会使余额为负`)
+    if (overdrawn >= 0) throw new Refusal(400, `第 ${overdrawn + 1} 条流水会使余额为负`)
     for (const entry of entries) wallet.post(account, entry)
     return ok({ count: entries.length, balanceCents: wallet.balance(account) })
   })
@@ -149,8 +149,8 @@ export default async function walletAdminRoutes(app, { state }) {
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
       const order = wallet.rechargeOrder(request.body.orderNo)
-      if (!order) return fail(404, `充值订单不存在 ${request.body.orderNo}`)
-      if (order.status !== 'pending') return fail(409, `充值订单已是 ${order.status}`)
+      if (!order) throw new Refusal(404, `充值订单不存在 ${request.body.orderNo}`)
+      if (order.status !== 'pending') throw new Refusal(409, `充值订单已是 ${order.status}`)
       const { orderNo: number, amountCents, status } = act(order)
       return ok({ orderNo: number, amountCents, status })
     })
@@ -159,10 +159,10 @@ export default async function walletAdminRoutes(app, { state }) {
   app.post('/wallet/withdrawals/decide', { schema: { body: withdrawDecision } }, async (request) => {
     const { withdrawNo, status, reason } = request.body
     const found = wallet.withdrawalByNo(withdrawNo)
-    if (!found) return fail(404, `提现单不存在 ${withdrawNo}`)
+    if (!found) throw new Refusal(404, `提现单不存在 ${withdrawNo}`)
     const settled = [WithdrawStatus.paid, WithdrawStatus.rejected, WithdrawStatus.failed]
-    if (settled.includes(found.record.status)) return fail(409, '该提现单已处理')
-    if (status === 'failed' && found.record.status !== WithdrawStatus.processing) return fail(409, '只有处理中的提现可以打款失败')
+    if (settled.includes(found.record.status)) throw new Refusal(409, '该提现单已处理')
+    if (status === 'failed' && found.record.status !== WithdrawStatus.processing) throw new Refusal(409, '只有处理中的提现可以打款失败')
     return ok({ ...wallet.decideWithdrawal(found.owner, found.record, { status: DECISION_STATUS[status], reason: reason ?? '' }) })
   })
 
@@ -176,7 +176,7 @@ export default async function walletAdminRoutes(app, { state }) {
     const account = byName(name)
     if (!account) return unknown(name)
     const submission = wallet.kycSubmissions().find((entry) => entry.accountId === String(account.id) && entry.status === 'pending')
-    if (!submission || state.security.wallet(account).kycStatus !== KycState.pending) return fail(409, '该账号没有审核中的实名资料')
+    if (!submission || state.security.wallet(account).kycStatus !== KycState.pending) throw new Refusal(409, '该账号没有审核中的实名资料')
     submission.status = status
     submission.reason = reason ?? ''
     if (status === 'approved') approveIdentity(state, account, submission.birth, submission.fullName)
@@ -190,13 +190,13 @@ export default async function walletAdminRoutes(app, { state }) {
   // The real-name service will refuse this number with the reason.
   app.post('/wallet/kyc/refusals', { schema: { body: refusalBody } }, async (request) => {
     const number = request.body.idCard.trim().toUpperCase()
-    if (!identityBirthDate(number)) return fail(400, '身份证号码格式不正确')
+    if (!identityBirthDate(number)) throw new Refusal(400, '身份证号码格式不正确')
     wallet.refuseIdentity(number, request.body.reason)
     return ok({ refusals: wallet.identityRefusals() })
   })
 
   app.post('/wallet/rules', { schema: { body: rulesBody } }, async (request) => {
-    if (request.body.withdrawFeeRate !== undefined && percentTextBasisPoints(request.body.withdrawFeeRate) > 10000) return fail(400, '手续费率不能超过 100%')
+    if (request.body.withdrawFeeRate !== undefined && percentTextBasisPoints(request.body.withdrawFeeRate) > 10000) throw new Refusal(400, '手续费率不能超过 100%')
     return ok(wallet.setRules(request.body))
   })
 }

@@ -14,7 +14,6 @@ const popupQuery = {
 }
 
 export default async function workspaceRoutes(app, { state }) {
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
 
   app.get(
     '/app/staff/capabilities',
@@ -22,27 +21,26 @@ export default async function workspaceRoutes(app, { state }) {
       config: { name: 'workspace.staffCapabilities' },
       schema: { querystring: noQuery },
     },
-    signedIn(async (request, account) =>
+    async (request) =>
       ok({
-        ...state.workspace.capabilities(account),
-        ...state.eligibility(account),
+        ...state.workspace.capabilities(request.account),
+        ...state.eligibility(request.account),
       }),
-    ),
   )
 
   app.get(
     '/app/provider/identity',
     { config: { name: 'workspace.providerIdentity' }, schema: { querystring: noQuery } },
-    signedIn(async (request, account) => ok(state.workspace.isProvider(account))),
+    async (request) => ok(state.workspace.isProvider(request.account)),
   )
 
   // An empty object when there is none, as the client expects.
   app.get(
     '/app/announcement/popup',
     { config: { name: 'workspace.announcementPopup' }, schema: { querystring: popupQuery } },
-    signedIn(async (request) => {
+    async (request) => {
       const popup = state.workspace.popup
       return ok(popup && popup.platform === request.query.platform ? { id: popup.id, title: popup.title, contentHtml: popup.contentHtml, publishTime: popup.publishTime } : {})
-    }),
+    },
   )
 }
