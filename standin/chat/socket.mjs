@@ -2,9 +2,9 @@
 //   request {id, op, params}   reply {id, code, message?, data?}   push {event, data, seq?}
 // The first request must be "login" {userID, userSig, lastSeq?}; the user of every later
 // request is the one that socket signed in as, whatever a frame says.
+import { readUpload } from '../areas/files/transfer.mjs'
 import { badRequest, fail, fieldMessage, httpRefusal, ok } from '../envelope.mjs'
 import { isLoopbackSocket } from '../loopback.mjs'
-import { readUpload } from '../areas/files/routes.mjs'
 import { fileUrl } from '../areas/files/state.mjs'
 import { CODES, ChatError } from './codes.mjs'
 

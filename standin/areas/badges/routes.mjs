@@ -3,11 +3,11 @@
 // provider's only (403 otherwise) and touch only the caller's own records; a stale
 // `version` is 409. Service-bound badges need the provider's active authorization of
 // that service type.
+import { isProviderAccount } from '../orders/views.mjs'
+import { serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { isProviderAccount } from '../orders/routes.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { CATALOGUE, badgeById } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 

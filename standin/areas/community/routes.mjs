@@ -4,12 +4,12 @@
 // and the search by user id. Every rule the client shows is checked here again: the
 // media mix and limits, the caller's own uploads of the right kind, a known game,
 // restrictions, who may delete what.
+import { serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { GrowthRule } from '../profile/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { MAX_COMMENT, MAX_PICTURES, MAX_TEXT, PICTURE_LIMIT_BYTES, VIDEO_LIMIT_BYTES, sniffMedia } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 

@@ -4,11 +4,11 @@
 // once per request id: the same id again answers the first result without a second
 // debit; a free pack is taken without one. The admin API reads what an account holds,
 // grants packs and adds large ones.
+import { WALLET_FROZEN, WalletState } from '../wallet/service.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { FAVORITES_LIMIT, emojiImage } from './state.mjs'
 import { noQuery } from '../../schema.mjs'
-import { WALLET_FROZEN, WalletState } from '../wallet/routes.mjs'
 
 const idParams = {
   type: 'object',
@@ -207,7 +207,7 @@ export default async function emojiRoutes(app, { state, origin }) {
   )
 
   // The images load from <img> and the shell's downloader, without a token.
-  app.get('/emoji/files/:name', { config: { name: 'emoji.file' }, schema: { params: fileParams } }, async (request, reply) => {
+  app.get('/emoji/files/:name', route('emoji.file', { params: fileParams }, { signedIn: false }), async (request, reply) => {
     const bytes = emojiImage(request.params.name)
     if (!bytes) return reply.code(404).type('text/plain;charset=utf-8').send('not found')
     return reply

@@ -1,6 +1,7 @@
 // Message favourites: kept per account (a caller sees and deletes only its own), paged
 // newest first with an optional type filter, counted by type; a medium's copy state is
 // the stand-in's (see state.mjs).
+import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { noQuery } from '../../schema.mjs'
 
@@ -54,7 +55,7 @@ export default async function favoriteRoutes(app, { state }) {
 
   app.post(
     '/app/favorite',
-    { config: { name: 'favorites.add' }, schema: { body: favoriteBody } },
+    route('favorites.add', { body: favoriteBody }),
     async (request) => {
     const { account } = request
       const list = store.listOf(account.id)
@@ -66,7 +67,7 @@ export default async function favoriteRoutes(app, { state }) {
 
   app.get(
     '/app/favorite/page',
-    { config: { name: 'favorites.page' }, schema: { querystring: pageQuery } },
+    route('favorites.page', { querystring: pageQuery }),
     async (request) => {
       const pageNum = Number(request.query.pageNum ?? 1)
       const pageSize = Number(request.query.pageSize ?? 20)
@@ -79,13 +80,13 @@ export default async function favoriteRoutes(app, { state }) {
 
   app.get(
     '/app/favorite/counts',
-    { config: { name: 'favorites.counts' }, schema: { querystring: noQuery } },
+    route('favorites.counts', { querystring: noQuery }),
     async (request) => ok(store.counts(request.account.id)),
   )
 
   app.delete(
     '/app/favorite/:id',
-    { config: { name: 'favorites.delete' }, schema: { params: idParams } },
+    route('favorites.delete', { params: idParams }),
     async (request) => (store.remove(request.account.id, request.params.id) ? ok(null) : fail(404, FAVORITE_MISSING)),
   )
 }

@@ -5,13 +5,13 @@
 // matching an undelivered payment as the service's (see claimCard), so the receiving
 // client can tell it from a card a user wrote. Bodies carry the fund password: they come
 // encrypted, and nothing here logs a body.
+import { YOUTH_GIFT_REFUSAL } from '../youth/state.mjs'
+import { accountOfKey, incomeIdentity, payRefusal } from '../wallet/service.mjs'
 import { route } from '../../route.mjs'
 import { readFile } from 'node:fs/promises'
 import { fail, ok, Refusal } from '../../envelope.mjs'
-import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
-import { accountOfKey, incomeIdentity, payRefusal } from '../wallet/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))

@@ -163,10 +163,11 @@ export default async function groupRoutes(app, { state, origin }) {
 
   // The notice and introduction: owner or admin; the answer's cut is what the chat
   // service is to store.
-  const saveText = (field, max) => async (request, me) => {
+  const saveText = (field, max) => async (request) => {
+    const me = request.account
     const found = memberGroup(me, request.body.imGroupId)
-    if (!found) return fail(404, '群聊不存在或你不在群中')
-    if (!MANAGER_ROLES.has(found.group.roleOf(me.imUserId))) return fail(403, '仅群主或管理员可以修改')
+    if (!found) throw new Refusal(404, '群聊不存在或你不在群中')
+    if (!MANAGER_ROLES.has(found.group.roleOf(me.imUserId))) throw new Refusal(403, '仅群主或管理员可以修改')
     const text = request.body.text.trim()
     if ([...text].length > max) return fail(400, '内容过长')
     found.record[field] = text

@@ -4,6 +4,7 @@
 // the owner's own record. Favouriting oneself is refused here, not only by the client. A
 // provider hidden from the list keeps the profile, favourites and orders; one that does not
 // operate (stopped, or its contract no longer effective) has none of them.
+import { centsText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
@@ -37,7 +38,6 @@ const rankQuery = object({ metric: { enum: RANK_METRICS }, period: { enum: RANK_
 const plainPageQuery = object({ pageNum, pageSize })
 const favouriteBody = object({ publicUserId: PUBLIC_ID }, ['publicUserId'])
 
-const yuan = (cents) => `${Math.trunc(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
 const oneDecimal = (value) => (value === null ? null : Number(value).toFixed(1))
 
 // The record as the client reads it; `favorited` for the asking account.
@@ -56,7 +56,7 @@ export function wireProvider(record, favorited = false) {
     positiveRate: stats.positiveRate === null ? null : String(stats.positiveRate),
     averageResponseSeconds: stats.averageResponseSeconds,
     shop: shopShown,
-    packages: record.packages.filter((item) => onSale(record, item)).map(({ priceCents, minLevel, closed: _closed, ...item }) => ({ ...item, price: yuan(priceCents), minLevel })),
+    packages: record.packages.filter((item) => onSale(record, item)).map(({ priceCents, minLevel, closed: _closed, ...item }) => ({ ...item, price: centsText(priceCents), minLevel })),
     badges: record.badges.map((badge) => ({ ...badge })),
     favorited,
   }
@@ -253,7 +253,7 @@ export default async function marketRoutes(app, { state, origin }) {
           return {
             ...item,
             id: item.packageTemplateId,
-            price: yuan(priceCents),
+            price: centsText(priceCents),
             status: 'ACTIVE',
             listed: onSale(record, item) && !vipLocked,
             minLevel,

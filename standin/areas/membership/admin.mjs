@@ -2,9 +2,9 @@
 // membership, entitlement, grace and orders as the operator sees them; the level, activity
 // and expiry as HR sets them; the payment service settling or closing an order; the plans
 // and whether providers need a membership to take orders.
+import { accountOfKey } from '../wallet/service.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { accountOfKey } from '../wallet/routes.mjs'
 import { wireMemberOrder } from './routes.mjs'
 import { object } from '../../schema.mjs'
 

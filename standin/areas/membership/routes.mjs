@@ -1,11 +1,10 @@
 // Provider membership of the caller's own account: the payment channels, the provider entitlement, and the payment orders, paid from the consumption
 // account (fund password, encrypted, taken once per order number) or on the loopback
 // payment page.
+import { WalletState, fundPasswordRefusal } from '../wallet/service.mjs'
+import { centsText, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { WalletState, fundPasswordRefusal } from '../wallet/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
 import { PAY_CHANNELS } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
@@ -38,17 +37,7 @@ export const wireMemberOrder = ({ orderNo: number, planId, channel, amountCents,
   payPageUrl,
 })
 
-// The membership's share of the member configuration and status, which the growth
-// routes serve under the same paths (/app/member/config, /app/member/me).
-export const membershipConfig = (membership) => ({
-  vipLevels: membership.levels().map(({ level, name, benefits }) => ({ level, name, benefits: JSON.stringify(benefits), iconUrl: '' })),
-  plans: membership.plans(),
-})
 
-export function membershipStatus(membership, account) {
-  const status = membership.status(account)
-  return { ...status, vipExpireTime: status.vipExpireTime === null ? null : serverTimeText(status.vipExpireTime) }
-}
 
 export default async function membershipRoutes(app, { state, origin }) {
   const membership = state.membership

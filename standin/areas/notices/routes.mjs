@@ -1,9 +1,9 @@
 // The business notice calls: pages by domain and read state, the unread numbers and
 // domain totals counted from the caller's own notices, marking read, and deleting at
 // most 100 of the caller's own at a time.
+import { serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { DELETE_LIMIT, DOMAINS } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 

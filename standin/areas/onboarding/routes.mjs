@@ -3,14 +3,14 @@
 // the signing contract and its copies, the contract archive, the deposit with its payment
 // orders and refund, renewal, and the entitlement. Every route serves the caller's own
 // records only; the pay-order body carries the fund password and must come encrypted.
+import { YOUTH_APPLY_REFUSAL } from '../youth/state.mjs'
+import { fundPasswordRefusal } from '../wallet/service.mjs'
+import { centsText, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
-import { fundPasswordRefusal } from '../wallet/routes.mjs'
-import { YOUTH_APPLY_REFUSAL } from '../youth/routes.mjs'
 import { COPY_LIMIT, DEPOSIT_CHANNELS } from './state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
 const idText = { type: 'string', pattern: '^[0-9]{1,19}$' }
@@ -74,10 +74,6 @@ const payBody = object(
 const orderParams = object({ orderNo: { type: 'string', pattern: '^D[0-9]{14}$' } }, ['orderNo'])
 const refundBody = object({ requestId, reason: { type: 'string', maxLength: 200 } }, ['requestId'])
 
-const yuan = (cents) => (cents < 0 ? `-${centsText(-cents)}` : centsText(cents))
-function centsText(cents) {
-  return `${Math.floor(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
-}
 const timeText = (ms) => (ms === null || ms === undefined ? '' : serverTimeText(ms))
 
 export default async function onboardingRoutes(app, { state, origin }) {
@@ -124,10 +120,10 @@ export default async function onboardingRoutes(app, { state, origin }) {
     gameId: scope.gameId,
     gameName: gameById(scope.gameId)?.gameName ?? '',
     serviceType: scope.serviceType,
-    requiredAmount: yuan(scope.requiredCents),
-    heldAmount: yuan(scope.heldCents),
-    gapAmount: yuan(store.gapOf(scope)),
-    forfeitedAmount: yuan(scope.forfeitedCents),
+    requiredAmount: centsText(scope.requiredCents),
+    heldAmount: centsText(scope.heldCents),
+    gapAmount: centsText(store.gapOf(scope)),
+    forfeitedAmount: centsText(scope.forfeitedCents),
     status: scope.heldCents < 0 ? 'OWED' : store.gapOf(scope) > 0 ? 'INSUFFICIENT' : 'SUFFICIENT',
   })
   function depositStatus(contract) {
@@ -143,10 +139,10 @@ export default async function onboardingRoutes(app, { state, origin }) {
     return {
       contractNo: contract.contractNo,
       status: depositStatus(contract),
-      requiredAmount: yuan(required),
-      paidAmount: yuan(Math.max(0, store.heldOf(contract))),
-      forfeitedAmount: yuan(forfeited),
-      refundableAmount: yuan(store.refundableOf(contract)),
+      requiredAmount: centsText(required),
+      paidAmount: centsText(Math.max(0, store.heldOf(contract))),
+      forfeitedAmount: centsText(forfeited),
+      refundableAmount: centsText(store.refundableOf(contract)),
       canPay: payable(contract),
       payDeadline: timeText(contract.payDeadline),
       canApplyRefund: blocked === '',
@@ -155,14 +151,14 @@ export default async function onboardingRoutes(app, { state, origin }) {
       ledger: contract.ledger.toReversed().map((entry) => ({
         ...entry,
         gameName: gameById(entry.gameId)?.gameName ?? '',
-        changeAmount: yuan(entry.changeCents),
+        changeAmount: centsText(entry.changeCents),
         changeCents: undefined,
       })),
       refund: contract.refund
         ? {
             refundNo: contract.refund.refundNo,
-            requestedAmount: yuan(contract.refund.requestedCents),
-            approvedAmount: yuan(contract.refund.approvedCents),
+            requestedAmount: centsText(contract.refund.requestedCents),
+            approvedAmount: centsText(contract.refund.approvedCents),
             status: contract.refund.status,
             rejectReason: contract.refund.rejectReason,
           }

@@ -3,11 +3,10 @@
 // direction in whole cents with its ledger and refund, deposit payment orders, and each
 // account's entitlement. The platform and HR steps are functions the admin API (and later
 // HR's routes) call; every write checks the version its caller last saw.
+import { centsText, serverTimeText } from '../../wire.mjs'
 import { randomBytes } from 'node:crypto'
 import { refuse } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
 
 export const ApplicationStatus = Object.freeze({
   waiting: 'WAITING_ASSIGNMENT',

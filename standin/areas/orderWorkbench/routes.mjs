@@ -2,11 +2,11 @@
 // without ORDER_SERVICE, and shows or changes only orders in the caller's charge and scope
 // (anything else is "订单不存在"). Buyer lookup matches an account name or phone number
 // exactly, so it cannot be used to list accounts.
+import { wireOrder } from '../orders/views.mjs'
+import { centsText, requestId } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
-import { requestId } from '../wallet/routes.mjs'
-import { wireOrder } from '../orders/routes.mjs'
-import { NOT_FOUND, centsText, shareCents } from '../orders/state.mjs'
+import { NOT_FOUND, shareCents } from '../orders/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { MESSAGE_MODES, WORK_STATUSES } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'

@@ -4,13 +4,15 @@
 // side's action is 403; a stale `version` is 409. Paying carries the fund password: the
 // body comes encrypted, is checked against the security store and never logged or kept;
 // a payment is taken once per caller and request id.
+import { isProviderAccount, money, roleOn, scopesOf, wireOrder } from './views.mjs'
+import { YOUTH_ORDER_REFUSAL } from '../youth/state.mjs'
+import { payRefusal } from '../wallet/service.mjs'
+import { requestId } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { payRefusal, requestId } from '../wallet/routes.mjs'
-import { YOUTH_ORDER_REFUSAL } from '../youth/routes.mjs'
-import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, PROOF_KINDS, PROOF_ROOM, centsText } from './state.mjs'
+import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, PROOF_KINDS, PROOF_ROOM } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
@@ -86,128 +88,10 @@ const externalQuery = object({ externalOrderNo: { type: 'string', pattern: '^[A-
 const sideQuery = object({ side: { enum: ['buyer', 'provider'] } }, ['side'])
 const grabBody = object({ version }, ['version'])
 
-const money = (cents) => centsText(cents)
 
-// The provider's game and service type scopes ("<gameId>#<SERVICE_TYPE>").
-export const scopesOf = (state, account) =>
-  (state.providers.ofAccount(account)?.authorizations ?? []).filter((item) => item.status === 'APPROVED').map((item) => `${item.gameId}#${item.serviceType}`)
 
-export const isProviderAccount = (state, account) => state.providers.ofAccount(account) !== null || state.workspace.isProvider(account)
 
-// The caller's role on an order (null: not theirs to see). Order staff see the orders in
-// their charge, as their workbench does.
-export const roleOn = (state, order, account) =>
-  state.serviceOrders.roleOf(order, account, {
-    isProvider: isProviderAccount(state, account),
-    isOrderService: state.workspace.rolesOf(account).includes('ORDER_SERVICE') && state.orderWorkbench.inCharge(account, order),
-  })
 
-// The record as the client reads it, for a caller with `role`.
-export function wireOrder(state, order, account, role) {
-  const t = state.serviceOrders.timeText
-  const byKey = (key) => (key === null ? null : (state.accounts.list().find((entry) => String(entry.id) === key) ?? null))
-  const buyer = byKey(order.buyerId)
-  const providerAccount = byKey(order.providerId)
-  const record = order.providerPublicId ? state.providers.get(order.providerPublicId) : null
-  const viewerKey = account ? String(account.id) : null
-  const dispute = order.dispute
-  const deadline = order.frozen ? null : order.deadline
-  const deadlineOf = (kind) => (deadline?.kind === kind ? t(deadline.at) : null)
-  const counterpart = role === 'BUYER' ? (providerAccount?.imUserId ?? record?.imUserId ?? '') : role === 'PROVIDER' ? (buyer?.imUserId ?? '') : ''
-  return {
-    id: order.id,
-    orderNo: order.orderNo,
-    version: order.version,
-    buyerUserId: order.buyerId,
-    status: order.status,
-    viewerRole: role ?? '',
-    orderSource: order.orderSource,
-    gameId: order.gameId,
-    gameName: order.gameName,
-    serviceType: order.serviceType,
-    zoneId: order.zoneId,
-    zoneName: order.zoneName,
-    orderKind: order.orderKind,
-    packageName: order.packageName,
-    serviceSpec: order.serviceSpec,
-    totalAmount: money(order.totalCents),
-    providerIncomeAmount: money(order.providerIncomeCents),
-    progress: order.progress,
-    providerUserId: order.providerPublicId ?? '',
-    masterName: record?.profile.displayName ?? providerAccount?.nickname ?? '',
-    masterAvatar: record?.profile.avatarUrl ?? providerAccount?.avatar ?? '',
-    customerName: buyer?.nickname ?? order.unregisteredBuyer?.nickname ?? '',
-    customerAvatar: buyer?.avatar ?? '',
-    csStaffName: '',
-    csStaffAvatar: '',
-    counterpartImUserId: counterpart,
-    groupNo: order.groupNo,
-    groupChatId: order.groupChatId,
-    region: order.region,
-    roleName: order.roleName,
-    currentRank: order.currentRank,
-    targetRank: order.targetRank,
-    preference: order.preference,
-    buyerNote: order.buyerNote,
-    durationText: order.durationText,
-    scheduleText: order.scheduleText,
-    reviewed: order.reviewed,
-    rating: order.rating,
-    reviewText: order.reviewText,
-    giftName: order.giftName,
-    giftAmount: order.giftCents ? money(order.giftCents) : '',
-    eta: '',
-    aftersaleReason: dispute?.afterSale ? dispute.reason : '',
-    warrantyUntil: '',
-    settled: order.settled,
-    // A split member reads their own share.
-    settledAmount: money(role === 'MEMBER' ? (state.serviceOrders.memberSlot(order, account)?.amountCents ?? 0) : order.settledCents),
-    settledAt: t(order.settledAt),
-    afterSaleDeadline: t(order.afterSaleDeadline),
-    frozen: order.frozen ? '1' : '0',
-    frozenReason: order.frozenReason,
-    externalOrderNo: order.externalOrderNo,
-    proofs: order.proofs.map((proof) => ({
-      kind: proof.kind,
-      url: proof.url,
-      caption: proof.caption,
-      uploadedAt: t(proof.uploadedAt),
-      uploaderUserId: proof.uploaderId,
-      mine: proof.uploaderId === viewerKey,
-    })),
-    events: order.events.map((item) => ({ title: item.title, description: item.description, time: t(item.time) })),
-    dispute: dispute
-      ? {
-          id: dispute.id,
-          version: dispute.version,
-          canCancel: dispute.applicantId === viewerKey && ['OPEN', 'PROCESSING'].includes(dispute.status),
-          disputeNo: dispute.disputeNo,
-          status: dispute.status,
-          reason: dispute.reason,
-          description: dispute.description,
-          evidenceUrls: [...dispute.evidenceUrls],
-          decisionReason: dispute.decisionReason,
-          closeReason: dispute.closeReason,
-          buyerRefundAmount: money(dispute.buyerRefundCents),
-          depositPenaltyAmount: money(dispute.depositPenaltyCents),
-          decision: dispute.decision,
-          providerSettlementAmount: money(dispute.providerSettlementCents),
-          createTime: t(dispute.createTime),
-        }
-      : null,
-    split: state.splits.view(order, account, role),
-    splitPartners: state.splits.partners(order),
-    createTime: t(order.createTime),
-    payTime: t(order.payTime),
-    acceptTime: t(order.acceptTime),
-    serviceStartTime: t(order.serviceStartTime),
-    submitTime: t(order.submitTime),
-    completeTime: t(order.completeTime),
-    autoConfirmTime: deadlineOf('autoConfirm'),
-    payDeadline: deadlineOf('pay'),
-    hallDeadline: deadlineOf('hall'),
-  }
-}
 
 export default async function serviceOrderRoutes(app, { state, origin }) {
   const orders = state.serviceOrders

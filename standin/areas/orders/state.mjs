@@ -15,8 +15,8 @@
 // Every write checks the order's `version` and raises it by one. Timeouts fire lazily:
 // `sweep()` runs on every order call and whenever the admin API moves the clock, each
 // timeout taking effect at its own deadline, so a long jump plays the chain in order.
+import { centsText, serverTimeText } from '../../wire.mjs'
 import { refuse } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { GAMES, gameById } from '../groups/state.mjs'
 import { onSale } from '../market/state.mjs'
 
@@ -92,7 +92,6 @@ const BIND_TRIES_A_DAY = 5
 // A member's share of an income: whole cents, rounded down.
 export const shareCents = (incomeCents, percent) => Math.floor((incomeCents * percent) / 100)
 
-export const centsText = (cents) => `${cents < 0 ? '-' : ''}${Math.floor(Math.abs(cents) / 100)}.${String(Math.abs(cents) % 100).padStart(2, '0')}`
 const timeText = (ms) => (ms === null || ms === undefined ? null : serverTimeText(ms))
 
 // Companion or coaching: the kind decides, else the proofs.

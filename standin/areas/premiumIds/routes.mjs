@@ -2,11 +2,10 @@
 // purchase history, and the purchase, charged from the consumption account of the wallet
 // ledger and taken once per caller and request id. The purchase carries the fund
 // password: it comes encrypted and is never logged.
+import { WalletState, fundPasswordRefusal } from '../wallet/service.mjs'
+import { centsText, page, requestId, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { WalletState, fundPasswordRefusal, page, requestId } from '../wallet/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
 export const YOUTH_PREMIUM_REFUSAL = '青少年模式下暂不支持购买靓号'

@@ -1,6 +1,8 @@
 // The signed-in user's public profile: the profile update, the default avatars (and
 // their pictures), and growth: the member configuration, the member record and the daily
 // check-in. Every API route acts on the token's own account; the pictures are public.
+import { membershipConfig, membershipStatus } from '../membership/state.mjs'
+import { userRecord } from '../user/record.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import {
@@ -17,8 +19,6 @@ import {
   profileComplete,
 } from './state.mjs'
 import { fileUrl, inlineFileType } from '../files/state.mjs'
-import { userRecord } from '../user/routes.mjs'
-import { membershipConfig, membershipStatus } from '../membership/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }

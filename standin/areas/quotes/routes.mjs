@@ -4,15 +4,15 @@
 // another user's quote is "报价单不存在"; the wrong party is 403. Paying carries the fund
 // password: the body comes encrypted, is checked and dropped, and a payment is taken once
 // per caller and request id.
+import { roleOn, wireOrder } from '../orders/views.mjs'
+import { YOUTH_ORDER_REFUSAL } from '../youth/state.mjs'
+import { payRefusal } from '../wallet/service.mjs'
+import { centsText, requestId } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { centsText } from '../orders/state.mjs'
-import { roleOn, wireOrder } from '../orders/routes.mjs'
-import { payRefusal, requestId } from '../wallet/routes.mjs'
-import { YOUTH_ORDER_REFUSAL } from '../youth/routes.mjs'
-import { isConsultation } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { accountOfPublicId, isConsultation } from './state.mjs'
+import { noQuery, object, publicUserId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
@@ -24,8 +24,6 @@ const version = {
   ],
 }
 const serviceType = { enum: SERVICE_TYPES }
-// A user as the chat and the market name them: account id, chat user id or provider id.
-export const publicUserId = { type: 'string', pattern: '^[A-Za-z0-9_]{1,64}$' }
 const offer = {
   packageTemplateId: { type: ['string', 'null'], pattern: '^[0-9A-Za-z_-]{0,64}$' },
   zoneId: { type: ['string', 'null'], pattern: '^[0-9]{0,19}$' },
@@ -68,13 +66,6 @@ const idsQuery = object({ ids: { type: 'string', maxLength: 2000, pattern: '^[1-
 
 export const QUOTE_NOT_FOUND = '报价单不存在'
 
-// The account a public user id names, else null.
-export function accountOfPublicId(state, text) {
-  const byKey = state.accounts.list().find((account) => String(account.id) === text || account.imUserId === text)
-  if (byKey) return byKey
-  const record = state.providers.get(text)
-  return record?.accountId ? (state.accounts.list().find((account) => String(account.id) === record.accountId) ?? null) : null
-}
 
 // A quote as the caller reads it.
 export function wireQuote(state, quote, account) {
@@ -175,7 +166,8 @@ export default async function quoteRoutes(app, { state }) {
     async (request) => answer(quotes.issueDirect(request.account, buyerOf(request.body.buyerPublicUserId), request.body), request.account, '订单已发送'),
   )
 
-  const listed = (side) => async (request, account) => {
+  const listed = (side) => async (request) => {
+    const { account } = request
     const wanted = request.query.status ? new Set(request.query.status.split(',')) : null
     const mine = String(account.id)
     const rows = quotes

@@ -1,9 +1,8 @@
 // The referral overview and the caller's direct invitees, paged. Both act on the token's
 // own account only; amounts are yuan texts made from whole cents.
+import { centsText, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
 import { inviteCodeOf } from './state.mjs'
 import { noQuery } from '../../schema.mjs'
 

@@ -1,8 +1,8 @@
 // The relations admin calls, under /__admin/ (loopback only): an account's relations, and
 // what the list's badges read.
+import { serverTimeText } from '../../wire.mjs'
 import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { object } from './routes.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }

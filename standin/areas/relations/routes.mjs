@@ -60,12 +60,12 @@ export default async function relationRoutes(app, { state }) {
   post('/app/follow/overlay', 'follow.overlay', overlayBody, async (request, me) => ok(relations.overlay(me, request.body.imUserIds)))
   app.put(
     '/app/follow/remark',
-    { config: { name: 'follow.remark' }, schema: { body: remarkBody } },
+    route('follow.remark', { body: remarkBody }),
     async (request) => ok(relations.setRemark(request.account, request.body.targetUserId, request.body.remark)),
   )
   app.get(
     '/app/follow/:kind',
-    { config: { name: 'follow.list' }, schema: { params: kindParams, querystring: pageQuery } },
+    route('follow.list', { params: kindParams, querystring: pageQuery }),
     async (request) => {
       const rows = relations.list(request.account, request.params.kind)
       const pageNum = Number(request.query.pageNum)
@@ -87,7 +87,7 @@ export default async function relationRoutes(app, { state }) {
   // record: no phone, address or wallet.
   app.get(
     '/app/user/query',
-    { config: { name: 'user.query' }, schema: { querystring: userQuery } },
+    route('user.query', { querystring: userQuery }),
     async (request) => {
       const { id, username, keyword } = request.query
       const found = state.accounts
@@ -126,7 +126,7 @@ export default async function relationRoutes(app, { state }) {
   // nobody matches.
   app.get(
     '/app/search/users',
-    { config: { name: 'search.users' }, schema: { querystring: searchUsersQuery } },
+    route('search.users', { querystring: searchUsersQuery }),
     async (request) => {
     const me = request.account
       const wanted = request.query.userId.trim()
@@ -149,18 +149,18 @@ export default async function relationRoutes(app, { state }) {
 
   app.get(
     '/app/announcement/list',
-    { config: { name: 'announcement.list' }, schema: { querystring: platformQuery } },
+    route('announcement.list', { querystring: platformQuery }),
     async () => ok(badges.announcements.map(({ id, title, publishTime }) => ({ id, title, publishTime }))),
   )
   // The announcements with a cover, as the list's carousel shows them.
   app.get(
     '/app/announcement/banner',
-    { config: { name: 'announcement.banner' }, schema: { querystring: platformQuery } },
+    route('announcement.banner', { querystring: platformQuery }),
     async () => ok(badges.banners()),
   )
   app.get(
     '/app/announcement/:id',
-    { config: { name: 'announcement.detail' }, schema: { params: announcementParams, querystring: platformQuery } },
+    route('announcement.detail', { params: announcementParams, querystring: platformQuery }),
     async (request) => {
       const found = badges.announcements.find((entry) => entry.id === request.params.id)
       if (!found) throw refused('公告不存在')

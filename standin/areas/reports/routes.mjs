@@ -1,11 +1,11 @@
 // Reports and the blackroom: the reasons of a scene, the reported user's lookup, filing
 // a report with screenshots the caller uploaded, the caller's own reports, and the
 // published penalties. The admin API reads what was filed and decides it.
+import { serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SCENES, reasonOf, reasonsOfScene } from './state.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const idParams = { type: 'object', properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' } } }

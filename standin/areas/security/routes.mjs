@@ -3,6 +3,7 @@
 // its withdrawal (the wallet status is the wallet area's). Every route acts on the
 // caller's own account (the bearer token's), never on one named in the request. Bodies
 // carrying a password come encrypted, and nothing here logs a body, a query or a code.
+import { serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
@@ -32,10 +33,6 @@ const cancelBody = body({ smsCode: code, reason: { type: 'string', maxLength: 50
 
 export const maskPhone = (phone) => `${phone.slice(0, 3)}****${phone.slice(-4)}`
 
-// The server's local time (UTC+08:00) as "YYYY-MM-DD HH:mm:ss".
-export function serverTimeText(ms) {
-  return new Date(ms + 8 * 3600 * 1000).toISOString().slice(0, 19).replace('T', ' ')
-}
 
 const NO_PHONE = '当前账号未绑定手机号，请先绑定手机号'
 

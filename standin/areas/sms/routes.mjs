@@ -1,9 +1,10 @@
 // SMS codes for signing in ("login"), for the forgotten-password reset ("forgot") and for a
 // number about to be bound to the signed-in account ("bind_phone_new", checked by the phone
 // change itself). The code is kept in the stand-in (admin API) and never written anywhere else.
+import { route } from '../../route.mjs'
+import { PHONE_NOT_REGISTERED, captchaRefusal } from '../auth/captcha.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { SmsPurpose } from './state.mjs'
-import { PHONE_NOT_REGISTERED, captchaRefusal } from '../auth/routes.mjs'
 
 const smsQuery = {
   type: 'object',
@@ -19,7 +20,7 @@ const smsQuery = {
 }
 
 export default async function smsRoutes(app, { state }) {
-  app.get('/resource/sms/code', { config: { name: 'sms.code' }, schema: { querystring: smsQuery } }, async (request) => {
+  app.get('/resource/sms/code', route('sms.code', { querystring: smsQuery }, { signedIn: false }), async (request) => {
     const { phonenumber, type, uuid, code } = request.query
     const refusal = captchaRefusal(state.captcha, uuid, code)
     if (refusal) throw new Refusal(500, refusal)

@@ -3,12 +3,12 @@
 // states. Each answers the plan as the caller sees it; share adds the invitee and whether
 // the chat card went out. Another user's order is "订单不存在"; a party who may not do it
 // gets 403.
+import { accountOfPublicId } from '../quotes/state.mjs'
+import { roleOn } from '../orders/views.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { NOT_FOUND } from '../orders/state.mjs'
-import { roleOn } from '../orders/routes.mjs'
-import { accountOfPublicId, publicUserId } from '../quotes/routes.mjs'
-import { object } from '../../schema.mjs'
+import { object, publicUserId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }

@@ -1,10 +1,9 @@
 // The "星秀" short videos of the caller's own account: one video per request, and the
 // favorites (add, remove, page, count). Favorites are idempotent: a repeat changes
 // nothing, and removing one that is not there succeeds.
+import { page, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { page } from '../wallet/routes.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
 const videoId = { type: 'string', pattern: '^[0-9]{1,12}$' }

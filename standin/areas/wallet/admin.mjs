@@ -3,10 +3,11 @@
 // orders settled or closed, withdrawals decided (a rejected or failed one gives principal
 // and tax back), submissions under photo review decided, identity numbers refused, the
 // rules changed. Nothing here answers an identity or card number in the clear.
+import { KycState, accountOfKey, approveIdentity, rejectIdentity } from './service.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { identityBirthDate } from './identity.mjs'
-import { KycState, accountOfKey, approveIdentity, rejectIdentity, wireLog } from './routes.mjs'
+import { wireLog } from './routes.mjs'
 import { WithdrawStatus } from './state.mjs'
 import { TaxMethod, percentTextBasisPoints } from './tax.mjs'
 import { object } from '../../schema.mjs'

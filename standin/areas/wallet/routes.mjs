@@ -4,20 +4,18 @@
 // its withdrawals and transfers, and the rules. Transfers and withdrawals are taken once
 // per caller and request id. Bodies carrying a fund password, an identity or a card
 // number must come encrypted; nothing here logs a body or keeps such a value in the clear.
+import { KycState, WALLET_FROZEN, WalletState, accountOfKey, approveIdentity, fundPasswordRefusal, incomeIdentity, maskedRealName, rejectIdentity } from './service.mjs'
+import { centsText, localParts, page, requestId, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { timingSafeEqual } from 'node:crypto'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { inlineFileType } from '../files/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { adultFrom, ageOn, identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
-import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus, centsText, localParts } from './state.mjs'
+import { identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
+import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus } from './state.mjs'
 import { TaxMethod, withdrawFee, withdrawTax } from './tax.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
-export const WalletState = Object.freeze({ notOpened: '0', pendingSetup: '1', reviewing: '2', active: '3', frozen: '4' })
-export const KycState = Object.freeze({ none: '', pending: '0', approved: '1', rejected: '2' })
 
-const FUND_PASSWORD = /^\d{6}$/
 const YOUTH_WITHDRAW_REFUSAL = '青少年模式下暂不支持提现'
 // Identity checks an account may ask for a day.
 export const KYC_TRIES_A_DAY = 5
@@ -29,7 +27,6 @@ const nothing = { type: ['object', 'null'], additionalProperties: false }
 const amount = { type: 'integer', minimum: 1, maximum: MAX_AMOUNT_CENTS }
 const amountText = { type: 'string', pattern: '^[1-9][0-9]{0,10}$' }
 const secret = { type: 'string', maxLength: 32 }
-export const requestId = { type: 'string', minLength: 1, maxLength: 64, pattern: '^[A-Za-z0-9_.:-]+$' }
 const ossId = { type: 'string', minLength: 1, maxLength: 32, pattern: '^[0-9]+$' }
 const pageQuery = {
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
@@ -95,13 +92,7 @@ const CATEGORY_TYPES = {
   gift_receive: (type) => type === 'gift_receive',
 }
 
-export const maskedRealName = (name) => (name.length <= 1 ? name : `${name[0]}${'*'.repeat(name.length - 1)}`)
 const maskedCard = (number) => `${number.slice(0, 4)}${'*'.repeat(number.length - 8)}${number.slice(-4)}`
-export const page = (rows, query) => {
-  const pageNum = Number(query.pageNum ?? 1)
-  const pageSize = Number(query.pageSize ?? 20)
-  return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
-}
 const sameSecret = (a, b) => a.length === b.length && timingSafeEqual(Buffer.from(a), Buffer.from(b))
 const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
 
@@ -117,46 +108,11 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
   createdAt,
 })
 
-// An approved identity makes the wallet active; a minor gets youth mode by law, until the
-// 18th birthday. The age is read on the account's youth clock, the one its end is judged on.
-// The full name stays in the ledger for the bank card's holder check; the status shows it masked.
-export function approveIdentity(state, account, birth, realName) {
-  state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
-  state.wallet.setVerifiedName(account, realName)
-  if (ageOn(birth, state.youth.clockOf(account)) < 18) state.youth.configure(account, { enabled: true, forced: true, adultAt: adultFrom(birth) })
-}
 
-export function rejectIdentity(state, account, reason) {
-  state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup, kycStatus: KycState.rejected, rejectReason: reason })
-}
 
-// The refusal of a fund-password step, else null. Wrong guesses in a row lock the password
-// for a while; while locked no guess is checked at all.
-export function fundPasswordRefusal(state, account, password) {
-  const lockedUntil = state.security.fundPasswordLockedUntil(account, state.now())
-  if (lockedUntil) return fundPasswordLocked(lockedUntil - state.now())
-  if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
-  const matches = state.security.guessFundPassword(account, password, state.now())
-  if (matches === null) return '请先设置资金密码'
-  if (matches) return null
-  const locked = state.security.fundPasswordLockedUntil(account, state.now())
-  return locked ? fundPasswordLocked(locked - state.now()) : '资金密码错误'
-}
-export const fundPasswordLocked = (ms) => `资金密码错误次数过多，请 ${Math.ceil(ms / 60000)} 分钟后再试`
 
-export const WALLET_FROZEN = '钱包已冻结，请联系客服'
-// The refusal of a payment from the balance, else null: a frozen wallet pays nothing, and
-// says so before any password is looked at.
-export function payRefusal(state, account, password) {
-  if (state.security.wallet(account).walletStatus === WalletState.frozen) return WALLET_FROZEN
-  return fundPasswordRefusal(state, account, password)
-}
 
-// The income identity: providers and order customer-service staff have one, else ''.
-export const incomeIdentity = (state, account) =>
-  state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
 
-export const accountOfKey = (state, key) => state.accounts.list().find((account) => String(account.id) === key) ?? null
 
 export default async function walletRoutes(app, { state, origin }) {
   const wallet = state.wallet

@@ -1,8 +1,8 @@
 // The youth mode admin calls, under /__admin/youth (loopback only): an account's status, its
 // set-up and its own clock.
+import { serverTimeText } from '../../wire.mjs'
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const clockTime = {

@@ -3,16 +3,13 @@
 // reset verified by an SMS code to the bound phone. Passwords and codes travel in
 // encrypted bodies and are never logged. The admin API sets an account's youth mode up,
 // moves its clock and reads its state.
+import { serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 import { MAX_HEARTBEAT_SECONDS } from './state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
-export const YOUTH_GIFT_REFUSAL = '青少年模式下暂不支持送礼'
-export const YOUTH_ORDER_REFUSAL = '青少年模式下暂不支持下单'
-export const YOUTH_APPLY_REFUSAL = '青少年模式下暂不支持申请成为大神'
 
 const SMS_REFUSALS = {
   [SmsCheck.blank]: '请输入短信验证码',
