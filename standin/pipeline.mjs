@@ -2,6 +2,7 @@
 // ways, the envelope for answers and failures (schema failures name the field), request
 // counts, the failure switches and the log line.
 import { aesDecrypt, aesEncrypt } from './crypto.mjs'
+import { registerAtoms } from './schema.mjs'
 import { BUSY_MSG, Refusal, badRequest, fail, fieldMessage, httpRefusal, tooLarge, toJson } from './envelope.mjs'
 
 const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt, x-im-user-id, x-im-user-sig, range'
@@ -117,6 +118,7 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
   app.addContentTypeParser('*', { parseAs: 'string' }, parseJsonText)
   app.setReplySerializer(toJson)
   app.setSchemaErrorFormatter((errors, dataVar) => new Error(schemaErrorMessage(errors, dataVar)))
+  registerAtoms(app)
 
   app.options('*', (request, reply) => {
     reply.header('Access-Control-Allow-Methods', 'GET, POST, PUT, DELETE, OPTIONS')

@@ -1,13 +1,11 @@
 // How values travel on the wire, for every area: money as decimal text made from whole
-// cents, times as the server's local "YYYY-MM-DD HH:mm:ss" (UTC+08:00), a page of rows,
-// and the request id a client sends with a money move so it is taken once.
+// cents, times as the server's local "YYYY-MM-DD HH:mm:ss" (UTC+08:00) and a page of rows.
+// (The request id a money move carries is a schema atom, in schema.mjs.)
 
 // The server's local time (UTC+08:00) as "YYYY-MM-DD HH:mm:ss".
 export function serverTimeText(ms) {
   return new Date(ms + 8 * 3600 * 1000).toISOString().slice(0, 19).replace('T', ' ')
 }
-
-export const requestId = { type: 'string', minLength: 1, maxLength: 64, pattern: '^[A-Za-z0-9_.:-]+$' }
 
 export const page = (rows, query) => {
   const pageNum = Number(query.pageNum ?? 1)

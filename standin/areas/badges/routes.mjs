@@ -9,10 +9,9 @@ import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { CATALOGUE, badgeById } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object } from '../../schema.mjs'
 
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
-const idParams = object({ id: digits }, ['id'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },

@@ -11,17 +11,15 @@ import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { GrowthRule } from '../profile/state.mjs'
 import { MAX_COMMENT, MAX_PICTURES, MAX_TEXT, PICTURE_LIMIT_BYTES, VIDEO_LIMIT_BYTES, sniffMedia } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId } from '../../schema.mjs'
 
-const digits = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const pageNum = { type: 'string', pattern: '^[1-9][0-9]{0,5}$' }
 const pageSize = { type: 'string', pattern: '^([1-9]|[1-4][0-9]|50)$' }
 const pageQuery = object({ pageNum, pageSize })
-const idParams = object({ id: digits }, ['id'])
 const empty = object({})
 
-const feedQuery = object({ pageNum, pageSize, gameId: digits })
-const userPageQuery = object({ pageNum, pageSize, userId: digits })
+const feedQuery = object({ pageNum, pageSize, gameId: recordId })
+const userPageQuery = object({ pageNum, pageSize, userId: recordId })
 const searchQuery = object({ userId: { type: 'string', minLength: 1, maxLength: 64 }, pageNum, pageSize }, ['userId'])
 const addBody = object(
   {
@@ -29,15 +27,15 @@ const addBody = object(
     content: { type: 'string', maxLength: MAX_TEXT * 2 },
     gameId: { type: 'string', minLength: 1, maxLength: 20 },
     mediaKind: { enum: ['0', '1', '2'] },
-    media: { type: 'array', maxItems: MAX_PICTURES, items: object({ ossId: digits, coverOssId: digits }, ['ossId']) },
+    media: { type: 'array', maxItems: MAX_PICTURES, items: object({ ossId: recordId, coverOssId: recordId }, ['ossId']) },
   },
   ['momentsType', 'content', 'gameId', 'mediaKind'],
 )
 const commentBody = object(
-  { content: { type: 'string', minLength: 1, maxLength: MAX_COMMENT * 2 }, replyUserId: digits, replyCommentId: digits },
+  { content: { type: 'string', minLength: 1, maxLength: MAX_COMMENT * 2 }, replyUserId: recordId, replyCommentId: recordId },
   ['content'],
 )
-const readBody = { type: 'array', maxItems: 500, items: digits }
+const readBody = { type: 'array', maxItems: 500, items: recordId }
 
 const GONE = '动态不存在或已删除'
 const COMMENT_GONE = '评论不存在或已删除'
@@ -160,7 +158,7 @@ export default async function communityRoutes(app, { state, origin }) {
     if (Number(request.query.pageNum ?? 1) === 1) community.markFeedSeen(key(account), gameId)
     return ok(page(community.feed(gameId), request.query, (moment) => wireMoment(moment, key(account))))
   })
-  app.get('/app/community/feed/newCount', route('community.newCount', { querystring: object({ gameId: digits }) }), async (request) =>
+  app.get('/app/community/feed/newCount', route('community.newCount', { querystring: object({ gameId: recordId }) }), async (request) =>
     ok(community.newCount(key(request.account), request.query.gameId ?? '')),
   )
   app.get('/app/community/userPage', route('community.userPage', { querystring: userPageQuery }), async (request) => {

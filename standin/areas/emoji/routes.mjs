@@ -8,12 +8,8 @@ import { WALLET_FROZEN, WalletState } from '../wallet/service.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { FAVORITES_LIMIT, emojiImage } from './state.mjs'
-import { noQuery } from '../../schema.mjs'
+import { idParams, noQuery } from '../../schema.mjs'
 
-const idParams = {
-  type: 'object',
-  properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' } },
-}
 const sourceQuery = {
   type: 'object',
   properties: { source: { type: 'string', pattern: '^[a-z_]{1,32}$' } },

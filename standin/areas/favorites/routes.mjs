@@ -3,7 +3,7 @@
 // the stand-in's (see state.mjs).
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
-import { noQuery } from '../../schema.mjs'
+import { idParams, noQuery } from '../../schema.mjs'
 
 const shortText = (maxLength) => ({ type: 'string', maxLength })
 const chatId = { type: 'string', pattern: '^[A-Za-z0-9_@#.-]{1,128}$' }
@@ -41,12 +41,6 @@ const pageQuery = {
     pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
     elemType: { enum: ['1', '3', '4', '5', '6', '7'] },
   },
-  additionalProperties: false,
-}
-const idParams = {
-  type: 'object',
-  required: ['id'],
-  properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,17}$' } },
   additionalProperties: false,
 }
 

@@ -9,12 +9,10 @@ import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { COPY_LIMIT } from '../onboarding/state.mjs'
 import { HR_MESSAGE_MODES, HR_WORK_STATUSES, PLATFORM_HR_OFFLINE, PLATFORM_HR_WELCOME } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId } from '../../schema.mjs'
 
-const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
-const idParams = object({ id: idText }, ['id'])
-const contractParams = object({ id: idText, contractId: idText }, ['id', 'contractId'])
-const renewalParams = object({ contractId: idText }, ['contractId'])
+const contractParams = object({ id: recordId, contractId: recordId }, ['id', 'contractId'])
+const renewalParams = object({ contractId: recordId }, ['contractId'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -38,7 +36,7 @@ const vipBody = object({ vipLevel: { type: 'integer', minimum: 1, maximum: 99 },
 const localTime = { type: 'string', pattern: '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.000$' }
 const contractBody = object(
   {
-    applicationId: idText,
+    applicationId: recordId,
     contractType: { enum: ['INITIAL', 'RENEWAL'] },
     startTime: localTime,
     endTime: localTime,

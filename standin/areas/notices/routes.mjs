@@ -5,17 +5,15 @@ import { serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { DELETE_LIMIT, DOMAINS } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId } from '../../schema.mjs'
 
-const digits = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const pageQuery = object({
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
   domain: { enum: DOMAINS },
   readFlag: { enum: ['0', '1'] },
 })
-const idParams = object({ id: digits }, ['id'])
-const deleteBody = object({ ids: { type: 'array', minItems: 1, maxItems: DELETE_LIMIT, items: digits } }, ['ids'])
+const deleteBody = object({ ids: { type: 'array', minItems: 1, maxItems: DELETE_LIMIT, items: recordId } }, ['ids'])
 
 const NOT_FOUND = '通知不存在或已删除'
 

@@ -11,9 +11,8 @@ import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { COPY_LIMIT, DEPOSIT_CHANNELS } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { noQuery, object, recordId } from '../../schema.mjs'
 
-const idText = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -26,7 +25,7 @@ const contractNo = { type: 'string', pattern: '^[A-Za-z0-9_-]{1,40}$' }
 const ossIds = {
   type: 'array',
   maxItems: COPY_LIMIT,
-  items: idText,
+  items: recordId,
   uniqueItems: true,
 }
 
@@ -38,13 +37,13 @@ const applyBody = object(
       maxItems: 20,
       items: object(
         {
-          gameId: idText,
+          gameId: recordId,
           serviceType: { enum: ['COMPANION', 'COACHING'] },
           zoneIds: {
             type: 'array',
             minItems: 1,
             maxItems: 50,
-            items: idText,
+            items: recordId,
             uniqueItems: true,
           },
         },
@@ -58,7 +57,7 @@ const applyBody = object(
 )
 const cancelBody = object({ version, reason: { type: 'string', maxLength: 200 } }, ['version'])
 const copyBody = object({ attachmentOssIds: { ...ossIds, minItems: 1 }, version }, ['attachmentOssIds', 'version'])
-const idParams = object({ contractId: idText }, ['contractId'])
+const idParams = object({ contractId: recordId }, ['contractId'])
 const noParams = object({ contractNo }, ['contractNo'])
 const renewalBody = object({ requestId, contractNo }, ['requestId', 'contractNo'])
 const withdrawBody = object({ version }, ['version'])

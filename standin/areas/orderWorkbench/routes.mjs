@@ -3,15 +3,14 @@
 // (anything else is "订单不存在"). Buyer lookup matches an account name or phone number
 // exactly, so it cannot be used to list accounts.
 import { wireOrder } from '../orders/views.mjs'
-import { centsText, requestId } from '../../wire.mjs'
+import { centsText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { NOT_FOUND, shareCents } from '../orders/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { MESSAGE_MODES, WORK_STATUSES } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, requestId } from '../../schema.mjs'
 
-const idParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['id'])
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const version = { anyOf: [{ type: 'integer', minimum: 0 }, { type: 'string', pattern: '^[0-9]{1,12}$' }] }
 const pageQuery = object({

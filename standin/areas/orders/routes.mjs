@@ -7,17 +7,14 @@
 import { isProviderAccount, money, roleOn, scopesOf, wireOrder } from './views.mjs'
 import { YOUTH_ORDER_REFUSAL } from '../youth/state.mjs'
 import { payRefusal } from '../wallet/service.mjs'
-import { requestId } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, PROOF_KINDS, PROOF_ROOM } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, requestId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
-const idParams = object({ id: orderId }, ['id'])
 const disputeParams = object({ disputeId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['disputeId'])
 const version = {
   anyOf: [

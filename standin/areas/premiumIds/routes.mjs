@@ -3,10 +3,10 @@
 // ledger and taken once per caller and request id. The purchase carries the fund
 // password: it comes encrypted and is never logged.
 import { WalletState, fundPasswordRefusal } from '../wallet/service.mjs'
-import { centsText, page, requestId, serverTimeText } from '../../wire.mjs'
+import { centsText, page, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { noQuery, object, requestId } from '../../schema.mjs'
 
 export const YOUTH_PREMIUM_REFUSAL = '青少年模式下暂不支持购买靓号'
 

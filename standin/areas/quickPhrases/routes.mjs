@@ -2,12 +2,13 @@
 // personal phrases, the variables' values for that conversation) and the account's own
 // phrases. Every call acts on the token's own account; another account's phrase is
 // answered as missing. The admin API reads what an account holds.
+import { idParams, recordId } from '../../schema.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { MAX_IMAGES, MAX_LENGTH, PERSONAL_LIMIT, ROLES, VARIABLE_NAMES } from './state.mjs'
 
 const roleType = { enum: Object.keys(ROLES) }
-const phraseId = { type: 'string', pattern: '^[0-9]{1,12}$' }
+const phraseId = recordId
 const content = { type: 'string', maxLength: MAX_LENGTH }
 const imageOssIds = { type: 'array', maxItems: MAX_IMAGES, uniqueItems: true, items: { type: 'string', pattern: '^[0-9]{1,24}$' } }
 export const object = (properties, required) => ({ type: 'object', required, properties, additionalProperties: false })
@@ -19,7 +20,6 @@ const panelQuery = object({ conversationType: { enum: ['C2C', 'GROUP'] }, peerId
 const createBody = object({ roleType, content, imageOssIds }, ['roleType', 'content'])
 const updateBody = object({ version: { type: 'integer', minimum: 0 }, content, imageOssIds }, ['version', 'content'])
 const sortBody = object({ roleType, ids: { type: 'array', maxItems: PERSONAL_LIMIT, items: phraseId } }, ['roleType', 'ids'])
-const idParams = object({ id: phraseId }, ['id'])
 
 const EMPTY = '请输入快捷语内容或添加图片'
 const MISSING = '快捷语不存在'

@@ -7,16 +7,14 @@
 import { roleOn, wireOrder } from '../orders/views.mjs'
 import { YOUTH_ORDER_REFUSAL } from '../youth/state.mjs'
 import { payRefusal } from '../wallet/service.mjs'
-import { centsText, requestId } from '../../wire.mjs'
+import { centsText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { accountOfPublicId, isConsultation } from './state.mjs'
-import { noQuery, object, publicUserId } from '../../schema.mjs'
+import { idParams, noQuery, object, publicUserId, recordId, requestId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
-const idParams = object({ id: idText }, ['id'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -33,7 +31,7 @@ const offer = {
   amount: { type: 'string', pattern: '^([0-9]{1,7}(\\.[0-9]{0,2})?)?$' },
 }
 const requirementBody = object(
-  { gameId: idText, serviceType, requirement: { type: 'string', maxLength: 500 }, requestId, csPreference: { enum: ['RETURN', 'OTHER'] } },
+  { gameId: recordId, serviceType, requirement: { type: 'string', maxLength: 500 }, requestId, csPreference: { enum: ['RETURN', 'OTHER'] } },
   ['gameId', 'serviceType', 'requestId'],
 )
 const providerBody = object({ buyerPublicUserId: publicUserId, authorizationId: { type: 'string', minLength: 1, maxLength: 64 }, requestId, ...offer }, [
@@ -41,7 +39,7 @@ const providerBody = object({ buyerPublicUserId: publicUserId, authorizationId: 
   'authorizationId',
   'requestId',
 ])
-const directBody = object({ buyerPublicUserId: publicUserId, gameId: idText, serviceType, requestId, ...offer }, [
+const directBody = object({ buyerPublicUserId: publicUserId, gameId: recordId, serviceType, requestId, ...offer }, [
   'buyerPublicUserId',
   'gameId',
   'serviceType',
@@ -60,7 +58,7 @@ const payBody = object(
 )
 const cancelBody = { ...object({ reason: { type: 'string', maxLength: 200 } }), type: ['object', 'null'] }
 const statusQuery = object({ status: { type: 'string', maxLength: 100, pattern: '^([A-Z]+(,[A-Z]+)*)?$' } })
-const returnQuery = object({ gameId: idText, serviceType }, ['gameId', 'serviceType'])
+const returnQuery = object({ gameId: recordId, serviceType }, ['gameId', 'serviceType'])
 const peerQuery = object({ peer: publicUserId }, ['peer'])
 const idsQuery = object({ ids: { type: 'string', maxLength: 2000, pattern: '^[1-9][0-9]{0,18}(,[1-9][0-9]{0,18}){0,99}$' } }, ['ids'])
 

@@ -6,9 +6,8 @@ import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SCENES, reasonOf, reasonsOfScene } from './state.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { noQuery } from '../../schema.mjs'
+import { idParams, noQuery } from '../../schema.mjs'
 
-const idParams = { type: 'object', properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' } } }
 const sourceText = { type: 'string', maxLength: 128 }
 
 const reasonsQuery = { type: 'object', required: ['sceneType'], properties: { sceneType: { enum: SCENES } }, additionalProperties: false }

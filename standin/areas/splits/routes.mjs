@@ -8,10 +8,10 @@ import { roleOn } from '../orders/views.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { NOT_FOUND } from '../orders/state.mjs'
-import { object, publicUserId } from '../../schema.mjs'
+import { object, publicUserId, recordId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
+const orderId = recordId
 const slotNo = { type: 'string', pattern: '^[1-9][0-9]{0,2}$' }
 const orderParams = object({ orderId }, ['orderId'])
 const slotParams = object({ orderId, slotNo }, ['orderId', 'slotNo'])

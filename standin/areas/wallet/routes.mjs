@@ -5,7 +5,7 @@
 // per caller and request id. Bodies carrying a fund password, an identity or a card
 // number must come encrypted; nothing here logs a body or keeps such a value in the clear.
 import { KycState, WALLET_FROZEN, WalletState, accountOfKey, approveIdentity, fundPasswordRefusal, incomeIdentity, maskedRealName, rejectIdentity } from './service.mjs'
-import { centsText, localParts, page, requestId, serverTimeText } from '../../wire.mjs'
+import { centsText, localParts, page, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { timingSafeEqual } from 'node:crypto'
 import { fail, ok, Refusal } from '../../envelope.mjs'
@@ -13,7 +13,7 @@ import { inlineFileType } from '../files/state.mjs'
 import { identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
 import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus } from './state.mjs'
 import { TaxMethod, withdrawFee, withdrawTax } from './tax.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, requestId } from '../../schema.mjs'
 
 
 const YOUTH_WITHDRAW_REFUSAL = '青少年模式下暂不支持提现'
@@ -32,7 +32,6 @@ const pageQuery = {
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
 }
-const idParams = object({ id: { type: 'string', pattern: '^[0-9]{1,12}$' } }, ['id'])
 const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14,24}$' } }, ['orderNo'])
 
 const kycBody = object(
