@@ -85,7 +85,7 @@ export function createStandin(options) {
   // Client routes first, then the admin routes, so the admin API knows every route's name.
   for (const area of AREAS) if (area.routes) app.register(area.routes, context)
   if (settings.admin) {
-    for (const area of AREAS) if (area.admin) app.register(area.admin, { ...context, prefix: `/__admin${area.adminPrefix ?? ''}` })
+    for (const area of AREAS) if (area.admin) app.register(area.admin, { ...context, prefix: `/__admin${area.adminPrefix}` })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.

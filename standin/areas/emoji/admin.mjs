@@ -38,13 +38,13 @@ export default async function emojiAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const accountOf = (username) => state.accounts.list().find((entry) => entry.username === username) ?? null
 
-  app.get('/emoji', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = accountOf(request.query.username)
     if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok(state.emoji.snapshot(account.id))
   })
 
-  app.post('/emoji/grant', { schema: { body: grantBody } }, async (request) => {
+  app.post('/grant', { schema: { body: grantBody } }, async (request) => {
     const account = accountOf(request.body.username)
     if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
     if (!state.emoji.catalogue.pack(request.body.packId)) throw new Refusal(404, PACK_MISSING)
@@ -53,7 +53,7 @@ export default async function emojiAdminRoutes(app, { state }) {
     return ok(state.emoji.snapshot(account.id))
   })
 
-  app.post('/emoji/packs', { schema: { body: packBody } }, async (request) => {
+  app.post('/packs', { schema: { body: packBody } }, async (request) => {
     const pack = state.emoji.catalogue.addPack({ priceCents: 0, ...request.body })
     return ok({ id: pack.id, stickerCount: pack.stickers.length })
   })

@@ -48,7 +48,7 @@ export default async function giftAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const byName = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
 
-  app.get('/gifts/balance', { schema: { querystring: balanceQuery } }, async (request) => {
+  app.get('/balance', { schema: { querystring: balanceQuery } }, async (request) => {
     const account = byName(request.query.username)
     if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok({
@@ -57,7 +57,7 @@ export default async function giftAdminRoutes(app, { state }) {
     })
   })
 
-  app.put('/gifts/balance', { schema: { body: balanceBody } }, async (request) => {
+  app.put('/balance', { schema: { body: balanceBody } }, async (request) => {
     const account = byName(request.body.username)
     if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
     state.gifts.setBalance(account, request.body.balanceCents)
@@ -69,7 +69,7 @@ export default async function giftAdminRoutes(app, { state }) {
 
   // The account's next `count` (1) chat gift payments go through but their answers are
   // lost: the connection drops, or the answer waits `delayMs` past the client's patience.
-  app.post('/gifts/lost-answers', { schema: { body: lostAnswerBody } }, async (request) => {
+  app.post('/lost-answers', { schema: { body: lostAnswerBody } }, async (request) => {
     const { username: name, mode, delayMs, count } = request.body
     const account = byName(name)
     if (!account) throw new Refusal(404, `账号不存在 ${name}`)
@@ -79,7 +79,7 @@ export default async function giftAdminRoutes(app, { state }) {
   })
 
   // A reviewed order whose buyer may send one gift to its provider.
-  app.post('/gifts/orders', { schema: { body: orderBody } }, async (request) => {
+  app.post('/orders', { schema: { body: orderBody } }, async (request) => {
     const { orderId, buyer, provider, rating } = request.body
     const buyerAccount = byName(buyer)
     const providerAccount = byName(provider)

@@ -58,12 +58,12 @@ export default async function membershipAdminRoutes(app, { state }) {
     orders: membership.orders(account).map(wireMemberOrder),
   })
 
-  app.get('/membership', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = byName(request.query.username)
     return account ? ok(overview(account)) : unknown(request.query.username)
   })
 
-  app.post('/membership/status', { schema: { body: statusBody } }, async (request) => {
+  app.post('/status', { schema: { body: statusBody } }, async (request) => {
     const { username: name, vipLevel, active, expireInMs } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
@@ -73,8 +73,8 @@ export default async function membershipAdminRoutes(app, { state }) {
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/membership/orders/settle', (order) => membership.settle(order, (key) => accountOfKey(state, key))],
-    ['/membership/orders/close', (order) => membership.close(order)],
+    ['/orders/settle', (order) => membership.settle(order, (key) => accountOfKey(state, key))],
+    ['/orders/close', (order) => membership.close(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
       const order = membership.order(request.body.orderNo)
@@ -84,9 +84,9 @@ export default async function membershipAdminRoutes(app, { state }) {
     })
   }
 
-  app.post('/membership/plans', { schema: { body: plansBody } }, async (request) => ok(membership.setPlans(request.body.plans)))
+  app.post('/plans', { schema: { body: plansBody } }, async (request) => ok(membership.setPlans(request.body.plans)))
 
-  app.post('/membership/settings', { schema: { body: settingsBody } }, async (request) => {
+  app.post('/settings', { schema: { body: settingsBody } }, async (request) => {
     membership.setMemberRequired(request.body.memberRequired)
     return ok({ memberRequired: membership.memberRequired })
   })

@@ -12,7 +12,7 @@ const accountQuery = {
 // GET /__admin/notification-settings?username=: what the account stored ({ stored, setting }).
 export default async function notifyAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  app.get('/notification-settings', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = state.accounts.list().find((entry) => entry.username === request.query.username)
     if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok({ stored: state.notificationSettings.stored(account.id), setting: state.notificationSettings.get(account.id) })

@@ -35,7 +35,7 @@ export default async function orderWorkbenchAdminRoutes(app, { state }) {
   const desk = state.orderWorkbench
   const byName = (name) => state.accounts.list().find((account) => account.username === name) ?? null
 
-  app.post('/workbench/staff', { schema: { body: staffBody } }, async (request) => {
+  app.post('/staff', { schema: { body: staffBody } }, async (request) => {
     const { username: name, ...values } = request.body
     const account = byName(name)
     if (!account) throw new Refusal(404, `账号不存在 ${name}`)
@@ -43,7 +43,7 @@ export default async function orderWorkbenchAdminRoutes(app, { state }) {
   })
 
   // referrer null ends the relation.
-  app.post('/workbench/referrer', { schema: { body: referrerBody } }, async (request) => {
+  app.post('/referrer', { schema: { body: referrerBody } }, async (request) => {
     const account = byName(request.body.username)
     const referrer = request.body.referrer === null ? null : byName(request.body.referrer)
     if (!account || (request.body.referrer !== null && !referrer)) throw new Refusal(404, '账号不存在')
@@ -52,5 +52,5 @@ export default async function orderWorkbenchAdminRoutes(app, { state }) {
     return ok(null)
   })
 
-  app.post('/workbench/settings', { schema: { body: settingsBody } }, async (request) => ok(desk.setSettings(request.body)))
+  app.post('/settings', { schema: { body: settingsBody } }, async (request) => ok(desk.setSettings(request.body)))
 }

@@ -162,7 +162,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
 
   // Answers the new ids in the order given.
   app.post(
-    '/orders',
+    '',
     { schema: { body: createBody } },
     async (request) => {
       const parties = request.body.orders.map((entry) => ({
@@ -188,19 +188,19 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   )
 
   app.get(
-    '/orders/order',
+    '/order',
     { schema: { querystring: idQuery } },
     async (request) => ok(view(orderOf(request.query.id))),
   )
 
   app.post(
-    '/orders/freeze',
+    '/freeze',
     { schema: { body: freezeBody } },
     async (request) => ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? ''))),
   )
 
   app.post(
-    '/orders/dispute/decide',
+    '/dispute/decide',
     { schema: { body: decideBody } },
     async (request) => {
       const { id, ...decision } = request.body
@@ -209,7 +209,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   )
 
   app.post(
-    '/orders/entitlement',
+    '/entitlement',
     { schema: { body: entitlementBody } },
     async (request) => {
       const { username: name, ...values } = request.body
@@ -219,7 +219,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
     },
   )
 
-  app.post('/orders/settings', { schema: { body: settingsBody } }, async (request) => {
+  app.post('/settings', { schema: { body: settingsBody } }, async (request) => {
     const { homeSelfService, ...values } = request.body
     if (homeSelfService !== undefined) state.providers.setPolicy({ homeSelfService })
     const settings = Object.keys(values).length > 0 ? orders.setSettings(values) : orders.settings
@@ -227,10 +227,10 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   })
 
   // Replaces the platform's package templates; answers them with their new ids.
-  app.post('/orders/templates', { schema: { body: templatesBody } }, async (request) =>
+  app.post('/templates', { schema: { body: templatesBody } }, async (request) =>
     ok(orders.setTemplates(request.body.templates).map(({ id, packageName }) => ({ id, packageName }))),
   )
 
   // The hall's chat group and the accounts that have it open.
-  app.get('/orders/hall', async () => ok({ groupId: orders.hallGroupId(), present: orders.inHall() }))
+  app.get('/hall', async () => ok({ groupId: orders.hallGroupId(), present: orders.inHall() }))
 }

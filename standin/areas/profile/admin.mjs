@@ -13,7 +13,7 @@ const growthBody = {
 export default async function profileAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
-  app.post('/growth', { schema: { body: growthBody } }, async (request) => {
+  app.post('', { schema: { body: growthBody } }, async (request) => {
     const account = state.accounts.list().find((entry) => entry.username === request.body.username) ?? null
     if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
     state.growth.setGrowthValue(account, request.body.growthValue)

@@ -34,7 +34,7 @@ export default async function referralAdminRoutes(app, { state }) {
 
   // Answers the referrer's invitee count. An invitee named after an account takes its
   // nickname and avatar unless the entry gives them.
-  app.post('/referral/invitees', { schema: { body: inviteesBody } }, async (request) => {
+  app.post('/invitees', { schema: { body: inviteesBody } }, async (request) => {
     const { referrer, invitees = [], generate = 0 } = request.body
     const account = state.accounts.list().find((entry) => entry.username === referrer) ?? null
     if (!account) throw new Refusal(404, `账号不存在 ${referrer}`)
@@ -53,5 +53,5 @@ export default async function referralAdminRoutes(app, { state }) {
     return ok({ count: state.referral.add(account, [...named, ...made]) })
   })
 
-  app.post('/referral/config', { schema: { body: configBody } }, async (request) => ok(state.referral.setConfig(request.body)))
+  app.post('/config', { schema: { body: configBody } }, async (request) => ok(state.referral.setConfig(request.body)))
 }

@@ -54,7 +54,7 @@ export default async function relationAdminRoutes(app, { state }) {
   }
 
   // The account's relations by user name, as its overlay would answer them.
-  app.get('/relations', { schema: { querystring: relationsQuery } }, async (request) => {
+  app.get('', { schema: { querystring: relationsQuery } }, async (request) => {
     const me = named(request.query.username)
     const names = (kind) => state.relations.list(me, kind).map((record) => record.username)
     const all = state.relations.overlay(
@@ -72,7 +72,7 @@ export default async function relationAdminRoutes(app, { state }) {
   })
 
   // Sets relations as the account itself would, through the same rules.
-  app.post('/relations', { schema: { body: relationSetBody } }, async (request) => {
+  app.post('', { schema: { body: relationSetBody } }, async (request) => {
     const { following, blocked, care, remark } = request.body
     const me = named(request.body.username)
     const targetId = String(named(request.body.target).id)

@@ -41,7 +41,7 @@ export default async function securityAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
   // Moves an account's wallet and identity check along, or decides its cancellation.
-  app.post('/account-security', { schema: { body: accountSecurityBody } }, async (request) => {
+  app.post('', { schema: { body: accountSecurityBody } }, async (request) => {
     const { username, wallet, cancel, fundPassword } = request.body
     const account = state.accounts.list().find((candidate) => candidate.username === username)
     if (!account) throw new Refusal(404, `账号不存在 ${username}`)

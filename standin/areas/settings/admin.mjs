@@ -81,7 +81,7 @@ export default async function settingsAdminRoutes(app, { state }) {
 
   // Changes the given groups (features, verifyPolicy, contact, update) member by
   // member; answers every setting.
-  app.post('/app-settings', { schema: { body: appSettingsBody } }, async (request) => ok(state.appSettings.change(request.body)))
+  app.post('', { schema: { body: appSettingsBody } }, async (request) => ok(state.appSettings.change(request.body)))
 
   // The operator's answer to a feedback record.
   app.post('/feedback/reply', { schema: { body: replyBody } }, async (request) => {

@@ -101,12 +101,12 @@ export default async function walletAdminRoutes(app, { state }) {
     flows: wallet.flows(account).map((flow) => ({ ...flow })),
   })
 
-  app.get('/wallet', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = byName(request.query.username)
     return account ? ok(overview(account)) : unknown(request.query.username)
   })
 
-  app.put('/wallet/balance', { schema: { body: balanceBody } }, async (request) => {
+  app.put('/balance', { schema: { body: balanceBody } }, async (request) => {
     const account = byName(request.body.username)
     if (!account) return unknown(request.body.username)
     state.gifts.setBalance(account, request.body.balanceCents)
@@ -115,7 +115,7 @@ export default async function walletAdminRoutes(app, { state }) {
 
   // Bills as the business behind them would post them (a long history for a demo or a
   // benchmark); refused whole when any would take the balance below zero.
-  app.post('/wallet/logs', { schema: { body: logsBody } }, async (request) => {
+  app.post('/logs', { schema: { body: logsBody } }, async (request) => {
     const { username: name, entries } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
@@ -128,7 +128,7 @@ export default async function walletAdminRoutes(app, { state }) {
 
   // Income as the platform pays it (an order's settlement by default), taxable unless
   // exempt, locked for `lockDays` when given.
-  app.post('/wallet/income', { schema: { body: incomeBody } }, async (request) => {
+  app.post('/income', { schema: { body: incomeBody } }, async (request) => {
     const { username: name, changeCents, bizType = 'provider_order_settlement', title = '服务订单收入', exempt = false, lockDays } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
@@ -137,7 +137,7 @@ export default async function walletAdminRoutes(app, { state }) {
     return ok(overview(account))
   })
 
-  app.get('/wallet/recharges', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('/recharges', { schema: { querystring: accountQuery } }, async (request) => {
     const account = byName(request.query.username)
     if (!account) return unknown(request.query.username)
     return ok(wallet.rechargeOrders(account).map(({ orderNo, channel, amountCents, status }) => ({ orderNo, channel, amountCents, status })))
@@ -145,8 +145,8 @@ export default async function walletAdminRoutes(app, { state }) {
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/wallet/recharges/settle', (order) => wallet.settleRecharge(order, (key) => accountOfKey(state, key))],
-    ['/wallet/recharges/close', (order) => wallet.closeRecharge(order)],
+    ['/recharges/settle', (order) => wallet.settleRecharge(order, (key) => accountOfKey(state, key))],
+    ['/recharges/close', (order) => wallet.closeRecharge(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
       const order = wallet.rechargeOrder(request.body.orderNo)
@@ -157,7 +157,7 @@ export default async function walletAdminRoutes(app, { state }) {
     })
   }
 
-  app.post('/wallet/withdrawals/decide', { schema: { body: withdrawDecision } }, async (request) => {
+  app.post('/withdrawals/decide', { schema: { body: withdrawDecision } }, async (request) => {
     const { withdrawNo, status, reason } = request.body
     const found = wallet.withdrawalByNo(withdrawNo)
     if (!found) throw new Refusal(404, `提现单不存在 ${withdrawNo}`)
@@ -167,12 +167,12 @@ export default async function walletAdminRoutes(app, { state }) {
     return ok({ ...wallet.decideWithdrawal(found.owner, found.record, { status: DECISION_STATUS[status], reason: reason ?? '' }) })
   })
 
-  app.get('/wallet/kyc', async () =>
+  app.get('/kyc', async () =>
     ok(wallet.kycSubmissions().map(({ username: name, realName, idCard, status, reason, at }) => ({ username: name, realName, idCard, status, reason, at }))),
   )
 
   // The operator's decision on a submission under photo review.
-  app.post('/wallet/kyc/decide', { schema: { body: kycDecision } }, async (request) => {
+  app.post('/kyc/decide', { schema: { body: kycDecision } }, async (request) => {
     const { username: name, status, reason } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
@@ -189,14 +189,14 @@ export default async function walletAdminRoutes(app, { state }) {
   })
 
   // The real-name service will refuse this number with the reason.
-  app.post('/wallet/kyc/refusals', { schema: { body: refusalBody } }, async (request) => {
+  app.post('/kyc/refusals', { schema: { body: refusalBody } }, async (request) => {
     const number = request.body.idCard.trim().toUpperCase()
     if (!identityBirthDate(number)) throw new Refusal(400, '身份证号码格式不正确')
     wallet.refuseIdentity(number, request.body.reason)
     return ok({ refusals: wallet.identityRefusals() })
   })
 
-  app.post('/wallet/rules', { schema: { body: rulesBody } }, async (request) => {
+  app.post('/rules', { schema: { body: rulesBody } }, async (request) => {
     if (request.body.withdrawFeeRate !== undefined && percentTextBasisPoints(request.body.withdrawFeeRate) > 10000) throw new Refusal(400, '手续费率不能超过 100%')
     return ok(wallet.setRules(request.body))
   })

@@ -44,20 +44,20 @@ export default async function workspaceAdminRoutes(app, { state }) {
   const missing = (name) => ({ code: 404, msg: `账号不存在 ${name}`, data: null })
 
   // Grants or revokes one staff role; answers the account's roles afterwards.
-  app.post('/workspace/roles', { schema: { body: roleBody } }, async (request) => {
+  app.post('/roles', { schema: { body: roleBody } }, async (request) => {
     const account = accountNamed(request.body.username)
     if (!account) return missing(request.body.username)
     return ok({ username: account.username, roles: state.workspace.setRole(account, request.body.role, request.body.granted) })
   })
 
-  app.post('/workspace/provider', { schema: { body: providerBody } }, async (request) => {
+  app.post('/provider', { schema: { body: providerBody } }, async (request) => {
     const account = accountNamed(request.body.username)
     if (!account) return missing(request.body.username)
     return ok({ username: account.username, provider: state.workspace.setProvider(account, request.body.provider) })
   })
 
   // null takes the popup down.
-  app.post('/workspace/announcement-popup', { schema: { body: popupBody } }, async (request) => {
+  app.post('/announcement-popup', { schema: { body: popupBody } }, async (request) => {
     const popup = request.body.popup
     return ok(state.workspace.setPopup(popup === null ? null : { title: '', platform: 'desktop', publishTime: '', ...popup }))
   })
