@@ -2,12 +2,12 @@
 // shows or changes only the applications assigned to the caller and the providers they keep
 // (anything else is "申请不存在" / "大神关系不存在"). The machines are the onboarding store's;
 // every write sends the version its caller last saw.
+import { COPY_LIMIT } from '../onboarding/rules.mjs'
 import { centsText, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal, refuse } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
-import { COPY_LIMIT } from '../onboarding/state.mjs'
 import { HR_MESSAGE_MODES, HR_WORK_STATUSES, PLATFORM_HR_OFFLINE, PLATFORM_HR_WELCOME } from './state.mjs'
 import { idParams, noQuery, object, recordId } from '../../schema.mjs'
 

@@ -3,6 +3,7 @@
 // the signing contract and its copies, the contract archive, the deposit with its payment
 // orders and refund, renewal, and the entitlement. Every route serves the caller's own
 // records only; the pay-order body carries the fund password and must come encrypted.
+import { COPY_LIMIT, DEPOSIT_CHANNELS } from './rules.mjs'
 import { YOUTH_APPLY_REFUSAL } from '../youth/state.mjs'
 import { fundPasswordRefusal } from '../wallet/service.mjs'
 import { centsText, serverTimeText } from '../../wire.mjs'
@@ -10,7 +11,6 @@ import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
-import { COPY_LIMIT, DEPOSIT_CHANNELS } from './state.mjs'
 import { noQuery, object, recordId } from '../../schema.mjs'
 
 const version = {

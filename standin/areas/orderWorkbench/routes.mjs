@@ -2,11 +2,11 @@
 // without ORDER_SERVICE, and shows or changes only orders in the caller's charge and scope
 // (anything else is "订单不存在"). Buyer lookup matches an account name or phone number
 // exactly, so it cannot be used to list accounts.
+import { NOT_FOUND, shareCents } from '../orders/rules.mjs'
 import { wireOrder } from '../orders/views.mjs'
 import { centsText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
-import { NOT_FOUND, shareCents } from '../orders/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { MESSAGE_MODES, WORK_STATUSES } from './state.mjs'
 import { idParams, noQuery, object, requestId } from '../../schema.mjs'

@@ -3,11 +3,11 @@
 // the operator sees it (escrow and deadline included), freezing, dispute decisions (the
 // shares must add up to the order amount), a provider's entitlement and concurrency
 // limit, the settlement settings and the hall. The clock is the stand-in's: /__admin/clock.
+import { ORDER_STATUSES, PROOF_KINDS } from './rules.mjs'
 import { wireOrder } from './views.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { ORDER_STATUSES, PROOF_KINDS } from './state.mjs'
 import { object } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }

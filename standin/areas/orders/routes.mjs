@@ -4,6 +4,7 @@
 // side's action is 403; a stale `version` is 409. Paying carries the fund password: the
 // body comes encrypted, is checked against the security store and never logged or kept;
 // a payment is taken once per caller and request id.
+import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, PROOF_KINDS, PROOF_ROOM } from './rules.mjs'
 import { isProviderAccount, money, roleOn, scopesOf, wireOrder } from './views.mjs'
 import { YOUTH_ORDER_REFUSAL } from '../youth/state.mjs'
 import { payRefusal } from '../wallet/service.mjs'
@@ -11,7 +12,6 @@ import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, PROOF_KINDS, PROOF_ROOM } from './state.mjs'
 import { idParams, noQuery, object, requestId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }

@@ -3,11 +3,11 @@
 // states. Each answers the plan as the caller sees it; share adds the invitee and whether
 // the chat card went out. Another user's order is "订单不存在"; a party who may not do it
 // gets 403.
+import { NOT_FOUND } from '../orders/rules.mjs'
 import { accountOfPublicId } from '../quotes/state.mjs'
 import { roleOn } from '../orders/views.mjs'
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
-import { NOT_FOUND } from '../orders/state.mjs'
 import { object, publicUserId, recordId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }

@@ -9,9 +9,9 @@
 // or ACCEPTED; an invitee may decline, and a member may leave until the service starts.
 // A member who accepted but has not uploaded a start proof within `proofTimeoutHours`
 // may be reclaimed: the share merges back into the owner's.
+import { shareCents } from '../orders/rules.mjs'
 import { centsText } from '../../wire.mjs'
 import { refuse } from '../../envelope.mjs'
-import { shareCents } from '../orders/state.mjs'
 
 export const DEFAULT_MAX_PARTS = 5
 const HOUR_MS = 3600 * 1000
