@@ -57,7 +57,7 @@ const applyBody = object(
 )
 const cancelBody = object({ version, reason: { type: 'string', maxLength: 200 } }, ['version'])
 const copyBody = object({ attachmentOssIds: { ...ossIds, minItems: 1 }, version }, ['attachmentOssIds', 'version'])
-const idParams = object({ contractId: recordId }, ['contractId'])
+const contractParams = object({ contractId: recordId }, ['contractId'])
 const noParams = object({ contractNo }, ['contractNo'])
 const renewalBody = object({ requestId, contractNo }, ['requestId', 'contractNo'])
 const withdrawBody = object({ version }, ['version'])
@@ -271,7 +271,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
   )
   app.put(
     '/app/provider/onboarding/contract/:contractId/applicant-copy',
-    route('onboarding.applicantCopy', { params: idParams, body: copyBody }),
+    route('onboarding.applicantCopy', { params: contractParams, body: copyBody }),
     own(async (request, account) => {
       store.applicantCopies(account, store.contract(request.params.contractId), request.body, state.uploads)
       return ok(null, '合同副本已提交')
@@ -307,7 +307,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
   )
   app.put(
     '/app/provider/contract/renewal/:contractId/applicant-copy',
-    route('onboarding.renewalCopy', { params: idParams, body: copyBody }),
+    route('onboarding.renewalCopy', { params: contractParams, body: copyBody }),
     own(async (request, account) => {
       const renewal = store.contract(request.params.contractId)
       if (renewal && renewal.contractType !== 'RENEWAL') throw new Refusal(404, '续约合同不存在')
@@ -318,7 +318,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
   app.put(
     '/app/provider/contract/renewal/:contractId/withdraw',
     route('onboarding.renewalWithdraw', {
-      params: idParams,
+      params: contractParams,
       body: withdrawBody,
     }),
     own(async (request, account) => {
