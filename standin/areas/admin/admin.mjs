@@ -4,7 +4,7 @@ import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SMS_PURPOSES } from '../sms/state.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { noQuery } from '../../schema.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const TEN_YEARS_MS = 10 * 365 * 24 * 3600 * 1000
 
@@ -28,7 +28,7 @@ const seedBody = {
         type: 'object',
         required: ['username'],
         properties: {
-          id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+          id: recordId,
           username: { type: 'string', minLength: 1, maxLength: 64 },
           password: { type: 'string', minLength: 1 },
           nickname: { type: 'string', maxLength: 64 },

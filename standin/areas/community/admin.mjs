@@ -6,7 +6,7 @@ import { loopbackOnly } from '../../loopback.mjs'
 import { encodePng } from '../../png.mjs'
 import { gameById } from '../groups/state.mjs'
 import { MAX_PICTURES, MAX_TEXT } from './state.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const seedBody = object(
@@ -50,7 +50,7 @@ const restrictBody = object(
   },
   ['username', 'items'],
 )
-const momentQuery = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,19}$' } }, ['id'])
+const momentQuery = object({ id: recordId }, ['id'])
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 
 // A soft two-colour square, different per moment and picture.

@@ -12,7 +12,7 @@ import { readFile } from 'node:fs/promises'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
-import { noQuery } from '../../schema.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 export const digits = { type: 'string', pattern: '^[1-9][0-9]{0,9}$' }
@@ -52,7 +52,7 @@ const orderSendBody = {
   properties: {
     orderId: {
       anyOf: [
-        { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        recordId,
         { type: 'integer', minimum: 1 },
       ],
     },

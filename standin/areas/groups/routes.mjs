@@ -8,11 +8,10 @@ import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { defaultAvatars } from '../profile/state.mjs'
 import { CREATE_MEMBERS_MAX, GAMES, GROUP_NAME_MAX, INTRODUCTION_MAX, NOTICE_MAX, gameById, imSummary } from './state.mjs'
-import { noQuery } from '../../schema.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
 const chatId = { type: 'string', pattern: CHAT_ID }
-const USER_ID = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const OSS_ID = { type: 'string', pattern: '^[0-9]{1,24}$' }
 const GROUP_NO = { type: 'string', pattern: '^[A-Za-z0-9]{1,32}$' }
 const object = (properties, required = Object.keys(properties)) => ({ type: 'object', required, properties, additionalProperties: false })
@@ -24,7 +23,7 @@ const createBody = object(
   {
     groupType: { enum: ['Community'] },
     groupName: { type: 'string', minLength: 1, maxLength: GROUP_NAME_MAX },
-    memberUserIds: { type: 'array', maxItems: 200, uniqueItems: true, items: USER_ID },
+    memberUserIds: { type: 'array', maxItems: 200, uniqueItems: true, items: recordId },
     faceOssId: OSS_ID,
     isPublic: { type: 'boolean' },
     gameId: { type: 'string', pattern: '^[0-9]{1,19}$' },

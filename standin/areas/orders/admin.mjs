@@ -8,12 +8,11 @@ import { wireOrder } from './views.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const text = (max = 200) => ({ type: 'string', maxLength: max })
 const cents = { type: 'integer', minimum: 0, maximum: 99_999_999_999 }
-const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
 
 const orderEntry = object(
   {
@@ -74,11 +73,11 @@ orderEntry.if = { not: { required: ['unregisteredBuyer'] } }
 orderEntry.then = { required: ['buyer'] }
 orderEntry.else = { not: { required: ['buyer'] } }
 const createBody = object({ orders: { type: 'array', minItems: 1, maxItems: 5000, items: orderEntry } }, ['orders'])
-const idQuery = object({ id: idText }, ['id'])
-const freezeBody = object({ id: idText, frozen: { type: 'boolean' }, reason: text() }, ['id', 'frozen'])
+const idQuery = object({ id: recordId }, ['id'])
+const freezeBody = object({ id: recordId, frozen: { type: 'boolean' }, reason: text() }, ['id', 'frozen'])
 const decideBody = object(
   {
-    id: idText,
+    id: recordId,
     status: { enum: ['PROCESSING', 'RESOLVED', 'REJECTED'] },
     decisionReason: text(500),
     decision: text(64),
@@ -115,7 +114,7 @@ const templatesBody = object(
       maxItems: 500,
       items: object(
         {
-          gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+          gameId: recordId,
           serviceType: { enum: SERVICE_TYPES },
           packageName: { type: 'string', minLength: 1, maxLength: 64 },
           description: text(300),

@@ -12,10 +12,10 @@ import { route } from '../../route.mjs'
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { idParams, noQuery, object, requestId } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId, requestId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const disputeParams = object({ disputeId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['disputeId'])
+const disputeParams = object({ disputeId: recordId }, ['disputeId'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -41,10 +41,10 @@ const createBody = object(
 )
 const dispatchBody = object(
   {
-    gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+    gameId: recordId,
     serviceType: { enum: SERVICE_TYPES },
     zoneId: { type: ['string', 'null'], pattern: '^[0-9]{0,19}$' },
-    packageTemplateId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+    packageTemplateId: recordId,
     quantity: { type: 'integer', minimum: 1, maximum: 1 },
     durationText: { type: 'string', maxLength: 40 },
     scheduleText: { type: 'string', maxLength: 40 },
@@ -53,7 +53,7 @@ const dispatchBody = object(
   },
   ['gameId', 'serviceType', 'packageTemplateId', 'requestId'],
 )
-const templateQuery = object({ gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }, serviceType: { enum: SERVICE_TYPES } }, ['gameId', 'serviceType'])
+const templateQuery = object({ gameId: recordId, serviceType: { enum: SERVICE_TYPES } }, ['gameId', 'serviceType'])
 const payBody = object({ requestId, fundPassword: { type: 'string', maxLength: 32 } }, ['requestId', 'fundPassword'])
 const actionBody = object(
   {

@@ -5,7 +5,7 @@ import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { wireQuote } from './routes.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const staffBody = object(
@@ -27,7 +27,7 @@ const policyBody = {
   }),
   minProperties: 1,
 }
-const idQuery = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['id'])
+const idQuery = object({ id: recordId }, ['id'])
 const accountQuery = object({ username }, ['username'])
 
 export default async function quoteAdminRoutes(app, { state }) {

@@ -1,5 +1,6 @@
 // The relations admin calls, under /__admin/ (loopback only): an account's relations, and
 // what the list's badges read.
+import { recordId } from '../../schema.mjs'
 import { serverTimeText } from '../../wire.mjs'
 import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
@@ -26,7 +27,7 @@ const announcementsBody = object({
     maxItems: 50,
     items: object(
       {
-        id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        id: recordId,
         title: { type: 'string', minLength: 1, maxLength: 100 },
         publishTime: { type: 'string', maxLength: 32 },
         contentHtml: { type: 'string', maxLength: 50000 },

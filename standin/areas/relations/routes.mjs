@@ -6,7 +6,7 @@
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
-import { noQuery } from '../../schema.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const USER_ID = '^[1-9][0-9]{0,19}$'
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
@@ -34,7 +34,7 @@ const userQuery = object(
 )
 const searchUsersQuery = object({ userId: { type: 'string', minLength: 1, maxLength: 64 } })
 const platformQuery = object({ platform: PLATFORM })
-const announcementParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } })
+const announcementParams = object({ id: recordId })
 
 const refused = (msg, code = 500) => new Refusal(code, msg)
 

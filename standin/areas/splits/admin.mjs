@@ -3,9 +3,9 @@
 // `proofTimeoutHours`) are the orders area's (/__admin/orders/settings).
 import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
-const idQuery = object({ orderId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['orderId'])
+const idQuery = object({ orderId: recordId }, ['orderId'])
 
 export default async function splitAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)

@@ -1,5 +1,6 @@
 // The workspace admin calls, under /__admin/workspace/ (loopback only): staff roles, provider
 // identity, the announcement popup.
+import { recordId } from '../../schema.mjs'
 import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { STAFF_ROLES } from './state.mjs'
@@ -25,7 +26,7 @@ const popupBody = {
       type: ['object', 'null'],
       required: ['id', 'contentHtml'],
       properties: {
-        id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        id: recordId,
         title: { type: 'string', maxLength: 100 },
         contentHtml: { type: 'string', maxLength: 50000 },
         platform: { enum: ['desktop', 'mobile', 'web'] },
