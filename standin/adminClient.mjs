@@ -57,7 +57,7 @@ export function createAdminClient(origin) {
       shiftClock: (username, ms) => call('POST', 'youth/clock', { username, ms }),
     },
     // values: { status?: 'submitted' | 'processing' | 'closed', reply? }
-    replyFeedback: (id, values) => call('POST', 'feedback/reply', { id, ...values }),
+    replyFeedback: (id, values) => call('POST', 'app-settings/feedback/reply', { id, ...values }),
     // Every report filed, newest first ({ id, reporter, targetUsername, sceneType,
     // reasonCode, content, evidenceOssIds, evidenceUrls, status, ... }); the operator's
     // decision { status, resultAction?, banDurationCode?, scope?, publicReply? }; the
@@ -66,10 +66,10 @@ export function createAdminClient(origin) {
       list: () => call('GET', 'reports'),
       last: async () => (await call('GET', 'reports'))[0] ?? null,
       decide: (id, decision) => call('POST', 'reports/decide', { id, ...decision }),
-      blackroom: () => call('GET', 'blackroom'),
+      blackroom: () => call('GET', 'reports/blackroom'),
       // { username, scope 'ACCOUNT' | 'COMMUNITY', reasonLabel, reasonDetail?, banDurationCode
       // "forever" or "Nd" }: a penalty published now, answered as the client reads it.
-      addBlackroom: (record) => call('POST', 'blackroom', record),
+      addBlackroom: (record) => call('POST', 'reports/blackroom', record),
     },
     // What an account stored of its notification settings: { stored, setting } (the server's form).
     notificationSettings: (username) => call('GET', `notification-settings?${new URLSearchParams({ username })}`),
@@ -325,20 +325,20 @@ export function createAdminClient(origin) {
       list: (username) => call('GET', `notices/list?${new URLSearchParams({ username })}`),
     },
     // The service types of a chat user (["COMPANION", "COACHING"], [] for none).
-    setServiceTags: (imUserId, serviceTypes) => call('POST', 'service-tags', { imUserId, serviceTypes }),
+    setServiceTags: (imUserId, serviceTypes) => call('POST', 'conversations/service-tags', { imUserId, serviceTypes }),
     // Follow relations by user name: an account's lists, care and remarks; and setting
     // them as that account would ({ following?, blocked?, care?, remark? }).
     relations: (username) => call('GET', `relations?${new URLSearchParams({ username })}`),
     setRelation: (username, target, changes) => call('POST', 'relations', { username, target, ...changes }),
     // What the conversation list's badges read.
     listBadges: {
-      setVip: (username, vipLevel, vipActive = true) => call('POST', 'list-badges/vip', { username, vipLevel, vipActive }),
-      setAwaiting: (username, buyer, quoteId) => call('POST', 'list-badges/awaiting', { username, buyer, quoteId }),
-      setAnnouncements: (announcements) => call('POST', 'list-badges/announcements', { announcements }),
+      setVip: (username, vipLevel, vipActive = true) => call('POST', 'relations/list-badges/vip', { username, vipLevel, vipActive }),
+      setAwaiting: (username, buyer, quoteId) => call('POST', 'relations/list-badges/awaiting', { username, buyer, quoteId }),
+      setAnnouncements: (announcements) => call('POST', 'relations/list-badges/announcements', { announcements }),
     },
     // { title, contentHtml, coverUrl? (http or https: a banner too) }: published now, on top;
     // answers it with its id.
-    publishAnnouncement: (announcement) => call('POST', 'announcements', announcement),
+    publishAnnouncement: (announcement) => call('POST', 'relations/announcements', announcement),
     // `count` one-to-one conversations for `userID`, each peer sending one message.
     seedConversations: (userID, count, prefix) => call('POST', 'conversations/seed', { userID, count, ...(prefix ? { prefix } : {}) }),
     // Groups: an account's right to create them, and every group's marketplace record

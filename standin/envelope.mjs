@@ -6,18 +6,25 @@ export const fail = (code, msg) => ({ code, msg, data: null })
 export const UNAUTHORIZED_MSG = '认证失败，无法访问系统资源'
 export const BUSY_MSG = '服务繁忙，请稍后再试'
 
-// A failure of the request itself: answered with this HTTP status, plain (never
-// encrypted), as the real server answers errors.
-export class StandinError extends Error {
-  constructor(status, msg, code = status) {
+// The one way a request is refused: thrown anywhere below a route and answered by the
+// pipeline's error handler as {code, msg}. `status` 200 is a refusal the client reads from
+// the envelope; any other is a failure of the request itself, answered with that HTTP
+// status. Either goes out plain (never encrypted), as the real server answers errors.
+export class Refusal extends Error {
+  constructor(code, msg, status = 200) {
     super(msg)
-    this.status = status
     this.code = code
+    this.status = status
   }
 }
 
-export const badRequest = (msg) => new StandinError(400, msg)
-export const tooLarge = () => new StandinError(413, '请求体过大')
+export const refuse = (code, msg) => {
+  throw new Refusal(code, msg)
+}
+// A refusal with its own HTTP status; the envelope's code is that status unless given.
+export const httpRefusal = (status, msg, code = status) => new Refusal(code, msg, status)
+export const badRequest = (msg) => httpRefusal(400, msg)
+export const tooLarge = () => httpRefusal(413, '请求体过大')
 
 // One wording for every field a request got wrong, so a test or a developer reading the
 // answer sees which member it was.

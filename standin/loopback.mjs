@@ -1,7 +1,7 @@
 // Whether a connection stays on this machine, decided from its socket's addresses alone:
 // headers such as X-Forwarded-For are the caller's word, not the network's.
 import { isIPv4, isIPv6 } from 'node:net'
-import { StandinError } from './envelope.mjs'
+import { httpRefusal } from './envelope.mjs'
 
 // The eight 16-bit groups of an IPv6 address (a dotted IPv4 tail becomes the last two).
 function ipv6Groups(address) {
@@ -34,5 +34,5 @@ export const isLoopbackSocket = (socket) => isLoopbackAddress(socket?.localAddre
 
 // The onRequest hook of every admin route: a caller off loopback gets 403.
 export async function loopbackOnly(request) {
-  if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
+  if (!isLoopbackSocket(request.socket)) throw httpRefusal(403, '仅限本机访问')
 }

@@ -2,7 +2,8 @@
 // ways, the envelope for answers and failures (schema failures name the field), request
 // counts, the failure switches and the log line.
 import { aesDecrypt, aesEncrypt } from './crypto.mjs'
-import { BUSY_MSG, StandinError, badRequest, fail, fieldMessage, tooLarge, toJson } from './envelope.mjs'
+import { registerAtoms } from './schema.mjs'
+import { BUSY_MSG, Refusal, badRequest, fail, fieldMessage, httpRefusal, tooLarge, toJson } from './envelope.mjs'
 
 const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt, x-im-user-id, x-im-user-sig, range'
 const JSON_LIMIT_BYTES = 1024 * 1024
@@ -64,13 +65,13 @@ function decryptedBody(request) {
 // Turns any failure into the envelope, with the status the client reads. Failures go out
 // plain, as the real server answers errors.
 function failureOf(error) {
-  if (error instanceof StandinError) return error
+  if (error instanceof Refusal) return error
   if (error.validation) return badRequest(error.message)
   if (error.code === 'FST_ERR_CTP_BODY_TOO_LARGE') return tooLarge()
-  if (error.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE') return new StandinError(415, '请求体缺少 Content-Type')
-  if (error.statusCode >= 400 && error.statusCode < 500) return new StandinError(error.statusCode, '请求格式错误')
+  if (error.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE') return httpRefusal(415, '请求体缺少 Content-Type')
+  if (error.statusCode >= 400 && error.statusCode < 500) return httpRefusal(error.statusCode, '请求格式错误')
   console.error('standin:', error)
-  return new StandinError(500, '服务器内部错误')
+  return httpRefusal(500, '服务器内部错误')
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
@@ -100,9 +101,10 @@ export function discardRest(raw, limit = DISCARD_LIMIT_BYTES) {
 }
 
 /**
- * Route options the pipeline reads from `config`:
+ * Route options the pipeline reads from `config` (route.mjs writes them):
  *   name       the route's name in the admin API's failure switches
  *   encrypted  the body must come encrypted (it carries secrets)
+ *   signedIn   the caller's account goes on the request; without a valid token, refused
  */
 export function installPipeline(app, { settings, state, unwrapKey }) {
   app.decorateRequest('aesKey', null)
@@ -110,11 +112,13 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
   app.decorateRequest('encryptAnswer', false)
   app.decorateRequest('plainAnswer', false)
   app.decorateRequest('lostAnswer', null)
+  app.decorateRequest('account', null)
 
   app.removeAllContentTypeParsers()
   app.addContentTypeParser('*', { parseAs: 'string' }, parseJsonText)
   app.setReplySerializer(toJson)
   app.setSchemaErrorFormatter((errors, dataVar) => new Error(schemaErrorMessage(errors, dataVar)))
+  registerAtoms(app)
 
   app.options('*', (request, reply) => {
     reply.header('Access-Control-Allow-Methods', 'GET, POST, PUT, DELETE, OPTIONS')
@@ -168,8 +172,14 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
       return
     }
     if (fault.delayMs) await sleep(fault.delayMs)
-    if (fault.status) throw new StandinError(fault.status, fault.msg ?? BUSY_MSG, fault.code ?? fault.status)
+    if (fault.status) throw httpRefusal(fault.status, fault.msg ?? BUSY_MSG, fault.code ?? fault.status)
     if (fault.code !== undefined || fault.msg !== undefined) return reply.send(fail(fault.code ?? 500, fault.msg ?? BUSY_MSG))
+  })
+
+  // After validation, as the real server orders it: a malformed request is answered 400
+  // naming the field whether or not its token is valid.
+  app.addHook('preHandler', async (request) => {
+    if (request.routeOptions.config.signedIn) request.account = state.user(request.headers.authorization)
   })
 
   app.addHook('onSend', async (request, reply, payload) => {

@@ -67,9 +67,14 @@ export function createStandin(options) {
   let origin = ''
 
   const app = Fastify(serverOptions)
+  // Every route as declared, in registration order: the admin API lists the client routes'
+  // names, and the API reference is written from it.
+  const routeTable = []
   const routeNames = []
   app.addHook('onRoute', (route) => {
-    if (route.config?.name) routeNames.push(route.config.name)
+    const { name, signedIn = false, encrypted = false } = route.config ?? {}
+    for (const method of [route.method].flat()) routeTable.push({ method, url: route.url, name: name ?? '', signedIn, encrypted, schema: route.schema ?? {} })
+    if (name) routeNames.push(name)
   })
   installPipeline(app, { settings, state, unwrapKey: createKeyUnwrapper(settings.privateKeyPem) })
   app.register(fastifyMultipart, { limits: { fileSize: settings.uploadLimitBytes } })
@@ -80,12 +85,13 @@ export function createStandin(options) {
   // Client routes first, then the admin routes, so the admin API knows every route's name.
   for (const area of AREAS) if (area.routes) app.register(area.routes, context)
   if (settings.admin) {
-    for (const area of AREAS) if (area.admin) app.register(area.admin, { ...context, prefix: `/__admin${area.adminPrefix ?? ''}` })
+    for (const area of AREAS) if (area.admin) app.register(area.admin, { ...context, prefix: `/__admin${area.adminPrefix}` })
   }
 
   // `app` is the Fastify instance, for a test's route hooks and in-memory requests.
   return {
     app,
+    routeTable,
     get origin() {
       return origin
     },

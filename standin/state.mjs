@@ -9,7 +9,7 @@ import { createChatService } from './chat/service.mjs'
 import { createChatViewStore } from './areas/chatView/state.mjs'
 import { createFavoritesStore } from './areas/favorites/state.mjs'
 import { createCommunityStore, seedCommunity } from './areas/community/state.mjs'
-import { StandinError, UNAUTHORIZED_MSG, badRequest } from './envelope.mjs'
+import { badRequest, httpRefusal, UNAUTHORIZED_MSG } from './envelope.mjs'
 import { createNotificationSettingsStore } from './areas/notify/state.mjs'
 import { createGiftStore } from './areas/gifts/state.mjs'
 import { createGroupRegistry } from './areas/groups/state.mjs'
@@ -367,7 +367,7 @@ export function createState(settings) {
     user(authorization) {
       const userId = tokens.accessUser(bearerToken(authorization))
       const account = userId === null ? null : accounts.byId(userId)
-      if (!account) throw new StandinError(auth.unauthorizedStatus, UNAUTHORIZED_MSG, 401)
+      if (!account) throw httpRefusal(auth.unauthorizedStatus, UNAUTHORIZED_MSG, 401)
       return account
     },
     // What the admin API shows: no password, hash, token or signature in it. Its ids are

@@ -1,5 +1,6 @@
 // The chat service over real sockets: signatures and sessions, who may do what, delivery,
 // history, receipts, revoke and modify, and what a reconnecting client gets back.
+import { byteRange } from '../areas/files/transfer.mjs'
 import assert from 'node:assert/strict'
 import { after, before, beforeEach, describe, it } from 'node:test'
 import { mkdtempSync, statSync, writeFileSync } from 'node:fs'
@@ -7,7 +8,6 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { createChatService } from '../chat/service.mjs'
 import { chatSigKey } from '../keys.mjs'
-import { byteRange } from '../areas/files/routes.mjs'
 import { settingsFromEnv } from '../settings.mjs'
 import { openChat, signInChat } from './chatClient.mjs'
 import { CLIENT_ID, bearer, encryptedPost, getJson, signIn, startStandin } from './support.mjs'

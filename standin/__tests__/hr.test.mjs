@@ -1,9 +1,9 @@
 // HR's routes on the stand-in: refused without HR_SERVICE and outside the caller's own
 // applications and providers, versions on every write, the contract dates HR may set, and the
 // level change feeding the provider's entitlement.
+import { serverTimeText } from '../wire.mjs'
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
-import { serverTimeText } from '../areas/security/routes.mjs'
 import { bearer, signIn, useStandin } from './support.mjs'
 
 const served = useStandin()

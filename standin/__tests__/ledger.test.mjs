@@ -3,10 +3,10 @@
 // out (withdrawals paid) plus what is held (balances, income accounts, withdrawals under
 // way, escrow, deposits, and the platform's share by each order's and plan's terms), to
 // the cent. A flow that pays anyone twice, or creates a deposit, breaks the equation.
+import { serverTimeText } from '../wire.mjs'
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
-import { serverTimeText } from '../areas/security/routes.mjs'
 
 const served = useStandin()
 const PASSWORD = '246810'

@@ -3,10 +3,10 @@
 // versions on every write, deposit payment orders that settle once (excess back to the
 // income account), approval opening the provider identity, refunds taken once per request
 // id, renewal, and only the caller's own records.
+import { serverTimeText } from '../wire.mjs'
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { bearer, encryptedSend, signIn, useStandin } from './support.mjs'
-import { serverTimeText } from '../areas/security/routes.mjs'
 
 const served = useStandin()
 const PASSWORD = '246810'

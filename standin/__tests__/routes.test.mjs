@@ -453,7 +453,7 @@ const MALFORMED = {
       ['not a decision', { username: 'demo', cancel: { status: 'applied' } }, '参数 cancel.status 无效'],
     ],
   },
-  'POST /__admin/feedback/reply': {
+  'POST /__admin/app-settings/feedback/reply': {
     send: 'json',
     cases: [
       ['missing id', { reply: 'x' }, '缺少参数 id'],
@@ -613,14 +613,14 @@ const MALFORMED = {
       ['unknown duration', { id: '1', status: 'APPROVED', resultAction: 'BAN', banDurationCode: '12h' }, '参数 banDurationCode 无效'],
     ],
   },
-  'POST /__admin/blackroom': {
+  'POST /__admin/reports/blackroom': {
     send: 'json',
     cases: [
       ['unknown scope', { username: 'demo', scope: 'GROUP', reasonLabel: 'a', banDurationCode: '7d' }, '参数 scope 无效'],
       ['duration not a code', { username: 'demo', scope: 'ACCOUNT', reasonLabel: 'a', banDurationCode: '7' }, '参数 banDurationCode 无效'],
     ],
   },
-  'GET /__admin/blackroom': { send: 'path', cases: [['extra query', '/__admin/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
+  'GET /__admin/reports/blackroom': { send: 'path', cases: [['extra query', '/__admin/reports/blackroom?scope=ACCOUNT', '不支持的参数 scope']] },
   'GET /app/staff/capabilities': { send: 'path', cases: [['extra query', '/app/staff/capabilities?userId=1', '不支持的参数 userId']] },
   'GET /app/provider/identity': { send: 'path', cases: [['extra query', '/app/provider/identity?userId=1', '不支持的参数 userId']] },
   'GET /app/announcement/popup': {
@@ -654,7 +654,7 @@ const MALFORMED = {
       ['empty id in the list', '/app/providers/service-tags?imUserIds=a,,b', '参数 imUserIds 无效'],
     ],
   },
-  'POST /__admin/service-tags': {
+  'POST /__admin/conversations/service-tags': {
     send: 'json',
     cases: [
       ['unknown type', { imUserId: 'p1', serviceTypes: ['MASSAGE'] }, '参数 serviceTypes[0] 无效'],
@@ -881,7 +881,7 @@ const MALFORMED = {
   'GET /app/search/users': { send: 'path', cases: [['missing id', '/app/search/users', '缺少参数 userId']] },
   'GET /app/announcement/list': { send: 'path', cases: [['missing platform', '/app/announcement/list', '缺少参数 platform']] },
   'GET /app/announcement/banner': { send: 'path', cases: [['unknown platform', '/app/announcement/banner?platform=tv', '参数 platform 无效']] },
-  'POST /__admin/announcements': {
+  'POST /__admin/relations/announcements': {
     send: 'json',
     cases: [
       ['missing content', { title: 'a' }, '缺少参数 contentHtml'],
@@ -919,9 +919,9 @@ const MALFORMED = {
   'GET /app/order-quotes/awaiting-accept': { send: 'path', cases: [['extra query', '/app/order-quotes/awaiting-accept?peer=1', '不支持的参数 peer']] },
   'GET /__admin/relations': { send: 'path', cases: [['missing account', '/__admin/relations', '缺少参数 username']] },
   'POST /__admin/relations': { send: 'json', cases: [['missing target', { username: 'demo' }, '缺少参数 target']] },
-  'POST /__admin/list-badges/vip': { send: 'json', cases: [['level over 10', { username: 'demo', vipLevel: 11 }, '参数 vipLevel 无效']] },
-  'POST /__admin/list-badges/awaiting': { send: 'json', cases: [['missing buyer', { username: 'staff', quoteId: '1' }, '缺少参数 buyer']] },
-  'POST /__admin/list-badges/announcements': {
+  'POST /__admin/relations/list-badges/vip': { send: 'json', cases: [['level over 10', { username: 'demo', vipLevel: 11 }, '参数 vipLevel 无效']] },
+  'POST /__admin/relations/list-badges/awaiting': { send: 'json', cases: [['missing buyer', { username: 'staff', quoteId: '1' }, '缺少参数 buyer']] },
+  'POST /__admin/relations/list-badges/announcements': {
     send: 'json',
     cases: [['announcement without content', { announcements: [{ id: '1', title: 'a' }] }, '缺少参数 announcements[0].contentHtml']],
   },

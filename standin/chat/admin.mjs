@@ -2,7 +2,7 @@
 // groups, messages as any account, signatures, relations, rules, failure switches, pushes
 // withheld or reordered, dropped and silenced sockets and the state. /__admin/reset and
 // /__admin/clock act on the chat service too.
-import { StandinError, ok } from '../envelope.mjs'
+import { httpRefusal, ok } from '../envelope.mjs'
 import { loopbackOnly } from '../loopback.mjs'
 import { ChatError } from './codes.mjs'
 import { GROUP_TYPES } from './service.mjs'
@@ -98,7 +98,7 @@ const refused = (action) => {
   try {
     return action()
   } catch (error) {
-    if (error instanceof ChatError) throw new StandinError(400, `${error.code} ${error.message}`)
+    if (error instanceof ChatError) throw httpRefusal(400, `${error.code} ${error.message}`)
     throw error
   }
 }

@@ -2,9 +2,9 @@
 //   request {id, op, params}   reply {id, code, message?, data?}   push {event, data, seq?}
 // The first request must be "login" {userID, userSig, lastSeq?}; the user of every later
 // request is the one that socket signed in as, whatever a frame says.
-import { StandinError, badRequest, fail, fieldMessage, ok } from '../envelope.mjs'
+import { readUpload } from '../areas/files/transfer.mjs'
+import { badRequest, fail, fieldMessage, httpRefusal, ok } from '../envelope.mjs'
 import { isLoopbackSocket } from '../loopback.mjs'
-import { readUpload } from '../areas/files/routes.mjs'
 import { fileUrl } from '../areas/files/state.mjs'
 import { CODES, ChatError } from './codes.mjs'
 
@@ -49,7 +49,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
   sweep.unref()
   app.addHook('onClose', async () => clearInterval(sweep))
   const loopbackOnly = async (request) => {
-    if (!isLoopbackSocket(request.socket)) throw new StandinError(403, '仅限本机访问')
+    if (!isLoopbackSocket(request.socket)) throw httpRefusal(403, '仅限本机访问')
   }
 
   // The upload plug-in's files (multipart field "file"), from a signed-in chat user: the
@@ -59,7 +59,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
     try {
       chat.verify(String(request.headers['x-im-user-id']), request.headers['x-im-user-sig'])
     } catch (error) {
-      if (error instanceof ChatError) throw new StandinError(401, error.message, error.code)
+      if (error instanceof ChatError) throw httpRefusal(401, error.message, error.code)
       throw error
     }
     const file = await readUpload(request, settings.chatUploadLimitBytes, { envelopeBytes: 64 * 1024 })
@@ -77,7 +77,7 @@ export default async function chatSocketRoutes(app, { settings, state, origin })
       loopbackOnly,
       async (request) => {
         const from = request.headers.origin
-        if (from !== undefined && !settings.allowedOrigins.includes(from)) throw new StandinError(403, '来源不被允许')
+        if (from !== undefined && !settings.allowedOrigins.includes(from)) throw httpRefusal(403, '来源不被允许')
       },
     ],
     // A plain request, not an upgrade.

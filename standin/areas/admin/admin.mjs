@@ -1,10 +1,10 @@
 // The admin API for tests and demos, under /__admin/: reset, seed, read and steer the
 // stand-in. Served only when the admin option is on, and only over loopback.
-import { fail, ok } from '../../envelope.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SMS_PURPOSES } from '../sms/state.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { noQuery } from '../../schema.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const TEN_YEARS_MS = 10 * 365 * 24 * 3600 * 1000
 
@@ -28,7 +28,7 @@ const seedBody = {
         type: 'object',
         required: ['username'],
         properties: {
-          id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+          id: recordId,
           username: { type: 'string', minLength: 1, maxLength: 64 },
           password: { type: 'string', minLength: 1 },
           nickname: { type: 'string', maxLength: 64 },
@@ -101,8 +101,8 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
 
   app.post('/faults', { schema: { body: faultBody } }, async (request) => {
     const { route, fault } = request.body
-    if (fault?.lose === 'delay' && !fault.delayMs) return fail(400, '延迟模式需要 delayMs')
-    if (fault && !fault.lose && fault.count !== undefined) return fail(400, 'count 只用于 lose')
+    if (fault?.lose === 'delay' && !fault.delayMs) throw new Refusal(400, '延迟模式需要 delayMs')
+    if (fault && !fault.lose && fault.count !== undefined) throw new Refusal(400, 'count 只用于 lose')
     if (fault) state.faults.set(route, fault)
     else state.faults.delete(route)
     return ok(Object.fromEntries(state.faults))
@@ -116,7 +116,7 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
   app.post('/expire-access-tokens', { schema: { body: nothing } }, async () => (state.tokens.expireAccessTokens(), ok(null)))
   app.post('/revoke-refresh-tokens', { schema: { body: nothing } }, async () => (state.tokens.revokeRefreshTokens(), ok(null)))
   // Answers a signed-in caller's (decrypted) body.
-  app.post('/echo', { schema: { body: { type: 'object' } } }, async (request) => (state.user(request.headers.authorization), ok(request.body)))
+  app.post('/echo', { schema: { body: { type: 'object' } }, config: { signedIn: true } }, async (request) => ok(request.body))
   app.get('/stats', { schema: { querystring: noQuery } }, async () => ok(state.stats.snapshot()))
   app.post('/reset-stats', { schema: { body: nothing } }, async () => (state.stats.clear(), ok(null)))
 

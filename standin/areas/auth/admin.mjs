@@ -2,7 +2,7 @@
 // switch and codes, the registration switches, and what the phone app does to scan-login
 // sessions. SMS codes of every purpose are read at /__admin/sms-codes. /__admin/reset puts
 // all of it back.
-import { StandinError, ok } from '../../envelope.mjs'
+import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { DEFAULT_REGISTER_CONFIG } from '../../state.mjs'
 
@@ -15,7 +15,7 @@ const registerConfigBody = {
   minProperties: 1,
 }
 
-const notFound = (msg) => new StandinError(404, msg)
+const notFound = (msg) => httpRefusal(404, msg)
 
 export default async function signinAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
@@ -47,7 +47,7 @@ export default async function signinAdminRoutes(app, { state }) {
     }
     const result = state.scanLogin.act(request.body.sid, action, userId)
     if (!result) throw notFound('扫码会话不存在')
-    if (result.refused) throw new StandinError(409, `扫码会话状态为 ${result.refused}`)
+    if (result.refused) throw httpRefusal(409, `扫码会话状态为 ${result.refused}`)
     return ok(result)
   }
 

@@ -110,3 +110,22 @@ export function createCaptchaStore({ now, ttlMs, enabled }) {
     },
   }
 }
+
+export const PHONE_NOT_REGISTERED = '该手机号未注册'
+
+// The refusal text of the image captcha a request carries (uuid, code), or null when the
+// captcha is off or passed. A captcha counts once, whatever the check found.
+export function captchaRefusal(captcha, uuid, code) {
+  if (!captcha.enabled) return null
+  if (!String(uuid ?? '').trim() || !String(code ?? '').trim()) return CAPTCHA_REQUIRED
+  const check = captcha.check(uuid.trim(), code)
+  return check === CaptchaCheck.ok ? null : CAPTCHA_REFUSALS[check]
+}
+
+export const CAPTCHA_REQUIRED = '请输入图形验证码'
+
+export const CAPTCHA_REFUSALS = {
+  [CaptchaCheck.missing]: '验证码已失效',
+  [CaptchaCheck.expired]: '验证码已失效',
+  [CaptchaCheck.wrong]: '验证码错误',
+}

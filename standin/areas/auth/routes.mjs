@@ -1,17 +1,16 @@
 // Signing in: the image captcha, the registration switches, the three token exchanges
 // (password, SMS code, confirmed scan session), refresh (rotating), sign-out and the
 // forgotten-password reset.
-import { CaptchaCheck } from './captcha.mjs'
-import { StandinError, fail, ok } from '../../envelope.mjs'
+import { route } from '../../route.mjs'
+import { SCAN_SESSION_UNKNOWN } from '../scanLogin/state.mjs'
+import { captchaRefusal, PHONE_NOT_REGISTERED } from './captcha.mjs'
+import { httpRefusal, ok, Refusal } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 import { bearerToken } from '../../state.mjs'
-import { SCAN_SESSION_UNKNOWN } from '../scanLogin/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const text = { type: 'string' }
 
-export const CAPTCHA_REQUIRED = '请输入图形验证码'
-export const PHONE_NOT_REGISTERED = '该手机号未注册'
 
 // Every grant type's members in one body; each grant requires its own.
 const grant = (grantType, required) => ({ if: { required: ['grantType'], properties: { grantType: { const: grantType } } }, then: { required } })
@@ -60,20 +59,7 @@ const forgotBody = {
   additionalProperties: false,
 }
 
-const CAPTCHA_REFUSALS = {
-  [CaptchaCheck.missing]: '验证码已失效',
-  [CaptchaCheck.expired]: '验证码已失效',
-  [CaptchaCheck.wrong]: '验证码错误',
-}
 
-// The refusal text of the image captcha a request carries (uuid, code), or null when the
-// captcha is off or passed. A captcha counts once, whatever the check found.
-export function captchaRefusal(captcha, uuid, code) {
-  if (!captcha.enabled) return null
-  if (!String(uuid ?? '').trim() || !String(code ?? '').trim()) return CAPTCHA_REQUIRED
-  const check = captcha.check(uuid.trim(), code)
-  return check === CaptchaCheck.ok ? null : CAPTCHA_REFUSALS[check]
-}
 
 const SMS_REFUSALS = {
   [SmsCheck.blank]: '短信验证码错误',
@@ -110,12 +96,12 @@ export default async function authRoutes(app, { settings, state }) {
     }
   }
 
-  app.get('/auth/code', { config: { name: 'auth.code' }, schema: { querystring: noQuery } }, async () => {
+  app.get('/auth/code', route('auth.code', { querystring: noQuery }, { signedIn: false }), async () => {
     if (!state.captcha.enabled) return ok({ captchaEnabled: false })
     return ok({ captchaEnabled: true, ...state.captcha.issue() })
   })
 
-  app.get('/auth/register/config', { config: { name: 'auth.registerConfig' }, schema: { querystring: noQuery } }, async () => ok({ ...state.registerConfig }))
+  app.get('/auth/register/config', route('auth.registerConfig', { querystring: noQuery }, { signedIn: false }), async () => ok({ ...state.registerConfig }))
 
   // Each grant: the account signing in, or the refusal's text.
   const grants = {
@@ -138,25 +124,25 @@ export default async function authRoutes(app, { settings, state }) {
     },
   }
 
-  app.post('/auth/login', { config: { name: 'auth.login', encrypted: true }, schema: { body: loginBody } }, async (request) => {
+  app.post('/auth/login', route('auth.login', { body: loginBody }, { encrypted: true, signedIn: false }), async (request) => {
     const body = request.body
-    if (!clientAllowed(body.clientId)) return fail(500, '客户端不存在')
-    if (!Object.hasOwn(grants, body.grantType)) return fail(500, '不支持的登录方式')
+    if (!clientAllowed(body.clientId)) throw new Refusal(500, '客户端不存在')
+    if (!Object.hasOwn(grants, body.grantType)) throw new Refusal(500, '不支持的登录方式')
     const account = grants[body.grantType](body)
-    if (typeof account === 'string') return fail(500, account)
+    if (typeof account === 'string') throw new Refusal(500, account)
     return ok(credentials(account, state.tokens.issue(account.id)), '登录成功')
   })
 
-  app.post('/auth/refresh', { config: { name: 'auth.refresh', encrypted: true }, schema: { body: refreshBody } }, async (request) => {
+  app.post('/auth/refresh', route('auth.refresh', { body: refreshBody }, { encrypted: true, signedIn: false }), async (request) => {
     const body = request.body
-    if (!clientAllowed(body.client_id)) return fail(500, '客户端不存在')
+    if (!clientAllowed(body.client_id)) throw new Refusal(500, '客户端不存在')
     const rotated = state.tokens.rotate(body.refresh_token)
     const account = rotated && state.accounts.byId(rotated.userId)
-    if (!account) throw new StandinError(401, '登录状态已失效，请重新登录')
+    if (!account) throw httpRefusal(401, '登录状态已失效，请重新登录')
     return ok(credentials(account, rotated))
   })
 
-  app.post('/auth/logout', { config: { name: 'auth.logout' }, schema: { body: logoutBody } }, async (request) => {
+  app.post('/auth/logout', route('auth.logout', { body: logoutBody }, { signedIn: false }), async (request) => {
     state.tokens.revokeAccess(bearerToken(request.headers.authorization))
     if (request.body?.refresh_token) state.tokens.revokeRefresh(request.body.refresh_token)
     return ok(null, '退出成功')
@@ -164,12 +150,12 @@ export default async function authRoutes(app, { settings, state }) {
 
   // Before any sign-in: the SMS code of type "forgot" proves the phone. Every sign-in of
   // the account ends with the old password.
-  app.put('/app/user/security/password/forgot', { config: { name: 'user.forgotPassword' }, schema: { body: forgotBody } }, async (request) => {
+  app.put('/app/user/security/password/forgot', route('user.forgotPassword', { body: forgotBody }, { signedIn: false }), async (request) => {
     const { phonenumber, smsCode, newPassword } = request.body
     const account = state.accounts.byPhone(phonenumber)
-    if (!account) return fail(500, PHONE_NOT_REGISTERED)
+    if (!account) throw new Refusal(500, PHONE_NOT_REGISTERED)
     const refusal = smsRefusal(state.smsCodes, phonenumber, SmsPurpose.forgot, smsCode)
-    if (refusal) return fail(500, refusal)
+    if (refusal) throw new Refusal(500, refusal)
     state.accounts.setPassword(account, newPassword)
     state.tokens.revokeUser(account.id)
     return ok(null, '密码重置成功')

@@ -1,10 +1,10 @@
 // The badge admin calls, under /__admin/badges/ (loopback only): grant a badge, set an
 // owned badge's status, decide an application, read an account's badges and
 // applications, and put a certified photo on a provider's cover (the page editor's choice).
-import { StandinError, ok } from '../../envelope.mjs'
+import { httpRefusal, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { BadgeRefusal, CATALOGUE, badgeByCode } from './state.mjs'
+import { CATALOGUE, badgeByCode } from './state.mjs'
 import { object } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
@@ -25,14 +25,14 @@ export default async function badgeAdminRoutes(app, { state, origin }) {
   const { badges } = state
   const accountOf = (name) => {
     const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw new StandinError(404, `账号不存在 ${name}`)
+    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
     return account
   }
   const refusals = (work) => async (request) => {
     try {
       return await work(request)
     } catch (error) {
-      if (error instanceof BadgeRefusal) throw new StandinError(error.code === 500 ? 409 : error.code, error.message)
+      if (error instanceof Refusal && error.status === 200) throw httpRefusal(error.code === 500 ? 409 : error.code, error.message)
       throw error
     }
   }
@@ -68,9 +68,9 @@ export default async function badgeAdminRoutes(app, { state, origin }) {
 
   app.post('/cover', { schema: { body: coverBody } }, async (request) => {
     const record = state.providers.ofAccount(accountOf(request.body.username))
-    if (!record) throw new StandinError(404, '大神档案不存在')
+    if (!record) throw httpRefusal(404, '大神档案不存在')
     const file = state.uploads.get(request.body.ossId)
-    if (!file) throw new StandinError(404, '图片不存在')
+    if (!file) throw httpRefusal(404, '图片不存在')
     record.shop.coverOssId = request.body.ossId
     record.shop.coverAssetId = ''
     record.shop.coverUrl = fileUrl(origin(), request.body.ossId, file.name)

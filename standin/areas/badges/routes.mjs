@@ -3,15 +3,15 @@
 // provider's only (403 otherwise) and touch only the caller's own records; a stale
 // `version` is 409. Service-bound badges need the provider's active authorization of
 // that service type.
-import { fail, ok } from '../../envelope.mjs'
+import { isProviderAccount } from '../orders/views.mjs'
+import { serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { isProviderAccount } from '../orders/routes.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { BadgeRefusal, CATALOGUE, badgeById } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { CATALOGUE, badgeById } from './state.mjs'
+import { idParams, noQuery, object } from '../../schema.mjs'
 
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
-const idParams = object({ id: digits }, ['id'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -45,16 +45,9 @@ export const wireBadge = (badge) => ({ ...badge })
 
 export default async function badgeRoutes(app, { state, origin }) {
   const { badges } = state
-  const route = (name, schema) => ({ config: { name }, schema })
   const own = (handler, { provider = false } = {}) => async (request) => {
-    const account = state.user(request.headers.authorization)
-    if (provider && !isProviderAccount(state, account)) return fail(403, '当前账号还不是大神，无法操作勋章')
-    try {
-      return await handler(request, account)
-    } catch (error) {
-      if (error instanceof BadgeRefusal) return fail(error.code, error.message)
-      throw error
-    }
+    if (provider && !isProviderAccount(state, request.account)) throw new Refusal(403, '当前账号还不是大神，无法操作勋章')
+    return handler(request, request.account)
   }
   const urlOf = (ossId) => {
     const file = state.uploads.get(ossId)
@@ -126,7 +119,7 @@ export default async function badgeRoutes(app, { state, origin }) {
     own(
       async (request, account) => {
         const badge = badgeById(request.params.id)
-        if (!badge) return fail(500, '勋章不存在')
+        if (!badge) throw new Refusal(500, '勋章不存在')
         const record = badges.apply(account, badge, request.body, {
           eligibility: (serviceType) => serviceRefusal(state, account, serviceType),
           ownsUpload: (ossId) => state.uploads.get(ossId)?.ownerId === account.id,

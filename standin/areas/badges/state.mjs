@@ -1,3 +1,4 @@
+import { refuse } from '../../envelope.mjs'
 // The badges: the catalogue (modes, form schemas, evidence counts, validity), every
 // account's badges with their validity on the clock, and the applications the admin API
 // decides. The store owns the rules: at most three worn, "avatar" never worn, one
@@ -120,15 +121,6 @@ export const CATALOGUE = Object.freeze(
   ].map((badge) => Object.freeze(badge)),
 )
 
-export class BadgeRefusal extends Error {
-  constructor(code, message) {
-    super(message)
-    this.code = code
-  }
-}
-const refuse = (code, message) => {
-  throw new BadgeRefusal(code, message)
-}
 
 export const badgeById = (id) => CATALOGUE.find((badge) => badge.id === String(id)) ?? null
 export const badgeByCode = (code) => CATALOGUE.find((badge) => badge.badgeCode === code) ?? null

@@ -1,6 +1,6 @@
 // The chat view's admin calls, under /__admin/chat-view/ (loopback only): the forbidden-word
 // list, and long histories seeded for paging.
-import { badRequest, fail, ok } from '../../envelope.mjs'
+import { badRequest, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { chatId, shortText } from './routes.mjs'
 
@@ -26,14 +26,14 @@ const historyBody = {
 export default async function chatViewAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
-  app.post('/chat-view/forbidden-words', { schema: { body: wordsBody } }, async (request) => {
+  app.post('/forbidden-words', { schema: { body: wordsBody } }, async (request) => {
     const { version, words, tip } = state.chatView.setForbidden(request.body)
     return ok({ version, words, tip })
   })
 
   // `count` messages, oldest first: in a one-to-one chat the peer and the user take
   // turns, in a group every member in turn (the group must exist).
-  app.post('/chat-view/history', { schema: { body: historyBody } }, async (request) => {
+  app.post('/history', { schema: { body: historyBody } }, async (request) => {
     const { userID, peerID, groupID, count, prefix = '历史消息' } = request.body
     if (!peerID === !groupID) throw badRequest('需要 peerID 或 groupID 之一')
     const chat = state.chat.admin
@@ -41,7 +41,7 @@ export default async function chatViewAdminRoutes(app, { state }) {
     let senders
     if (peerID) senders = [peerID, userID]
     else {
-      if (!chat.isGroupMember(groupID, userID)) return fail(404, '群聊不存在或该用户不在群中')
+      if (!chat.isGroupMember(groupID, userID)) throw new Refusal(404, '群聊不存在或该用户不在群中')
       senders = chat
         .snapshot()
         .groups.find((group) => group.groupID === groupID)

@@ -1,6 +1,7 @@
 // The conversation view's marketplace calls: the forbidden-word list (message favourites
 // are the favorites area's, the group records the groups area's).
 // The admin API sets the word list and seeds long histories for paging.
+import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
 
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
@@ -10,15 +11,14 @@ export const shortText = (maxLength) => ({ type: 'string', maxLength })
 const versionQuery = { type: 'object', properties: { version: shortText(32) }, additionalProperties: false }
 
 export default async function chatViewRoutes(app, { state }) {
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
 
   app.get(
     '/app/im/forbiddenWords',
-    { config: { name: 'chatView.forbiddenWords' }, schema: { querystring: versionQuery } },
-    signedIn(async (request) => {
+    route('chatView.forbiddenWords', { querystring: versionQuery }),
+    async (request) => {
       const { version, words, tip } = state.chatView.forbidden
       const changed = request.query.version !== version
       return ok({ version, changed, words: changed ? words : [], tip })
-    }),
+    },
   )
 }

@@ -1,12 +1,12 @@
 // The community admin calls, under /__admin/community (loopback only): moments seeded as
 // their authors would post them (pictures drawn here), restrictions, a moment's counts as
 // the server holds them, and a reset of the whole community.
-import { StandinError, ok } from '../../envelope.mjs'
+import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { encodePng } from '../../png.mjs'
 import { gameById } from '../groups/state.mjs'
 import { MAX_PICTURES, MAX_TEXT } from './state.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const seedBody = object(
@@ -50,7 +50,7 @@ const restrictBody = object(
   },
   ['username', 'items'],
 )
-const momentQuery = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,19}$' } }, ['id'])
+const momentQuery = object({ id: recordId }, ['id'])
 const nothing = { type: ['object', 'null'], additionalProperties: false }
 
 // A soft two-colour square, different per moment and picture.
@@ -74,7 +74,7 @@ export default async function communityAdminRoutes(app, { state }) {
   const { community } = state
   const accountNamed = (name) => {
     const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw new StandinError(404, `账号不存在 ${name}`)
+    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
     return account
   }
 
@@ -82,7 +82,7 @@ export default async function communityAdminRoutes(app, { state }) {
   app.post('/moments', { schema: { body: seedBody } }, async (request) => {
     const ids = request.body.moments.map((entry, index) => {
       const author = accountNamed(entry.username)
-      if (!gameById(entry.gameId)) throw new StandinError(400, `游戏不存在 ${entry.gameId}`)
+      if (!gameById(entry.gameId)) throw httpRefusal(400, `游戏不存在 ${entry.gameId}`)
       const media = Array.from({ length: entry.pictures ?? 0 }, (_, n) => ({
         ossId: state.uploads.put({ name: `moment-${index}-${n}.png`, type: 'image/png', data: picture(index * 9 + n), ownerId: author.id }).ossId,
         width: 96,

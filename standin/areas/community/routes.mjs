@@ -4,23 +4,22 @@
 // and the search by user id. Every rule the client shows is checked here again: the
 // media mix and limits, the caller's own uploads of the right kind, a known game,
 // restrictions, who may delete what.
-import { StandinError, fail, ok } from '../../envelope.mjs'
+import { serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { GrowthRule } from '../profile/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { MAX_COMMENT, MAX_PICTURES, MAX_TEXT, PICTURE_LIMIT_BYTES, VIDEO_LIMIT_BYTES, sniffMedia } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId } from '../../schema.mjs'
 
-const digits = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const pageNum = { type: 'string', pattern: '^[1-9][0-9]{0,5}$' }
 const pageSize = { type: 'string', pattern: '^([1-9]|[1-4][0-9]|50)$' }
 const pageQuery = object({ pageNum, pageSize })
-const idParams = object({ id: digits }, ['id'])
 const empty = object({})
 
-const feedQuery = object({ pageNum, pageSize, gameId: digits })
-const userPageQuery = object({ pageNum, pageSize, userId: digits })
+const feedQuery = object({ pageNum, pageSize, gameId: recordId })
+const userPageQuery = object({ pageNum, pageSize, userId: recordId })
 const searchQuery = object({ userId: { type: 'string', minLength: 1, maxLength: 64 }, pageNum, pageSize }, ['userId'])
 const addBody = object(
   {
@@ -28,15 +27,15 @@ const addBody = object(
     content: { type: 'string', maxLength: MAX_TEXT * 2 },
     gameId: { type: 'string', minLength: 1, maxLength: 20 },
     mediaKind: { enum: ['0', '1', '2'] },
-    media: { type: 'array', maxItems: MAX_PICTURES, items: object({ ossId: digits, coverOssId: digits }, ['ossId']) },
+    media: { type: 'array', maxItems: MAX_PICTURES, items: object({ ossId: recordId, coverOssId: recordId }, ['ossId']) },
   },
   ['momentsType', 'content', 'gameId', 'mediaKind'],
 )
 const commentBody = object(
-  { content: { type: 'string', minLength: 1, maxLength: MAX_COMMENT * 2 }, replyUserId: digits, replyCommentId: digits },
+  { content: { type: 'string', minLength: 1, maxLength: MAX_COMMENT * 2 }, replyUserId: recordId, replyCommentId: recordId },
   ['content'],
 )
-const readBody = { type: 'array', maxItems: 500, items: digits }
+const readBody = { type: 'array', maxItems: 500, items: recordId }
 
 const GONE = '动态不存在或已删除'
 const COMMENT_GONE = '评论不存在或已删除'
@@ -45,8 +44,6 @@ const timeText = (ms) => serverTimeText(ms)
 
 export default async function communityRoutes(app, { state, origin }) {
   const { community, uploads, accounts } = state
-  const route = (method, url, name, schema, handler) =>
-    app.route({ method, url, config: { name }, schema, handler: async (request) => handler(request, state.user(request.headers.authorization)) })
   const key = (account) => String(account.id)
   const accountOf = (id) => accounts.list().find((account) => String(account.id) === String(id)) ?? null
   const urlOf = (ossId) => {
@@ -113,24 +110,24 @@ export default async function communityRoutes(app, { state, origin }) {
 
   const momentOf = (id) => {
     const moment = community.moment(id)
-    if (!moment) throw new StandinError(200, GONE, 404)
+    if (!moment) throw new Refusal(404, GONE)
     return moment
   }
   const commentOf = (id) => {
     const comment = community.comment(id)
-    if (!comment) throw new StandinError(200, COMMENT_GONE, 404)
+    if (!comment) throw new Refusal(404, COMMENT_GONE)
     return comment
   }
   const refuseWhileRestricted = (account, code, what) => {
-    if (community.restricted(key(account), code)) throw new StandinError(200, `当前被限制${what}`, 403)
+    if (community.restricted(key(account), code)) throw new Refusal(403, `当前被限制${what}`)
   }
 
   // An upload of the caller that is truly of `kind` (its bytes, not its name) and within `limit`.
   function ownMedia(account, ossId, kind, limit, label) {
     const file = uploads.get(ossId)
-    if (!file || file.ownerId !== account.id) throw new StandinError(200, `${label}不存在`, 400)
-    if (sniffMedia(file.data) !== kind) throw new StandinError(200, `${label}格式不支持`, 400)
-    if (file.data.length > limit) throw new StandinError(200, `${label}过大`, 400)
+    if (!file || file.ownerId !== account.id) throw new Refusal(400, `${label}不存在`)
+    if (sniffMedia(file.data) !== kind) throw new Refusal(400, `${label}格式不支持`)
+    if (file.data.length > limit) throw new Refusal(400, `${label}过大`)
   }
 
   function checkMoment(account, body) {
@@ -155,34 +152,37 @@ export default async function communityRoutes(app, { state, origin }) {
     return ''
   }
 
-  route('GET', '/app/community/page', 'community.feed', { querystring: feedQuery }, async (request, account) => {
+  app.get('/app/community/page', route('community.feed', { querystring: feedQuery }), async (request) => {
+    const { account } = request
     const gameId = request.query.gameId ?? ''
     if (Number(request.query.pageNum ?? 1) === 1) community.markFeedSeen(key(account), gameId)
     return ok(page(community.feed(gameId), request.query, (moment) => wireMoment(moment, key(account))))
   })
-  route('GET', '/app/community/feed/newCount', 'community.newCount', { querystring: object({ gameId: digits }) }, async (request, account) =>
-    ok(community.newCount(key(account), request.query.gameId ?? '')),
+  app.get('/app/community/feed/newCount', route('community.newCount', { querystring: object({ gameId: recordId }) }), async (request) =>
+    ok(community.newCount(key(request.account), request.query.gameId ?? '')),
   )
-  route('GET', '/app/community/userPage', 'community.userPage', { querystring: userPageQuery }, async (request, account) => {
+  app.get('/app/community/userPage', route('community.userPage', { querystring: userPageQuery }), async (request) => {
+    const { account } = request
     const authorId = request.query.userId ?? key(account)
-    if (!accountOf(authorId)) return fail(404, '用户不存在')
+    if (!accountOf(authorId)) throw new Refusal(404, '用户不存在')
     if (Number(request.query.pageNum ?? 1) === 1 && authorId !== key(account)) community.markAuthorSeen(key(account), authorId)
     return ok(page(community.byAuthor(authorId), request.query, (moment) => wireMoment(moment, key(account))))
   })
   // By the public user id (the account name); an unknown one has no moments.
-  route('GET', '/app/community/search', 'community.search', { querystring: searchQuery }, async (request, account) => {
+  app.get('/app/community/search', route('community.search', { querystring: searchQuery }), async (request) => {
     const author = accounts.list().find((entry) => entry.username === request.query.userId.trim())
     const items = author ? community.byAuthor(key(author)) : []
-    return ok(page(items, request.query, (moment) => wireMoment(moment, key(account))))
+    return ok(page(items, request.query, (moment) => wireMoment(moment, key(request.account))))
   })
-  route('GET', '/app/community/myPrivilege', 'community.myPrivilege', { querystring: noQuery }, async (_request, account) => {
-    const items = community.restrictions(key(account))
+  app.get('/app/community/myPrivilege', route('community.myPrivilege', { querystring: noQuery }), async (request) => {
+    const items = community.restrictions(key(request.account))
     return ok({
       restricted: items.length > 0,
       items: items.map((item) => ({ code: item.code, label: item.label, reason: item.reason, expireTime: item.expireMs === null ? null : timeText(item.expireMs) })),
     })
   })
-  route('GET', '/app/community/unreadSummary', 'community.unreadSummary', { querystring: noQuery }, async (_request, account) => {
+  app.get('/app/community/unreadSummary', route('community.unreadSummary', { querystring: noQuery }), async (request) => {
+    const { account } = request
     const followed = new Set(state.relations.list(account, 'following').map((record) => record.userId))
     const unread = community.unreadAuthors(key(account), followed)
     return ok({
@@ -193,20 +193,21 @@ export default async function communityRoutes(app, { state, origin }) {
       }),
     })
   })
-  route('POST', '/app/community/unreadSummary/readAll', 'community.readAll', { body: empty }, async (_request, account) => {
+  app.post('/app/community/unreadSummary/readAll', route('community.readAll', { body: empty }), async (request) => {
+    const { account } = request
     for (const record of state.relations.list(account, 'following')) community.markAuthorSeen(key(account), record.userId)
     return ok(null)
   })
 
-  route('GET', '/app/community/favorite/page', 'community.favoritePage', { querystring: pageQuery }, async (request, account) =>
-    ok(page(community.favoritesOf(key(account)), request.query, (moment) => wireMoment(moment, key(account)))),
+  app.get('/app/community/favorite/page', route('community.favoritePage', { querystring: pageQuery }), async (request) =>
+    ok(page(community.favoritesOf(key(request.account)), request.query, (moment) => wireMoment(moment, key(request.account)))),
   )
-  route('POST', '/app/community/favorite/:id', 'community.favorite', { params: idParams, body: empty }, async (request, account) => {
-    community.favorite(momentOf(request.params.id), key(account), true)
+  app.post('/app/community/favorite/:id', route('community.favorite', { params: idParams, body: empty }), async (request) => {
+    community.favorite(momentOf(request.params.id), key(request.account), true)
     return ok(null)
   })
-  route('DELETE', '/app/community/favorite/:id', 'community.unfavorite', { params: idParams }, async (request, account) => {
-    community.favorite(momentOf(request.params.id), key(account), false)
+  app.delete('/app/community/favorite/:id', route('community.unfavorite', { params: idParams }), async (request) => {
+    community.favorite(momentOf(request.params.id), key(request.account), false)
     return ok(null)
   })
 
@@ -223,10 +224,11 @@ export default async function communityRoutes(app, { state, origin }) {
       createTime: timeText(notice.createMs),
     }
   }
-  route('GET', '/app/community/notice/page', 'community.notices', { querystring: pageQuery }, async (request, account) =>
-    ok(page(community.noticesOf(key(account)), request.query, wireNotice)),
+  app.get('/app/community/notice/page', route('community.notices', { querystring: pageQuery }), async (request) =>
+    ok(page(community.noticesOf(key(request.account)), request.query, wireNotice)),
   )
-  route('GET', '/app/community/notice/unreadCounts', 'community.noticeCounts', { querystring: noQuery }, async (_request, account) => {
+  app.get('/app/community/notice/unreadCounts', route('community.noticeCounts', { querystring: noQuery }), async (request) => {
+    const { account } = request
     const unread = community.noticesOf(key(account)).filter((notice) => !notice.read)
     const followed = new Set(state.relations.list(account, 'following').map((record) => record.userId))
     return ok({
@@ -235,76 +237,77 @@ export default async function communityRoutes(app, { state, origin }) {
       newFeedPostCount: community.newCount(key(account), ''),
     })
   })
-  route('POST', '/app/community/notice/:id/read', 'community.noticeRead', { params: idParams, body: empty }, async (request, account) => {
-    community.markNoticesRead(key(account), [request.params.id])
+  app.post('/app/community/notice/:id/read', route('community.noticeRead', { params: idParams, body: empty }), async (request) => {
+    community.markNoticesRead(key(request.account), [request.params.id])
     return ok(null)
   })
-  route('POST', '/app/community/notice/read', 'community.noticesRead', { body: readBody }, async (request, account) => {
-    community.markNoticesRead(key(account), request.body)
+  app.post('/app/community/notice/read', route('community.noticesRead', { body: readBody }), async (request) => {
+    community.markNoticesRead(key(request.account), request.body)
     return ok(null)
   })
 
-  route('POST', '/app/community', 'community.add', { body: addBody }, async (request, account) => {
+  app.post('/app/community', route('community.add', { body: addBody }), async (request) => {
+    const { account } = request
     refuseWhileRestricted(account, 'POST', '发布动态')
     const refusal = checkMoment(account, request.body)
-    if (refusal) return fail(400, refusal)
+    if (refusal) throw new Refusal(400, refusal)
     const { momentsType, gameId, mediaKind, media = [] } = request.body
     const moment = community.add(key(account), { momentsType, content: request.body.content.trim(), gameId, mediaKind: media.length ? mediaKind : '0', media })
     state.growth.countDailyTask(account, GrowthRule.postMoment)
     return ok(moment.id, '发布成功')
   })
-  route('GET', '/app/community/:id', 'community.detail', { params: idParams, querystring: noQuery }, async (request, account) =>
-    ok(wireMoment(momentOf(request.params.id), key(account), { withComments: true })),
+  app.get('/app/community/:id', route('community.detail', { params: idParams, querystring: noQuery }), async (request) =>
+    ok(wireMoment(momentOf(request.params.id), key(request.account), { withComments: true })),
   )
-  route('DELETE', '/app/community/:id', 'community.delete', { params: idParams }, async (request, account) => {
+  app.delete('/app/community/:id', route('community.delete', { params: idParams }), async (request) => {
     const moment = momentOf(request.params.id)
-    if (moment.authorId !== key(account)) return fail(403, '只能删除自己的动态')
+    if (moment.authorId !== key(request.account)) throw new Refusal(403, '只能删除自己的动态')
     community.remove(moment)
     return ok(null)
   })
   for (const on of [true, false]) {
-    route('POST', `/app/community/:id/${on ? 'like' : 'unlike'}`, `community.${on ? 'like' : 'unlike'}`, { params: idParams, body: empty }, async (request, account) => {
+    app.post(`/app/community/:id/${on ? 'like' : 'unlike'}`, route(`community.${on ? 'like' : 'unlike'}`, { params: idParams, body: empty }), async (request) => {
+    const { account } = request
       if (community.like(momentOf(request.params.id), key(account), on)) state.growth.countDailyTask(account, GrowthRule.likeMoment)
       return ok(null)
     })
-    route(
-      'POST',
-      `/app/community/comment/:id/${on ? 'like' : 'unlike'}`,
-      `community.comment${on ? 'Like' : 'Unlike'}`,
-      { params: idParams, body: empty },
-      async (request, account) => {
-        community.likeComment(commentOf(request.params.id), key(account), on)
+    app.post(`/app/community/comment/:id/${on ? 'like' : 'unlike'}`, route(`community.comment${on ? 'Like' : 'Unlike'}`,
+      { params: idParams, body: empty }),
+      async (request) => {
+        community.likeComment(commentOf(request.params.id), key(request.account), on)
         return ok(null)
       },
     )
   }
 
-  route('GET', '/app/community/:id/comments', 'community.comments', { params: idParams, querystring: pageQuery }, async (request, account) =>
-    ok(page(community.roots(momentOf(request.params.id).id), request.query, (comment) => wireComment(comment, key(account)))),
+  app.get('/app/community/:id/comments', route('community.comments', { params: idParams, querystring: pageQuery }), async (request) =>
+    ok(page(community.roots(momentOf(request.params.id).id), request.query, (comment) => wireComment(comment, key(request.account)))),
   )
-  route('GET', '/app/community/comment/:id/replies', 'community.replies', { params: idParams, querystring: pageQuery }, async (request, account) => {
+  app.get('/app/community/comment/:id/replies', route('community.replies', { params: idParams, querystring: pageQuery }), async (request) => {
     const root = commentOf(request.params.id)
-    return ok(page(community.replies(root.rootId), request.query, (comment) => wireComment(comment, key(account))))
+    return ok(page(community.replies(root.rootId), request.query, (comment) => wireComment(comment, key(request.account))))
   })
-  route('POST', '/app/community/:id/comment', 'community.comment', { params: idParams, body: commentBody }, async (request, account) => {
+  app.post('/app/community/:id/comment', route('community.comment', { params: idParams, body: commentBody }), async (request) => {
+    const { account } = request
     const moment = momentOf(request.params.id)
     refuseWhileRestricted(account, 'COMMENT', '评论')
     const content = request.body.content.trim()
-    if (!content) return fail(400, '请输入评论内容')
-    if (community.codePoints(content) > MAX_COMMENT) return fail(400, `评论不能超过 ${MAX_COMMENT} 字`)
+    if (!content) throw new Refusal(400, '请输入评论内容')
+    if (community.codePoints(content) > MAX_COMMENT) throw new Refusal(400, `评论不能超过 ${MAX_COMMENT} 字`)
     let replyTo = null
     if (request.body.replyCommentId) {
       replyTo = community.comment(request.body.replyCommentId)
-      if (!replyTo || replyTo.momentId !== moment.id) return fail(400, '回复的评论不存在')
-      if (request.body.replyUserId && request.body.replyUserId !== replyTo.authorId) return fail(400, '回复对象与评论不符')
-    } else if (request.body.replyUserId) return fail(400, '缺少回复的评论')
+      if (!replyTo || replyTo.momentId !== moment.id) throw new Refusal(400, '回复的评论不存在')
+      if (request.body.replyUserId && request.body.replyUserId !== replyTo.authorId) throw new Refusal(400, '回复对象与评论不符')
+    } else if (request.body.replyUserId) throw new Refusal(400, '缺少回复的评论')
     return ok(wireComment(community.addComment(moment, key(account), { content, replyTo }), key(account)), '评论成功')
   })
   // By its author, or by the author of its moment; its replies go with it.
-  route('DELETE', '/app/community/comment/:id', 'community.deleteComment', { params: idParams }, async (request, account) => {
+  app.delete('/app/community/comment/:id', route('community.deleteComment', { params: idParams }), async (request) => {
+    const { account } = request
     const comment = commentOf(request.params.id)
     const moment = community.moment(comment.momentId)
-    if (comment.authorId !== key(account) && moment?.authorId !== key(account)) return fail(403, '只能删除自己的评论')
+    if (comment.authorId !== key(account) && moment?.authorId !== key(account)) throw new Refusal(403, '只能删除自己的评论')
     return ok({ removed: community.removeComment(comment) })
   })
 }

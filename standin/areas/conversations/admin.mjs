@@ -38,7 +38,7 @@ export default async function conversationAdminRoutes(app, { state }) {
   })
 
   // `count` peers "<prefix><n>" each send the user one text message.
-  app.post('/conversations/seed', { schema: { body: seedBody } }, async (request) => {
+  app.post('/seed', { schema: { body: seedBody } }, async (request) => {
     const { userID, count, prefix = 'seed' } = request.body
     const chat = state.chat.admin
     const peers = Array.from({ length: count }, (_, i) => `${prefix}${String(i + 1).padStart(5, '0')}`)

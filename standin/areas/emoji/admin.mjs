@@ -1,5 +1,5 @@
 // The custom emoji admin calls, under /__admin/emoji (loopback only).
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { PACK_MISSING } from './routes.mjs'
 
@@ -38,22 +38,22 @@ export default async function emojiAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const accountOf = (username) => state.accounts.list().find((entry) => entry.username === username) ?? null
 
-  app.get('/emoji', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = accountOf(request.query.username)
-    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok(state.emoji.snapshot(account.id))
   })
 
-  app.post('/emoji/grant', { schema: { body: grantBody } }, async (request) => {
+  app.post('/grant', { schema: { body: grantBody } }, async (request) => {
     const account = accountOf(request.body.username)
-    if (!account) return fail(404, `账号不存在 ${request.body.username}`)
-    if (!state.emoji.catalogue.pack(request.body.packId)) return fail(404, PACK_MISSING)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
+    if (!state.emoji.catalogue.pack(request.body.packId)) throw new Refusal(404, PACK_MISSING)
     const holder = state.emoji.of(account.id)
     if (!holder.owned.includes(request.body.packId)) holder.owned.push(request.body.packId)
     return ok(state.emoji.snapshot(account.id))
   })
 
-  app.post('/emoji/packs', { schema: { body: packBody } }, async (request) => {
+  app.post('/packs', { schema: { body: packBody } }, async (request) => {
     const pack = state.emoji.catalogue.addPack({ priceCents: 0, ...request.body })
     return ok({ id: pack.id, stickerCount: pack.stickers.length })
   })

@@ -4,15 +4,12 @@
 // once per request id: the same id again answers the first result without a second
 // debit; a free pack is taken without one. The admin API reads what an account holds,
 // grants packs and adds large ones.
-import { fail, ok } from '../../envelope.mjs'
+import { WALLET_FROZEN, WalletState } from '../wallet/service.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { FAVORITES_LIMIT, emojiImage } from './state.mjs'
-import { noQuery } from '../../schema.mjs'
-import { WALLET_FROZEN, WalletState } from '../wallet/routes.mjs'
+import { idParams, noQuery } from '../../schema.mjs'
 
-const idParams = {
-  type: 'object',
-  properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' } },
-}
 const sourceQuery = {
   type: 'object',
   properties: { source: { type: 'string', pattern: '^[a-z_]{1,32}$' } },
@@ -36,8 +33,7 @@ const NOT_OWNED = '请先获取该表情包'
 
 export default async function emojiRoutes(app, { state, origin }) {
   const { catalogue } = state.emoji
-  const own = (handler) => async (request) => handler(request, state.emoji.of(state.user(request.headers.authorization).id))
-  const route = (name, schema) => ({ config: { name }, schema })
+  const own = (handler) => async (request) => handler(request, state.emoji.of(request.account.id))
 
   const imageUrl = (file) => `${origin()}/emoji/files/${file}`
   const wireSticker = (sticker) => ({
@@ -92,10 +88,10 @@ export default async function emojiRoutes(app, { state, origin }) {
     route('emoji.favoriteAdd', { params: idParams, querystring: sourceQuery }),
     own(async (request, holder) => {
       const sticker = catalogue.sticker(request.params.id)
-      if (!sticker) return fail(404, '表情资源不存在')
-      if (!holder.owned.includes(sticker.packId)) return fail(403, NOT_OWNED)
+      if (!sticker) throw new Refusal(404, '表情资源不存在')
+      if (!holder.owned.includes(sticker.packId)) throw new Refusal(403, NOT_OWNED)
       if (holder.favorites.includes(sticker.id)) return ok(null, '已收藏')
-      if (holder.favorites.length >= FAVORITES_LIMIT) return fail(400, `最多收藏 ${FAVORITES_LIMIT} 个表情`)
+      if (holder.favorites.length >= FAVORITES_LIMIT) throw new Refusal(400, `最多收藏 ${FAVORITES_LIMIT} 个表情`)
       holder.favorites.unshift(sticker.id)
       return ok(null, '收藏成功')
     }),
@@ -106,7 +102,7 @@ export default async function emojiRoutes(app, { state, origin }) {
     route('emoji.favoriteRemove', { params: idParams }),
     own(async (request, holder) => {
       const index = holder.favorites.indexOf(request.params.id)
-      if (index < 0) return fail(404, '表情未收藏')
+      if (index < 0) throw new Refusal(404, '表情未收藏')
       holder.favorites.splice(index, 1)
       return ok(null, '已取消收藏')
     }),
@@ -130,7 +126,7 @@ export default async function emojiRoutes(app, { state, origin }) {
     route('emoji.packDetail', { params: idParams, querystring: noQuery }),
     own(async (request, holder) => {
       const pack = catalogue.pack(request.params.id)
-      if (!pack) return fail(404, PACK_MISSING)
+      if (!pack) throw new Refusal(404, PACK_MISSING)
       return ok({
         ...wirePack(pack, holder),
         stickers: pack.stickers.map(wireSticker),
@@ -143,17 +139,17 @@ export default async function emojiRoutes(app, { state, origin }) {
     route('emoji.purchase', { params: idParams, body: purchaseBody }),
     own(async (request, holder) => {
       const pack = catalogue.pack(request.params.id)
-      if (!pack) return fail(404, PACK_MISSING)
+      if (!pack) throw new Refusal(404, PACK_MISSING)
       const requestId = request.body?.requestId ?? ''
       const earlier = requestId ? holder.answers.get(requestId) : null
       if (earlier) return earlier.packId === pack.id ? ok(null, earlier.message) : fail(409, '该请求编号已用于另一个表情包')
-      if (holder.owned.includes(pack.id)) return fail(409, '已拥有该表情包')
+      if (holder.owned.includes(pack.id)) throw new Refusal(409, '已拥有该表情包')
       if (pack.priceCents > 0) {
-        if (!requestId) return fail(400, '缺少请求编号')
-        const account = state.user(request.headers.authorization)
-        if (state.security.wallet(account).walletStatus === WalletState.frozen) return fail(500, WALLET_FROZEN)
+        if (!requestId) throw new Refusal(400, '缺少请求编号')
+        const { account } = request
+        if (state.security.wallet(account).walletStatus === WalletState.frozen) throw new Refusal(500, WALLET_FROZEN)
         const paid = state.wallet.post(account, { changeCents: -pack.priceCents, bizType: 'emoji_purchase', bizId: pack.id, remark: `购买表情包「${pack.title}」` })
-        if (!paid) return fail(500, SHORT_OF_BEANS)
+        if (!paid) throw new Refusal(500, SHORT_OF_BEANS)
       }
       holder.owned.push(pack.id)
       if (!holder.panel.includes(pack.id)) holder.panel.push(pack.id)
@@ -180,8 +176,8 @@ export default async function emojiRoutes(app, { state, origin }) {
     '/app/emoji/my/panel/packs/:id',
     route('emoji.panelAdd', { params: idParams }),
     own(async (request, holder) => {
-      if (!catalogue.pack(request.params.id)) return fail(404, PACK_MISSING)
-      if (!holder.owned.includes(request.params.id)) return fail(403, NOT_OWNED)
+      if (!catalogue.pack(request.params.id)) throw new Refusal(404, PACK_MISSING)
+      if (!holder.owned.includes(request.params.id)) throw new Refusal(403, NOT_OWNED)
       if (!holder.panel.includes(request.params.id)) holder.panel.push(request.params.id)
       return ok(null, '已添加到面板')
     }),
@@ -191,7 +187,7 @@ export default async function emojiRoutes(app, { state, origin }) {
     '/app/emoji/my/panel/packs/:id',
     route('emoji.panelRemove', { params: idParams }),
     own(async (request, holder) => {
-      if (!catalogue.pack(request.params.id)) return fail(404, PACK_MISSING)
+      if (!catalogue.pack(request.params.id)) throw new Refusal(404, PACK_MISSING)
       holder.panel = holder.panel.filter((id) => id !== request.params.id)
       return ok(null, '已移出面板')
     }),
@@ -207,7 +203,7 @@ export default async function emojiRoutes(app, { state, origin }) {
   )
 
   // The images load from <img> and the shell's downloader, without a token.
-  app.get('/emoji/files/:name', { config: { name: 'emoji.file' }, schema: { params: fileParams } }, async (request, reply) => {
+  app.get('/emoji/files/:name', route('emoji.file', { params: fileParams }, { signedIn: false }), async (request, reply) => {
     const bytes = emojiImage(request.params.name)
     if (!bytes) return reply.code(404).type('text/plain;charset=utf-8').send('not found')
     return reply

@@ -1,6 +1,6 @@
 // The favourites' admin calls, under /__admin/favorites (loopback only): what an account
 // keeps, and the switch that makes every later copy of a medium fail.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const accountQuery = {
@@ -19,13 +19,13 @@ const copyBody = {
 export default async function favoriteAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
-  app.get('/favorites', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = state.accounts.list().find((entry) => entry.username === request.query.username)
-    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok({ favorites: state.favorites.listOf(account.id).map((entry) => ({ ...entry })), counts: state.favorites.counts(account.id) })
   })
 
-  app.post('/favorites/copy', { schema: { body: copyBody } }, async (request) => {
+  app.post('/copy', { schema: { body: copyBody } }, async (request) => {
     state.favorites.setCopyFails(request.body.fails)
     return ok({ fails: state.favorites.copyFails })
   })

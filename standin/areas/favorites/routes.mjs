@@ -1,8 +1,9 @@
 // Message favourites: kept per account (a caller sees and deletes only its own), paged
 // newest first with an optional type filter, counted by type; a medium's copy state is
 // the stand-in's (see state.mjs).
-import { fail, ok } from '../../envelope.mjs'
-import { noQuery } from '../../schema.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
+import { idParams, noQuery } from '../../schema.mjs'
 
 const shortText = (maxLength) => ({ type: 'string', maxLength })
 const chatId = { type: 'string', pattern: '^[A-Za-z0-9_@#.-]{1,128}$' }
@@ -42,50 +43,44 @@ const pageQuery = {
   },
   additionalProperties: false,
 }
-const idParams = {
-  type: 'object',
-  required: ['id'],
-  properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,17}$' } },
-  additionalProperties: false,
-}
 
 export default async function favoriteRoutes(app, { state }) {
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
   const store = state.favorites
 
   app.post(
     '/app/favorite',
-    { config: { name: 'favorites.add' }, schema: { body: favoriteBody } },
-    signedIn(async (request, account) => {
+    route('favorites.add', { body: favoriteBody }),
+    async (request) => {
+    const { account } = request
       const list = store.listOf(account.id)
       const duplicate = list.some((entry) => entry.conversationId === request.body.conversationId && entry.msgKey === request.body.msgKey)
-      if (!duplicate && list.length >= FAVORITE_LIMIT) return fail(400, '收藏已达上限')
+      if (!duplicate && list.length >= FAVORITE_LIMIT) throw new Refusal(400, '收藏已达上限')
       return ok(store.add(account.id, request.body))
-    }),
+    },
   )
 
   app.get(
     '/app/favorite/page',
-    { config: { name: 'favorites.page' }, schema: { querystring: pageQuery } },
-    signedIn(async (request, account) => {
+    route('favorites.page', { querystring: pageQuery }),
+    async (request) => {
       const pageNum = Number(request.query.pageNum ?? 1)
       const pageSize = Number(request.query.pageSize ?? 20)
       const type = request.query.elemType === undefined ? null : Number(request.query.elemType)
-      const all = store.listOf(account.id).filter((entry) => type === null || entry.elemType === type)
+      const all = store.listOf(request.account.id).filter((entry) => type === null || entry.elemType === type)
       const rows = all.slice((pageNum - 1) * pageSize, pageNum * pageSize)
       return ok({ rows: rows.map((entry) => ({ ...entry })), total: all.length })
-    }),
+    },
   )
 
   app.get(
     '/app/favorite/counts',
-    { config: { name: 'favorites.counts' }, schema: { querystring: noQuery } },
-    signedIn(async (_request, account) => ok(store.counts(account.id))),
+    route('favorites.counts', { querystring: noQuery }),
+    async (request) => ok(store.counts(request.account.id)),
   )
 
   app.delete(
     '/app/favorite/:id',
-    { config: { name: 'favorites.delete' }, schema: { params: idParams } },
-    signedIn(async (request, account) => (store.remove(account.id, request.params.id) ? ok(null) : fail(404, FAVORITE_MISSING))),
+    route('favorites.delete', { params: idParams }),
+    async (request) => (store.remove(request.account.id, request.params.id) ? ok(null) : fail(404, FAVORITE_MISSING)),
   )
 }

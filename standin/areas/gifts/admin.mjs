@@ -1,6 +1,6 @@
 // The gifts admin calls, under /__admin/gifts/ (loopback only): balances, reviewed orders
 // and chat gift payments whose answer is lost.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { digits } from './routes.mjs'
 
@@ -48,18 +48,18 @@ export default async function giftAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const byName = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
 
-  app.get('/gifts/balance', { schema: { querystring: balanceQuery } }, async (request) => {
+  app.get('/balance', { schema: { querystring: balanceQuery } }, async (request) => {
     const account = byName(request.query.username)
-    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok({
       username: account.username,
       balanceCents: state.gifts.balance(account),
     })
   })
 
-  app.put('/gifts/balance', { schema: { body: balanceBody } }, async (request) => {
+  app.put('/balance', { schema: { body: balanceBody } }, async (request) => {
     const account = byName(request.body.username)
-    if (!account) return fail(404, `账号不存在 ${request.body.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
     state.gifts.setBalance(account, request.body.balanceCents)
     return ok({
       username: account.username,
@@ -69,22 +69,22 @@ export default async function giftAdminRoutes(app, { state }) {
 
   // The account's next `count` (1) chat gift payments go through but their answers are
   // lost: the connection drops, or the answer waits `delayMs` past the client's patience.
-  app.post('/gifts/lost-answers', { schema: { body: lostAnswerBody } }, async (request) => {
+  app.post('/lost-answers', { schema: { body: lostAnswerBody } }, async (request) => {
     const { username: name, mode, delayMs, count } = request.body
     const account = byName(name)
-    if (!account) return fail(404, `账号不存在 ${name}`)
-    if (mode === 'delay' && !delayMs) return fail(400, '延迟模式需要 delayMs')
+    if (!account) throw new Refusal(404, `账号不存在 ${name}`)
+    if (mode === 'delay' && !delayMs) throw new Refusal(400, '延迟模式需要 delayMs')
     state.gifts.loseAnswers(account, { mode, delayMs, count })
     return ok({ username: account.username, mode, count: count ?? 1 })
   })
 
   // A reviewed order whose buyer may send one gift to its provider.
-  app.post('/gifts/orders', { schema: { body: orderBody } }, async (request) => {
+  app.post('/orders', { schema: { body: orderBody } }, async (request) => {
     const { orderId, buyer, provider, rating } = request.body
     const buyerAccount = byName(buyer)
     const providerAccount = byName(provider)
-    if (!buyerAccount || !providerAccount) return fail(404, '账号不存在')
-    if (state.gifts.order(orderId)) return fail(409, `订单已存在 ${orderId}`)
+    if (!buyerAccount || !providerAccount) throw new Refusal(404, '账号不存在')
+    if (state.gifts.order(orderId)) throw new Refusal(409, `订单已存在 ${orderId}`)
     state.gifts.addOrder({
       orderId,
       buyerId: String(buyerAccount.id),

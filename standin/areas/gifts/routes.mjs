@@ -5,13 +5,14 @@
 // matching an undelivered payment as the service's (see claimCard), so the receiving
 // client can tell it from a card a user wrote. Bodies carry the fund password: they come
 // encrypted, and nothing here logs a body.
+import { YOUTH_GIFT_REFUSAL } from '../youth/state.mjs'
+import { accountOfKey, incomeIdentity, payRefusal } from '../wallet/service.mjs'
+import { route } from '../../route.mjs'
 import { readFile } from 'node:fs/promises'
-import { fail, ok } from '../../envelope.mjs'
-import { YOUTH_GIFT_REFUSAL } from '../youth/routes.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { GIFT_FILES, GIFT_MOVIES } from './state.mjs'
 import { rocketMovie } from './svga.mjs'
-import { accountOfKey, incomeIdentity, payRefusal } from '../wallet/routes.mjs'
-import { noQuery } from '../../schema.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 export const digits = { type: 'string', pattern: '^[1-9][0-9]{0,9}$' }
@@ -51,7 +52,7 @@ const orderSendBody = {
   properties: {
     orderId: {
       anyOf: [
-        { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        recordId,
         { type: 'integer', minimum: 1 },
       ],
     },
@@ -106,8 +107,6 @@ function giftableServiceOrder(order, account) {
 }
 
 export default async function giftRoutes(app, { state, origin }) {
-  const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema = {}, encrypted = false) => ({ config: { name, encrypted }, schema })
   const gifts = state.gifts
 
   // The refusal of a payment that must not go ahead, else null. Checked in this order so
@@ -164,7 +163,7 @@ export default async function giftRoutes(app, { state, origin }) {
   app.get(
     '/app/gift/list',
     route('gift.list', { querystring: noQuery }),
-    own(async () => ok(gifts.catalogue().map(wireGift))),
+    async () => ok(gifts.catalogue().map(wireGift)),
   )
 
   let movie = null
@@ -181,32 +180,33 @@ export default async function giftRoutes(app, { state, origin }) {
 
   app.post(
     '/app/gift/send',
-    route('gift.send', { body: sendBody }, true),
-    own(async (request, account, reply) => {
+    route('gift.send', { body: sendBody }, { encrypted: true }),
+    async (request, reply) => {
+    const { account } = request
       const body = request.body
       const quantity = body.quantity ?? 1
       const receiverIm = body.receiverImUserId
       const refused = refusal(account, body.fundPassword)
-      if (refused) return fail(500, refused)
+      if (refused) throw new Refusal(500, refused)
       const fingerprint = JSON.stringify(['chat', String(body.giftId), receiverIm, body.scene, quantity, body.groupId ?? ''])
       const earlier = repeated(account, body.requestId, fingerprint)
       if (earlier) return earlier.code === 200 ? answer(account, earlier, request, reply) : earlier
 
       const gift = gifts.giftById(body.giftId)
-      if (!gift) return fail(500, '礼物不存在或已下架')
+      if (!gift) throw new Refusal(500, '礼物不存在或已下架')
       const receiver = state.accounts.list().find((candidate) => candidate.imUserId === receiverIm) ?? null
-      if (!receiver) return fail(500, '收礼人不存在')
-      if (receiver.id === account.id) return fail(500, '不能给自己送礼物')
+      if (!receiver) throw new Refusal(500, '收礼人不存在')
+      if (receiver.id === account.id) throw new Refusal(500, '不能给自己送礼物')
       if (body.scene === 'group') {
-        if (!body.groupId) return fail(500, '缺少群组')
+        if (!body.groupId) throw new Refusal(500, '缺少群组')
         if (!state.chat.admin.isGroupMember(body.groupId, account.imUserId) || !state.chat.admin.isGroupMember(body.groupId, receiverIm)) {
-          return fail(500, '只能给同一群里的成员送礼物')
+          throw new Refusal(500, '只能给同一群里的成员送礼物')
         }
       }
       const expected = body.scene === 'group' ? `group_${body.groupId}` : `c2c_${receiverIm}`
-      if (body.conversationId !== undefined && body.conversationId !== expected) return fail(500, '会话与收礼人不一致')
+      if (body.conversationId !== undefined && body.conversationId !== expected) throw new Refusal(500, '会话与收礼人不一致')
       const totalCents = gift.priceCents * quantity
-      if (gifts.balance(account) < totalCents) return fail(500, '金豆余额不足，请先充值')
+      if (gifts.balance(account) < totalCents) throw new Refusal(500, '金豆余额不足，请先充值')
 
       const result = gifts.pay(account, body.requestId, fingerprint, totalCents, (giftNo) => ({
         giftNo,
@@ -228,17 +228,18 @@ export default async function giftRoutes(app, { state, origin }) {
         customElemData: result.customElemData,
       })
       return answer(account, ok(result, '礼物已送出'), request, reply)
-    }),
+    },
   )
 
   app.post(
     '/app/gift/order/send',
-    route('gift.orderSend', { body: orderSendBody }, true),
-    own(async (request, account) => {
+    route('gift.orderSend', { body: orderSendBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const body = request.body
       const orderId = String(body.orderId)
       const refused = refusal(account, body.fundPassword)
-      if (refused) return fail(500, refused)
+      if (refused) throw new Refusal(500, refused)
       const fingerprint = JSON.stringify(['order', orderId, String(body.giftId)])
       const earlier = repeated(account, body.requestId, fingerprint)
       if (earlier) return earlier
@@ -246,14 +247,14 @@ export default async function giftRoutes(app, { state, origin }) {
       // A service order first; the gift store's own orders stay for older seeds.
       const serviceOrder = state.serviceOrders.find(orderId)
       const order = serviceOrder ? giftableServiceOrder(serviceOrder, account) : gifts.order(orderId)
-      if (order?.refusal) return fail(500, order.refusal)
-      if (!order || order.buyerId !== String(account.id)) return fail(500, '订单不存在')
-      if (order.giftNo) return fail(500, '这一单已经送过礼物了')
+      if (order?.refusal) throw new Refusal(500, order.refusal)
+      if (!order || order.buyerId !== String(account.id)) throw new Refusal(500, '订单不存在')
+      if (order.giftNo) throw new Refusal(500, '这一单已经送过礼物了')
       const gift = gifts.giftById(body.giftId)
-      if (!gift) return fail(500, '礼物不存在或已下架')
+      if (!gift) throw new Refusal(500, '礼物不存在或已下架')
       const provider = serviceOrder ? accountOfKey(state, order.providerId ?? '') : state.accounts.byId(order.providerId)
-      if (!provider) return fail(500, '收礼人不存在')
-      if (gifts.balance(account) < gift.priceCents) return fail(500, '金豆余额不足，请先充值')
+      if (!provider) throw new Refusal(500, '收礼人不存在')
+      if (gifts.balance(account) < gift.priceCents) throw new Refusal(500, '金豆余额不足，请先充值')
 
       const result = gifts.pay(account, body.requestId, fingerprint, gift.priceCents, (giftNo) => ({
         giftNo,
@@ -276,27 +277,26 @@ export default async function giftRoutes(app, { state, origin }) {
         customElemData: result.customElemData,
       })
       return ok(result, '礼物已送出')
-    }),
+    },
   )
 
   app.get(
     '/app/gift/order/effects/pending',
     route('gift.orderEffectsPending', { querystring: noQuery }),
-    own(async (request, account) =>
+    async (request) =>
       ok(
-        gifts.pendingEffects(account).map(({ giftNo, senderName, rating, customElemData }) => ({
+        gifts.pendingEffects(request.account).map(({ giftNo, senderName, rating, customElemData }) => ({
           giftNo,
           senderName,
           rating,
           customElemData,
         })),
       ),
-    ),
   )
 
   app.post(
     '/app/gift/order/effects/shown',
     route('gift.orderEffectsShown', { body: shownBody }),
-    own(async (request, account) => ok({ marked: gifts.markShown(account, request.body.giftNos) })),
+    async (request) => ok({ marked: gifts.markShown(request.account, request.body.giftNos) }),
   )
 }

@@ -1,6 +1,6 @@
 // The groups admin calls, under /__admin/groups (loopback only): an account's right to
 // create groups, and the marketplace records of the groups.
-import { StandinError, ok } from '../../envelope.mjs'
+import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { noQuery } from '../../schema.mjs'
 
@@ -11,7 +11,7 @@ export default async function groupAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   app.post('/can-create', { schema: { body: canCreateBody } }, async (request) => {
     const account = state.accounts.list().find((entry) => entry.username === request.body.username)
-    if (!account) throw new StandinError(404, `账号不存在 ${request.body.username}`)
+    if (!account) throw httpRefusal(404, `账号不存在 ${request.body.username}`)
     state.groups.setCanCreate(account, request.body.canCreate)
     return ok({ canCreate: state.groups.canCreate(account) })
   })

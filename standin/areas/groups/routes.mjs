@@ -3,15 +3,15 @@
 // and admins; the chat service gets a cut of them), profile sync, the public directory
 // and its games, and the game catalogue. Every rule is checked here, never trusted to
 // the client.
-import { fail, ok } from '../../envelope.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { defaultAvatars } from '../profile/state.mjs'
 import { CREATE_MEMBERS_MAX, GAMES, GROUP_NAME_MAX, INTRODUCTION_MAX, NOTICE_MAX, gameById, imSummary } from './state.mjs'
-import { noQuery } from '../../schema.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
 const chatId = { type: 'string', pattern: CHAT_ID }
-const USER_ID = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const OSS_ID = { type: 'string', pattern: '^[0-9]{1,24}$' }
 const GROUP_NO = { type: 'string', pattern: '^[A-Za-z0-9]{1,32}$' }
 const object = (properties, required = Object.keys(properties)) => ({ type: 'object', required, properties, additionalProperties: false })
@@ -23,7 +23,7 @@ const createBody = object(
   {
     groupType: { enum: ['Community'] },
     groupName: { type: 'string', minLength: 1, maxLength: GROUP_NAME_MAX },
-    memberUserIds: { type: 'array', maxItems: 200, uniqueItems: true, items: USER_ID },
+    memberUserIds: { type: 'array', maxItems: 200, uniqueItems: true, items: recordId },
     faceOssId: OSS_ID,
     isPublic: { type: 'boolean' },
     gameId: { type: 'string', pattern: '^[0-9]{1,19}$' },
@@ -56,8 +56,6 @@ const communityQuery = object(
 export default async function groupRoutes(app, { state, origin }) {
   const { groups: registry } = state
   const chat = state.chat.admin
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
-  const route = (method, path, name, schema, handler) => app.route({ method, url: path, config: { name }, schema, handler: signedIn(handler) })
 
   // The chat group with its marketplace record; null when the chat group is gone.
   const groupOf = (imGroupId) => {
@@ -94,30 +92,31 @@ export default async function groupRoutes(app, { state, origin }) {
     return file && file.ownerId === account.id && file.type.startsWith('image/') ? fileUrl(origin(), ossId, file.name) : null
   }
 
-  route('GET', '/app/group/canCreate', 'groups.canCreate', { querystring: noQuery }, async (request, me) =>
-    registry.canCreate(me) ? ok(true) : fail(403, '当前账号未开通建群权限'),
+  app.get('/app/group/canCreate', route('groups.canCreate', { querystring: noQuery }), async (request) =>
+    registry.canCreate(request.account) ? ok(true) : fail(403, '当前账号未开通建群权限'),
   )
 
-  route('POST', '/app/group', 'groups.create', { body: createBody }, async (request, me) => {
+  app.post('/app/group', route('groups.create', { body: createBody }), async (request) => {
+    const me = request.account
     const body = request.body
-    if (!registry.canCreate(me)) return fail(403, '当前账号未开通建群权限')
-    if (body.memberUserIds.length > CREATE_MEMBERS_MAX) return fail(400, `建群时最多选择 ${CREATE_MEMBERS_MAX} 人`)
+    if (!registry.canCreate(me)) throw new Refusal(403, '当前账号未开通建群权限')
+    if (body.memberUserIds.length > CREATE_MEMBERS_MAX) throw new Refusal(400, `建群时最多选择 ${CREATE_MEMBERS_MAX} 人`)
     const mutual = new Map(state.relations.list(me, 'mutual').map((entry) => [entry.userId, entry]))
     const members = []
     for (const userId of body.memberUserIds) {
       const friend = mutual.get(userId)
-      if (!friend) return fail(400, '只能邀请互相关注的好友入群')
+      if (!friend) throw new Refusal(400, '只能邀请互相关注的好友入群')
       const other = state.accounts.list().find((account) => String(account.id) === userId)
       const blockedEither = friend.blocked || state.relations.list(other, 'blacklist').some((entry) => entry.userId === String(me.id))
-      if (blockedEither) return fail(400, '所选好友中有人处于拉黑状态')
+      if (blockedEither) throw new Refusal(400, '所选好友中有人处于拉黑状态')
       members.push(friend.imUserId)
     }
     const isPublic = body.isPublic === true
-    if (isPublic && !gameById(body.gameId ?? '')) return fail(400, '公开群请选择所属游戏')
+    if (isPublic && !gameById(body.gameId ?? '')) throw new Refusal(400, '公开群请选择所属游戏')
     let faceUrl = ''
     if (body.faceOssId) {
       faceUrl = ownFace(me, body.faceOssId)
-      if (!faceUrl) return fail(400, '群头像只能使用自己上传的图片')
+      if (!faceUrl) throw new Refusal(400, '群头像只能使用自己上传的图片')
     }
     const summary = chat.createGroup({
       name: body.groupName.trim(),
@@ -132,21 +131,21 @@ export default async function groupRoutes(app, { state, origin }) {
   })
 
   // Anyone may look a group up by its number (to ask to join it); null when none.
-  route('GET', '/app/group/resolve', 'groups.resolve', { querystring: numberQuery }, async (request) => {
+  app.get('/app/group/resolve', route('groups.resolve', { querystring: numberQuery }), async (request) => {
     const record = registry.byNumber(request.query.groupNo)
     const found = record && groupOf(record.imGroupId)
     return ok(found ? groupRecord(found) : null)
   })
 
-  route('GET', '/app/group/resolveByImGroupId', 'groups.resolveByImGroupId', { querystring: groupQuery }, async (request, me) => {
-    const found = memberGroup(me, request.query.imGroupId)
-    if (!found) return fail(404, '群聊不存在或你不在群中')
+  app.get('/app/group/resolveByImGroupId', route('groups.resolveByImGroupId', { querystring: groupQuery }), async (request) => {
+    const found = memberGroup(request.account, request.query.imGroupId)
+    if (!found) throw new Refusal(404, '群聊不存在或你不在群中')
     return ok(groupRecord(found))
   })
 
-  route('GET', '/app/group/detail', 'groups.detail', { querystring: groupQuery }, async (request, me) => {
-    const found = memberGroup(me, request.query.imGroupId)
-    if (!found) return fail(404, '群聊不存在或你不在群中')
+  app.get('/app/group/detail', route('groups.detail', { querystring: groupQuery }), async (request) => {
+    const found = memberGroup(request.account, request.query.imGroupId)
+    if (!found) throw new Refusal(404, '群聊不存在或你不在群中')
     const { record, group } = found
     return ok({
       groupNo: record.groupNo,
@@ -163,39 +162,42 @@ export default async function groupRoutes(app, { state, origin }) {
 
   // The notice and introduction: owner or admin; the answer's cut is what the chat
   // service is to store.
-  const saveText = (field, max) => async (request, me) => {
+  const saveText = (field, max) => async (request) => {
+    const me = request.account
     const found = memberGroup(me, request.body.imGroupId)
-    if (!found) return fail(404, '群聊不存在或你不在群中')
-    if (!MANAGER_ROLES.has(found.group.roleOf(me.imUserId))) return fail(403, '仅群主或管理员可以修改')
+    if (!found) throw new Refusal(404, '群聊不存在或你不在群中')
+    if (!MANAGER_ROLES.has(found.group.roleOf(me.imUserId))) throw new Refusal(403, '仅群主或管理员可以修改')
     const text = request.body.text.trim()
     if ([...text].length > max) return fail(400, '内容过长')
     found.record[field] = text
     if (field === 'notification') Object.assign(found.record, { notificationUpdateUserId: me.imUserId, notificationUpdateTime: state.now() })
     return ok({ text, imSummary: imSummary(text, IM_TEXT_MAX) })
   }
-  route('PUT', '/app/group/notice', 'groups.notice', { body: textBody(NOTICE_MAX * 2) }, saveText('notification', NOTICE_MAX))
-  route('PUT', '/app/group/introduction', 'groups.introduction', { body: textBody(INTRODUCTION_MAX * 2) }, saveText('introduction', INTRODUCTION_MAX))
+  app.put('/app/group/notice', route('groups.notice', { body: textBody(NOTICE_MAX * 2) }), saveText('notification', NOTICE_MAX))
+  app.put('/app/group/introduction', route('groups.introduction', { body: textBody(INTRODUCTION_MAX * 2) }), saveText('introduction', INTRODUCTION_MAX))
 
-  route('PUT', '/app/group/profile', 'groups.profile', { body: profileBody }, async (request, me) => {
+  app.put('/app/group/profile', route('groups.profile', { body: profileBody }), async (request) => {
+    const me = request.account
     const body = request.body
     const byNumber = body.groupNo ? registry.byNumber(body.groupNo) : null
     const imGroupId = body.imGroupId ?? byNumber?.imGroupId
-    if (!imGroupId) return fail(400, '群号/groupId不能为空')
+    if (!imGroupId) throw new Refusal(400, '群号/groupId不能为空')
     const found = memberGroup(me, imGroupId)
-    if (!found) return fail(404, '群聊不存在或你不在群中')
-    if (!MANAGER_ROLES.has(found.group.roleOf(me.imUserId))) return fail(403, '仅群主或管理员可修改群资料')
+    if (!found) throw new Refusal(404, '群聊不存在或你不在群中')
+    if (!MANAGER_ROLES.has(found.group.roleOf(me.imUserId))) throw new Refusal(403, '仅群主或管理员可修改群资料')
     if (body.introduction !== undefined) found.record.introduction = body.introduction.trim()
     if (body.faceOssId) {
       const faceUrl = ownFace(me, body.faceOssId)
-      if (!faceUrl) return fail(400, '群头像只能使用自己上传的图片')
+      if (!faceUrl) throw new Refusal(400, '群头像只能使用自己上传的图片')
       Object.assign(found.record, { faceOssId: body.faceOssId, faceUrl })
     }
     return ok(null)
   })
 
-  route('POST', '/app/group/nameCard/clear', 'groups.nameCardClear', { body: nameCardBody }, async (request, me) => {
+  app.post('/app/group/nameCard/clear', route('groups.nameCardClear', { body: nameCardBody }), async (request) => {
+    const me = request.account
     const found = memberGroup(me, request.body.imGroupId)
-    if (!found) return fail(404, '群聊不存在或你不在群中')
+    if (!found) throw new Refusal(404, '群聊不存在或你不在群中')
     found.group.clearNameCard(me.imUserId)
     return ok(null)
   })
@@ -207,14 +209,14 @@ export default async function groupRoutes(app, { state, origin }) {
       .map((record) => groupOf(record.imGroupId))
       .filter(Boolean)
       .sort((a, b) => b.record.createTime - a.record.createTime)
-  route('GET', '/app/group/community', 'groups.community', { querystring: communityQuery }, async (request) => {
+  app.get('/app/group/community', route('groups.community', { querystring: communityQuery }), async (request) => {
     const { pageNum, pageSize, gameId } = request.query
     const rows = listed().filter((found) => !gameId || found.record.gameId === gameId)
     const size = Number(pageSize)
     const start = (Number(pageNum) - 1) * size
     return ok({ rows: rows.slice(start, start + size).map(groupRecord), total: rows.length })
   })
-  route('GET', '/app/group/community/games', 'groups.communityGames', { querystring: noQuery }, async () => {
+  app.get('/app/group/community/games', route('groups.communityGames', { querystring: noQuery }), async () => {
     const rows = listed()
     return ok(
       GAMES.map((game) => ({ gameId: game.id, gameName: game.gameName, iconUrl: game.iconUrl, groupCount: rows.filter((found) => found.record.gameId === game.id).length })).filter(
@@ -223,5 +225,5 @@ export default async function groupRoutes(app, { state, origin }) {
     )
   })
 
-  route('GET', '/app/games', 'groups.games', { querystring: noQuery }, async () => ok(GAMES))
+  app.get('/app/games', route('groups.games', { querystring: noQuery }), async () => ok(GAMES))
 }

@@ -2,19 +2,17 @@
 // shows or changes only the applications assigned to the caller and the providers they keep
 // (anything else is "申请不存在" / "大神关系不存在"). The machines are the onboarding store's;
 // every write sends the version its caller last saw.
-import { fail, ok } from '../../envelope.mjs'
+import { COPY_LIMIT } from '../onboarding/rules.mjs'
+import { centsText, serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal, refuse } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { COPY_LIMIT } from '../onboarding/state.mjs'
-import { centsText } from '../wallet/state.mjs'
 import { HR_MESSAGE_MODES, HR_WORK_STATUSES, PLATFORM_HR_OFFLINE, PLATFORM_HR_WELCOME } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId } from '../../schema.mjs'
 
-const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
-const idParams = object({ id: idText }, ['id'])
-const contractParams = object({ id: idText, contractId: idText }, ['id', 'contractId'])
-const renewalParams = object({ contractId: idText }, ['contractId'])
+const contractParams = object({ id: recordId, contractId: recordId }, ['id', 'contractId'])
+const renewalParams = object({ contractId: recordId }, ['contractId'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -38,7 +36,7 @@ const vipBody = object({ vipLevel: { type: 'integer', minimum: 1, maximum: 99 },
 const localTime = { type: 'string', pattern: '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.000$' }
 const contractBody = object(
   {
-    applicationId: idText,
+    applicationId: recordId,
     contractType: { enum: ['INITIAL', 'RENEWAL'] },
     startTime: localTime,
     endTime: localTime,
@@ -56,15 +54,6 @@ const APPLICANT_ACTIONS = new Set(['SUBMIT', 'CANCEL'])
 const HR_LOGGED = new Set(['START_COMMUNICATION', 'CREATE_CONTRACT', 'ASSIGN', 'REJECT'])
 const DAY_MS = 24 * 3600 * 1000
 
-class HrRefusal extends Error {
-  constructor(code, message) {
-    super(message)
-    this.code = code
-  }
-}
-const refuse = (code, message) => {
-  throw new HrRefusal(code, message)
-}
 
 // Day number of a "YYYY-MM-DD" text, for comparing calendar days.
 const dayOf = (text) => Math.floor(Date.UTC(+text.slice(0, 4), +text.slice(5, 7) - 1, +text.slice(8, 10)) / DAY_MS)
@@ -93,20 +82,18 @@ const storedTime = (text) => text.slice(0, 19).replace('T', ' ')
 export default async function hrRoutes(app, { state, origin }) {
   const hr = state.hr
   const store = state.onboarding
-  const route = (name, schema) => ({ config: { name }, schema })
   const accountOf = (id) => state.accounts.list().find((account) => String(account.id) === String(id)) ?? null
   const urlsOf = (ids) => ids.map((id) => fileUrl(origin(), id, state.uploads.get(id)?.name ?? 'file'))
 
   const staff = (handler) => async (request) => {
-    const account = state.user(request.headers.authorization)
-    if (!hr.isHr(account)) return fail(403, '当前账号没有人事权限')
+    const { account } = request
+    if (!hr.isHr(account)) throw new Refusal(403, '当前账号没有人事权限')
     store.sweep()
     try {
       return await handler(request, account)
     } catch (error) {
-      if (error instanceof HrRefusal) return fail(error.code, error.message)
-      if (error?.status === 200 && error.code !== undefined)
-        return fail(error.code === 403 ? 404 : error.code, error.code === 403 ? '申请不存在' : error.message)
+      // Another HR's application reads as one that is not there.
+      if (error instanceof Refusal && error.status === 200 && error.code === 403) throw new Refusal(404, '申请不存在')
       throw error
     }
   }
@@ -431,7 +418,7 @@ export default async function hrRoutes(app, { state, origin }) {
     route('hr.action', { params: idParams, body: actionBody }),
     staff(async (request, account) => {
       const application = assigned(request, account)
-      if (!HR_ACTIONS.has(request.body.action)) return fail(500, '不支持的操作')
+      if (!HR_ACTIONS.has(request.body.action)) throw new Refusal(500, '不支持的操作')
       store.hrAction(application, account, { action: request.body.action, version: request.body.version, reason: (request.body.reason ?? '').trim() })
       return ok(wireApplication(application), '处理成功')
     }),
@@ -441,9 +428,9 @@ export default async function hrRoutes(app, { state, origin }) {
     route('hr.imTarget', { params: idParams, querystring: noQuery }),
     staff(async (request, account) => {
       const application = assigned(request, account)
-      if (!CONTACTABLE.has(application.status)) return fail(500, '请先开始沟通，再联系申请人')
+      if (!CONTACTABLE.has(application.status)) throw new Refusal(500, '请先开始沟通，再联系申请人')
       const applicant = accountOf(application.owner)
-      if (!applicant) return fail(404, '申请人不存在')
+      if (!applicant) throw new Refusal(404, '申请人不存在')
       return ok({
         publicUserId: String(applicant.id),
         nickname: applicant.nickname ?? applicant.username,
@@ -468,9 +455,9 @@ export default async function hrRoutes(app, { state, origin }) {
     staff(async (request, account) => {
       const application = assigned(request, account)
       const body = request.body
-      if (body.contractType !== 'INITIAL' || (body.applicationId && body.applicationId !== application.id)) return fail(400, '合同类型或申请不符')
-      if (body.version !== undefined && String(body.version) !== String(application.version)) return fail(409, '数据已更新，请刷新后重试')
-      if (store.contractOfApplication(application)) return fail(500, '该申请已有初始合同')
+      if (body.contractType !== 'INITIAL' || (body.applicationId && body.applicationId !== application.id)) throw new Refusal(400, '合同类型或申请不符')
+      if (body.version !== undefined && String(body.version) !== String(application.version)) throw new Refusal(409, '数据已更新，请刷新后重试')
+      if (store.contractOfApplication(application)) throw new Refusal(500, '该申请已有初始合同')
       checkDates(body, 'INITIAL')
       checkCopies(account, body.attachmentOssIds)
       const contract = store.createContract(application, account, {
@@ -488,7 +475,7 @@ export default async function hrRoutes(app, { state, origin }) {
     staff(async (request, account) => {
       const application = assigned(request, account)
       const contract = store.contractOfApplication(application)
-      if (!contract || contract.id !== request.params.contractId || request.body.contractType !== 'INITIAL') return fail(404, '合同不存在')
+      if (!contract || contract.id !== request.params.contractId || request.body.contractType !== 'INITIAL') throw new Refusal(404, '合同不存在')
       edit(account, contract, request.body)
       return ok(wireContract(contract), '合同已保存')
     }),
@@ -515,11 +502,11 @@ export default async function hrRoutes(app, { state, origin }) {
     route('hr.vipLevel', { params: idParams, body: vipBody }),
     staff(async (request, account) => {
       const owner = accountOf(kept(request, account).owner)
-      if (!owner) return fail(404, '大神关系不存在')
+      if (!owner) throw new Refusal(404, '大神关系不存在')
       const status = state.membership.status(owner)
-      if (!status.vipActive) return fail(500, '权益未开通或已过期，开通后才能调整等级')
-      if (!state.membership.levels().some((entry) => entry.level === request.body.vipLevel)) return fail(400, '等级不存在')
-      if (status.vipLevel === request.body.vipLevel) return fail(500, '已是该等级')
+      if (!status.vipActive) throw new Refusal(500, '权益未开通或已过期，开通后才能调整等级')
+      if (!state.membership.levels().some((entry) => entry.level === request.body.vipLevel)) throw new Refusal(400, '等级不存在')
+      if (status.vipLevel === request.body.vipLevel) throw new Refusal(500, '已是该等级')
       state.membership.setStatus(owner, { vipLevel: request.body.vipLevel })
       return ok(null, '已调整')
     }),
@@ -543,7 +530,7 @@ export default async function hrRoutes(app, { state, origin }) {
     route('hr.updateRenewal', { params: renewalParams, body: contractBody }),
     staff(async (request, account) => {
       const renewal = keptRenewal(request, account)
-      if (request.body.contractType !== 'RENEWAL') return fail(400, '合同类型不符')
+      if (request.body.contractType !== 'RENEWAL') throw new Refusal(400, '合同类型不符')
       edit(account, renewal, request.body)
       return ok(wireContract(renewal), '合同已保存')
     }),

@@ -2,7 +2,7 @@
 // texts, each write checked against its version) and the reading of the onboarding store that
 // HR's routes need: the caller's applications, first handling times and the providers they keep.
 // The application and contract machines stay in the onboarding store.
-import { StandinError } from '../../envelope.mjs'
+import { refuse } from '../../envelope.mjs'
 
 export const HR_WORK_STATUSES = Object.freeze(['AVAILABLE', 'BUSY', 'OFFLINE'])
 export const HR_MESSAGE_MODES = Object.freeze(['PLATFORM', 'PERSONAL'])
@@ -11,10 +11,6 @@ export const PLATFORM_HR_OFFLINE = '入驻顾问暂时离线，上线后会第�
 // Applications HR keeps as "their" providers once the process has finished.
 export const RELATION_STATUSES = new Set(['APPROVED', 'PARTIALLY_APPROVED'])
 const DAY_MS = 24 * 3600 * 1000
-
-const refuse = (code, msg) => {
-  throw new StandinError(200, msg, code)
-}
 
 export function createHrStore({ now, workspace, onboarding }) {
   let profiles // account id text -> profile

@@ -1,7 +1,7 @@
 // The market admin calls, under /__admin/market/ (loopback only): providers seeded in bulk
 // (behind an account, or generated without one), the order policy, and what an account
 // has favourited.
-import { StandinError, ok } from '../../envelope.mjs'
+import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES, generatedEntry } from './state.mjs'
 import { object } from '../../schema.mjs'
@@ -110,7 +110,7 @@ export default async function marketAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const accountOf = (name) => {
     const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw new StandinError(404, `账号不存在 ${name}`)
+    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
     return account
   }
 

@@ -4,7 +4,8 @@
 // 4293), zones within the game's, the page (which publishes the shop), skill, display games
 // and tags. The profile and the shop carry their own versions; a stale one is 409. Callers
 // that are not providers get 403, and no write names another provider's record.
-import { fail, ok } from '../../envelope.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
 import { inService, onSale } from './state.mjs'
@@ -103,17 +104,15 @@ const length = (text) => [...text].length
 
 export default async function deskRoutes(app, { state, origin, levelOf }) {
   const { providers } = state
-  const route = (name, schema) => ({ config: { name }, schema })
   // The caller's own record, or the refusal; `operating` asks for a running business, on
   // the clock: the client's read-only state is only the interface's.
   const desk =
     (handler, { operating = false } = {}) =>
     async (request) => {
-      const account = state.user(request.headers.authorization)
-      const record = providers.ofAccount(account)
-      if (!record) return fail(403, '当前账号还不是大神')
-      if (operating && !providers.operates(record)) return fail(500, NOT_OPERATING)
-      return handler(request, record, account)
+      const record = providers.ofAccount(request.account)
+      if (!record) throw new Refusal(403, '当前账号还不是大神')
+      if (operating && !providers.operates(record)) throw new Refusal(500, NOT_OPERATING)
+      return handler(request, record, request.account)
     }
   const bumpProfile = (record) => (record.profile.version += 1)
   const bumpShop = (record) => (record.shop.version += 1)
@@ -134,7 +133,7 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
     route('desk.acceptStatus', { body: acceptBody }),
     desk(
       async (request, record) => {
-        if (!same(request.body.version, record.profile.version)) return fail(409, STALE)
+        if (!same(request.body.version, record.profile.version)) throw new Refusal(409, STALE)
         record.profile.acceptStatus = request.body.acceptStatus
         bumpProfile(record)
         return ok({ version: record.profile.version })
@@ -147,7 +146,7 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
     '/app/provider/home-list-visible',
     route('desk.homeListVisible', { body: visibleBody }),
     desk(async (request, record) => {
-      if (!same(request.body.version, record.profile.version)) return fail(409, STALE)
+      if (!same(request.body.version, record.profile.version)) throw new Refusal(409, STALE)
       record.visible = request.body.visible
       bumpProfile(record)
       return ok({ version: record.profile.version })
@@ -161,13 +160,13 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
       async (request, record, account) => {
         const { authorizationId, packageTemplateId, listed } = request.body
         const item = record.packages.find((entry) => entry.authorizationId === authorizationId && entry.packageTemplateId === packageTemplateId)
-        if (!item) return fail(500, '套餐不存在')
+        if (!item) throw new Refusal(500, '套餐不存在')
         // Closing stays open to the provider; nothing opens while the direction is suspended.
-        if (listed && !inService(record, item)) return fail(500, SUSPENDED)
+        if (listed && !inService(record, item)) throw new Refusal(500, SUSPENDED)
         const locked = item.minLevel > levelOf(account)
         // A locked package that is open stays waiting for the level; one the provider
         // closed may be reopened, and is listed once the level is reached.
-        if (listed && locked && !item.closed) return fail(4293, '权益等级不足')
+        if (listed && locked && !item.closed) throw new Refusal(4293, '权益等级不足')
         item.closed = !listed
         return ok({
           listed: onSale(record, item) && !locked,
@@ -185,10 +184,10 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
     desk(
       async (request, record) => {
         const auth = record.authorizations.find((entry) => entry.authorizationId === request.body.authorizationId)
-        if (!auth) return fail(500, '服务授权不存在')
+        if (!auth) throw new Refusal(500, '服务授权不存在')
         const zones = new Set((gameById(auth.gameId)?.zones ?? []).map((zone) => zone.id))
         const { zoneIds } = request.body
-        if (!unique(zoneIds) || zoneIds.some((id) => !zones.has(id))) return fail(500, '区服不属于该游戏')
+        if (!unique(zoneIds) || zoneIds.some((id) => !zones.has(id))) throw new Refusal(500, '区服不属于该游戏')
         auth.zoneIds = [...zoneIds]
         return ok({ zoneIds: auth.zoneIds })
       },
@@ -202,13 +201,13 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
     desk(
       async (request, record, account) => {
         const body = request.body
-        if (!same(body.profileVersion, record.profile.version) || !same(body.shopVersion, record.shop.version)) return fail(409, STALE)
+        if (!same(body.profileVersion, record.profile.version) || !same(body.shopVersion, record.shop.version)) throw new Refusal(409, STALE)
         const primary = body.primaryGameId ?? ''
-        if (primary && !servedGames(record).has(primary)) return fail(500, '主游戏需要已生效的服务授权')
+        if (primary && !servedGames(record).has(primary)) throw new Refusal(500, '主游戏需要已生效的服务授权')
         const media = imagesOf(account, body.mediaOssIds)
-        if (!media) return fail(500, '主页图片无效，请重新上传')
+        if (!media) throw new Refusal(500, '主页图片无效，请重新上传')
         const coverUrl = body.coverOssId === null ? '' : ownImage(account, body.coverOssId)
-        if (body.coverOssId !== null && !coverUrl) return fail(500, '封面图片无效，请重新上传')
+        if (body.coverOssId !== null && !coverUrl) throw new Refusal(500, '封面图片无效，请重新上传')
         const { shop, profile } = record
         shop.announcement = body.announcement.trim()
         shop.coverAssetId = body.coverAssetId
@@ -237,10 +236,10 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
     desk(
       async (request, record, account) => {
         const body = request.body
-        if (!same(body.profileVersion, record.profile.version)) return fail(409, STALE)
+        if (!same(body.profileVersion, record.profile.version)) throw new Refusal(409, STALE)
         const urls = imagesOf(account, body.skillImageOssIds)
-        if (!urls) return fail(500, '技能图片无效，请重新上传')
-        if (length(body.skillText.trim()) > DeskLimit.skillText) return fail(500, '技能文案不能超过 120 个字')
+        if (!urls) throw new Refusal(500, '技能图片无效，请重新上传')
+        if (length(body.skillText.trim()) > DeskLimit.skillText) throw new Refusal(500, '技能文案不能超过 120 个字')
         record.profile.skillText = body.skillText.trim()
         record.profile.skillImageOssIds = [...body.skillImageOssIds]
         record.profile.skillImageUrls = urls
@@ -257,9 +256,9 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
     desk(
       async (request, record) => {
         const body = request.body
-        if (!same(body.profileVersion, record.profile.version)) return fail(409, STALE)
+        if (!same(body.profileVersion, record.profile.version)) throw new Refusal(409, STALE)
         const served = servedGames(record)
-        if (!unique(body.displayGameIds) || body.displayGameIds.some((id) => !served.has(id))) return fail(500, '授权生效后才会展示')
+        if (!unique(body.displayGameIds) || body.displayGameIds.some((id) => !served.has(id))) throw new Refusal(500, '授权生效后才会展示')
         record.profile.displayGameIds = [...body.displayGameIds]
         bumpProfile(record)
         return ok({ profileVersion: record.profile.version })
@@ -274,10 +273,10 @@ export default async function deskRoutes(app, { state, origin, levelOf }) {
     desk(
       async (request, record) => {
         const body = request.body
-        if (!same(body.shopVersion, record.shop.version)) return fail(409, STALE)
+        if (!same(body.shopVersion, record.shop.version)) throw new Refusal(409, STALE)
         const tags = body.tags.map((tag) => tag.trim())
-        if (tags.some((tag) => !tag || length(tag) > DeskLimit.tagLength)) return fail(500, '单个标签不能超过 12 个字')
-        if (!unique(tags)) return fail(500, '标签不能重复')
+        if (tags.some((tag) => !tag || length(tag) > DeskLimit.tagLength)) throw new Refusal(500, '单个标签不能超过 12 个字')
+        if (!unique(tags)) throw new Refusal(500, '标签不能重复')
         record.shop.tags = tags
         record.shop.tagColors = tags.map((_, i) => body.tagColors[i] ?? '')
         bumpShop(record)

@@ -4,7 +4,9 @@
 // the owner's own record. Favouriting oneself is refused here, not only by the client. A
 // provider hidden from the list keeps the profile, favourites and orders; one that does not
 // operate (stopped, or its contract no longer effective) has none of them.
-import { fail, ok } from '../../envelope.mjs'
+import { centsText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
 import deskRoutes from './desk.mjs'
 import { BADGE_CATALOGUE, RANK_METRICS, RANK_PERIODS, SERVICE_TYPES, onSale } from './state.mjs'
@@ -36,7 +38,6 @@ const rankQuery = object({ metric: { enum: RANK_METRICS }, period: { enum: RANK_
 const plainPageQuery = object({ pageNum, pageSize })
 const favouriteBody = object({ publicUserId: PUBLIC_ID }, ['publicUserId'])
 
-const yuan = (cents) => `${Math.trunc(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
 const oneDecimal = (value) => (value === null ? null : Number(value).toFixed(1))
 
 // The record as the client reads it; `favorited` for the asking account.
@@ -55,7 +56,7 @@ export function wireProvider(record, favorited = false) {
     positiveRate: stats.positiveRate === null ? null : String(stats.positiveRate),
     averageResponseSeconds: stats.averageResponseSeconds,
     shop: shopShown,
-    packages: record.packages.filter((item) => onSale(record, item)).map(({ priceCents, minLevel, closed: _closed, ...item }) => ({ ...item, price: yuan(priceCents), minLevel })),
+    packages: record.packages.filter((item) => onSale(record, item)).map(({ priceCents, minLevel, closed: _closed, ...item }) => ({ ...item, price: centsText(priceCents), minLevel })),
     badges: record.badges.map((badge) => ({ ...badge })),
     favorited,
   }
@@ -87,24 +88,22 @@ export default async function marketRoutes(app, { state, origin }) {
   const { providers } = state
   const levelOf = (account) => state.serviceOrders.entitlementOf(account).level
   await deskRoutes(app, { state, origin, levelOf })
-  const own = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
-  const route = (name, schema) => ({ config: { name }, schema })
 
   app.get(
     '/app/providers/page',
     route('market.page', { querystring: pageQuery }),
-    own(async (request, account) => {
-      if (request.query.zoneId && !request.query.gameId) return fail(500, '区服筛选需要先选择游戏')
+    async (request) => {
+      if (request.query.zoneId && !request.query.gameId) throw new Refusal(500, '区服筛选需要先选择游戏')
       const rows = providers.listed().filter((record) => matches(record, request.query))
       const page = paged(rows, request.query)
-      return ok({ rows: page.rows.map((record) => wireProvider(record, providers.isFavourite(account, record.publicUserId))), total: page.total })
-    }),
+      return ok({ rows: page.rows.map((record) => wireProvider(record, providers.isFavourite(request.account, record.publicUserId))), total: page.total })
+    },
   )
 
   app.get(
     '/app/providers/rank',
     route('market.rank', { querystring: rankQuery }),
-    own(async (request) => {
+    async (request) => {
       const { metric, period } = request.query
       const limit = Number(request.query.limit ?? 50)
       const at = state.now()
@@ -124,19 +123,19 @@ export default async function marketRoutes(app, { state, origin }) {
           primaryGameId: record.profile.primaryGameId,
         })),
       )
-    }),
+    },
   )
 
   app.get(
     '/app/providers/badges',
     route('market.badges', { querystring: noQuery }),
-    own(async () => ok(BADGE_CATALOGUE.map((badge) => ({ ...badge })))),
+    async () => ok(BADGE_CATALOGUE.map((badge) => ({ ...badge }))),
   )
 
   app.get(
     '/app/providers/list-display',
     route('market.listDisplay', { querystring: noQuery }),
-    own(async () => {
+    async () => {
       const listed = providers.listed()
       const rated = listed.filter((record) => record.stats.averageRating !== null)
       const rating = rated.length ? rated.reduce((sum, record) => sum + record.stats.averageRating, 0) / rated.length : null
@@ -146,34 +145,34 @@ export default async function marketRoutes(app, { state, origin }) {
         completedCount: String(listed.reduce((sum, record) => sum + record.stats.completedOrderCount, 0)),
         completionRate: listed.length ? '98.6%' : '',
       })
-    }),
+    },
   )
 
   app.get(
     '/app/providers/:publicUserId',
     route('market.provider', { params: publicIdParams, querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const record = providers.get(request.params.publicUserId)
-      if (!record || !providers.operates(record)) return fail(500, '大神不存在或已下线')
-      return ok(wireProvider(record, providers.isFavourite(account, record.publicUserId)))
-    }),
+      if (!record || !providers.operates(record)) throw new Refusal(500, '大神不存在或已下线')
+      return ok(wireProvider(record, providers.isFavourite(request.account, record.publicUserId)))
+    },
   )
 
   app.get(
     '/app/providers/:publicUserId/reviews',
     route('market.reviews', { params: publicIdParams, querystring: plainPageQuery }),
-    own(async (request) => {
+    async (request) => {
       const record = providers.get(request.params.publicUserId)
-      if (!record || !providers.operates(record)) return fail(500, '大神不存在或已下线')
+      if (!record || !providers.operates(record)) throw new Refusal(500, '大神不存在或已下线')
       return ok(paged(record.reviews, request.query, 10))
-    }),
+    },
   )
 
   app.get(
     '/app/provider/favorite/page',
     route('market.favoritePage', { querystring: plainPageQuery }),
-    own(async (request, account) => {
-      const rows = providers.favouriteIds(account).map((publicUserId, i) => {
+    async (request) => {
+      const rows = providers.favouriteIds(request.account).map((publicUserId, i) => {
         const record = providers.get(publicUserId)
         const available = Boolean(record && providers.operates(record))
         return {
@@ -187,34 +186,35 @@ export default async function marketRoutes(app, { state, origin }) {
         }
       })
       return ok(paged(rows, request.query))
-    }),
+    },
   )
 
   app.post(
     '/app/provider/favorite',
     route('market.favorite', { body: favouriteBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const record = providers.get(request.body.publicUserId)
-      if (!record || !providers.operates(record)) return fail(500, '大神不存在或已下线')
-      if (record.accountId === String(account.id)) return fail(500, '不能收藏自己')
+      if (!record || !providers.operates(record)) throw new Refusal(500, '大神不存在或已下线')
+      if (record.accountId === String(account.id)) throw new Refusal(500, '不能收藏自己')
       providers.setFavourite(account, record.publicUserId, true)
       return ok(null)
-    }),
+    },
   )
 
   app.delete(
     '/app/provider/favorite/:publicUserId',
     route('market.unfavorite', { params: publicIdParams }),
-    own(async (request, account) => {
-      providers.setFavourite(account, request.params.publicUserId, false)
+    async (request) => {
+      providers.setFavourite(request.account, request.params.publicUserId, false)
       return ok(null)
-    }),
+    },
   )
 
   app.get(
     '/app/service-orders/policy',
     route('market.policy', { querystring: noQuery }),
-    own(async () => ok(providers.policy)),
+    async () => ok(providers.policy),
   )
 
   // The owner's own record as the desk reads it: the profile and shop with their versions,
@@ -222,9 +222,10 @@ export default async function marketRoutes(app, { state, origin }) {
   app.get(
     '/app/provider/me',
     route('market.providerMe', { querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const record = providers.ofAccount(account)
-      if (!record) return fail(500, '大神档案不存在')
+      if (!record) throw new Refusal(500, '大神档案不存在')
       const level = levelOf(account)
       const { shop } = record
       const contracts = providers.contractsOf(record)
@@ -252,7 +253,7 @@ export default async function marketRoutes(app, { state, origin }) {
           return {
             ...item,
             id: item.packageTemplateId,
-            price: yuan(priceCents),
+            price: centsText(priceCents),
             status: 'ACTIVE',
             listed: onSale(record, item) && !vipLocked,
             minLevel,
@@ -262,6 +263,6 @@ export default async function marketRoutes(app, { state, origin }) {
           }
         }),
       })
-    }),
+    },
   )
 }

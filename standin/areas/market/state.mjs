@@ -5,8 +5,8 @@
 // areas (the provider desk, orders) write to the same records. A provider operates while
 // the operator has not stopped it and, once it has a contract in force, while one is
 // effective on the clock.
+import { serverTimeText } from '../../wire.mjs'
 import { GAMES } from '../groups/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 
 export const SERVICE_TYPES = Object.freeze(['COMPANION', 'COACHING'])
 export const RANK_METRICS = Object.freeze(['orders', 'rating'])

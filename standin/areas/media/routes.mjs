@@ -2,8 +2,9 @@
 // data/media (with byte ranges, as the players and the codec check read them), and a few
 // web pages with Open Graph tags for link cards. No token: players and the shell's link
 // preview fetch them as a browser would.
+import { route } from '../../route.mjs'
+import { sendByteRange } from '../files/transfer.mjs'
 import { readFileSync } from 'node:fs'
-import { sendByteRange } from '../files/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const MEDIA_TYPES = {
@@ -36,7 +37,7 @@ const nameParams = (names) => ({
 })
 
 export default async function chatMediaRoutes(app, { origin }) {
-  app.get('/media/:name', { config: { name: 'media.file' }, schema: { params: nameParams([...media.keys()]) } }, async (request, reply) => {
+  app.get('/media/:name', route('media.file', { params: nameParams([...media.keys()]) }, { signedIn: false }), async (request, reply) => {
     const file = media.get(request.params.name)
     reply.headers({ 'Content-Type': file.type, 'Accept-Ranges': 'bytes', 'Cache-Control': 'public, max-age=3600', 'X-Content-Type-Options': 'nosniff' })
     return sendByteRange(request, reply, file.data)
@@ -44,7 +45,7 @@ export default async function chatMediaRoutes(app, { origin }) {
 
   app.get(
     '/link-pages/:name',
-    { config: { name: 'media.linkPage' }, schema: { params: nameParams(Object.keys(LINK_PAGES)), querystring: noQuery } },
+    route('media.linkPage', { params: nameParams(Object.keys(LINK_PAGES)), querystring: noQuery }, { signedIn: false }),
     async (request, reply) => {
       const page = LINK_PAGES[request.params.name]
       const image = `${origin()}/media/${page.image}`

@@ -2,9 +2,9 @@
 // membership, entitlement, grace and orders as the operator sees them; the level, activity
 // and expiry as HR sets them; the payment service settling or closing an order; the plans
 // and whether providers need a membership to take orders.
-import { fail, ok } from '../../envelope.mjs'
+import { accountOfKey } from '../wallet/service.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { accountOfKey } from '../wallet/routes.mjs'
 import { wireMemberOrder } from './routes.mjs'
 import { object } from '../../schema.mjs'
 
@@ -58,12 +58,12 @@ export default async function membershipAdminRoutes(app, { state }) {
     orders: membership.orders(account).map(wireMemberOrder),
   })
 
-  app.get('/membership', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = byName(request.query.username)
     return account ? ok(overview(account)) : unknown(request.query.username)
   })
 
-  app.post('/membership/status', { schema: { body: statusBody } }, async (request) => {
+  app.post('/status', { schema: { body: statusBody } }, async (request) => {
     const { username: name, vipLevel, active, expireInMs } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
@@ -73,20 +73,20 @@ export default async function membershipAdminRoutes(app, { state }) {
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/membership/orders/settle', (order) => membership.settle(order, (key) => accountOfKey(state, key))],
-    ['/membership/orders/close', (order) => membership.close(order)],
+    ['/orders/settle', (order) => membership.settle(order, (key) => accountOfKey(state, key))],
+    ['/orders/close', (order) => membership.close(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
       const order = membership.order(request.body.orderNo)
-      if (!order) return fail(404, `权益订单不存在 ${request.body.orderNo}`)
-      if (order.status !== 'pending') return fail(409, `权益订单已是 ${order.status}`)
+      if (!order) throw new Refusal(404, `权益订单不存在 ${request.body.orderNo}`)
+      if (order.status !== 'pending') throw new Refusal(409, `权益订单已是 ${order.status}`)
       return ok(wireMemberOrder(act(order)))
     })
   }
 
-  app.post('/membership/plans', { schema: { body: plansBody } }, async (request) => ok(membership.setPlans(request.body.plans)))
+  app.post('/plans', { schema: { body: plansBody } }, async (request) => ok(membership.setPlans(request.body.plans)))
 
-  app.post('/membership/settings', { schema: { body: settingsBody } }, async (request) => {
+  app.post('/settings', { schema: { body: settingsBody } }, async (request) => {
     membership.setMemberRequired(request.body.memberRequired)
     return ok({ memberRequired: membership.memberRequired })
   })

@@ -1,10 +1,10 @@
 // Provider membership of the caller's own account: the payment channels, the provider entitlement, and the payment orders, paid from the consumption
 // account (fund password, encrypted, taken once per order number) or on the loopback
 // payment page.
-import { fail, ok } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { WalletState, fundPasswordRefusal } from '../wallet/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
+import { WalletState, fundPasswordRefusal } from '../wallet/service.mjs'
+import { centsText, serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { PAY_CHANNELS } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
@@ -37,33 +37,22 @@ export const wireMemberOrder = ({ orderNo: number, planId, channel, amountCents,
   payPageUrl,
 })
 
-// The membership's share of the member configuration and status, which the growth
-// routes serve under the same paths (/app/member/config, /app/member/me).
-export const membershipConfig = (membership) => ({
-  vipLevels: membership.levels().map(({ level, name, benefits }) => ({ level, name, benefits: JSON.stringify(benefits), iconUrl: '' })),
-  plans: membership.plans(),
-})
 
-export function membershipStatus(membership, account) {
-  const status = membership.status(account)
-  return { ...status, vipExpireTime: status.vipExpireTime === null ? null : serverTimeText(status.vipExpireTime) }
-}
 
 export default async function membershipRoutes(app, { state, origin }) {
-  const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
   const membership = state.membership
 
   app.get(
     '/app/member/pay/channels',
     route('member.channels', { querystring: platformQuery }),
-    own(async () => ok(PAY_CHANNELS.map((channel) => ({ ...channel })))),
+    async () => ok(PAY_CHANNELS.map((channel) => ({ ...channel }))),
   )
 
   app.get(
     '/app/member/provider-entitlement',
     route('member.entitlement', { querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { grace, ...entitlement } = { ...membership.entitlement(account), ...state.onboarding.entitlementOverrides(account) }
       return ok({
         provider: state.workspace.isProvider(account),
@@ -79,49 +68,52 @@ export default async function membershipRoutes(app, { state, origin }) {
           graceEndTime: serverTimeText(grace.deadline),
         },
       })
-    }),
+    },
   )
 
   // The directions a provider keeps through a grace period; only the caller's own grace.
   app.put(
     '/app/member/provider-entitlement/grace/:graceId/retain',
     route('member.retain', { params: object({ graceId: { type: 'string', pattern: '^[0-9]{1,19}$' } }, ['graceId']), body: retainBody }),
-    own(async (request, account) => {
-      if (!state.workspace.isProvider(account)) return fail(403, '当前账号还不是大神')
+    async (request) => {
+    const { account } = request
+      if (!state.workspace.isProvider(account)) throw new Refusal(403, '当前账号还不是大神')
       const { status, msg } = membership.retain(account, { graceId: request.params.graceId, ...request.body })
       return status === 200 ? ok(null, '已保存希望保留的服务方向') : fail(status, msg)
-    }),
+    },
   )
 
   app.post(
     '/app/member/pay/order/create',
-    route('member.createOrder', { body: createBody }, true),
-    own(async (request, account) => {
+    route('member.createOrder', { body: createBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { planId, payChannel } = request.body
-      if (state.youth.restricted(account)) return fail(500, '青少年模式下暂不支持开通权益')
+      if (state.youth.restricted(account)) throw new Refusal(500, '青少年模式下暂不支持开通权益')
       const plan = membership.plan(planId)
-      if (!plan) return fail(500, '权益套餐不存在或已下架')
-      if (!PAY_CHANNELS.some((channel) => channel.code === payChannel)) return fail(500, '不支持的支付方式')
+      if (!plan) throw new Refusal(500, '权益套餐不存在或已下架')
+      if (!PAY_CHANNELS.some((channel) => channel.code === payChannel)) throw new Refusal(500, '不支持的支付方式')
       return ok(wireMemberOrder(membership.createOrder(account, plan, payChannel, origin())))
-    }),
+    },
   )
 
   app.post(
     '/app/member/pay/order/balance',
-    route('member.payByBalance', { body: balanceBody }, true),
-    own(async (request, account) => {
+    route('member.payByBalance', { body: balanceBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { orderNo: number, fundPassword } = request.body
       const order = membership.order(number)
-      if (!order || order.owner !== String(account.id)) return fail(404, '权益订单不存在')
-      if (order.channel !== 'balance') return fail(500, '该订单不是余额支付订单')
+      if (!order || order.owner !== String(account.id)) throw new Refusal(404, '权益订单不存在')
+      if (order.channel !== 'balance') throw new Refusal(500, '该订单不是余额支付订单')
       const wallet = state.security.wallet(account)
       if (state.appSettings.current.features.walletEnabled !== true || wallet.walletStatus !== WalletState.active)
-        return fail(500, '请先开通钱包并设置资金密码')
+        throw new Refusal(500, '请先开通钱包并设置资金密码')
       const wrongPassword = fundPasswordRefusal(state, account, fundPassword)
-      if (wrongPassword) return fail(500, wrongPassword)
+      if (wrongPassword) throw new Refusal(500, wrongPassword)
       // Once per order number: a repeat is answered as the first payment.
       if (order.balanceAnswer) return order.balanceAnswer
-      if (order.status !== 'pending') return fail(500, `权益订单状态异常（${order.status}）`)
+      if (order.status !== 'pending') throw new Refusal(500, `权益订单状态异常（${order.status}）`)
       order.amountCents = membership.priceNow(order)
       const debit = state.wallet.post(account, {
         changeCents: -order.amountCents,
@@ -129,20 +121,20 @@ export default async function membershipRoutes(app, { state, origin }) {
         bizId: order.orderNo,
         remark: `开通权益 ${membership.plan(order.planId)?.title ?? ''}`.trim(),
       })
-      if (!debit) return fail(500, '金豆余额不足，请先充值')
+      if (!debit) throw new Refusal(500, '金豆余额不足，请先充值')
       membership.settle(order, () => account)
       order.balanceAnswer = ok({ ...wireMemberOrder(order), balance: centsText(debit.afterCents) }, '权益已开通')
       return order.balanceAnswer
-    }),
+    },
   )
 
   app.get(
     '/app/member/pay/order/:orderNo',
     route('member.order', { params: object({ orderNo }, ['orderNo']), querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const order = membership.order(request.params.orderNo)
-      if (!order || order.owner !== String(account.id)) return fail(404, '权益订单不存在')
+      if (!order || order.owner !== String(request.account.id)) throw new Refusal(404, '权益订单不存在')
       return ok(wireMemberOrder(order))
-    }),
+    },
   )
 }

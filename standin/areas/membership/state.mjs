@@ -5,6 +5,7 @@
 // read (4292/4293). The clock running past the expiry ends the membership; a provider
 // serving more than the quota without it enters a grace period: the served directions are
 // suspended until the provider keeps some within the level-0 quota (`retain`), or renews.
+import { serverTimeText } from '../../wire.mjs'
 import { randomBytes } from 'node:crypto'
 
 const DAY_MS = 24 * 3600 * 1000
@@ -273,4 +274,16 @@ export function createMembershipStore({ now, entitlement, usage, vip, directions
     },
   }
   return store
+}
+
+// The membership's share of the member configuration and status, which the growth
+// routes serve under the same paths (/app/member/config, /app/member/me).
+export const membershipConfig = (membership) => ({
+  vipLevels: membership.levels().map(({ level, name, benefits }) => ({ level, name, benefits: JSON.stringify(benefits), iconUrl: '' })),
+  plans: membership.plans(),
+})
+
+export function membershipStatus(membership, account) {
+  const status = membership.status(account)
+  return { ...status, vipExpireTime: status.vipExpireTime === null ? null : serverTimeText(status.vipExpireTime) }
 }

@@ -2,6 +2,7 @@
 // and the public weather widget (its data and icons) the built-in weather program reads.
 // The pages try what hostile content would: call the shell and navigate the window
 // above; each writes what came of it into its own document.
+import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
 import { PAGE_NAME, WIDGET_ID, weatherAnswer, weatherIcon } from './state.mjs'
 import { noQuery, object } from '../../schema.mjs'
@@ -50,16 +51,14 @@ function programPage(name, title) {
 
 export default async function miniProgramRoutes(app, { state, origin }) {
   const store = state.miniPrograms
-  const route = (name, schema) => ({ config: { name }, schema })
 
   const wire = ({ page, ...entry }) => (page === undefined ? entry : { ...entry, url: page ? `${origin()}/mini/pages/${page}` : '' })
 
   app.get('/app/miniProgram/list', route('miniPrograms.list', { querystring: noQuery }), async (request) => {
-    state.user(request.headers.authorization)
     return ok(store.list().map(wire))
   })
 
-  app.get('/mini/pages/:name', route('miniPrograms.page', { params: object({ name: { type: 'string', pattern: PAGE_NAME.source } }, ['name']), querystring: pageQuery }), async (request, reply) => {
+  app.get('/mini/pages/:name', route('miniPrograms.page', { params: object({ name: { type: 'string', pattern: PAGE_NAME.source } }, ['name']), querystring: pageQuery }, { signedIn: false }), async (request, reply) => {
     store.countPage(request.params.name)
     const listed = store.list().find((entry) => entry.page?.split('?')[0] === request.params.name)
     reply
@@ -69,14 +68,14 @@ export default async function miniProgramRoutes(app, { state, origin }) {
     return programPage(request.params.name, listed?.title || '小程序页面')
   })
 
-  app.get('/api/weather/:widgetId', route('miniPrograms.weather', { params: object({ widgetId: { type: 'string', maxLength: 64 } }, ['widgetId']), querystring: weatherQuery }), async (request, reply) => {
+  app.get('/api/weather/:widgetId', route('miniPrograms.weather', { params: object({ widgetId: { type: 'string', maxLength: 64 } }, ['widgetId']), querystring: weatherQuery }, { signedIn: false }), async (request, reply) => {
     store.countWeather()
     if (request.headers.accept !== 'application/json') return reply.code(406).send({ success: false })
     if (request.params.widgetId !== WIDGET_ID) return reply.code(404).send({ success: false })
     return weatherAnswer(state.now())
   })
 
-  app.get('/widget2/assets/img/chameleon/56/:file', route('miniPrograms.weatherIcon', { params: object({ file: { type: 'string', pattern: '^[A-Za-z0-9]{1,8}\\.svg$' } }, ['file']), querystring: noQuery }), async (request, reply) => {
+  app.get('/widget2/assets/img/chameleon/56/:file', route('miniPrograms.weatherIcon', { params: object({ file: { type: 'string', pattern: '^[A-Za-z0-9]{1,8}\\.svg$' } }, ['file']), querystring: noQuery }, { signedIn: false }), async (request, reply) => {
     reply.header('Content-Security-Policy', "default-src 'none'; style-src 'unsafe-inline'").type('image/svg+xml')
     return weatherIcon(request.params.file.slice(0, -4))
   })

@@ -1,7 +1,7 @@
 // The business notice admin calls, under /__admin/notices (loopback only): notices added
 // for an account, each also sent to it as a chat notice by the notice sender, and an
 // account's notices as the server holds them.
-import { StandinError, ok } from '../../envelope.mjs'
+import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { DOMAINS } from './state.mjs'
 import { wireNotice } from './routes.mjs'
@@ -47,7 +47,7 @@ export default async function businessNoticeAdminRoutes(app, { state, settings }
   app.addHook('onRequest', loopbackOnly)
   const named = (name) => {
     const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw new StandinError(404, `账号不存在 ${name}`)
+    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
     return account
   }
 

@@ -1,20 +1,19 @@
 // The business notice calls: pages by domain and read state, the unread numbers and
 // domain totals counted from the caller's own notices, marking read, and deleting at
 // most 100 of the caller's own at a time.
-import { StandinError, ok } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
+import { serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { DELETE_LIMIT, DOMAINS } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId } from '../../schema.mjs'
 
-const digits = { type: 'string', pattern: '^[1-9][0-9]{0,19}$' }
 const pageQuery = object({
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
   domain: { enum: DOMAINS },
   readFlag: { enum: ['0', '1'] },
 })
-const idParams = object({ id: digits }, ['id'])
-const deleteBody = object({ ids: { type: 'array', minItems: 1, maxItems: DELETE_LIMIT, items: digits } }, ['ids'])
+const deleteBody = object({ ids: { type: 'array', minItems: 1, maxItems: DELETE_LIMIT, items: recordId } }, ['ids'])
 
 const NOT_FOUND = '通知不存在或已删除'
 
@@ -38,26 +37,24 @@ export const wireNotice = (notice) => ({
 
 export default async function businessNoticeRoutes(app, { state }) {
   const { businessNotices: notices } = state
-  const route = (method, url, name, schema, handler) =>
-    app.route({ method, url, config: { name }, schema, handler: async (request) => handler(request, state.user(request.headers.authorization)) })
 
-  route('GET', '/app/notice/page', 'notice.page', { querystring: pageQuery }, async (request, account) => {
+  app.get('/app/notice/page', route('notice.page', { querystring: pageQuery }), async (request) => {
     const { pageNum = '1', pageSize = '20', domain = '', readFlag } = request.query
-    const all = notices.list(account, { domain, unreadOnly: readFlag === '0' }).filter((notice) => readFlag !== '1' || notice.read)
+    const all = notices.list(request.account, { domain, unreadOnly: readFlag === '0' }).filter((notice) => readFlag !== '1' || notice.read)
     const from = (Number(pageNum) - 1) * Number(pageSize)
     return ok({ rows: all.slice(from, from + Number(pageSize)).map(wireNotice), total: all.length })
   })
-  route('GET', '/app/notice/unreadCounts', 'notice.unreadCounts', { querystring: noQuery }, async (_request, account) => ok(notices.unreadCounts(account)))
-  route('GET', '/app/notice/domainTotals', 'notice.domainTotals', { querystring: noQuery }, async (_request, account) => ok(notices.domainTotals(account)))
-  route('POST', '/app/notice/:id/read', 'notice.read', { params: idParams }, async (request, account) => {
-    if (!notices.markRead(account, request.params.id)) throw new StandinError(200, NOT_FOUND, 404)
+  app.get('/app/notice/unreadCounts', route('notice.unreadCounts', { querystring: noQuery }), async (request) => ok(notices.unreadCounts(request.account)))
+  app.get('/app/notice/domainTotals', route('notice.domainTotals', { querystring: noQuery }), async (request) => ok(notices.domainTotals(request.account)))
+  app.post('/app/notice/:id/read', route('notice.read', { params: idParams }), async (request) => {
+    if (!notices.markRead(request.account, request.params.id)) throw new Refusal(404, NOT_FOUND)
     return ok(null)
   })
-  route('POST', '/app/notice/readAll', 'notice.readAll', {}, async (_request, account) => {
-    notices.markAllRead(account)
+  app.post('/app/notice/readAll', route('notice.readAll', {}), async (request) => {
+    notices.markAllRead(request.account)
     return ok(null)
   })
-  route('POST', '/app/notice/deleteBatch', 'notice.deleteBatch', { body: deleteBody }, async (request, account) =>
-    ok({ deleted: notices.delete(account, request.body.ids) }),
+  app.post('/app/notice/deleteBatch', route('notice.deleteBatch', { body: deleteBody }), async (request) =>
+    ok({ deleted: notices.delete(request.account, request.body.ids) }),
   )
 }

@@ -1,5 +1,5 @@
 // The notification settings admin call, under /__admin/ (loopback only).
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const accountQuery = {
@@ -12,9 +12,9 @@ const accountQuery = {
 // GET /__admin/notification-settings?username=: what the account stored ({ stored, setting }).
 export default async function notifyAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  app.get('/notification-settings', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = state.accounts.list().find((entry) => entry.username === request.query.username)
-    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok({ stored: state.notificationSettings.stored(account.id), setting: state.notificationSettings.get(account.id) })
   })
 }

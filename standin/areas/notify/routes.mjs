@@ -2,6 +2,7 @@
 // setting the client reads and replaces whole (sound keys and the four flags as "0" on,
 // "1" off). Every route acts on the token's own account. The admin API reads what an
 // account stored.
+import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
 import { NOTIFICATION_FLAGS, NOTIFICATION_SOUNDS, SOUND_KEYS } from './state.mjs'
 import { noQuery } from '../../schema.mjs'
@@ -17,27 +18,25 @@ const settingBody = {
 }
 
 export default async function notifyRoutes(app, { state }) {
-  const own = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
-  const route = (name, schema) => ({ config: { name }, schema })
 
   app.get(
     '/app/user/notification/sounds',
     route('notify.sounds', { querystring: noQuery }),
-    own(async () => ok(NOTIFICATION_SOUNDS.map((sound) => ({ ...sound })))),
+    async () => ok(NOTIFICATION_SOUNDS.map((sound) => ({ ...sound }))),
   )
 
   app.get(
     '/app/user/notification/setting',
     route('notify.setting', { querystring: noQuery }),
-    own(async (request, account) => ok(state.notificationSettings.get(account.id))),
+    async (request) => ok(state.notificationSettings.get(request.account.id)),
   )
 
   app.put(
     '/app/user/notification/setting',
     route('notify.settingUpdate', { body: settingBody }),
-    own(async (request, account) => {
-      state.notificationSettings.put(account.id, request.body)
+    async (request) => {
+      state.notificationSettings.put(request.account.id, request.body)
       return ok(null, '设置已保存')
-    }),
+    },
   )
 }

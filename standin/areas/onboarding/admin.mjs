@@ -107,12 +107,7 @@ export default async function onboardingAdminRoutes(app, { state }) {
     if (name && !account) return fail(404, `账号不存在 ${name}`)
     const hr = hrUsername ? accountNamed(hrUsername) : null
     if (hrUsername && !hr) return fail(404, `账号不存在 ${hrUsername}`)
-    try {
-      return ok((await work(request.body ?? request.query, account, hr)) ?? null)
-    } catch (error) {
-      if (error?.status === 200) return fail(error.code, error.message)
-      throw error
-    }
+    return ok((await work(request.body ?? request.query, account, hr)) ?? null)
   }
   const applicationOf = (account) => {
     const application = store.currentApplication(account)
@@ -135,7 +130,7 @@ export default async function onboardingAdminRoutes(app, { state }) {
 
   // An account's applications, contracts and deposit orders as the machines hold them.
   app.get(
-    '/onboarding',
+    '',
     { schema: { querystring: userBody } },
     act((query, account) => ({
       applications: store.applicationsOf(account),
@@ -145,29 +140,29 @@ export default async function onboardingAdminRoutes(app, { state }) {
     })),
   )
   app.post(
-    '/onboarding/entitlement',
+    '/entitlement',
     { schema: { body: entitlementBody } },
     act(({ username: _, ...values }, account) => store.setEntitlement(account, values)),
   )
   app.post(
-    '/onboarding/deposit',
+    '/deposit',
     { schema: { body: depositBody } },
     act(({ perDirectionCents }) => ({
       perDirectionCents: store.setPerDirectionCents(perDirectionCents),
     })),
   )
   app.post(
-    '/onboarding/eligibility',
+    '/eligibility',
     { schema: { body: eligibilityBody } },
     act(({ blockReason }, account) => state.setApplicationBlock(account, blockReason)),
   )
   app.post(
-    '/onboarding/assign',
+    '/assign',
     { schema: { body: assignBody } },
     act((body, account, hr) => store.assign(applicationOf(account), hr)),
   )
   app.post(
-    '/onboarding/action',
+    '/action',
     { schema: { body: actionBody } },
     act((body, account, hr) => {
       const application = applicationOf(account)
@@ -179,32 +174,32 @@ export default async function onboardingAdminRoutes(app, { state }) {
     }),
   )
   app.post(
-    '/onboarding/contract',
+    '/contract',
     { schema: { body: contractBody } },
     act((body, account, hr) => ({
       contractNo: store.createContract(applicationOf(account), hr, body).contractNo,
     })),
   )
   app.post(
-    '/onboarding/staff-copies',
+    '/staff-copies',
     { schema: { body: copiesBody } },
     act((body) => store.staffCopies(contractNamed(body.contractNo), body.attachmentOssIds)),
   )
   app.post(
-    '/onboarding/verify',
+    '/verify',
     { schema: { body: verifyBody } },
     act((body) => ({
       status: store.verify(contractNamed(body.contractNo), body).status,
     })),
   )
   app.post(
-    '/onboarding/intent',
+    '/intent',
     { schema: { body: intentBody } },
     act((body, account) => store.decideIntent(applicationOf(account), body.intentId, body)),
   )
   for (const [path, settle] of [
-    ['/onboarding/orders/settle', (order) => store.settleOrder(order)],
-    ['/onboarding/orders/close', (order) => store.closeOrder(order)],
+    ['/orders/settle', (order) => store.settleOrder(order)],
+    ['/orders/close', (order) => store.closeOrder(order)],
   ]) {
     app.post(
       path,
@@ -222,12 +217,12 @@ export default async function onboardingAdminRoutes(app, { state }) {
     )
   }
   app.post(
-    '/onboarding/refund',
+    '/refund',
     { schema: { body: refundBody } },
     act((body) => store.decideRefund(contractNamed(body.contractNo), body)),
   )
   app.post(
-    '/onboarding/deduct',
+    '/deduct',
     { schema: { body: deductBody } },
     act((body) =>
       store.deduct(contractNamed(body.contractNo), {
@@ -238,7 +233,7 @@ export default async function onboardingAdminRoutes(app, { state }) {
     ),
   )
   app.post(
-    '/onboarding/terminate',
+    '/terminate',
     { schema: { body: terminateBody } },
     act((body) => store.terminate(contractNamed(body.contractNo), body.reason ?? '')),
   )

@@ -3,16 +3,16 @@
 // the signing contract and its copies, the contract archive, the deposit with its payment
 // orders and refund, renewal, and the entitlement. Every route serves the caller's own
 // records only; the pay-order body carries the fund password and must come encrypted.
-import { fail, ok } from '../../envelope.mjs'
+import { COPY_LIMIT, DEPOSIT_CHANNELS } from './rules.mjs'
+import { YOUTH_APPLY_REFUSAL } from '../youth/state.mjs'
+import { fundPasswordRefusal } from '../wallet/service.mjs'
+import { centsText, serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { gameById } from '../groups/state.mjs'
-import { fundPasswordRefusal } from '../wallet/routes.mjs'
-import { YOUTH_APPLY_REFUSAL } from '../youth/routes.mjs'
-import { COPY_LIMIT, DEPOSIT_CHANNELS } from './state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { noQuery, object, recordId } from '../../schema.mjs'
 
-const idText = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -25,7 +25,7 @@ const contractNo = { type: 'string', pattern: '^[A-Za-z0-9_-]{1,40}$' }
 const ossIds = {
   type: 'array',
   maxItems: COPY_LIMIT,
-  items: idText,
+  items: recordId,
   uniqueItems: true,
 }
 
@@ -37,13 +37,13 @@ const applyBody = object(
       maxItems: 20,
       items: object(
         {
-          gameId: idText,
+          gameId: recordId,
           serviceType: { enum: ['COMPANION', 'COACHING'] },
           zoneIds: {
             type: 'array',
             minItems: 1,
             maxItems: 50,
-            items: idText,
+            items: recordId,
             uniqueItems: true,
           },
         },
@@ -57,7 +57,7 @@ const applyBody = object(
 )
 const cancelBody = object({ version, reason: { type: 'string', maxLength: 200 } }, ['version'])
 const copyBody = object({ attachmentOssIds: { ...ossIds, minItems: 1 }, version }, ['attachmentOssIds', 'version'])
-const idParams = object({ contractId: idText }, ['contractId'])
+const contractParams = object({ contractId: recordId }, ['contractId'])
 const noParams = object({ contractNo }, ['contractNo'])
 const renewalBody = object({ requestId, contractNo }, ['requestId', 'contractNo'])
 const withdrawBody = object({ version }, ['version'])
@@ -73,27 +73,15 @@ const payBody = object(
 const orderParams = object({ orderNo: { type: 'string', pattern: '^D[0-9]{14}$' } }, ['orderNo'])
 const refundBody = object({ requestId, reason: { type: 'string', maxLength: 200 } }, ['requestId'])
 
-const yuan = (cents) => (cents < 0 ? `-${centsText(-cents)}` : centsText(cents))
-function centsText(cents) {
-  return `${Math.floor(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
-}
 const timeText = (ms) => (ms === null || ms === undefined ? '' : serverTimeText(ms))
 
 export default async function onboardingRoutes(app, { state, origin }) {
   const store = state.onboarding
+  // Deadlines that passed take effect before the caller's request is looked at.
   const own = (handler) => async (request, reply) => {
     store.sweep()
-    try {
-      return await handler(request, state.user(request.headers.authorization), reply)
-    } catch (error) {
-      if (error?.status === 200) return fail(error.code, error.message)
-      throw error
-    }
+    return handler(request, request.account, reply)
   }
-  const route = (name, schema, encrypted = false) => ({
-    config: { name, encrypted },
-    schema,
-  })
   const urlsOf = (ids) => ids.map((id) => fileUrl(origin(), id, state.uploads.get(id)?.name ?? 'file'))
   const nameOf = (accountKey) => state.accounts.list().find((account) => String(account.id) === accountKey) ?? null
 
@@ -131,10 +119,10 @@ export default async function onboardingRoutes(app, { state, origin }) {
     gameId: scope.gameId,
     gameName: gameById(scope.gameId)?.gameName ?? '',
     serviceType: scope.serviceType,
-    requiredAmount: yuan(scope.requiredCents),
-    heldAmount: yuan(scope.heldCents),
-    gapAmount: yuan(store.gapOf(scope)),
-    forfeitedAmount: yuan(scope.forfeitedCents),
+    requiredAmount: centsText(scope.requiredCents),
+    heldAmount: centsText(scope.heldCents),
+    gapAmount: centsText(store.gapOf(scope)),
+    forfeitedAmount: centsText(scope.forfeitedCents),
     status: scope.heldCents < 0 ? 'OWED' : store.gapOf(scope) > 0 ? 'INSUFFICIENT' : 'SUFFICIENT',
   })
   function depositStatus(contract) {
@@ -150,10 +138,10 @@ export default async function onboardingRoutes(app, { state, origin }) {
     return {
       contractNo: contract.contractNo,
       status: depositStatus(contract),
-      requiredAmount: yuan(required),
-      paidAmount: yuan(Math.max(0, store.heldOf(contract))),
-      forfeitedAmount: yuan(forfeited),
-      refundableAmount: yuan(store.refundableOf(contract)),
+      requiredAmount: centsText(required),
+      paidAmount: centsText(Math.max(0, store.heldOf(contract))),
+      forfeitedAmount: centsText(forfeited),
+      refundableAmount: centsText(store.refundableOf(contract)),
       canPay: payable(contract),
       payDeadline: timeText(contract.payDeadline),
       canApplyRefund: blocked === '',
@@ -162,14 +150,14 @@ export default async function onboardingRoutes(app, { state, origin }) {
       ledger: contract.ledger.toReversed().map((entry) => ({
         ...entry,
         gameName: gameById(entry.gameId)?.gameName ?? '',
-        changeAmount: yuan(entry.changeCents),
+        changeAmount: centsText(entry.changeCents),
         changeCents: undefined,
       })),
       refund: contract.refund
         ? {
             refundNo: contract.refund.refundNo,
-            requestedAmount: yuan(contract.refund.requestedCents),
-            approvedAmount: yuan(contract.refund.approvedCents),
+            requestedAmount: centsText(contract.refund.requestedCents),
+            approvedAmount: centsText(contract.refund.approvedCents),
             status: contract.refund.status,
             rejectReason: contract.refund.rejectReason,
           }
@@ -255,7 +243,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     '/app/provider/onboarding/apply',
     route('onboarding.apply', { body: applyBody }),
     own(async (request, account) => {
-      if (state.youth.restricted(account)) return fail(500, YOUTH_APPLY_REFUSAL)
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_APPLY_REFUSAL)
       const refusal = () => state.eligibility(account).providerApplicationBlockReason
       return ok(store.apply(account, request.body, refusal), '申请已提交')
     }),
@@ -283,7 +271,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
   )
   app.put(
     '/app/provider/onboarding/contract/:contractId/applicant-copy',
-    route('onboarding.applicantCopy', { params: idParams, body: copyBody }),
+    route('onboarding.applicantCopy', { params: contractParams, body: copyBody }),
     own(async (request, account) => {
       store.applicantCopies(account, store.contract(request.params.contractId), request.body, state.uploads)
       return ok(null, '合同副本已提交')
@@ -319,10 +307,10 @@ export default async function onboardingRoutes(app, { state, origin }) {
   )
   app.put(
     '/app/provider/contract/renewal/:contractId/applicant-copy',
-    route('onboarding.renewalCopy', { params: idParams, body: copyBody }),
+    route('onboarding.renewalCopy', { params: contractParams, body: copyBody }),
     own(async (request, account) => {
       const renewal = store.contract(request.params.contractId)
-      if (renewal && renewal.contractType !== 'RENEWAL') return fail(404, '续约合同不存在')
+      if (renewal && renewal.contractType !== 'RENEWAL') throw new Refusal(404, '续约合同不存在')
       store.applicantCopies(account, renewal, request.body, state.uploads)
       return ok(null, '续约合同副本已提交')
     }),
@@ -330,7 +318,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
   app.put(
     '/app/provider/contract/renewal/:contractId/withdraw',
     route('onboarding.renewalWithdraw', {
-      params: idParams,
+      params: contractParams,
       body: withdrawBody,
     }),
     own(async (request, account) => {
@@ -355,14 +343,14 @@ export default async function onboardingRoutes(app, { state, origin }) {
   )
   app.post(
     '/app/provider/contracts/:contractNo/deposit/pay-orders',
-    route('onboarding.depositPayOrder', { params: noParams, body: payBody }, true),
+    route('onboarding.depositPayOrder', { params: noParams, body: payBody }, { encrypted: true }),
     own(async (request, account) => {
       const contract = ownedContract(account, request.params.contractNo)
-      if (!contract) return fail(404, '合同不存在')
+      if (!contract) throw new Refusal(404, '合同不存在')
       const refused = fundPasswordRefusal(state, account, request.body.fundPassword)
-      if (refused) return fail(500, refused)
-      if (!DEPOSIT_CHANNELS.some((channel) => channel.code === request.body.payChannel)) return fail(500, '不支持的支付方式')
-      if (!['DEPOSIT_PENDING', 'ACTIVE', 'APPROVED'].includes(contract.status)) return fail(500, '合同当前不能缴纳保证金')
+      if (refused) throw new Refusal(500, refused)
+      if (!DEPOSIT_CHANNELS.some((channel) => channel.code === request.body.payChannel)) throw new Refusal(500, '不支持的支付方式')
+      if (!['DEPOSIT_PENDING', 'ACTIVE', 'APPROVED'].includes(contract.status)) throw new Refusal(500, '合同当前不能缴纳保证金')
       if (store.dueOf(contract) === 0)
         return ok({
           paymentRequired: false,
@@ -394,7 +382,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     }),
     own(async (request, account) => {
       const order = store.depositOrder(request.params.orderNo)
-      if (!order || order.owner !== String(account.id)) return fail(404, '支付订单不存在')
+      if (!order || order.owner !== String(account.id)) throw new Refusal(404, '支付订单不存在')
       return ok({
         orderNo: order.orderNo,
         payStatus: order.status.toUpperCase(),
@@ -408,7 +396,7 @@ export default async function onboardingRoutes(app, { state, origin }) {
     route('onboarding.depositRefund', { params: noParams, body: refundBody }),
     own(async (request, account) => {
       const contract = ownedContract(account, request.params.contractNo)
-      if (!contract) return fail(404, '合同不存在')
+      if (!contract) throw new Refusal(404, '合同不存在')
       return ok(
         store.applyRefund(account, contract, {
           requestId: request.body.requestId,

@@ -3,69 +3,14 @@
 // direction in whole cents with its ledger and refund, deposit payment orders, and each
 // account's entitlement. The platform and HR steps are functions the admin API (and later
 // HR's routes) call; every write checks the version its caller last saw.
+import { APPLICANT_EDITABLE, ApplicationStatus, ContractStatus, DAY_MS, DEPOSIT_PAY_DAYS, ENDED, FINISHED, OPEN_RENEWAL, RENEWAL_CARRIES_DEPOSIT, STALE, defaultEntitlement } from './rules.mjs'
+import { centsText, serverTimeText } from '../../wire.mjs'
 import { randomBytes } from 'node:crypto'
-import { StandinError } from '../../envelope.mjs'
+import { refuse } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
 
-export const ApplicationStatus = Object.freeze({
-  waiting: 'WAITING_ASSIGNMENT',
-  assigned: 'ASSIGNED',
-  communicating: 'COMMUNICATING',
-  contractPending: 'CONTRACT_PENDING',
-  reviewPending: 'REVIEW_PENDING',
-  depositPending: 'DEPOSIT_PENDING',
-  approved: 'APPROVED',
-  partiallyApproved: 'PARTIALLY_APPROVED',
-  rejected: 'REJECTED',
-  cancelled: 'CANCELLED',
-})
-export const ContractStatus = Object.freeze({
-  draft: 'DRAFT',
-  requested: 'REQUESTED',
-  pendingReview: 'PENDING_REVIEW',
-  depositPending: 'DEPOSIT_PENDING',
-  approved: 'APPROVED',
-  active: 'ACTIVE',
-  rejected: 'REJECTED',
-  expired: 'EXPIRED',
-  terminated: 'TERMINATED',
-})
-const FINISHED = new Set([ApplicationStatus.approved, ApplicationStatus.partiallyApproved, ApplicationStatus.rejected, ApplicationStatus.cancelled])
-// The applicant may put their copies in while the contract is in these states.
-export const APPLICANT_EDITABLE = new Set([ContractStatus.draft, ContractStatus.requested, ContractStatus.rejected])
-const ENDED = new Set([ContractStatus.expired, ContractStatus.terminated])
-const RENEWAL_CARRIES_DEPOSIT = '续约处理中，保证金将转入续约合同，不能申请退还'
-const OPEN_RENEWAL = new Set([
-  ContractStatus.draft,
-  ContractStatus.requested,
-  ContractStatus.rejected,
-  ContractStatus.pendingReview,
-  ContractStatus.depositPending,
-])
 
-export const DEPOSIT_CHANNELS = Object.freeze([
-  { code: 'wechat', name: '微信支付' },
-  { code: 'alipay', name: '支付宝' },
-])
-export const DEPOSIT_PAY_DAYS = 7
-export const COPY_LIMIT = 9
-const DAY_MS = 24 * 3600 * 1000
-export const STALE = '数据已更新，请刷新后重试'
 
-const refuse = (code, msg) => {
-  throw new StandinError(200, msg, code)
-}
-
-const defaultEntitlement = () => ({
-  vipLevel: 0,
-  levelName: '',
-  vipActive: false,
-  maxGames: 1,
-  maxServicesPerGame: 1,
-  grace: null,
-})
 
 export function createOnboardingStore({ now, accounts, wallet, providers, workspace, membership = null }) {
   let applications // id -> application

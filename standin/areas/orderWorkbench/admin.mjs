@@ -1,7 +1,7 @@
 // The order workbench's admin calls, under /__admin/workbench/ (loopback only): a staff
 // member's profile (reception status, scope, task limit, weight), a buyer's referrer, and
 // the commission and referral rates and custom amount range.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { WORK_STATUSES } from './state.mjs'
@@ -35,22 +35,22 @@ export default async function orderWorkbenchAdminRoutes(app, { state }) {
   const desk = state.orderWorkbench
   const byName = (name) => state.accounts.list().find((account) => account.username === name) ?? null
 
-  app.post('/workbench/staff', { schema: { body: staffBody } }, async (request) => {
+  app.post('/staff', { schema: { body: staffBody } }, async (request) => {
     const { username: name, ...values } = request.body
     const account = byName(name)
-    if (!account) return fail(404, `账号不存在 ${name}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${name}`)
     return ok(desk.setStaff(account, values))
   })
 
   // referrer null ends the relation.
-  app.post('/workbench/referrer', { schema: { body: referrerBody } }, async (request) => {
+  app.post('/referrer', { schema: { body: referrerBody } }, async (request) => {
     const account = byName(request.body.username)
     const referrer = request.body.referrer === null ? null : byName(request.body.referrer)
-    if (!account || (request.body.referrer !== null && !referrer)) return fail(404, '账号不存在')
-    if (referrer && referrer.id === account.id) return fail(400, '不能邀请自己')
+    if (!account || (request.body.referrer !== null && !referrer)) throw new Refusal(404, '账号不存在')
+    if (referrer && referrer.id === account.id) throw new Refusal(400, '不能邀请自己')
     desk.setReferrer(account, referrer)
     return ok(null)
   })
 
-  app.post('/workbench/settings', { schema: { body: settingsBody } }, async (request) => ok(desk.setSettings(request.body)))
+  app.post('/settings', { schema: { body: settingsBody } }, async (request) => ok(desk.setSettings(request.body)))
 }

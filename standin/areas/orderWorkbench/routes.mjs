@@ -2,15 +2,15 @@
 // without ORDER_SERVICE, and shows or changes only orders in the caller's charge and scope
 // (anything else is "订单不存在"). Buyer lookup matches an account name or phone number
 // exactly, so it cannot be used to list accounts.
-import { fail, ok } from '../../envelope.mjs'
-import { requestId } from '../wallet/routes.mjs'
-import { wireOrder } from '../orders/routes.mjs'
-import { NOT_FOUND, OrderRefusal, centsText, shareCents } from '../orders/state.mjs'
+import { NOT_FOUND, shareCents } from '../orders/rules.mjs'
+import { wireOrder } from '../orders/views.mjs'
+import { centsText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { MESSAGE_MODES, WORK_STATUSES } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, requestId } from '../../schema.mjs'
 
-const idParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['id'])
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
 const version = { anyOf: [{ type: 'integer', minimum: 0 }, { type: 'string', pattern: '^[0-9]{1,12}$' }] }
 const pageQuery = object({
@@ -55,23 +55,16 @@ const OPEN_DISPUTE = new Set(['OPEN', 'PROCESSING'])
 export default async function orderWorkbenchRoutes(app, { state }) {
   const orders = state.serviceOrders
   const desk = state.orderWorkbench
-  const route = (name, schema) => ({ config: { name }, schema })
   const accountOf = (id) => (id === null ? null : (state.accounts.list().find((account) => String(account.id) === id) ?? null))
 
-  // Staff only; refusals of the stores become the envelope.
+  // Staff only.
   const staff = (handler) => async (request) => {
-    const account = state.user(request.headers.authorization)
-    if (!desk.isStaff(account)) return fail(403, '当前账号没有订单客服权限')
-    try {
-      return await handler(request, account)
-    } catch (error) {
-      if (error instanceof OrderRefusal) return fail(error.code, error.message)
-      throw error
-    }
+    if (!desk.isStaff(request.account)) throw new Refusal(403, '当前账号没有订单客服权限')
+    return handler(request, request.account)
   }
   const charged = (request, account) => {
     const order = orders.find(request.params.id)
-    if (!order || !desk.inCharge(account, order)) throw new OrderRefusal(404, NOT_FOUND)
+    if (!order || !desk.inCharge(account, order)) throw new Refusal(404, NOT_FOUND)
     return order
   }
 
@@ -185,9 +178,9 @@ export default async function orderWorkbenchRoutes(app, { state }) {
     route('orderWorkbench.imTarget', { params: idParams, querystring: noQuery }),
     staff(async (request, account) => {
       const order = charged(request, account)
-      if (ENDED.has(order.status)) return fail(500, '订单已结束，订单群已解散')
+      if (ENDED.has(order.status)) throw new Refusal(500, '订单已结束，订单群已解散')
       const groupID = order.groupChatId && state.chat.admin.groupView(order.groupChatId) ? order.groupChatId : ''
-      if (!groupID) return fail(500, '订单群将在大神接单后建立')
+      if (!groupID) throw new Refusal(500, '订单群将在大神接单后建立')
       if (!state.chat.admin.isGroupMember(groupID, account.imUserId)) state.chat.admin.addMembersAs(state.chat.config.serviceAdmin, groupID, [account.imUserId])
       return ok({ conversationId: `GROUP${groupID}`, peerId: groupID, name: state.chat.admin.groupView(groupID)?.name ?? '' })
     }),
@@ -199,10 +192,10 @@ export default async function orderWorkbenchRoutes(app, { state }) {
       route(`orderWorkbench.${path}`, { params: idParams, body: reasonBody(500) }),
       staff(async (request, account) => {
         const order = charged(request, account)
-        if (ENDED.has(order.status) && order.status !== 'REVIEW') return fail(500, '订单已结束')
-        if (order.frozen === frozen) return fail(500, frozen ? '订单已冻结' : '订单未冻结')
+        if (ENDED.has(order.status) && order.status !== 'REVIEW') throw new Refusal(500, '订单已结束')
+        if (order.frozen === frozen) throw new Refusal(500, frozen ? '订单已冻结' : '订单未冻结')
         const reason = (request.body?.reason ?? '').trim()
-        if (frozen && !reason) return fail(400, fallbackReason)
+        if (frozen && !reason) throw new Refusal(400, fallbackReason)
         return ok(staffOrder(orders.setFrozen(order, frozen, reason), account))
       }),
     )
@@ -214,7 +207,7 @@ export default async function orderWorkbenchRoutes(app, { state }) {
     route('orderWorkbench.cancel', { params: idParams, body: reasonBody(200) }),
     staff(async (request, account) => {
       const order = charged(request, account)
-      if (!staffOrder(order, account).cancellable) return fail(500, '该订单不能撤销')
+      if (!staffOrder(order, account).cancellable) throw new Refusal(500, '该订单不能撤销')
       return ok(staffOrder(orders.cancelRecorded(order, (request.body?.reason ?? '').trim()), account))
     }),
   )
@@ -237,7 +230,7 @@ export default async function orderWorkbenchRoutes(app, { state }) {
     staff(async (request) => {
       const wanted = request.query.account.trim()
       const buyer = state.accounts.list().find((entry) => entry.username === wanted || (entry.phonenumber && entry.phonenumber === wanted)) ?? null
-      if (!buyer) return fail(404, '未找到该账号')
+      if (!buyer) throw new Refusal(404, '未找到该账号')
       return ok({ userId: String(buyer.id), account: buyer.username, nickname: buyer.nickname ?? '', avatar: buyer.avatar ?? '' })
     }),
   )

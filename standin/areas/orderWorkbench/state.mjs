@@ -3,10 +3,11 @@
 // which dispatch order, the first-handling samples, the recorded orders taken once per
 // caller and request id, and what a settlement pays the staff member and the buyer's
 // referrer (whole cents, into their income ledgers; the relation is the referral store's).
+import { WalletState } from '../wallet/service.mjs'
+import { centsText } from '../../wire.mjs'
+import { refuse } from '../../envelope.mjs'
 import { GAMES } from '../groups/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { OrderRefusal, centsText } from '../orders/state.mjs'
-import { WalletState } from '../wallet/routes.mjs'
 
 export const WORK_STATUSES = Object.freeze(['AVAILABLE', 'BUSY', 'OFFLINE'])
 export const MESSAGE_MODES = Object.freeze(['PLATFORM', 'PERSONAL'])
@@ -41,10 +42,6 @@ const PLATFORM_PACKAGES = GAMES.flatMap((game) =>
   ),
 )
 export const platformPackage = (id) => PLATFORM_PACKAGES.find((item) => item.id === id) ?? null
-
-const refuse = (code, msg) => {
-  throw new OrderRefusal(code, msg)
-}
 
 export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrders, wallet, chat, referral, security }) {
   let profiles // account id text -> profile

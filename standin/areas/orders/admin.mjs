@@ -3,17 +3,16 @@
 // the operator sees it (escrow and deadline included), freezing, dispute decisions (the
 // shares must add up to the order amount), a provider's entitlement and concurrency
 // limit, the settlement settings and the hall. The clock is the stand-in's: /__admin/clock.
-import { fail, ok } from '../../envelope.mjs'
+import { ORDER_STATUSES, PROOF_KINDS } from './rules.mjs'
+import { wireOrder } from './views.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { wireOrder } from './routes.mjs'
-import { ORDER_STATUSES, OrderRefusal, PROOF_KINDS } from './state.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const text = (max = 200) => ({ type: 'string', maxLength: max })
 const cents = { type: 'integer', minimum: 0, maximum: 99_999_999_999 }
-const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
 
 const orderEntry = object(
   {
@@ -74,11 +73,11 @@ orderEntry.if = { not: { required: ['unregisteredBuyer'] } }
 orderEntry.then = { required: ['buyer'] }
 orderEntry.else = { not: { required: ['buyer'] } }
 const createBody = object({ orders: { type: 'array', minItems: 1, maxItems: 5000, items: orderEntry } }, ['orders'])
-const idQuery = object({ id: idText }, ['id'])
-const freezeBody = object({ id: idText, frozen: { type: 'boolean' }, reason: text() }, ['id', 'frozen'])
+const idQuery = object({ id: recordId }, ['id'])
+const freezeBody = object({ id: recordId, frozen: { type: 'boolean' }, reason: text() }, ['id', 'frozen'])
 const decideBody = object(
   {
-    id: idText,
+    id: recordId,
     status: { enum: ['PROCESSING', 'RESOLVED', 'REJECTED'] },
     decisionReason: text(500),
     decision: text(64),
@@ -115,7 +114,7 @@ const templatesBody = object(
       maxItems: 500,
       items: object(
         {
-          gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+          gameId: recordId,
           serviceType: { enum: SERVICE_TYPES },
           packageName: { type: 'string', minLength: 1, maxLength: 64 },
           description: text(300),
@@ -137,14 +136,6 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const orders = state.serviceOrders
   const byName = (name) => state.accounts.list().find((account) => account.username === name) ?? null
-  const guarded = (handler) => async (request) => {
-    try {
-      return await handler(request)
-    } catch (error) {
-      if (error instanceof OrderRefusal) return fail(error.code, error.message)
-      throw error
-    }
-  }
 
   // The order as the operator sees it: the client's fields plus escrow and the deadline.
   const view = (order) => ({
@@ -164,15 +155,15 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   })
   const orderOf = (id) => {
     const order = orders.find(id)
-    if (!order) throw new OrderRefusal(404, `订单不存在 ${id}`)
+    if (!order) throw new Refusal(404, `订单不存在 ${id}`)
     return order
   }
 
   // Answers the new ids in the order given.
   app.post(
-    '/orders',
+    '',
     { schema: { body: createBody } },
-    guarded(async (request) => {
+    async (request) => {
       const parties = request.body.orders.map((entry) => ({
         buyer: entry.buyer ? byName(entry.buyer) : null,
         provider: entry.provider ? byName(entry.provider) : null,
@@ -184,7 +175,7 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
       if (missing) {
         const p = parties[request.body.orders.indexOf(missing)]
         const name = missing.buyer && !p.buyer ? missing.buyer : missing.provider && !p.provider ? missing.provider : missing.staff
-        return fail(404, `账号不存在 ${name}`)
+        throw new Refusal(404, `账号不存在 ${name}`)
       }
       const ids = request.body.orders.map((entry, i) => {
         const { afterSaleInMs, staff, ...rest } = entry
@@ -192,42 +183,42 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
         return orders.createAny(fields, parties[i]).id
       })
       return ok({ ids })
-    }),
+    },
   )
 
   app.get(
-    '/orders/order',
+    '/order',
     { schema: { querystring: idQuery } },
-    guarded(async (request) => ok(view(orderOf(request.query.id)))),
+    async (request) => ok(view(orderOf(request.query.id))),
   )
 
   app.post(
-    '/orders/freeze',
+    '/freeze',
     { schema: { body: freezeBody } },
-    guarded(async (request) => ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? '')))),
+    async (request) => ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? ''))),
   )
 
   app.post(
-    '/orders/dispute/decide',
+    '/dispute/decide',
     { schema: { body: decideBody } },
-    guarded(async (request) => {
+    async (request) => {
       const { id, ...decision } = request.body
       return ok(view(orders.decideDispute(orderOf(id), decision)))
-    }),
+    },
   )
 
   app.post(
-    '/orders/entitlement',
+    '/entitlement',
     { schema: { body: entitlementBody } },
-    guarded(async (request) => {
+    async (request) => {
       const { username: name, ...values } = request.body
       const account = byName(name)
-      if (!account) return fail(404, `账号不存在 ${name}`)
+      if (!account) throw new Refusal(404, `账号不存在 ${name}`)
       return ok(orders.setEntitlement(account, values))
-    }),
+    },
   )
 
-  app.post('/orders/settings', { schema: { body: settingsBody } }, async (request) => {
+  app.post('/settings', { schema: { body: settingsBody } }, async (request) => {
     const { homeSelfService, ...values } = request.body
     if (homeSelfService !== undefined) state.providers.setPolicy({ homeSelfService })
     const settings = Object.keys(values).length > 0 ? orders.setSettings(values) : orders.settings
@@ -235,10 +226,10 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   })
 
   // Replaces the platform's package templates; answers them with their new ids.
-  app.post('/orders/templates', { schema: { body: templatesBody } }, async (request) =>
+  app.post('/templates', { schema: { body: templatesBody } }, async (request) =>
     ok(orders.setTemplates(request.body.templates).map(({ id, packageName }) => ({ id, packageName }))),
   )
 
   // The hall's chat group and the accounts that have it open.
-  app.get('/orders/hall', async () => ok({ groupId: orders.hallGroupId(), present: orders.inHall() }))
+  app.get('/hall', async () => ok({ groupId: orders.hallGroupId(), present: orders.inHall() }))
 }

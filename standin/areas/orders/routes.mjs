@@ -4,18 +4,18 @@
 // side's action is 403; a stale `version` is 409. Paying carries the fund password: the
 // body comes encrypted, is checked against the security store and never logged or kept;
 // a payment is taken once per caller and request id.
-import { fail, ok } from '../../envelope.mjs'
+import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, PROOF_KINDS, PROOF_ROOM } from './rules.mjs'
+import { isProviderAccount, money, roleOn, scopesOf, wireOrder } from './views.mjs'
+import { YOUTH_ORDER_REFUSAL } from '../youth/state.mjs'
+import { payRefusal } from '../wallet/service.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { fileUrl } from '../files/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { payRefusal, requestId } from '../wallet/routes.mjs'
-import { YOUTH_ORDER_REFUSAL } from '../youth/routes.mjs'
-import { ACTIONS, GRAB_LOST, NOT_FOUND, ORDER_STATUSES, OrderRefusal, PROOF_KINDS, PROOF_ROOM, centsText } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, recordId, requestId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
-const idParams = object({ id: orderId }, ['id'])
-const disputeParams = object({ disputeId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['disputeId'])
+const disputeParams = object({ disputeId: recordId }, ['disputeId'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -41,10 +41,10 @@ const createBody = object(
 )
 const dispatchBody = object(
   {
-    gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+    gameId: recordId,
     serviceType: { enum: SERVICE_TYPES },
     zoneId: { type: ['string', 'null'], pattern: '^[0-9]{0,19}$' },
-    packageTemplateId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+    packageTemplateId: recordId,
     quantity: { type: 'integer', minimum: 1, maximum: 1 },
     durationText: { type: 'string', maxLength: 40 },
     scheduleText: { type: 'string', maxLength: 40 },
@@ -53,7 +53,7 @@ const dispatchBody = object(
   },
   ['gameId', 'serviceType', 'packageTemplateId', 'requestId'],
 )
-const templateQuery = object({ gameId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }, serviceType: { enum: SERVICE_TYPES } }, ['gameId', 'serviceType'])
+const templateQuery = object({ gameId: recordId, serviceType: { enum: SERVICE_TYPES } }, ['gameId', 'serviceType'])
 const payBody = object({ requestId, fundPassword: { type: 'string', maxLength: 32 } }, ['requestId', 'fundPassword'])
 const actionBody = object(
   {
@@ -85,147 +85,19 @@ const externalQuery = object({ externalOrderNo: { type: 'string', pattern: '^[A-
 const sideQuery = object({ side: { enum: ['buyer', 'provider'] } }, ['side'])
 const grabBody = object({ version }, ['version'])
 
-const money = (cents) => centsText(cents)
 
-// The provider's game and service type scopes ("<gameId>#<SERVICE_TYPE>").
-export const scopesOf = (state, account) =>
-  (state.providers.ofAccount(account)?.authorizations ?? []).filter((item) => item.status === 'APPROVED').map((item) => `${item.gameId}#${item.serviceType}`)
 
-export const isProviderAccount = (state, account) => state.providers.ofAccount(account) !== null || state.workspace.isProvider(account)
 
-// The caller's role on an order (null: not theirs to see). Order staff see the orders in
-// their charge, as their workbench does.
-export const roleOn = (state, order, account) =>
-  state.serviceOrders.roleOf(order, account, {
-    isProvider: isProviderAccount(state, account),
-    isOrderService: state.workspace.rolesOf(account).includes('ORDER_SERVICE') && state.orderWorkbench.inCharge(account, order),
-  })
 
-// The record as the client reads it, for a caller with `role`.
-export function wireOrder(state, order, account, role) {
-  const t = state.serviceOrders.timeText
-  const byKey = (key) => (key === null ? null : (state.accounts.list().find((entry) => String(entry.id) === key) ?? null))
-  const buyer = byKey(order.buyerId)
-  const providerAccount = byKey(order.providerId)
-  const record = order.providerPublicId ? state.providers.get(order.providerPublicId) : null
-  const viewerKey = account ? String(account.id) : null
-  const dispute = order.dispute
-  const deadline = order.frozen ? null : order.deadline
-  const deadlineOf = (kind) => (deadline?.kind === kind ? t(deadline.at) : null)
-  const counterpart = role === 'BUYER' ? (providerAccount?.imUserId ?? record?.imUserId ?? '') : role === 'PROVIDER' ? (buyer?.imUserId ?? '') : ''
-  return {
-    id: order.id,
-    orderNo: order.orderNo,
-    version: order.version,
-    buyerUserId: order.buyerId,
-    status: order.status,
-    viewerRole: role ?? '',
-    orderSource: order.orderSource,
-    gameId: order.gameId,
-    gameName: order.gameName,
-    serviceType: order.serviceType,
-    zoneId: order.zoneId,
-    zoneName: order.zoneName,
-    orderKind: order.orderKind,
-    packageName: order.packageName,
-    serviceSpec: order.serviceSpec,
-    totalAmount: money(order.totalCents),
-    providerIncomeAmount: money(order.providerIncomeCents),
-    progress: order.progress,
-    providerUserId: order.providerPublicId ?? '',
-    masterName: record?.profile.displayName ?? providerAccount?.nickname ?? '',
-    masterAvatar: record?.profile.avatarUrl ?? providerAccount?.avatar ?? '',
-    customerName: buyer?.nickname ?? order.unregisteredBuyer?.nickname ?? '',
-    customerAvatar: buyer?.avatar ?? '',
-    csStaffName: '',
-    csStaffAvatar: '',
-    counterpartImUserId: counterpart,
-    groupNo: order.groupNo,
-    groupChatId: order.groupChatId,
-    region: order.region,
-    roleName: order.roleName,
-    currentRank: order.currentRank,
-    targetRank: order.targetRank,
-    preference: order.preference,
-    buyerNote: order.buyerNote,
-    durationText: order.durationText,
-    scheduleText: order.scheduleText,
-    reviewed: order.reviewed,
-    rating: order.rating,
-    reviewText: order.reviewText,
-    giftName: order.giftName,
-    giftAmount: order.giftCents ? money(order.giftCents) : '',
-    eta: '',
-    aftersaleReason: dispute?.afterSale ? dispute.reason : '',
-    warrantyUntil: '',
-    settled: order.settled,
-    // A split member reads their own share.
-    settledAmount: money(role === 'MEMBER' ? (state.serviceOrders.memberSlot(order, account)?.amountCents ?? 0) : order.settledCents),
-    settledAt: t(order.settledAt),
-    afterSaleDeadline: t(order.afterSaleDeadline),
-    frozen: order.frozen ? '1' : '0',
-    frozenReason: order.frozenReason,
-    externalOrderNo: order.externalOrderNo,
-    proofs: order.proofs.map((proof) => ({
-      kind: proof.kind,
-      url: proof.url,
-      caption: proof.caption,
-      uploadedAt: t(proof.uploadedAt),
-      uploaderUserId: proof.uploaderId,
-      mine: proof.uploaderId === viewerKey,
-    })),
-    events: order.events.map((item) => ({ title: item.title, description: item.description, time: t(item.time) })),
-    dispute: dispute
-      ? {
-          id: dispute.id,
-          version: dispute.version,
-          canCancel: dispute.applicantId === viewerKey && ['OPEN', 'PROCESSING'].includes(dispute.status),
-          disputeNo: dispute.disputeNo,
-          status: dispute.status,
-          reason: dispute.reason,
-          description: dispute.description,
-          evidenceUrls: [...dispute.evidenceUrls],
-          decisionReason: dispute.decisionReason,
-          closeReason: dispute.closeReason,
-          buyerRefundAmount: money(dispute.buyerRefundCents),
-          depositPenaltyAmount: money(dispute.depositPenaltyCents),
-          decision: dispute.decision,
-          providerSettlementAmount: money(dispute.providerSettlementCents),
-          createTime: t(dispute.createTime),
-        }
-      : null,
-    split: state.splits.view(order, account, role),
-    splitPartners: state.splits.partners(order),
-    createTime: t(order.createTime),
-    payTime: t(order.payTime),
-    acceptTime: t(order.acceptTime),
-    serviceStartTime: t(order.serviceStartTime),
-    submitTime: t(order.submitTime),
-    completeTime: t(order.completeTime),
-    autoConfirmTime: deadlineOf('autoConfirm'),
-    payDeadline: deadlineOf('pay'),
-    hallDeadline: deadlineOf('hall'),
-  }
-}
 
 export default async function serviceOrderRoutes(app, { state, origin }) {
   const orders = state.serviceOrders
-  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
   // Refusals of the store become the envelope; the caller is known before anything is read.
-  const own = (handler) => async (request, reply) => {
-    const account = state.user(request.headers.authorization)
-    try {
-      return await handler(request, account, reply)
-    } catch (error) {
-      if (error instanceof OrderRefusal) return fail(error.code, error.message)
-      throw error
-    }
-  }
   // The order behind the path with the caller's role; another user's order is not there.
   const visible = (request, account) => {
     const order = orders.find(request.params.id)
     const role = order ? roleOn(state, order, account) : null
-    if (role === null) throw new OrderRefusal(404, NOT_FOUND)
+    if (role === null) throw new Refusal(404, NOT_FOUND)
     return { order, role }
   }
   const answer = (order, account, msg) => ok(wireOrder(state, order, account, roleOn(state, order, account)), msg)
@@ -234,17 +106,18 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
   app.post(
     '/app/service-orders',
     route('serviceOrders.create', { body: createBody }),
-    own(async (request, account) => {
-      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+    async (request) => {
+    const { account } = request
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_ORDER_REFUSAL)
       return answer(orders.createDirect(account, request.body), account, '订单已创建')
-    }),
+    },
   )
 
   // The platform's templates of a game and service type, as dispatch orders and staff quotes use them.
   app.get(
     '/app/service-orders/package-templates',
     route('serviceOrders.packageTemplates', { querystring: templateQuery }),
-    own(async (request) =>
+    async (request) =>
       ok(
         orders.templates(request.query.gameId, request.query.serviceType).map(({ priceCents, zoneIds, ...template }) => ({
           ...template,
@@ -252,40 +125,42 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
           zoneIds: [...zoneIds],
         })),
       ),
-    ),
   )
 
   app.post(
     '/app/service-orders/dispatch',
     route('serviceOrders.dispatch', { body: dispatchBody }),
-    own(async (request, account) => {
-      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+    async (request) => {
+    const { account } = request
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_ORDER_REFUSAL)
       return answer(orders.createDispatch(account, request.body), account, '订单已创建')
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/:id/pay',
-    route('serviceOrders.pay', { params: idParams, body: payBody }, true),
-    own(async (request, account) => {
+    route('serviceOrders.pay', { params: idParams, body: payBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { requestId: id, fundPassword } = request.body
       const { order, role } = visible(request, account)
-      if (role !== 'BUYER') return fail(403, '只有下单老板可以支付')
-      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+      if (role !== 'BUYER') throw new Refusal(403, '只有下单老板可以支付')
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_ORDER_REFUSAL)
       const refused = payRefusal(state, account, fundPassword)
-      if (refused) return fail(500, refused)
+      if (refused) throw new Refusal(500, refused)
       const earlier = state.wallet.earlier(account, 'serviceOrderPay', id)
       if (earlier) return earlier.fingerprint === order.id ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')
       const envelope = answer(orders.pay(account, order), account, '订单已支付')
       state.wallet.remember(account, 'serviceOrderPay', id, order.id, envelope)
       return envelope
-    }),
+    },
   )
 
   app.get(
     '/app/service-orders/page',
     route('serviceOrders.page', { querystring: pageQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { side, statuses, excludeStatuses, cursor } = request.query
       const limit = Number(request.query.limit ?? 20)
       const me = String(account.id)
@@ -303,124 +178,132 @@ export default async function serviceOrderRoutes(app, { state, origin }) {
         rows: pageRows.map((order) => wireOrder(state, order, account, side === 'buyer' ? 'BUYER' : 'PROVIDER')),
         nextCursor: more ? pageRows.at(-1).id : null,
       })
-    }),
+    },
   )
 
   app.get(
     '/app/service-orders/status-counts',
     route('serviceOrders.statusCounts', { querystring: sideQuery }),
-    own(async (request, account) => {
-      const me = String(account.id)
+    async (request) => {
+      const me = String(request.account.id)
       const counts = Object.fromEntries(ORDER_STATUSES.map((status) => [status, 0]))
       for (const order of orders.all()) {
         if ((request.query.side === 'buyer' ? order.buyerId : order.providerId) === me) counts[order.status] += 1
       }
       return ok(counts)
-    }),
+    },
   )
 
   app.get(
     '/app/service-orders/hall',
     route('serviceOrders.hall', { querystring: noQuery }),
-    own(async (request, account) => {
-      if (!isProviderAccount(state, account)) return fail(403, '仅大神可进入接单大厅')
+    async (request) => {
+    const { account } = request
+      if (!isProviderAccount(state, account)) throw new Refusal(403, '仅大神可进入接单大厅')
       orders.enterHall(account)
       return ok(orders.hallOrders(scopesOf(state, account), account).map((order) => wireOrder(state, order, account, '')))
-    }),
+    },
   )
 
   app.get(
     '/app/service-orders/hall/channel',
     route('serviceOrders.hallChannel', { querystring: noQuery }),
-    own(async (request, account) => {
-      if (!isProviderAccount(state, account)) return fail(403, '仅大神可进入接单大厅')
+    async (request) => {
+    const { account } = request
+      if (!isProviderAccount(state, account)) throw new Refusal(403, '仅大神可进入接单大厅')
       orders.enterHall(account)
       return ok({ groupId: orders.hallGroupId(), scopes: scopesOf(state, account) })
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/hall/leave',
     route('serviceOrders.hallLeave', { body: nothing }),
-    own(async (request, account) => {
-      orders.leaveHall(account)
+    async (request) => {
+      orders.leaveHall(request.account)
       return ok(null)
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/external/bind',
     route('serviceOrders.bindExternal', { querystring: externalQuery, body: nothing }),
-    own(async (request, account) => answer(orders.bindExternal(account, request.query.externalOrderNo), account, '订单已绑定')),
+    async (request) => answer(orders.bindExternal(request.account, request.query.externalOrderNo), request.account, '订单已绑定'),
   )
 
   app.get(
     '/app/service-orders/:id',
     route('serviceOrders.detail', { params: idParams, querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { order, role } = visible(request, account)
       return ok(wireOrder(state, order, account, role))
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/:id/actions',
     route('serviceOrders.action', { params: idParams, body: actionBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { order, role } = visible(request, account)
       return answer(orders.act(account, order, role, request.body), account)
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/:id/grab',
     route('serviceOrders.grab', { params: idParams, body: grabBody }),
-    own(async (request, account) => {
-      if (!isProviderAccount(state, account)) return fail(403, '仅大神可以抢单')
+    async (request) => {
+    const { account } = request
+      if (!isProviderAccount(state, account)) throw new Refusal(403, '仅大神可以抢单')
       const order = orders.find(request.params.id)
       if (!order || roleOn(state, order, account) === null) {
         // An order taken by someone else reads as lost, not as missing.
-        if (order && order.providerId !== null && order.buyerId !== String(account.id)) return fail(500, GRAB_LOST)
-        return fail(404, NOT_FOUND)
+        if (order && order.providerId !== null && order.buyerId !== String(account.id)) throw new Refusal(500, GRAB_LOST)
+        throw new Refusal(404, NOT_FOUND)
       }
       return answer(orders.grab(account, order, request.body.version, scopesOf(state, account)), account, '抢单成功')
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/:id/proofs',
     route('serviceOrders.proofs', { params: idParams, body: proofBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { order, role } = visible(request, account)
       return answer(orders.addProofs(account, order, role, request.body, urlOf), account)
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/:id/disputes',
     route('serviceOrders.openDispute', { params: idParams, body: disputeBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { order, role } = visible(request, account)
       orders.openDispute(account, order, role, request.body, urlOf)
       return ok(null, '纠纷已提交')
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/disputes/:disputeId/cancel',
     route('serviceOrders.cancelDispute', { params: disputeParams, body: cancelDisputeBody }),
-    own(async (request, account) => {
-      orders.cancelDispute(account, request.params.disputeId, request.body)
+    async (request) => {
+      orders.cancelDispute(request.account, request.params.disputeId, request.body)
       return ok(null, '纠纷已撤回')
-    }),
+    },
   )
 
   app.post(
     '/app/service-orders/:id/group/join',
     route('serviceOrders.joinGroup', { params: idParams, body: nothing }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { order, role } = visible(request, account)
       return answer(orders.joinGroup(account, order, role), account)
-    }),
+    },
   )
 }

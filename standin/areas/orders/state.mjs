@@ -15,107 +15,21 @@
 // Every write checks the order's `version` and raises it by one. Timeouts fire lazily:
 // `sweep()` runs on every order call and whenever the admin API moves the clock, each
 // timeout taking effect at its own deadline, so a long jump plays the chain in order.
-import { serverTimeText } from '../security/routes.mjs'
-import { GAMES, gameById } from '../groups/state.mjs'
+import { AFTER_SALE, BIND_LOCKED, BIND_TRIES_A_DAY, CONTRACT_LAPSED, DAY_MS, DEFAULT_ENTITLEMENT, DEFAULT_ORDER_SETTINGS, EXTERNAL_MISSING, FINISH_KINDS, FIRST_ORDER_ID, FIRST_TEMPLATE_ID, GRAB_LOST, GROUP_ENDED, HALL_GROUP_ID, HALL_SIGNAL_SCHEMA, HOUR_MS, INTERVENTION, NOT_FOUND, OPEN_DISPUTE, PROOF_LABELS, PROOF_ROOM, PROVIDER_STOPPED, SERVING, STALE, START_KINDS, allowedKinds, defaultTemplates, shareCents, timeText } from './rules.mjs'
+import { centsText, serverTimeText } from '../../wire.mjs'
+import { refuse } from '../../envelope.mjs'
+import { createAnyOrder } from './seeding.mjs'
+import { gameById } from '../groups/state.mjs'
 import { onSale } from '../market/state.mjs'
 
-export const ORDER_STATUSES = Object.freeze([
-  'PENDING_PAYMENT',
-  'PENDING_DISPATCH',
-  'HALL_OPEN',
-  'WAITING_ACCEPT',
-  'ACCEPTED',
-  'IN_SERVICE',
-  'SUBMITTED',
-  'REVIEW',
-  'COMPLETED',
-  'DISPUTE',
-  'CANCELLED',
-  'REFUNDED',
-])
-export const ACTIONS = Object.freeze(['ACCEPT', 'REJECT', 'START', 'SUBMIT', 'CONFIRM', 'CANCEL', 'REVIEW'])
-export const PROOF_KINDS = Object.freeze(['LOGIN', 'START', 'FINISH', 'END'])
-export const PROOF_ROOM = 9
-export const DISPUTE_STATUSES = Object.freeze(['OPEN', 'PROCESSING', 'RESOLVED', 'REJECTED', 'CANCELLED'])
-export const HALL_SIGNAL_SCHEMA = 'sarvon.hall.signal.v1'
-export const GRAB_LOST = '手慢了，该订单已被其他大神接单'
 
-// Statuses whose order group is gone.
-const GROUP_ENDED = new Set(['REVIEW', 'COMPLETED', 'CANCELLED', 'REFUNDED'])
-// Orders a provider is serving at once (the concurrency limit counts these).
-const SERVING = new Set(['ACCEPTED', 'IN_SERVICE', 'SUBMITTED'])
-const COMPANION_KINDS = new Set(['COMPANION', 'PLAY', 'ACCOMPANY'])
-const COACHING_KINDS = new Set(['COACHING', 'BOOST', 'TRAINING'])
-export const START_KINDS = new Set(['LOGIN', 'START'])
-export const FINISH_KINDS = new Set(['FINISH', 'END'])
-export const PROOF_LABELS = Object.freeze({ LOGIN: '开局截图', FINISH: '结单截图', START: '开黑截图', END: '结束截图' })
-const OPEN_DISPUTE = new Set(['OPEN', 'PROCESSING'])
-// Where an intervention may be asked for, and where only the buyer's after-sale applies.
-const INTERVENTION = new Set(['ACCEPTED', 'IN_SERVICE', 'SUBMITTED'])
-const AFTER_SALE = new Set(['REVIEW', 'COMPLETED'])
 
-const HOUR_MS = 3600 * 1000
-const DAY_MS = 24 * HOUR_MS
-const FIRST_ORDER_ID = 1960000000000000001n
-const HALL_GROUP_ID = '@TGS#quillo_order_hall'
-const FIRST_TEMPLATE_ID = 1980000000000000001n
 
-// The platform's package templates a reset starts with: two a game and service type,
-// the first in a group, each offered in all of the game's zones.
-function defaultTemplates() {
-  const list = []
-  for (const game of GAMES) {
-    for (const serviceType of ['COMPANION', 'COACHING']) {
-      const word = serviceType === 'COMPANION' ? '陪玩' : '代练'
-      list.push(
-        { gameId: game.id, serviceType, packageName: `${game.gameName}${word}·1 小时`, priceCents: 3000, durationMinutes: 60, groupId: '1', groupName: '热门' },
-        { gameId: game.id, serviceType, packageName: `${game.gameName}${word}·3 小时`, priceCents: 8800, durationMinutes: 180 },
-      )
-    }
-  }
-  return list
-}
 
-// `maxParts` 0 means the default of 5 shares (the owner's included).
-export const DEFAULT_ORDER_SETTINGS = Object.freeze({ incomeRateBasisPoints: 8000, afterSaleDays: 7, proofTimeoutHours: 24, maxParts: 0 })
-export const DEFAULT_ENTITLEMENT = Object.freeze({ active: true, level: 1, maxConcurrent: 5 })
 
-// A refusal the routes answer as {code, msg}.
-export class OrderRefusal extends Error {
-  constructor(code, msg) {
-    super(msg)
-    this.code = code
-  }
-}
-const refuse = (code, msg) => {
-  throw new OrderRefusal(code, msg)
-}
-export const NOT_FOUND = '订单不存在'
-export const STALE = '订单已更新，请刷新后重试'
-export const CONTRACT_LAPSED = '服务合同已到期，续约后才能接单'
-const PROVIDER_STOPPED = '大神服务已暂停，暂不能接单'
-const EXTERNAL_MISSING = '未找到该第三方订单，请核对订单号'
-export const BIND_LOCKED = '绑定失败次数过多，请明天再试'
-const BIND_TRIES_A_DAY = 5
 
-// A member's share of an income: whole cents, rounded down.
-export const shareCents = (incomeCents, percent) => Math.floor((incomeCents * percent) / 100)
 
-export const centsText = (cents) => `${cents < 0 ? '-' : ''}${Math.floor(Math.abs(cents) / 100)}.${String(Math.abs(cents) % 100).padStart(2, '0')}`
-const timeText = (ms) => (ms === null || ms === undefined ? null : serverTimeText(ms))
 
-// Companion or coaching: the kind decides, else the proofs.
-export function isCompanion(order) {
-  if (COMPANION_KINDS.has(order.orderKind)) return true
-  if (COACHING_KINDS.has(order.orderKind)) return false
-  return order.proofs.some((proof) => proof.kind === 'START' || proof.kind === 'END')
-}
-// The proof kinds an order takes: one pair by its kind, either pair when the kind says neither.
-function allowedKinds(order) {
-  if (COMPANION_KINDS.has(order.orderKind)) return new Set(['START', 'END'])
-  if (COACHING_KINDS.has(order.orderKind)) return new Set(['LOGIN', 'FINISH'])
-  return new Set(PROOF_KINDS)
-}
 
 export function createServiceOrderStore({ now, accounts, wallet, providers, chat, groups, uploads, serviceAdmin }) {
   let orders // id text -> record, oldest first
@@ -1041,80 +955,22 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
 
   // ---- the admin's orders in any state ----
 
-  // Fields of an admin entry beyond the record's defaults; `status` places it directly.
-  function createAny(entry, parties) {
-    const status = entry.status ?? 'PENDING_PAYMENT'
-    const { buyer } = parties
-    // An outside order may name a buyer who has no account yet; it binds to one later.
-    if (!buyer && !(entry.paidOutside ?? status === 'HALL_OPEN')) refuse(400, '未注册的老板只能用于站外已付款的订单')
-    if (entry.externalOrderNo && [...orders.values()].some((order) => order.externalOrderNo === entry.externalOrderNo))
-      refuse(409, `第三方订单号已存在 ${entry.externalOrderNo}`)
-    // Orders waiting for a provider have none yet, whatever the entry names.
-    const provider = status === 'HALL_OPEN' || status === 'PENDING_DISPATCH' ? null : parties.provider
-    const at = now()
-    const order = baseRecord(
-      {
-        ...entry,
-        buyerId: buyer ? key(buyer) : null,
-        providerId: provider ? key(provider) : null,
-        totalCents: entry.totalCents ?? 1000,
-        providerIncomeCents: entry.providerIncomeCents,
-      },
-      at - (entry.ageMs ?? 0),
-    )
-    order.status = status
-    order.unregisteredBuyer = buyer ? null : { ...entry.unregisteredBuyer }
-    order.progress = entry.progress ?? (['SUBMITTED', 'REVIEW', 'COMPLETED'].includes(status) ? 100 : 0)
-    const paidOutside = entry.paidOutside ?? status === 'HALL_OPEN'
-    const paid = status !== 'PENDING_PAYMENT'
-    if (paid) order.payTime = at
-    // Money already moved: escrow for a wallet payment (taken from the buyer's balance now).
-    if (paid && !paidOutside && !['CANCELLED', 'REFUNDED', 'REVIEW', 'COMPLETED'].includes(status)) {
-      const debit = wallet.post(buyer, { changeCents: -order.totalCents, bizType: 'provider_order_escrow', bizId: order.orderNo, remark: '服务订单支付' })
-      if (!debit) refuse(400, '老板余额不足以托管该订单')
-      order.escrowCents = order.totalCents
-      order.paidFromWallet = true
-    }
-    if (['ACCEPTED', 'IN_SERVICE', 'SUBMITTED', 'REVIEW', 'COMPLETED', 'DISPUTE'].includes(status)) {
-      if (!provider) refuse(400, '该状态需要接单大神')
-      order.acceptTime = at
-    }
-    if (['IN_SERVICE', 'SUBMITTED', 'REVIEW', 'COMPLETED'].includes(status)) order.serviceStartTime = at
-    if (['SUBMITTED', 'REVIEW', 'COMPLETED'].includes(status)) order.submitTime = at
-    if (['REVIEW', 'COMPLETED'].includes(status)) {
-      order.completeTime = at
-      order.settled = true
-      order.settledCents = order.providerIncomeCents
-      order.settledAt = at
-      order.afterSaleDeadline = entry.afterSaleDeadline ?? at + settings.afterSaleDays * DAY_MS
-    }
-    if (status === 'COMPLETED' && entry.rating) Object.assign(order, { reviewed: true, rating: entry.rating, reviewText: entry.reviewText ?? '' })
-    if (entry.afterSaleDeadline !== undefined) order.afterSaleDeadline = entry.afterSaleDeadline
-    order.deadline = deadlineFor(status, at)
-    for (const proof of entry.proofs ?? []) {
-      order.proofs.push({
-        kind: proof.kind,
-        ossId: proof.ossId ?? '',
-        url: proof.url ?? '',
-        caption: proof.caption ?? PROOF_LABELS[proof.kind] ?? '服务凭证',
-        uploadedAt: at,
-        uploaderId: proof.uploader === 'buyer' || !provider ? order.buyerId : key(provider),
-      })
-    }
-    for (const item of entry.events ?? [])
-      order.events.push({ title: item.title, description: item.description ?? '', time: at - (item.minutesAgo ?? 0) * 60000 })
-    add(order)
-    if (provider && ['ACCEPTED', 'IN_SERVICE', 'SUBMITTED', 'DISPUTE'].includes(status)) openGroup(order)
-    if (status === 'DISPUTE') {
-      if (!buyer) refuse(400, '纠纷需要已注册的老板')
-      order.status = entry.disputeFrom ?? 'IN_SERVICE'
-      openDispute(buyer, order, 'BUYER', { reason: entry.disputeReason ?? '服务未完成', description: '' }, () => '')
-    }
-    if (status === 'HALL_OPEN') hallSignal(order, 'OPEN')
-    if (parties.staff || status === 'PENDING_DISPATCH') hooks.assign(order, at, parties.staff ?? null)
-    if (entry.frozen) setFrozen(order, true, entry.frozenReason ?? '')
-    return order
+  const seeding = {
+    orders: () => [...orders.values()],
+    settings: () => settings,
+    hooks: () => hooks,
+    now,
+    key,
+    wallet,
+    baseRecord,
+    deadlineFor,
+    add,
+    openGroup,
+    openDispute,
+    hallSignal,
+    setFrozen,
   }
+  const createAny = (entry, parties) => createAnyOrder(seeding, entry, parties)
 
   return {
     clear,

@@ -1,6 +1,6 @@
 // The premium id admin calls, under /__admin/premium-ids (loopback only): numbers added to
 // the store's pool, and an account's purchases.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from '../../schema.mjs'
 
@@ -27,16 +27,16 @@ const accountQuery = object({ username: { type: 'string', minLength: 1, maxLengt
 export default async function premiumIdAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
-  app.post('/premium-ids', { schema: { body: poolBody } }, async (request) => {
+  app.post('', { schema: { body: poolBody } }, async (request) => {
     const taken = new Set([...state.premiumIds.available().map((entry) => entry.number), ...state.accounts.list().map((account) => account.username)])
     const clash = request.body.entries.find((entry) => taken.has(entry.number))
-    if (clash) return fail(409, `号码已存在 ${clash.number}`)
+    if (clash) throw new Refusal(409, `号码已存在 ${clash.number}`)
     return ok(state.premiumIds.add(request.body.entries).map(({ id, number, level, priceCents }) => ({ id, number, level, priceCents })))
   })
 
-  app.get('/premium-ids/purchases', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('/purchases', { schema: { querystring: accountQuery } }, async (request) => {
     const account = state.accounts.list().find((candidate) => candidate.username === request.query.username) ?? null
-    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     return ok(state.premiumIds.purchases(account).map((record) => ({ ...record })))
   })
 }

@@ -2,11 +2,11 @@
 // purchase history, and the purchase, charged from the consumption account of the wallet
 // ledger and taken once per caller and request id. The purchase carries the fund
 // password: it comes encrypted and is never logged.
-import { fail, ok } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { WalletState, fundPasswordRefusal, page, requestId } from '../wallet/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { WalletState, fundPasswordRefusal } from '../wallet/service.mjs'
+import { centsText, page, serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
+import { noQuery, object, requestId } from '../../schema.mjs'
 
 export const YOUTH_PREMIUM_REFUSAL = '青少年模式下暂不支持购买靓号'
 
@@ -44,61 +44,60 @@ const wirePurchase = ({ id, number, oldNumber, level, priceCents, purchasedAt })
 })
 
 export default async function premiumIdRoutes(app, { state }) {
-  const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
   const purchaseEnabled = () => state.appSettings.current.features.premiumIdPurchaseEnabled === true
   const premiumIds = state.premiumIds
 
   app.get(
     '/app/premiumId/config',
     route('premiumId.config', { querystring: noQuery }),
-    own(async () => ok({ purchaseEnabled: purchaseEnabled(), configVersion: 1 })),
+    async () => ok({ purchaseEnabled: purchaseEnabled(), configVersion: 1 }),
   )
 
   app.get(
     '/app/premiumId/store/page',
     route('premiumId.store', { querystring: storeQuery }),
-    own(async (request) => {
+    async (request) => {
       const { premiumLevel, username } = request.query
       const rows = premiumIds
         .available()
         .filter((entry) => !premiumLevel || entry.level === premiumLevel)
         .filter((entry) => !username || entry.number.includes(username))
       return ok(page(rows.map(wireEntry), request.query))
-    }),
+    },
   )
 
   app.get(
     '/app/premiumId/my/purchases/page',
     route('premiumId.purchases', { querystring: object(pageQuery) }),
-    own(async (request, account) => ok(page(premiumIds.purchases(account).toReversed().map(wirePurchase), request.query))),
+    async (request) => ok(page(premiumIds.purchases(request.account).toReversed().map(wirePurchase), request.query)),
   )
 
   app.post(
     '/app/premiumId/purchase',
-    route('premiumId.purchase', { body: purchaseBody }, true),
-    own(async (request, account) => {
+    route('premiumId.purchase', { body: purchaseBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { poolId, fundPassword, requestId: id } = request.body
-      if (!purchaseEnabled()) return fail(500, '靓号购买暂未开放')
-      if (state.youth.restricted(account)) return fail(500, YOUTH_PREMIUM_REFUSAL)
+      if (!purchaseEnabled()) throw new Refusal(500, '靓号购买暂未开放')
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_PREMIUM_REFUSAL)
       const wallet = state.security.wallet(account)
       if (state.appSettings.current.features.walletEnabled !== true || wallet.walletStatus !== WalletState.active)
-        return fail(500, '请先开通钱包并设置资金密码')
+        throw new Refusal(500, '请先开通钱包并设置资金密码')
       const wrongPassword = fundPasswordRefusal(state, account, fundPassword)
-      if (wrongPassword) return fail(500, wrongPassword)
+      if (wrongPassword) throw new Refusal(500, wrongPassword)
       const earlier = state.wallet.earlier(account, 'premiumId', id)
       if (earlier) return earlier.fingerprint === poolId ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')
 
       const entry = premiumIds.entry(poolId)
-      if (!entry || entry.soldTo !== null) return fail(500, '该靓号已被购买或已下架')
-      if (state.accounts.list().some((other) => other !== account && other.username === entry.number)) return fail(500, '该靓号已被使用')
+      if (!entry || entry.soldTo !== null) throw new Refusal(500, '该靓号已被购买或已下架')
+      if (state.accounts.list().some((other) => other !== account && other.username === entry.number)) throw new Refusal(500, '该靓号已被使用')
       const debit = state.wallet.post(account, {
         changeCents: -entry.priceCents,
         bizType: 'premium_id_purchase',
         bizId: entry.id,
         remark: `购买靓号 ${entry.number}`,
       })
-      if (!debit) return fail(500, '金豆余额不足，请先充值')
+      if (!debit) throw new Refusal(500, '金豆余额不足，请先充值')
       const oldNumber = account.username
       const record = premiumIds.sell(account, entry, oldNumber)
       account.username = entry.number
@@ -109,6 +108,6 @@ export default async function premiumIdRoutes(app, { state }) {
       )
       state.wallet.remember(account, 'premiumId', id, poolId, envelope)
       return envelope
-    }),
+    },
   )
 }

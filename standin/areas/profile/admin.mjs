@@ -1,6 +1,6 @@
 // The growth admin call, under /__admin/growth (loopback only): an account's growth value
 // set outright, so a test can show any level.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const growthBody = {
@@ -13,9 +13,9 @@ const growthBody = {
 export default async function profileAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
-  app.post('/growth', { schema: { body: growthBody } }, async (request) => {
+  app.post('', { schema: { body: growthBody } }, async (request) => {
     const account = state.accounts.list().find((entry) => entry.username === request.body.username) ?? null
-    if (!account) return fail(404, `账号不存在 ${request.body.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
     state.growth.setGrowthValue(account, request.body.growthValue)
     return ok(state.growth.member(account))
   })

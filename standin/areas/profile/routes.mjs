@@ -1,7 +1,10 @@
 // The signed-in user's public profile: the profile update, the default avatars (and
 // their pictures), and growth: the member configuration, the member record and the daily
 // check-in. Every API route acts on the token's own account; the pictures are public.
-import { fail, ok } from '../../envelope.mjs'
+import { membershipConfig, membershipStatus } from '../membership/state.mjs'
+import { userRecord } from '../user/record.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import {
   DECOR_COVER_IMAGES,
   DEFAULT_AVATAR_IMAGES,
@@ -16,8 +19,6 @@ import {
   profileComplete,
 } from './state.mjs'
 import { fileUrl, inlineFileType } from '../files/state.mjs'
-import { userRecord } from '../user/routes.mjs'
-import { membershipConfig, membershipStatus } from '../membership/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
@@ -89,8 +90,6 @@ function tagRefusal(tags) {
 }
 
 export default async function profileRoutes(app, { state, origin }) {
-  const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema = {}) => ({ config: { name }, schema })
 
   // The address of a picture the caller uploaded, by its storage id; null otherwise.
   const ownPicture = (account, ossId) => {
@@ -106,35 +105,36 @@ export default async function profileRoutes(app, { state, origin }) {
   app.put(
     '/app/user/profile',
     route('profile.update', { body: profileBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const body = request.body
       const changes = {}
       if (body.nickname !== undefined) {
         const nickname = body.nickname.trim()
-        if (!nickname) return fail(500, '昵称不能为空')
-        if (codePoints(nickname) > 30) return fail(500, '昵称不能超过 30 个字')
+        if (!nickname) throw new Refusal(500, '昵称不能为空')
+        if (codePoints(nickname) > 30) throw new Refusal(500, '昵称不能超过 30 个字')
         changes.nickname = nickname
       }
       if (body.sex !== undefined) changes.sex = body.sex
       if (body.birthday !== undefined) {
         const birthday = body.birthday.trim()
-        if (birthday && !validBirthday(birthday, new Date(state.now() + 8 * 3600 * 1000).toISOString().slice(0, 10))) return fail(500, '生日格式错误')
+        if (birthday && !validBirthday(birthday, new Date(state.now() + 8 * 3600 * 1000).toISOString().slice(0, 10))) throw new Refusal(500, '生日格式错误')
         changes.birthday = birthday
       }
       for (const [field, limit, refusal] of LIMITS) {
         if (body[field] === undefined) continue
         const value = body[field].trim()
-        if (codePoints(value) > limit) return fail(500, refusal)
+        if (codePoints(value) > limit) throw new Refusal(500, refusal)
         changes[field] = value
       }
       if (body.profileTags !== undefined) {
         const refused = tagRefusal(body.profileTags)
-        if (refused) return fail(500, refused)
+        if (refused) throw new Refusal(500, refused)
         changes.profileTags = body.profileTags.map((tag) => tag.trim())
       }
       if (body.avatar !== undefined) {
         const address = avatarAddress(account, body.avatar.trim())
-        if (!address) return fail(500, '头像无效，请重新选择')
+        if (!address) throw new Refusal(500, '头像无效，请重新选择')
         changes.avatar = address
       }
       // A cover is one listed for its scene or a picture the caller uploaded.
@@ -145,24 +145,24 @@ export default async function profileRoutes(app, { state, origin }) {
         if (body[field] === undefined) continue
         const value = body[field].trim()
         const address = decorCoverAddress(origin(), scene, value) ?? ownPicture(account, value)
-        if (!address) return fail(500, refusal)
+        if (!address) throw new Refusal(500, refusal)
         changes[field] = address
         if (field === 'profileCardCover') changes.profileCardCoverOssId = value
       }
       Object.assign(account, changes)
       if (profileComplete(account)) state.growth.rewardCompleteProfile(account)
       return ok(userRecord(account, state), '资料已更新')
-    }),
+    },
   )
 
   app.get(
     '/app/avatar/defaults',
     route('avatar.defaults', { querystring: noQuery }),
-    own(async () => ok(defaultAvatars(origin()))),
+    async () => ok(defaultAvatars(origin())),
   )
 
   // The default avatars' pictures, loaded by image elements without a token.
-  app.get('/avatars/default/:file', route('avatar.image', { params: avatarParams }), async (request, reply) => {
+  app.get('/avatars/default/:file', route('avatar.image', { params: avatarParams }, { signedIn: false }), async (request, reply) => {
     const image = DEFAULT_AVATAR_IMAGES.get(request.params.file.replace(/\.png$/, ''))
     if (!image) return reply.code(404).type('text/plain;charset=utf-8').send('not found')
     return reply.headers({ 'Content-Type': 'image/png', 'Cache-Control': 'public, max-age=3600', 'X-Content-Type-Options': 'nosniff' }).send(image)
@@ -171,7 +171,7 @@ export default async function profileRoutes(app, { state, origin }) {
   app.get(
     '/app/member/config',
     route('member.config', { querystring: memberConfigQuery }),
-    own(async (request) =>
+    async (request) =>
       ok({
         platform: request.query.platform,
         maxLevel: MAX_LEVEL,
@@ -180,16 +180,15 @@ export default async function profileRoutes(app, { state, origin }) {
         levelRanges: LEVEL_RANGES.map((range) => ({ ...range })),
         ...membershipConfig(state.membership),
       }),
-    ),
   )
 
   app.get(
     '/app/decorCover/list',
     route('decor.covers', { querystring: decorQuery }),
-    own(async (request) => ok(decorCovers(origin(), request.query.sceneType))),
+    async (request) => ok(decorCovers(origin(), request.query.sceneType)),
   )
 
-  app.get('/decor/covers/:file', route('decor.coverImage', { params: coverParams }), async (request, reply) => {
+  app.get('/decor/covers/:file', route('decor.coverImage', { params: coverParams }, { signedIn: false }), async (request, reply) => {
     const image = DECOR_COVER_IMAGES.get(request.params.file.replace(/\.png$/, ''))
     if (!image) return reply.code(404).type('text/plain;charset=utf-8').send('not found')
     return reply.headers({ 'Content-Type': 'image/png', 'Cache-Control': 'public, max-age=3600', 'X-Content-Type-Options': 'nosniff' }).send(image)
@@ -198,15 +197,15 @@ export default async function profileRoutes(app, { state, origin }) {
   app.get(
     '/app/member/me',
     route('member.me', { querystring: noQuery }),
-    own(async (request, account) => ok({ ...state.growth.member(account), ...membershipStatus(state.membership, account) })),
+    async (request) => ok({ ...state.growth.member(request.account), ...membershipStatus(state.membership, request.account) }),
   )
 
   app.post(
     '/app/member/growth/check-in',
     route('member.checkIn', { body: nothing }),
-    own(async (request, account) => {
-      const awarded = state.growth.checkIn(account)
+    async (request) => {
+      const awarded = state.growth.checkIn(request.account)
       return awarded === null ? fail(500, '今日已签到') : ok(awarded, '签到成功')
-    }),
+    },
   )
 }

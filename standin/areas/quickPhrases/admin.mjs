@@ -7,7 +7,7 @@ const accountQuery = object({ username: { type: 'string', minLength: 1, maxLengt
 
 export default async function quickPhraseAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  app.get('/quick-phrases', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = state.accounts.list().find((entry) => entry.username === request.query.username)
     return account ? ok(state.quickPhrases.holdings(account)) : fail(404, '账号不存在')
   })

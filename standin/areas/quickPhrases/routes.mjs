@@ -2,11 +2,13 @@
 // personal phrases, the variables' values for that conversation) and the account's own
 // phrases. Every call acts on the token's own account; another account's phrase is
 // answered as missing. The admin API reads what an account holds.
-import { fail, ok } from '../../envelope.mjs'
+import { idParams, recordId } from '../../schema.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { MAX_IMAGES, MAX_LENGTH, PERSONAL_LIMIT, ROLES, VARIABLE_NAMES } from './state.mjs'
 
 const roleType = { enum: Object.keys(ROLES) }
-const phraseId = { type: 'string', pattern: '^[0-9]{1,12}$' }
+const phraseId = recordId
 const content = { type: 'string', maxLength: MAX_LENGTH }
 const imageOssIds = { type: 'array', maxItems: MAX_IMAGES, uniqueItems: true, items: { type: 'string', pattern: '^[0-9]{1,24}$' } }
 export const object = (properties, required) => ({ type: 'object', required, properties, additionalProperties: false })
@@ -18,15 +20,12 @@ const panelQuery = object({ conversationType: { enum: ['C2C', 'GROUP'] }, peerId
 const createBody = object({ roleType, content, imageOssIds }, ['roleType', 'content'])
 const updateBody = object({ version: { type: 'integer', minimum: 0 }, content, imageOssIds }, ['version', 'content'])
 const sortBody = object({ roleType, ids: { type: 'array', maxItems: PERSONAL_LIMIT, items: phraseId } }, ['roleType', 'ids'])
-const idParams = object({ id: phraseId }, ['id'])
 
 const EMPTY = '请输入快捷语内容或添加图片'
 const MISSING = '快捷语不存在'
 
 export default async function quickPhraseRoutes(app, { state, origin }) {
   const { quickPhrases: phrases, workspace, uploads } = state
-  const route = (name, schema) => ({ config: { name }, schema })
-  const accountOf = (request) => state.user(request.headers.authorization)
   const rolesOf = (account) => phrases.rolesOf(account, workspace.isProvider(account))
 
   const wire = (phrase) => ({
@@ -46,7 +45,7 @@ export default async function quickPhraseRoutes(app, { state, origin }) {
   }
 
   app.get('/app/quick-phrase/panel', route('quickPhrase.panel', { querystring: panelQuery }), async (request) => {
-    const account = accountOf(request)
+    const { account } = request
     const { conversationType, peerId } = request.query
     const peer = conversationType === 'C2C' ? state.accounts.list().find((entry) => entry.imUserId === peerId) : null
     const variables = { 我的昵称: account.nickname }
@@ -70,33 +69,33 @@ export default async function quickPhraseRoutes(app, { state, origin }) {
   })
 
   app.post('/app/quick-phrase/personal', route('quickPhrase.create', { body: createBody }), async (request) => {
-    const account = accountOf(request)
+    const { account } = request
     const body = { imageOssIds: [], ...request.body }
-    if (!rolesOf(account).includes(body.roleType)) return fail(403, '没有这个身份')
+    if (!rolesOf(account).includes(body.roleType)) throw new Refusal(403, '没有这个身份')
     const refusal = checkBody(account, body)
-    if (refusal) return fail(400, refusal)
+    if (refusal) throw new Refusal(400, refusal)
     const { phrase, error } = phrases.add(account, body.roleType, body)
     return error ? fail(400, error) : ok(wire(phrase))
   })
 
   app.put('/app/quick-phrase/personal/sort', route('quickPhrase.sort', { body: sortBody }), async (request) => {
-    const account = accountOf(request)
-    if (!phrases.sort(account, request.body.roleType, request.body.ids)) return fail(400, '排序与现有快捷语不符')
+    const { account } = request
+    if (!phrases.sort(account, request.body.roleType, request.body.ids)) throw new Refusal(400, '排序与现有快捷语不符')
     return ok(null)
   })
 
   app.put('/app/quick-phrase/personal/:id', route('quickPhrase.update', { params: idParams, body: updateBody }), async (request) => {
-    const account = accountOf(request)
+    const { account } = request
     const body = { imageOssIds: [], ...request.body }
     const refusal = checkBody(account, body)
-    if (refusal) return fail(400, refusal)
+    if (refusal) throw new Refusal(400, refusal)
     const { phrase, error, missing } = phrases.update(account, request.params.id, body)
-    if (missing) return fail(404, MISSING)
+    if (missing) throw new Refusal(404, MISSING)
     return error ? fail(409, error) : ok(wire(phrase))
   })
 
   app.delete('/app/quick-phrase/personal/:id', route('quickPhrase.delete', { params: idParams }), async (request) => {
-    const account = accountOf(request)
+    const { account } = request
     return phrases.remove(account, request.params.id) ? ok(null) : fail(404, MISSING)
   })
 }

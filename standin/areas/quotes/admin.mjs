@@ -1,11 +1,11 @@
 // The quote admin calls, under /__admin/quotes/ (loopback only): an account's order-service
 // staff standing (role, online, scope, welcome text), the quote policy, a quote as the
 // operator sees it, and running the expiry on the service clock (/__admin/clock moves it).
-import { fail, ok } from '../../envelope.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
 import { wireQuote } from './routes.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const staffBody = object(
@@ -27,7 +27,7 @@ const policyBody = {
   }),
   minProperties: 1,
 }
-const idQuery = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['id'])
+const idQuery = object({ id: recordId }, ['id'])
 const accountQuery = object({ username }, ['username'])
 
 export default async function quoteAdminRoutes(app, { state }) {
@@ -47,13 +47,13 @@ export default async function quoteAdminRoutes(app, { state }) {
   app.post('/staff', { schema: { body: staffBody } }, async (request) => {
     const { username: name, ...values } = request.body
     const account = byName(name)
-    if (!account) return fail(404, `账号不存在 ${name}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${name}`)
     return ok(quotes.setStaff(account, values))
   })
 
   app.post('/policy', { schema: { body: policyBody } }, async (request) => {
     const next = { ...quotes.policy, ...request.body }
-    if (next.minCents > next.maxCents) return fail(400, '最低金额不能高于最高金额')
+    if (next.minCents > next.maxCents) throw new Refusal(400, '最低金额不能高于最高金额')
     return ok(quotes.setPolicy(request.body))
   })
 
@@ -65,7 +65,7 @@ export default async function quoteAdminRoutes(app, { state }) {
   // Every quote where the account is buyer or issuer, newest first.
   app.get('/of', { schema: { querystring: accountQuery } }, async (request) => {
     const account = byName(request.query.username)
-    if (!account) return fail(404, `账号不存在 ${request.query.username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
     const mine = String(account.id)
     return ok(
       quotes

@@ -4,18 +4,17 @@
 // another user's quote is "报价单不存在"; the wrong party is 403. Paying carries the fund
 // password: the body comes encrypted, is checked and dropped, and a payment is taken once
 // per caller and request id.
-import { fail, ok } from '../../envelope.mjs'
+import { roleOn, wireOrder } from '../orders/views.mjs'
+import { YOUTH_ORDER_REFUSAL } from '../youth/state.mjs'
+import { payRefusal } from '../wallet/service.mjs'
+import { centsText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { OrderRefusal, centsText } from '../orders/state.mjs'
-import { roleOn, wireOrder } from '../orders/routes.mjs'
-import { payRefusal, requestId } from '../wallet/routes.mjs'
-import { YOUTH_ORDER_REFUSAL } from '../youth/routes.mjs'
-import { isConsultation } from './state.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { accountOfPublicId, isConsultation } from './state.mjs'
+import { idParams, noQuery, object, publicUserId, recordId, requestId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const idText = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
-const idParams = object({ id: idText }, ['id'])
 const version = {
   anyOf: [
     { type: 'integer', minimum: 0 },
@@ -23,8 +22,6 @@ const version = {
   ],
 }
 const serviceType = { enum: SERVICE_TYPES }
-// A user as the chat and the market name them: account id, chat user id or provider id.
-export const publicUserId = { type: 'string', pattern: '^[A-Za-z0-9_]{1,64}$' }
 const offer = {
   packageTemplateId: { type: ['string', 'null'], pattern: '^[0-9A-Za-z_-]{0,64}$' },
   zoneId: { type: ['string', 'null'], pattern: '^[0-9]{0,19}$' },
@@ -34,7 +31,7 @@ const offer = {
   amount: { type: 'string', pattern: '^([0-9]{1,7}(\\.[0-9]{0,2})?)?$' },
 }
 const requirementBody = object(
-  { gameId: idText, serviceType, requirement: { type: 'string', maxLength: 500 }, requestId, csPreference: { enum: ['RETURN', 'OTHER'] } },
+  { gameId: recordId, serviceType, requirement: { type: 'string', maxLength: 500 }, requestId, csPreference: { enum: ['RETURN', 'OTHER'] } },
   ['gameId', 'serviceType', 'requestId'],
 )
 const providerBody = object({ buyerPublicUserId: publicUserId, authorizationId: { type: 'string', minLength: 1, maxLength: 64 }, requestId, ...offer }, [
@@ -42,7 +39,7 @@ const providerBody = object({ buyerPublicUserId: publicUserId, authorizationId: 
   'authorizationId',
   'requestId',
 ])
-const directBody = object({ buyerPublicUserId: publicUserId, gameId: idText, serviceType, requestId, ...offer }, [
+const directBody = object({ buyerPublicUserId: publicUserId, gameId: recordId, serviceType, requestId, ...offer }, [
   'buyerPublicUserId',
   'gameId',
   'serviceType',
@@ -61,19 +58,12 @@ const payBody = object(
 )
 const cancelBody = { ...object({ reason: { type: 'string', maxLength: 200 } }), type: ['object', 'null'] }
 const statusQuery = object({ status: { type: 'string', maxLength: 100, pattern: '^([A-Z]+(,[A-Z]+)*)?$' } })
-const returnQuery = object({ gameId: idText, serviceType }, ['gameId', 'serviceType'])
+const returnQuery = object({ gameId: recordId, serviceType }, ['gameId', 'serviceType'])
 const peerQuery = object({ peer: publicUserId }, ['peer'])
 const idsQuery = object({ ids: { type: 'string', maxLength: 2000, pattern: '^[1-9][0-9]{0,18}(,[1-9][0-9]{0,18}){0,99}$' } }, ['ids'])
 
 export const QUOTE_NOT_FOUND = '报价单不存在'
 
-// The account a public user id names, else null.
-export function accountOfPublicId(state, text) {
-  const byKey = state.accounts.list().find((account) => String(account.id) === text || account.imUserId === text)
-  if (byKey) return byKey
-  const record = state.providers.get(text)
-  return record?.accountId ? (state.accounts.list().find((account) => String(account.id) === record.accountId) ?? null) : null
-}
 
 // A quote as the caller reads it.
 export function wireQuote(state, quote, account) {
@@ -128,20 +118,10 @@ export function wireQuote(state, quote, account) {
 
 export default async function quoteRoutes(app, { state }) {
   const quotes = state.quotes
-  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
-  const own = (handler) => async (request, reply) => {
-    const account = state.user(request.headers.authorization)
-    try {
-      return await handler(request, account, reply)
-    } catch (error) {
-      if (error instanceof OrderRefusal) return fail(error.code, error.message)
-      throw error
-    }
-  }
   // The quote behind the path, if the caller is one of its parties.
   const visible = (request, account) => {
     const quote = quotes.find(request.params.id)
-    if (!quote || quotes.roleOf(quote, account) === null) throw new OrderRefusal(404, QUOTE_NOT_FOUND)
+    if (!quote || quotes.roleOf(quote, account) === null) throw new Refusal(404, QUOTE_NOT_FOUND)
     return quote
   }
   const answer = (quote, account, msg) => ok(wireQuote(state, quote, account), msg)
@@ -151,40 +131,41 @@ export default async function quoteRoutes(app, { state }) {
   app.get(
     '/app/order-quotes/policy',
     route('quotes.policy', { querystring: noQuery }),
-    own(async () => {
+    async () => {
       const { minCents, maxCents, expireHours } = quotes.policy
       return ok({ minAmount: centsText(minCents), maxAmount: centsText(maxCents), expireHours })
-    }),
+    },
   )
 
   app.get(
     '/app/order-quotes/return-cs',
     route('quotes.returnCs', { querystring: returnQuery }),
-    own(async (request, account) => {
-      const found = quotes.returnStaff(account, request.query.gameId, request.query.serviceType)
+    async (request) => {
+      const found = quotes.returnStaff(request.account, request.query.gameId, request.query.serviceType)
       return ok(found && { nickname: found.nickname, avatar: found.avatar, available: found.available, unavailableReason: found.unavailableReason })
-    }),
+    },
   )
 
   app.post(
     '/app/order-quotes/requirements',
     route('quotes.requirement', { body: requirementBody }),
-    own(async (request, account) => answer(quotes.createRequirement(account, request.body), account, '已为你联系客服')),
+    async (request) => answer(quotes.createRequirement(request.account, request.body), request.account, '已为你联系客服'),
   )
 
   app.post(
     '/app/order-quotes/provider',
     route('quotes.provider', { body: providerBody }),
-    own(async (request, account) => answer(quotes.createByProvider(account, buyerOf(request.body.buyerPublicUserId), request.body), account, '订单已发送')),
+    async (request) => answer(quotes.createByProvider(request.account, buyerOf(request.body.buyerPublicUserId), request.body), request.account, '订单已发送'),
   )
 
   app.post(
     '/app/order-quotes/direct',
     route('quotes.direct', { body: directBody }),
-    own(async (request, account) => answer(quotes.issueDirect(account, buyerOf(request.body.buyerPublicUserId), request.body), account, '订单已发送')),
+    async (request) => answer(quotes.issueDirect(request.account, buyerOf(request.body.buyerPublicUserId), request.body), request.account, '订单已发送'),
   )
 
-  const listed = (side) => async (request, account) => {
+  const listed = (side) => async (request) => {
+    const { account } = request
     const wanted = request.query.status ? new Set(request.query.status.split(',')) : null
     const mine = String(account.id)
     const rows = quotes
@@ -194,90 +175,95 @@ export default async function quoteRoutes(app, { state }) {
       .reverse()
     return ok(rows.map((quote) => wireQuote(state, quote, account)))
   }
-  app.get('/app/order-quotes/mine', route('quotes.mine', { querystring: statusQuery }), own(listed('buyer')))
-  app.get('/app/order-quotes/issued', route('quotes.issued', { querystring: statusQuery }), own(listed('issuer')))
+  app.get('/app/order-quotes/mine', route('quotes.mine', { querystring: statusQuery }), listed('buyer'))
+  app.get('/app/order-quotes/issued', route('quotes.issued', { querystring: statusQuery }), listed('issuer'))
 
   app.get(
     '/app/order-quotes/awaiting-accept',
     route('quotes.awaitingAccept', { querystring: noQuery }),
-    own(async (request, account) => {
-      if (!quotes.isOrderService(account)) return fail(403, '仅订单客服可查看待接待咨询')
+    async (request) => {
+    const { account } = request
+      if (!quotes.isOrderService(account)) throw new Refusal(403, '仅订单客服可查看待接待咨询')
       return ok(quotes.awaitingFor(account))
-    }),
+    },
   )
 
   // The open consultation between the caller and a chat peer, either way round.
   app.get(
     '/app/order-quotes/consult',
     route('quotes.consult', { querystring: peerQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const peer = accountOfPublicId(state, request.query.peer)
       if (!peer) return ok(null)
       const found = quotes.openConsultation(String(account.id), String(peer.id)) ?? quotes.openConsultation(String(peer.id), String(account.id))
       return ok(found ? wireQuote(state, found, account) : null)
-    }),
+    },
   )
 
   // The chat cards' states: the caller's own quotes only; others are left out.
   app.get(
     '/app/order-quotes/card-states',
     route('quotes.cardStates', { querystring: idsQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const rows = []
       for (const id of new Set(request.query.ids.split(','))) {
         const quote = quotes.find(id)
-        if (quote && quotes.roleOf(quote, account) !== null) rows.push({ quoteId: quote.id, status: quote.status })
+        if (quote && quotes.roleOf(quote, request.account) !== null) rows.push({ quoteId: quote.id, status: quote.status })
       }
       return ok(rows)
-    }),
+    },
   )
 
   app.get(
     '/app/order-quotes/:id',
     route('quotes.detail', { params: idParams, querystring: noQuery }),
-    own(async (request, account) => answer(visible(request, account), account)),
+    async (request) => answer(visible(request, request.account), request.account),
   )
 
   app.post(
     '/app/order-quotes/:id/issue',
     route('quotes.issue', { params: idParams, body: issueBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const consultation = visible(request, account)
       return answer(quotes.issue(account, consultation, { requestId: request.body.requestId, ...offerOf(request.body) }), account, '订单已发送')
-    }),
+    },
   )
 
   app.post(
     '/app/order-quotes/:id/accept',
     route('quotes.accept', { params: idParams, body: nothing }),
-    own(async (request, account) => {
-      if (!quotes.isOrderService(account)) return fail(403, '仅订单客服可以接待咨询')
+    async (request) => {
+    const { account } = request
+      if (!quotes.isOrderService(account)) throw new Refusal(403, '仅订单客服可以接待咨询')
       return answer(quotes.accept(account, visible(request, account)), account, '已接待')
-    }),
+    },
   )
 
   app.post(
     '/app/order-quotes/:id/cancel',
     route('quotes.cancel', { params: idParams, body: cancelBody }),
-    own(async (request, account) => answer(quotes.cancel(account, visible(request, account), request.body?.reason ?? ''), account)),
+    async (request) => answer(quotes.cancel(request.account, visible(request, request.account), request.body?.reason ?? ''), request.account),
   )
 
   app.post(
     '/app/order-quotes/:id/pay',
-    route('quotes.pay', { params: idParams, body: payBody }, true),
-    own(async (request, account) => {
+    route('quotes.pay', { params: idParams, body: payBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { requestId: id, fundPassword, ...rest } = request.body
       const quote = visible(request, account)
-      if (quotes.roleOf(quote, account) !== 'BUYER') return fail(403, '只有买家可以支付')
-      if (state.youth.restricted(account)) return fail(500, YOUTH_ORDER_REFUSAL)
+      if (quotes.roleOf(quote, account) !== 'BUYER') throw new Refusal(403, '只有买家可以支付')
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_ORDER_REFUSAL)
       const refused = payRefusal(state, account, fundPassword)
-      if (refused) return fail(500, refused)
+      if (refused) throw new Refusal(500, refused)
       const earlier = state.wallet.earlier(account, 'quotePay', id)
       if (earlier) return earlier.fingerprint === quote.id ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')
       const order = quotes.pay(account, quote, rest)
       const envelope = ok(wireOrder(state, order, account, roleOn(state, order, account)), '支付成功')
       state.wallet.remember(account, 'quotePay', id, quote.id, envelope)
       return envelope
-    }),
+    },
   )
 }

@@ -7,10 +7,10 @@
 // service clock (`sweep`, run on every call and when the clock moves).
 //
 // Amounts are whole cents inside and decimal texts on the wire, as in the orders area.
+import { centsText, serverTimeText } from '../../wire.mjs'
+import { refuse } from '../../envelope.mjs'
 import { GAMES, gameById } from '../groups/state.mjs'
 import { SERVICE_TYPES } from '../market/state.mjs'
-import { OrderRefusal, centsText } from '../orders/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 
 export const QUOTE_STATUSES = Object.freeze(['REQUESTED', 'SENT', 'PAID', 'CANCELLED', 'EXPIRED'])
 export const DEFAULT_QUOTE_POLICY = Object.freeze({ minCents: 100, maxCents: 500_000, expireHours: 24 })
@@ -23,10 +23,6 @@ const HOUR_MS = 3600 * 1000
 const FIRST_QUOTE_ID = 1970000000000000001n
 const OPEN = new Set(['REQUESTED', 'SENT'])
 const ALL_SCOPES = GAMES.flatMap((game) => SERVICE_TYPES.map((type) => `${game.id}#${type}`))
-
-const refuse = (code, msg) => {
-  throw new OrderRefusal(code, msg)
-}
 
 export const isConsultation = (quote) => quote.orderSource === 'HOME_CUSTOM' && quote.parentId === null
 
@@ -592,4 +588,12 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
     },
     accountOf,
   }
+}
+
+// The account a public user id names, else null.
+export function accountOfPublicId(state, text) {
+  const byKey = state.accounts.list().find((account) => String(account.id) === text || account.imUserId === text)
+  if (byKey) return byKey
+  const record = state.providers.get(text)
+  return record?.accountId ? (state.accounts.list().find((account) => String(account.id) === record.accountId) ?? null) : null
 }

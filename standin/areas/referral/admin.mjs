@@ -1,6 +1,6 @@
 // The referral admin calls, under /__admin/referral (loopback only): invitees joined to a
 // referrer (listed ones and `generate` more made up), and the share rate and link switch.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from '../../schema.mjs'
 
@@ -34,10 +34,10 @@ export default async function referralAdminRoutes(app, { state }) {
 
   // Answers the referrer's invitee count. An invitee named after an account takes its
   // nickname and avatar unless the entry gives them.
-  app.post('/referral/invitees', { schema: { body: inviteesBody } }, async (request) => {
+  app.post('/invitees', { schema: { body: inviteesBody } }, async (request) => {
     const { referrer, invitees = [], generate = 0 } = request.body
     const account = state.accounts.list().find((entry) => entry.username === referrer) ?? null
-    if (!account) return fail(404, `账号不存在 ${referrer}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${referrer}`)
     const named = invitees.map((entry) => {
       const known = state.accounts.list().find((candidate) => candidate.username === entry.username)
       return known ? { nickname: known.nickname, avatar: known.avatar, ...entry } : entry
@@ -53,5 +53,5 @@ export default async function referralAdminRoutes(app, { state }) {
     return ok({ count: state.referral.add(account, [...named, ...made]) })
   })
 
-  app.post('/referral/config', { schema: { body: configBody } }, async (request) => ok(state.referral.setConfig(request.body)))
+  app.post('/config', { schema: { body: configBody } }, async (request) => ok(state.referral.setConfig(request.body)))
 }

@@ -1,8 +1,8 @@
 // The referral overview and the caller's direct invitees, paged. Both act on the token's
 // own account only; amounts are yuan texts made from whole cents.
+import { centsText, serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { centsText } from '../wallet/state.mjs'
 import { inviteCodeOf } from './state.mjs'
 import { noQuery } from '../../schema.mjs'
 
@@ -15,13 +15,12 @@ const pageQuery = {
 export const INVITE_BASE = 'https://www.quillo.example/r/'
 
 export default async function referralRoutes(app, { state }) {
-  const own = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
-  const route = (name, schema) => ({ config: { name }, schema })
 
   app.get(
     '/app/referral/overview',
     route('referral.overview', { querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { invitedCount, monthInvitedCount, totalCents, monthCents } = state.referral.overview(account)
       const { maxShareRate, linkEnabled } = state.referral.config
       const code = inviteCodeOf(account)
@@ -34,15 +33,15 @@ export default async function referralRoutes(app, { state }) {
         monthEarnings: centsText(monthCents),
         maxShareRate,
       })
-    }),
+    },
   )
 
   app.get(
     '/app/referral/invitees',
     route('referral.invitees', { querystring: pageQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const [pageNum, pageSize] = [Number(request.query.pageNum), Number(request.query.pageSize)]
-      const all = state.referral.invitees(account)
+      const all = state.referral.invitees(request.account)
       const rows = all.slice((pageNum - 1) * pageSize, pageNum * pageSize).map((entry) => ({
         username: entry.username,
         nickname: entry.nickname,
@@ -56,6 +55,6 @@ export default async function referralRoutes(app, { state }) {
         contributedAmount: centsText(entry.contributedCents),
       }))
       return ok({ rows, total: all.length })
-    }),
+    },
   )
 }

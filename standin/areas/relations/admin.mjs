@@ -1,8 +1,9 @@
 // The relations admin calls, under /__admin/ (loopback only): an account's relations, and
 // what the list's badges read.
-import { StandinError, ok } from '../../envelope.mjs'
+import { recordId } from '../../schema.mjs'
+import { serverTimeText } from '../../wire.mjs'
+import { httpRefusal, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { object } from './routes.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
@@ -26,7 +27,7 @@ const announcementsBody = object({
     maxItems: 50,
     items: object(
       {
-        id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        id: recordId,
         title: { type: 'string', minLength: 1, maxLength: 100 },
         publishTime: { type: 'string', maxLength: 32 },
         contentHtml: { type: 'string', maxLength: 50000 },
@@ -49,12 +50,12 @@ export default async function relationAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const named = (name) => {
     const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw new StandinError(404, `账号不存在 ${name}`)
+    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
     return account
   }
 
   // The account's relations by user name, as its overlay would answer them.
-  app.get('/relations', { schema: { querystring: relationsQuery } }, async (request) => {
+  app.get('', { schema: { querystring: relationsQuery } }, async (request) => {
     const me = named(request.query.username)
     const names = (kind) => state.relations.list(me, kind).map((record) => record.username)
     const all = state.relations.overlay(
@@ -72,7 +73,7 @@ export default async function relationAdminRoutes(app, { state }) {
   })
 
   // Sets relations as the account itself would, through the same rules.
-  app.post('/relations', { schema: { body: relationSetBody } }, async (request) => {
+  app.post('', { schema: { body: relationSetBody } }, async (request) => {
     const { following, blocked, care, remark } = request.body
     const me = named(request.body.username)
     const targetId = String(named(request.body.target).id)

@@ -3,8 +3,10 @@
 // (its owner only), and what the list's badges read: members' VIP levels through the
 // user query and the announcements. Every call acts for the caller's own account. The
 // admin API reads an account's relations and sets the badges' data.
-import { StandinError, ok } from '../../envelope.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
+import { noQuery, recordId } from '../../schema.mjs'
 
 const USER_ID = '^[1-9][0-9]{0,19}$'
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
@@ -32,9 +34,9 @@ const userQuery = object(
 )
 const searchUsersQuery = object({ userId: { type: 'string', minLength: 1, maxLength: 64 } })
 const platformQuery = object({ platform: PLATFORM })
-const announcementParams = object({ id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } })
+const announcementParams = object({ id: recordId })
 
-const refused = (msg, code = 500) => new StandinError(200, msg, code)
+const refused = (msg, code = 500) => new Refusal(code, msg)
 
 // Whole years from a "YYYY-MM-DD" birthday; null without one.
 function ageOf(birthday, nowMs) {
@@ -48,8 +50,7 @@ function ageOf(birthday, nowMs) {
 
 export default async function relationRoutes(app, { state }) {
   const { relations, listBadges: badges } = state
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
-  const post = (path, name, schema, handler) => app.post(path, { config: { name }, schema: { body: schema } }, signedIn(handler))
+  const post = (path, name, schema, handler) => app.post(path, route(name, { body: schema }), async (request) => handler(request, request.account))
 
   post('/app/follow', 'follow.follow', targetBody, async (request, me) => ok(relations.follow(me, request.body.targetUserId)))
   post('/app/follow/cancel', 'follow.cancel', targetBody, async (request, me) => ok(relations.unfollow(me, request.body.targetUserId)))
@@ -59,18 +60,18 @@ export default async function relationRoutes(app, { state }) {
   post('/app/follow/overlay', 'follow.overlay', overlayBody, async (request, me) => ok(relations.overlay(me, request.body.imUserIds)))
   app.put(
     '/app/follow/remark',
-    { config: { name: 'follow.remark' }, schema: { body: remarkBody } },
-    signedIn(async (request, me) => ok(relations.setRemark(me, request.body.targetUserId, request.body.remark))),
+    route('follow.remark', { body: remarkBody }),
+    async (request) => ok(relations.setRemark(request.account, request.body.targetUserId, request.body.remark)),
   )
   app.get(
     '/app/follow/:kind',
-    { config: { name: 'follow.list' }, schema: { params: kindParams, querystring: pageQuery } },
-    signedIn(async (request, me) => {
-      const rows = relations.list(me, request.params.kind)
+    route('follow.list', { params: kindParams, querystring: pageQuery }),
+    async (request) => {
+      const rows = relations.list(request.account, request.params.kind)
       const pageNum = Number(request.query.pageNum)
       const pageSize = Number(request.query.pageSize)
       return ok({ rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length })
-    }),
+    },
   )
 
   // The chat group goes with its registration; only its owner may do this.
@@ -86,8 +87,8 @@ export default async function relationRoutes(app, { state }) {
   // record: no phone, address or wallet.
   app.get(
     '/app/user/query',
-    { config: { name: 'user.query' }, schema: { querystring: userQuery } },
-    signedIn(async (request) => {
+    route('user.query', { querystring: userQuery }),
+    async (request) => {
       const { id, username, keyword } = request.query
       const found = state.accounts
         .list()
@@ -118,15 +119,16 @@ export default async function relationRoutes(app, { state }) {
         isPremiumId: Boolean(found.premiumLevel),
         premiumLevel: found.premiumLevel ?? '',
       })
-    }),
+    },
   )
 
   // Finding a person by the id others see (the user name) or the account id; null when
   // nobody matches.
   app.get(
     '/app/search/users',
-    { config: { name: 'search.users' }, schema: { querystring: searchUsersQuery } },
-    signedIn(async (request, me) => {
+    route('search.users', { querystring: searchUsersQuery }),
+    async (request) => {
+    const me = request.account
       const wanted = request.query.userId.trim()
       const found = state.accounts.list().find((account) => account.username === wanted || String(account.id) === wanted)
       if (!found) return ok(null)
@@ -142,27 +144,27 @@ export default async function relationRoutes(app, { state }) {
         following: relation?.following ?? false,
         isSelf: self,
       })
-    }),
+    },
   )
 
   app.get(
     '/app/announcement/list',
-    { config: { name: 'announcement.list' }, schema: { querystring: platformQuery } },
-    signedIn(async () => ok(badges.announcements.map(({ id, title, publishTime }) => ({ id, title, publishTime })))),
+    route('announcement.list', { querystring: platformQuery }),
+    async () => ok(badges.announcements.map(({ id, title, publishTime }) => ({ id, title, publishTime }))),
   )
   // The announcements with a cover, as the list's carousel shows them.
   app.get(
     '/app/announcement/banner',
-    { config: { name: 'announcement.banner' }, schema: { querystring: platformQuery } },
-    signedIn(async () => ok(badges.banners())),
+    route('announcement.banner', { querystring: platformQuery }),
+    async () => ok(badges.banners()),
   )
   app.get(
     '/app/announcement/:id',
-    { config: { name: 'announcement.detail' }, schema: { params: announcementParams, querystring: platformQuery } },
-    signedIn(async (request) => {
+    route('announcement.detail', { params: announcementParams, querystring: platformQuery }),
+    async (request) => {
       const found = badges.announcements.find((entry) => entry.id === request.params.id)
       if (!found) throw refused('公告不存在')
       return ok(found)
-    }),
+    },
   )
 }

@@ -2,11 +2,11 @@
 // ("care", mutual follows only) and remarks, each held per acting account. Every change
 // is mirrored into the chat service's own relation lists, so its blacklist check, friend
 // remarks and relation pushes follow the marketplace.
-import { StandinError } from '../../envelope.mjs'
+import { Refusal } from '../../envelope.mjs'
 
 export const REMARK_MAX = 32
 
-const refused = (msg, code = 500) => new StandinError(200, msg, code)
+const refused = (msg, code = 500) => new Refusal(code, msg)
 
 export function createRelationStore({ accounts, chat }) {
   // account id (text) -> { following: Set, blocked: Set, care: Set, remarks: Map } of account ids

@@ -11,7 +11,7 @@ export default async function reportAdminRoutes(admin, { state, origin }) {
   const accountName = (id) => state.accounts.byId(id)?.username ?? ''
 
   // Every report filed, newest first: who filed it, against whom, and its screenshots.
-  admin.get('/reports', { schema: { querystring: noQuery } }, async () =>
+  admin.get('', { schema: { querystring: noQuery } }, async () =>
     ok(
       state.reports.all().map((report) => ({
         ...wireReport(report),
@@ -38,7 +38,7 @@ export default async function reportAdminRoutes(admin, { state, origin }) {
     additionalProperties: false,
   }
   // The operator's decision; an approved ban joins the blackroom.
-  admin.post('/reports/decide', { schema: { body: decideBody } }, async (request) => {
+  admin.post('/decide', { schema: { body: decideBody } }, async (request) => {
     const report = state.reports.byId(request.body.id)
     if (!report) return fail(404, `举报不存在 ${request.body.id}`)
     return ok(wireReport(state.reports.decide(report, request.body)))

@@ -1,13 +1,13 @@
 // Reports and the blackroom: the reasons of a scene, the reported user's lookup, filing
 // a report with screenshots the caller uploaded, the caller's own reports, and the
 // published penalties. The admin API reads what was filed and decides it.
-import { fail, ok } from '../../envelope.mjs'
+import { serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SCENES, reasonOf, reasonsOfScene } from './state.mjs'
 import { fileUrl } from '../files/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { noQuery } from '../../schema.mjs'
+import { idParams, noQuery } from '../../schema.mjs'
 
-const idParams = { type: 'object', properties: { id: { type: 'string', pattern: '^[1-9][0-9]{0,9}$' } } }
 const sourceText = { type: 'string', maxLength: 128 }
 
 const reasonsQuery = { type: 'object', required: ['sceneType'], properties: { sceneType: { enum: SCENES } }, additionalProperties: false }
@@ -86,8 +86,6 @@ export function wireForms(state, origin) {
 
 export default async function reportRoutes(app, { state, origin }) {
   const { wireReport, wireBlackroom } = wireForms(state, origin)
-  const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema = {}) => ({ config: { name }, schema })
 
   const findAccount = (name) => {
     const wanted = name.trim()
@@ -108,43 +106,44 @@ export default async function reportRoutes(app, { state, origin }) {
   app.get(
     '/app/report/reasons',
     route('report.reasons', { querystring: reasonsQuery }),
-    own(async (request) => ok(reasonsOfScene(request.query.sceneType))),
+    async (request) => ok(reasonsOfScene(request.query.sceneType)),
   )
 
   app.get(
     '/app/report/target',
     route('report.target', { querystring: targetQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const found = findAccount(request.query.account)
-      if (!found) return fail(500, '未找到该用户，请确认账号或用户 ID')
-      if (found === account) return fail(500, '不能举报自己')
+      if (!found) throw new Refusal(500, '未找到该用户，请确认账号或用户 ID')
+      if (found === request.account) throw new Refusal(500, '不能举报自己')
       return ok(target(found))
-    }),
+    },
   )
 
   app.post(
     '/app/report/user',
     route('report.submit', { body: submitBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const body = request.body
       const found = state.accounts.list().find((candidate) => String(candidate.id) === body.targetPublicUserId.trim()) ?? null
-      if (!found) return fail(500, '被举报用户不存在')
-      if (found === account) return fail(500, '不能举报自己')
+      if (!found) throw new Refusal(500, '被举报用户不存在')
+      if (found === account) throw new Refusal(500, '不能举报自己')
       const reason = reasonOf(body.sceneType, body.reasonCode)
-      if (!reason) return fail(500, '举报类型无效')
+      if (!reason) throw new Refusal(500, '举报类型无效')
       const evidence = body.evidenceOssIds
-      if (evidence.length === 0) return fail(500, '请上传举报截图')
-      if (evidence.length > reason.evidenceMaxCount) return fail(500, `举报截图最多 ${reason.evidenceMaxCount} 张`)
-      if (new Set(evidence).size !== evidence.length) return fail(500, '举报截图重复')
+      if (evidence.length === 0) throw new Refusal(500, '请上传举报截图')
+      if (evidence.length > reason.evidenceMaxCount) throw new Refusal(500, `举报截图最多 ${reason.evidenceMaxCount} 张`)
+      if (new Set(evidence).size !== evidence.length) throw new Refusal(500, '举报截图重复')
       // Screenshots are pictures the caller uploaded, nobody else's.
       const foreign = evidence.some((ossId) => {
         const file = state.uploads.get(ossId)
         return !file || file.ownerId !== account.id || !file.type.startsWith('image/')
       })
-      if (foreign) return fail(500, '举报截图无效，请重新上传')
+      if (foreign) throw new Refusal(500, '举报截图无效，请重新上传')
       const content = (body.content ?? '').trim()
-      if (reason.contentRequired && !content) return fail(500, '请填写举报描述')
-      if ([...content].length > reason.contentMaxLength) return fail(500, `举报描述不能超过 ${reason.contentMaxLength} 个字`)
+      if (reason.contentRequired && !content) throw new Refusal(500, '请填写举报描述')
+      if ([...content].length > reason.contentMaxLength) throw new Refusal(500, `举报描述不能超过 ${reason.contentMaxLength} 个字`)
       const report = state.reports.add({
         reporterId: account.id,
         targetUserId: found.id,
@@ -165,48 +164,47 @@ export default async function reportRoutes(app, { state, origin }) {
         },
       })
       return ok({ id: report.id }, '举报已提交')
-    }),
+    },
   )
 
   app.get(
     '/app/report/my',
     route('report.mine', { querystring: pageQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const pageNum = Number(request.query.pageNum ?? 1)
       const pageSize = Number(request.query.pageSize ?? 50)
-      const reports = state.reports.ofReporter(account.id)
+      const reports = state.reports.ofReporter(request.account.id)
       return ok({ rows: reports.slice((pageNum - 1) * pageSize, pageNum * pageSize).map(wireReport), total: reports.length })
-    }),
+    },
   )
 
   app.get(
     '/app/report/my/:id',
     route('report.mineDetail', { params: idParams, querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const report = state.reports.byId(request.params.id)
-      return report && report.reporterId === account.id ? ok(wireReport(report)) : fail(500, '举报记录不存在')
-    }),
+      return report && report.reporterId === request.account.id ? ok(wireReport(report)) : fail(500, '举报记录不存在')
+    },
   )
 
   app.get(
     '/app/report/blackroom',
     route('report.blackroom', { querystring: limitQuery }),
-    own(async (request) =>
+    async (request) =>
       ok(
         state.reports
           .blackroom()
           .slice(0, Number(request.query.limit ?? 50))
           .map(wireBlackroom),
       ),
-    ),
   )
 
   app.get(
     '/app/report/blackroom/:id',
     route('report.blackroomDetail', { params: idParams, querystring: noQuery }),
-    own(async (request) => {
+    async (request) => {
       const record = state.reports.blackroomById(request.params.id)
       return record ? ok(wireBlackroom(record)) : fail(500, '记录不存在')
-    }),
+    },
   )
 }

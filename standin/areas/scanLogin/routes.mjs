@@ -1,5 +1,7 @@
 // Scan-login sessions of the desktop client: made before any sign-in, polled with their
 // secret (in the query: the request log writes paths only), exchanged at /auth/login.
+import { route } from '../../route.mjs'
+import { SCAN_SESSION_UNKNOWN } from './state.mjs'
 import { fail, ok } from '../../envelope.mjs'
 
 const sessionBody = {
@@ -19,14 +21,13 @@ const statusQuery = {
   additionalProperties: false,
 }
 
-export const SCAN_SESSION_UNKNOWN = '扫码会话不存在或已失效'
 
 export default async function scanLoginRoutes(app, { state }) {
-  app.post('/app/scanLogin/session', { config: { name: 'scanLogin.session' }, schema: { body: sessionBody } }, async (request) =>
+  app.post('/app/scanLogin/session', route('scanLogin.session', { body: sessionBody }, { signedIn: false }), async (request) =>
     ok(state.scanLogin.create(request.body)),
   )
 
-  app.get('/app/scanLogin/status', { config: { name: 'scanLogin.status' }, schema: { querystring: statusQuery } }, async (request) => {
+  app.get('/app/scanLogin/status', route('scanLogin.status', { querystring: statusQuery }, { signedIn: false }), async (request) => {
     const status = state.scanLogin.status(request.query.sid, request.query.secret)
     return status ? ok(status) : fail(500, SCAN_SESSION_UNKNOWN)
   })

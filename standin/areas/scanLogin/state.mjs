@@ -86,3 +86,5 @@ export function createScanLoginStore({ now, ttlMs, qrBase }) {
     clear: () => sessions.clear(),
   }
 }
+
+export const SCAN_SESSION_UNKNOWN = '扫码会话不存在或已失效'

@@ -1,6 +1,6 @@
 // The account security admin call, under /__admin/ (loopback only): the wallet, identity
 // check and cancellation moved along.
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const walletValues = {
@@ -41,13 +41,13 @@ export default async function securityAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
   // Moves an account's wallet and identity check along, or decides its cancellation.
-  app.post('/account-security', { schema: { body: accountSecurityBody } }, async (request) => {
+  app.post('', { schema: { body: accountSecurityBody } }, async (request) => {
     const { username, wallet, cancel, fundPassword } = request.body
     const account = state.accounts.list().find((candidate) => candidate.username === username)
-    if (!account) return fail(404, `账号不存在 ${username}`)
+    if (!account) throw new Refusal(404, `账号不存在 ${username}`)
     if (cancel) {
       const application = state.security.cancellation(account)
-      if (application?.status !== 'applied') return fail(409, '该账号没有审核中的注销申请')
+      if (application?.status !== 'applied') throw new Refusal(409, '该账号没有审核中的注销申请')
       state.security.setCancellation(account, { ...application, status: cancel.status, auditNote: cancel.auditNote ?? '' })
     }
     if (wallet) state.security.changeWallet(account, wallet)

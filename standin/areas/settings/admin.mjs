@@ -1,6 +1,6 @@
 // The app settings admin calls, under /__admin/ (loopback only): the settings, and the
 // operator's answer to feedback.
-import { badRequest, fail, ok } from '../../envelope.mjs'
+import { badRequest, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 // Values the client reads loosely (booleans as numbers or words) may be set that way.
@@ -81,13 +81,13 @@ export default async function settingsAdminRoutes(app, { state }) {
 
   // Changes the given groups (features, verifyPolicy, contact, update) member by
   // member; answers every setting.
-  app.post('/app-settings', { schema: { body: appSettingsBody } }, async (request) => ok(state.appSettings.change(request.body)))
+  app.post('', { schema: { body: appSettingsBody } }, async (request) => ok(state.appSettings.change(request.body)))
 
   // The operator's answer to a feedback record.
   app.post('/feedback/reply', { schema: { body: replyBody } }, async (request) => {
     if (request.body.status === undefined && request.body.reply === undefined) throw badRequest('缺少参数 status 或 reply')
     const record = state.feedback.byId(request.body.id)
-    if (!record) return fail(404, `反馈不存在 ${request.body.id}`)
+    if (!record) throw new Refusal(404, `反馈不存在 ${request.body.id}`)
     if (request.body.status) record.status = request.body.status
     if (request.body.reply !== undefined) record.reply = request.body.reply
     return ok({ id: record.id, status: record.status, reply: record.reply })

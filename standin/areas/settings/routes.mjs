@@ -2,9 +2,10 @@
 // the update check, content pages (also as the plain web pages the sign-in view opens),
 // contact data, and feedback. The switches and the chat configuration are read before
 // sign-in, so they need no token; feedback belongs to the signed-in caller.
-import { fail, ok } from '../../envelope.mjs'
+import { route } from '../../route.mjs'
+import { serverTimeText } from '../../wire.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { PAGES, compareVersions } from './state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const platform = { type: 'string', pattern: '^[a-z]{1,16}$' }
@@ -78,13 +79,12 @@ const webPage = ({ title, contentHtml }) =>
 
 export default async function settingsRoutes(app, { settings, state }) {
   const current = () => state.appSettings.current
-  const signedIn = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
 
   // The client asks for this answer encrypted; the pipeline encrypts it with its key.
-  app.get('/app/setting/features', { config: { name: 'app.features' }, schema: { querystring: noQuery } }, async () => ok(structuredClone(current().features)))
+  app.get('/app/setting/features', route('app.features', { querystring: noQuery }, { signedIn: false }), async () => ok(structuredClone(current().features)))
 
   // What the client needs to start its chat: no key and no signature in it.
-  app.get('/app/setting/imConfig', { config: { name: 'app.imConfig' }, schema: { querystring: noQuery } }, async () =>
+  app.get('/app/setting/imConfig', route('app.imConfig', { querystring: noQuery }, { signedIn: false }), async () =>
     ok({
       appId: settings.chatAppId,
       edition: settings.chatEdition,
@@ -93,7 +93,7 @@ export default async function settingsRoutes(app, { settings, state }) {
     }),
   )
 
-  app.get('/app/setting/checkUpdate', { config: { name: 'app.checkUpdate' }, schema: { querystring: checkUpdateQuery } }, async (request) => {
+  app.get('/app/setting/checkUpdate', route('app.checkUpdate', { querystring: checkUpdateQuery }, { signedIn: false }), async (request) => {
     const { latestVersion, latestBuild, updateUrl, changelogHtml, forceUpdate } = current().update
     const { version } = request.query
     // Without the client's version nothing is known to be newer.
@@ -101,7 +101,7 @@ export default async function settingsRoutes(app, { settings, state }) {
     return ok({ hasUpdate, forceUpdate: hasUpdate && forceUpdate, latestVersion, latestBuild, updateUrl, changelogHtml })
   })
 
-  app.get('/app/setting/page', { config: { name: 'app.page' }, schema: { querystring: pageQuery } }, async (request) => {
+  app.get('/app/setting/page', route('app.page', { querystring: pageQuery }, { signedIn: false }), async (request) => {
     const page = PAGES[request.query.key]
     return page ? ok({ ...page }) : fail(500, '页面不存在')
   })
@@ -110,32 +110,32 @@ export default async function settingsRoutes(app, { settings, state }) {
     ['app.userAgreement', '/h5/page/user_agreement', 'user_agreement'],
     ['app.privacyPolicy', '/h5/page/privacy_policy', 'privacy_policy'],
   ]) {
-    app.get(path, { config: { name } }, async (request, reply) => reply.type('text/html;charset=utf-8').send(webPage(PAGES[key])))
+    app.get(path, route(name, {}, { signedIn: false }), async (request, reply) => reply.type('text/html;charset=utf-8').send(webPage(PAGES[key])))
   }
 
-  app.get('/app/setting/contact', { config: { name: 'app.contact' }, schema: { querystring: noQuery } }, async () => ok({ ...current().contact }))
+  app.get('/app/setting/contact', route('app.contact', { querystring: noQuery }, { signedIn: false }), async () => ok({ ...current().contact }))
 
   app.post(
     '/app/setting/feedback',
-    { config: { name: 'app.feedback' }, schema: { body: feedbackBody } },
-    signedIn(async (request, account) => {
+    route('app.feedback', { body: feedbackBody }),
+    async (request) => {
       const { contact, content, imagesJson } = request.body
-      if (current().contact.feedbackDisabled) return fail(500, current().contact.feedbackTips || '反馈通道暂时关闭')
-      if (!content.trim()) return fail(500, '请填写反馈内容')
+      if (current().contact.feedbackDisabled) throw new Refusal(500, current().contact.feedbackTips || '反馈通道暂时关闭')
+      if (!content.trim()) throw new Refusal(500, '请填写反馈内容')
       const images = imagesJson === undefined ? [] : pictureAddresses(imagesJson)
-      if (!images) return fail(500, '图片格式错误，最多 6 张 http(s) 图片')
-      state.feedback.add(account.id, { content: content.trim(), contact: (contact ?? '').trim(), images })
+      if (!images) throw new Refusal(500, '图片格式错误，最多 6 张 http(s) 图片')
+      state.feedback.add(request.account.id, { content: content.trim(), contact: (contact ?? '').trim(), images })
       return ok(true, '反馈已提交')
-    }),
+    },
   )
 
   app.get(
     '/app/setting/feedback/list',
-    { config: { name: 'app.feedbackList' }, schema: { querystring: pageQueryOfList } },
-    signedIn(async (request, account) => {
+    route('app.feedbackList', { querystring: pageQueryOfList }),
+    async (request) => {
       const pageNum = Number(request.query.pageNum ?? 1)
       const pageSize = Number(request.query.pageSize ?? 20)
-      const records = state.feedback.ofUser(account.id)
+      const records = state.feedback.ofUser(request.account.id)
       const rows = records.slice((pageNum - 1) * pageSize, pageNum * pageSize).map(({ id, content, contact, images, status, reply, createTime }) => ({
         id,
         content,
@@ -146,6 +146,6 @@ export default async function settingsRoutes(app, { settings, state }) {
         createTime: serverTimeText(createTime),
       }))
       return ok({ rows, total: records.length })
-    }),
+    },
   )
 }

@@ -1,17 +1,17 @@
 // The split admin call, under /__admin/splits/ (loopback only): an order's plan with its
 // members' user names, as the operator sees it. Its settings (`maxParts`,
 // `proofTimeoutHours`) are the orders area's (/__admin/orders/settings).
-import { fail, ok } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { object } from '../../schema.mjs'
+import { object, recordId } from '../../schema.mjs'
 
-const idQuery = object({ orderId: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' } }, ['orderId'])
+const idQuery = object({ orderId: recordId }, ['orderId'])
 
 export default async function splitAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   app.get('/plan', { schema: { querystring: idQuery } }, async (request) => {
     const order = state.serviceOrders.find(request.query.orderId)
-    if (!order) return fail(404, `订单不存在 ${request.query.orderId}`)
+    if (!order) throw new Refusal(404, `订单不存在 ${request.query.orderId}`)
     const owner = state.serviceOrders.accountOf(order.providerId)
     const plan = owner ? state.splits.view(order, owner, 'PROVIDER') : null
     const nameOf = (key) => state.serviceOrders.accountOf(key)?.username ?? null

@@ -3,14 +3,15 @@
 // states. Each answers the plan as the caller sees it; share adds the invitee and whether
 // the chat card went out. Another user's order is "订单不存在"; a party who may not do it
 // gets 403.
-import { fail, ok } from '../../envelope.mjs'
-import { NOT_FOUND, OrderRefusal } from '../orders/state.mjs'
-import { roleOn } from '../orders/routes.mjs'
-import { accountOfPublicId, publicUserId } from '../quotes/routes.mjs'
-import { object } from '../../schema.mjs'
+import { NOT_FOUND } from '../orders/rules.mjs'
+import { accountOfPublicId } from '../quotes/state.mjs'
+import { roleOn } from '../orders/views.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
+import { object, publicUserId, recordId } from '../../schema.mjs'
 
 const nothing = { type: ['object', 'null'], additionalProperties: false }
-const orderId = { type: 'string', pattern: '^[1-9][0-9]{0,18}$' }
+const orderId = recordId
 const slotNo = { type: 'string', pattern: '^[1-9][0-9]{0,2}$' }
 const orderParams = object({ orderId }, ['orderId'])
 const slotParams = object({ orderId, slotNo }, ['orderId', 'slotNo'])
@@ -46,34 +47,25 @@ const cardStatesBody = object(
 export default async function splitRoutes(app, { state }) {
   const orders = state.serviceOrders
   const splits = state.splits
-  const route = (name, schema) => ({ config: { name }, schema })
-  const own = (handler) => async (request, reply) => {
-    const account = state.user(request.headers.authorization)
-    try {
-      return await handler(request, account, reply)
-    } catch (error) {
-      if (error instanceof OrderRefusal) return fail(error.code, error.message)
-      throw error
-    }
-  }
   const visible = (request, account) => {
     const order = orders.find(request.params.orderId)
     const role = order ? roleOn(state, order, account) : null
-    if (role === null) throw new OrderRefusal(404, NOT_FOUND)
+    if (role === null) throw new Refusal(404, NOT_FOUND)
     return order
   }
   const plan = (order, account) => splits.view(order, account, roleOn(state, order, account))
   const answered = (change, msg) =>
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const order = visible(request, account)
       change(account, order, request)
       return ok(plan(order, account), msg)
-    })
+    }
 
   app.post(
     '/app/order-splits/card-states',
     route('splits.cardStates', { body: cardStatesBody }),
-    own(async (request, account) => ok(request.body.cards.map((card) => ({ state: splits.cardState(account, card) })))),
+    async (request) => ok(request.body.cards.map((card) => ({ state: splits.cardState(request.account, card) }))),
   )
 
   app.post(
@@ -97,12 +89,13 @@ export default async function splitRoutes(app, { state }) {
   app.post(
     '/app/order-splits/:orderId/slots/:slotNo/share',
     route('splits.share', { params: slotParams, body: shareBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const order = visible(request, account)
       const invitee = accountOfPublicId(state, request.body.inviteePublicUserId)
       const { invitee: shown, cardSent } = splits.share(account, order, request.params.slotNo, invitee)
       return ok({ plan: plan(order, account), invitee: shown, cardSent }, '已分享')
-    }),
+    },
   )
 
   for (const [action, change, msg] of [

@@ -9,17 +9,15 @@
 // or ACCEPTED; an invitee may decline, and a member may leave until the service starts.
 // A member who accepted but has not uploaded a start proof within `proofTimeoutHours`
 // may be reclaimed: the share merges back into the owner's.
-import { OrderRefusal, centsText, shareCents } from '../orders/state.mjs'
+import { shareCents } from '../orders/rules.mjs'
+import { centsText } from '../../wire.mjs'
+import { refuse } from '../../envelope.mjs'
 
 export const DEFAULT_MAX_PARTS = 5
 const HOUR_MS = 3600 * 1000
 const EDITABLE = new Set(['ACCEPTED', 'IN_SERVICE'])
 const CLOSED = new Set(['SUBMITTED', 'REVIEW', 'COMPLETED', 'DISPUTE', 'CANCELLED', 'REFUNDED'])
 export const PERCENT_RULE = '每份比例需在 1%~98% 之间，且你自己至少留 1%'
-
-const refuse = (code, msg) => {
-  throw new OrderRefusal(code, msg)
-}
 
 export function createSplitStore({ now, orders, providers, chat }) {
   let nextSlotId = 1

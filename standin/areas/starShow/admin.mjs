@@ -1,6 +1,6 @@
 // The "星秀" admin calls, under /__admin/star-show (loopback only): videos served next to
 // an account (the undecodable one included), and an account's favorites as stored.
-import { fail, ok } from '../../envelope.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from '../../schema.mjs'
 
@@ -13,9 +13,9 @@ export default async function starShowAdminRoutes(app, { state }) {
 
   app.post('/queue', { schema: { body: queueBody } }, async (request) => {
     const account = accountNamed(request.body.username)
-    if (!account) return fail(404, '账号不存在')
+    if (!account) throw new Refusal(404, '账号不存在')
     const unknown = request.body.ids.find((id) => !state.starShow.video(id))
-    if (unknown) return fail(404, `短视频不存在 ${unknown}`)
+    if (unknown) throw new Refusal(404, `短视频不存在 ${unknown}`)
     state.starShow.queue(account, request.body.ids)
     return ok(null)
   })

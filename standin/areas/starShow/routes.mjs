@@ -1,9 +1,9 @@
 // The "星秀" short videos of the caller's own account: one video per request, and the
 // favorites (add, remove, page, count). Favorites are idempotent: a repeat changes
 // nothing, and removing one that is not there succeeds.
-import { fail, ok } from '../../envelope.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { page } from '../wallet/routes.mjs'
+import { page, serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { noQuery, object } from '../../schema.mjs'
 
 const videoId = { type: 'string', pattern: '^[0-9]{1,12}$' }
@@ -26,8 +26,6 @@ const MISSING = '短视频不存在'
 
 export default async function starShowRoutes(app, { state, origin }) {
   const store = state.starShow
-  const route = (name, schema) => ({ config: { name }, schema })
-  const own = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
   const mediaUrl = (name) => (name ? `${origin()}/media/${name}` : '')
 
   const wireVideo = (account, video) => {
@@ -42,40 +40,40 @@ export default async function starShowRoutes(app, { state, origin }) {
   app.get(
     '/app/short-video/page',
     route('starShow.next', { querystring: noQuery }),
-    own(async (_, account) => ok(wireVideo(account, store.next(account)))),
+    async (request) => ok(wireVideo(request.account, store.next(request.account))),
   )
 
   app.post(
     '/app/short-video/favorite',
     route('starShow.favorite', { body: favoriteBody }),
-    own(async (request, account) => {
+    async (request) => {
       const video = store.video(Number(request.body.resourceId))
-      if (!video) return fail(500, MISSING)
+      if (!video) throw new Refusal(500, MISSING)
       // The server's own video makes the record; the body's title, author and like count
       // may be the client's fallbacks.
-      store.favorite(account, video, mediaUrl(video.clip), mediaUrl(video.cover))
+      store.favorite(request.account, video, mediaUrl(video.clip), mediaUrl(video.cover))
       return ok(null, '收藏成功')
-    }),
+    },
   )
 
   app.delete(
     '/app/short-video/favorite/:id',
     route('starShow.unfavorite', { params: object({ id: videoId }, ['id']) }),
-    own(async (request, account) => {
-      store.unfavorite(account, Number(request.params.id))
+    async (request) => {
+      store.unfavorite(request.account, Number(request.params.id))
       return ok(null, '已取消收藏')
-    }),
+    },
   )
 
   app.get(
     '/app/short-video/favorite/page',
     route('starShow.favoritePage', { querystring: pageQuery }),
-    own(async (request, account) => ok(page(store.favorites(account).map(wireFavorite), request.query))),
+    async (request) => ok(page(store.favorites(request.account).map(wireFavorite), request.query)),
   )
 
   app.get(
     '/app/short-video/favorite/count',
     route('starShow.favoriteCount', { querystring: noQuery }),
-    own(async (_, account) => ok(store.favorites(account).length)),
+    async (request) => ok(store.favorites(request.account).length),
   )
 }

@@ -3,10 +3,11 @@
 // orders settled or closed, withdrawals decided (a rejected or failed one gives principal
 // and tax back), submissions under photo review decided, identity numbers refused, the
 // rules changed. Nothing here answers an identity or card number in the clear.
-import { fail, ok } from '../../envelope.mjs'
+import { KycState, accountOfKey, approveIdentity, rejectIdentity } from './service.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { identityBirthDate } from './identity.mjs'
-import { KycState, accountOfKey, approveIdentity, rejectIdentity, wireLog } from './routes.mjs'
+import { wireLog } from './routes.mjs'
 import { WithdrawStatus } from './state.mjs'
 import { TaxMethod, percentTextBasisPoints } from './tax.mjs'
 import { object } from '../../schema.mjs'
@@ -100,12 +101,12 @@ export default async function walletAdminRoutes(app, { state }) {
     flows: wallet.flows(account).map((flow) => ({ ...flow })),
   })
 
-  app.get('/wallet', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('', { schema: { querystring: accountQuery } }, async (request) => {
     const account = byName(request.query.username)
     return account ? ok(overview(account)) : unknown(request.query.username)
   })
 
-  app.put('/wallet/balance', { schema: { body: balanceBody } }, async (request) => {
+  app.put('/balance', { schema: { body: balanceBody } }, async (request) => {
     const account = byName(request.body.username)
     if (!account) return unknown(request.body.username)
     state.gifts.setBalance(account, request.body.balanceCents)
@@ -114,20 +115,20 @@ export default async function walletAdminRoutes(app, { state }) {
 
   // Bills as the business behind them would post them (a long history for a demo or a
   // benchmark); refused whole when any would take the balance below zero.
-  app.post('/wallet/logs', { schema: { body: logsBody } }, async (request) => {
+  app.post('/logs', { schema: { body: logsBody } }, async (request) => {
     const { username: name, entries } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
     let running = wallet.balance(account)
     const overdrawn = entries.findIndex((entry) => (running += entry.changeCents) < 0)
-    if (overdrawn >= 0) return fail(400, `第 ${overdrawn + 1} 条流水会使余额为负`)
+    if (overdrawn >= 0) throw new Refusal(400, `第 ${overdrawn + 1} 条流水会使余额为负`)
     for (const entry of entries) wallet.post(account, entry)
     return ok({ count: entries.length, balanceCents: wallet.balance(account) })
   })
 
   // Income as the platform pays it (an order's settlement by default), taxable unless
   // exempt, locked for `lockDays` when given.
-  app.post('/wallet/income', { schema: { body: incomeBody } }, async (request) => {
+  app.post('/income', { schema: { body: incomeBody } }, async (request) => {
     const { username: name, changeCents, bizType = 'provider_order_settlement', title = '服务订单收入', exempt = false, lockDays } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
@@ -136,7 +137,7 @@ export default async function walletAdminRoutes(app, { state }) {
     return ok(overview(account))
   })
 
-  app.get('/wallet/recharges', { schema: { querystring: accountQuery } }, async (request) => {
+  app.get('/recharges', { schema: { querystring: accountQuery } }, async (request) => {
     const account = byName(request.query.username)
     if (!account) return unknown(request.query.username)
     return ok(wallet.rechargeOrders(account).map(({ orderNo, channel, amountCents, status }) => ({ orderNo, channel, amountCents, status })))
@@ -144,39 +145,39 @@ export default async function walletAdminRoutes(app, { state }) {
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/wallet/recharges/settle', (order) => wallet.settleRecharge(order, (key) => accountOfKey(state, key))],
-    ['/wallet/recharges/close', (order) => wallet.closeRecharge(order)],
+    ['/recharges/settle', (order) => wallet.settleRecharge(order, (key) => accountOfKey(state, key))],
+    ['/recharges/close', (order) => wallet.closeRecharge(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
       const order = wallet.rechargeOrder(request.body.orderNo)
-      if (!order) return fail(404, `充值订单不存在 ${request.body.orderNo}`)
-      if (order.status !== 'pending') return fail(409, `充值订单已是 ${order.status}`)
+      if (!order) throw new Refusal(404, `充值订单不存在 ${request.body.orderNo}`)
+      if (order.status !== 'pending') throw new Refusal(409, `充值订单已是 ${order.status}`)
       const { orderNo: number, amountCents, status } = act(order)
       return ok({ orderNo: number, amountCents, status })
     })
   }
 
-  app.post('/wallet/withdrawals/decide', { schema: { body: withdrawDecision } }, async (request) => {
+  app.post('/withdrawals/decide', { schema: { body: withdrawDecision } }, async (request) => {
     const { withdrawNo, status, reason } = request.body
     const found = wallet.withdrawalByNo(withdrawNo)
-    if (!found) return fail(404, `提现单不存在 ${withdrawNo}`)
+    if (!found) throw new Refusal(404, `提现单不存在 ${withdrawNo}`)
     const settled = [WithdrawStatus.paid, WithdrawStatus.rejected, WithdrawStatus.failed]
-    if (settled.includes(found.record.status)) return fail(409, '该提现单已处理')
-    if (status === 'failed' && found.record.status !== WithdrawStatus.processing) return fail(409, '只有处理中的提现可以打款失败')
+    if (settled.includes(found.record.status)) throw new Refusal(409, '该提现单已处理')
+    if (status === 'failed' && found.record.status !== WithdrawStatus.processing) throw new Refusal(409, '只有处理中的提现可以打款失败')
     return ok({ ...wallet.decideWithdrawal(found.owner, found.record, { status: DECISION_STATUS[status], reason: reason ?? '' }) })
   })
 
-  app.get('/wallet/kyc', async () =>
+  app.get('/kyc', async () =>
     ok(wallet.kycSubmissions().map(({ username: name, realName, idCard, status, reason, at }) => ({ username: name, realName, idCard, status, reason, at }))),
   )
 
   // The operator's decision on a submission under photo review.
-  app.post('/wallet/kyc/decide', { schema: { body: kycDecision } }, async (request) => {
+  app.post('/kyc/decide', { schema: { body: kycDecision } }, async (request) => {
     const { username: name, status, reason } = request.body
     const account = byName(name)
     if (!account) return unknown(name)
     const submission = wallet.kycSubmissions().find((entry) => entry.accountId === String(account.id) && entry.status === 'pending')
-    if (!submission || state.security.wallet(account).kycStatus !== KycState.pending) return fail(409, '该账号没有审核中的实名资料')
+    if (!submission || state.security.wallet(account).kycStatus !== KycState.pending) throw new Refusal(409, '该账号没有审核中的实名资料')
     submission.status = status
     submission.reason = reason ?? ''
     if (status === 'approved') approveIdentity(state, account, submission.birth, submission.fullName)
@@ -188,15 +189,15 @@ export default async function walletAdminRoutes(app, { state }) {
   })
 
   // The real-name service will refuse this number with the reason.
-  app.post('/wallet/kyc/refusals', { schema: { body: refusalBody } }, async (request) => {
+  app.post('/kyc/refusals', { schema: { body: refusalBody } }, async (request) => {
     const number = request.body.idCard.trim().toUpperCase()
-    if (!identityBirthDate(number)) return fail(400, '身份证号码格式不正确')
+    if (!identityBirthDate(number)) throw new Refusal(400, '身份证号码格式不正确')
     wallet.refuseIdentity(number, request.body.reason)
     return ok({ refusals: wallet.identityRefusals() })
   })
 
-  app.post('/wallet/rules', { schema: { body: rulesBody } }, async (request) => {
-    if (request.body.withdrawFeeRate !== undefined && percentTextBasisPoints(request.body.withdrawFeeRate) > 10000) return fail(400, '手续费率不能超过 100%')
+  app.post('/rules', { schema: { body: rulesBody } }, async (request) => {
+    if (request.body.withdrawFeeRate !== undefined && percentTextBasisPoints(request.body.withdrawFeeRate) > 10000) throw new Refusal(400, '手续费率不能超过 100%')
     return ok(wallet.setRules(request.body))
   })
 }

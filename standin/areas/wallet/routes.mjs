@@ -4,19 +4,18 @@
 // its withdrawals and transfers, and the rules. Transfers and withdrawals are taken once
 // per caller and request id. Bodies carrying a fund password, an identity or a card
 // number must come encrypted; nothing here logs a body or keeps such a value in the clear.
+import { KycState, WALLET_FROZEN, WalletState, accountOfKey, approveIdentity, fundPasswordRefusal, incomeIdentity, maskedRealName, rejectIdentity } from './service.mjs'
+import { centsText, localParts, page, serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
 import { timingSafeEqual } from 'node:crypto'
-import { fail, ok } from '../../envelope.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { inlineFileType } from '../files/state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
-import { adultFrom, ageOn, identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
-import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus, centsText, localParts } from './state.mjs'
+import { identityBirthDate, maskIdentity, validRealName } from './identity.mjs'
+import { PAYOUT_BANKS, RECHARGE_CHANNELS, WithdrawStatus } from './state.mjs'
 import { TaxMethod, withdrawFee, withdrawTax } from './tax.mjs'
-import { noQuery, object } from '../../schema.mjs'
+import { idParams, noQuery, object, requestId } from '../../schema.mjs'
 
-export const WalletState = Object.freeze({ notOpened: '0', pendingSetup: '1', reviewing: '2', active: '3', frozen: '4' })
-export const KycState = Object.freeze({ none: '', pending: '0', approved: '1', rejected: '2' })
 
-const FUND_PASSWORD = /^\d{6}$/
 const YOUTH_WITHDRAW_REFUSAL = '青少年模式下暂不支持提现'
 // Identity checks an account may ask for a day.
 export const KYC_TRIES_A_DAY = 5
@@ -28,13 +27,11 @@ const nothing = { type: ['object', 'null'], additionalProperties: false }
 const amount = { type: 'integer', minimum: 1, maximum: MAX_AMOUNT_CENTS }
 const amountText = { type: 'string', pattern: '^[1-9][0-9]{0,10}$' }
 const secret = { type: 'string', maxLength: 32 }
-export const requestId = { type: 'string', minLength: 1, maxLength: 64, pattern: '^[A-Za-z0-9_.:-]+$' }
 const ossId = { type: 'string', minLength: 1, maxLength: 32, pattern: '^[0-9]+$' }
 const pageQuery = {
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
 }
-const idParams = object({ id: { type: 'string', pattern: '^[0-9]{1,12}$' } }, ['id'])
 const orderParams = object({ orderNo: { type: 'string', pattern: '^R[0-9]{14,24}$' } }, ['orderNo'])
 
 const kycBody = object(
@@ -94,13 +91,7 @@ const CATEGORY_TYPES = {
   gift_receive: (type) => type === 'gift_receive',
 }
 
-export const maskedRealName = (name) => (name.length <= 1 ? name : `${name[0]}${'*'.repeat(name.length - 1)}`)
 const maskedCard = (number) => `${number.slice(0, 4)}${'*'.repeat(number.length - 8)}${number.slice(-4)}`
-export const page = (rows, query) => {
-  const pageNum = Number(query.pageNum ?? 1)
-  const pageSize = Number(query.pageSize ?? 20)
-  return { rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length }
-}
 const sameSecret = (a, b) => a.length === b.length && timingSafeEqual(Buffer.from(a), Buffer.from(b))
 const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
 
@@ -116,50 +107,13 @@ export const wireLog = ({ id, changeCents, beforeCents, afterCents, bizType, biz
   createdAt,
 })
 
-// An approved identity makes the wallet active; a minor gets youth mode by law, until the
-// 18th birthday. The age is read on the account's youth clock, the one its end is judged on.
-// The full name stays in the ledger for the bank card's holder check; the status shows it masked.
-export function approveIdentity(state, account, birth, realName) {
-  state.security.changeWallet(account, { walletStatus: WalletState.active, kycStatus: KycState.approved, rejectReason: '', realName: maskedRealName(realName) })
-  state.wallet.setVerifiedName(account, realName)
-  if (ageOn(birth, state.youth.clockOf(account)) < 18) state.youth.configure(account, { enabled: true, forced: true, adultAt: adultFrom(birth) })
-}
 
-export function rejectIdentity(state, account, reason) {
-  state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup, kycStatus: KycState.rejected, rejectReason: reason })
-}
 
-// The refusal of a fund-password step, else null. Wrong guesses in a row lock the password
-// for a while; while locked no guess is checked at all.
-export function fundPasswordRefusal(state, account, password) {
-  const lockedUntil = state.security.fundPasswordLockedUntil(account, state.now())
-  if (lockedUntil) return fundPasswordLocked(lockedUntil - state.now())
-  if (!FUND_PASSWORD.test(password)) return '请输入 6 位数字资金密码'
-  const matches = state.security.guessFundPassword(account, password, state.now())
-  if (matches === null) return '请先设置资金密码'
-  if (matches) return null
-  const locked = state.security.fundPasswordLockedUntil(account, state.now())
-  return locked ? fundPasswordLocked(locked - state.now()) : '资金密码错误'
-}
-export const fundPasswordLocked = (ms) => `资金密码错误次数过多，请 ${Math.ceil(ms / 60000)} 分钟后再试`
 
-export const WALLET_FROZEN = '钱包已冻结，请联系客服'
-// The refusal of a payment from the balance, else null: a frozen wallet pays nothing, and
-// says so before any password is looked at.
-export function payRefusal(state, account, password) {
-  if (state.security.wallet(account).walletStatus === WalletState.frozen) return WALLET_FROZEN
-  return fundPasswordRefusal(state, account, password)
-}
 
-// The income identity: providers and order customer-service staff have one, else ''.
-export const incomeIdentity = (state, account) =>
-  state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
 
-export const accountOfKey = (state, key) => state.accounts.list().find((account) => String(account.id) === key) ?? null
 
 export default async function walletRoutes(app, { state, origin }) {
-  const own = (handler) => async (request, reply) => handler(request, state.user(request.headers.authorization), reply)
-  const route = (name, schema, encrypted = false) => ({ config: { name, encrypted }, schema })
   const wallet = state.wallet
   const enabled = () => state.appSettings.current.features.walletEnabled === true
   const statusOf = (account) => state.security.wallet(account)
@@ -183,45 +137,48 @@ export default async function walletRoutes(app, { state, origin }) {
   app.get(
     '/app/wallet/status',
     route('wallet.status', { querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const balanceCents = wallet.balance(account)
       return ok({ walletEnabled: enabled(), ...statusOf(account), balance: centsText(balanceCents), balanceCents, configVersion: 1 })
-    }),
+    },
   )
 
   app.post(
     '/app/wallet/open',
     route('wallet.open', { body: nothing }),
-    own(async (request, account) => {
-      if (!enabled()) return fail(500, '钱包功能暂未开放')
+    async (request) => {
+    const { account } = request
+      if (!enabled()) throw new Refusal(500, '钱包功能暂未开放')
       const current = statusOf(account).walletStatus
-      if (current === WalletState.frozen) return fail(500, WALLET_FROZEN)
+      if (current === WalletState.frozen) throw new Refusal(500, WALLET_FROZEN)
       if (current === WalletState.notOpened) state.security.changeWallet(account, { walletStatus: WalletState.pendingSetup })
       return ok({ walletStatus: statusOf(account).walletStatus }, '钱包已开通')
-    }),
+    },
   )
 
   app.post(
     '/app/wallet/kyc/submit',
-    route('wallet.kycSubmit', { body: kycBody }, true),
-    own(async (request, account) => {
+    route('wallet.kycSubmit', { body: kycBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { realName, idCard, idCardFrontOss, idCardBackOss } = request.body
-      if (!enabled()) return fail(500, '钱包功能暂未开放')
+      if (!enabled()) throw new Refusal(500, '钱包功能暂未开放')
       const current = statusOf(account)
-      if (current.walletStatus === WalletState.notOpened) return fail(500, '请先开通钱包')
-      if (current.walletStatus === WalletState.frozen) return fail(500, WALLET_FROZEN)
-      if (!current.fundPasswordSet) return fail(500, '请先设置资金密码')
-      if (current.kycStatus === KycState.approved) return fail(500, '已完成实名认证')
-      if (current.kycStatus === KycState.pending) return fail(500, '实名资料正在审核，请勿重复提交')
-      if (wallet.kycTriesToday(account) >= KYC_TRIES_A_DAY) return fail(500, KYC_TRIES_USED)
+      if (current.walletStatus === WalletState.notOpened) throw new Refusal(500, '请先开通钱包')
+      if (current.walletStatus === WalletState.frozen) throw new Refusal(500, WALLET_FROZEN)
+      if (!current.fundPasswordSet) throw new Refusal(500, '请先设置资金密码')
+      if (current.kycStatus === KycState.approved) throw new Refusal(500, '已完成实名认证')
+      if (current.kycStatus === KycState.pending) throw new Refusal(500, '实名资料正在审核，请勿重复提交')
+      if (wallet.kycTriesToday(account) >= KYC_TRIES_A_DAY) throw new Refusal(500, KYC_TRIES_USED)
       const name = realName.trim()
-      if (!validRealName(name)) return fail(500, '请填写真实姓名')
+      if (!validRealName(name)) throw new Refusal(500, '请填写真实姓名')
       const number = idCard.trim().toUpperCase()
       const birth = identityBirthDate(number)
-      if (!birth) return fail(500, '身份证号码格式不正确')
+      if (!birth) throw new Refusal(500, '身份证号码格式不正确')
       wallet.countKycTry(account)
       const identityKey = wallet.identityDigest(number)
-      if (!wallet.identityFree(account, identityKey)) return fail(500, IDENTITY_TAKEN)
+      if (!wallet.identityFree(account, identityKey)) throw new Refusal(500, IDENTITY_TAKEN)
       const submission = { username: account.username, realName: maskedRealName(name), idCard: maskIdentity(number), at: state.now(), identityKey }
       const refused = wallet.refusal(number)
       if (refused) {
@@ -238,7 +195,7 @@ export default async function walletRoutes(app, { state, origin }) {
       }
       const pictures = [idCardFrontOss, idCardBackOss].map((id) => (id ? state.uploads.get(id) : null))
       if (pictures.some((file) => !file || file.ownerId !== account.id || !inlineFileType(file.type) || !file.type.startsWith('image/'))) {
-        return fail(500, '请上传身份证正反面照片')
+        throw new Refusal(500, '请上传身份证正反面照片')
       }
       wallet.holdIdentity(account, identityKey)
       state.security.changeWallet(account, {
@@ -250,7 +207,7 @@ export default async function walletRoutes(app, { state, origin }) {
       // The operator's decision needs the birth date, never the number itself.
       wallet.addKycSubmission({ ...submission, status: 'pending', reason: '', birth, fullName: name, accountId: String(account.id) })
       return ok({ status: KycState.pending, message: '实名认证已提交' })
-    }),
+    },
   )
 
   // ---- bills ----
@@ -258,25 +215,25 @@ export default async function walletRoutes(app, { state, origin }) {
   app.get(
     '/app/wallet/balance/logs',
     route('wallet.balanceLogs', { querystring: logQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const { beginTime, direction, category } = request.query
       const rows = wallet
-        .logs(account)
+        .logs(request.account)
         .filter((entry) => !beginTime || entry.createdAt >= beginTime)
         .filter((entry) => !direction || (direction === 'in' ? entry.changeCents > 0 : entry.changeCents < 0))
         .filter((entry) => !category || CATEGORY_TYPES[category](entry.bizType))
       return ok(page(rows.map(wireLog), request.query))
-    }),
+    },
   )
 
   app.get(
     '/app/wallet/balance/logs/:id',
     route('wallet.balanceLogDetail', { params: idParams, querystring: noQuery }),
-    own(async (request, account) => {
-      const entry = wallet.log(account, request.params.id)
-      if (!entry) return fail(404, '流水不存在')
+    async (request) => {
+      const entry = wallet.log(request.account, request.params.id)
+      if (!entry) throw new Refusal(404, '流水不存在')
       return ok({ log: wireLog(entry), imageUrl: '', counterpart: entry.counterpart, fields: entry.fields })
-    }),
+    },
   )
 
   // ---- recharge ----
@@ -284,23 +241,24 @@ export default async function walletRoutes(app, { state, origin }) {
   app.get(
     '/app/wallet/recharge/channels',
     route('wallet.rechargeChannels', { querystring: channelQuery }),
-    own(async () => ok(RECHARGE_CHANNELS.map((channel) => ({ ...channel })))),
+    async () => ok(RECHARGE_CHANNELS.map((channel) => ({ ...channel }))),
   )
 
   app.post(
     '/app/wallet/recharge/create',
     route('wallet.rechargeCreate', { body: rechargeBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const { amountCents, payChannel } = request.body
       const refused = unusable(account)
-      if (refused) return fail(500, refused)
-      if (!RECHARGE_CHANNELS.some((channel) => channel.code === payChannel)) return fail(500, '不支持的支付方式')
+      if (refused) throw new Refusal(500, refused)
+      if (!RECHARGE_CHANNELS.some((channel) => channel.code === payChannel)) throw new Refusal(500, '不支持的支付方式')
       const rules = wallet.rules()
-      if (amountCents < rules.rechargeMinCents || amountCents > rules.rechargeMaxCents) return fail(500, '充值金额超出单笔限额')
-      if (wallet.rechargedToday(account) + amountCents > rules.rechargeDailyMaxCents) return fail(500, '今日充值已达上限')
+      if (amountCents < rules.rechargeMinCents || amountCents > rules.rechargeMaxCents) throw new Refusal(500, '充值金额超出单笔限额')
+      if (wallet.rechargedToday(account) + amountCents > rules.rechargeDailyMaxCents) throw new Refusal(500, '今日充值已达上限')
       const order = wallet.addRechargeOrder(account, { channel: payChannel, amountCents, origin: origin() })
       return ok(wireOrder(order))
-    }),
+    },
   )
 
   const wireOrder = ({ orderNo, channel, amountCents, status, qrCode, payPageUrl }) => ({ orderNo, channel, amountCents, status, qrCode, payPageUrl })
@@ -308,11 +266,11 @@ export default async function walletRoutes(app, { state, origin }) {
   app.get(
     '/app/wallet/recharge/:orderNo',
     route('wallet.rechargeOrder', { params: orderParams, querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
       const order = wallet.rechargeOrder(request.params.orderNo)
-      if (!order || order.owner !== String(account.id)) return fail(404, '充值订单不存在')
+      if (!order || order.owner !== String(request.account.id)) throw new Refusal(404, '充值订单不存在')
       return ok(wireOrder(order))
-    }),
+    },
   )
 
   // The payment page the order's QR code and address lead to: a demo of the payment
@@ -336,13 +294,13 @@ export default async function walletRoutes(app, { state, origin }) {
 ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}` : ''}</body></html>`
   }
 
-  app.get('/pay/:orderNo', route('wallet.payPage', { params: payPageParams, querystring: payPageQuery }), async (request, reply) => {
+  app.get('/pay/:orderNo', route('wallet.payPage', { params: payPageParams, querystring: payPageQuery }, { signedIn: false }), async (request, reply) => {
     const found = pageOrder(request.params.orderNo, request.query.t)
     if (!found) return reply.code(404).send(fail(404, '订单不存在'))
     return payPage(reply, found.order)
   })
 
-  app.post('/pay/:orderNo/:action', route('wallet.payPageAction', { params: payActionParams, querystring: payPageQuery }), async (request, reply) => {
+  app.post('/pay/:orderNo/:action', route('wallet.payPageAction', { params: payActionParams, querystring: payPageQuery }, { signedIn: false }), async (request, reply) => {
     const found = pageOrder(request.params.orderNo, request.query.t)
     if (!found) return reply.code(404).send(fail(404, '订单不存在'))
     if (request.params.action === 'pay') found.settle()
@@ -357,28 +315,29 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
   app.get(
     '/app/wallet/payout/accounts',
     route('wallet.payoutAccounts', { querystring: noQuery }),
-    own(async (request, account) => ok(wirePayout(wallet.payout(account)))),
+    async (request) => ok(wirePayout(wallet.payout(request.account))),
   )
   app.get(
     '/app/wallet/payout/banks',
     route('wallet.payoutBanks', { querystring: noQuery }),
-    own(async () => ok([...PAYOUT_BANKS])),
+    async () => ok([...PAYOUT_BANKS]),
   )
 
   app.post(
     '/app/wallet/payout/accounts',
-    route('wallet.payoutBind', { body: payoutBody }, true),
-    own(async (request, account) => {
+    route('wallet.payoutBind', { body: payoutBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { accountNo, accountName, bankName, bankBranch = '', fundPassword } = request.body
       const current = statusOf(account)
-      if (current.kycStatus !== KycState.approved) return fail(500, '请先完成实名认证')
+      if (current.kycStatus !== KycState.approved) throw new Refusal(500, '请先完成实名认证')
       const number = accountNo.replace(/\s+/g, '')
-      if (!/^\d{15,19}$/.test(number)) return fail(500, '请输入正确的银行卡号')
-      if (accountName.trim() !== wallet.verifiedName(account)) return fail(500, '仅支持持卡人与实名认证姓名一致的银行卡')
-      if (!bankName.trim()) return fail(500, '请选择开户银行')
+      if (!/^\d{15,19}$/.test(number)) throw new Refusal(500, '请输入正确的银行卡号')
+      if (accountName.trim() !== wallet.verifiedName(account)) throw new Refusal(500, '仅支持持卡人与实名认证姓名一致的银行卡')
+      if (!bankName.trim()) throw new Refusal(500, '请选择开户银行')
       // The password last: a card the bind refuses anyway tells nothing about it.
       const refused = passwordRefusal(account, fundPassword)
-      if (refused) return fail(500, refused)
+      if (refused) throw new Refusal(500, refused)
       // Only the masked number is kept: the bank pays out against its own record.
       const card = wallet.setPayout(account, {
         accountNo: maskedCard(number),
@@ -387,7 +346,7 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
         bankBranch: bankBranch.trim(),
       })
       return ok({ ...card }, '银行卡已保存')
-    }),
+    },
   )
 
   // ---- rules, income, withdrawals, transfers ----
@@ -411,13 +370,14 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
   app.get(
     '/app/wallet/rules',
     route('wallet.rules', { querystring: noQuery }),
-    own(async () => ok(wireRules())),
+    async () => ok(wireRules()),
   )
 
   app.get(
     '/app/wallet/income/summary',
     route('wallet.incomeSummary', { querystring: noQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const rules = wallet.rules()
       const income = wallet.income(account)
       const identity = identityOf(account)
@@ -440,13 +400,13 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
         taxNoticeAccepted: noticeAccepted,
         transferNoticeText: rules.transferNoticeText,
       })
-    }),
+    },
   )
 
   app.get(
     '/app/wallet/income/flows',
     route('wallet.incomeFlows', { querystring: object(pageQuery) }),
-    own(async (request, account) => ok(page(wallet.flows(account).toReversed(), request.query))),
+    async (request) => ok(page(wallet.flows(request.account).toReversed(), request.query)),
   )
 
   // What a withdrawal of `amountCents` costs now, or the refusal.
@@ -498,77 +458,79 @@ ${pending ? `${action('pay', '确认支付')}${action('close', '关闭订单')}`
   app.get(
     '/app/wallet/withdraw/preview',
     route('wallet.withdrawPreview', { querystring: previewQuery }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       const refused = incomeRefusal(account)
       if (refused) return refused
       const amountCents = Number(request.query.amountCents)
-      if (amountCents > MAX_AMOUNT_CENTS) return fail(500, '请输入有效提现金额')
+      if (amountCents > MAX_AMOUNT_CENTS) throw new Refusal(500, '请输入有效提现金额')
       const { refusal, preview } = previewOf(account, amountCents)
       return refusal ? fail(500, refusal) : ok(preview)
-    }),
+    },
   )
 
   app.post(
     '/app/wallet/withdraw/apply',
-    route('wallet.withdrawApply', { body: withdrawBody }, true),
-    own(async (request, account) => {
+    route('wallet.withdrawApply', { body: withdrawBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { amountCents, payoutAccountId, fundPassword, taxNoticeAccepted, requestId: id } = request.body
       const refused = incomeRefusal(account)
       if (refused) return refused
-      if (state.youth.restricted(account)) return fail(500, YOUTH_WITHDRAW_REFUSAL)
+      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_WITHDRAW_REFUSAL)
       const wrongPassword = passwordRefusal(account, fundPassword)
-      if (wrongPassword) return fail(500, wrongPassword)
+      if (wrongPassword) throw new Refusal(500, wrongPassword)
       const earlier = repeated(account, 'withdraw', id, JSON.stringify([amountCents, payoutAccountId]))
       if (earlier) return earlier
       const card = wallet.payout(account)
-      if (!card || card.id !== payoutAccountId) return fail(500, '请先绑定银行卡，再申请提现')
+      if (!card || card.id !== payoutAccountId) throw new Refusal(500, '请先绑定银行卡，再申请提现')
       const rules = wallet.rules()
       if (rules.taxNoticeText.trim() && !wallet.taxNoticeAccepted(account)) {
-        if (taxNoticeAccepted !== true) return fail(500, '请先阅读并勾选确认税费说明')
+        if (taxNoticeAccepted !== true) throw new Refusal(500, '请先阅读并勾选确认税费说明')
         wallet.acceptTaxNotice(account)
       }
       const { refusal, preview, tax } = previewOf(account, amountCents)
-      if (refusal) return fail(500, refusal)
+      if (refusal) throw new Refusal(500, refusal)
       const record = wallet.applyWithdrawal(account, { preview, payout: card, tax })
       const envelope = ok({ ...record }, '提现申请已提交')
       wallet.remember(account, 'withdraw', id, JSON.stringify([amountCents, payoutAccountId]), envelope)
       return envelope
-    }),
+    },
   )
 
   app.get(
     '/app/wallet/withdraw/page',
     route('wallet.withdrawPage', { querystring: object(pageQuery) }),
-    own(async (request, account) =>
+    async (request) =>
       ok(
         page(
           wallet
-            .withdrawals(account)
+            .withdrawals(request.account)
             .toReversed()
             .map((record) => ({ ...record })),
           request.query,
         ),
       ),
-    ),
   )
 
   app.post(
     '/app/wallet/income/transfer',
-    route('wallet.incomeTransfer', { body: transferBody }, true),
-    own(async (request, account) => {
+    route('wallet.incomeTransfer', { body: transferBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
       const { amountCents, requestId: id, fundPassword } = request.body
       const refused = incomeRefusal(account)
       if (refused) return refused
       const wrongPassword = passwordRefusal(account, fundPassword)
-      if (wrongPassword) return fail(500, wrongPassword)
+      if (wrongPassword) throw new Refusal(500, wrongPassword)
       const fingerprint = JSON.stringify([amountCents])
       const earlier = repeated(account, 'transfer', id, fingerprint)
       if (earlier) return earlier
-      if (amountCents > wallet.income(account).totalCents) return fail(500, '收益账户余额不足')
+      if (amountCents > wallet.income(account).totalCents) throw new Refusal(500, '收益账户余额不足')
       const entry = wallet.transfer(account, amountCents)
       const envelope = ok({ amountCents, balanceCents: entry.afterCents, balance: centsText(entry.afterCents), logId: entry.id }, '已转入消费账户')
       wallet.remember(account, 'transfer', id, fingerprint, envelope)
       return envelope
-    }),
+    },
   )
 }

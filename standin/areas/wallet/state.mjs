@@ -3,8 +3,8 @@
 // in yuan (taxable and tax-exempt parts, amounts locked until a release time, each change
 // an income flow); bank cards kept masked, recharge orders, withdrawals with their tax,
 // the year's withholdings, the wallet rules, and the answers of money moves by request id.
+import { localParts, serverTimeText } from '../../wire.mjs'
 import { createHmac, randomBytes } from 'node:crypto'
-import { serverTimeText } from '../security/routes.mjs'
 import { TaxMethod, percentTextBasisPoints } from './tax.mjs'
 
 export const WithdrawStatus = Object.freeze({ pending: '0', processing: '1', paid: '2', rejected: '3', failed: '4' })
@@ -40,18 +40,7 @@ export const centsOfYuanText = (text) => {
   return match ? Number(match[1]) * 100 + Number((match[2] ?? '').padEnd(2, '0')) : null
 }
 
-// "12.50", "-0.05": whole part, point, two digits.
-export function centsText(cents) {
-  const sign = cents < 0 ? '-' : ''
-  const whole = Math.abs(cents)
-  return `${sign}${Math.floor(whole / 100)}.${String(whole % 100).padStart(2, '0')}`
-}
 
-// The server's local (UTC+08:00) calendar parts of a time.
-export function localParts(ms) {
-  const local = new Date(ms + 8 * 3600 * 1000)
-  return { year: local.getUTCFullYear(), month: local.getUTCMonth() + 1, day: local.getUTCDate() }
-}
 
 const emptyLedger = () => ({
   balanceCents: 0,

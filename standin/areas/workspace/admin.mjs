@@ -1,5 +1,6 @@
 // The workspace admin calls, under /__admin/workspace/ (loopback only): staff roles, provider
 // identity, the announcement popup.
+import { recordId } from '../../schema.mjs'
 import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { STAFF_ROLES } from './state.mjs'
@@ -25,7 +26,7 @@ const popupBody = {
       type: ['object', 'null'],
       required: ['id', 'contentHtml'],
       properties: {
-        id: { type: 'string', pattern: '^[1-9][0-9]{0,18}$' },
+        id: recordId,
         title: { type: 'string', maxLength: 100 },
         contentHtml: { type: 'string', maxLength: 50000 },
         platform: { enum: ['desktop', 'mobile', 'web'] },
@@ -44,20 +45,20 @@ export default async function workspaceAdminRoutes(app, { state }) {
   const missing = (name) => ({ code: 404, msg: `账号不存在 ${name}`, data: null })
 
   // Grants or revokes one staff role; answers the account's roles afterwards.
-  app.post('/workspace/roles', { schema: { body: roleBody } }, async (request) => {
+  app.post('/roles', { schema: { body: roleBody } }, async (request) => {
     const account = accountNamed(request.body.username)
     if (!account) return missing(request.body.username)
     return ok({ username: account.username, roles: state.workspace.setRole(account, request.body.role, request.body.granted) })
   })
 
-  app.post('/workspace/provider', { schema: { body: providerBody } }, async (request) => {
+  app.post('/provider', { schema: { body: providerBody } }, async (request) => {
     const account = accountNamed(request.body.username)
     if (!account) return missing(request.body.username)
     return ok({ username: account.username, provider: state.workspace.setProvider(account, request.body.provider) })
   })
 
   // null takes the popup down.
-  app.post('/workspace/announcement-popup', { schema: { body: popupBody } }, async (request) => {
+  app.post('/announcement-popup', { schema: { body: popupBody } }, async (request) => {
     const popup = request.body.popup
     return ok(state.workspace.setPopup(popup === null ? null : { title: '', platform: 'desktop', publishTime: '', ...popup }))
   })

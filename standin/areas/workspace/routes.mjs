@@ -3,6 +3,7 @@
 // client gates its workbenches and the provider desk on them, advisory only: the
 // workbench routes refuse non-staff themselves) and the announcement popup. The admin
 // API grants and revokes roles and sets the popup.
+import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
 import { noQuery } from '../../schema.mjs'
 
@@ -14,35 +15,30 @@ const popupQuery = {
 }
 
 export default async function workspaceRoutes(app, { state }) {
-  const signedIn = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
 
   app.get(
     '/app/staff/capabilities',
-    {
-      config: { name: 'workspace.staffCapabilities' },
-      schema: { querystring: noQuery },
-    },
-    signedIn(async (request, account) =>
+    route('workspace.staffCapabilities', { querystring: noQuery }),
+    async (request) =>
       ok({
-        ...state.workspace.capabilities(account),
-        ...state.eligibility(account),
+        ...state.workspace.capabilities(request.account),
+        ...state.eligibility(request.account),
       }),
-    ),
   )
 
   app.get(
     '/app/provider/identity',
-    { config: { name: 'workspace.providerIdentity' }, schema: { querystring: noQuery } },
-    signedIn(async (request, account) => ok(state.workspace.isProvider(account))),
+    route('workspace.providerIdentity', { querystring: noQuery }),
+    async (request) => ok(state.workspace.isProvider(request.account)),
   )
 
   // An empty object when there is none, as the client expects.
   app.get(
     '/app/announcement/popup',
-    { config: { name: 'workspace.announcementPopup' }, schema: { querystring: popupQuery } },
-    signedIn(async (request) => {
+    route('workspace.announcementPopup', { querystring: popupQuery }),
+    async (request) => {
       const popup = state.workspace.popup
       return ok(popup && popup.platform === request.query.platform ? { id: popup.id, title: popup.title, contentHtml: popup.contentHtml, publishTime: popup.publishTime } : {})
-    }),
+    },
   )
 }

@@ -1,8 +1,8 @@
 // The youth mode admin calls, under /__admin/youth (loopback only): an account's status, its
 // set-up and its own clock.
+import { serverTimeText } from '../../wire.mjs'
 import { fail, ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
 const clockTime = {
@@ -59,12 +59,12 @@ export default async function youthAdminRoutes(app, { state }) {
   }
 
   app.get(
-    '/youth',
+    '',
     { schema: { querystring: stateQuery } },
     withAccount(async (request, account) => ok(view(account))),
   )
   app.post(
-    '/youth',
+    '',
     { schema: { body: setupBody } },
     withAccount(async (request, account) => {
       const { username: _name, ...values } = request.body
@@ -74,7 +74,7 @@ export default async function youthAdminRoutes(app, { state }) {
   )
   // Moves only this account's youth-mode clock (its day, curfew, unlock and reset times).
   app.post(
-    '/youth/clock',
+    '/clock',
     { schema: { body: clockBody } },
     withAccount(async (request, account) => {
       state.youth.shiftClock(account, request.body.ms)

@@ -3,15 +3,13 @@
 // reset verified by an SMS code to the bound phone. Passwords and codes travel in
 // encrypted bodies and are never logged. The admin API sets an account's youth mode up,
 // moves its clock and reads its state.
-import { fail, ok } from '../../envelope.mjs'
+import { serverTimeText } from '../../wire.mjs'
+import { route } from '../../route.mjs'
+import { fail, ok, Refusal } from '../../envelope.mjs'
 import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 import { MAX_HEARTBEAT_SECONDS } from './state.mjs'
-import { serverTimeText } from '../security/routes.mjs'
 import { noQuery } from '../../schema.mjs'
 
-export const YOUTH_GIFT_REFUSAL = '青少年模式下暂不支持送礼'
-export const YOUTH_ORDER_REFUSAL = '青少年模式下暂不支持下单'
-export const YOUTH_APPLY_REFUSAL = '青少年模式下暂不支持申请成为大神'
 
 const SMS_REFUSALS = {
   [SmsCheck.blank]: '请输入短信验证码',
@@ -36,66 +34,64 @@ const heartbeatBody = body({
 const resetBody = body({ smsCode: { type: 'string', maxLength: 16 } })
 
 export default async function youthRoutes(app, { state }) {
-  const own = (handler) => async (request) => handler(request, state.user(request.headers.authorization))
-  const route = (name, schema, encrypted = false) => ({
-    config: { name, encrypted },
-    schema,
-  })
   const status = (account) => state.youth.status(account, serverTimeText)
   const answer = (account, refused, msg) => (refused ? fail(500, refused) : ok(status(account), msg))
 
   app.get(
     '/app/minor/status',
     route('minor.status', { querystring: noQuery }),
-    own(async (request, account) => ok(status(account))),
+    async (request) => ok(status(request.account)),
   )
 
   app.post(
     '/app/minor/enable',
-    route('minor.enable', { body: enableBody }, true),
-    own(async (request, account) => answer(account, state.youth.enable(account, request.body.password, request.body.confirmPassword), '青少年模式已开启')),
+    route('minor.enable', { body: enableBody }, { encrypted: true }),
+    async (request) => answer(request.account, state.youth.enable(request.account, request.body.password, request.body.confirmPassword), '青少年模式已开启'),
   )
   app.post(
     '/app/minor/disable',
-    route('minor.disable', { body: passwordBody }, true),
-    own(async (request, account) => answer(account, state.youth.disable(account, request.body.password), '青少年模式已关闭')),
+    route('minor.disable', { body: passwordBody }, { encrypted: true }),
+    async (request) => answer(request.account, state.youth.disable(request.account, request.body.password), '青少年模式已关闭'),
   )
   app.post(
     '/app/minor/unlock',
-    route('minor.unlock', { body: passwordBody }, true),
-    own(async (request, account) => answer(account, state.youth.unlock(account, request.body.password), '已解锁')),
+    route('minor.unlock', { body: passwordBody }, { encrypted: true }),
+    async (request) => answer(request.account, state.youth.unlock(request.account, request.body.password), '已解锁'),
   )
   app.post(
     '/app/minor/heartbeat',
     route('minor.heartbeat', { body: heartbeatBody }),
-    own(async (request, account) => {
+    async (request) => {
+    const { account } = request
       state.youth.heartbeat(account, request.body.seconds)
       return ok(status(account))
-    }),
+    },
   )
 
   app.get(
     '/app/minor/reset/smsCode',
     route('minor.resetSmsCode', { querystring: noQuery }),
-    own(async (request, account) => {
-      if (!account.phonenumber) return fail(500, '当前账号未绑定手机号，请先绑定手机号')
+    async (request) => {
+    const { account } = request
+      if (!account.phonenumber) throw new Refusal(500, '当前账号未绑定手机号，请先绑定手机号')
       const refused = state.youth.resetRefusal(account)
-      if (refused) return fail(500, refused)
-      if (state.smsCodes.issue(account.phonenumber, SmsPurpose.minorReset).retryAfterMs) return fail(500, '验证码发送过于频繁，请稍后再试')
+      if (refused) throw new Refusal(500, refused)
+      if (state.smsCodes.issue(account.phonenumber, SmsPurpose.minorReset).retryAfterMs) throw new Refusal(500, '验证码发送过于频繁，请稍后再试')
       return ok(null, '验证码已发送')
-    }),
+    },
   )
   app.post(
     '/app/minor/reset/request',
-    route('minor.resetRequest', { body: resetBody }, true),
-    own(async (request, account) => {
-      if (!account.phonenumber) return fail(500, '当前账号未绑定手机号，请先绑定手机号')
+    route('minor.resetRequest', { body: resetBody }, { encrypted: true }),
+    async (request) => {
+    const { account } = request
+      if (!account.phonenumber) throw new Refusal(500, '当前账号未绑定手机号，请先绑定手机号')
       const refused = state.youth.resetRefusal(account)
-      if (refused) return fail(500, refused)
+      if (refused) throw new Refusal(500, refused)
       const found = state.smsCodes.redeem([[account.phonenumber, SmsPurpose.minorReset, request.body.smsCode]])
-      if (found !== SmsCheck.ok) return fail(500, SMS_REFUSALS[found])
+      if (found !== SmsCheck.ok) throw new Refusal(500, SMS_REFUSALS[found])
       state.youth.requestReset(account)
       return ok(status(account), '已申请重置监护密码')
-    }),
+    },
   )
 }

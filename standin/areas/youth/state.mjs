@@ -224,3 +224,9 @@ export function createYouthStore({ now }) {
     clear: () => records.clear(),
   }
 }
+
+export const YOUTH_GIFT_REFUSAL = '青少年模式下暂不支持送礼'
+
+export const YOUTH_ORDER_REFUSAL = '青少年模式下暂不支持下单'
+
+export const YOUTH_APPLY_REFUSAL = '青少年模式下暂不支持申请成为大神'
