@@ -54,7 +54,7 @@ export default async function miniProgramRoutes(app, { state, origin }) {
 
   const wire = ({ page, ...entry }) => (page === undefined ? entry : { ...entry, url: page ? `${origin()}/mini/pages/${page}` : '' })
 
-  app.get('/app/miniProgram/list', route('miniPrograms.list', { querystring: noQuery }), async (request) => {
+  app.get('/app/miniProgram/list', route('miniPrograms.list', { querystring: noQuery }), async () => {
     return ok(store.list().map(wire))
   })
 

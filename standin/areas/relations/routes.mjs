@@ -6,7 +6,7 @@
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
-import { noQuery, recordId } from '../../schema.mjs'
+import { recordId } from '../../schema.mjs'
 
 const USER_ID = '^[1-9][0-9]{0,19}$'
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
