@@ -69,7 +69,10 @@ try {
   await standin.chat.addUsers(peers.map((userID) => ({ userID, nick: userID })))
   const page = await signedInBenchShell(shell, { home, settings, chat: true })
   await page.getByTestId('workspace-nav-chats').click()
-  await page.getByTestId('conversation-list-pane').waitFor().catch(() => {})
+  await page
+    .getByTestId('conversation-list-pane')
+    .waitFor()
+    .catch(() => {})
 
   // One message from `peer` into a new conversation; the row drawn.
   const text = (body) => ({ conversationType: 'C2C', to: userId, type: 'TIMTextElem', payload: { text: body } })
@@ -124,7 +127,9 @@ try {
     ['community feed 100,000-character post', feed],
   ]) {
     const timeKey = 'ms'
-    console.log(`#summary\thostile ${name}: drawn (ms)\t${mid(rows.hostile, timeKey).toFixed(0)}\t${mid(rows.plain, timeKey).toFixed(0)}\t${ratio(mid(rows.hostile, timeKey), mid(rows.plain, timeKey))}`)
+    console.log(
+      `#summary\thostile ${name}: drawn (ms)\t${mid(rows.hostile, timeKey).toFixed(0)}\t${mid(rows.plain, timeKey).toFixed(0)}\t${ratio(mid(rows.hostile, timeKey), mid(rows.plain, timeKey))}`,
+    )
     const longest = mid(rows.hostile, 'longestMs')
     const base = mid(rows.plain, 'longestMs')
     console.log(`#summary\thostile ${name}: longest task (ms)\t${longest.toFixed(0)}\t${base.toFixed(0)}\t${ratio(longest, base)}`)

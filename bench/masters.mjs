@@ -102,7 +102,8 @@ try {
   console.log(`#summary\tmasters cached first paint (ms)\t${paintMs.toFixed(0)}\t${PAINT_GOAL_MS}\t${(paintMs / PAINT_GOAL_MS).toFixed(2)}`)
   console.log(`#summary\tmasters longest task paging (ms)\t${longestMs.toFixed(0)}\t${LONG_TASK_GOAL_MS}\t${(longestMs / LONG_TASK_GOAL_MS).toFixed(2)}`)
   if (!(paintMs <= PAINT_GOAL_MS)) missedGoal(`masters: cached first cards painted ${paintMs.toFixed(0)} ms after mount, goal within ${PAINT_GOAL_MS} ms`)
-  if (!(longestMs <= LONG_TASK_GOAL_MS)) missedGoal(`masters: longest task loading ${PAGES} pages ${longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
+  if (!(longestMs <= LONG_TASK_GOAL_MS))
+    missedGoal(`masters: longest task loading ${PAGES} pages ${longestMs.toFixed(0)} ms, goal none over ${LONG_TASK_GOAL_MS} ms`)
 } finally {
   await shell.stop()
   await standin.close()

@@ -8,7 +8,9 @@ function hashPassword(password, salt) {
 // Accounts added without an id get the next one above every id there.
 const FIRST_ID = 1930000000000000001n
 const sameAccount = (a, b) =>
-  (a.id !== undefined && b.id !== undefined && String(a.id) === String(b.id)) || a.username === b.username || (Boolean(a.phonenumber) && a.phonenumber === b.phonenumber)
+  (a.id !== undefined && b.id !== undefined && String(a.id) === String(b.id)) ||
+  a.username === b.username ||
+  (Boolean(a.phonenumber) && a.phonenumber === b.phonenumber)
 
 // Entries come as the seed file and the admin API give them: ids as digit strings (above
 // 2^53 on purpose, so the page must keep every digit of an "id" member), the password
@@ -31,7 +33,10 @@ export function createAccounts({ demoPassword }) {
       return entries.find((entry, i) => [...accounts, ...entries.slice(0, i)].some((other) => sameAccount(entry, other))) ?? null
     },
     add(entries) {
-      let lastId = [...accounts.map((a) => a.id), ...entries.filter((e) => e.id !== undefined).map((e) => BigInt(e.id))].reduce((max, id) => (id > max ? id : max), FIRST_ID - 1n)
+      let lastId = [...accounts.map((a) => a.id), ...entries.filter((e) => e.id !== undefined).map((e) => BigInt(e.id))].reduce(
+        (max, id) => (id > max ? id : max),
+        FIRST_ID - 1n,
+      )
       return entries.map((entry) => {
         const id = entry.id !== undefined ? BigInt(entry.id) : ++lastId
         const salt = randomBytes(16)

@@ -58,7 +58,9 @@ export function withLoopbackPort(config, port) {
     ...config,
     ...(Array.isArray(config.baseUrls) ? { baseUrls: config.baseUrls.map(moved) } : {}),
     ...(typeof config.imSocketUrl === 'string' ? { imSocketUrl: moved(config.imSocketUrl) } : {}),
-    ...Object.fromEntries(['weatherBaseUrl', 'weatherIconBaseUrl'].filter((name) => typeof config[name] === 'string').map((name) => [name, moved(config[name])])),
+    ...Object.fromEntries(
+      ['weatherBaseUrl', 'weatherIconBaseUrl'].filter((name) => typeof config[name] === 'string').map((name) => [name, moved(config[name])]),
+    ),
   }
 }
 

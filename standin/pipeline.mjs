@@ -28,7 +28,10 @@ export const serverOptions = {
 // "accounts[0].username" for an instance path "/accounts/0" and a member "username"; the
 // request part itself ("body", "query") when the failure is about the whole of it.
 function fieldName(instancePath, member, dataVar) {
-  const segments = instancePath.split('/').slice(1).map((segment) => segment.replace(/~1/g, '/').replace(/~0/g, '~'))
+  const segments = instancePath
+    .split('/')
+    .slice(1)
+    .map((segment) => segment.replace(/~1/g, '/').replace(/~0/g, '~'))
   if (member !== undefined) segments.push(member)
   if (segments.length === 0) return dataVar === 'querystring' ? 'query' : dataVar
   return segments.reduce((name, segment) => (/^\d+$/.test(segment) ? `${name}[${segment}]` : name ? `${name}.${segment}` : segment), '')
@@ -147,8 +150,12 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
       if (!request.aesKey) throw badRequest('请求密钥无效')
     }
     const method = request.method
-    request.encryptedBody = String(request.headers.isencrypt ?? '') === 'true' && (method === 'POST' || method === 'PUT') && Number(request.headers['content-length'] ?? 1) > 0
-    request.encryptAnswer = String(request.headers['response-encrypt'] ?? '').trim().toLowerCase() === 'request-key'
+    request.encryptedBody =
+      String(request.headers.isencrypt ?? '') === 'true' && (method === 'POST' || method === 'PUT') && Number(request.headers['content-length'] ?? 1) > 0
+    request.encryptAnswer =
+      String(request.headers['response-encrypt'] ?? '')
+        .trim()
+        .toLowerCase() === 'request-key'
     if (request.encryptAnswer && !request.aesKey) throw badRequest('请求密钥无效')
   })
 

@@ -54,7 +54,11 @@ export function settingsFromEnv(env = process.env) {
     accessTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_ACCESS_TTL_S, DEFAULTS.accessTtlSeconds, 'QUILLO_STANDIN_ACCESS_TTL_S'),
     refreshTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_REFRESH_TTL_S, DEFAULTS.refreshTtlSeconds, 'QUILLO_STANDIN_REFRESH_TTL_S'),
     uploadLimitBytes: positiveInt(env.QUILLO_STANDIN_UPLOAD_LIMIT, DEFAULTS.uploadLimitBytes, 'QUILLO_STANDIN_UPLOAD_LIMIT'),
-    allowedOrigins: env.QUILLO_STANDIN_ORIGINS ? env.QUILLO_STANDIN_ORIGINS.split(',').map((o) => o.trim()).filter(Boolean) : undefined,
+    allowedOrigins: env.QUILLO_STANDIN_ORIGINS
+      ? env.QUILLO_STANDIN_ORIGINS.split(',')
+          .map((o) => o.trim())
+          .filter(Boolean)
+      : undefined,
     chatSigKeyPath: env.QUILLO_STANDIN_CHAT_SIG_KEY_PATH || join(dirname(env.QUILLO_STANDIN_PRIVATE_KEY || DEFAULTS.privateKeyPath), DEFAULTS.chatSigKeyName),
     chatSigKey: chatKeyText(env.QUILLO_STANDIN_CHAT_SIG_KEY),
     chatAppId: positiveInt(env.QUILLO_STANDIN_CHAT_APP_ID, DEFAULTS.chatAppId, 'QUILLO_STANDIN_CHAT_APP_ID'),

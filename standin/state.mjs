@@ -82,7 +82,12 @@ export function createState(settings) {
     seed: (account, entries) => {
       for (const entry of entries) {
         const badge = badgeByCode(entry.badgeCode)
-        if (badge) badges.grant(account, badge, { worn: entry.worn ?? false, credentialLabel: entry.credentialLabel ?? '', rankCredentials: entry.rankCredentials ?? [] })
+        if (badge)
+          badges.grant(account, badge, {
+            worn: entry.worn ?? false,
+            credentialLabel: entry.credentialLabel ?? '',
+            rankCredentials: entry.rankCredentials ?? [],
+          })
       }
     },
     shown: (account) => badges.shownOn(account),
@@ -148,7 +153,11 @@ export function createState(settings) {
         ...(online === undefined ? {} : { workStatus: online ? 'AVAILABLE' : 'OFFLINE' }),
         ...(scopes === undefined ? {} : { scopes: scopes.map((scope) => ({ gameId: scope.split('#')[0], serviceType: scope.split('#')[1] })) }),
         // A seeded welcome is the staff member's own, as if set in the workbench.
-        ...(welcomeText === undefined ? {} : welcomeText.trim() ? { orderWelcomeMode: 'PERSONAL', orderWelcomeMessage: welcomeText.trim() } : { orderWelcomeMode: 'PLATFORM' }),
+        ...(welcomeText === undefined
+          ? {}
+          : welcomeText.trim()
+            ? { orderWelcomeMode: 'PERSONAL', orderWelcomeMessage: welcomeText.trim() }
+            : { orderWelcomeMode: 'PLATFORM' }),
       })
     },
   })

@@ -6,40 +6,40 @@
 // later waits more time: every deadline a test keeps (e2e, smoke, Vitest's per-test and
 // hook limits, set per test file) is scaled by it, and `eventually` stretches its own while
 // it waits. A hung wait still ends.
-import assert from 'node:assert/strict';
-import { availableParallelism, loadavg } from 'node:os';
-import { setTimeout as sleep } from 'node:timers/promises';
+import assert from 'node:assert/strict'
+import { availableParallelism, loadavg } from 'node:os'
+import { setTimeout as sleep } from 'node:timers/promises'
 
-const MAX_FACTOR = 16;
+const MAX_FACTOR = 16
 
 export function timeFactor() {
-  const given = Number(process.env.QUILLO_TIME_FACTOR);
-  if (Number.isFinite(given) && given > 0) return given;
-  const cores = availableParallelism();
-  return Math.min(MAX_FACTOR, Math.max(1, 4 / cores) * Math.max(1, loadavg()[0] / cores));
+  const given = Number(process.env.QUILLO_TIME_FACTOR)
+  if (Number.isFinite(given) && given > 0) return given
+  const cores = availableParallelism()
+  return Math.min(MAX_FACTOR, Math.max(1, 4 / cores) * Math.max(1, loadavg()[0] / cores))
 }
 
 // The factor when this process started (what a child process is handed).
-export const TIME_FACTOR = timeFactor();
+export const TIME_FACTOR = timeFactor()
 
-export const scaled = (ms) => Math.ceil(ms * timeFactor());
+export const scaled = (ms) => Math.ceil(ms * timeFactor())
 
 // Reads with `read` until `check` holds of what it answered; fails after the scaled
 // `timeout` with what was read last (and `details()`, when given).
 export async function eventually(read, check, what, { timeout = 10_000, interval = 50, details = () => '' } = {}) {
-  const start = Date.now();
-  let factor = timeFactor();
+  const start = Date.now()
+  let factor = timeFactor()
   for (;;) {
-    const last = await read();
-    if (check(last)) return last;
+    const last = await read()
+    if (check(last)) return last
     if (Date.now() > start + timeout * factor) {
       // The deadline follows the busiest the machine was while waiting.
-      factor = Math.max(factor, timeFactor());
+      factor = Math.max(factor, timeFactor())
       if (Date.now() > start + timeout * factor) {
-        const more = await details();
-        assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}${more ? `\n${more}` : ''}`);
+        const more = await details()
+        assert.fail(`timed out waiting for ${what}; last: ${JSON.stringify(last)}${more ? `\n${more}` : ''}`)
       }
     }
-    await sleep(interval);
+    await sleep(interval)
   }
 }

@@ -60,7 +60,12 @@ describe('admin API', () => {
     const claimed = await getJson(served.origin, '/__admin/stats', { 'X-Forwarded-For': '203.0.113.9', Forwarded: 'for=203.0.113.9' })
     assert.equal(claimed.body.code, 200)
     // In memory, no socket: the request's socket has no loopback address.
-    const refused = await served.standin.app.inject({ method: 'POST', url: '/__admin/reset-stats', remoteAddress: '203.0.113.9', headers: { 'X-Forwarded-For': '127.0.0.1' } })
+    const refused = await served.standin.app.inject({
+      method: 'POST',
+      url: '/__admin/reset-stats',
+      remoteAddress: '203.0.113.9',
+      headers: { 'X-Forwarded-For': '127.0.0.1' },
+    })
     assert.equal(refused.statusCode, 403)
     assert.deepEqual(refused.json(), { code: 403, msg: '仅限本机访问', data: null })
     // Counted, and the counts were not reset.
@@ -113,8 +118,14 @@ describe('admin API', () => {
     await served.admin.reset()
 
     const state = await served.admin.state()
-    assert.deepEqual(state.accounts.map((account) => account.username), SEEDED)
-    assert.deepEqual([state.tokens, state.uploads.count, state.clock.offsetMs, state.faults, state.auth], [{ access: 0, refresh: 0 }, 0, 0, {}, { unauthorizedStatus: 200 }])
+    assert.deepEqual(
+      state.accounts.map((account) => account.username),
+      SEEDED,
+    )
+    assert.deepEqual(
+      [state.tokens, state.uploads.count, state.clock.offsetMs, state.faults, state.auth],
+      [{ access: 0, refresh: 0 }, 0, 0, {}, { unauthorizedStatus: 200 }],
+    )
     assert.deepEqual(Object.keys(state.stats.requests), ['GET /__admin/state'])
     assert.equal((await getJson(served.origin, '/app/user/getInfo', bearer(token))).body.code, 401)
   })
@@ -143,7 +154,10 @@ describe('admin API', () => {
       body: JSON.stringify({ accounts: [{ username: 'erin' }, { username: 'demo' }] }),
     })
     assert.deepEqual([clash.status, await clash.json()], [400, { code: 400, msg: '账号已存在 demo', data: null }])
-    assert.deepEqual((await served.admin.state()).accounts.map((account) => account.username), [...SEEDED, 'carol', 'dave'])
+    assert.deepEqual(
+      (await served.admin.state()).accounts.map((account) => account.username),
+      [...SEEDED, 'carol', 'dave'],
+    )
   })
 
   it('shifts the service clock, and tokens expire by it', async () => {
@@ -164,7 +178,7 @@ describe('admin API', () => {
     assert.deepEqual([late.status, late.body.code], [401, 401])
   })
 
-  it('switches a route\'s failure on and off', async () => {
+  it("switches a route's failure on and off", async () => {
     const { access_token: token } = await signIn(served.origin, 'demo')
     const info = async () => {
       const { status, body } = await getJson(served.origin, '/app/user/getInfo', bearer(token))

@@ -47,7 +47,10 @@ describe('badge applications', () => {
     assert.equal(first.data.status, 'PENDING')
     assert.equal((await call('POST', `/app/badges/${RANK}/apply`, token, body)).msg, '这枚勋章已有申请正在审核')
     assert.equal((await call('PUT', `/app/badges/applications/${first.data.applicationId}/cancel`, token, { version: 7 })).code, 409)
-    assert.equal((await call('PUT', `/app/badges/applications/${first.data.applicationId}/cancel`, token, { version: first.data.version })).data.status, 'CANCELLED')
+    assert.equal(
+      (await call('PUT', `/app/badges/applications/${first.data.applicationId}/cancel`, token, { version: first.data.version })).data.status,
+      'CANCELLED',
+    )
 
     const second = (await call('POST', `/app/badges/${RANK}/apply`, token, body)).data
     await served.admin.badges.approve(second.applicationId)
@@ -93,7 +96,13 @@ describe('wearing badges', () => {
     const fourth = await wear(token, await ownedCode(token, 'platform'))
     assert.equal(fourth.msg, '最多佩戴 3 个勋章，请先取消一个')
     assert.equal((await wear(token, await ownedCode(token, 'avatar'))).msg, '这枚勋章不能佩戴')
-    assert.deepEqual((await marketBadges(token)).filter((badge) => badge.worn).map((badge) => badge.badgeCode).sort(), ['gold', 'night', 'rank'])
+    assert.deepEqual(
+      (await marketBadges(token))
+        .filter((badge) => badge.worn)
+        .map((badge) => badge.badgeCode)
+        .sort(),
+      ['gold', 'night', 'rank'],
+    )
 
     // A worn badge that expires stops counting and leaves the market.
     await served.admin.badges.grant('provider', 'night', { expireInMs: 60_000 })
@@ -122,7 +131,7 @@ describe('certified photos', () => {
 })
 
 describe('who may write', () => {
-  it('answers 403 to accounts that are not providers and leaves other providers\' records alone', async () => {
+  it("answers 403 to accounts that are not providers and leaves other providers' records alone", async () => {
     const demo = await tokenOf('demo')
     const provider = await tokenOf('provider')
     const gold = await ownedCode(provider, 'gold')

@@ -277,11 +277,17 @@ describe('chat service', () => {
     const sent = await bob.call('sendMessage', groupText('g9', 'spam'))
     const marker = JSON.stringify({ isRevoke: true, revokeByAdmin: true })
     const marked = await alice.call('modifyMessage', { message: { ...sent.message, cloudCustomData: marker } })
-    assert.deepEqual([marked.message.isRevoked, marked.message.revoker, marked.message.modifier, marked.message.modifierRole], [true, 'alice', 'alice', 'Owner'])
+    assert.deepEqual(
+      [marked.message.isRevoked, marked.message.revoker, marked.message.modifier, marked.message.modifierRole],
+      [true, 'alice', 'alice', 'Owner'],
+    )
     const [push] = await bob.waitFor('MESSAGE_MODIFIED')
     assert.deepEqual([push.data[0].isRevoked, push.data[0].modifierRole], [true, 'Owner'])
     // The sender can neither edit the marker away nor change the text any more.
-    for (const message of [{ ...sent.message, cloudCustomData: '{}' }, { ...sent.message, payload: { text: 'again' } }]) {
+    for (const message of [
+      { ...sent.message, cloudCustomData: '{}' },
+      { ...sent.message, payload: { text: 'again' } },
+    ]) {
       assert.equal((await bob.request('modifyMessage', { message })).code, 20023)
     }
   })
@@ -536,7 +542,10 @@ describe('chat service', () => {
     await admin.chat.readElsewhere('alice', 'C2Cbob')
     await alice.waitFor('TOTAL_UNREAD_MESSAGE_COUNT_UPDATED', (n) => n === 0)
     const [read] = await bob.waitFor('MESSAGE_READ_BY_PEER')
-    assert.deepEqual(read.data.map((m) => m.ID), [sent.message.ID])
+    assert.deepEqual(
+      read.data.map((m) => m.ID),
+      [sent.message.ID],
+    )
     await assert.rejects(admin.chat.readElsewhere('alice', 'C2Cnobody'), /400/)
   })
 
@@ -692,7 +701,10 @@ describe('chat service', () => {
     // The new socket is heard again; the silenced one never got its reply nor a push.
     await back.caughtUp()
     assert.equal(await Promise.race([unanswered.then(() => 'answered'), new Promise((resolve) => setImmediate(() => resolve('silent')))]), 'silent')
-    assert.deepEqual(alice.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED'), [])
+    assert.deepEqual(
+      alice.pushes.filter((p) => p.event === 'MESSAGE_RECEIVED'),
+      [],
+    )
   })
 
   it('drops every login it accepts while told to, and counts the logins', async () => {
@@ -756,7 +768,11 @@ describe('chat service', () => {
       const post = async (bytes) => {
         const form = new FormData()
         form.append('file', new Blob([new Uint8Array(bytes)]), 'a.bin')
-        const response = await fetch(`${small.origin}/im/upload`, { method: 'POST', headers: { 'x-im-user-id': 'alice', 'x-im-user-sig': userSig }, body: form })
+        const response = await fetch(`${small.origin}/im/upload`, {
+          method: 'POST',
+          headers: { 'x-im-user-id': 'alice', 'x-im-user-sig': userSig },
+          body: form,
+        })
         return [response.status, (await response.json()).data?.size ?? null]
       }
       assert.deepEqual(await post(4096), [200, 4096])

@@ -77,7 +77,13 @@ describe('community', () => {
     await fetch(`${served.origin}/__admin/community/restrict`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ username: 'demo', items: [{ code: 'POST', reason: '发布广告' }, { code: 'COMMENT', expireMinutes: 60 }] }),
+      body: JSON.stringify({
+        username: 'demo',
+        items: [
+          { code: 'POST', reason: '发布广告' },
+          { code: 'COMMENT', expireMinutes: 60 },
+        ],
+      }),
     })
     const privilege = await data('GET', '/app/community/myPrivilege', demo)
     assert.equal(privilege.restricted, true)
@@ -102,7 +108,7 @@ describe('community', () => {
     await post(other, { content: 'new', gameId: '2' })
     await post(demo, { content: 'mine', gameId: '2' })
     assert.equal(await data('GET', '/app/community/feed/newCount?gameId=2', demo), 1)
-    assert.equal(await data('GET', '/app/community/feed/newCount?gameId=3', demo) > 0, true)
+    assert.equal((await data('GET', '/app/community/feed/newCount?gameId=3', demo)) > 0, true)
     assert.equal((await data('GET', '/app/community/notice/unreadCounts', demo)).newFeedPostCount, 1)
     const feed = await data('GET', '/app/community/page?pageNum=1&gameId=2', demo)
     assert.ok(feed.rows.every((row) => row.gameId === '2'))

@@ -132,7 +132,13 @@ describe('notices and mutes', () => {
 
   it('lets a manager mute for up to 365 days', async () => {
     const { demo, demo2 } = await accounts()
-    await served.admin.chat.createGroup({ groupID: 'g_mute', name: '禁言', type: 'Community', ownerID: demo.imUserId, memberList: [{ userID: demo2.imUserId }] })
+    await served.admin.chat.createGroup({
+      groupID: 'g_mute',
+      name: '禁言',
+      type: 'Community',
+      ownerID: demo.imUserId,
+      memberList: [{ userID: demo2.imUserId }],
+    })
     const chat = await signInChat(served.origin, served.admin, demo.imUserId)
     sockets.push(chat)
     const mute = (muteTime) => chat.request('setGroupMemberMuteTime', { groupID: 'g_mute', userID: demo2.imUserId, muteTime })

@@ -52,7 +52,12 @@ async function proof(token, id, proofKind) {
 async function paidOrder() {
   const { demo } = world.tokens
   const order = data(
-    await call('POST', '/app/service-orders', demo, { authorizationId: world.item.authorizationId, packageTemplateId: world.item.packageTemplateId, zoneId: '11', requestId: requestId() }),
+    await call('POST', '/app/service-orders', demo, {
+      authorizationId: world.item.authorizationId,
+      packageTemplateId: world.item.packageTemplateId,
+      zoneId: '11',
+      requestId: requestId(),
+    }),
     'create',
   )
   data(await call('POST', `/app/service-orders/${order.id}/pay`, demo, { requestId: requestId(), fundPassword: PASSWORD }, true), 'pay')
@@ -62,7 +67,16 @@ async function paidOrder() {
 // HR and the platform take demo2's contract to its deposit, which the payment service settles.
 async function payDeposit(contractNo) {
   const { demo2 } = world.tokens
-  const order = data(await call('POST', `/app/provider/contracts/${contractNo}/deposit/pay-orders`, demo2, { payChannel: 'wechat', platform: 'pc', fundPassword: PASSWORD }, true), 'deposit order')
+  const order = data(
+    await call(
+      'POST',
+      `/app/provider/contracts/${contractNo}/deposit/pay-orders`,
+      demo2,
+      { payChannel: 'wechat', platform: 'pc', fundPassword: PASSWORD },
+      true,
+    ),
+    'deposit order',
+  )
   await served.admin.onboarding.settleOrder(order.orderNo)
 }
 
@@ -118,15 +132,32 @@ const FLOWS = [
     'deposit',
     async () => {
       const { demo2 } = world.tokens
-      data(await call('POST', '/app/provider/onboarding/apply', demo2, { intents: [{ gameId: '3', serviceType: 'COACHING' }], requestId: requestId(), agreementAccepted: true }), 'apply')
+      data(
+        await call('POST', '/app/provider/onboarding/apply', demo2, {
+          intents: [{ gameId: '3', serviceType: 'COACHING' }],
+          requestId: requestId(),
+          agreementAccepted: true,
+        }),
+        'apply',
+      )
       await served.admin.onboarding.assign('demo2', 'hr')
       await served.admin.onboarding.hrAction('demo2', 'hr', 'START_COMMUNICATION')
       const hrCopy = await upload(await tokenOf('hr'), 'application/pdf')
       // A contract that runs out within the hour, renewed once it has.
       const endTime = serverTimeText(Date.now() + 3600 * 1000)
-      const { contractNo } = await served.admin.onboarding.createContract('demo2', 'hr', { startTime: '2026-01-01 00:00:00', endTime, attachmentOssIds: [hrCopy] })
+      const { contractNo } = await served.admin.onboarding.createContract('demo2', 'hr', {
+        startTime: '2026-01-01 00:00:00',
+        endTime,
+        attachmentOssIds: [hrCopy],
+      })
       const signing = data(await call('GET', '/app/provider/onboarding/contract', demo2), 'contract')
-      data(await call('PUT', `/app/provider/onboarding/contract/${signing.id}/applicant-copy`, demo2, { attachmentOssIds: [await upload(demo2)], version: signing.version }), 'copy')
+      data(
+        await call('PUT', `/app/provider/onboarding/contract/${signing.id}/applicant-copy`, demo2, {
+          attachmentOssIds: [await upload(demo2)],
+          version: signing.version,
+        }),
+        'copy',
+      )
       await served.admin.onboarding.verify(contractNo, true)
       await payDeposit(contractNo)
       world.contractNo = contractNo
@@ -143,7 +174,13 @@ const FLOWS = [
       // platform later as well: the books show whether that deposit then leaves twice.
       const refund = await call('POST', `/app/provider/contracts/${world.contractNo}/deposit/refund`, demo2, { requestId: requestId(), reason: '' })
       const renewal = data(await call('GET', '/app/provider/contract/renewal-signing', demo2), 'renewal signing')
-      data(await call('PUT', `/app/provider/contract/renewal/${renewal.id}/applicant-copy`, demo2, { attachmentOssIds: [await upload(demo2)], version: renewal.version }), 'renewal copy')
+      data(
+        await call('PUT', `/app/provider/contract/renewal/${renewal.id}/applicant-copy`, demo2, {
+          attachmentOssIds: [await upload(demo2)],
+          version: renewal.version,
+        }),
+        'renewal copy',
+      )
       await served.admin.onboarding.staffCopies(renewal.contractNo, [await upload(await tokenOf('hr'), 'application/pdf')])
       await served.admin.onboarding.setDeposit(80_000)
       await served.admin.onboarding.verify(renewal.contractNo, true)
@@ -155,16 +192,25 @@ const FLOWS = [
   [
     'transfer',
     async () => {
-      data(await call('POST', '/app/wallet/income/transfer', world.tokens.provider, { amountCents: 1500, requestId: requestId(), fundPassword: PASSWORD }, true), 'transfer')
+      data(
+        await call('POST', '/app/wallet/income/transfer', world.tokens.provider, { amountCents: 1500, requestId: requestId(), fundPassword: PASSWORD }, true),
+        'transfer',
+      )
     },
   ],
   [
     'membership',
     async () => {
       const { provider } = world.tokens
-      const byBalance = data(await call('POST', '/app/member/pay/order/create', provider, { planId: '101', payChannel: 'balance', platform: 'pc' }, true), 'member order')
+      const byBalance = data(
+        await call('POST', '/app/member/pay/order/create', provider, { planId: '101', payChannel: 'balance', platform: 'pc' }, true),
+        'member order',
+      )
       data(await call('POST', '/app/member/pay/order/balance', provider, { orderNo: byBalance.orderNo, fundPassword: PASSWORD }, true), 'member balance pay')
-      const byQr = data(await call('POST', '/app/member/pay/order/create', provider, { planId: '201', payChannel: 'wechat', platform: 'pc' }, true), 'member QR order')
+      const byQr = data(
+        await call('POST', '/app/member/pay/order/create', provider, { planId: '201', payChannel: 'wechat', platform: 'pc' }, true),
+        'member QR order',
+      )
       await served.admin.membership.settle(byQr.orderNo)
     },
   ],
@@ -172,9 +218,25 @@ const FLOWS = [
     'withdrawal',
     async () => {
       const { rival } = world.tokens
-      data(await call('POST', '/app/wallet/payout/accounts', rival, { channel: 'bank', accountNo: '6222020200112233445', accountName: '张三', bankName: '中国银行', fundPassword: PASSWORD, isDefault: true }, true), 'card')
+      data(
+        await call(
+          'POST',
+          '/app/wallet/payout/accounts',
+          rival,
+          { channel: 'bank', accountNo: '6222020200112233445', accountName: '张三', bankName: '中国银行', fundPassword: PASSWORD, isDefault: true },
+          true,
+        ),
+        'card',
+      )
       const [card] = data(await call('GET', '/app/wallet/payout/accounts', rival), 'cards')
-      const apply = (amountCents) => call('POST', '/app/wallet/withdraw/apply', rival, { amountCents, payoutAccountId: card.id, fundPassword: PASSWORD, taxNoticeAccepted: true, requestId: requestId() }, true)
+      const apply = (amountCents) =>
+        call(
+          'POST',
+          '/app/wallet/withdraw/apply',
+          rival,
+          { amountCents, payoutAccountId: card.id, fundPassword: PASSWORD, taxNoticeAccepted: true, requestId: requestId() },
+          true,
+        )
       const paid = data(await apply(1000), 'withdraw')
       await served.admin.wallet.decideWithdrawal(paid.withdrawNo, 'paid')
       // One more is still under way when the books are read.
@@ -194,12 +256,27 @@ async function books() {
     const onboarding = await served.admin.onboarding.state(username)
     const membership = await served.admin.membership.state(username)
     const paidMember = membership.orders.filter((order) => order.status === 'paid')
-    totals.in += sum(recharges.filter((order) => order.status === 'paid'), (order) => order.amountCents)
-    totals.in += sum(onboarding.orders.filter((order) => order.status === 'paid'), (order) => order.amountCents)
-    totals.in += sum(paidMember.filter((order) => order.payChannel !== 'balance'), (order) => order.amountCents)
-    totals.out += sum(wallet.withdrawals.filter((record) => record.status === '2'), (record) => record.amountCents)
+    totals.in += sum(
+      recharges.filter((order) => order.status === 'paid'),
+      (order) => order.amountCents,
+    )
+    totals.in += sum(
+      onboarding.orders.filter((order) => order.status === 'paid'),
+      (order) => order.amountCents,
+    )
+    totals.in += sum(
+      paidMember.filter((order) => order.payChannel !== 'balance'),
+      (order) => order.amountCents,
+    )
+    totals.out += sum(
+      wallet.withdrawals.filter((record) => record.status === '2'),
+      (record) => record.amountCents,
+    )
     totals.held += wallet.balanceCents + wallet.income.totalCents
-    totals.held += sum(wallet.withdrawals.filter((record) => record.status === '0' || record.status === '1'), (record) => record.amountCents)
+    totals.held += sum(
+      wallet.withdrawals.filter((record) => record.status === '0' || record.status === '1'),
+      (record) => record.amountCents,
+    )
     totals.held += sum(onboarding.contracts, (contract) => sum(contract.scopes, (scope) => scope.heldCents))
     // The platform keeps a plan's whole price.
     totals.held += sum(paidMember, (order) => order.amountCents)

@@ -71,7 +71,10 @@ describe('the daily check-in and the level', () => {
   it('checks in once per server day and reports the level ranges and tasks', async () => {
     let demo = await tokenOf('demo')
     const config = (await get('/app/member/config?platform=pc', demo)).data
-    assert.deepEqual(config.levelRanges.map((range) => range.levelTitle), ['新秀', '熟手', '达人', '传奇'])
+    assert.deepEqual(
+      config.levelRanges.map((range) => range.levelTitle),
+      ['新秀', '熟手', '达人', '传奇'],
+    )
     assert.ok(config.growthRules.some((rule) => rule.onceOnly === true) && config.growthRules.some((rule) => /member/i.test(rule.expType)))
 
     assert.equal((await send('POST', '/app/member/growth/check-in', demo)).code, 200)

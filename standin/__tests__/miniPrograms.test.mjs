@@ -16,7 +16,10 @@ describe('mini programs', () => {
     const listed = (await getJson(served.origin, '/app/miniProgram/list', bearer(token))).body.data
     const calendar = listed.find((entry) => entry.title === '赛事日历')
     assert.equal(calendar.url, `${served.origin}/mini/pages/calendar?view=week`)
-    assert.ok(listed.some((entry) => entry.appId === 'ai_assistant'), 'the client drops the assistant, not the server')
+    assert.ok(
+      listed.some((entry) => entry.appId === 'ai_assistant'),
+      'the client drops the assistant, not the server',
+    )
 
     await served.admin.miniPrograms.setList([{ id: 1, title: '攻略', entryType: 'web', page: 'guide' }])
     assert.deepEqual((await getJson(served.origin, '/app/miniProgram/list', bearer(token))).body.data, [
@@ -29,7 +32,8 @@ describe('mini programs', () => {
     assert.equal(page.status, 200)
     assert.match(page.headers.get('content-security-policy'), /default-src 'none'/)
     assert.match(await page.text(), /<h1 data-testid="mini-page-title">赛事日历<\/h1>/)
-    for (const path of ['/mini/pages/..%2Fadmin', '/mini/pages/Guide', '/mini/pages/guide?x=1']) assert.equal((await fetch(`${served.origin}${path}`)).status, 400, path)
+    for (const path of ['/mini/pages/..%2Fadmin', '/mini/pages/Guide', '/mini/pages/guide?x=1'])
+      assert.equal((await fetch(`${served.origin}${path}`)).status, 400, path)
     assert.deepEqual((await served.admin.miniPrograms.requests()).pages, { calendar: 1 })
   })
 

@@ -38,7 +38,9 @@ const payOrder = (token, id, fundPassword = PASSWORD) => call('POST', `/app/serv
 
 // The provider's package of game 1 companion, and a quote of it sent to demo.
 async function providerPackage(entry = {}) {
-  await served.admin.market.addProviders([{ username: 'provider', packages: [{ gameId: '1', serviceType: 'COMPANION', priceCents: 3000, zoneIds: ['11'] }], ...entry }])
+  await served.admin.market.addProviders([
+    { username: 'provider', packages: [{ gameId: '1', serviceType: 'COMPANION', priceCents: 3000, zoneIds: ['11'] }], ...entry },
+  ])
   const [item] = (await call('GET', `/app/providers/${(await accountOf('provider')).id}`, await tokenOf('demo'))).data.packages
   return item
 }
@@ -51,7 +53,13 @@ const sendQuote = async (item, provider) =>
     requestId: requestId(),
   })
 const payQuote = (token, quote) =>
-  call('POST', `/app/order-quotes/${quote.id}/pay`, token, { requestId: requestId(), fundPassword: PASSWORD, version: quote.version, buyerNote: '', scheduleText: '' })
+  call('POST', `/app/order-quotes/${quote.id}/pay`, token, {
+    requestId: requestId(),
+    fundPassword: PASSWORD,
+    version: quote.version,
+    buyerNote: '',
+    scheduleText: '',
+  })
 
 describe('the fund password', () => {
   it('locks after five wrong guesses in a row, for every payment, until the lock ends', async () => {
@@ -129,11 +137,41 @@ describe('payments the server refuses', () => {
     const [template] = (await call('GET', '/app/service-orders/package-templates?gameId=1&serviceType=COMPANION', buyer)).data
     await served.admin.youth.setup('demo', { enabled: true, forced: true })
     const cases = [
-      ['order a package', () => call('POST', '/app/service-orders', buyer, { authorizationId: item.authorizationId, packageTemplateId: item.packageTemplateId, zoneId: '11', requestId: requestId() }), '青少年模式下暂不支持下单'],
-      ['a dispatch order', () => call('POST', '/app/service-orders/dispatch', buyer, { gameId: '1', serviceType: 'COMPANION', zoneId: '11', packageTemplateId: template.id, requestId: requestId() }), '青少年模式下暂不支持下单'],
+      [
+        'order a package',
+        () =>
+          call('POST', '/app/service-orders', buyer, {
+            authorizationId: item.authorizationId,
+            packageTemplateId: item.packageTemplateId,
+            zoneId: '11',
+            requestId: requestId(),
+          }),
+        '青少年模式下暂不支持下单',
+      ],
+      [
+        'a dispatch order',
+        () =>
+          call('POST', '/app/service-orders/dispatch', buyer, {
+            gameId: '1',
+            serviceType: 'COMPANION',
+            zoneId: '11',
+            packageTemplateId: template.id,
+            requestId: requestId(),
+          }),
+        '青少年模式下暂不支持下单',
+      ],
       ['pay an order', () => payOrder(buyer, order.id), '青少年模式下暂不支持下单'],
       ['pay a quote', () => payQuote(buyer, quote), '青少年模式下暂不支持下单'],
-      ['apply as a provider', () => call('POST', '/app/provider/onboarding/apply', buyer, { intents: [{ gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'] }], requestId: '1765771200000001', agreementAccepted: true }), '青少年模式下暂不支持申请成为大神'],
+      [
+        'apply as a provider',
+        () =>
+          call('POST', '/app/provider/onboarding/apply', buyer, {
+            intents: [{ gameId: '1', serviceType: 'COMPANION', zoneIds: ['11'] }],
+            requestId: '1765771200000001',
+            agreementAccepted: true,
+          }),
+        '青少年模式下暂不支持申请成为大神',
+      ],
     ]
     for (const [name, run, msg] of cases) assert.equal((await run()).msg, msg, name)
     assert.equal(await served.admin.gifts.balance('demo'), 10_000)
@@ -154,7 +192,7 @@ describe('payments the server refuses', () => {
     assert.equal((await recharge(1_000_000)).code, 200)
   })
 
-  it('lets a new day recharge past yesterday\'s unpaid orders, and holds their payment to that day\'s limit', async () => {
+  it("lets a new day recharge past yesterday's unpaid orders, and holds their payment to that day's limit", async () => {
     let token = await payer('demo')
     const recharge = (amountCents) => call('POST', '/app/wallet/recharge/create', token, { amountCents, payChannel: 'wechat', platform: 'pc' })
     const older = [(await recharge(5_000_000)).data, (await recharge(5_000_000)).data]
@@ -233,11 +271,18 @@ describe('outside orders', () => {
 })
 
 describe('order staff', () => {
-  it('read through the buyer\'s API only the orders in their charge', async () => {
+  it("read through the buyer's API only the orders in their charge", async () => {
     await served.admin.seed({ accounts: [{ username: 'staff2', nickname: '订单客服小吴' }] })
     await served.admin.workspace.setRole('staff2', 'ORDER_SERVICE', true)
     const mine = await served.admin.orders.create({ buyer: 'demo', status: 'PENDING_DISPATCH', gameId: '1', serviceType: 'COMPANION', staff: 'staff' })
-    const other = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'IN_SERVICE', gameId: '1', serviceType: 'COMPANION', paidOutside: true })
+    const other = await served.admin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      status: 'IN_SERVICE',
+      gameId: '1',
+      serviceType: 'COMPANION',
+      paidOutside: true,
+    })
     const [staff, staff2] = [await tokenOf('staff'), await tokenOf('staff2')]
     const read = async (token, id) => {
       const answer = await call('GET', `/app/service-orders/${id}`, token)

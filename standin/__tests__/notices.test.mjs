@@ -65,14 +65,21 @@ describe('business notices', () => {
       [{ domain: 'ORDER', readFlag: '0' }, ['群聊已建立']],
       [{ pageNum: '2', pageSize: '2' }, ['已读的旧订单']],
     ]) {
-      assert.deepEqual((await page(query)).data.rows.map((row) => row.title), titles, JSON.stringify(query))
+      assert.deepEqual(
+        (await page(query)).data.rows.map((row) => row.title),
+        titles,
+        JSON.stringify(query),
+      )
     }
     assert.equal((await page({ domain: 'GAME' })).msg, '参数 domain 无效')
   })
 
   it('sends each added notice to the account as a chat notice by the notice sender', async () => {
     const demo2 = await accountOf('demo2')
-    const { ids } = await served.admin.notices.add('demo2', [order('订单已接单', { content: '大神已接单', bizType: 'ORDER_ACCEPTED' }), { domain: 'HR', title: '合同待签' }])
+    const { ids } = await served.admin.notices.add('demo2', [
+      order('订单已接单', { content: '大神已接单', bizType: 'ORDER_ACCEPTED' }),
+      { domain: 'HR', title: '合同待签' },
+    ])
     const sender = (await (await as('demo2')).get('/app/setting/imConfig')).data.businessNoticeSender
     assert.ok(sender)
     const history = await served.admin.chat.messages(demo2.imUserId, `C2C${sender}`)

@@ -391,7 +391,7 @@ describe('renewal', () => {
   })
 
   // A deposit goes back or into the renewal, never both, whichever is asked for first.
-  it('refunds an expired contract\'s deposit or carries it into the renewal, not both', async () => {
+  it("refunds an expired contract's deposit or carries it into the renewal, not both", async () => {
     const cases = [
       ['refund first', ['refund', 'renew'], [null, '当前合同不能申请续约']],
       ['renewal first', ['renew', 'refund'], [null, '续约处理中，保证金将转入续约合同，不能申请退还']],

@@ -111,7 +111,13 @@ describe('order workbench', () => {
     assert.equal(system.events.at(-1).title, '超时未发布，系统已代发布到接单大厅')
     const summary = (await call('GET', '/app/staff/order/summary', staff)).data
     assert.deepEqual(
-      [summary.hallOpenCount, summary.pendingDispatchCount, summary.averageFirstHandlingSeconds30d, summary.firstHandlingSampleCount30d, summary.dispatchTimeoutCount30d],
+      [
+        summary.hallOpenCount,
+        summary.pendingDispatchCount,
+        summary.averageFirstHandlingSeconds30d,
+        summary.firstHandlingSampleCount30d,
+        summary.dispatchTimeoutCount30d,
+      ],
       [2, 0, 90, 1, 1],
     )
   })
@@ -143,7 +149,15 @@ describe('order workbench', () => {
   })
 
   it('freezing a submitted order pauses its auto-confirm until it is unfrozen', async () => {
-    const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', staff: 'staff', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', paidOutside: true })
+    const order = await served.admin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      staff: 'staff',
+      status: 'SUBMITTED',
+      gameId: '1',
+      serviceType: 'COMPANION',
+      paidOutside: true,
+    })
     const staff = await tokenOf('staff')
     assert.equal((await call('POST', `/app/staff/order/orders/${order.id}/freeze`, staff, { reason: '' })).code, 400)
     const frozen = await call('POST', `/app/staff/order/orders/${order.id}/freeze`, staff, { reason: '买家反馈账号异常' })
@@ -172,7 +186,10 @@ describe('order workbench', () => {
     assert.equal((await call('POST', '/app/staff/order/orders', staff, { ...body, customAmount: '1.00' })).code, 409)
     const again = await call('POST', '/app/staff/order/orders', staff, recordBody())
     assert.deepEqual([again.code, again.msg], [500, '该订单号已录入过，请勿重复录单'])
-    assert.deepEqual((await call('GET', '/app/staff/order/external-check?externalOrderNo=TB-1001', staff)).data, { used: true, message: '该订单号已录入过，请勿重复录单' })
+    assert.deepEqual((await call('GET', '/app/staff/order/external-check?externalOrderNo=TB-1001', staff)).data, {
+      used: true,
+      message: '该订单号已录入过，请勿重复录单',
+    })
 
     const rows = (await call('GET', '/app/staff/order/orders?pageNum=1&pageSize=20', staff)).data.rows
     assert.equal(rows.length, 1)
@@ -226,7 +243,15 @@ describe('order workbench', () => {
   it('pays the staff commission and the referral reward in whole cents at settlement', async () => {
     await served.admin.workbench.setReferrer('demo', 'demo2')
     await served.admin.gifts.setBalance('demo', 5000)
-    const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', staff: 'staff', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 1999 })
+    const order = await served.admin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      staff: 'staff',
+      status: 'SUBMITTED',
+      gameId: '1',
+      serviceType: 'COMPANION',
+      totalCents: 1999,
+    })
     const buyer = await tokenOf('demo')
     const confirmed = await call('POST', `/app/service-orders/${order.id}/actions`, buyer, { action: 'CONFIRM', version: order.version })
     assert.equal(confirmed.code, 200, confirmed.msg)
@@ -304,7 +329,16 @@ describe('order workbench', () => {
     const commissions = async () =>
       (await served.admin.wallet.state('staff')).flows.filter((flow) => flow.bizType === 'provider_order_service_commission').map((flow) => flow.changeCents)
     const disputed = () =>
-      served.admin.orders.create({ buyer: 'demo', provider: 'provider', staff: 'staff', status: 'DISPUTE', disputeFrom: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 10000 })
+      served.admin.orders.create({
+        buyer: 'demo',
+        provider: 'provider',
+        staff: 'staff',
+        status: 'DISPUTE',
+        disputeFrom: 'SUBMITTED',
+        gameId: '1',
+        serviceType: 'COMPANION',
+        totalCents: 10000,
+      })
     // Decided before the settlement: [refund, provider settlement, deposit penalty] of 100.00 -> 3 % of what was kept.
     const cases = [
       [[4000, 5000, 1000], [180]],
@@ -335,11 +369,12 @@ describe('order workbench', () => {
     assert.deepEqual((await commissions()).slice(before.length), [300])
   })
 
-  it('withholds the referral reward of an order that ends while the referrer\'s wallet is frozen, for good', async () => {
+  it("withholds the referral reward of an order that ends while the referrer's wallet is frozen, for good", async () => {
     await served.admin.workbench.setReferrer('demo', 'demo2')
     await served.admin.gifts.setBalance('demo', 100_000)
     const buyer = await tokenOf('demo')
-    const rewards = async () => (await served.admin.wallet.state('demo2')).flows.filter((flow) => flow.bizType === 'provider_order_reward').map((flow) => flow.changeCents)
+    const rewards = async () =>
+      (await served.admin.wallet.state('demo2')).flows.filter((flow) => flow.bizType === 'provider_order_reward').map((flow) => flow.changeCents)
     const freeze = (frozen) => served.admin.setAccountSecurity('demo2', { wallet: { walletStatus: frozen ? '4' : '3' } })
     const settle = async () => {
       const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', totalCents: 10000 })
@@ -356,7 +391,13 @@ describe('order workbench', () => {
     const paidBefore = await settle()
     await freeze(true)
     const settledFrozen = await settle()
-    const disputedFrozen = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'DISPUTE', disputeFrom: 'IN_SERVICE', totalCents: 10000 })
+    const disputedFrozen = await served.admin.orders.create({
+      buyer: 'demo',
+      provider: 'provider',
+      status: 'DISPUTE',
+      disputeFrom: 'IN_SERVICE',
+      totalCents: 10000,
+    })
     await served.admin.orders.decideDispute(disputedFrozen.id, { status: 'RESOLVED', buyerRefundCents: 5000, providerSettlementCents: 5000 })
     // Taking back what was paid before the freeze goes on.
     await afterSale(paidBefore, 5000)
@@ -376,7 +417,14 @@ describe('order workbench', () => {
     await served.admin.referral.addInvitees('provider', [{ username: 'demo', contributedCents: 500 }])
     await served.admin.workbench.setReferrer('demo', 'demo2')
     const settle = async () => {
-      const order = await served.admin.orders.create({ buyer: 'demo', provider: 'provider', status: 'SUBMITTED', gameId: '1', serviceType: 'COMPANION', totalCents: 10000 })
+      const order = await served.admin.orders.create({
+        buyer: 'demo',
+        provider: 'provider',
+        status: 'SUBMITTED',
+        gameId: '1',
+        serviceType: 'COMPANION',
+        totalCents: 10000,
+      })
       const confirmed = await call('POST', `/app/service-orders/${order.id}/actions`, await tokenOf('demo'), { action: 'CONFIRM', version: order.version })
       assert.equal(confirmed.code, 200, confirmed.msg)
     }
@@ -400,7 +448,9 @@ describe('order workbench', () => {
     const send = (body) => buyer.call('sendMessage', { message: { to: im('staff'), conversationType: 'C2C', type: 'TIMTextElem', payload: { text: body } } })
     const held = async () => (await buyer.call('getMessageList', { conversationID: `C2C${im('staff')}` })).messageList.map((message) => message.payload.text)
     const replies = async () =>
-      (await buyer.call('getMessageList', { conversationID: `C2C${im('staff')}` })).messageList.filter((message) => message.from === im('staff')).map((message) => message.payload.text)
+      (await buyer.call('getMessageList', { conversationID: `C2C${im('staff')}` })).messageList
+        .filter((message) => message.from === im('staff'))
+        .map((message) => message.payload.text)
     // The typing signal while the first message is written is not answered: the reply follows the message.
     const typing = { to: im('staff'), conversationType: 'C2C', type: 'TIMCustomElem', payload: { data: 'typing' }, onlineUserOnly: true }
     await buyer.call('sendMessage', { message: typing })
@@ -419,7 +469,8 @@ describe('order workbench', () => {
     const lookup = async (account) => call('GET', `/app/staff/order/buyer-lookup?${new URLSearchParams({ account })}`, staff)
     assert.equal((await lookup('demo')).data.account, 'demo')
     assert.equal((await lookup('13800000001')).data.account, 'demo')
-    for (const partial of ['dem', 'DEMO', '1380000000', '%', '.*']) assert.deepEqual([(await lookup(partial)).code, (await lookup(partial)).msg], [404, '未找到该账号'], partial)
+    for (const partial of ['dem', 'DEMO', '1380000000', '%', '.*'])
+      assert.deepEqual([(await lookup(partial)).code, (await lookup(partial)).msg], [404, '未找到该账号'], partial)
 
     const profile = (await call('GET', '/app/staff/order/me', staff)).data
     assert.deepEqual([profile.workStatus, profile.effectiveWelcomeMessage], ['AVAILABLE', profile.platformWelcomeMessage])

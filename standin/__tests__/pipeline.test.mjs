@@ -12,16 +12,28 @@ describe('request log', () => {
       const login = await encryptedPost(served.origin, '/auth/login', loginBody())
       const token = login.body.data.access_token
       await fetch(`${served.origin}/app/user/getInfo?access_token=${token}`, { headers: bearer(token) })
-      await fetch(`${served.origin}/auth/logout`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify({ refresh_token: login.body.data.refresh_token }) })
+      await fetch(`${served.origin}/auth/logout`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', ...bearer(token) },
+        body: JSON.stringify({ refresh_token: login.body.data.refresh_token }),
+      })
       await fetch(`${served.origin}/nothing/here?secret=1`)
       // The scan session's secret, the SMS code and the new password stay out of it too.
-      const scan = await fetch(`${served.origin}/app/scanLogin/session`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ clientType: 'desktop', clientName: 'x' }) })
+      const scan = await fetch(`${served.origin}/app/scanLogin/session`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ clientType: 'desktop', clientName: 'x' }),
+      })
       const { sid, secret } = (await scan.json()).data
       await fetch(`${served.origin}/app/scanLogin/status?${new URLSearchParams({ sid, secret })}`)
       await fetch(`${served.origin}/resource/sms/code?phonenumber=13800000001&type=forgot`)
       const { code } = await served.admin.sms.code('13800000001', 'forgot')
       const reset = { phonenumber: '13800000001', smsCode: code, newPassword: 'brand-new-password' }
-      const answer = await fetch(`${served.origin}/app/user/security/password/forgot`, { method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(reset) })
+      const answer = await fetch(`${served.origin}/app/user/security/password/forgot`, {
+        method: 'PUT',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(reset),
+      })
       assert.equal((await answer.json()).code, 200)
       assert.deepEqual(lines, [
         'POST /auth/login 200',

@@ -191,14 +191,23 @@ describe('reports and the blackroom', () => {
 describe('blackroom records the operator publishes', () => {
   it('lists a new penalty first with masked names, a community label prefixed, for an account that exists only', async () => {
     const [demo] = await tokens()
-    const added = await served.admin.reports.addBlackroom({ username: 'demo2', scope: 'COMMUNITY', reasonLabel: '刷屏', reasonDetail: '连续发布广告', banDurationCode: '3d' })
+    const added = await served.admin.reports.addBlackroom({
+      username: 'demo2',
+      scope: 'COMMUNITY',
+      reasonLabel: '刷屏',
+      reasonDetail: '连续发布广告',
+      banDurationCode: '3d',
+    })
     const room = (await get('/app/report/blackroom?limit=50', demo)).data
     assert.deepEqual(room[0], added)
     assert.deepEqual(
       [added.maskedUsername, added.scope, added.reasonLabel, added.reasonDetail, added.displayStatus],
       ['de***', 'COMMUNITY', '社区功能限制：刷屏', '连续发布广告', 'ACTIVE'],
     )
-    await assert.rejects(served.admin.reports.addBlackroom({ username: 'nobody', scope: 'ACCOUNT', reasonLabel: 'x', banDurationCode: 'forever' }), /账号不存在 nobody/)
+    await assert.rejects(
+      served.admin.reports.addBlackroom({ username: 'nobody', scope: 'ACCOUNT', reasonLabel: 'x', banDurationCode: 'forever' }),
+      /账号不存在 nobody/,
+    )
     assert.equal((await get('/app/report/blackroom?limit=50', demo)).data.length, room.length)
   })
 })

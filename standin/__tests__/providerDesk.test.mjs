@@ -223,7 +223,10 @@ describe('provider desk writes', () => {
     assert.deepEqual((await listing(token, '602', false, record)).data, { listed: false, closed: true, vipLocked: false })
 
     const { grace } = (await call('GET', '/app/member/provider-entitlement', token)).data
-    const kept = await call('PUT', `/app/member/provider-entitlement/grace/${grace.id}/retain`, token, { version: grace.version, scopes: [{ gameId: '1', serviceType: 'COACHING' }] })
+    const kept = await call('PUT', `/app/member/provider-entitlement/grace/${grace.id}/retain`, token, {
+      version: grace.version,
+      scopes: [{ gameId: '1', serviceType: 'COACHING' }],
+    })
     assert.equal(kept.code, 200, kept.msg)
     assert.deepEqual(await listedOf(), { 601: true, 602: false, 603: false })
     assert.deepEqual(await shown(), ['601'])
@@ -378,7 +381,12 @@ describe("the record's contracts", () => {
   })
 
   it('a contract past its end closes every running-business write, the market and direct orders; one seeded without a contract runs on', async () => {
-    await served.admin.seed({ accounts: [{ username: 'lapsed', nickname: '过期' }, { username: 'plain', nickname: '无合同' }] })
+    await served.admin.seed({
+      accounts: [
+        { username: 'lapsed', nickname: '过期' },
+        { username: 'plain', nickname: '无合同' },
+      ],
+    })
     await served.admin.market.addProviders([
       { username: 'lapsed', displayName: '过期', contractDays: 10, packages: [{ packageTemplateId: '701', gameId: '1', zoneIds: ['11'] }] },
       { username: 'plain', displayName: '无合同', packages: [{ packageTemplateId: '702', gameId: '1', zoneIds: ['11'] }] },
@@ -418,7 +426,13 @@ describe("the record's contracts", () => {
     const names = async () => (await call('GET', '/app/providers/page?pageNum=1&pageSize=100', buyer)).data.rows.map((row) => row.displayName)
     assert.deepEqual([(await names()).includes('过期'), (await names()).includes('无合同')], [false, true])
     assert.equal((await call('GET', `/app/providers/${record.publicUserId}`, buyer)).msg, '大神不存在或已下线')
-    const order = await call('POST', '/app/service-orders', buyer, { authorizationId, packageTemplateId: '701', zoneId: '11', quantity: 1, requestId: '1734300000000701' })
+    const order = await call('POST', '/app/service-orders', buyer, {
+      authorizationId,
+      packageTemplateId: '701',
+      zoneId: '11',
+      quantity: 1,
+      requestId: '1734300000000701',
+    })
     assert.equal(order.msg, '套餐不存在或已下架')
 
     // Without any contract the record runs as the operator set it.

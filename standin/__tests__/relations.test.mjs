@@ -87,7 +87,7 @@ describe('follow relations', () => {
 })
 
 describe('finding people', () => {
-  it('answers the public user record and a search by the id others see, with the caller\'s relation', async () => {
+  it("answers the public user record and a search by the id others see, with the caller's relation", async () => {
     const demo = await as('demo')
     const provider = await accountOf('provider')
     const user = (await demo.get(`/app/user/query?username=demo2`)).data

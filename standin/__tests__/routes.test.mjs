@@ -360,7 +360,13 @@ const MALFORMED = {
   'POST /__admin/membership/orders/close': { send: 'json', cases: [['missing order', {}, '缺少参数 orderNo']] },
   'POST /__admin/membership/plans': {
     send: 'json',
-    cases: [['unknown unit', { plans: [{ id: '1', title: 'x', vipLevel: 1, duration: 1, durationUnit: 'week', priceCents: 1, originalPriceCents: 0, firstPriceCents: 0 }] }, '参数 plans[0].durationUnit 无效']],
+    cases: [
+      [
+        'unknown unit',
+        { plans: [{ id: '1', title: 'x', vipLevel: 1, duration: 1, durationUnit: 'week', priceCents: 1, originalPriceCents: 0, firstPriceCents: 0 }] },
+        '参数 plans[0].durationUnit 无效',
+      ],
+    ],
   },
   'POST /__admin/membership/settings': { send: 'json', cases: [['not a switch', { memberRequired: 'yes' }, '参数 memberRequired 应为 boolean']] },
   'GET /__admin/wallet': { send: 'path', cases: [['missing account', '/__admin/wallet', '缺少参数 username']] },
@@ -1330,9 +1336,16 @@ const MALFORMED = {
   'GET /app/staff/hr/applications': { send: 'path', cases: [['page 0', '/app/staff/hr/applications?pageNum=0', '参数 pageNum 无效']] },
   'GET /app/staff/hr/applications/:id': { send: 'path', cases: [['id not digits', '/app/staff/hr/applications/a', '参数 id 无效']] },
   'GET /app/staff/hr/applications/:id/logs': { send: 'path', cases: [['page size 0', '/app/staff/hr/applications/1/logs?pageSize=0', '参数 pageSize 无效']] },
-  'POST /app/staff/hr/applications/:id/actions': { send: 'json', path: '/app/staff/hr/applications/1/actions', cases: [['no version', { action: 'START_COMMUNICATION' }, '缺少参数 version']] },
+  'POST /app/staff/hr/applications/:id/actions': {
+    send: 'json',
+    path: '/app/staff/hr/applications/1/actions',
+    cases: [['no version', { action: 'START_COMMUNICATION' }, '缺少参数 version']],
+  },
   'GET /app/staff/hr/applications/:id/im-target': { send: 'path', cases: [['extra query', '/app/staff/hr/applications/1/im-target?x=1', '不支持的参数 x']] },
-  'GET /app/staff/hr/applications/:id/initial-contract': { send: 'path', cases: [['id not digits', '/app/staff/hr/applications/0/initial-contract', '参数 id 无效']] },
+  'GET /app/staff/hr/applications/:id/initial-contract': {
+    send: 'path',
+    cases: [['id not digits', '/app/staff/hr/applications/0/initial-contract', '参数 id 无效']],
+  },
   'POST /app/staff/hr/applications/:id/initial-contract': {
     send: 'json',
     path: '/app/staff/hr/applications/1/initial-contract',
@@ -1341,11 +1354,17 @@ const MALFORMED = {
   'PUT /app/staff/hr/applications/:id/initial-contract/:contractId': {
     send: 'json',
     path: '/app/staff/hr/applications/1/initial-contract/x',
-    cases: [['contract id not digits', { contractType: 'INITIAL', startTime: '2026-01-01T00:00:00.000', endTime: '2027-01-01T00:00:00.000' }, '参数 contractId 无效']],
+    cases: [
+      ['contract id not digits', { contractType: 'INITIAL', startTime: '2026-01-01T00:00:00.000', endTime: '2027-01-01T00:00:00.000' }, '参数 contractId 无效'],
+    ],
   },
   'GET /app/staff/hr/relations': { send: 'path', cases: [['public id not digits', '/app/staff/hr/relations?publicUserId=a', '参数 publicUserId 无效']] },
   'GET /app/staff/hr/relations/:id': { send: 'path', cases: [['id not digits', '/app/staff/hr/relations/a', '参数 id 无效']] },
-  'PUT /app/staff/hr/relations/:id/vip-level': { send: 'json', path: '/app/staff/hr/relations/1/vip-level', cases: [['level 0', { vipLevel: 0 }, '参数 vipLevel 无效']] },
+  'PUT /app/staff/hr/relations/:id/vip-level': {
+    send: 'json',
+    path: '/app/staff/hr/relations/1/vip-level',
+    cases: [['level 0', { vipLevel: 0 }, '参数 vipLevel 无效']],
+  },
   'GET /app/staff/hr/renewals/:contractId': { send: 'path', cases: [['id not digits', '/app/staff/hr/renewals/a', '参数 contractId 无效']] },
   'PUT /app/staff/hr/renewals/:contractId': {
     send: 'json',
@@ -1358,13 +1377,38 @@ const MALFORMED = {
   'GET /app/staff/order/orders/:id': { send: 'path', cases: [['id not digits', '/app/staff/order/orders/1..2', '参数 id 无效']] },
   'GET /app/staff/order/orders/:id/im-target': { send: 'path', cases: [['extra query', '/app/staff/order/orders/1/im-target?x=1', '不支持的参数 x']] },
   'POST /app/staff/order/orders/:id/publish': { send: 'json', path: '/app/staff/order/orders/abc/publish', cases: [['id not digits', {}, '参数 id 无效']] },
-  'POST /app/staff/order/orders/:id/freeze': { send: 'json', path: '/app/staff/order/orders/1/freeze', cases: [['reason not text', { reason: 1 }, '参数 reason 应为 string']] },
-  'POST /app/staff/order/orders/:id/unfreeze': { send: 'json', path: '/app/staff/order/orders/1/unfreeze', cases: [['extra member', { reason: 'x', y: 1 }, '不支持的参数 y']] },
-  'POST /app/staff/order/orders/:id/cancel': { send: 'json', path: '/app/staff/order/orders/1/cancel', cases: [['reason not text', { reason: [] }, '参数 reason 应为 string']] },
-  'POST /app/staff/order/orders/:id/external-refund': { send: 'json', path: '/app/staff/order/orders/1/external-refund', cases: [['remark not text', { remark: 1 }, '参数 remark 应为 string']] },
+  'POST /app/staff/order/orders/:id/freeze': {
+    send: 'json',
+    path: '/app/staff/order/orders/1/freeze',
+    cases: [['reason not text', { reason: 1 }, '参数 reason 应为 string']],
+  },
+  'POST /app/staff/order/orders/:id/unfreeze': {
+    send: 'json',
+    path: '/app/staff/order/orders/1/unfreeze',
+    cases: [['extra member', { reason: 'x', y: 1 }, '不支持的参数 y']],
+  },
+  'POST /app/staff/order/orders/:id/cancel': {
+    send: 'json',
+    path: '/app/staff/order/orders/1/cancel',
+    cases: [['reason not text', { reason: [] }, '参数 reason 应为 string']],
+  },
+  'POST /app/staff/order/orders/:id/external-refund': {
+    send: 'json',
+    path: '/app/staff/order/orders/1/external-refund',
+    cases: [['remark not text', { remark: 1 }, '参数 remark 应为 string']],
+  },
   'GET /app/staff/order/buyer-lookup': { send: 'path', cases: [['no account', '/app/staff/order/buyer-lookup', '缺少参数 account']] },
   'GET /app/staff/order/external-check': { send: 'path', cases: [['no number', '/app/staff/order/external-check', '缺少参数 externalOrderNo']] },
-  'POST /app/staff/order/orders': { send: 'json', cases: [['amount with three decimals', { gameId: '1', serviceType: 'COMPANION', requestId: 'cs-1', externalOrderNo: 'A', customAmount: '12.345' }, '参数 customAmount 无效']] },
+  'POST /app/staff/order/orders': {
+    send: 'json',
+    cases: [
+      [
+        'amount with three decimals',
+        { gameId: '1', serviceType: 'COMPANION', requestId: 'cs-1', externalOrderNo: 'A', customAmount: '12.345' },
+        '参数 customAmount 无效',
+      ],
+    ],
+  },
   'PUT /app/staff/order/work-status': { send: 'json', cases: [['unknown status', { workStatus: 'AWAY', version: 1 }, '参数 workStatus 无效']] },
   'PUT /app/staff/order/welcome-message': { send: 'json', cases: [['unknown mode', { mode: 'OWN', version: 1 }, '参数 mode 无效']] },
   'PUT /app/staff/order/offline-reply': { send: 'json', cases: [['no version', { mode: 'PLATFORM' }, '缺少参数 version']] },

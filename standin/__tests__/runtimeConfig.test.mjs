@@ -50,7 +50,12 @@ describe('the local runtime configuration', () => {
       const written = await prepare(port)
       assert.deepEqual(
         [written.baseUrls, written.imSocketUrl, written.weatherBaseUrl, written.weatherIconBaseUrl],
-        [[`http://127.0.0.1:${line}`, 'https://api.quillo.example'], `ws://127.0.0.1:${line}/im/socket`, `http://127.0.0.1:${line}`, 'https://icons.quillo.example'],
+        [
+          [`http://127.0.0.1:${line}`, 'https://api.quillo.example'],
+          `ws://127.0.0.1:${line}/im/socket`,
+          `http://127.0.0.1:${line}`,
+          'https://icons.quillo.example',
+        ],
         `QUILLO_STANDIN_PORT=${port}`,
       )
       assert.match(written.rsaPublicKeyBase64, /^[A-Za-z0-9+/]{200,}={0,2}$/)

@@ -7,7 +7,11 @@ import { bearer, encryptedGet, getJson, signIn, useStandin } from './support.mjs
 const served = useStandin()
 
 const post = async (path, token, body) => {
-  const response = await fetch(`${served.origin}${path}`, { method: 'POST', headers: { 'Content-Type': 'application/json', ...bearer(token) }, body: JSON.stringify(body) })
+  const response = await fetch(`${served.origin}${path}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', ...bearer(token) },
+    body: JSON.stringify(body),
+  })
   return response.json()
 }
 
@@ -34,7 +38,10 @@ describe('app settings before sign-in', () => {
   })
 
   it('takes switches and entitlements from the admin API as given, loose values included, and a reset restores them', async () => {
-    const entitlements = { readReceiptEnabled: 'no', rules: [{ featureCode: 'read_receipt', enabled: 'yes', canUse: 1, minVipLevel: '2', deniedReason: '需要会员' }] }
+    const entitlements = {
+      readReceiptEnabled: 'no',
+      rules: [{ featureCode: 'read_receipt', enabled: 'yes', canUse: 1, minVipLevel: '2', deniedReason: '需要会员' }],
+    }
     await served.admin.setAppSettings({ features: { starShowEnabled: 0, disputeContactHours: 36.9, featureEntitlements: entitlements } })
     const { data } = (await encryptedGet(served.origin, '/app/setting/features')).body
     assert.deepEqual([data.walletEnabled, data.starShowEnabled, data.disputeContactHours, data.featureEntitlements], [true, 0, 36.9, entitlements])
@@ -59,7 +66,14 @@ describe('app settings before sign-in', () => {
       assert.deepEqual([data.hasUpdate, data.forceUpdate], [hasUpdate, hasUpdate], query)
     }
     const data = await check('platform=windows&version=1.4.3&build=7')
-    assert.deepEqual(data, { hasUpdate: true, forceUpdate: true, latestVersion: '1.10.0', latestBuild: '', updateUrl: 'https://quillo.example/download', changelogHtml: '<p>新功能</p>' })
+    assert.deepEqual(data, {
+      hasUpdate: true,
+      forceUpdate: true,
+      latestVersion: '1.10.0',
+      latestBuild: '',
+      updateUrl: 'https://quillo.example/download',
+      changelogHtml: '<p>新功能</p>',
+    })
   })
 
   it('serves content pages by key, and two of them as web pages', async () => {
@@ -84,7 +98,11 @@ describe('feedback', () => {
     const demo = (await signIn(served.origin, 'demo')).access_token
     const demo2 = (await signIn(served.origin, 'demo2')).access_token
     const images = JSON.stringify(['http://127.0.0.1/files/1/a.png'])
-    assert.deepEqual(await submit(demo, { content: ' 第一条 ', contact: 'qq 123', appVersion: '1.4.3', imagesJson: images }), { code: 200, msg: '反馈已提交', data: true })
+    assert.deepEqual(await submit(demo, { content: ' 第一条 ', contact: 'qq 123', appVersion: '1.4.3', imagesJson: images }), {
+      code: 200,
+      msg: '反馈已提交',
+      data: true,
+    })
     await submit(demo, { content: '第二条' })
     await submit(demo2, { content: '别人的' })
 
@@ -97,11 +115,17 @@ describe('feedback', () => {
       ],
     )
     assert.equal(mine.data.total, 2)
-    assert.deepEqual((await list(demo, '?pageNum=2&pageSize=1')).data.rows.map((row) => row.content), ['第一条'])
+    assert.deepEqual(
+      (await list(demo, '?pageNum=2&pageSize=1')).data.rows.map((row) => row.content),
+      ['第一条'],
+    )
 
     await served.admin.replyFeedback(mine.data.rows[1].id, { status: 'closed', reply: '已修复' })
     assert.deepEqual((await list(demo)).data.rows[1], { ...mine.data.rows[1], status: 'closed', reply: '已修复' })
-    assert.deepEqual((await list(demo2)).data.rows.map((row) => row.content), ['别人的'])
+    assert.deepEqual(
+      (await list(demo2)).data.rows.map((row) => row.content),
+      ['别人的'],
+    )
   })
 
   it('refuses feedback without a token, without content, with bad pictures or while the channel is closed, and keeps nothing of it', async () => {

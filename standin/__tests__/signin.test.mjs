@@ -18,7 +18,8 @@ const passwordLogin = (extra = {}) => login({ ...loginBody(), ...extra })
 const smsLogin = (phonenumber, smsCode) => login({ grantType: 'frontendSms', phonenumber, smsCode })
 const scanLogin = (sid, secret) => login({ grantType: 'frontendScanLogin', sid, secret })
 const captcha = async () => (await getJson(served.origin, '/auth/code')).body
-const sendSms = async (phonenumber, type, extra = {}) => (await getJson(served.origin, `/resource/sms/code?${new URLSearchParams({ phonenumber, type, ...extra })}`)).body
+const sendSms = async (phonenumber, type, extra = {}) =>
+  (await getJson(served.origin, `/resource/sms/code?${new URLSearchParams({ phonenumber, type, ...extra })}`)).body
 const smsCode = async (phonenumber, type) => (await served.admin.sms.code(phonenumber, type)).code
 const put = async (path, body) => {
   const response = await fetch(`${served.origin}${path}`, { method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
@@ -31,7 +32,7 @@ const refusal = (msg) => ({ code: 500, msg, data: null })
 function pngChunks(bytes) {
   assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])
   const chunks = []
-  for (let at = 8; at < bytes.length; ) {
+  for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at)
     const type = bytes.toString('latin1', at + 4, at + 8)
     const data = bytes.subarray(at + 8, at + 8 + length)
@@ -194,7 +195,11 @@ describe('SMS codes', () => {
 
 describe('scan-login sessions', () => {
   const create = async () => {
-    const response = await fetch(`${served.origin}/app/scanLogin/session`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ clientType: 'desktop', clientName: '奎洛桌面端' }) })
+    const response = await fetch(`${served.origin}/app/scanLogin/session`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ clientType: 'desktop', clientName: '奎洛桌面端' }),
+    })
     return (await response.json()).data
   }
   const status = async (sid, secret) => (await getJson(served.origin, `/app/scanLogin/status?${new URLSearchParams({ sid, secret })}`)).body
@@ -203,7 +208,12 @@ describe('scan-login sessions', () => {
     const session = await create()
     assert.match(session.qrUrl, new RegExp(`sid=${session.sid}$`))
     assert.ok(!session.qrUrl.includes(session.secret))
-    assert.deepEqual((await status(session.sid, session.secret)).data, { sid: session.sid, status: 'created', confirmedUserId: null, expireAt: session.expireAt })
+    assert.deepEqual((await status(session.sid, session.secret)).data, {
+      sid: session.sid,
+      status: 'created',
+      confirmedUserId: null,
+      expireAt: session.expireAt,
+    })
     assert.deepEqual(await status(session.sid, `${session.secret}x`), refusal('扫码会话不存在或已失效'))
     assert.deepEqual(await scanLogin(session.sid, 'wrong'), refusal('扫码会话不存在或已失效'))
     assert.deepEqual(await scanLogin(session.sid, session.secret), refusal('扫码登录尚未确认'))

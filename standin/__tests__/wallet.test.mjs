@@ -153,7 +153,7 @@ describe('youth mode forced by the real-name data', () => {
     assert.equal((await served.admin.youth.state('provider')).enabled, false)
   })
 
-  it('follows the account\'s own youth clock, for the age at approval and for the lift', async () => {
+  it("follows the account's own youth clock, for the age at approval and for the lift", async () => {
     // Born 18 years before a day 30 days ahead, so the birthday is within one move of the clock.
     const day = new Date(Date.now() + 8 * 3600 * 1000 + 30 * 86_400_000)
     const birth = { year: day.getUTCFullYear() - 18, month: day.getUTCMonth() + 1, day: day.getUTCDate() }

@@ -138,7 +138,9 @@ export default async function chatAdminRoutes(app, { state }) {
   })
   app.post('/drop', { schema: { body: dropBody } }, async (request) => ok({ dropped: chat.drop(request.body.userID) }))
   app.post('/silence', { schema: { body: dropBody } }, async (request) => ok({ silenced: chat.silence(request.body.userID) }))
-  app.post('/read', { schema: { body: readBody } }, async (request) => ok(refused(() => chat.readElsewhere(request.body.userID, request.body.conversationID)) ?? null))
+  app.post('/read', { schema: { body: readBody } }, async (request) =>
+    ok(refused(() => chat.readElsewhere(request.body.userID, request.body.conversationID)) ?? null),
+  )
   app.get('/state', { schema: { querystring: noQuery } }, async () => ok(chat.snapshot()))
   app.get('/messages', { schema: { querystring: historyQuery } }, async (request) =>
     ok(refused(() => chat.history(request.query.userID, request.query.conversationID))),

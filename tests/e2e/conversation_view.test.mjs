@@ -223,7 +223,10 @@ describe('the conversation view against the stand-in', { timeout: scaled(180_000
     const { page } = await signedInShell(shells, { username: 'demo', password: settings.demoPassword, store: SMALLEST })
     await page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout: scaled(15_000) })
     await open(page, `C2C${B}`)
-    const long = page.getByTestId('bubble-text').filter({ has: page.getByTestId('bubble-text-fold') }).last()
+    const long = page
+      .getByTestId('bubble-text')
+      .filter({ has: page.getByTestId('bubble-text-fold') })
+      .last()
     const fold = long.getByTestId('bubble-text-fold')
     const drawn = () =>
       long.locator('.qb-text-body').evaluate((body) => {

@@ -4,45 +4,40 @@
 // about window opened from there shows its update pane, and after a sign-in with
 // automatic sign-in chosen the next start opens the workspace at its size, centred on
 // the screen.
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { run, start, stopGroup, waitFor } from './process.mjs';
-import { installationEnv, seedStore, signInEarlier } from './installation.mjs';
-import { pngSize, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs';
-import { createStandin } from '../../standin/server.mjs';
-import { settingsFromEnv } from '../../standin/settings.mjs';
-import { scaled } from '../waiting.mjs';
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join, dirname } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { run, start, stopGroup, waitFor } from './process.mjs'
+import { installationEnv, seedStore, signInEarlier } from './installation.mjs'
+import { pngSize, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs'
+import { createStandin } from '../../standin/server.mjs'
+import { settingsFromEnv } from '../../standin/settings.mjs'
+import { scaled } from '../waiting.mjs'
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const binary = join(root, 'build', 'quillo');
-const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName;
+const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..')
+const binary = join(root, 'build', 'quillo')
+const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName
 
 test('window "main" shows the page and answers a command', { timeout: scaled(90_000) }, async () => {
-  const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'));
-  const snapshot = join(root, 'test-results', 'smoke', 'main.png');
-  mkdirSync(dirname(snapshot), { recursive: true });
-  rmSync(snapshot, { force: true });
+  const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'))
+  const snapshot = join(root, 'test-results', 'smoke', 'main.png')
+  mkdirSync(dirname(snapshot), { recursive: true })
+  rmSync(snapshot, { force: true })
   try {
-    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
-    delete env.DISPLAY;
-    const { code, output } = await run(
-      'xvfb-run',
-      ['-a', '-s', '-screen 0 1280x800x24', binary, '--snapshot', snapshot, '--exit-after-snapshot'],
-      env,
-      80_000,
-    );
-    assert.equal(code, 0, output);
-    assert.match(output, /snapshot of window "main" written to /);
-    const bytes = readFileSync(snapshot);
-    assert.deepEqual(pngSize(bytes), { width: 320, height: 530 });
+    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') }
+    delete env.DISPLAY
+    const { code, output } = await run('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', binary, '--snapshot', snapshot, '--exit-after-snapshot'], env, 80_000)
+    assert.equal(code, 0, output)
+    assert.match(output, /snapshot of window "main" written to /)
+    const bytes = readFileSync(snapshot)
+    assert.deepEqual(pngSize(bytes), { width: 320, height: 530 })
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true })
   }
-});
+})
 
 // Runs the binary under Xvfb against the stand-in on the configured line, the privacy
 // consent given (with `store`'s further entries, and a sign-in made first when
@@ -51,95 +46,105 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // once `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
 // `watch({ x, xdotool })`, when given, starts with the shell and answers its stop.
 async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null } = {}) {
-  const settings = settingsFromEnv();
-  assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build');
-  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'));
-  const line = new URL(runtime.baseUrls[0]);
+  const settings = settingsFromEnv()
+  assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build')
+  const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
+  const line = new URL(runtime.baseUrls[0])
   const standin = createStandin({
     privateKeyPem: readFileSync(settings.privateKeyPath, 'utf8'),
     demoPassword: settings.demoPassword,
     probePath: runtime.baseUrlProbePath,
     clientIds: [runtime.windowsClientId, runtime.webClientId, runtime.macosClientId].filter(Boolean),
-  });
-  await standin.listen(Number(line.port), line.hostname);
-  const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'));
-  const snapshot = join(root, 'test-results', 'smoke', name);
-  mkdirSync(dirname(snapshot), { recursive: true });
-  rmSync(snapshot, { force: true });
-  const children = [];
+  })
+  await standin.listen(Number(line.port), line.hostname)
+  const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'))
+  const snapshot = join(root, 'test-results', 'smoke', name)
+  mkdirSync(dirname(snapshot), { recursive: true })
+  rmSync(snapshot, { force: true })
+  const children = []
   try {
-    const env = installationEnv(home);
-    delete env.DISPLAY;
-    if (signedIn) await signInEarlier(home, { runtime, settings });
+    const env = installationEnv(home)
+    delete env.DISPLAY
+    if (signedIn) await signInEarlier(home, { runtime, settings })
     // The privacy consent of a first run was given before.
-    await seedStore(env, [['privacy_consent_v1', 'granted'], ...store]);
+    await seedStore(env, [['privacy_consent_v1', 'granted'], ...store])
     if (!whileShown) {
       const { code, output } = await run(
         'xvfb-run',
         ['-a', '-s', `-screen 0 ${screen}x24`, binary, '--snapshot', snapshot, ...args, '--exit-after-snapshot'],
         env,
         100_000,
-      );
-      assert.equal(code, 0, output);
-      return { output, size: pngSize(readFileSync(snapshot)) };
+      )
+      assert.equal(code, 0, output)
+      return { output, size: pngSize(readFileSync(snapshot)) }
     }
-    const x = await startXvfb(home, children, { size: screen, env });
-    const quillo = start(binary, ['--snapshot', snapshot, ...args], x.env);
-    children.push(quillo);
-    const stopWatching = watch ? watch({ x, xdotool: xdotoolOn(x.env) }) : async () => {};
-    const output = () => quillo.output;
-    await waitFor('the snapshot', () => {
-      assert.ok(quillo.exitCode === null && quillo.signalCode === null, `quillo exited early:\n${output()}`);
-      assert.doesNotMatch(output(), /^snapshot: /m);
-      return output().includes(`snapshot of window "${window}" written to `);
-    }, 100_000, output);
-    await whileShown({ x, xdotool: xdotoolOn(x.env), output });
-    await stopWatching();
-    return { output: output(), size: pngSize(readFileSync(snapshot)) };
+    const x = await startXvfb(home, children, { size: screen, env })
+    const quillo = start(binary, ['--snapshot', snapshot, ...args], x.env)
+    children.push(quillo)
+    const stopWatching = watch ? watch({ x, xdotool: xdotoolOn(x.env) }) : async () => {}
+    const output = () => quillo.output
+    await waitFor(
+      'the snapshot',
+      () => {
+        assert.ok(quillo.exitCode === null && quillo.signalCode === null, `quillo exited early:\n${output()}`)
+        assert.doesNotMatch(output(), /^snapshot: /m)
+        return output().includes(`snapshot of window "${window}" written to `)
+      },
+      100_000,
+      output,
+    )
+    await whileShown({ x, xdotool: xdotoolOn(x.env), output })
+    await stopWatching()
+    return { output: output(), size: pngSize(readFileSync(snapshot)) }
   } finally {
-    for (const child of children.reverse()) await stopGroup(child);
-    await standin.close();
-    rmSync(home, { recursive: true, force: true });
+    for (const child of children.reverse()) await stopGroup(child)
+    await standin.close()
+    rmSync(home, { recursive: true, force: true })
   }
 }
 
 test('the start-up gate shows the sign-in view in the real window', { timeout: scaled(120_000) }, async () => {
-  const { output, size } = await snapshotWithStandin('sign-in.png', ['--snapshot-view', 'login']);
-  assert.match(output, /snapshot of window "main" written to /);
-  assert.deepEqual(size, { width: 320, height: 530 });
-});
+  const { output, size } = await snapshotWithStandin('sign-in.png', ['--snapshot-view', 'login'])
+  assert.match(output, /snapshot of window "main" written to /)
+  assert.deepEqual(size, { width: 320, height: 530 })
+})
 
 // Nothing feeds attention before the conversation list does: main's marked page opens the
 // popup through its test hook, over sample items, as a hover on the tray icon would.
 test('the message attention popup shows beside the tray at its size', { timeout: scaled(120_000) }, async () => {
-  const { output, size } = await snapshotWithStandin('desktop-attention-popup.png', ['--snapshot-popup', 'attention', '--snapshot-view', 'notify-popup']);
-  assert.match(output, /snapshot of window "message-attention-popup" written to /);
+  const { output, size } = await snapshotWithStandin('desktop-attention-popup.png', ['--snapshot-popup', 'attention', '--snapshot-view', 'notify-popup'])
+  assert.match(output, /snapshot of window "message-attention-popup" written to /)
   // 36 + 8 + 60 n + 40 for its three items.
-  assert.deepEqual(size, { width: 300, height: 264 });
-});
+  assert.deepEqual(size, { width: 300, height: 264 })
+})
 
 // The popups at their size, named in the system's title bar as their page is.
 const popupCases = [
   { popup: 'about', label: 'modal-about', view: 'about-popup', title: '关于我们', from: 'the sign-in view', signedIn: false },
   { popup: 'settings', label: 'modal-settings', view: 'settings-popup', title: '设置', from: 'the workspace', signedIn: true },
-];
+]
 
 for (const { popup, label, view, title, from, signedIn } of popupCases) {
   test(`the ${popup} window opens from ${from} at its size, titled "${title}"`, { timeout: scaled(120_000) }, async () => {
-    const windowTitle = `${productName} - ${title}`;
+    const windowTitle = `${productName} - ${title}`
     const whileShown = async ({ xdotool, output }) => {
-      const titled = await waitFor(`a window titled "${windowTitle}"`, async () => (await viewableWindowsTitled(xdotool, windowTitle)).length || undefined, 30_000, output);
-      assert.equal(titled, 1);
-    };
+      const titled = await waitFor(
+        `a window titled "${windowTitle}"`,
+        async () => (await viewableWindowsTitled(xdotool, windowTitle)).length || undefined,
+        30_000,
+        output,
+      )
+      assert.equal(titled, 1)
+    }
     const { output, size } = await snapshotWithStandin(`${popup}.png`, ['--snapshot-popup', popup, '--snapshot-view', view], {
       screen: '1280x1024',
       signedIn,
       whileShown,
       window: label,
-    });
-    assert.match(output, new RegExp(`snapshot of window "${label}" written to `));
-    assert.deepEqual(size, { width: 840, height: 840 });
-  });
+    })
+    assert.match(output, new RegExp(`snapshot of window "${label}" written to `))
+    assert.deepEqual(size, { width: 840, height: 840 })
+  })
 }
 
 // After the automatic sign-in the window grows to the workspace and is centred again; a
@@ -149,54 +154,72 @@ for (const { popup, label, view, title, from, signedIn } of popupCases) {
 // 92 % of the screen without one (the page grows the window through the minimum size,
 // 980 x 680, after the view shows: only the window is checked).
 const workspaceCases = [
-  { name: 'the stored size', screen: { width: 1600, height: 1000 }, stored: { width: 1440, height: 900 }, size: { width: 1440, height: 900 }, png: 'workspace.png' },
+  {
+    name: 'the stored size',
+    screen: { width: 1600, height: 1000 },
+    stored: { width: 1440, height: 900 },
+    size: { width: 1440, height: 900 },
+    png: 'workspace.png',
+  },
   { name: 'the default size', screen: { width: 1440, height: 900 }, stored: null, size: { width: 1324, height: 828 }, png: 'workspace-default.png' },
-];
+]
 
 for (const { name, screen, stored, size: workspace, png } of workspaceCases) {
   test(`a stored automatic sign-in opens the workspace in the real window at ${name}, centred on the screen`, { timeout: scaled(150_000) }, async () => {
     // The size the workspace stored while the user last had it open; the shell restores
     // it before the page loads.
-    const store = stored ? [['ui_main_window_size_', JSON.stringify(stored)]] : [];
+    const store = stored ? [['ui_main_window_size_', JSON.stringify(stored)]] : []
     const whileShown = async ({ xdotool, output }) => {
-      const [main] = await viewableWindowsTitled(xdotool, productName);
-      assert.ok(main, `window "main" is not viewable:\n${output()}`);
+      const [main] = await viewableWindowsTitled(xdotool, productName)
+      assert.ok(main, `window "main" is not viewable:\n${output()}`)
       // The workspace shows before the window system has applied its size, and the move
       // that centres it follows that size: wait for both.
-      const expected = { x: Math.floor((screen.width - workspace.width) / 2), y: Math.floor((screen.height - workspace.height) / 2) };
-      let at = null;
-      const centred = () => Math.abs(at.x - expected.x) <= 2 && Math.abs(at.y - expected.y) <= 2;
+      const expected = { x: Math.floor((screen.width - workspace.width) / 2), y: Math.floor((screen.height - workspace.height) / 2) }
+      let at = null
+      const centred = () => Math.abs(at.x - expected.x) <= 2 && Math.abs(at.y - expected.y) <= 2
       await waitFor(
         `window "main" at ${workspace.width} x ${workspace.height}, centred at ${expected.x},${expected.y}`,
         async () => {
-          at = await windowGeometry(xdotool, main);
-          return at.width === workspace.width && at.height === workspace.height && centred();
+          at = await windowGeometry(xdotool, main)
+          return at.width === workspace.width && at.height === workspace.height && centred()
         },
         30_000,
         () => `window "main" at ${JSON.stringify(at)} on a ${screen.width} x ${screen.height} screen\n${output()}`,
-      );
-      assert.ok(at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.width && at.y + at.height <= screen.height, `window "main" is not wholly on the screen: ${JSON.stringify(at)}`);
+      )
+      assert.ok(
+        at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.width && at.y + at.height <= screen.height,
+        `window "main" is not wholly on the screen: ${JSON.stringify(at)}`,
+      )
       // From its first show on, the grown window was never seen anywhere but centred.
-      const astray = samples.filter((seen) => seen.width === workspace.width && seen.height === workspace.height && (Math.abs(seen.x - expected.x) > 2 || Math.abs(seen.y - expected.y) > 2));
-      assert.deepEqual(astray, [], `the grown window was drawn off centre first (${samples.length} samples)`);
-    };
+      const astray = samples.filter(
+        (seen) =>
+          seen.width === workspace.width && seen.height === workspace.height && (Math.abs(seen.x - expected.x) > 2 || Math.abs(seen.y - expected.y) > 2),
+      )
+      assert.deepEqual(astray, [], `the grown window was drawn off centre first (${samples.length} samples)`)
+    }
     // The main window's place and size, read as often as the X server answers from the start.
-    const samples = [];
+    const samples = []
     const watch = ({ xdotool }) => {
-      let watching = true;
+      let watching = true
       const sampling = (async () => {
         while (watching) {
-          const [main] = await viewableWindowsTitled(xdotool, productName).catch(() => []);
-          if (main) samples.push(await windowGeometry(xdotool, main).catch(() => ({})));
+          const [main] = await viewableWindowsTitled(xdotool, productName).catch(() => [])
+          if (main) samples.push(await windowGeometry(xdotool, main).catch(() => ({})))
         }
-      })();
+      })()
       return async () => {
-        watching = false;
-        await sampling;
-      };
-    };
-    const { output, size } = await snapshotWithStandin(png, ['--snapshot-view', 'home'], { screen: `${screen.width}x${screen.height}`, store, signedIn: true, whileShown, watch });
-    assert.match(output, /snapshot of window "main" written to /);
-    if (stored) assert.deepEqual(size, workspace);
-  });
+        watching = false
+        await sampling
+      }
+    }
+    const { output, size } = await snapshotWithStandin(png, ['--snapshot-view', 'home'], {
+      screen: `${screen.width}x${screen.height}`,
+      store,
+      signedIn: true,
+      whileShown,
+      watch,
+    })
+    assert.match(output, /snapshot of window "main" written to /)
+    if (stored) assert.deepEqual(size, workspace)
+  })
 }

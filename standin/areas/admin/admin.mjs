@@ -95,8 +95,19 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
 
   app.get('/state', { schema: { querystring: noQuery } }, async () => ok(state.snapshot()))
 
-  app.post('/clock', { schema: { body: { type: 'object', required: ['ms'], properties: { ms: { type: 'integer', minimum: -TEN_YEARS_MS, maximum: TEN_YEARS_MS } }, additionalProperties: false } } }, async (request) =>
-    ok(state.shiftClock(request.body.ms)),
+  app.post(
+    '/clock',
+    {
+      schema: {
+        body: {
+          type: 'object',
+          required: ['ms'],
+          properties: { ms: { type: 'integer', minimum: -TEN_YEARS_MS, maximum: TEN_YEARS_MS } },
+          additionalProperties: false,
+        },
+      },
+    },
+    async (request) => ok(state.shiftClock(request.body.ms)),
   )
 
   app.post('/faults', { schema: { body: faultBody } }, async (request) => {
@@ -108,10 +119,18 @@ export default async function adminRoutes(app, { state, routeNames, origin }) {
     return ok(Object.fromEntries(state.faults))
   })
 
-  app.post('/auth', { schema: { body: { type: 'object', required: ['unauthorizedStatus'], properties: { unauthorizedStatus: { enum: [200, 401] } }, additionalProperties: false } } }, async (request) => {
-    state.auth.unauthorizedStatus = request.body.unauthorizedStatus
-    return ok({ ...state.auth })
-  })
+  app.post(
+    '/auth',
+    {
+      schema: {
+        body: { type: 'object', required: ['unauthorizedStatus'], properties: { unauthorizedStatus: { enum: [200, 401] } }, additionalProperties: false },
+      },
+    },
+    async (request) => {
+      state.auth.unauthorizedStatus = request.body.unauthorizedStatus
+      return ok({ ...state.auth })
+    },
+  )
 
   app.post('/expire-access-tokens', { schema: { body: nothing } }, async () => (state.tokens.expireAccessTokens(), ok(null)))
   app.post('/revoke-refresh-tokens', { schema: { body: nothing } }, async () => (state.tokens.revokeRefreshTokens(), ok(null)))

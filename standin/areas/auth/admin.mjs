@@ -51,8 +51,10 @@ export default async function signinAdminRoutes(app, { state }) {
     return ok(result)
   }
 
-  app.post('/scan-sessions/confirm', { schema: { body: body({ sid, username: { type: 'string', minLength: 1, maxLength: 64 } }, ['sid', 'username']) } }, async (request) =>
-    act('confirm', request),
+  app.post(
+    '/scan-sessions/confirm',
+    { schema: { body: body({ sid, username: { type: 'string', minLength: 1, maxLength: 64 } }, ['sid', 'username']) } },
+    async (request) => act('confirm', request),
   )
   app.post('/scan-sessions/cancel', { schema: { body: body({ sid }, ['sid']) } }, async (request) => act('cancel', request))
   app.post('/scan-sessions/expire', { schema: { body: body({ sid }, ['sid']) } }, async (request) => act('expire', request))

@@ -11,7 +11,6 @@ import { noQuery } from '../../schema.mjs'
 
 const text = { type: 'string' }
 
-
 // Every grant type's members in one body; each grant requires its own.
 const grant = (grantType, required) => ({ if: { required: ['grantType'], properties: { grantType: { const: grantType } } }, then: { required } })
 const loginBody = {
@@ -58,8 +57,6 @@ const forgotBody = {
   },
   additionalProperties: false,
 }
-
-
 
 const SMS_REFUSALS = {
   [SmsCheck.blank]: '短信验证码错误',

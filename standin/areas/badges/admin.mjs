@@ -15,7 +15,11 @@ const grantBody = object(
   { username, badgeCode, worn: { type: 'boolean' }, expireInMs: { type: 'integer', minimum: -315_360_000_000, maximum: 315_360_000_000 } },
   ['username', 'badgeCode'],
 )
-const statusBody = object({ username, badgeCode, status: { enum: ['ACTIVE', 'SUSPENDED', 'REVOKED', 'DISABLED', 'INACTIVE'] } }, ['username', 'badgeCode', 'status'])
+const statusBody = object({ username, badgeCode, status: { enum: ['ACTIVE', 'SUSPENDED', 'REVOKED', 'DISABLED', 'INACTIVE'] } }, [
+  'username',
+  'badgeCode',
+  'status',
+])
 const decideBody = object({ applicationId: digits, approve: { type: 'boolean' }, reason: { type: 'string', maxLength: 200 } }, ['applicationId', 'approve'])
 const accountQuery = object({ username }, ['username'])
 const coverBody = object({ username, ossId: digits }, ['username', 'ossId'])
@@ -61,10 +65,16 @@ export default async function badgeAdminRoutes(app, { state, origin }) {
 
   app.get('/owned', { schema: { querystring: accountQuery } }, async (request) => {
     const account = accountOf(request.query.username)
-    return ok(badges.recordsOf(account).map((record) => ({ ...record, badgeCode: CATALOGUE.find((badge) => badge.id === record.badgeId).badgeCode, activeNow: badges.activeNow(record) })))
+    return ok(
+      badges
+        .recordsOf(account)
+        .map((record) => ({ ...record, badgeCode: CATALOGUE.find((badge) => badge.id === record.badgeId).badgeCode, activeNow: badges.activeNow(record) })),
+    )
   })
 
-  app.get('/applications', { schema: { querystring: accountQuery } }, async (request) => ok(badges.applicationsOf(accountOf(request.query.username)).map(plain)))
+  app.get('/applications', { schema: { querystring: accountQuery } }, async (request) =>
+    ok(badges.applicationsOf(accountOf(request.query.username)).map(plain)),
+  )
 
   app.post('/cover', { schema: { body: coverBody } }, async (request) => {
     const record = state.providers.ofAccount(accountOf(request.body.username))

@@ -21,7 +21,12 @@ const version = {
 const applyBody = object(
   {
     gameId: digits,
-    formData: { type: 'object', maxProperties: 20, propertyNames: { pattern: '^[A-Za-z][A-Za-z0-9_]{0,39}$' }, additionalProperties: { type: 'string', maxLength: 1000 } },
+    formData: {
+      type: 'object',
+      maxProperties: 20,
+      propertyNames: { pattern: '^[A-Za-z][A-Za-z0-9_]{0,39}$' },
+      additionalProperties: { type: 'string', maxLength: 1000 },
+    },
     evidenceOssIds: { type: 'array', maxItems: 20, items: digits },
   },
   ['formData', 'evidenceOssIds'],
@@ -45,10 +50,12 @@ export const wireBadge = (badge) => ({ ...badge })
 
 export default async function badgeRoutes(app, { state, origin }) {
   const { badges } = state
-  const own = (handler, { provider = false } = {}) => async (request) => {
-    if (provider && !isProviderAccount(state, request.account)) throw new Refusal(403, '当前账号还不是大神，无法操作勋章')
-    return handler(request, request.account)
-  }
+  const own =
+    (handler, { provider = false } = {}) =>
+    async (request) => {
+      if (provider && !isProviderAccount(state, request.account)) throw new Refusal(403, '当前账号还不是大神，无法操作勋章')
+      return handler(request, request.account)
+    }
   const urlOf = (ossId) => {
     const file = state.uploads.get(ossId)
     return file ? fileUrl(origin(), ossId, file.name) : ''

@@ -12,7 +12,16 @@ const DAY_MS = 86_400_000
 
 const RANK_SCHEMA = JSON.stringify({
   fields: [
-    { key: 'gameId', label: '认证游戏', type: 'SELECT', required: true, options: [{ value: '1', label: '王者荣耀' }, { value: '2', label: '和平精英' }] },
+    {
+      key: 'gameId',
+      label: '认证游戏',
+      type: 'SELECT',
+      required: true,
+      options: [
+        { value: '1', label: '王者荣耀' },
+        { value: '2', label: '和平精英' },
+      ],
+    },
     {
       key: 'rank',
       label: '当前段位',
@@ -68,7 +77,16 @@ export const CATALOGUE = Object.freeze(
       earnedMessage: '认证照片可在主页封面中使用',
       sort: 1,
     }),
-    entry({ id: '102', badgeCode: 'realname', badgeName: '实名认证', groupType: 'IDENTITY', acquisitionMode: 'AUTO', themeColor: '#22C55E', userSummary: '已完成实名认证', sort: 2 }),
+    entry({
+      id: '102',
+      badgeCode: 'realname',
+      badgeName: '实名认证',
+      groupType: 'IDENTITY',
+      acquisitionMode: 'AUTO',
+      themeColor: '#22C55E',
+      userSummary: '已完成实名认证',
+      sort: 2,
+    }),
     entry({
       id: '201',
       badgeCode: 'rank',
@@ -88,7 +106,16 @@ export const CATALOGUE = Object.freeze(
       earnedMessage: '已认证段位会展示在大神卡片上',
       sort: 1,
     }),
-    entry({ id: '202', badgeCode: 'gold', badgeName: '金牌大神', groupType: 'SKILL', acquisitionMode: 'MANUAL', themeColor: '#F59E0B', userSummary: '服务口碑优秀', sort: 2 }),
+    entry({
+      id: '202',
+      badgeCode: 'gold',
+      badgeName: '金牌大神',
+      groupType: 'SKILL',
+      acquisitionMode: 'MANUAL',
+      themeColor: '#F59E0B',
+      userSummary: '服务口碑优秀',
+      sort: 2,
+    }),
     entry({
       id: '203',
       badgeCode: 'fun',
@@ -121,7 +148,6 @@ export const CATALOGUE = Object.freeze(
   ].map((badge) => Object.freeze(badge)),
 )
 
-
 export const badgeById = (id) => CATALOGUE.find((badge) => badge.id === String(id)) ?? null
 export const badgeByCode = (code) => CATALOGUE.find((badge) => badge.badgeCode === code) ?? null
 
@@ -130,7 +156,10 @@ const fieldsOf = (schema) => {
   if (!raw) return []
   return Array.isArray(raw) ? raw : Array.isArray(raw.fields) ? raw.fields : Object.entries(raw).map(([key, field]) => ({ key, ...field }))
 }
-const optionLabel = (schema, key, value) => fieldsOf(schema).find((field) => field.key === key)?.options?.find((option) => option.value === value)?.label ?? value
+const optionLabel = (schema, key, value) =>
+  fieldsOf(schema)
+    .find((field) => field.key === key)
+    ?.options?.find((option) => option.value === value)?.label ?? value
 
 // The form's required keys, read the way the client reads the schema.
 export const requiredKeys = (schema) =>
@@ -249,7 +278,10 @@ export function createBadgeStore({ now }) {
     if (approve) {
       const badge = badgeById(record.badgeId)
       const rank = record.formData.rank
-      const credential = badge.badgeCode === 'rank' && rank ? [{ gameId: record.gameId, serviceType: badge.requiresServiceType, rankCode: rank, rankLabel: optionLabel(badge.applicationSchema, 'rank', rank) }] : []
+      const credential =
+        badge.badgeCode === 'rank' && rank
+          ? [{ gameId: record.gameId, serviceType: badge.requiresServiceType, rankCode: rank, rankLabel: optionLabel(badge.applicationSchema, 'rank', rank) }]
+          : []
       grant({ id: record.accountId }, badge, { rankCredentials: credential, credentialLabel: credential.length ? '段位已核验' : '' })
     }
     return record

@@ -11,14 +11,9 @@ export const shortText = (maxLength) => ({ type: 'string', maxLength })
 const versionQuery = { type: 'object', properties: { version: shortText(32) }, additionalProperties: false }
 
 export default async function chatViewRoutes(app, { state }) {
-
-  app.get(
-    '/app/im/forbiddenWords',
-    route('chatView.forbiddenWords', { querystring: versionQuery }),
-    async (request) => {
-      const { version, words, tip } = state.chatView.forbidden
-      const changed = request.query.version !== version
-      return ok({ version, changed, words: changed ? words : [], tip })
-    },
-  )
+  app.get('/app/im/forbiddenWords', route('chatView.forbiddenWords', { querystring: versionQuery }), async (request) => {
+    const { version, words, tip } = state.chatView.forbidden
+    const changed = request.query.version !== version
+    return ok({ version, changed, words: changed ? words : [], tip })
+  })
 }

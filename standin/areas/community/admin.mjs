@@ -120,7 +120,12 @@ export default async function communityAdminRoutes(app, { state }) {
       favoriteCount: moment.favorites.size,
       commentCount: community.commentCount(moment.id),
       rootCommentCount: community.roots(moment.id).length,
-      comments: comments.map((comment) => ({ id: comment.id, content: comment.content, replyCommentId: comment.replyCommentId, likeCount: comment.likes.size })),
+      comments: comments.map((comment) => ({
+        id: comment.id,
+        content: comment.content,
+        replyCommentId: comment.replyCommentId,
+        likeCount: comment.likes.size,
+      })),
     })
   })
 

@@ -31,10 +31,9 @@ const addBody = object(
   },
   ['momentsType', 'content', 'gameId', 'mediaKind'],
 )
-const commentBody = object(
-  { content: { type: 'string', minLength: 1, maxLength: MAX_COMMENT * 2 }, replyUserId: recordId, replyCommentId: recordId },
-  ['content'],
-)
+const commentBody = object({ content: { type: 'string', minLength: 1, maxLength: MAX_COMMENT * 2 }, replyUserId: recordId, replyCommentId: recordId }, [
+  'content',
+])
 const readBody = { type: 'array', maxItems: 500, items: recordId }
 
 const GONE = '动态不存在或已删除'
@@ -96,7 +95,13 @@ export default async function communityRoutes(app, { state, origin }) {
       gameId: moment.gameId,
       mediaKind: moment.mediaKind,
       mediaCount: moment.media.length,
-      media: moment.media.map((item, sort) => ({ url: urlOf(item.ossId), coverUrl: urlOf(item.coverOssId), width: item.width ?? 0, height: item.height ?? 0, sort })),
+      media: moment.media.map((item, sort) => ({
+        url: urlOf(item.ossId),
+        coverUrl: urlOf(item.coverOssId),
+        width: item.width ?? 0,
+        height: item.height ?? 0,
+        sort,
+      })),
       locationName: '',
       createTime: timeText(moment.createMs),
       likeStatus: moment.likes.has(viewerId),
@@ -178,7 +183,12 @@ export default async function communityRoutes(app, { state, origin }) {
     const items = community.restrictions(key(request.account))
     return ok({
       restricted: items.length > 0,
-      items: items.map((item) => ({ code: item.code, label: item.label, reason: item.reason, expireTime: item.expireMs === null ? null : timeText(item.expireMs) })),
+      items: items.map((item) => ({
+        code: item.code,
+        label: item.label,
+        reason: item.reason,
+        expireTime: item.expireMs === null ? null : timeText(item.expireMs),
+      })),
     })
   })
   app.get('/app/community/unreadSummary', route('community.unreadSummary', { querystring: noQuery }), async (request) => {
@@ -266,13 +276,18 @@ export default async function communityRoutes(app, { state, origin }) {
     return ok(null)
   })
   for (const on of [true, false]) {
-    app.post(`/app/community/:id/${on ? 'like' : 'unlike'}`, route(`community.${on ? 'like' : 'unlike'}`, { params: idParams, body: empty }), async (request) => {
-    const { account } = request
-      if (community.like(momentOf(request.params.id), key(account), on)) state.growth.countDailyTask(account, GrowthRule.likeMoment)
-      return ok(null)
-    })
-    app.post(`/app/community/comment/:id/${on ? 'like' : 'unlike'}`, route(`community.comment${on ? 'Like' : 'Unlike'}`,
-      { params: idParams, body: empty }),
+    app.post(
+      `/app/community/:id/${on ? 'like' : 'unlike'}`,
+      route(`community.${on ? 'like' : 'unlike'}`, { params: idParams, body: empty }),
+      async (request) => {
+        const { account } = request
+        if (community.like(momentOf(request.params.id), key(account), on)) state.growth.countDailyTask(account, GrowthRule.likeMoment)
+        return ok(null)
+      },
+    )
+    app.post(
+      `/app/community/comment/:id/${on ? 'like' : 'unlike'}`,
+      route(`community.comment${on ? 'Like' : 'Unlike'}`, { params: idParams, body: empty }),
       async (request) => {
         community.likeComment(commentOf(request.params.id), key(request.account), on)
         return ok(null)

@@ -73,8 +73,7 @@ export function createCommunityStore({ now }) {
     notices.set(id, { id, toId, fromId, momentId, type, commentContent, read: false, createMs: now() })
   }
 
-  const activeRestrictions = (accountId) =>
-    (restrictions.get(accountId) ?? []).filter((item) => item.expireMs === null || item.expireMs > now())
+  const activeRestrictions = (accountId) => (restrictions.get(accountId) ?? []).filter((item) => item.expireMs === null || item.expireMs > now())
 
   return {
     clear,
@@ -100,8 +99,7 @@ export function createCommunityStore({ now }) {
     markFeedSeen: (viewerId, gameId) => inner(feedSeen, viewerId).set(gameId, now()),
     newCount(viewerId, gameId) {
       const since = feedSeen.get(viewerId)?.get(gameId) ?? -Infinity
-      return liveMoments().filter((moment) => moment.authorId !== viewerId && moment.createMs > since && (!gameId || moment.gameId === gameId))
-        .length
+      return liveMoments().filter((moment) => moment.authorId !== viewerId && moment.createMs > since && (!gameId || moment.gameId === gameId)).length
     },
 
     markAuthorSeen: (viewerId, authorId) => inner(authorSeen, viewerId).set(authorId, now()),
@@ -167,7 +165,8 @@ export function createCommunityStore({ now }) {
       else moment.favorites.delete(viewerId)
     },
 
-    noticesOf: (viewerId) => [...notices.values()].filter((notice) => notice.toId === viewerId).sort((a, b) => b.createMs - a.createMs || Number(b.id) - Number(a.id)),
+    noticesOf: (viewerId) =>
+      [...notices.values()].filter((notice) => notice.toId === viewerId).sort((a, b) => b.createMs - a.createMs || Number(b.id) - Number(a.id)),
     markNoticesRead(viewerId, ids) {
       for (const id of ids) {
         const notice = notices.get(String(id))

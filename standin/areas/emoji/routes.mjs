@@ -148,7 +148,12 @@ export default async function emojiRoutes(app, { state, origin }) {
         if (!requestId) throw new Refusal(400, '缺少请求编号')
         const { account } = request
         if (state.security.wallet(account).walletStatus === WalletState.frozen) throw new Refusal(500, WALLET_FROZEN)
-        const paid = state.wallet.post(account, { changeCents: -pack.priceCents, bizType: 'emoji_purchase', bizId: pack.id, remark: `购买表情包「${pack.title}」` })
+        const paid = state.wallet.post(account, {
+          changeCents: -pack.priceCents,
+          bizType: 'emoji_purchase',
+          bizId: pack.id,
+          remark: `购买表情包「${pack.title}」`,
+        })
         if (!paid) throw new Refusal(500, SHORT_OF_BEANS)
       }
       holder.owned.push(pack.id)

@@ -47,40 +47,26 @@ const pageQuery = {
 export default async function favoriteRoutes(app, { state }) {
   const store = state.favorites
 
-  app.post(
-    '/app/favorite',
-    route('favorites.add', { body: favoriteBody }),
-    async (request) => {
+  app.post('/app/favorite', route('favorites.add', { body: favoriteBody }), async (request) => {
     const { account } = request
-      const list = store.listOf(account.id)
-      const duplicate = list.some((entry) => entry.conversationId === request.body.conversationId && entry.msgKey === request.body.msgKey)
-      if (!duplicate && list.length >= FAVORITE_LIMIT) throw new Refusal(400, '收藏已达上限')
-      return ok(store.add(account.id, request.body))
-    },
-  )
+    const list = store.listOf(account.id)
+    const duplicate = list.some((entry) => entry.conversationId === request.body.conversationId && entry.msgKey === request.body.msgKey)
+    if (!duplicate && list.length >= FAVORITE_LIMIT) throw new Refusal(400, '收藏已达上限')
+    return ok(store.add(account.id, request.body))
+  })
 
-  app.get(
-    '/app/favorite/page',
-    route('favorites.page', { querystring: pageQuery }),
-    async (request) => {
-      const pageNum = Number(request.query.pageNum ?? 1)
-      const pageSize = Number(request.query.pageSize ?? 20)
-      const type = request.query.elemType === undefined ? null : Number(request.query.elemType)
-      const all = store.listOf(request.account.id).filter((entry) => type === null || entry.elemType === type)
-      const rows = all.slice((pageNum - 1) * pageSize, pageNum * pageSize)
-      return ok({ rows: rows.map((entry) => ({ ...entry })), total: all.length })
-    },
-  )
+  app.get('/app/favorite/page', route('favorites.page', { querystring: pageQuery }), async (request) => {
+    const pageNum = Number(request.query.pageNum ?? 1)
+    const pageSize = Number(request.query.pageSize ?? 20)
+    const type = request.query.elemType === undefined ? null : Number(request.query.elemType)
+    const all = store.listOf(request.account.id).filter((entry) => type === null || entry.elemType === type)
+    const rows = all.slice((pageNum - 1) * pageSize, pageNum * pageSize)
+    return ok({ rows: rows.map((entry) => ({ ...entry })), total: all.length })
+  })
 
-  app.get(
-    '/app/favorite/counts',
-    route('favorites.counts', { querystring: noQuery }),
-    async (request) => ok(store.counts(request.account.id)),
-  )
+  app.get('/app/favorite/counts', route('favorites.counts', { querystring: noQuery }), async (request) => ok(store.counts(request.account.id)))
 
-  app.delete(
-    '/app/favorite/:id',
-    route('favorites.delete', { params: idParams }),
-    async (request) => (store.remove(request.account.id, request.params.id) ? ok(null) : fail(404, FAVORITE_MISSING)),
+  app.delete('/app/favorite/:id', route('favorites.delete', { params: idParams }), async (request) =>
+    store.remove(request.account.id, request.params.id) ? ok(null) : fail(404, FAVORITE_MISSING),
   )
 }

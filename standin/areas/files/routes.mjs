@@ -4,11 +4,6 @@ import { route } from '../../route.mjs'
 import { ok } from '../../envelope.mjs'
 import { fileUrl, inlineFileType } from './state.mjs'
 
-
-
-
-
-
 // Uploaded content is foreign: nothing in it may run on this origin.
 const sandbox = async (request, reply) => {
   reply.header('Content-Security-Policy', "default-src 'none'; sandbox")

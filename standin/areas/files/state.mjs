@@ -6,9 +6,13 @@ const INLINE_FILE_TYPES = /^(image|audio|video)\/[a-z0-9.+-]+$/i
 export const inlineFileType = (type) => INLINE_FILE_TYPES.test(type) && !/svg|xml/i.test(type)
 
 export function safeFileName(name) {
-  // Control characters are what this strips.
-  // eslint-disable-next-line no-control-regex
-  const base = String(name ?? '').split(/[\\/]/).pop().replace(/[\u0000-\u001f\u007f"]/g, '').trim()
+  const base = String(name ?? '')
+    .split(/[\\/]/)
+    .pop()
+    // Control characters are what this strips.
+    // eslint-disable-next-line no-control-regex
+    .replace(/[\u0000-\u001f\u007f"]/g, '')
+    .trim()
   return base.slice(0, 120) || 'file'
 }
 

@@ -51,10 +51,7 @@ const orderSendBody = {
   required: ['orderId', 'giftId', 'requestId', 'fundPassword'],
   properties: {
     orderId: {
-      anyOf: [
-        recordId,
-        { type: 'integer', minimum: 1 },
-      ],
+      anyOf: [recordId, { type: 'integer', minimum: 1 }],
     },
     giftId: { anyOf: [digits, { type: 'integer', minimum: 1 }] },
     requestId,
@@ -160,11 +157,7 @@ export default async function giftRoutes(app, { state, origin }) {
     priceCents: gift.priceCents,
   })
 
-  app.get(
-    '/app/gift/list',
-    route('gift.list', { querystring: noQuery }),
-    async () => ok(gifts.catalogue().map(wireGift)),
-  )
+  app.get('/app/gift/list', route('gift.list', { querystring: noQuery }), async () => ok(gifts.catalogue().map(wireGift)))
 
   let movie = null
   app.get('/gift-assets/:name', { schema: { params: assetParams } }, async (request, reply) => {
@@ -178,125 +171,112 @@ export default async function giftRoutes(app, { state, origin }) {
     return reply.header('Content-Type', 'image/png').send(await readFile(new URL(`../../data/gifts/${name}`, import.meta.url)))
   })
 
-  app.post(
-    '/app/gift/send',
-    route('gift.send', { body: sendBody }, { encrypted: true }),
-    async (request, reply) => {
+  app.post('/app/gift/send', route('gift.send', { body: sendBody }, { encrypted: true }), async (request, reply) => {
     const { account } = request
-      const body = request.body
-      const quantity = body.quantity ?? 1
-      const receiverIm = body.receiverImUserId
-      const refused = refusal(account, body.fundPassword)
-      if (refused) throw new Refusal(500, refused)
-      const fingerprint = JSON.stringify(['chat', String(body.giftId), receiverIm, body.scene, quantity, body.groupId ?? ''])
-      const earlier = repeated(account, body.requestId, fingerprint)
-      if (earlier) return earlier.code === 200 ? answer(account, earlier, request, reply) : earlier
+    const body = request.body
+    const quantity = body.quantity ?? 1
+    const receiverIm = body.receiverImUserId
+    const refused = refusal(account, body.fundPassword)
+    if (refused) throw new Refusal(500, refused)
+    const fingerprint = JSON.stringify(['chat', String(body.giftId), receiverIm, body.scene, quantity, body.groupId ?? ''])
+    const earlier = repeated(account, body.requestId, fingerprint)
+    if (earlier) return earlier.code === 200 ? answer(account, earlier, request, reply) : earlier
 
-      const gift = gifts.giftById(body.giftId)
-      if (!gift) throw new Refusal(500, '礼物不存在或已下架')
-      const receiver = state.accounts.list().find((candidate) => candidate.imUserId === receiverIm) ?? null
-      if (!receiver) throw new Refusal(500, '收礼人不存在')
-      if (receiver.id === account.id) throw new Refusal(500, '不能给自己送礼物')
-      if (body.scene === 'group') {
-        if (!body.groupId) throw new Refusal(500, '缺少群组')
-        if (!state.chat.admin.isGroupMember(body.groupId, account.imUserId) || !state.chat.admin.isGroupMember(body.groupId, receiverIm)) {
-          throw new Refusal(500, '只能给同一群里的成员送礼物')
-        }
+    const gift = gifts.giftById(body.giftId)
+    if (!gift) throw new Refusal(500, '礼物不存在或已下架')
+    const receiver = state.accounts.list().find((candidate) => candidate.imUserId === receiverIm) ?? null
+    if (!receiver) throw new Refusal(500, '收礼人不存在')
+    if (receiver.id === account.id) throw new Refusal(500, '不能给自己送礼物')
+    if (body.scene === 'group') {
+      if (!body.groupId) throw new Refusal(500, '缺少群组')
+      if (!state.chat.admin.isGroupMember(body.groupId, account.imUserId) || !state.chat.admin.isGroupMember(body.groupId, receiverIm)) {
+        throw new Refusal(500, '只能给同一群里的成员送礼物')
       }
-      const expected = body.scene === 'group' ? `group_${body.groupId}` : `c2c_${receiverIm}`
-      if (body.conversationId !== undefined && body.conversationId !== expected) throw new Refusal(500, '会话与收礼人不一致')
-      const totalCents = gift.priceCents * quantity
-      if (gifts.balance(account) < totalCents) throw new Refusal(500, '金豆余额不足，请先充值')
+    }
+    const expected = body.scene === 'group' ? `group_${body.groupId}` : `c2c_${receiverIm}`
+    if (body.conversationId !== undefined && body.conversationId !== expected) throw new Refusal(500, '会话与收礼人不一致')
+    const totalCents = gift.priceCents * quantity
+    if (gifts.balance(account) < totalCents) throw new Refusal(500, '金豆余额不足，请先充值')
 
-      const result = gifts.pay(account, body.requestId, fingerprint, totalCents, (giftNo) => ({
+    const result = gifts.pay(account, body.requestId, fingerprint, totalCents, (giftNo) => ({
+      giftNo,
+      giftName: gift.name,
+      totalCents,
+      customElemData: giftCard(origin(), gift, {
         giftNo,
-        giftName: gift.name,
-        totalCents,
-        customElemData: giftCard(origin(), gift, {
-          giftNo,
-          quantity,
-          senderName: account.nickname,
-          receiverImUserId: receiverIm,
-        }),
-      }))
-      creditReceiver(receiver, totalCents)
-      // The sender's client delivers the card; the chat service vouches for it once.
-      gifts.addChatGift(account, {
-        giftNo: result.giftNo,
-        conversationType: body.scene === 'group' ? 'GROUP' : 'C2C',
-        to: body.scene === 'group' ? body.groupId : receiverIm,
-        customElemData: result.customElemData,
-      })
-      return answer(account, ok(result, '礼物已送出'), request, reply)
-    },
-  )
-
-  app.post(
-    '/app/gift/order/send',
-    route('gift.orderSend', { body: orderSendBody }, { encrypted: true }),
-    async (request) => {
-    const { account } = request
-      const body = request.body
-      const orderId = String(body.orderId)
-      const refused = refusal(account, body.fundPassword)
-      if (refused) throw new Refusal(500, refused)
-      const fingerprint = JSON.stringify(['order', orderId, String(body.giftId)])
-      const earlier = repeated(account, body.requestId, fingerprint)
-      if (earlier) return earlier
-
-      // A service order first; the gift store's own orders stay for older seeds.
-      const serviceOrder = state.serviceOrders.find(orderId)
-      const order = serviceOrder ? giftableServiceOrder(serviceOrder, account) : gifts.order(orderId)
-      if (order?.refusal) throw new Refusal(500, order.refusal)
-      if (!order || order.buyerId !== String(account.id)) throw new Refusal(500, '订单不存在')
-      if (order.giftNo) throw new Refusal(500, '这一单已经送过礼物了')
-      const gift = gifts.giftById(body.giftId)
-      if (!gift) throw new Refusal(500, '礼物不存在或已下架')
-      const provider = serviceOrder ? accountOfKey(state, order.providerId ?? '') : state.accounts.byId(order.providerId)
-      if (!provider) throw new Refusal(500, '收礼人不存在')
-      if (gifts.balance(account) < gift.priceCents) throw new Refusal(500, '金豆余额不足，请先充值')
-
-      const result = gifts.pay(account, body.requestId, fingerprint, gift.priceCents, (giftNo) => ({
-        giftNo,
-        giftName: gift.name,
-        totalCents: gift.priceCents,
-        customElemData: giftCard(origin(), gift, {
-          giftNo,
-          quantity: 1,
-          senderName: account.nickname,
-          receiverImUserId: provider.imUserId,
-        }),
-      }))
-      if (serviceOrder) state.serviceOrders.markGifted(serviceOrder, { giftNo: result.giftNo, giftName: gift.name, cents: gift.priceCents })
-      else gifts.markOrderGifted(orderId, result.giftNo)
-      creditReceiver(provider, gift.priceCents)
-      gifts.addEffect(provider, {
-        giftNo: result.giftNo,
+        quantity,
         senderName: account.nickname,
-        rating: order.rating,
-        customElemData: result.customElemData,
-      })
-      return ok(result, '礼物已送出')
-    },
+        receiverImUserId: receiverIm,
+      }),
+    }))
+    creditReceiver(receiver, totalCents)
+    // The sender's client delivers the card; the chat service vouches for it once.
+    gifts.addChatGift(account, {
+      giftNo: result.giftNo,
+      conversationType: body.scene === 'group' ? 'GROUP' : 'C2C',
+      to: body.scene === 'group' ? body.groupId : receiverIm,
+      customElemData: result.customElemData,
+    })
+    return answer(account, ok(result, '礼物已送出'), request, reply)
+  })
+
+  app.post('/app/gift/order/send', route('gift.orderSend', { body: orderSendBody }, { encrypted: true }), async (request) => {
+    const { account } = request
+    const body = request.body
+    const orderId = String(body.orderId)
+    const refused = refusal(account, body.fundPassword)
+    if (refused) throw new Refusal(500, refused)
+    const fingerprint = JSON.stringify(['order', orderId, String(body.giftId)])
+    const earlier = repeated(account, body.requestId, fingerprint)
+    if (earlier) return earlier
+
+    // A service order first; the gift store's own orders stay for older seeds.
+    const serviceOrder = state.serviceOrders.find(orderId)
+    const order = serviceOrder ? giftableServiceOrder(serviceOrder, account) : gifts.order(orderId)
+    if (order?.refusal) throw new Refusal(500, order.refusal)
+    if (!order || order.buyerId !== String(account.id)) throw new Refusal(500, '订单不存在')
+    if (order.giftNo) throw new Refusal(500, '这一单已经送过礼物了')
+    const gift = gifts.giftById(body.giftId)
+    if (!gift) throw new Refusal(500, '礼物不存在或已下架')
+    const provider = serviceOrder ? accountOfKey(state, order.providerId ?? '') : state.accounts.byId(order.providerId)
+    if (!provider) throw new Refusal(500, '收礼人不存在')
+    if (gifts.balance(account) < gift.priceCents) throw new Refusal(500, '金豆余额不足，请先充值')
+
+    const result = gifts.pay(account, body.requestId, fingerprint, gift.priceCents, (giftNo) => ({
+      giftNo,
+      giftName: gift.name,
+      totalCents: gift.priceCents,
+      customElemData: giftCard(origin(), gift, {
+        giftNo,
+        quantity: 1,
+        senderName: account.nickname,
+        receiverImUserId: provider.imUserId,
+      }),
+    }))
+    if (serviceOrder) state.serviceOrders.markGifted(serviceOrder, { giftNo: result.giftNo, giftName: gift.name, cents: gift.priceCents })
+    else gifts.markOrderGifted(orderId, result.giftNo)
+    creditReceiver(provider, gift.priceCents)
+    gifts.addEffect(provider, {
+      giftNo: result.giftNo,
+      senderName: account.nickname,
+      rating: order.rating,
+      customElemData: result.customElemData,
+    })
+    return ok(result, '礼物已送出')
+  })
+
+  app.get('/app/gift/order/effects/pending', route('gift.orderEffectsPending', { querystring: noQuery }), async (request) =>
+    ok(
+      gifts.pendingEffects(request.account).map(({ giftNo, senderName, rating, customElemData }) => ({
+        giftNo,
+        senderName,
+        rating,
+        customElemData,
+      })),
+    ),
   )
 
-  app.get(
-    '/app/gift/order/effects/pending',
-    route('gift.orderEffectsPending', { querystring: noQuery }),
-    async (request) =>
-      ok(
-        gifts.pendingEffects(request.account).map(({ giftNo, senderName, rating, customElemData }) => ({
-          giftNo,
-          senderName,
-          rating,
-          customElemData,
-        })),
-      ),
-  )
-
-  app.post(
-    '/app/gift/order/effects/shown',
-    route('gift.orderEffectsShown', { body: shownBody }),
-    async (request) => ok({ marked: gifts.markShown(request.account, request.body.giftNos) }),
+  app.post('/app/gift/order/effects/shown', route('gift.orderEffectsShown', { body: shownBody }), async (request) =>
+    ok({ marked: gifts.markShown(request.account, request.body.giftNos) }),
   )
 }

@@ -5,7 +5,12 @@ import { loopbackOnly } from '../../loopback.mjs'
 import { noQuery } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
-const canCreateBody = { type: 'object', required: ['username', 'canCreate'], properties: { username, canCreate: { type: 'boolean' } }, additionalProperties: false }
+const canCreateBody = {
+  type: 'object',
+  required: ['username', 'canCreate'],
+  properties: { username, canCreate: { type: 'boolean' } },
+  additionalProperties: false,
+}
 
 export default async function groupAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)

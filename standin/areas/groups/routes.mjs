@@ -219,9 +219,12 @@ export default async function groupRoutes(app, { state, origin }) {
   app.get('/app/group/community/games', route('groups.communityGames', { querystring: noQuery }), async () => {
     const rows = listed()
     return ok(
-      GAMES.map((game) => ({ gameId: game.id, gameName: game.gameName, iconUrl: game.iconUrl, groupCount: rows.filter((found) => found.record.gameId === game.id).length })).filter(
-        (game) => game.groupCount > 0,
-      ),
+      GAMES.map((game) => ({
+        gameId: game.id,
+        gameName: game.gameName,
+        iconUrl: game.iconUrl,
+        groupCount: rows.filter((found) => found.record.gameId === game.id).length,
+      })).filter((game) => game.groupCount > 0),
     )
   })
 

@@ -54,7 +54,6 @@ const APPLICANT_ACTIONS = new Set(['SUBMIT', 'CANCEL'])
 const HR_LOGGED = new Set(['START_COMMUNICATION', 'CREATE_CONTRACT', 'ASSIGN', 'REJECT'])
 const DAY_MS = 24 * 3600 * 1000
 
-
 // Day number of a "YYYY-MM-DD" text, for comparing calendar days.
 const dayOf = (text) => Math.floor(Date.UTC(+text.slice(0, 4), +text.slice(5, 7) - 1, +text.slice(8, 10)) / DAY_MS)
 

@@ -58,25 +58,49 @@ export default async function miniProgramRoutes(app, { state, origin }) {
     return ok(store.list().map(wire))
   })
 
-  app.get('/mini/pages/:name', route('miniPrograms.page', { params: object({ name: { type: 'string', pattern: PAGE_NAME.source } }, ['name']), querystring: pageQuery }, { signedIn: false }), async (request, reply) => {
-    store.countPage(request.params.name)
-    const listed = store.list().find((entry) => entry.page?.split('?')[0] === request.params.name)
-    reply
-      .header('Content-Security-Policy', "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'")
-      .header('X-Content-Type-Options', 'nosniff')
-      .type('text/html; charset=utf-8')
-    return programPage(request.params.name, listed?.title || '小程序页面')
-  })
+  app.get(
+    '/mini/pages/:name',
+    route(
+      'miniPrograms.page',
+      { params: object({ name: { type: 'string', pattern: PAGE_NAME.source } }, ['name']), querystring: pageQuery },
+      { signedIn: false },
+    ),
+    async (request, reply) => {
+      store.countPage(request.params.name)
+      const listed = store.list().find((entry) => entry.page?.split('?')[0] === request.params.name)
+      reply
+        .header('Content-Security-Policy', "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'")
+        .header('X-Content-Type-Options', 'nosniff')
+        .type('text/html; charset=utf-8')
+      return programPage(request.params.name, listed?.title || '小程序页面')
+    },
+  )
 
-  app.get('/api/weather/:widgetId', route('miniPrograms.weather', { params: object({ widgetId: { type: 'string', maxLength: 64 } }, ['widgetId']), querystring: weatherQuery }, { signedIn: false }), async (request, reply) => {
-    store.countWeather()
-    if (request.headers.accept !== 'application/json') return reply.code(406).send({ success: false })
-    if (request.params.widgetId !== WIDGET_ID) return reply.code(404).send({ success: false })
-    return weatherAnswer(state.now())
-  })
+  app.get(
+    '/api/weather/:widgetId',
+    route(
+      'miniPrograms.weather',
+      { params: object({ widgetId: { type: 'string', maxLength: 64 } }, ['widgetId']), querystring: weatherQuery },
+      { signedIn: false },
+    ),
+    async (request, reply) => {
+      store.countWeather()
+      if (request.headers.accept !== 'application/json') return reply.code(406).send({ success: false })
+      if (request.params.widgetId !== WIDGET_ID) return reply.code(404).send({ success: false })
+      return weatherAnswer(state.now())
+    },
+  )
 
-  app.get('/widget2/assets/img/chameleon/56/:file', route('miniPrograms.weatherIcon', { params: object({ file: { type: 'string', pattern: '^[A-Za-z0-9]{1,8}\\.svg$' } }, ['file']), querystring: noQuery }, { signedIn: false }), async (request, reply) => {
-    reply.header('Content-Security-Policy', "default-src 'none'; style-src 'unsafe-inline'").type('image/svg+xml')
-    return weatherIcon(request.params.file.slice(0, -4))
-  })
+  app.get(
+    '/widget2/assets/img/chameleon/56/:file',
+    route(
+      'miniPrograms.weatherIcon',
+      { params: object({ file: { type: 'string', pattern: '^[A-Za-z0-9]{1,8}\\.svg$' } }, ['file']), querystring: noQuery },
+      { signedIn: false },
+    ),
+    async (request, reply) => {
+      reply.header('Content-Security-Policy', "default-src 'none'; style-src 'unsafe-inline'").type('image/svg+xml')
+      return weatherIcon(request.params.file.slice(0, -4))
+    },
+  )
 }

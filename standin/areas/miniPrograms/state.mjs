@@ -87,7 +87,13 @@ export function weatherAnswer(now) {
         UIType: 'carousel',
         size: [3, 1],
         data: [
-          { header: '紫外线 指数', content: [{ type: 'icon', code: '0' }, { type: 'text', text: '强', suffix: '' }] },
+          {
+            header: '紫外线 指数',
+            content: [
+              { type: 'icon', code: '0' },
+              { type: 'text', text: '强', suffix: '' },
+            ],
+          },
           { header: '穿衣', content: ['短袖', { type: 'icon', code: '1' }] },
           { header: '洗车指数', content: [{ type: 'icon', code: '4' }] },
         ],

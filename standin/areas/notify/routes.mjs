@@ -18,25 +18,14 @@ const settingBody = {
 }
 
 export default async function notifyRoutes(app, { state }) {
+  app.get('/app/user/notification/sounds', route('notify.sounds', { querystring: noQuery }), async () => ok(NOTIFICATION_SOUNDS.map((sound) => ({ ...sound }))))
 
-  app.get(
-    '/app/user/notification/sounds',
-    route('notify.sounds', { querystring: noQuery }),
-    async () => ok(NOTIFICATION_SOUNDS.map((sound) => ({ ...sound }))),
+  app.get('/app/user/notification/setting', route('notify.setting', { querystring: noQuery }), async (request) =>
+    ok(state.notificationSettings.get(request.account.id)),
   )
 
-  app.get(
-    '/app/user/notification/setting',
-    route('notify.setting', { querystring: noQuery }),
-    async (request) => ok(state.notificationSettings.get(request.account.id)),
-  )
-
-  app.put(
-    '/app/user/notification/setting',
-    route('notify.settingUpdate', { body: settingBody }),
-    async (request) => {
-      state.notificationSettings.put(request.account.id, request.body)
-      return ok(null, '设置已保存')
-    },
-  )
+  app.put('/app/user/notification/setting', route('notify.settingUpdate', { body: settingBody }), async (request) => {
+    state.notificationSettings.put(request.account.id, request.body)
+    return ok(null, '设置已保存')
+  })
 }

@@ -3,14 +3,23 @@
 // direction in whole cents with its ledger and refund, deposit payment orders, and each
 // account's entitlement. The platform and HR steps are functions the admin API (and later
 // HR's routes) call; every write checks the version its caller last saw.
-import { APPLICANT_EDITABLE, ApplicationStatus, ContractStatus, DAY_MS, DEPOSIT_PAY_DAYS, ENDED, FINISHED, OPEN_RENEWAL, RENEWAL_CARRIES_DEPOSIT, STALE, defaultEntitlement } from './rules.mjs'
+import {
+  APPLICANT_EDITABLE,
+  ApplicationStatus,
+  ContractStatus,
+  DAY_MS,
+  DEPOSIT_PAY_DAYS,
+  ENDED,
+  FINISHED,
+  OPEN_RENEWAL,
+  RENEWAL_CARRIES_DEPOSIT,
+  STALE,
+  defaultEntitlement,
+} from './rules.mjs'
 import { centsText, serverTimeText } from '../../wire.mjs'
 import { randomBytes } from 'node:crypto'
 import { refuse } from '../../envelope.mjs'
 import { gameById } from '../groups/state.mjs'
-
-
-
 
 export function createOnboardingStore({ now, accounts, wallet, providers, workspace, membership = null }) {
   let applications // id -> application
@@ -583,7 +592,9 @@ export function createOnboardingStore({ now, accounts, wallet, providers, worksp
   }
   const renewalOf = (contract) => (contract.renewalContractId ? contracts.get(contract.renewalContractId) : null)
   const canRenew = (contract) =>
-    (contract.status === ContractStatus.active || contract.status === ContractStatus.expired) && !OPEN_RENEWAL.has(renewalOf(contract)?.status) && !refundOpen(contract)
+    (contract.status === ContractStatus.active || contract.status === ContractStatus.expired) &&
+    !OPEN_RENEWAL.has(renewalOf(contract)?.status) &&
+    !refundOpen(contract)
   const pendingRenewal = (account) =>
     contractsOf(account).find((item) => item.contractType === 'RENEWAL' && (OPEN_RENEWAL.has(item.status) || item.status === ContractStatus.approved)) ?? null
 

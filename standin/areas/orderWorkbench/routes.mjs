@@ -12,7 +12,12 @@ import { MESSAGE_MODES, WORK_STATUSES } from './state.mjs'
 import { idParams, noQuery, object, requestId } from '../../schema.mjs'
 
 const digits = { type: 'string', pattern: '^[0-9]{1,19}$' }
-const version = { anyOf: [{ type: 'integer', minimum: 0 }, { type: 'string', pattern: '^[0-9]{1,12}$' }] }
+const version = {
+  anyOf: [
+    { type: 'integer', minimum: 0 },
+    { type: 'string', pattern: '^[0-9]{1,12}$' },
+  ],
+}
 const pageQuery = object({
   pageNum: { type: 'string', pattern: '^[1-9][0-9]{0,5}$' },
   pageSize: { type: 'string', pattern: '^([1-9]|[1-9][0-9]|100)$' },
@@ -87,7 +92,8 @@ export default async function orderWorkbenchRoutes(app, { state }) {
       accepted: order.acceptTime !== null,
       externalBuyerRef: order.externalBuyerRef,
       frozenTime: t(order.frozenTime),
-      cancellable: ['CS_ENTRY', 'EXTERNAL_CHANNEL'].includes(order.orderSource) && ['PENDING_DISPATCH', 'HALL_OPEN'].includes(order.status) && order.providerId === null,
+      cancellable:
+        ['CS_ENTRY', 'EXTERNAL_CHANNEL'].includes(order.orderSource) && ['PENDING_DISPATCH', 'HALL_OPEN'].includes(order.status) && order.providerId === null,
       externalRefundPending: order.externalRefundPending,
       dispute: dispute
         ? {
@@ -134,7 +140,11 @@ export default async function orderWorkbenchRoutes(app, { state }) {
     return { allAccepted: plan.allAccepted, members: [owner, ...members] }
   }
 
-  app.get('/app/staff/order/me', route('orderWorkbench.me', { querystring: noQuery }), staff(async (request, account) => ok(desk.view(account))))
+  app.get(
+    '/app/staff/order/me',
+    route('orderWorkbench.me', { querystring: noQuery }),
+    staff(async (request, account) => ok(desk.view(account))),
+  )
 
   app.get(
     '/app/staff/order/summary',

@@ -13,7 +13,12 @@ export const WORK_STATUSES = Object.freeze(['AVAILABLE', 'BUSY', 'OFFLINE'])
 export const MESSAGE_MODES = Object.freeze(['PLATFORM', 'PERSONAL'])
 export const PLATFORM_WELCOME = '你好，我是订单客服，你咨询的{服务}由我来跟进，说说你的需求吧～'
 export const PLATFORM_OFFLINE_REPLY = '客服暂时离线，上线后会第一时间回复您。'
-export const DEFAULT_WORKBENCH_SETTINGS = Object.freeze({ staffCommissionBasisPoints: 300, referralRateBasisPoints: 700, customMinCents: 100, customMaxCents: 5_000_000 })
+export const DEFAULT_WORKBENCH_SETTINGS = Object.freeze({
+  staffCommissionBasisPoints: 300,
+  referralRateBasisPoints: 700,
+  customMinCents: 100,
+  customMaxCents: 5_000_000,
+})
 
 // Orders the staff member still has in hand.
 const ACTIVE = new Set(['PENDING_DISPATCH', 'HALL_OPEN', 'WAITING_ACCEPT', 'ACCEPTED', 'IN_SERVICE', 'SUBMITTED', 'DISPUTE'])
@@ -84,8 +89,7 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     return profiles.get(id)
   }
 
-  const scopesOf = (account) =>
-    profileOf(account).scopes ?? GAMES.flatMap((game) => SERVICE_TYPES.map((serviceType) => ({ gameId: game.id, serviceType })))
+  const scopesOf = (account) => profileOf(account).scopes ?? GAMES.flatMap((game) => SERVICE_TYPES.map((serviceType) => ({ gameId: game.id, serviceType })))
   const inScope = (account, order) => scopesOf(account).some((scope) => scope.gameId === order.gameId && scope.serviceType === order.serviceType)
   // The caller's charge: orders assigned to them or recorded by them, inside their scope.
   const inCharge = (account, order) => (order.csStaffId === key(account) || order.csRecordedBy === key(account)) && inScope(account, order)
@@ -167,7 +171,8 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
   function publish(account, order) {
     if (order.status !== 'PENDING_DISPATCH') refuse(500, '订单当前状态不能发布到接单大厅')
     serviceOrders.publish(order)
-    if (order.csAssignedAt !== null) samples.push({ staffId: key(account), seconds: Math.floor((order.hallPublishTime - order.csAssignedAt) / 1000), at: order.hallPublishTime })
+    if (order.csAssignedAt !== null)
+      samples.push({ staffId: key(account), seconds: Math.floor((order.hallPublishTime - order.csAssignedAt) / 1000), at: order.hallPublishTime })
     return order
   }
 
@@ -197,7 +202,13 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
   const externalCheck = (externalOrderNo) =>
     liveExternal(externalOrderNo) ? { used: true, message: '该订单号已录入过，请勿重复录单' } : { used: false, message: '' }
 
-  const fingerprintOf = (body) => JSON.stringify(Object.keys(body).filter((name) => name !== 'requestId').sort().map((name) => [name, body[name]]))
+  const fingerprintOf = (body) =>
+    JSON.stringify(
+      Object.keys(body)
+        .filter((name) => name !== 'requestId')
+        .sort()
+        .map((name) => [name, body[name]]),
+    )
 
   // Answers the order; the same request id with the same body answers the first order.
   function record(account, body) {

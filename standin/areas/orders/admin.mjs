@@ -160,63 +160,45 @@ export default async function serviceOrderAdminRoutes(app, { state }) {
   }
 
   // Answers the new ids in the order given.
-  app.post(
-    '',
-    { schema: { body: createBody } },
-    async (request) => {
-      const parties = request.body.orders.map((entry) => ({
-        buyer: entry.buyer ? byName(entry.buyer) : null,
-        provider: entry.provider ? byName(entry.provider) : null,
-        staff: entry.staff ? byName(entry.staff) : null,
-      }))
-      const missing = request.body.orders.find(
-        (entry, i) => (entry.buyer && !parties[i].buyer) || (entry.provider && !parties[i].provider) || (entry.staff && !parties[i].staff),
-      )
-      if (missing) {
-        const p = parties[request.body.orders.indexOf(missing)]
-        const name = missing.buyer && !p.buyer ? missing.buyer : missing.provider && !p.provider ? missing.provider : missing.staff
-        throw new Refusal(404, `账号不存在 ${name}`)
-      }
-      const ids = request.body.orders.map((entry, i) => {
-        const { afterSaleInMs, staff, ...rest } = entry
-        const fields = afterSaleInMs === undefined ? rest : { ...rest, afterSaleDeadline: state.now() + afterSaleInMs }
-        return orders.createAny(fields, parties[i]).id
-      })
-      return ok({ ids })
-    },
+  app.post('', { schema: { body: createBody } }, async (request) => {
+    const parties = request.body.orders.map((entry) => ({
+      buyer: entry.buyer ? byName(entry.buyer) : null,
+      provider: entry.provider ? byName(entry.provider) : null,
+      staff: entry.staff ? byName(entry.staff) : null,
+    }))
+    const missing = request.body.orders.find(
+      (entry, i) => (entry.buyer && !parties[i].buyer) || (entry.provider && !parties[i].provider) || (entry.staff && !parties[i].staff),
+    )
+    if (missing) {
+      const p = parties[request.body.orders.indexOf(missing)]
+      const name = missing.buyer && !p.buyer ? missing.buyer : missing.provider && !p.provider ? missing.provider : missing.staff
+      throw new Refusal(404, `账号不存在 ${name}`)
+    }
+    const ids = request.body.orders.map((entry, i) => {
+      const { afterSaleInMs, staff, ...rest } = entry
+      const fields = afterSaleInMs === undefined ? rest : { ...rest, afterSaleDeadline: state.now() + afterSaleInMs }
+      return orders.createAny(fields, parties[i]).id
+    })
+    return ok({ ids })
+  })
+
+  app.get('/order', { schema: { querystring: idQuery } }, async (request) => ok(view(orderOf(request.query.id))))
+
+  app.post('/freeze', { schema: { body: freezeBody } }, async (request) =>
+    ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? ''))),
   )
 
-  app.get(
-    '/order',
-    { schema: { querystring: idQuery } },
-    async (request) => ok(view(orderOf(request.query.id))),
-  )
+  app.post('/dispute/decide', { schema: { body: decideBody } }, async (request) => {
+    const { id, ...decision } = request.body
+    return ok(view(orders.decideDispute(orderOf(id), decision)))
+  })
 
-  app.post(
-    '/freeze',
-    { schema: { body: freezeBody } },
-    async (request) => ok(view(orders.setFrozen(orderOf(request.body.id), request.body.frozen, request.body.reason ?? ''))),
-  )
-
-  app.post(
-    '/dispute/decide',
-    { schema: { body: decideBody } },
-    async (request) => {
-      const { id, ...decision } = request.body
-      return ok(view(orders.decideDispute(orderOf(id), decision)))
-    },
-  )
-
-  app.post(
-    '/entitlement',
-    { schema: { body: entitlementBody } },
-    async (request) => {
-      const { username: name, ...values } = request.body
-      const account = byName(name)
-      if (!account) throw new Refusal(404, `账号不存在 ${name}`)
-      return ok(orders.setEntitlement(account, values))
-    },
-  )
+  app.post('/entitlement', { schema: { body: entitlementBody } }, async (request) => {
+    const { username: name, ...values } = request.body
+    const account = byName(name)
+    if (!account) throw new Refusal(404, `账号不存在 ${name}`)
+    return ok(orders.setEntitlement(account, values))
+  })
 
   app.post('/settings', { schema: { body: settingsBody } }, async (request) => {
     const { homeSelfService, ...values } = request.body

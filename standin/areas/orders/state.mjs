@@ -15,21 +15,42 @@
 // Every write checks the order's `version` and raises it by one. Timeouts fire lazily:
 // `sweep()` runs on every order call and whenever the admin API moves the clock, each
 // timeout taking effect at its own deadline, so a long jump plays the chain in order.
-import { AFTER_SALE, BIND_LOCKED, BIND_TRIES_A_DAY, CONTRACT_LAPSED, DAY_MS, DEFAULT_ENTITLEMENT, DEFAULT_ORDER_SETTINGS, EXTERNAL_MISSING, FINISH_KINDS, FIRST_ORDER_ID, FIRST_TEMPLATE_ID, GRAB_LOST, GROUP_ENDED, HALL_GROUP_ID, HALL_SIGNAL_SCHEMA, HOUR_MS, INTERVENTION, NOT_FOUND, OPEN_DISPUTE, PROOF_LABELS, PROOF_ROOM, PROVIDER_STOPPED, SERVING, STALE, START_KINDS, allowedKinds, defaultTemplates, shareCents, timeText } from './rules.mjs'
+import {
+  AFTER_SALE,
+  BIND_LOCKED,
+  BIND_TRIES_A_DAY,
+  CONTRACT_LAPSED,
+  DAY_MS,
+  DEFAULT_ENTITLEMENT,
+  DEFAULT_ORDER_SETTINGS,
+  EXTERNAL_MISSING,
+  FINISH_KINDS,
+  FIRST_ORDER_ID,
+  FIRST_TEMPLATE_ID,
+  GRAB_LOST,
+  GROUP_ENDED,
+  HALL_GROUP_ID,
+  HALL_SIGNAL_SCHEMA,
+  HOUR_MS,
+  INTERVENTION,
+  NOT_FOUND,
+  OPEN_DISPUTE,
+  PROOF_LABELS,
+  PROOF_ROOM,
+  PROVIDER_STOPPED,
+  SERVING,
+  STALE,
+  START_KINDS,
+  allowedKinds,
+  defaultTemplates,
+  shareCents,
+  timeText,
+} from './rules.mjs'
 import { centsText, serverTimeText } from '../../wire.mjs'
 import { refuse } from '../../envelope.mjs'
 import { createAnyOrder } from './seeding.mjs'
 import { gameById } from '../groups/state.mjs'
 import { onSale } from '../market/state.mjs'
-
-
-
-
-
-
-
-
-
 
 export function createServiceOrderStore({ now, accounts, wallet, providers, chat, groups, uploads, serviceAdmin }) {
   let orders // id text -> record, oldest first
@@ -845,7 +866,9 @@ export function createServiceOrderStore({ now, accounts, wallet, providers, chat
   // Whether an account is the outside buyer the order recorded: its nickname in the buyer
   // reference, or its phone number (whole, or the last four digits the channel shows).
   function recordedBuyer(order, account) {
-    const refs = [order.externalBuyerRef, order.unregisteredBuyer?.nickname, order.unregisteredBuyer?.phone].map((ref) => String(ref ?? '').trim()).filter(Boolean)
+    const refs = [order.externalBuyerRef, order.unregisteredBuyer?.nickname, order.unregisteredBuyer?.phone]
+      .map((ref) => String(ref ?? '').trim())
+      .filter(Boolean)
     const phone = account.phonenumber ?? ''
     const nickname = (account.nickname ?? '').trim()
     return refs.some(

@@ -90,7 +90,6 @@ function tagRefusal(tags) {
 }
 
 export default async function profileRoutes(app, { state, origin }) {
-
   // The address of a picture the caller uploaded, by its storage id; null otherwise.
   const ownPicture = (account, ossId) => {
     const file = /^\d{1,20}$/.test(ossId) ? state.uploads.get(ossId) : null
@@ -102,64 +101,56 @@ export default async function profileRoutes(app, { state, origin }) {
     return known ? known.url : ownPicture(account, value)
   }
 
-  app.put(
-    '/app/user/profile',
-    route('profile.update', { body: profileBody }),
-    async (request) => {
+  app.put('/app/user/profile', route('profile.update', { body: profileBody }), async (request) => {
     const { account } = request
-      const body = request.body
-      const changes = {}
-      if (body.nickname !== undefined) {
-        const nickname = body.nickname.trim()
-        if (!nickname) throw new Refusal(500, '昵称不能为空')
-        if (codePoints(nickname) > 30) throw new Refusal(500, '昵称不能超过 30 个字')
-        changes.nickname = nickname
-      }
-      if (body.sex !== undefined) changes.sex = body.sex
-      if (body.birthday !== undefined) {
-        const birthday = body.birthday.trim()
-        if (birthday && !validBirthday(birthday, new Date(state.now() + 8 * 3600 * 1000).toISOString().slice(0, 10))) throw new Refusal(500, '生日格式错误')
-        changes.birthday = birthday
-      }
-      for (const [field, limit, refusal] of LIMITS) {
-        if (body[field] === undefined) continue
-        const value = body[field].trim()
-        if (codePoints(value) > limit) throw new Refusal(500, refusal)
-        changes[field] = value
-      }
-      if (body.profileTags !== undefined) {
-        const refused = tagRefusal(body.profileTags)
-        if (refused) throw new Refusal(500, refused)
-        changes.profileTags = body.profileTags.map((tag) => tag.trim())
-      }
-      if (body.avatar !== undefined) {
-        const address = avatarAddress(account, body.avatar.trim())
-        if (!address) throw new Refusal(500, '头像无效，请重新选择')
-        changes.avatar = address
-      }
-      // A cover is one listed for its scene or a picture the caller uploaded.
-      for (const [field, scene, refusal] of [
-        ['profileCardCover', DecorScene.profileCard, '资料卡封面无效，请重新上传'],
-        ['momentsCover', DecorScene.moments, '动态封面无效，请重新上传'],
-      ]) {
-        if (body[field] === undefined) continue
-        const value = body[field].trim()
-        const address = decorCoverAddress(origin(), scene, value) ?? ownPicture(account, value)
-        if (!address) throw new Refusal(500, refusal)
-        changes[field] = address
-        if (field === 'profileCardCover') changes.profileCardCoverOssId = value
-      }
-      Object.assign(account, changes)
-      if (profileComplete(account)) state.growth.rewardCompleteProfile(account)
-      return ok(userRecord(account, state), '资料已更新')
-    },
-  )
+    const body = request.body
+    const changes = {}
+    if (body.nickname !== undefined) {
+      const nickname = body.nickname.trim()
+      if (!nickname) throw new Refusal(500, '昵称不能为空')
+      if (codePoints(nickname) > 30) throw new Refusal(500, '昵称不能超过 30 个字')
+      changes.nickname = nickname
+    }
+    if (body.sex !== undefined) changes.sex = body.sex
+    if (body.birthday !== undefined) {
+      const birthday = body.birthday.trim()
+      if (birthday && !validBirthday(birthday, new Date(state.now() + 8 * 3600 * 1000).toISOString().slice(0, 10))) throw new Refusal(500, '生日格式错误')
+      changes.birthday = birthday
+    }
+    for (const [field, limit, refusal] of LIMITS) {
+      if (body[field] === undefined) continue
+      const value = body[field].trim()
+      if (codePoints(value) > limit) throw new Refusal(500, refusal)
+      changes[field] = value
+    }
+    if (body.profileTags !== undefined) {
+      const refused = tagRefusal(body.profileTags)
+      if (refused) throw new Refusal(500, refused)
+      changes.profileTags = body.profileTags.map((tag) => tag.trim())
+    }
+    if (body.avatar !== undefined) {
+      const address = avatarAddress(account, body.avatar.trim())
+      if (!address) throw new Refusal(500, '头像无效，请重新选择')
+      changes.avatar = address
+    }
+    // A cover is one listed for its scene or a picture the caller uploaded.
+    for (const [field, scene, refusal] of [
+      ['profileCardCover', DecorScene.profileCard, '资料卡封面无效，请重新上传'],
+      ['momentsCover', DecorScene.moments, '动态封面无效，请重新上传'],
+    ]) {
+      if (body[field] === undefined) continue
+      const value = body[field].trim()
+      const address = decorCoverAddress(origin(), scene, value) ?? ownPicture(account, value)
+      if (!address) throw new Refusal(500, refusal)
+      changes[field] = address
+      if (field === 'profileCardCover') changes.profileCardCoverOssId = value
+    }
+    Object.assign(account, changes)
+    if (profileComplete(account)) state.growth.rewardCompleteProfile(account)
+    return ok(userRecord(account, state), '资料已更新')
+  })
 
-  app.get(
-    '/app/avatar/defaults',
-    route('avatar.defaults', { querystring: noQuery }),
-    async () => ok(defaultAvatars(origin())),
-  )
+  app.get('/app/avatar/defaults', route('avatar.defaults', { querystring: noQuery }), async () => ok(defaultAvatars(origin())))
 
   // The default avatars' pictures, loaded by image elements without a token.
   app.get('/avatars/default/:file', route('avatar.image', { params: avatarParams }, { signedIn: false }), async (request, reply) => {
@@ -168,25 +159,18 @@ export default async function profileRoutes(app, { state, origin }) {
     return reply.headers({ 'Content-Type': 'image/png', 'Cache-Control': 'public, max-age=3600', 'X-Content-Type-Options': 'nosniff' }).send(image)
   })
 
-  app.get(
-    '/app/member/config',
-    route('member.config', { querystring: memberConfigQuery }),
-    async (request) =>
-      ok({
-        platform: request.query.platform,
-        maxLevel: MAX_LEVEL,
-        expPerLevel: EXP_PER_LEVEL,
-        growthRules: GROWTH_RULES.map((rule) => ({ ...rule })),
-        levelRanges: LEVEL_RANGES.map((range) => ({ ...range })),
-        ...membershipConfig(state.membership),
-      }),
+  app.get('/app/member/config', route('member.config', { querystring: memberConfigQuery }), async (request) =>
+    ok({
+      platform: request.query.platform,
+      maxLevel: MAX_LEVEL,
+      expPerLevel: EXP_PER_LEVEL,
+      growthRules: GROWTH_RULES.map((rule) => ({ ...rule })),
+      levelRanges: LEVEL_RANGES.map((range) => ({ ...range })),
+      ...membershipConfig(state.membership),
+    }),
   )
 
-  app.get(
-    '/app/decorCover/list',
-    route('decor.covers', { querystring: decorQuery }),
-    async (request) => ok(decorCovers(origin(), request.query.sceneType)),
-  )
+  app.get('/app/decorCover/list', route('decor.covers', { querystring: decorQuery }), async (request) => ok(decorCovers(origin(), request.query.sceneType)))
 
   app.get('/decor/covers/:file', route('decor.coverImage', { params: coverParams }, { signedIn: false }), async (request, reply) => {
     const image = DECOR_COVER_IMAGES.get(request.params.file.replace(/\.png$/, ''))
@@ -194,18 +178,12 @@ export default async function profileRoutes(app, { state, origin }) {
     return reply.headers({ 'Content-Type': 'image/png', 'Cache-Control': 'public, max-age=3600', 'X-Content-Type-Options': 'nosniff' }).send(image)
   })
 
-  app.get(
-    '/app/member/me',
-    route('member.me', { querystring: noQuery }),
-    async (request) => ok({ ...state.growth.member(request.account), ...membershipStatus(state.membership, request.account) }),
+  app.get('/app/member/me', route('member.me', { querystring: noQuery }), async (request) =>
+    ok({ ...state.growth.member(request.account), ...membershipStatus(state.membership, request.account) }),
   )
 
-  app.post(
-    '/app/member/growth/check-in',
-    route('member.checkIn', { body: nothing }),
-    async (request) => {
-      const awarded = state.growth.checkIn(request.account)
-      return awarded === null ? fail(500, '今日已签到') : ok(awarded, '签到成功')
-    },
-  )
+  app.post('/app/member/growth/check-in', route('member.checkIn', { body: nothing }), async (request) => {
+    const awarded = state.growth.checkIn(request.account)
+    return awarded === null ? fail(500, '今日已签到') : ok(awarded, '签到成功')
+  })
 }

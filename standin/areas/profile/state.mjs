@@ -9,7 +9,12 @@ const DAY_MS = 24 * 3600 * 1000
 // "YYYY-MM-DD" of the server's calendar at `ms`.
 export const serverDate = (ms) => new Date(ms + SERVER_ZONE_MS).toISOString().slice(0, 10)
 
-export const GrowthRule = Object.freeze({ dailyLogin: 'daily_login', completeProfile: 'complete_profile', postMoment: 'post_moment', likeMoment: 'like_moment' })
+export const GrowthRule = Object.freeze({
+  dailyLogin: 'daily_login',
+  completeProfile: 'complete_profile',
+  postMoment: 'post_moment',
+  likeMoment: 'like_moment',
+})
 
 // The check-in, daily community tasks, once-only tasks, and a membership rule the page
 // leaves out (its experience counts toward membership, not the level).

@@ -64,7 +64,6 @@ const idsQuery = object({ ids: { type: 'string', maxLength: 2000, pattern: '^[1-
 
 export const QUOTE_NOT_FOUND = '报价单不存在'
 
-
 // A quote as the caller reads it.
 export function wireQuote(state, quote, account) {
   const quotes = state.quotes
@@ -128,40 +127,26 @@ export default async function quoteRoutes(app, { state }) {
   const buyerOf = (text) => accountOfPublicId(state, text)
   const offerOf = ({ packageTemplateId, zoneId, title, description, amount }) => ({ packageTemplateId, zoneId, title, description, amount })
 
-  app.get(
-    '/app/order-quotes/policy',
-    route('quotes.policy', { querystring: noQuery }),
-    async () => {
-      const { minCents, maxCents, expireHours } = quotes.policy
-      return ok({ minAmount: centsText(minCents), maxAmount: centsText(maxCents), expireHours })
-    },
+  app.get('/app/order-quotes/policy', route('quotes.policy', { querystring: noQuery }), async () => {
+    const { minCents, maxCents, expireHours } = quotes.policy
+    return ok({ minAmount: centsText(minCents), maxAmount: centsText(maxCents), expireHours })
+  })
+
+  app.get('/app/order-quotes/return-cs', route('quotes.returnCs', { querystring: returnQuery }), async (request) => {
+    const found = quotes.returnStaff(request.account, request.query.gameId, request.query.serviceType)
+    return ok(found && { nickname: found.nickname, avatar: found.avatar, available: found.available, unavailableReason: found.unavailableReason })
+  })
+
+  app.post('/app/order-quotes/requirements', route('quotes.requirement', { body: requirementBody }), async (request) =>
+    answer(quotes.createRequirement(request.account, request.body), request.account, '已为你联系客服'),
   )
 
-  app.get(
-    '/app/order-quotes/return-cs',
-    route('quotes.returnCs', { querystring: returnQuery }),
-    async (request) => {
-      const found = quotes.returnStaff(request.account, request.query.gameId, request.query.serviceType)
-      return ok(found && { nickname: found.nickname, avatar: found.avatar, available: found.available, unavailableReason: found.unavailableReason })
-    },
+  app.post('/app/order-quotes/provider', route('quotes.provider', { body: providerBody }), async (request) =>
+    answer(quotes.createByProvider(request.account, buyerOf(request.body.buyerPublicUserId), request.body), request.account, '订单已发送'),
   )
 
-  app.post(
-    '/app/order-quotes/requirements',
-    route('quotes.requirement', { body: requirementBody }),
-    async (request) => answer(quotes.createRequirement(request.account, request.body), request.account, '已为你联系客服'),
-  )
-
-  app.post(
-    '/app/order-quotes/provider',
-    route('quotes.provider', { body: providerBody }),
-    async (request) => answer(quotes.createByProvider(request.account, buyerOf(request.body.buyerPublicUserId), request.body), request.account, '订单已发送'),
-  )
-
-  app.post(
-    '/app/order-quotes/direct',
-    route('quotes.direct', { body: directBody }),
-    async (request) => answer(quotes.issueDirect(request.account, buyerOf(request.body.buyerPublicUserId), request.body), request.account, '订单已发送'),
+  app.post('/app/order-quotes/direct', route('quotes.direct', { body: directBody }), async (request) =>
+    answer(quotes.issueDirect(request.account, buyerOf(request.body.buyerPublicUserId), request.body), request.account, '订单已发送'),
   )
 
   const listed = (side) => async (request) => {
@@ -178,92 +163,64 @@ export default async function quoteRoutes(app, { state }) {
   app.get('/app/order-quotes/mine', route('quotes.mine', { querystring: statusQuery }), listed('buyer'))
   app.get('/app/order-quotes/issued', route('quotes.issued', { querystring: statusQuery }), listed('issuer'))
 
-  app.get(
-    '/app/order-quotes/awaiting-accept',
-    route('quotes.awaitingAccept', { querystring: noQuery }),
-    async (request) => {
+  app.get('/app/order-quotes/awaiting-accept', route('quotes.awaitingAccept', { querystring: noQuery }), async (request) => {
     const { account } = request
-      if (!quotes.isOrderService(account)) throw new Refusal(403, '仅订单客服可查看待接待咨询')
-      return ok(quotes.awaitingFor(account))
-    },
-  )
+    if (!quotes.isOrderService(account)) throw new Refusal(403, '仅订单客服可查看待接待咨询')
+    return ok(quotes.awaitingFor(account))
+  })
 
   // The open consultation between the caller and a chat peer, either way round.
-  app.get(
-    '/app/order-quotes/consult',
-    route('quotes.consult', { querystring: peerQuery }),
-    async (request) => {
+  app.get('/app/order-quotes/consult', route('quotes.consult', { querystring: peerQuery }), async (request) => {
     const { account } = request
-      const peer = accountOfPublicId(state, request.query.peer)
-      if (!peer) return ok(null)
-      const found = quotes.openConsultation(String(account.id), String(peer.id)) ?? quotes.openConsultation(String(peer.id), String(account.id))
-      return ok(found ? wireQuote(state, found, account) : null)
-    },
-  )
+    const peer = accountOfPublicId(state, request.query.peer)
+    if (!peer) return ok(null)
+    const found = quotes.openConsultation(String(account.id), String(peer.id)) ?? quotes.openConsultation(String(peer.id), String(account.id))
+    return ok(found ? wireQuote(state, found, account) : null)
+  })
 
   // The chat cards' states: the caller's own quotes only; others are left out.
-  app.get(
-    '/app/order-quotes/card-states',
-    route('quotes.cardStates', { querystring: idsQuery }),
-    async (request) => {
-      const rows = []
-      for (const id of new Set(request.query.ids.split(','))) {
-        const quote = quotes.find(id)
-        if (quote && quotes.roleOf(quote, request.account) !== null) rows.push({ quoteId: quote.id, status: quote.status })
-      }
-      return ok(rows)
-    },
+  app.get('/app/order-quotes/card-states', route('quotes.cardStates', { querystring: idsQuery }), async (request) => {
+    const rows = []
+    for (const id of new Set(request.query.ids.split(','))) {
+      const quote = quotes.find(id)
+      if (quote && quotes.roleOf(quote, request.account) !== null) rows.push({ quoteId: quote.id, status: quote.status })
+    }
+    return ok(rows)
+  })
+
+  app.get('/app/order-quotes/:id', route('quotes.detail', { params: idParams, querystring: noQuery }), async (request) =>
+    answer(visible(request, request.account), request.account),
   )
 
-  app.get(
-    '/app/order-quotes/:id',
-    route('quotes.detail', { params: idParams, querystring: noQuery }),
-    async (request) => answer(visible(request, request.account), request.account),
-  )
-
-  app.post(
-    '/app/order-quotes/:id/issue',
-    route('quotes.issue', { params: idParams, body: issueBody }),
-    async (request) => {
+  app.post('/app/order-quotes/:id/issue', route('quotes.issue', { params: idParams, body: issueBody }), async (request) => {
     const { account } = request
-      const consultation = visible(request, account)
-      return answer(quotes.issue(account, consultation, { requestId: request.body.requestId, ...offerOf(request.body) }), account, '订单已发送')
-    },
-  )
+    const consultation = visible(request, account)
+    return answer(quotes.issue(account, consultation, { requestId: request.body.requestId, ...offerOf(request.body) }), account, '订单已发送')
+  })
 
-  app.post(
-    '/app/order-quotes/:id/accept',
-    route('quotes.accept', { params: idParams, body: nothing }),
-    async (request) => {
+  app.post('/app/order-quotes/:id/accept', route('quotes.accept', { params: idParams, body: nothing }), async (request) => {
     const { account } = request
-      if (!quotes.isOrderService(account)) throw new Refusal(403, '仅订单客服可以接待咨询')
-      return answer(quotes.accept(account, visible(request, account)), account, '已接待')
-    },
+    if (!quotes.isOrderService(account)) throw new Refusal(403, '仅订单客服可以接待咨询')
+    return answer(quotes.accept(account, visible(request, account)), account, '已接待')
+  })
+
+  app.post('/app/order-quotes/:id/cancel', route('quotes.cancel', { params: idParams, body: cancelBody }), async (request) =>
+    answer(quotes.cancel(request.account, visible(request, request.account), request.body?.reason ?? ''), request.account),
   )
 
-  app.post(
-    '/app/order-quotes/:id/cancel',
-    route('quotes.cancel', { params: idParams, body: cancelBody }),
-    async (request) => answer(quotes.cancel(request.account, visible(request, request.account), request.body?.reason ?? ''), request.account),
-  )
-
-  app.post(
-    '/app/order-quotes/:id/pay',
-    route('quotes.pay', { params: idParams, body: payBody }, { encrypted: true }),
-    async (request) => {
+  app.post('/app/order-quotes/:id/pay', route('quotes.pay', { params: idParams, body: payBody }, { encrypted: true }), async (request) => {
     const { account } = request
-      const { requestId: id, fundPassword, ...rest } = request.body
-      const quote = visible(request, account)
-      if (quotes.roleOf(quote, account) !== 'BUYER') throw new Refusal(403, '只有买家可以支付')
-      if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_ORDER_REFUSAL)
-      const refused = payRefusal(state, account, fundPassword)
-      if (refused) throw new Refusal(500, refused)
-      const earlier = state.wallet.earlier(account, 'quotePay', id)
-      if (earlier) return earlier.fingerprint === quote.id ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')
-      const order = quotes.pay(account, quote, rest)
-      const envelope = ok(wireOrder(state, order, account, roleOn(state, order, account)), '支付成功')
-      state.wallet.remember(account, 'quotePay', id, quote.id, envelope)
-      return envelope
-    },
-  )
+    const { requestId: id, fundPassword, ...rest } = request.body
+    const quote = visible(request, account)
+    if (quotes.roleOf(quote, account) !== 'BUYER') throw new Refusal(403, '只有买家可以支付')
+    if (state.youth.restricted(account)) throw new Refusal(500, YOUTH_ORDER_REFUSAL)
+    const refused = payRefusal(state, account, fundPassword)
+    if (refused) throw new Refusal(500, refused)
+    const earlier = state.wallet.earlier(account, 'quotePay', id)
+    if (earlier) return earlier.fingerprint === quote.id ? earlier.envelope : fail(409, '该请求编号已用于另一笔操作')
+    const order = quotes.pay(account, quote, rest)
+    const envelope = ok(wireOrder(state, order, account, roleOn(state, order, account)), '支付成功')
+    state.wallet.remember(account, 'quotePay', id, quote.id, envelope)
+    return envelope
+  })
 }

@@ -15,46 +15,37 @@ const pageQuery = {
 export const INVITE_BASE = 'https://www.quillo.example/r/'
 
 export default async function referralRoutes(app, { state }) {
-
-  app.get(
-    '/app/referral/overview',
-    route('referral.overview', { querystring: noQuery }),
-    async (request) => {
+  app.get('/app/referral/overview', route('referral.overview', { querystring: noQuery }), async (request) => {
     const { account } = request
-      const { invitedCount, monthInvitedCount, totalCents, monthCents } = state.referral.overview(account)
-      const { maxShareRate, linkEnabled } = state.referral.config
-      const code = inviteCodeOf(account)
-      return ok({
-        inviteCode: code,
-        ...(linkEnabled ? { inviteLink: `${INVITE_BASE}${code}` } : {}),
-        invitedCount,
-        monthInvitedCount,
-        totalEarnings: centsText(totalCents),
-        monthEarnings: centsText(monthCents),
-        maxShareRate,
-      })
-    },
-  )
+    const { invitedCount, monthInvitedCount, totalCents, monthCents } = state.referral.overview(account)
+    const { maxShareRate, linkEnabled } = state.referral.config
+    const code = inviteCodeOf(account)
+    return ok({
+      inviteCode: code,
+      ...(linkEnabled ? { inviteLink: `${INVITE_BASE}${code}` } : {}),
+      invitedCount,
+      monthInvitedCount,
+      totalEarnings: centsText(totalCents),
+      monthEarnings: centsText(monthCents),
+      maxShareRate,
+    })
+  })
 
-  app.get(
-    '/app/referral/invitees',
-    route('referral.invitees', { querystring: pageQuery }),
-    async (request) => {
-      const [pageNum, pageSize] = [Number(request.query.pageNum), Number(request.query.pageSize)]
-      const all = state.referral.invitees(request.account)
-      const rows = all.slice((pageNum - 1) * pageSize, pageNum * pageSize).map((entry) => ({
-        username: entry.username,
-        nickname: entry.nickname,
-        avatar: entry.avatar,
-        userLevel: entry.userLevel,
-        vip: entry.vip,
-        premiumId: entry.premiumId,
-        premiumLevel: entry.premiumLevel,
-        registerTime: serverTimeText(entry.registeredAt),
-        orderCount: entry.orderCount,
-        contributedAmount: centsText(entry.contributedCents),
-      }))
-      return ok({ rows, total: all.length })
-    },
-  )
+  app.get('/app/referral/invitees', route('referral.invitees', { querystring: pageQuery }), async (request) => {
+    const [pageNum, pageSize] = [Number(request.query.pageNum), Number(request.query.pageSize)]
+    const all = state.referral.invitees(request.account)
+    const rows = all.slice((pageNum - 1) * pageSize, pageNum * pageSize).map((entry) => ({
+      username: entry.username,
+      nickname: entry.nickname,
+      avatar: entry.avatar,
+      userLevel: entry.userLevel,
+      vip: entry.vip,
+      premiumId: entry.premiumId,
+      premiumLevel: entry.premiumLevel,
+      registerTime: serverTimeText(entry.registeredAt),
+      orderCount: entry.orderCount,
+      contributedAmount: centsText(entry.contributedCents),
+    }))
+    return ok({ rows, total: all.length })
+  })
 }

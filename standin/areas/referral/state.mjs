@@ -24,7 +24,11 @@ export function createReferralStore({ now }) {
     return null
   }
   const remove = (username) => {
-    for (const [referrerId, list] of invitees) invitees.set(referrerId, list.filter((entry) => entry.username !== username))
+    for (const [referrerId, list] of invitees)
+      invitees.set(
+        referrerId,
+        list.filter((entry) => entry.username !== username),
+      )
   }
   // "YYYY-MM" of the server's calendar.
   const monthOf = (ms) => new Date(ms + SERVER_ZONE_MS).toISOString().slice(0, 7)

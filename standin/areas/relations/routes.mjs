@@ -58,21 +58,15 @@ export default async function relationRoutes(app, { state }) {
   post('/app/follow/unblock', 'follow.unblock', targetBody, async (request, me) => ok(relations.unblock(me, request.body.targetUserId)))
   post('/app/follow/care', 'follow.care', careBody, async (request, me) => ok(relations.setCare(me, request.body.targetUserId, request.body.care)))
   post('/app/follow/overlay', 'follow.overlay', overlayBody, async (request, me) => ok(relations.overlay(me, request.body.imUserIds)))
-  app.put(
-    '/app/follow/remark',
-    route('follow.remark', { body: remarkBody }),
-    async (request) => ok(relations.setRemark(request.account, request.body.targetUserId, request.body.remark)),
+  app.put('/app/follow/remark', route('follow.remark', { body: remarkBody }), async (request) =>
+    ok(relations.setRemark(request.account, request.body.targetUserId, request.body.remark)),
   )
-  app.get(
-    '/app/follow/:kind',
-    route('follow.list', { params: kindParams, querystring: pageQuery }),
-    async (request) => {
-      const rows = relations.list(request.account, request.params.kind)
-      const pageNum = Number(request.query.pageNum)
-      const pageSize = Number(request.query.pageSize)
-      return ok({ rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length })
-    },
-  )
+  app.get('/app/follow/:kind', route('follow.list', { params: kindParams, querystring: pageQuery }), async (request) => {
+    const rows = relations.list(request.account, request.params.kind)
+    const pageNum = Number(request.query.pageNum)
+    const pageSize = Number(request.query.pageSize)
+    return ok({ rows: rows.slice((pageNum - 1) * pageSize, pageNum * pageSize), total: rows.length })
+  })
 
   // The chat group goes with its registration; only its owner may do this.
   post('/app/group/dissolve', 'group.dissolve', dissolveBody, async (request, me) => {
@@ -85,86 +79,68 @@ export default async function relationRoutes(app, { state }) {
 
   // One user by chat id, account id or user name; null when none matches. The public
   // record: no phone, address or wallet.
-  app.get(
-    '/app/user/query',
-    route('user.query', { querystring: userQuery }),
-    async (request) => {
-      const { id, username, keyword } = request.query
-      const found = state.accounts
-        .list()
-        .find(
-          (account) =>
-            (id && (account.imUserId === id || String(account.id) === id)) ||
-            (username && account.username === username) ||
-            (keyword && account.username === keyword),
-        )
-      if (!found) return ok(null)
-      const { vipLevel, vipActive } = badges.vipOf(found)
-      return ok({
-        id: String(found.id),
-        username: found.username,
-        nickname: found.nickname,
-        avatar: found.avatar ?? '',
-        moments_cover: found.momentsCover ?? '',
-        profile_card_cover: found.profileCardCover ?? '',
-        user_level: state.growth.member(found).userLevel,
-        bio: found.bio ?? '',
-        sex: found.sex ?? '',
-        age: ageOf(found.birthday, Date.now()),
-        province: found.province ?? '',
-        city: found.city ?? '',
-        vipLevel,
-        vipActive,
-        vipIconUrl: vipLevel > 0 ? vipIcon(vipLevel) : '',
-        isPremiumId: Boolean(found.premiumLevel),
-        premiumLevel: found.premiumLevel ?? '',
-      })
-    },
-  )
+  app.get('/app/user/query', route('user.query', { querystring: userQuery }), async (request) => {
+    const { id, username, keyword } = request.query
+    const found = state.accounts
+      .list()
+      .find(
+        (account) =>
+          (id && (account.imUserId === id || String(account.id) === id)) ||
+          (username && account.username === username) ||
+          (keyword && account.username === keyword),
+      )
+    if (!found) return ok(null)
+    const { vipLevel, vipActive } = badges.vipOf(found)
+    return ok({
+      id: String(found.id),
+      username: found.username,
+      nickname: found.nickname,
+      avatar: found.avatar ?? '',
+      moments_cover: found.momentsCover ?? '',
+      profile_card_cover: found.profileCardCover ?? '',
+      user_level: state.growth.member(found).userLevel,
+      bio: found.bio ?? '',
+      sex: found.sex ?? '',
+      age: ageOf(found.birthday, Date.now()),
+      province: found.province ?? '',
+      city: found.city ?? '',
+      vipLevel,
+      vipActive,
+      vipIconUrl: vipLevel > 0 ? vipIcon(vipLevel) : '',
+      isPremiumId: Boolean(found.premiumLevel),
+      premiumLevel: found.premiumLevel ?? '',
+    })
+  })
 
   // Finding a person by the id others see (the user name) or the account id; null when
   // nobody matches.
-  app.get(
-    '/app/search/users',
-    route('search.users', { querystring: searchUsersQuery }),
-    async (request) => {
+  app.get('/app/search/users', route('search.users', { querystring: searchUsersQuery }), async (request) => {
     const me = request.account
-      const wanted = request.query.userId.trim()
-      const found = state.accounts.list().find((account) => account.username === wanted || String(account.id) === wanted)
-      if (!found) return ok(null)
-      const self = String(found.id) === String(me.id)
-      const relation = self ? null : relations.overlay(me, [found.imUserId])[0]
-      return ok({
-        userId: String(found.id),
-        imUserId: found.imUserId,
-        username: found.username,
-        nickname: found.nickname,
-        avatar: found.avatar ?? '',
-        remark: relation?.remark ?? '',
-        following: relation?.following ?? false,
-        isSelf: self,
-      })
-    },
-  )
+    const wanted = request.query.userId.trim()
+    const found = state.accounts.list().find((account) => account.username === wanted || String(account.id) === wanted)
+    if (!found) return ok(null)
+    const self = String(found.id) === String(me.id)
+    const relation = self ? null : relations.overlay(me, [found.imUserId])[0]
+    return ok({
+      userId: String(found.id),
+      imUserId: found.imUserId,
+      username: found.username,
+      nickname: found.nickname,
+      avatar: found.avatar ?? '',
+      remark: relation?.remark ?? '',
+      following: relation?.following ?? false,
+      isSelf: self,
+    })
+  })
 
-  app.get(
-    '/app/announcement/list',
-    route('announcement.list', { querystring: platformQuery }),
-    async () => ok(badges.announcements.map(({ id, title, publishTime }) => ({ id, title, publishTime }))),
+  app.get('/app/announcement/list', route('announcement.list', { querystring: platformQuery }), async () =>
+    ok(badges.announcements.map(({ id, title, publishTime }) => ({ id, title, publishTime }))),
   )
   // The announcements with a cover, as the list's carousel shows them.
-  app.get(
-    '/app/announcement/banner',
-    route('announcement.banner', { querystring: platformQuery }),
-    async () => ok(badges.banners()),
-  )
-  app.get(
-    '/app/announcement/:id',
-    route('announcement.detail', { params: announcementParams, querystring: platformQuery }),
-    async (request) => {
-      const found = badges.announcements.find((entry) => entry.id === request.params.id)
-      if (!found) throw refused('公告不存在')
-      return ok(found)
-    },
-  )
+  app.get('/app/announcement/banner', route('announcement.banner', { querystring: platformQuery }), async () => ok(badges.banners()))
+  app.get('/app/announcement/:id', route('announcement.detail', { params: announcementParams, querystring: platformQuery }), async (request) => {
+    const found = badges.announcements.find((entry) => entry.id === request.params.id)
+    if (!found) throw refused('公告不存在')
+    return ok(found)
+  })
 }

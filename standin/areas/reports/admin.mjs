@@ -62,7 +62,19 @@ export default async function reportAdminRoutes(admin, { state, origin }) {
     if (!account) return fail(404, `账号不存在 ${request.body.username}`)
     const { scope, reasonLabel, reasonDetail = '', banDurationCode } = request.body
     const label = scope === 'COMMUNITY' ? `社区功能限制：${reasonLabel}` : reasonLabel
-    return ok(wireBlackroom(state.reports.addBlackroom({ username: account.username, nickname: account.nickname, scope, reasonLabel: label, reasonDetail, banDurationCode, startMs: state.now() })))
+    return ok(
+      wireBlackroom(
+        state.reports.addBlackroom({
+          username: account.username,
+          nickname: account.nickname,
+          scope,
+          reasonLabel: label,
+          reasonDetail,
+          banDurationCode,
+          startMs: state.now(),
+        }),
+      ),
+    )
   })
 
   // The published penalties, newest first, as the client reads them.

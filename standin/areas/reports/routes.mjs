@@ -103,108 +103,81 @@ export default async function reportRoutes(app, { state, origin }) {
     avatarUrl: account.avatar,
     kind: 'user',
   })
-  app.get(
-    '/app/report/reasons',
-    route('report.reasons', { querystring: reasonsQuery }),
-    async (request) => ok(reasonsOfScene(request.query.sceneType)),
-  )
+  app.get('/app/report/reasons', route('report.reasons', { querystring: reasonsQuery }), async (request) => ok(reasonsOfScene(request.query.sceneType)))
 
-  app.get(
-    '/app/report/target',
-    route('report.target', { querystring: targetQuery }),
-    async (request) => {
-      const found = findAccount(request.query.account)
-      if (!found) throw new Refusal(500, '未找到该用户，请确认账号或用户 ID')
-      if (found === request.account) throw new Refusal(500, '不能举报自己')
-      return ok(target(found))
-    },
-  )
+  app.get('/app/report/target', route('report.target', { querystring: targetQuery }), async (request) => {
+    const found = findAccount(request.query.account)
+    if (!found) throw new Refusal(500, '未找到该用户，请确认账号或用户 ID')
+    if (found === request.account) throw new Refusal(500, '不能举报自己')
+    return ok(target(found))
+  })
 
-  app.post(
-    '/app/report/user',
-    route('report.submit', { body: submitBody }),
-    async (request) => {
+  app.post('/app/report/user', route('report.submit', { body: submitBody }), async (request) => {
     const { account } = request
-      const body = request.body
-      const found = state.accounts.list().find((candidate) => String(candidate.id) === body.targetPublicUserId.trim()) ?? null
-      if (!found) throw new Refusal(500, '被举报用户不存在')
-      if (found === account) throw new Refusal(500, '不能举报自己')
-      const reason = reasonOf(body.sceneType, body.reasonCode)
-      if (!reason) throw new Refusal(500, '举报类型无效')
-      const evidence = body.evidenceOssIds
-      if (evidence.length === 0) throw new Refusal(500, '请上传举报截图')
-      if (evidence.length > reason.evidenceMaxCount) throw new Refusal(500, `举报截图最多 ${reason.evidenceMaxCount} 张`)
-      if (new Set(evidence).size !== evidence.length) throw new Refusal(500, '举报截图重复')
-      // Screenshots are pictures the caller uploaded, nobody else's.
-      const foreign = evidence.some((ossId) => {
-        const file = state.uploads.get(ossId)
-        return !file || file.ownerId !== account.id || !file.type.startsWith('image/')
-      })
-      if (foreign) throw new Refusal(500, '举报截图无效，请重新上传')
-      const content = (body.content ?? '').trim()
-      if (reason.contentRequired && !content) throw new Refusal(500, '请填写举报描述')
-      if ([...content].length > reason.contentMaxLength) throw new Refusal(500, `举报描述不能超过 ${reason.contentMaxLength} 个字`)
-      const report = state.reports.add({
-        reporterId: account.id,
-        targetUserId: found.id,
-        targetUsername: found.username,
-        targetNickname: found.nickname,
-        sceneType: body.sceneType,
-        reasonCode: reason.reasonCode,
-        reasonName: reason.reasonName,
-        reasonDescription: reason.description,
-        content,
-        evidence: [...evidence],
-        source: {
-          conversationId: body.sourceConversationId ?? '',
-          orderNo: body.sourceOrderNo ?? '',
-          type: body.sourceType ?? '',
-          id: body.sourceId ?? '',
-          momentId: body.sourceMomentId ?? '',
-        },
-      })
-      return ok({ id: report.id }, '举报已提交')
-    },
+    const body = request.body
+    const found = state.accounts.list().find((candidate) => String(candidate.id) === body.targetPublicUserId.trim()) ?? null
+    if (!found) throw new Refusal(500, '被举报用户不存在')
+    if (found === account) throw new Refusal(500, '不能举报自己')
+    const reason = reasonOf(body.sceneType, body.reasonCode)
+    if (!reason) throw new Refusal(500, '举报类型无效')
+    const evidence = body.evidenceOssIds
+    if (evidence.length === 0) throw new Refusal(500, '请上传举报截图')
+    if (evidence.length > reason.evidenceMaxCount) throw new Refusal(500, `举报截图最多 ${reason.evidenceMaxCount} 张`)
+    if (new Set(evidence).size !== evidence.length) throw new Refusal(500, '举报截图重复')
+    // Screenshots are pictures the caller uploaded, nobody else's.
+    const foreign = evidence.some((ossId) => {
+      const file = state.uploads.get(ossId)
+      return !file || file.ownerId !== account.id || !file.type.startsWith('image/')
+    })
+    if (foreign) throw new Refusal(500, '举报截图无效，请重新上传')
+    const content = (body.content ?? '').trim()
+    if (reason.contentRequired && !content) throw new Refusal(500, '请填写举报描述')
+    if ([...content].length > reason.contentMaxLength) throw new Refusal(500, `举报描述不能超过 ${reason.contentMaxLength} 个字`)
+    const report = state.reports.add({
+      reporterId: account.id,
+      targetUserId: found.id,
+      targetUsername: found.username,
+      targetNickname: found.nickname,
+      sceneType: body.sceneType,
+      reasonCode: reason.reasonCode,
+      reasonName: reason.reasonName,
+      reasonDescription: reason.description,
+      content,
+      evidence: [...evidence],
+      source: {
+        conversationId: body.sourceConversationId ?? '',
+        orderNo: body.sourceOrderNo ?? '',
+        type: body.sourceType ?? '',
+        id: body.sourceId ?? '',
+        momentId: body.sourceMomentId ?? '',
+      },
+    })
+    return ok({ id: report.id }, '举报已提交')
+  })
+
+  app.get('/app/report/my', route('report.mine', { querystring: pageQuery }), async (request) => {
+    const pageNum = Number(request.query.pageNum ?? 1)
+    const pageSize = Number(request.query.pageSize ?? 50)
+    const reports = state.reports.ofReporter(request.account.id)
+    return ok({ rows: reports.slice((pageNum - 1) * pageSize, pageNum * pageSize).map(wireReport), total: reports.length })
+  })
+
+  app.get('/app/report/my/:id', route('report.mineDetail', { params: idParams, querystring: noQuery }), async (request) => {
+    const report = state.reports.byId(request.params.id)
+    return report && report.reporterId === request.account.id ? ok(wireReport(report)) : fail(500, '举报记录不存在')
+  })
+
+  app.get('/app/report/blackroom', route('report.blackroom', { querystring: limitQuery }), async (request) =>
+    ok(
+      state.reports
+        .blackroom()
+        .slice(0, Number(request.query.limit ?? 50))
+        .map(wireBlackroom),
+    ),
   )
 
-  app.get(
-    '/app/report/my',
-    route('report.mine', { querystring: pageQuery }),
-    async (request) => {
-      const pageNum = Number(request.query.pageNum ?? 1)
-      const pageSize = Number(request.query.pageSize ?? 50)
-      const reports = state.reports.ofReporter(request.account.id)
-      return ok({ rows: reports.slice((pageNum - 1) * pageSize, pageNum * pageSize).map(wireReport), total: reports.length })
-    },
-  )
-
-  app.get(
-    '/app/report/my/:id',
-    route('report.mineDetail', { params: idParams, querystring: noQuery }),
-    async (request) => {
-      const report = state.reports.byId(request.params.id)
-      return report && report.reporterId === request.account.id ? ok(wireReport(report)) : fail(500, '举报记录不存在')
-    },
-  )
-
-  app.get(
-    '/app/report/blackroom',
-    route('report.blackroom', { querystring: limitQuery }),
-    async (request) =>
-      ok(
-        state.reports
-          .blackroom()
-          .slice(0, Number(request.query.limit ?? 50))
-          .map(wireBlackroom),
-      ),
-  )
-
-  app.get(
-    '/app/report/blackroom/:id',
-    route('report.blackroomDetail', { params: idParams, querystring: noQuery }),
-    async (request) => {
-      const record = state.reports.blackroomById(request.params.id)
-      return record ? ok(wireBlackroom(record)) : fail(500, '记录不存在')
-    },
-  )
+  app.get('/app/report/blackroom/:id', route('report.blackroomDetail', { params: idParams, querystring: noQuery }), async (request) => {
+    const record = state.reports.blackroomById(request.params.id)
+    return record ? ok(wireBlackroom(record)) : fail(500, '记录不存在')
+  })
 }

@@ -21,7 +21,6 @@ const statusQuery = {
   additionalProperties: false,
 }
 
-
 export default async function scanLoginRoutes(app, { state }) {
   app.post('/app/scanLogin/session', route('scanLogin.session', { body: sessionBody }, { signedIn: false }), async (request) =>
     ok(state.scanLogin.create(request.body)),

@@ -19,7 +19,13 @@ const entitlementsBody = {
       items: {
         type: 'object',
         required: ['featureCode'],
-        properties: { featureCode: { type: 'string', maxLength: 64 }, enabled: loose, canUse: loose, minVipLevel: numberOrText, deniedReason: { type: 'string', maxLength: 200 } },
+        properties: {
+          featureCode: { type: 'string', maxLength: 64 },
+          enabled: loose,
+          canUse: loose,
+          minVipLevel: numberOrText,
+          deniedReason: { type: 'string', maxLength: 200 },
+        },
         additionalProperties: false,
       },
     },
@@ -72,7 +78,11 @@ const appSettingsBody = {
 const replyBody = {
   type: 'object',
   required: ['id'],
-  properties: { id: { type: 'string', pattern: '^[0-9]{1,10}$' }, status: { enum: ['submitted', 'processing', 'closed'] }, reply: { type: 'string', maxLength: 2000 } },
+  properties: {
+    id: { type: 'string', pattern: '^[0-9]{1,10}$' },
+    status: { enum: ['submitted', 'processing', 'closed'] },
+    reply: { type: 'string', maxLength: 2000 },
+  },
   additionalProperties: false,
 }
 

@@ -115,37 +115,29 @@ export default async function settingsRoutes(app, { settings, state }) {
 
   app.get('/app/setting/contact', route('app.contact', { querystring: noQuery }, { signedIn: false }), async () => ok({ ...current().contact }))
 
-  app.post(
-    '/app/setting/feedback',
-    route('app.feedback', { body: feedbackBody }),
-    async (request) => {
-      const { contact, content, imagesJson } = request.body
-      if (current().contact.feedbackDisabled) throw new Refusal(500, current().contact.feedbackTips || '反馈通道暂时关闭')
-      if (!content.trim()) throw new Refusal(500, '请填写反馈内容')
-      const images = imagesJson === undefined ? [] : pictureAddresses(imagesJson)
-      if (!images) throw new Refusal(500, '图片格式错误，最多 6 张 http(s) 图片')
-      state.feedback.add(request.account.id, { content: content.trim(), contact: (contact ?? '').trim(), images })
-      return ok(true, '反馈已提交')
-    },
-  )
+  app.post('/app/setting/feedback', route('app.feedback', { body: feedbackBody }), async (request) => {
+    const { contact, content, imagesJson } = request.body
+    if (current().contact.feedbackDisabled) throw new Refusal(500, current().contact.feedbackTips || '反馈通道暂时关闭')
+    if (!content.trim()) throw new Refusal(500, '请填写反馈内容')
+    const images = imagesJson === undefined ? [] : pictureAddresses(imagesJson)
+    if (!images) throw new Refusal(500, '图片格式错误，最多 6 张 http(s) 图片')
+    state.feedback.add(request.account.id, { content: content.trim(), contact: (contact ?? '').trim(), images })
+    return ok(true, '反馈已提交')
+  })
 
-  app.get(
-    '/app/setting/feedback/list',
-    route('app.feedbackList', { querystring: pageQueryOfList }),
-    async (request) => {
-      const pageNum = Number(request.query.pageNum ?? 1)
-      const pageSize = Number(request.query.pageSize ?? 20)
-      const records = state.feedback.ofUser(request.account.id)
-      const rows = records.slice((pageNum - 1) * pageSize, pageNum * pageSize).map(({ id, content, contact, images, status, reply, createTime }) => ({
-        id,
-        content,
-        contact,
-        images,
-        status,
-        reply,
-        createTime: serverTimeText(createTime),
-      }))
-      return ok({ rows, total: records.length })
-    },
-  )
+  app.get('/app/setting/feedback/list', route('app.feedbackList', { querystring: pageQueryOfList }), async (request) => {
+    const pageNum = Number(request.query.pageNum ?? 1)
+    const pageSize = Number(request.query.pageSize ?? 20)
+    const records = state.feedback.ofUser(request.account.id)
+    const rows = records.slice((pageNum - 1) * pageSize, pageNum * pageSize).map(({ id, content, contact, images, status, reply, createTime }) => ({
+      id,
+      content,
+      contact,
+      images,
+      status,
+      reply,
+      createTime: serverTimeText(createTime),
+    }))
+    return ok({ rows, total: records.length })
+  })
 }

@@ -108,7 +108,11 @@ export const PAGES = Object.freeze({
 // Numeric parts of a version text, compared part by part; anything after "-" or "+" is
 // ignored.
 export function compareVersions(a, b) {
-  const parts = (version) => String(version).split(/[-+]/)[0].split('.').map((part) => Number.parseInt(part, 10) || 0)
+  const parts = (version) =>
+    String(version)
+      .split(/[-+]/)[0]
+      .split('.')
+      .map((part) => Number.parseInt(part, 10) || 0)
   const [left, right] = [parts(a), parts(b)]
   for (let i = 0; i < Math.max(left.length, right.length); i++) {
     const difference = (left[i] ?? 0) - (right[i] ?? 0)

@@ -26,7 +26,8 @@ export default async function smsRoutes(app, { state }) {
     if (refusal) throw new Refusal(500, refusal)
     // A new number may sign in by SMS while registration is open: the account is made then.
     const known = state.accounts.byPhone(phonenumber) !== null
-    if (!known && (type === SmsPurpose.forgot || (type === SmsPurpose.login && !state.registerConfig.registerUser))) throw new Refusal(500, PHONE_NOT_REGISTERED)
+    if (!known && (type === SmsPurpose.forgot || (type === SmsPurpose.login && !state.registerConfig.registerUser)))
+      throw new Refusal(500, PHONE_NOT_REGISTERED)
     const sent = state.smsCodes.issue(phonenumber, type)
     if (sent.retryAfterMs) throw new Refusal(500, `发送过于频繁，请${Math.ceil(sent.retryAfterMs / 1000)}秒后再试`)
     return ok(null, '验证码已发送')

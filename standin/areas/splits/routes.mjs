@@ -54,18 +54,15 @@ export default async function splitRoutes(app, { state }) {
     return order
   }
   const plan = (order, account) => splits.view(order, account, roleOn(state, order, account))
-  const answered = (change, msg) =>
-    async (request) => {
+  const answered = (change, msg) => async (request) => {
     const { account } = request
-      const order = visible(request, account)
-      change(account, order, request)
-      return ok(plan(order, account), msg)
-    }
+    const order = visible(request, account)
+    change(account, order, request)
+    return ok(plan(order, account), msg)
+  }
 
-  app.post(
-    '/app/order-splits/card-states',
-    route('splits.cardStates', { body: cardStatesBody }),
-    async (request) => ok(request.body.cards.map((card) => ({ state: splits.cardState(request.account, card) }))),
+  app.post('/app/order-splits/card-states', route('splits.cardStates', { body: cardStatesBody }), async (request) =>
+    ok(request.body.cards.map((card) => ({ state: splits.cardState(request.account, card) }))),
   )
 
   app.post(
@@ -86,17 +83,13 @@ export default async function splitRoutes(app, { state }) {
     answered((account, order, request) => splits.addSlot(account, order, request.body), '已分出一份'),
   )
 
-  app.post(
-    '/app/order-splits/:orderId/slots/:slotNo/share',
-    route('splits.share', { params: slotParams, body: shareBody }),
-    async (request) => {
+  app.post('/app/order-splits/:orderId/slots/:slotNo/share', route('splits.share', { params: slotParams, body: shareBody }), async (request) => {
     const { account } = request
-      const order = visible(request, account)
-      const invitee = accountOfPublicId(state, request.body.inviteePublicUserId)
-      const { invitee: shown, cardSent } = splits.share(account, order, request.params.slotNo, invitee)
-      return ok({ plan: plan(order, account), invitee: shown, cardSent }, '已分享')
-    },
-  )
+    const order = visible(request, account)
+    const invitee = accountOfPublicId(state, request.body.inviteePublicUserId)
+    const { invitee: shown, cardSent } = splits.share(account, order, request.params.slotNo, invitee)
+    return ok({ plan: plan(order, account), invitee: shown, cardSent }, '已分享')
+  })
 
   for (const [action, change, msg] of [
     ['reclaim', splits.reclaim, '已收回'],

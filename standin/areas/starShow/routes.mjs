@@ -37,43 +37,29 @@ export default async function starShowRoutes(app, { state, origin }) {
   }
   const wireFavorite = (record) => ({ ...record, createdAt: serverTimeText(record.createdAt) })
 
-  app.get(
-    '/app/short-video/page',
-    route('starShow.next', { querystring: noQuery }),
-    async (request) => ok(wireVideo(request.account, store.next(request.account))),
+  app.get('/app/short-video/page', route('starShow.next', { querystring: noQuery }), async (request) =>
+    ok(wireVideo(request.account, store.next(request.account))),
   )
 
-  app.post(
-    '/app/short-video/favorite',
-    route('starShow.favorite', { body: favoriteBody }),
-    async (request) => {
-      const video = store.video(Number(request.body.resourceId))
-      if (!video) throw new Refusal(500, MISSING)
-      // The server's own video makes the record; the body's title, author and like count
-      // may be the client's fallbacks.
-      store.favorite(request.account, video, mediaUrl(video.clip), mediaUrl(video.cover))
-      return ok(null, '收藏成功')
-    },
+  app.post('/app/short-video/favorite', route('starShow.favorite', { body: favoriteBody }), async (request) => {
+    const video = store.video(Number(request.body.resourceId))
+    if (!video) throw new Refusal(500, MISSING)
+    // The server's own video makes the record; the body's title, author and like count
+    // may be the client's fallbacks.
+    store.favorite(request.account, video, mediaUrl(video.clip), mediaUrl(video.cover))
+    return ok(null, '收藏成功')
+  })
+
+  app.delete('/app/short-video/favorite/:id', route('starShow.unfavorite', { params: object({ id: videoId }, ['id']) }), async (request) => {
+    store.unfavorite(request.account, Number(request.params.id))
+    return ok(null, '已取消收藏')
+  })
+
+  app.get('/app/short-video/favorite/page', route('starShow.favoritePage', { querystring: pageQuery }), async (request) =>
+    ok(page(store.favorites(request.account).map(wireFavorite), request.query)),
   )
 
-  app.delete(
-    '/app/short-video/favorite/:id',
-    route('starShow.unfavorite', { params: object({ id: videoId }, ['id']) }),
-    async (request) => {
-      store.unfavorite(request.account, Number(request.params.id))
-      return ok(null, '已取消收藏')
-    },
-  )
-
-  app.get(
-    '/app/short-video/favorite/page',
-    route('starShow.favoritePage', { querystring: pageQuery }),
-    async (request) => ok(page(store.favorites(request.account).map(wireFavorite), request.query)),
-  )
-
-  app.get(
-    '/app/short-video/favorite/count',
-    route('starShow.favoriteCount', { querystring: noQuery }),
-    async (request) => ok(store.favorites(request.account).length),
+  app.get('/app/short-video/favorite/count', route('starShow.favoriteCount', { querystring: noQuery }), async (request) =>
+    ok(store.favorites(request.account).length),
   )
 }

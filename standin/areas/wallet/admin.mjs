@@ -197,7 +197,8 @@ export default async function walletAdminRoutes(app, { state }) {
   })
 
   app.post('/rules', { schema: { body: rulesBody } }, async (request) => {
-    if (request.body.withdrawFeeRate !== undefined && percentTextBasisPoints(request.body.withdrawFeeRate) > 10000) throw new Refusal(400, '手续费率不能超过 100%')
+    if (request.body.withdrawFeeRate !== undefined && percentTextBasisPoints(request.body.withdrawFeeRate) > 10000)
+      throw new Refusal(400, '手续费率不能超过 100%')
     return ok(wallet.setRules(request.body))
   })
 }

@@ -40,8 +40,6 @@ export const centsOfYuanText = (text) => {
   return match ? Number(match[1]) * 100 + Number((match[2] ?? '').padEnd(2, '0')) : null
 }
 
-
-
 const emptyLedger = () => ({
   balanceCents: 0,
   logs: [], // oldest first

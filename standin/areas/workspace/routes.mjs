@@ -15,30 +15,24 @@ const popupQuery = {
 }
 
 export default async function workspaceRoutes(app, { state }) {
-
-  app.get(
-    '/app/staff/capabilities',
-    route('workspace.staffCapabilities', { querystring: noQuery }),
-    async (request) =>
-      ok({
-        ...state.workspace.capabilities(request.account),
-        ...state.eligibility(request.account),
-      }),
+  app.get('/app/staff/capabilities', route('workspace.staffCapabilities', { querystring: noQuery }), async (request) =>
+    ok({
+      ...state.workspace.capabilities(request.account),
+      ...state.eligibility(request.account),
+    }),
   )
 
-  app.get(
-    '/app/provider/identity',
-    route('workspace.providerIdentity', { querystring: noQuery }),
-    async (request) => ok(state.workspace.isProvider(request.account)),
+  app.get('/app/provider/identity', route('workspace.providerIdentity', { querystring: noQuery }), async (request) =>
+    ok(state.workspace.isProvider(request.account)),
   )
 
   // An empty object when there is none, as the client expects.
-  app.get(
-    '/app/announcement/popup',
-    route('workspace.announcementPopup', { querystring: popupQuery }),
-    async (request) => {
-      const popup = state.workspace.popup
-      return ok(popup && popup.platform === request.query.platform ? { id: popup.id, title: popup.title, contentHtml: popup.contentHtml, publishTime: popup.publishTime } : {})
-    },
-  )
+  app.get('/app/announcement/popup', route('workspace.announcementPopup', { querystring: popupQuery }), async (request) => {
+    const popup = state.workspace.popup
+    return ok(
+      popup && popup.platform === request.query.platform
+        ? { id: popup.id, title: popup.title, contentHtml: popup.contentHtml, publishTime: popup.publishTime }
+        : {},
+    )
+  })
 }

@@ -10,7 +10,6 @@ import { SmsCheck, SmsPurpose } from '../sms/state.mjs'
 import { MAX_HEARTBEAT_SECONDS } from './state.mjs'
 import { noQuery } from '../../schema.mjs'
 
-
 const SMS_REFUSALS = {
   [SmsCheck.blank]: '请输入短信验证码',
   [SmsCheck.missing]: '请先获取验证码',
@@ -37,61 +36,39 @@ export default async function youthRoutes(app, { state }) {
   const status = (account) => state.youth.status(account, serverTimeText)
   const answer = (account, refused, msg) => (refused ? fail(500, refused) : ok(status(account), msg))
 
-  app.get(
-    '/app/minor/status',
-    route('minor.status', { querystring: noQuery }),
-    async (request) => ok(status(request.account)),
-  )
+  app.get('/app/minor/status', route('minor.status', { querystring: noQuery }), async (request) => ok(status(request.account)))
 
-  app.post(
-    '/app/minor/enable',
-    route('minor.enable', { body: enableBody }, { encrypted: true }),
-    async (request) => answer(request.account, state.youth.enable(request.account, request.body.password, request.body.confirmPassword), '青少年模式已开启'),
+  app.post('/app/minor/enable', route('minor.enable', { body: enableBody }, { encrypted: true }), async (request) =>
+    answer(request.account, state.youth.enable(request.account, request.body.password, request.body.confirmPassword), '青少年模式已开启'),
   )
-  app.post(
-    '/app/minor/disable',
-    route('minor.disable', { body: passwordBody }, { encrypted: true }),
-    async (request) => answer(request.account, state.youth.disable(request.account, request.body.password), '青少年模式已关闭'),
+  app.post('/app/minor/disable', route('minor.disable', { body: passwordBody }, { encrypted: true }), async (request) =>
+    answer(request.account, state.youth.disable(request.account, request.body.password), '青少年模式已关闭'),
   )
-  app.post(
-    '/app/minor/unlock',
-    route('minor.unlock', { body: passwordBody }, { encrypted: true }),
-    async (request) => answer(request.account, state.youth.unlock(request.account, request.body.password), '已解锁'),
+  app.post('/app/minor/unlock', route('minor.unlock', { body: passwordBody }, { encrypted: true }), async (request) =>
+    answer(request.account, state.youth.unlock(request.account, request.body.password), '已解锁'),
   )
-  app.post(
-    '/app/minor/heartbeat',
-    route('minor.heartbeat', { body: heartbeatBody }),
-    async (request) => {
+  app.post('/app/minor/heartbeat', route('minor.heartbeat', { body: heartbeatBody }), async (request) => {
     const { account } = request
-      state.youth.heartbeat(account, request.body.seconds)
-      return ok(status(account))
-    },
-  )
+    state.youth.heartbeat(account, request.body.seconds)
+    return ok(status(account))
+  })
 
-  app.get(
-    '/app/minor/reset/smsCode',
-    route('minor.resetSmsCode', { querystring: noQuery }),
-    async (request) => {
+  app.get('/app/minor/reset/smsCode', route('minor.resetSmsCode', { querystring: noQuery }), async (request) => {
     const { account } = request
-      if (!account.phonenumber) throw new Refusal(500, '当前账号未绑定手机号，请先绑定手机号')
-      const refused = state.youth.resetRefusal(account)
-      if (refused) throw new Refusal(500, refused)
-      if (state.smsCodes.issue(account.phonenumber, SmsPurpose.minorReset).retryAfterMs) throw new Refusal(500, '验证码发送过于频繁，请稍后再试')
-      return ok(null, '验证码已发送')
-    },
-  )
-  app.post(
-    '/app/minor/reset/request',
-    route('minor.resetRequest', { body: resetBody }, { encrypted: true }),
-    async (request) => {
+    if (!account.phonenumber) throw new Refusal(500, '当前账号未绑定手机号，请先绑定手机号')
+    const refused = state.youth.resetRefusal(account)
+    if (refused) throw new Refusal(500, refused)
+    if (state.smsCodes.issue(account.phonenumber, SmsPurpose.minorReset).retryAfterMs) throw new Refusal(500, '验证码发送过于频繁，请稍后再试')
+    return ok(null, '验证码已发送')
+  })
+  app.post('/app/minor/reset/request', route('minor.resetRequest', { body: resetBody }, { encrypted: true }), async (request) => {
     const { account } = request
-      if (!account.phonenumber) throw new Refusal(500, '当前账号未绑定手机号，请先绑定手机号')
-      const refused = state.youth.resetRefusal(account)
-      if (refused) throw new Refusal(500, refused)
-      const found = state.smsCodes.redeem([[account.phonenumber, SmsPurpose.minorReset, request.body.smsCode]])
-      if (found !== SmsCheck.ok) throw new Refusal(500, SMS_REFUSALS[found])
-      state.youth.requestReset(account)
-      return ok(status(account), '已申请重置监护密码')
-    },
-  )
+    if (!account.phonenumber) throw new Refusal(500, '当前账号未绑定手机号，请先绑定手机号')
+    const refused = state.youth.resetRefusal(account)
+    if (refused) throw new Refusal(500, refused)
+    const found = state.smsCodes.redeem([[account.phonenumber, SmsPurpose.minorReset, request.body.smsCode]])
+    if (found !== SmsCheck.ok) throw new Refusal(500, SMS_REFUSALS[found])
+    state.youth.requestReset(account)
+    return ok(status(account), '已申请重置监护密码')
+  })
 }
