@@ -21,8 +21,10 @@ export class Refusal extends Error {
 export const refuse = (code, msg) => {
   throw new Refusal(code, msg)
 }
-// A refusal with its own HTTP status; the envelope's code is that status unless given.
-export const httpRefusal = (status, msg, code = status) => new Refusal(code, msg, status)
+// A refusal with its own HTTP status; the envelope's code is that status unless given. It
+// goes out plain, as a transport-level answer does, even when the request asked for an
+// encrypted one; the envelope refusals above are encrypted like any other answer.
+export const httpRefusal = (status, msg, code = status) => Object.assign(new Refusal(code, msg, status), { plain: true })
 export const badRequest = (msg) => httpRefusal(400, msg)
 export const tooLarge = () => httpRefusal(413, '请求体过大')
 

@@ -218,7 +218,7 @@ export function installPipeline(app, { settings, state, unwrapKey }) {
 
   app.setErrorHandler(async (error, request, reply) => {
     const failure = failureOf(error)
-    request.plainAnswer = true
+    request.plainAnswer = failure.plain === true
     if (failure.status === 413) {
       // The answer waits until the rest of the body is read and discarded, so a client
       // still sending gets the refusal rather than a reset; the connection carries no

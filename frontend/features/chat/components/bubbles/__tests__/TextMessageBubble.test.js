@@ -110,7 +110,8 @@ describe('TextMessageBubble long text', () => {
     expect(body()).not.toContain('到此为止')
 
     fold.click()
-    await vi.waitFor(() => expect(body()).toBe(LONG))
+    // A thousand links to draw: more than the usual second on an idle machine.
+    await vi.waitFor(() => expect(body()).toBe(LONG), { timeout: 5000 })
     expect([fold.textContent.trim(), fold.getAttribute('aria-expanded')]).toEqual(['收起', 'true'])
     const links = root.querySelectorAll('[data-testid="bubble-link"]')
     expect(links).toHaveLength(1001)
