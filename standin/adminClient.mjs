@@ -119,10 +119,12 @@ export function createAdminClient(origin) {
       add: (entries) => call('POST', 'premium-ids', { entries }),
       purchases: (username) => call('GET', `premium-ids/purchases?${new URLSearchParams({ username })}`),
     },
-    // "星秀": video ids served next to an account (3199 is the undecodable clip), and its
-    // favorites as stored, newest first.
+    // "星秀": video ids served next to an account (3199 is the undecodable clip), a video's
+    // title (`repeat` times over, until the next reset), and an account's favorites as
+    // stored, newest first.
     starShow: {
       queue: (username, ids) => call('POST', 'star-show/queue', { username, ids }),
+      setTitle: (id, title, repeat = 1) => call('POST', 'star-show/title', { id, title, repeat }),
       favorites: (username) => call('GET', `star-show/favorites?${new URLSearchParams({ username })}`),
     },
     // The listed mini programs replaced (a web entry's `page` names a stand-in page under

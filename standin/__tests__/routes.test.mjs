@@ -757,6 +757,13 @@ const MALFORMED = {
       ['missing account', { ids: [3101] }, '缺少参数 username'],
     ],
   },
+  'POST /__admin/star-show/title': {
+    send: 'json',
+    cases: [
+      ['missing video', { title: 'x' }, '缺少参数 id'],
+      ['repeat past the cap', { id: 3101, title: 'x', repeat: 100001 }, '参数 repeat 无效'],
+    ],
+  },
   'GET /__admin/star-show/favorites': { send: 'path', cases: [['missing account', '/__admin/star-show/favorites', '缺少参数 username']] },
   'GET /app/quick-phrase/panel': {
     send: 'path',

@@ -34,6 +34,15 @@ describe('star show', () => {
     await served.admin.starShow.queue('demo', [3199, 3101])
     assert.deepEqual([(await next(demo)).id, (await next(demo)).id], [3199, 3101])
     await assert.rejects(served.admin.starShow.queue('demo', [9999]), /短视频不存在 9999/)
+
+    // A title set by the admin call, repeated past what a client may send, until the reset.
+    await served.admin.starShow.setTitle(3101, '长文', 3000)
+    await served.admin.starShow.queue('demo', [3101])
+    assert.equal((await next(demo)).title, '长文'.repeat(3000))
+    await assert.rejects(served.admin.starShow.setTitle(9999, 'x'), /短视频不存在 9999/)
+    await served.admin.reset()
+    await served.admin.starShow.queue('demo', [3101])
+    assert.equal((await next((await signIn(served.origin, 'demo')).access_token)).title, '竖屏小片段，跟着节拍一起摇摆')
   })
 
   it('records a favorite from its own video, once, for the caller only', async () => {

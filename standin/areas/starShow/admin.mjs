@@ -1,11 +1,22 @@
 // The "星秀" admin calls, under /__admin/star-show (loopback only): videos served next to
-// an account (the undecodable one included), and an account's favorites as stored.
+// an account (the undecodable one included), a video's title, and an account's favorites
+// as stored.
 import { fail, ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from '../../schema.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
-const queueBody = object({ username, ids: { type: 'array', minItems: 1, maxItems: 50, items: { type: 'integer', minimum: 1 } } }, ['username', 'ids'])
+const videoId = { type: 'integer', minimum: 1 }
+const queueBody = object({ username, ids: { type: 'array', minItems: 1, maxItems: 50, items: videoId } }, ['username', 'ids'])
+const titleBody = object(
+  {
+    id: videoId,
+    title: { type: 'string', maxLength: 500 },
+    // The title this many times over: a hostile server's caption past the posting limit.
+    repeat: { type: 'integer', minimum: 1, maximum: 100000 },
+  },
+  ['id', 'title'],
+)
 
 export default async function starShowAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
@@ -17,6 +28,12 @@ export default async function starShowAdminRoutes(app, { state }) {
     const unknown = request.body.ids.find((id) => !state.starShow.video(id))
     if (unknown) throw new Refusal(404, `短视频不存在 ${unknown}`)
     state.starShow.queue(account, request.body.ids)
+    return ok(null)
+  })
+
+  app.post('/title', { schema: { body: titleBody } }, async (request) => {
+    if (!state.starShow.video(request.body.id)) throw new Refusal(404, `短视频不存在 ${request.body.id}`)
+    state.starShow.retitle(request.body.id, request.body.title.repeat(request.body.repeat ?? 1))
     return ok(null)
   })
 

@@ -23,6 +23,7 @@ export function createStarShowStore({ now }) {
   const cursors = new Map() // account id (text) -> served count
   const queues = new Map() // account id (text) -> [video id] served first
   const favorites = new Map() // account id (text) -> Map(video id -> record), oldest first
+  const titles = new Map() // video id -> title an admin call set in place of the catalogue's
   let sequence = 0
 
   const key = (account) => String(account.id)
@@ -31,16 +32,19 @@ export function createStarShowStore({ now }) {
     return favorites.get(key(account))
   }
 
+  const titled = (video) => (video && titles.has(video.id) ? { ...video, title: titles.get(video.id) } : video)
+
   return {
-    video: (id) => byId.get(id) ?? null,
+    video: (id) => titled(byId.get(id) ?? null),
     // The next video for the account.
     next(account) {
       const queued = queues.get(key(account))
-      if (queued?.length) return byId.get(queued.shift())
+      if (queued?.length) return titled(byId.get(queued.shift()))
       const served = cursors.get(key(account)) ?? 0
       cursors.set(key(account), served + 1)
-      return CATALOGUE[served % CATALOGUE.length]
+      return titled(CATALOGUE[served % CATALOGUE.length])
     },
+    retitle: (id, title) => titles.set(id, title),
     queue(account, ids) {
       queues.set(key(account), [...(queues.get(key(account)) ?? []), ...ids])
     },
@@ -70,6 +74,7 @@ export function createStarShowStore({ now }) {
       cursors.clear()
       queues.clear()
       favorites.clear()
+      titles.clear()
       sequence = 0
     },
   }
