@@ -10,6 +10,10 @@
 //                   characters on top (a hostile server's, past the posting limit): the press
 //                   on "社区" to the frame that paints its card, and the longest task until
 //                   10 frames later. Baseline: the same feed with an ordinary post on top.
+//   star show:      the "星秀" feed opened on a page started anew with a video whose caption
+//                   has 100,000 characters (a hostile server's) first: the press on its tab
+//                   to the frame that paints that caption, and the longest task until 10
+//                   frames later. Baseline: the same video with an ordinary caption.
 // Medians over the runs; the ratio is hostile / baseline.
 // Options: --runs N (default 3); other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
@@ -23,6 +27,8 @@ const LONG_TASK_GOAL_MS = 100
 const AFTER_FRAMES = 10
 const EMOJI_TOKENS = 10_000
 const POST_CHARS = 100_000
+// An H.264 clip every engine decodes, so the caption shows once its video is ready.
+const CAPTION_VIDEO = 3101
 
 // In the page: starts counting long tasks.
 function watchTasks() {
@@ -53,6 +59,24 @@ async function feedPainted({ marker, frames }) {
   const painted = await window.__bench.paintedAfter(() => Boolean(first()?.textContent.includes(marker)), `no card of ${marker}`, 120_000)
   for (let i = 0; i < frames; i += 1) await window.__bench.frame()
   return { ms: painted - started, shownChars: first()?.querySelector('.post-text')?.textContent.length ?? 0, ...tasks.stop() }
+}
+
+// In the page: opens the community section, presses its "星秀" tab and answers the time to
+// the frame that paints the current video's caption showing `marker`, and the long tasks
+// until `frames` frames later.
+async function captionPainted({ marker, frames }) {
+  // A crowded machine's first video frame may come after the feed's preparation limit.
+  window.__quilloStarShow?.untime()
+  document.querySelector('[data-testid="workspace-nav-community"]').click()
+  const tab = () => document.querySelector('[data-testid="community-clips-tab"]')
+  await window.__bench.paintedAfter(() => Boolean(tab()), 'no "星秀" tab', 120_000)
+  const tasks = window.__bench.longTasks()
+  const caption = () => document.querySelector('[data-testid="star-show-current"] .star-description')
+  const started = performance.now()
+  tab().click()
+  const painted = await window.__bench.paintedAfter(() => Boolean(caption()?.textContent.includes(marker)), `no caption of ${marker}`, 120_000)
+  for (let i = 0; i < frames; i += 1) await window.__bench.frame()
+  return { ms: painted - started, shownChars: caption()?.textContent.length ?? 0, ...tasks.stop() }
 }
 
 const argv = process.argv.slice(2)
@@ -110,6 +134,23 @@ try {
     feed.hostile.push(await feedWith(true))
   }
 
+  // The video comes first to the page started anew: queued after the restart, as the page
+  // left behind may still ask for videos before it.
+  const show = { hostile: [], plain: [] }
+  async function showWith(hostile) {
+    round += 1
+    const marker = `第 ${round} 轮`
+    await restart()
+    if (hostile) await standin.starShow.setTitle(CAPTION_VIDEO, `${marker}长文`, Math.ceil(POST_CHARS / `${marker}长文`.length))
+    else await standin.starShow.setTitle(CAPTION_VIDEO, `${marker}：跟着节拍一起摇摆`)
+    await standin.starShow.queue('demo', [CAPTION_VIDEO])
+    return page.evaluate(captionPainted, { marker, frames: AFTER_FRAMES })
+  }
+  for (let run = 0; run < runs; run += 1) {
+    show.plain.push(await showWith(false))
+    show.hostile.push(await showWith(true))
+  }
+
   const mid = (rows, key) => median(rows.map((row) => row[key]))
   const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '-')
   console.log(`hostile content: ${runs} runs each, medians`)
@@ -121,10 +162,15 @@ try {
     `  community feed, a ${POST_CHARS}-character post: painted ${mid(feed.hostile, 'ms').toFixed(0)} ms after the press, longest task ${mid(feed.hostile, 'longestMs').toFixed(0)} ms, ` +
       `${mid(feed.hostile, 'shownChars')} characters drawn (baseline, an ordinary post: ${mid(feed.plain, 'ms').toFixed(0)} ms, longest task ${mid(feed.plain, 'longestMs').toFixed(0)} ms)`,
   )
+  console.log(
+    `  star show, a ${POST_CHARS}-character caption: painted ${mid(show.hostile, 'ms').toFixed(0)} ms after the press, longest task ${mid(show.hostile, 'longestMs').toFixed(0)} ms, ` +
+      `${mid(show.hostile, 'shownChars')} characters drawn (baseline, an ordinary caption: ${mid(show.plain, 'ms').toFixed(0)} ms, longest task ${mid(show.plain, 'longestMs').toFixed(0)} ms)`,
+  )
   console.log(`  goals: no task over ${LONG_TASK_GOAL_MS} ms with the hostile content`)
   for (const [name, rows] of [
     ['chats list 10,000 emoji tokens', list],
     ['community feed 100,000-character post', feed],
+    ['star show 100,000-character caption', show],
   ]) {
     const timeKey = 'ms'
     console.log(
