@@ -6,13 +6,12 @@
  * (app/lockRule.js).
  */
 import { reactive } from 'vue'
+import { text } from '../../api/envelope.js'
 import { StorageKeys } from '../../app/storage.js'
 
 export const LOCK_FALLBACK_NAME = '奎洛用户'
 const NAME_FIELDS = ['name', 'nickname', 'username', 'account', 'email']
 const AVATAR_FIELDS = ['avatar', 'avatarUrl', 'avatar_url']
-
-const trimmed = (value) => String(value ?? '').trim()
 
 const firstText = (record, fields) =>
   fields
@@ -50,9 +49,9 @@ export function createLockScreen(deps) {
   let windowWork = Promise.resolve()
 
   function load() {
-    state.record = trimmed(storage.get(StorageKeys.lockScreenPassword))
-    state.hint = trimmed(storage.get(StorageKeys.lockScreenHint))
-    state.locked = trimmed(storage.get(StorageKeys.lockScreenEnabled)) === '1' && state.record !== ''
+    state.record = text(storage.get(StorageKeys.lockScreenPassword))
+    state.hint = text(storage.get(StorageKeys.lockScreenHint))
+    state.locked = text(storage.get(StorageKeys.lockScreenEnabled)) === '1' && state.record !== ''
     if (state.locked) followOtherWindows(true)
   }
 
@@ -91,10 +90,10 @@ export function createLockScreen(deps) {
 
   // The workspace's lock request: an empty password sets no lock (and drops the old one).
   async function lock({ password, hint } = {}) {
-    const text = trimmed(password)
-    const record = text === '' ? '' : await deps.createRecord(text)
+    const entered = text(password)
+    const record = entered === '' ? '' : await deps.createRecord(entered)
     state.record = record
-    state.hint = trimmed(hint)
+    state.hint = text(hint)
     return setLocked(record !== '')
   }
 

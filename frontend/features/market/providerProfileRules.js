@@ -1,5 +1,6 @@
 // What the provider profile shows of a provider record: the counted figures, the tabs,
 // the package filters and groups, the badge detail and the purchase notes.
+import { httpUrl } from '../../api/envelope.js'
 import { ServiceType } from '../../shared/format/serviceTypes.js'
 import { tagColour } from './providerRecord.js'
 
@@ -101,7 +102,6 @@ export function purchaseNotes(policy) {
   return [`订单支付后 ${policy.acceptTimeoutHours} 小时内大神未接单，订单将自动取消并全额退款。`, '大神接单前可随时取消并全额退款。']
 }
 
-const HTTP = /^https?:\/\//i
 const LOCAL_COVER = /^\/provider_covers\/[a-z]+\.svg$/
 
 // The hero pictures: the cover (an address or one of the committed theme covers), then
@@ -109,7 +109,11 @@ const LOCAL_COVER = /^\/provider_covers\/[a-z]+\.svg$/
 export function galleryItems(provider) {
   const items = []
   const cover = String(provider?.coverUrl ?? '')
-  if (HTTP.test(cover) || LOCAL_COVER.test(cover)) items.push(cover)
-  for (const url of provider?.mediaUrls ?? []) if (HTTP.test(String(url)) && !items.includes(url)) items.push(url)
+  const coverUrl = httpUrl(cover) || (LOCAL_COVER.test(cover) ? cover : '')
+  if (coverUrl) items.push(coverUrl)
+  for (const media of provider?.mediaUrls ?? []) {
+    const url = httpUrl(media)
+    if (url && !items.includes(url)) items.push(url)
+  }
   return items
 }

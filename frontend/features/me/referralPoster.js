@@ -2,6 +2,7 @@
 // nickname, the slogan, the invite link's QR code and the code), drawn again without the
 // avatar when that fails, and its file name.
 import QRCode from 'qrcode'
+import { httpUrl, text } from '../../api/envelope.js'
 import { fitText, loadDrawableImage, roundRect } from '../../shared/canvas/pictureCards.js'
 import { initialOf } from './referral.js'
 
@@ -92,10 +93,11 @@ export async function renderReferralPoster(
   { nickname, avatar, code, link },
   { loadImage = (url) => loadDrawableImage(url, AVATAR_TIMEOUT_MS), createCanvas = () => document.createElement('canvas') } = {},
 ) {
-  const name = String(nickname ?? '').trim() || POSTER_NICKNAME
-  if (/^https?:\/\//i.test(String(avatar ?? ''))) {
+  const name = text(nickname) || POSTER_NICKNAME
+  const avatarUrl = httpUrl(avatar)
+  if (avatarUrl) {
     try {
-      return await drawPoster({ nickname: name, code, link, avatar: await loadImage(avatar) }, createCanvas)
+      return await drawPoster({ nickname: name, code, link, avatar: await loadImage(avatarUrl) }, createCanvas)
     } catch {
       // drawn again without the avatar
     }

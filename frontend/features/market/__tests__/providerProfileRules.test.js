@@ -123,6 +123,10 @@ describe('the hero gallery', () => {
     }
     expect(galleryItems(provider)).toEqual(['/provider_covers/neon.svg', 'https://cdn.example/a.jpg', 'http://cdn.example/b.png'])
     expect(galleryItems({ coverUrl: '/provider_covers/../../secret.svg', mediaUrls: [] })).toEqual([])
+    // padded addresses are drawn trimmed; one with a blank inside is no address
+    expect(galleryItems({ coverUrl: ' https://cdn.example/c.jpg ', mediaUrls: ['https://cdn.example/a b.jpg', 'https://cdn.example/c.jpg'] })).toEqual([
+      'https://cdn.example/c.jpg',
+    ])
   })
 })
 
