@@ -236,7 +236,8 @@ describe('service orders in Chromium against the stand-in', { timeout: scaled(40
     await screenshotThemes(buyer, 'orders-pay-needs-wallet')
     await buyer.getByTestId('workbench-dialog-confirm').click()
     await buyer.getByTestId('me-wallet').waitFor()
-    assert.equal(await buyer.getByTestId('detail-sheet-host').count(), 0)
+    // The sheet leaves with its fade, which a busy machine may still be drawing.
+    await buyer.getByTestId('detail-sheet-host').waitFor({ state: 'detached' })
 
     // The order waits under 待支付; its 去支付 asks the same question, not for a password.
     await buyer.getByTestId('me-rail-orders').click()
