@@ -199,8 +199,8 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     // A mouse press on the card (not on a button) opens the order's sheet.
     await card.getByTestId('provider-order-line').click()
     const sheet = page.locator(`[data-sheet-key="order:${order.id}"] [data-testid="order-detail"]`)
-    await sheet.waitFor()
-    assert.match(await sheet.textContent(), /备注\s*晚上九点后在线/)
+    // The sheet shows its loading state first, inside the same element.
+    await sheet.filter({ hasText: /备注\s*晚上九点后在线/ }).waitFor()
     await readyForPicture(page, `[data-sheet-key="order:${order.id}"]`)
     await screenshotThemes(page, 'orders-detail-note')
   })
