@@ -125,7 +125,8 @@ export function quoteStepReached(quote) {
   }
 }
 
-// "<game> · <zone> · 陪/练 · <spec> · <quoteNo>", the empty parts left out.
+// The quote's game, zone and 陪/练, then the caller's parts (its spec, its number),
+// joined with a middle dot; empty parts are left out.
 export function quoteLine(quote, ...tail) {
   const parts = [quote.gameName, quote.zoneName, quote.serviceType ? serviceTypeLabel(quote.serviceType) : '', ...tail]
   return parts.filter(Boolean).join(' · ')
