@@ -13,6 +13,12 @@
  * With `numbered`, the list shows one page at a time instead ("page n of m"): goTo(n)
  * replaces the rows with page n once it answers, reload() loads the current page again.
  *
+ * With `cursor`, the server hands out a cursor instead of page numbers: loadPage(cursor,
+ * pageSize) gets '' for the first page and then the `nextCursor` of the last answer; the
+ * list ends at an answer that says `finished`, gives no next cursor or no rows.
+ * With `applyPage(answer, { replace })`, the owner keeps the rows itself (a list merged
+ * with live updates): each answer still current is handed over and `rows` stays empty.
+ *
  * loadPage(pageNum, pageSize) resolves to { rows, total } (decodePage's shape), with any
  * further fields the owner wants kept in `lastPage`; pageNum starts at 1. reload(),
  * goTo() and loadMore() resolve true when their page was applied, false when there was
@@ -20,7 +26,16 @@
  */
 import { computed, ref, shallowRef } from 'vue'
 
-export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id, nearEndPx = 120, shortPageEnds = true, numbered = false }) {
+export function usePagedList({
+  loadPage,
+  pageSize = 20,
+  rowKey = (row) => row.id,
+  nearEndPx = 120,
+  shortPageEnds = true,
+  numbered = false,
+  cursor = false,
+  applyPage = null,
+}) {
   if (typeof loadPage !== 'function') throw new TypeError('usePagedList: loadPage must be a function')
   const rows = shallowRef([])
   const total = ref(0)
@@ -34,6 +49,8 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   // Numbered: the page asked for last, so that quick presses of "next" add up.
   const page = ref(1)
   const pageCount = computed(() => Math.max(1, Math.ceil(total.value / pageSize)))
+  // Cursor: where the next page starts.
+  const nextCursor = ref('')
   let loadedPages = 0
   let generation = 0
   // The keys of the rows this list last set, so that a page is checked against them
@@ -41,7 +58,8 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   let seen = new Set()
   let seenFor = null
 
-  async function fetchPage(pageNum, replace, { quiet = false } = {}) {
+  // `at`: the page number, or the cursor in cursor mode.
+  async function fetchPage(at, replace, { quiet = false } = {}) {
     const mine = ++generation
     if (!quiet) {
       loading.value = true
@@ -49,25 +67,33 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     }
     loadingMore.value = !replace
     try {
-      const answer = await loadPage(pageNum, pageSize)
+      const answer = await loadPage(at, pageSize)
       if (mine !== generation) return false
       const got = Array.isArray(answer?.rows) ? answer.rows : []
       const count = Number.isInteger(answer?.total) ? answer.total : 0
-      const kept = replace ? [] : rows.value
-      if (kept !== seenFor) seen = new Set(kept.map(rowKey))
-      const fresh = got.filter((row) => {
-        const key = rowKey(row)
-        if (seen.has(key)) return false
-        seen.add(key)
-        return true
-      })
-      rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
+      if (applyPage) applyPage(answer, { replace })
+      else {
+        const kept = replace ? [] : rows.value
+        if (kept !== seenFor) seen = new Set(kept.map(rowKey))
+        const fresh = got.filter((row) => {
+          const key = rowKey(row)
+          if (seen.has(key)) return false
+          seen.add(key)
+          return true
+        })
+        rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
+      }
       total.value = count
       lastPage.value = answer
       error.value = null
-      loadedPages = pageNum
+      if (cursor) {
+        nextCursor.value = answer?.nextCursor ?? ''
+        finished.value = answer?.finished === true || !nextCursor.value || got.length === 0
+        return true
+      }
+      loadedPages = at
       finished.value =
-        shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && pageNum * pageSize >= count) : got.length === 0 || rows.value.length >= count
+        shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && at * pageSize >= count) : got.length === 0 || rows.value.length >= count
       return true
     } catch (failure) {
       if (mine !== generation) return false
@@ -89,9 +115,10 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     loading.value = loadingMore.value = finished.value = false
     loadedPages = 0
     page.value = 1
+    nextCursor.value = ''
   }
 
-  const reload = (options) => fetchPage(numbered ? page.value : 1, true, options)
+  const reload = (options) => fetchPage(cursor ? '' : numbered ? page.value : 1, true, options)
 
   // Numbered: page n, kept within the pages the last total allows.
   function goTo(pageNum, options) {
@@ -100,7 +127,8 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   }
 
   // One page at a time: nothing while a load runs or after the last page.
-  const loadMore = () => (loading.value || finished.value ? Promise.resolve(false) : fetchPage(loadedPages + 1, false))
+  const loadMore = () =>
+    loading.value || finished.value ? Promise.resolve(false) : fetchPage(cursor ? nextCursor.value : loadedPages + 1, false)
 
   // For the list's scroll event; a failure shows through `error`.
   function onScroll(event) {
@@ -109,5 +137,5 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     loadMore().catch(() => {})
   }
 
-  return { rows, total, loading, loadingMore, finished, error, lastPage, page, pageCount, reload, goTo, loadMore, onScroll, reset }
+  return { rows, total, loading, loadingMore, finished, error, lastPage, page, pageCount, nextCursor, reload, goTo, loadMore, onScroll, reset }
 }

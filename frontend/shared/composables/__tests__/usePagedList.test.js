@@ -167,3 +167,67 @@ describe('usePagedList, numbered', () => {
     expect([ids(list), list.error.value]).toEqual([[1, 2], null])
   })
 })
+
+describe('usePagedList, cursor', () => {
+  // A server answering cursor pages; `answer(index, ids, nextCursor, finished)`.
+  function cursorServer() {
+    const pending = []
+    const loadPage = vi.fn((cursor, pageSize) => new Promise((resolve, reject) => pending.push({ cursor, pageSize, resolve, reject })))
+    const answer = (index, pageIds, nextCursor, finished = false) => pending[index].resolve({ rows: pageIds.map((id) => ({ id })), nextCursor, finished })
+    return { loadPage, pending, answer }
+  }
+
+  it('follows the cursor, drops rows already shown, and keeps the cursor through a failure', async () => {
+    const server = cursorServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2, cursor: true })
+    const first = list.reload()
+    server.answer(0, [1, 2], 'c2')
+    await first
+    const failed = list.loadMore()
+    server.pending[1].reject(new Error('断网'))
+    await expect(failed).rejects.toThrow('断网')
+    expect([list.nextCursor.value, list.finished.value]).toEqual(['c2', false])
+    const again = list.loadMore()
+    server.answer(2, [2, 3], 'c4')
+    await again
+    expect(ids(list)).toEqual([1, 2, 3])
+    expect(server.loadPage.mock.calls.map(([cursor]) => cursor)).toEqual(['', 'c2', 'c2'])
+  })
+
+  it.each([
+    ['says it is finished', [3], 'c9', true],
+    ['gives no next cursor', [3], '', false],
+    ['brings no rows', [], 'c9', false],
+  ])('ends at an answer that %s', async (_, pageIds, nextCursor, finishedFlag) => {
+    const server = cursorServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2, cursor: true })
+    const first = list.reload()
+    server.answer(0, pageIds, nextCursor, finishedFlag)
+    await first
+    expect(list.finished.value).toBe(true)
+    await expect(list.loadMore()).resolves.toBe(false)
+  })
+
+  it('hands each current answer to an owner that keeps the rows, and drops a replaced one', async () => {
+    const server = cursorServer()
+    const applied = []
+    const list = usePagedList({ loadPage: server.loadPage, cursor: true, applyPage: (answer, { replace }) => applied.push([answer.rows.length, replace]) })
+    const first = list.reload()
+    server.answer(0, [1, 2], 'c2')
+    await first
+    const more = list.loadMore()
+    const reload = list.reload()
+    server.answer(1, [3], 'c3')
+    server.answer(2, [1], 'c1')
+    await expect(more).resolves.toBe(false)
+    await expect(reload).resolves.toBe(true)
+    expect([applied, list.rows.value, list.nextCursor.value]).toEqual([
+      [
+        [2, true],
+        [1, true],
+      ],
+      [],
+      'c1',
+    ])
+  })
+})
