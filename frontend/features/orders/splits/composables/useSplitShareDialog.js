@@ -2,6 +2,7 @@
 // the first five pages of a hundred, newest first, searched by title and user id.
 import { computed, ref, shallowRef } from 'vue'
 import { httpUrl } from '../../../../api/envelope.js'
+import { usePagedList } from '../../../../shared/composables/usePagedList.js'
 
 export const SHARE_PAGE_SIZE = 100
 export const SHARE_PAGE_LIMIT = 5
@@ -65,9 +66,20 @@ export function createCandidateFilter() {
  */
 export function useSplitShareDialog({ listPage }) {
   const rows = shallowRef([])
-  const loading = ref(false)
   const error = ref('')
   const query = ref('')
+  // A failed read throws, so that the pages read before it stay.
+  const pages = usePagedList({
+    cursor: true,
+    pageSize: SHARE_PAGE_SIZE,
+    loadPage: async (cursor, count) => {
+      const answer = await listPage(cursor, count)
+      if (!answer?.ok) throw new Error(ShareDialogText.failed)
+      return { rows: answer.list ?? [], nextCursor: answer.nextCursor, finished: answer.finished }
+    },
+  })
+  // Through all the pages gathered, not only while one is on its way.
+  const loading = ref(false)
   let generation = 0
 
   const filter = createCandidateFilter()
@@ -78,21 +90,13 @@ export function useSplitShareDialog({ listPage }) {
     loading.value = true
     error.value = ''
     query.value = ''
-    const gathered = []
-    let cursor = ''
-    let readAny = false
+    let read = 0
     try {
-      for (let page = 0; page < SHARE_PAGE_LIMIT; page += 1) {
-        const answer = await listPage(cursor, SHARE_PAGE_SIZE)
-        if (mine !== generation) return
-        if (!answer?.ok) break
-        readAny = true
-        gathered.push(...answer.list)
-        cursor = answer.nextCursor
-        if (answer.finished || !cursor) break
-      }
-      rows.value = shareCandidates(gathered)
-      if (!readAny) error.value = ShareDialogText.failed
+      if (await pages.reload().catch(() => false)) read = 1
+      while (read && read < SHARE_PAGE_LIMIT && !pages.finished.value && (await pages.loadMore().catch(() => false))) read += 1
+      if (mine !== generation) return
+      rows.value = shareCandidates(pages.rows.value)
+      if (!read) error.value = ShareDialogText.failed
     } finally {
       if (mine === generation) loading.value = false
     }
@@ -101,6 +105,7 @@ export function useSplitShareDialog({ listPage }) {
   // A closed dialog drops its answers still on the way.
   function reset() {
     generation += 1
+    pages.reset()
     loading.value = false
     rows.value = []
     query.value = ''
