@@ -44,3 +44,40 @@ describe('useGroupSidebar member pages', () => {
     expect(ids(view)).toEqual(['u3', 'u1', 'u2'])
   })
 })
+
+describe('useGroupSidebar member search', () => {
+  it('follows the search cursor, and drops the answer for a keyword typed over', async () => {
+    vi.useFakeTimers()
+    try {
+      const { view, chat } = sidebar()
+      const pending = []
+      chat.searchCloudGroupMembers.mockImplementation((groupId, word, count, cursor) => new Promise((resolve) => pending.push({ word, cursor, resolve })))
+      const found = (list, nextCursor) => ({ list, nextCursor, finished: !nextCursor, totalCount: 3, cloudEnabled: true, unavailableReason: '' })
+      await view.load('g1')
+      view.toggleSearch()
+      view.keyword.value = '乙'
+      view.typed()
+      await vi.advanceTimersByTimeAsync(300)
+      view.keyword.value = 'bob'
+      view.typed()
+      pending[0].resolve(found([member('u1', '乙')], ''))
+      await vi.advanceTimersByTimeAsync(300)
+      expect(view.footText.value).toBe('正在搜索成员...')
+      pending[1].resolve(found([member('u2', 'bob'), member('u5', 'bobby')], 'n2'))
+      await vi.advanceTimersByTimeAsync(0)
+      view.nearEnd()
+      view.nearEnd()
+      pending[2].resolve(found([member('u5', 'bobby'), member('u6', 'bobo')], ''))
+      await vi.advanceTimersByTimeAsync(0)
+      expect(pending.map(({ word, cursor }) => [word, cursor])).toEqual([
+        ['乙', ''],
+        ['bob', ''],
+        ['bob', 'n2'],
+      ])
+      expect(view.shownList.value.map((entry) => entry.userID)).toEqual(['u2', 'u5', 'u6'])
+      expect(view.footText.value).toBe('共找到 3 位成员')
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+})

@@ -1,33 +1,62 @@
 // The group sidebar's data: the chat profile and the server's detail (full notice and
 // introduction, invite link), members page by page, and the member search (cloud, or the
-// loaded members filtered when the service has it off). Every load carries a counter;
-// only the newest answer counts. `deps`: { chat, repository, remarkOf, toast }.
+// loaded members filtered when the service has it off). Both lists page by the chat
+// service's cursor; only the newest answer counts. `deps`: { chat, repository, remarkOf, toast }.
 import { computed, ref, shallowRef } from 'vue'
+import { usePagedList } from '../../../shared/composables/usePagedList.js'
 import { filterMembers, memberDisplayName, orderMembers, shownGroupText } from '../groupRules.js'
 
 export const MEMBER_PAGE = 100
 export const SEARCH_DELAY_MS = 220
 
+const byUser = (member) => member.userID
+
 export function useGroupSidebar(deps) {
   const groupId = ref('')
   const profile = shallowRef(null)
   const detail = shallowRef(null)
-  const members = shallowRef([])
-  const membersState = ref('idle') // idle | loading | more | done
-  let nextSeq = '0'
-  let finished = false
-  let loadedIds = new Set()
   let loadGeneration = 0
+  // The member pages start at sequence 0; a numeric sequence goes to the service as a number.
+  const memberPages = usePagedList({
+    cursor: true,
+    pageSize: MEMBER_PAGE,
+    rowKey: byUser,
+    loadPage: async (cursor, count) => {
+      const seq = cursor || '0'
+      const page = await deps.chat.getGroupMemberList(groupId.value, count, /^\d+$/.test(seq) ? Number(seq) : seq)
+      return { rows: page.list, nextCursor: page.nextSeq, finished: page.finished }
+    },
+  })
+  const members = memberPages.rows
+  // The profile is on its way before the first page is asked for.
+  const starting = ref(false)
+  const membersState = computed(() => {
+    if (starting.value || (memberPages.loading.value && !memberPages.loadingMore.value)) return 'loading'
+    if (memberPages.loadingMore.value) return 'more'
+    return memberPages.finished.value ? 'done' : 'idle'
+  })
 
   const searchOpen = ref(false)
   const keyword = ref('')
-  const searching = ref(false)
-  const results = shallowRef([])
-  const resultCursor = ref('')
-  const resultFinished = ref(true)
-  const resultTotal = ref(0)
   const localReason = ref('') // set while the loaded members are filtered locally
-  let searchGeneration = 0
+  // A search whose service is off answers the reason instead of members.
+  const searchPages = usePagedList({
+    cursor: true,
+    pageSize: MEMBER_PAGE,
+    rowKey: byUser,
+    loadPage: async (cursor, count) => {
+      const answer = await deps.chat.searchCloudGroupMembers(groupId.value, keyword.value.trim(), count, cursor)
+      if (!answer.cloudEnabled || (answer.unavailableReason && !answer.list.length))
+        return { rows: [], finished: true, local: answer.unavailableReason || '成员搜索失败，已切换为本地筛选' }
+      return { rows: answer.list, nextCursor: answer.nextCursor, finished: answer.finished, total: answer.totalCount }
+    },
+  })
+  const results = searchPages.rows
+  const resultFinished = searchPages.finished
+  const resultTotal = searchPages.total
+  // A keyword waits SEARCH_DELAY_MS before it is searched.
+  const waiting = ref(false)
+  const searching = computed(() => waiting.value || searchPages.loading.value)
   let searchTimer = null
 
   const nameOf = (member) => memberDisplayName(member, deps.remarkOf(member.userID))
@@ -48,70 +77,41 @@ export function useGroupSidebar(deps) {
   async function load(id) {
     const mine = ++loadGeneration
     groupId.value = id
-    members.value = []
-    loadedIds = new Set()
-    nextSeq = '0'
-    finished = false
-    membersState.value = 'loading'
-    const [nextProfile, nextDetail] = await Promise.all([deps.chat.getGroupProfile(id), deps.repository.detail(id).catch(() => null)])
-    if (mine !== loadGeneration) return
-    profile.value = nextProfile
-    detail.value = nextDetail
-    await loadMore(mine)
+    memberPages.reset()
+    starting.value = true
+    try {
+      const [nextProfile, nextDetail] = await Promise.all([deps.chat.getGroupProfile(id), deps.repository.detail(id).catch(() => null)])
+      if (mine !== loadGeneration) return
+      profile.value = nextProfile
+      detail.value = nextDetail
+    } finally {
+      if (mine === loadGeneration) starting.value = false
+    }
+    if (!(await memberPages.reload())) return
     if (searchOpen.value && keyword.value.trim()) runSearch()
   }
 
-  async function loadMore(mine = loadGeneration) {
-    if (finished || (membersState.value === 'more' && mine === loadGeneration)) return
-    membersState.value = members.value.length ? 'more' : 'loading'
-    const page = await deps.chat.getGroupMemberList(groupId.value, MEMBER_PAGE, /^\d+$/.test(nextSeq) ? Number(nextSeq) : nextSeq)
-    if (mine !== loadGeneration) return
-    const fresh = page.list.filter((member) => !loadedIds.has(member.userID) && loadedIds.add(member.userID))
-    if (fresh.length) members.value = [...members.value, ...fresh]
-    nextSeq = page.nextSeq
-    finished = page.finished || !page.list.length
-    membersState.value = finished ? 'done' : 'idle'
-  }
+  const loadMore = () => (starting.value ? Promise.resolve(false) : memberPages.loadMore())
 
   function typed() {
     clearTimeout(searchTimer)
-    searchGeneration += 1
-    results.value = []
-    resultTotal.value = 0
-    if (!keyword.value.trim()) {
-      searching.value = false
-      return
-    }
-    searching.value = true
-    searchTimer = setTimeout(runSearch, SEARCH_DELAY_MS)
+    searchPages.reset()
+    waiting.value = !!keyword.value.trim()
+    if (waiting.value) searchTimer = setTimeout(() => runSearch().catch(() => {}), SEARCH_DELAY_MS)
   }
 
-  async function runSearch(cursor = '') {
-    const word = keyword.value.trim()
-    if (!word) return
-    const mine = cursor ? searchGeneration : ++searchGeneration
-    searching.value = true
-    const answer = await deps.chat.searchCloudGroupMembers(groupId.value, word, MEMBER_PAGE, cursor)
-    if (mine !== searchGeneration) return
-    searching.value = false
-    if (!answer.cloudEnabled || (answer.unavailableReason && !answer.list.length)) {
-      localReason.value = answer.unavailableReason || '成员搜索失败，已切换为本地筛选'
-      return
-    }
-    localReason.value = ''
-    const known = new Set(cursor ? results.value.map((member) => member.userID) : [])
-    results.value = [...(cursor ? results.value : []), ...answer.list.filter((member) => !known.has(member.userID))]
-    resultCursor.value = answer.nextCursor
-    resultFinished.value = answer.finished
-    resultTotal.value = answer.totalCount
+  async function runSearch(more = false) {
+    waiting.value = false
+    if (!keyword.value.trim()) return
+    if (await (more ? searchPages.loadMore() : searchPages.reload())) localReason.value = searchPages.lastPage.value.local ?? ''
   }
 
   function nearEnd() {
     if (searchOpen.value && keyword.value.trim()) {
-      if (!localReason.value && !searching.value && !resultFinished.value && resultCursor.value) runSearch(resultCursor.value)
+      if (!localReason.value && !searching.value) runSearch(true).catch(() => {})
       return
     }
-    loadMore()
+    loadMore().catch(() => {})
   }
 
   function toggleSearch() {
