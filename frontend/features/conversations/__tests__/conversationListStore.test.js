@@ -155,6 +155,20 @@ describe('paging and prefetch', () => {
     expect(store.state.finished).toBe(true)
   })
 
+  it('drops a next page still on its way when the first page is read again', async () => {
+    const { store, chat } = setup({ all: many(130) })
+    store.bindAccount('me')
+    await store.loadFirstPage()
+    const read = chat.getConversationList
+    let release
+    chat.getConversationList = (options) => (options.cursor ? new Promise((resolve) => (release = () => resolve(read(options)))) : read(options))
+    const late = store.loadMore()
+    await store.loadFirstPage()
+    release()
+    expect(await late).toBe(false)
+    expect([store.conversations.value.length, store.state.nextCursor, store.state.loadingMore]).toEqual([40, '40', false])
+  })
+
   it('counts an empty list as known only once a first page was read', async () => {
     const { store, chat } = setup()
     store.bindAccount('me')

@@ -21,6 +21,7 @@ import { groupsRepository } from '../../groups/index.js'
 import { conversationOps } from '../conversationOps.js'
 import { conversationsRepository } from '../conversationsRepository.js'
 import { createTipNamer } from '../tipNamer.js'
+import { usePagedList } from '../../../shared/composables/usePagedList.js'
 import {
   cachedPreviewSource,
   compareConversations,
@@ -96,12 +97,8 @@ export function createConversationListStore(deps = {}) {
   // What the list holds before an account's first page and again after sign-out.
   const emptyList = () => ({
     account: '',
-    nextCursor: '',
-    finished: false,
-    loadingFirst: false,
     // A whole list has been read once: before that an empty list is still on its way.
     listed: false,
-    loadingMore: false,
     prefetching: false,
     prefetchPhase: '',
     prefetchDone: 0,
@@ -114,6 +111,18 @@ export function createConversationListStore(deps = {}) {
   })
 
   const conversations = shallowRef([])
+  // The pages of the list, merged into `conversations` with the live updates; a page the
+  // chat client could not read throws UNREAD_PAGE, which leaves rows and cursor alone.
+  const UNREAD_PAGE = new Error('会话列表读取失败')
+  const pages = usePagedList({
+    cursor: true,
+    loadPage: async (cursor) => {
+      const page = await chat.getConversationList(cursor ? { cursor, count: MORE_PAGE_SIZE } : { count: FIRST_PAGE_SIZE })
+      if (page.ok === false) throw UNREAD_PAGE
+      return { rows: page.list ?? [], nextCursor: page.nextCursor ?? '', finished: page.finished }
+    },
+    applyPage: (page, { replace }) => apply(page.rows, { full: replace }),
+  })
   // Every watched user's presence (peers and friends): { online, label } by chat id.
   const presence = shallowRef(new Map())
   // The open conversation and whether the chats section shows it (the open conversation
@@ -121,6 +130,17 @@ export function createConversationListStore(deps = {}) {
   // and writes them under its own names.
   const state = shallowReactive(
     Object.defineProperties(emptyList(), {
+      // The paging is the paged list's; `finished` may be set to ask for one more page.
+      nextCursor: { enumerable: true, get: () => pages.nextCursor.value },
+      finished: {
+        enumerable: true,
+        get: () => pages.finished.value,
+        set: (done) => {
+          pages.finished.value = done
+        },
+      },
+      loadingFirst: { enumerable: true, get: () => pages.loading.value && !pages.loadingMore.value },
+      loadingMore: { enumerable: true, get: () => pages.loadingMore.value },
       selectedId: {
         enumerable: true,
         get: () => open.id,
@@ -258,21 +278,15 @@ export function createConversationListStore(deps = {}) {
 
   async function loadFirstPage() {
     const mine = generation
-    state.loadingFirst = true
     state.prefetchPhase = PHASE_TEXTS.list
     try {
-      const page = await chat.getConversationList({ count: FIRST_PAGE_SIZE })
-      if (mine !== generation) return
+      if (!(await pages.reload())) return
+    } catch (failure) {
+      if (failure !== UNREAD_PAGE) throw failure
       // Unread, not empty: the rows shown stay until a read succeeds.
-      if (page.ok === false) {
-        state.prefetchPhase = ''
-        return requestSync(SYNC_RETRY_DELAY_MS)
-      }
-      apply(page.list ?? [], { full: true })
-      state.nextCursor = page.nextCursor ?? ''
-      state.finished = page.finished === true || !state.nextCursor
-    } finally {
-      if (mine === generation) state.loadingFirst = false
+      if (mine !== generation) return
+      state.prefetchPhase = ''
+      return requestSync(SYNC_RETRY_DELAY_MS)
     }
     await refreshTotalUnread()
     if (mine !== generation) return
@@ -281,21 +295,11 @@ export function createConversationListStore(deps = {}) {
     else state.prefetchPhase = ''
   }
 
-  async function loadMore() {
-    if (state.loadingFirst || state.loadingMore || state.finished) return false
-    const mine = generation
-    state.loadingMore = true
-    try {
-      const page = await chat.getConversationList({ cursor: state.nextCursor, count: MORE_PAGE_SIZE })
-      if (mine !== generation || page.ok === false) return false
-      apply(page.list ?? [], { full: false })
-      state.nextCursor = page.nextCursor ?? ''
-      state.finished = page.finished === true || !state.nextCursor
-      return true
-    } finally {
-      if (mine === generation) state.loadingMore = false
-    }
-  }
+  const loadMore = () =>
+    pages.loadMore().catch((failure) => {
+      if (failure !== UNREAD_PAGE) throw failure
+      return false
+    })
 
   // A new request replaces a pending one; syncs start at least 3 s apart.
   function requestSync(delayMs = SYNC_DEFAULT_DELAY_MS) {
@@ -921,6 +925,7 @@ export function createConversationListStore(deps = {}) {
   // Everything of the signed-in account goes: rows, drafts state, counters, presence.
   function reset() {
     generation += 1
+    pages.reset()
     for (const id of timers) cancel(id)
     timers = new Set()
     syncTimer = null
