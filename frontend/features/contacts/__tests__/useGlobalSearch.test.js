@@ -75,13 +75,36 @@ describe('the global search', () => {
     search.scope.value = 'community'
     await nextTick()
     await typed(search, '10001')
-    await search.loadMoreCommunity()
+    await search.loadMore('community')
     expect(community.search.mock.calls.map(([query]) => query)).toEqual([
       { userId: '10001', pageNum: 1, pageSize: 20 },
       { userId: '10001', pageNum: 2, pageSize: 20 },
     ])
     expect(search.sections.community.items.map((moment) => moment.id)).toHaveLength(22)
     expect(search.sections.community.finished).toBe(true)
+  })
+
+  it('pages chat messages by the cursor into one newest-first list, and a retry drops the page it replaced', async () => {
+    const hit = (conversationID, messageID, timestampMs) => ({ conversationID, messageList: [{ messageID, text: '开黑吗', timestampMs }] })
+    const pending = []
+    const chat = {
+      ...setup().deps.chat,
+      searchCloudMessages: vi.fn((word, { cursor }) => new Promise((resolve) => pending.push({ cursor, resolve }))),
+    }
+    const { search } = setup({ chat })
+    search.scope.value = 'messages'
+    await nextTick()
+    await typed(search, '开黑')
+    pending[0].resolve({ cloudEnabled: true, list: [hit('C2Ca', 'm1', 1)], nextCursor: 'n1', finished: false })
+    await vi.advanceTimersByTimeAsync(0)
+    const more = search.loadMore('messages')
+    const retried = search.retry('messages')
+    pending[1].resolve({ cloudEnabled: true, list: [hit('C2Cb', 'm9', 9)], nextCursor: '', finished: true })
+    pending[2].resolve({ cloudEnabled: true, list: [hit('C2Ca', 'm1', 1), hit('C2Cc', 'm5', 5)], nextCursor: 'n2', finished: false })
+    await Promise.all([more, retried])
+    expect(pending.map(({ cursor }) => cursor)).toEqual(['', 'n1', ''])
+    expect(search.sections.messages.items.map((entry) => entry.message.messageID)).toEqual(['m5', 'm1'])
+    expect([search.sections.messages.finished, search.sections.messages.more, search.sections.messages.loading]).toEqual([false, false, false])
   })
 
   it('searches providers through the market page in the "all" scope, keeping only those with a public id', async () => {

@@ -3,13 +3,15 @@
  * answer checked against the generation it was asked in. Users by id, joined groups by
  * name or member (and a group number), chat messages through the cloud search (checked
  * here, merged, newest first), providers through the market's page, a user's moments,
- * the keyword history per scope and account.
+ * the keyword history per scope and account. Messages and moments page on through the
+ * paged list, which drops a page a new search or a retry replaced.
  */
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { OPEN_DETAIL_SHEET_EVENT, OPEN_ME_EVENT, raisePageEvent } from '../../../app/events.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { imService } from '../../../session/chat/imService.js'
 import { isolatedList } from '../../../shared/format/isolate.js'
+import { usePagedList } from '../../../shared/composables/usePagedList.js'
 import { appFeatureEntitlementService } from '../../../session/featureEntitlements.js'
 import { communityRepository } from '../../community/index.js'
 import { groupNoOfInput, groupsRepository } from '../../groups/index.js'
@@ -39,8 +41,9 @@ export const SCOPES = Object.freeze({
 })
 export const COMMUNITY_PAGE_SIZE = 20
 export const MASTERS_PAGE_SIZE = 20
+export const MESSAGES_PAGE_SIZE = 20
 
-const fresh = () => ({ loading: false, error: '', items: [], reason: '', cursor: '', finished: true, more: false })
+const fresh = () => ({ loading: false, error: '', items: [], reason: '', finished: true, more: false })
 
 export function useGlobalSearch({
   scope: initialScope = 'all',
@@ -62,8 +65,10 @@ export function useGlobalSearch({
   )
   const scope = ref(conversationMode ? 'messages' : scopes.value.includes(initialScope) ? initialScope : 'all')
   const keyword = ref('')
-  const sections = reactive({ masters: fresh(), users: fresh(), groups: fresh(), messages: fresh(), community: { ...fresh(), page: 0 } })
+  const sections = reactive({ masters: fresh(), users: fresh(), groups: fresh(), messages: fresh(), community: fresh() })
   let generation = 0
+  // The keyword the paged scopes were last asked for.
+  let asked = ''
   let searchTimer = null
   let historyTimer = null
   let hits = new Map()
@@ -146,35 +151,42 @@ export function useGlobalSearch({
   const groupNames = shallowRef(new Map())
   const groupName = (groupId) => groupNames.value.get(groupId) ?? ''
 
+  // Cloud message search, a cursor page at a time; each page's results merge into the hits
+  // so far. With the cloud search off the answer carries the reason instead.
+  const messagePages = usePagedList({
+    cursor: true,
+    pageSize: MESSAGES_PAGE_SIZE,
+    loadPage: async (cursor, count) => {
+      const [answer, joined] = await Promise.all([
+        chat.searchCloudMessages(asked, { conversationID: conversationId, count, cursor }),
+        cursor ? null : chat.getGroupList().catch(() => null),
+      ])
+      if (!answer.cloudEnabled) return { rows: [], finished: true, joined, reason: answer.unavailableReason || '聊天记录云端搜索不可用' }
+      if (answer.unavailableReason) throw new Error(answer.unavailableReason)
+      return { rows: answer.list, nextCursor: answer.nextCursor, finished: answer.finished, joined }
+    },
+    applyPage: (page) => {
+      sections.messages.items = mergeHits(hits, page.rows, asked)
+    },
+  })
+
   async function searchMessages(word, mine, { more = false } = {}) {
     const section = sections.messages
-    const [answer, joined] = await Promise.all([
-      chat.searchCloudMessages(word, { conversationID: conversationId, count: 20, cursor: more ? section.cursor : '' }),
-      more ? null : chat.getGroupList().catch(() => null),
-    ])
-    if (mine !== generation) return
+    if (!(await (more ? messagePages.loadMore() : messagePages.reload())) || mine !== generation) return
+    const { rows: list, joined, reason } = messagePages.lastPage.value
     if (Array.isArray(joined)) groupNames.value = new Map(joined.filter((group) => group.name).map((group) => [group.groupID, group.name]))
-    if (!answer.cloudEnabled) {
-      section.reason = answer.unavailableReason || '聊天记录云端搜索不可用'
-      section.items = []
-      return
-    }
-    if (answer.unavailableReason) throw new Error(answer.unavailableReason)
-    let merged = mergeHits(hits, answer.list, word)
-    section.items = merged
-    section.cursor = answer.nextCursor
-    section.finished = answer.finished
+    section.reason = reason ?? ''
+    section.finished = messagePages.finished.value
     // Conversations that only report a count are asked one by one.
     if (!conversationMode) {
-      for (const result of answer.list.filter((entry) => !entry.messageList?.length && entry.messageCount > 0)) {
+      for (const result of list.filter((entry) => !entry.messageList?.length && entry.messageCount > 0)) {
         await pause(PER_CONVERSATION_PAUSE_MS)
         if (mine !== generation) return
         const one = await chat
           .searchCloudMessages(word, { conversationID: result.conversationID, count: Math.min(20, Math.max(1, result.messageCount)) })
           .catch(() => null)
         if (mine !== generation) return
-        if (one?.cloudEnabled) merged = mergeHits(hits, one.list, word)
-        section.items = merged
+        if (one?.cloudEnabled) section.items = mergeHits(hits, one.list, word)
       }
     }
   }
@@ -187,79 +199,52 @@ export function useGlobalSearch({
   }
 
   // One user's moments by id, page by page; a row already shown is not added again.
+  const momentPages = usePagedList({
+    pageSize: COMMUNITY_PAGE_SIZE,
+    loadPage: (pageNum, pageSize) => community.search({ userId: asked, pageNum, pageSize }),
+  })
   async function searchCommunity(word, mine, { more = false } = {}) {
-    const section = sections.community
-    const pageNum = more ? section.page + 1 : 1
-    const page = await community.search({ userId: word, pageNum, pageSize: COMMUNITY_PAGE_SIZE })
-    if (mine !== generation) return
-    const kept = more ? section.items : []
-    const seen = new Set(kept.map((row) => row.id))
-    section.items = [...kept, ...page.rows.filter((row) => !seen.has(row.id) && seen.add(row.id))]
-    section.page = pageNum
-    section.finished = page.rows.length < COMMUNITY_PAGE_SIZE || section.items.length >= page.total
+    if (!(await (more ? momentPages.loadMore() : momentPages.reload())) || mine !== generation) return
+    sections.community.items = momentPages.rows.value
+    sections.community.finished = momentPages.finished.value
   }
 
   const RUNNERS = { masters: searchMasters, users: searchUsers, groups: searchGroups, messages: searchMessages, community: searchCommunity }
 
-  function run(which = inView()) {
-    const word = keyword.value.trim()
-    const mine = ++generation
-    hits = new Map()
-    for (const name of ['masters', 'users', 'groups', 'messages', 'community']) Object.assign(sections[name], fresh())
-    if (!word) return Promise.resolve()
-    return Promise.all(
-      which.map(async (name) => {
-        const section = sections[name]
-        section.loading = true
-        try {
-          await RUNNERS[name](word, mine)
-        } catch (error) {
-          if (mine === generation) section.error = error?.message || SCOPES[name].failure
-        } finally {
-          if (mine === generation) section.loading = false
-        }
-      }),
-    )
-  }
-  async function retry(name) {
-    const word = keyword.value.trim()
-    const mine = generation
+  // One scope's search or next page; a failure shows in its section unless a newer
+  // search replaced it.
+  async function runScope(name, mine, { more = false } = {}) {
     const section = sections[name]
-    Object.assign(section, fresh(), { loading: true })
+    const busy = more ? 'more' : 'loading'
+    section[busy] = true
     try {
-      await RUNNERS[name](word, mine)
+      await RUNNERS[name](asked, mine, { more })
     } catch (error) {
-      if (mine === generation) section.error = error?.message || SCOPES[name].failure
+      if (mine === generation) section.error = more && name === 'messages' ? '加载更多失败' : error?.message || SCOPES[name].failure
     } finally {
-      if (mine === generation) section.loading = false
-    }
-  }
-  async function loadMoreMessages() {
-    const section = sections.messages
-    if (section.more || section.finished) return
-    section.more = true
-    const mine = generation
-    try {
-      await searchMessages(keyword.value.trim(), mine, { more: true })
-    } catch {
-      section.error = '加载更多失败'
-    } finally {
-      if (mine === generation) section.more = false
+      if (mine === generation) section[busy] = false
     }
   }
 
-  async function loadMoreCommunity() {
-    const section = sections.community
-    if (section.more || section.finished) return
-    section.more = true
-    const mine = generation
-    try {
-      await searchCommunity(keyword.value.trim(), mine, { more: true })
-    } catch (error) {
-      section.error = error?.message || SCOPES.community.failure
-    } finally {
-      if (mine === generation) section.more = false
-    }
+  function run(which = inView()) {
+    const mine = ++generation
+    asked = keyword.value.trim()
+    hits = new Map()
+    messagePages.reset()
+    momentPages.reset()
+    for (const name of ['masters', 'users', 'groups', 'messages', 'community']) Object.assign(sections[name], fresh())
+    if (!asked) return Promise.resolve()
+    return Promise.all(which.map((name) => runScope(name, mine)))
+  }
+  function retry(name) {
+    Object.assign(sections[name], fresh())
+    return runScope(name, generation)
+  }
+  // The next page of a paged scope (messages, community).
+  function loadMore(name) {
+    const section = sections[name]
+    if (section.more || section.finished) return Promise.resolve()
+    return runScope(name, generation, { more: true })
   }
 
   watch(keyword, () => {
@@ -321,8 +306,7 @@ export function useGlobalSearch({
     clearHistory,
     run,
     retry,
-    loadMoreMessages,
-    loadMoreCommunity,
+    loadMore,
     openProvider,
     openMoment,
     openUser,
