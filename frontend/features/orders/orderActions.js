@@ -8,7 +8,7 @@
  * OrderActionHost), so every place that runs an action opens the same dialogs. Every
  * action has a handler: an unknown one, or a runner without an opener, is an error.
  */
-import { ref, shallowRef } from 'vue'
+import { computed, ref } from 'vue'
 import { OPEN_PROVIDER_DESK_EVENT, OPEN_WALLET_EVENT, SERVICE_ORDERS_CHANGED_EVENT, raisePageEvent } from '../../app/events.js'
 import { toast as appToast } from '../../app/ui/toast.js'
 import { errorMessage } from '../../api/envelope.js'
@@ -16,12 +16,12 @@ import { useWorkbenchDialog } from '../../shared/components/WorkbenchDialog/useW
 import { formatBeanCents } from '../../shared/format/money.js'
 import { YouthAction, youthModeGuard } from '../../session/youthMode/youthModeGuard.js'
 import { dispatchRepository } from './dispatchRepository.js'
-import { PAYMENT_UNKNOWN_TEXT } from './servicePayment.js'
 import { OrderAction } from './orderGuides.js'
 import { missingProofKind, proofKindsOf, proofLabel } from './proofKinds.js'
 import { ServiceOrderFallback, serviceOrderRepository } from './serviceOrderRepository.js'
 import { readyToPay } from './walletGate.js'
 import { assertDialogOpeners, useOrderDialogs } from './composables/useOrderDialogs.js'
+import { useServiceOrderPay } from './composables/useServiceOrderPay.js'
 
 export const LIMIT_CODES = Object.freeze({ 4291: '同时接单已达上限', 4292: '开通权益后才能接单', 4293: '权益等级不足' })
 
@@ -114,9 +114,23 @@ export function useOrderActionRunner(options = {}) {
   } = options
   const dialogs = assertDialogOpeners(options.dialogs ?? useOrderDialogs({ repository }))
   const running = ref('')
-  // The fund password prompt: { title, subtitle } while open.
-  const payPrompt = shallowRef(null)
-  let payOrder = null
+  // The fund password step is the one service-order pay; `pay` answers once its prompt
+  // closes. A refusal ends the prompt; a lost answer closes it too, after the order was read
+  // again, and the next payment of the order confirms the first under its request id.
+  const payment = useServiceOrderPay({
+    pay: (order, password) => dispatch.pay(order.id, password),
+    notify: toast,
+    fallback: '支付服务订单失败',
+    onPaid: async (_, order) => {
+      toast.success(PAID_TEXT)
+      await reload(order)
+      closePay(true)
+    },
+    onRefused: (_, order) => afterPay(order),
+    onUnknown: (order) => afterPay(order),
+  })
+  // { title, subtitle } while the prompt is open.
+  const payPrompt = computed(() => (payment.target.value ? payPromptFor(payment.target.value) : null))
   let payDone = null
 
   function changed(order) {
@@ -242,41 +256,33 @@ export function useOrderActionRunner(options = {}) {
       raisePageEvent(OPEN_WALLET_EVENT, { action: null })
     }
     if (!(await readyToPay({ security, ask: confirmDialog.confirm, openWallet }))) return false
-    payOrder = order
-    payPrompt.value = payPromptFor(order)
+    payment.ask(order)
     return new Promise((resolve) => (payDone = resolve))
   }
 
   function closePay(result) {
     const done = payDone
-    payOrder = null
     payDone = null
-    payPrompt.value = null
+    payment.target.value = null
     done?.(result)
   }
 
-  // The prompt's password pays; a lost answer keeps the request id for the next try.
-  async function submitPay(password) {
-    const order = payOrder
-    if (!order || running.value) return
-    payPrompt.value = null
-    const paid = await attempt(
-      order,
-      OrderAction.PAY,
-      async () => {
-        await dispatch.pay(order.id, password)
-        return PAID_TEXT
-      },
-      async (failure) => {
-        if (failure?.outcomeUnknown) toast.warning(PAYMENT_UNKNOWN_TEXT)
-        else toast.error(errorMessage(failure, '支付服务订单失败'))
-        await reload(order)
-      },
-    )
-    closePay(paid)
+  async function afterPay(order) {
+    await reload(order)
+    closePay(false)
   }
 
-  const cancelPay = () => closePay(false)
+  async function submitPay(password) {
+    if (!payment.target.value || running.value) return
+    running.value = OrderAction.PAY
+    try {
+      await payment.submit(password)
+    } finally {
+      running.value = ''
+    }
+  }
+
+  const cancelPay = () => payment.cancel() && closePay(false)
 
   function proof(order) {
     const kind = missingProofKind(order)

@@ -157,6 +157,22 @@ describe('grab, pay, proofs and disputes', () => {
     expect(toast.error).not.toHaveBeenCalled()
   })
 
+  it('keeps the prompt while a payment runs, then a refusal says its reason, reads the order again and ends the prompt', async () => {
+    const { runner, dispatch, toast, reload } = setup()
+    let refuse
+    dispatch.pay.mockImplementationOnce(() => new Promise((resolve, reject) => (refuse = reject)))
+    const paid = runner.run(order({ status: 'PENDING_PAYMENT', viewerRole: 'BUYER' }), 'PAY')
+    await vi.waitFor(() => expect(runner.payPrompt.value).not.toBe(null))
+    const submitted = runner.submitPay('123456')
+    await runner.submitPay('123456')
+    runner.cancelPay()
+    expect([runner.payPrompt.value !== null, runner.running.value, dispatch.pay.mock.calls.length]).toEqual([true, 'PAY', 1])
+    refuse(new ApiError('资金密码错误', 400))
+    await submitted
+    expect(await paid).toBe(false)
+    expect([toast.error.mock.calls[0][0], reload.mock.calls.length, runner.payPrompt.value, runner.running.value]).toEqual(['资金密码错误', 1, null, ''])
+  })
+
   it.each([
     ['ACCEPTED with the start proof', { status: 'ACCEPTED', proofs: [{ kind: 'LOGIN' }, { kind: 'FINISH' }] }, null, '开始服务后再上传结单截图'],
     ['IN_SERVICE with both', { status: 'IN_SERVICE', proofs: [{ kind: 'LOGIN' }, { kind: 'FINISH' }] }, null, '开始和完成凭证都已上传，可以直接申请结单'],
