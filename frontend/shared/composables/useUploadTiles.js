@@ -1,6 +1,6 @@
 /*
  * Picked files as upload tiles: the bounds (type, size, count), a preview, the upload with
- * its progress, retry and remove, and the check before submitting, whose "some failed" is
+ * its progress, retry, remove and moving a tile, and the check before submitting, whose "some failed" is
  * said once so that a second submit goes on with the uploaded ones. Each area says its
  * own refusals: add() answers which files were refused and why.
  *
@@ -17,7 +17,9 @@ export const DIGITS_ID = /^[0-9]+$/
 let seed = 0
 
 /*
- * upload(file, { onProgress(fraction) }) -> { ossId, url }; max: the count (or a getter);
+ * upload(file, { onProgress(fraction), onPreview(blob) }) -> { ossId, url }, where onPreview
+ * gives a tile without a preview (preview: false) its picture, say a small redrawn copy;
+ * max: the count (or a getter);
  * maxBytes(file) or a number; accept(file); checkId(ossId, answer) -> true for an answer the
  * caller takes; immediate: upload on add; texts: { failed, badId }; kept: tiles already
  * stored ({ ossId, url, preview }); makeId(file); urls: createObjectURL / revokeObjectURL.
@@ -74,7 +76,10 @@ export function useUploadTiles({
     Object.assign(tile, { status: TileStatus.uploading, progress: 0, error: '', ossId: '' })
     const work = (async () => {
       try {
-        const answer = await upload(tile.file, { onProgress: (fraction) => present(tile) && (tile.progress = fraction) })
+        const answer = await upload(tile.file, {
+          onProgress: (fraction) => present(tile) && (tile.progress = fraction),
+          onPreview: (blob) => present(tile) && !tile.preview && (tile.preview = urls.createObjectURL(blob)),
+        })
         const ossId = String(answer?.ossId ?? '').trim()
         if (!checkId(ossId, answer)) throw new Error(texts.badId ?? failedText)
         Object.assign(tile, { status: TileStatus.done, progress: 1, ossId, url: String(answer?.url ?? '') })
@@ -136,6 +141,17 @@ export function useUploadTiles({
     return true
   }
 
+  // Moves a tile `step` places earlier (negative) or later; false when that is past an end.
+  function move(tile, step) {
+    const from = tiles.value.indexOf(tile)
+    const to = from + step
+    if (from < 0 || step === 0 || to < 0 || to >= tiles.value.length) return false
+    const list = tiles.value.filter((entry) => entry !== tile)
+    list.splice(to, 0, tile)
+    tiles.value = list
+    return true
+  }
+
   function release(tile) {
     if (tile.file && tile.preview) urls.revokeObjectURL(tile.preview)
   }
@@ -167,5 +183,5 @@ export function useUploadTiles({
     return 'ready'
   }
 
-  return { tiles, uploading, failed, done, free, ossIds, warned, add, retry, remove, reset, clear, uploadAll, readiness }
+  return { tiles, uploading, failed, done, free, ossIds, warned, add, retry, remove, move, reset, clear, uploadAll, readiness }
 }

@@ -85,3 +85,31 @@ describe('useUploadTiles', () => {
     expect(tiles.tiles.value[0]).toMatchObject({ kept: true, preview: 'https://x/7' })
   })
 })
+
+describe('useUploadTiles, order and late previews', () => {
+  it('moves a tile earlier or later within the ends, the stored ids following', async () => {
+    let n = 0
+    const tiles = useUploadTiles({ upload: async () => ({ ossId: String((n += 1)) }), urls: urls() })
+    const { added, settled } = tiles.add([file('a'), file('b'), file('c')])
+    await settled
+    const [a, , c] = added
+    expect([tiles.move(a, -1), tiles.move(c, 1), tiles.move(c, 0)]).toEqual([false, false, false])
+    expect([tiles.move(c, -2), tiles.move(a, 1)]).toEqual([true, true])
+    expect([tiles.tiles.value.map((tile) => tile.name), tiles.ossIds.value]).toEqual([
+      ['c', 'b', 'a'],
+      ['3', '2', '1'],
+    ])
+  })
+
+  it('gives a tile without a preview the one its upload makes, once', async () => {
+    const upload = async (f, { onPreview }) => {
+      onPreview({ name: `small-${f.name}` })
+      onPreview(f)
+      return { ossId: '1' }
+    }
+    const tiles = useUploadTiles({ upload, preview: false, urls: urls() })
+    const { added, settled } = tiles.add([file('a')])
+    await settled
+    expect(added[0].preview).toBe('blob:small-a')
+  })
+})
