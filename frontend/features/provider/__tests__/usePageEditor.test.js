@@ -3,7 +3,8 @@
 // images checked and uploaded, and Ctrl+S saving only the changed sections in turn.
 import { describe, expect, it, vi } from 'vitest'
 import { computed, reactive } from 'vue'
-import { BAD_RESOURCE_ID, Tile, changedSections, draftOf, tilesRefusal, usePageEditor } from '../composables/usePageEditor.js'
+import { TileStatus as Tile } from '../../../shared/composables/useUploadTiles.js'
+import { BAD_RESOURCE_ID, changedSections, draftOf, tilesRefusal, usePageEditor } from '../composables/usePageEditor.js'
 
 const record = () => ({
   profile: { version: 3, primaryGameId: '1', skillText: '打野', skillImageOssIds: ['7'], skillImageUrls: ['http://h/7.png'], displayGameIds: ['1'] },
@@ -123,12 +124,12 @@ describe('the editor', () => {
     const adding = editor.addImages('media', [named('a.jpg', 10), named('b.jpg', 20), named('c.jpg', 30)])
     await vi.waitFor(() => expect(Object.keys(ready)).toHaveLength(3))
     // A tile shows the redraw's small copy at once, else the picked file once it is checked.
-    expect(editor.draft.media.map((tile) => tile.url)).toEqual(['http://h/9.png', 'blob:preview-3', '', ''])
+    expect(editor.draft.media.map((tile) => tile.preview)).toEqual(['http://h/9.png', 'blob:preview-3', '', ''])
     ready['c.jpg'](named('c.jpg', 30))
     ready['b.jpg'](named('b.jpg', 5 * 1024 * 1024 + 1))
     ready['a.jpg'](named('a.jpg', 10))
     await adding
-    expect(editor.draft.media.map((tile) => [tile.ossId, tile.status, tile.url])).toEqual([
+    expect(editor.draft.media.map((tile) => [tile.ossId, tile.status, tile.preview])).toEqual([
       ['9', Tile.done, 'http://h/9.png'],
       ['10', Tile.done, 'blob:preview-3'],
       ['', Tile.failed, 'blob:b.jpg'],
@@ -137,7 +138,7 @@ describe('the editor', () => {
     expect(notes).toEqual(['单张图片不能超过 5MB，当前 5.0MB'])
   })
 
-  it('shows the upload fraction as a whole percentage', async () => {
+  it("follows the upload's progress until the picture is stored", async () => {
     let seen = null
     let finish
     const { editor } = editorWith({
@@ -150,10 +151,10 @@ describe('the editor', () => {
     const adding = editor.addImages('media', [picture()])
     await Promise.resolve()
     await Promise.resolve()
-    expect([seen, editor.draft.media.at(-1).status]).toEqual([43, Tile.uploading])
+    expect([seen, editor.draft.media.at(-1).status]).toEqual([0.426, Tile.uploading])
     finish({ ossId: '44' })
     await adding
-    expect(editor.draft.media.at(-1).progress).toBe(100)
+    expect(editor.draft.media.at(-1).progress).toBe(1)
   })
 
   it('sends nothing and changes nothing while not operating', async () => {

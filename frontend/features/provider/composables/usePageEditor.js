@@ -4,6 +4,7 @@
 // every section that differs from the record. Read-only while the desk does not operate.
 import { computed, reactive } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { TileStatus, isImageFile, useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 import { ProviderDeskFallback } from '../providerDeskRepository.js'
 import { tagColour } from '../deskRules.js'
 
@@ -17,10 +18,10 @@ const chars = (value) => [...String(value ?? '')].length
 // Tiles show a copy this wide made with the redraw, so the page never parses a large photo.
 const PREVIEW_WIDTH = 360
 
-export const Tile = Object.freeze({ done: 'done', uploading: 'uploading', failed: 'failed' })
-const existing = (item) => ({ key: `old-${item.ossId || item.url}`, ossId: item.ossId, url: item.url, status: Tile.done, progress: 100 })
+const existing = (item) => ({ ossId: String(item.ossId ?? ''), url: item.url })
 
-// The draft of a record.
+// The draft of a record; its pictures are the stored ones ({ ossId, url }), which the
+// editor's draft holds as upload tiles.
 export function draftOf(record) {
   const profile = record?.profile ?? {}
   const shop = record?.shop ?? {}
@@ -60,8 +61,8 @@ export function changedSections(draft, record) {
 
 // The refusal of a set of tiles before saving, or ''.
 export function tilesRefusal(tiles) {
-  if (tiles.some((tile) => tile.status === Tile.uploading)) return '图片上传中，请稍候'
-  if (tiles.some((tile) => tile.status === Tile.failed)) return '有图片尚未上传成功，请删除后重试'
+  if (tiles.some((tile) => tile.status === TileStatus.uploading)) return '图片上传中，请稍候'
+  if (tiles.some((tile) => tile.status === TileStatus.failed)) return '有图片尚未上传成功，请删除后重试'
   if (tiles.some((tile) => !DIGITS.test(tile.ossId))) return '主页媒体资源异常，请删除后重新上传'
   return ''
 }
@@ -75,63 +76,63 @@ export function tilesRefusal(tiles) {
  * notify      (text, tone?)
  */
 export function usePageEditor({ desk, repository, uploads, compress, sizeText = (bytes) => `${bytes}B`, notify = () => {}, urls = URL }) {
-  const draft = reactive(draftOf(desk.state.record))
+  const base = draftOf(desk.state.record)
+  const pictures = (listName, kind) =>
+    useUploadTiles({
+      upload: (file, { onProgress, onPreview }) => upload(kind, file, { onProgress, onPreview }),
+      max: PageLimit[listName],
+      accept: isImageFile,
+      texts: { failed: UPLOAD_FAILED[kind] },
+      kept: base[listName],
+      preview: false,
+      urls,
+    })
+  const tileSets = { media: pictures('media', 'media'), skillImages: pictures('skillImages', 'skill') }
+  // The picture lists read as the tiles themselves.
+  const draft = reactive({ ...base, media: tileSets.media.tiles, skillImages: tileSets.skillImages.tiles })
   const saving = reactive({ page: false, skill: false, games: false, tags: false })
   const readOnly = computed(() => !desk.operating.value)
-  let sequence = 0
 
   function reset() {
-    Object.assign(draft, draftOf(desk.state.record))
+    const { media, skillImages, ...rest } = draftOf(desk.state.record)
+    Object.assign(draft, rest)
+    tileSets.media.reset(media)
+    tileSets.skillImages.reset(skillImages)
   }
   const changed = computed(() => changedSections(draft, desk.state.record))
 
-  // Checks, compresses and uploads one picture into a tile of `list` (or the cover).
-  async function upload(kind, file, tile) {
+  // Checks, compresses and uploads one picture; a tile's preview is the redraw's small copy,
+  // else the picked file once it is checked.
+  async function upload(kind, file, { onProgress, onPreview } = {}) {
     try {
-      const onPreview = (blob) => tile && !tile.url && (tile.url = urls.createObjectURL(blob))
-      const ready = await compress(file, tile ? { previewWidth: PREVIEW_WIDTH, onPreview } : {}).catch(() => file)
-      if (tile && !tile.url) tile.url = urls.createObjectURL(file)
+      const ready = await compress(file, onPreview ? { previewWidth: PREVIEW_WIDTH, onPreview } : {}).catch(() => file)
+      onPreview?.(file)
       if (ready.size > IMAGE_MAX_BYTES) throw new Error(`单张图片不能超过 5MB，当前 ${sizeText(ready.size)}`)
-      const answer = await uploads.uploadFile(ready, { onProgress: (fraction) => tile && (tile.progress = Math.round(fraction * 100)) })
+      const answer = await uploads.uploadFile(ready, { onProgress })
       const ossId = String(answer?.ossId ?? '')
       if (!DIGITS.test(ossId)) throw new Error(BAD_RESOURCE_ID)
-      return { ossId, url: answer.url || (tile?.url ?? '') }
+      return { ossId, url: answer.url || '' }
     } catch (error) {
       const own = error instanceof Error && (error.message.startsWith('单张图片') || error.message === BAD_RESOURCE_ID)
       throw new Error(own ? error.message : errorMessage(error, UPLOAD_FAILED[kind]), { cause: error })
     }
   }
 
-  // Adds pictures to `media` or `skillImages`, up to the limit.
+  // Adds pictures to `media` or `skillImages`, up to the limit; each failure is said.
   async function addImages(listName, files) {
     if (readOnly.value) return
-    const list = [...(files ?? [])]
-    if (list.some((file) => !String(file?.type).startsWith('image/'))) notify('请选择图片文件', 'error')
-    const images = list.filter((file) => String(file?.type).startsWith('image/'))
-    const max = listName === 'media' ? PageLimit.media : PageLimit.skillImages
-    const room = max - draft[listName].length
-    if (images.length > room) notify(listName === 'media' ? '主页图片最多上传 9 张' : '技能图片最多上传 20 张', 'error')
-    const kind = listName === 'media' ? 'media' : 'skill'
-    await Promise.all(
-      images.slice(0, Math.max(0, room)).map(async (file) => {
-        const tile = reactive({ key: `new-${(sequence += 1)}`, ossId: '', url: '', status: Tile.uploading, progress: 0 })
-        draft[listName].push(tile)
-        try {
-          const { ossId } = await upload(kind, file, tile)
-          Object.assign(tile, { ossId, status: Tile.done, progress: 100 })
-        } catch (error) {
-          tile.status = Tile.failed
-          notify(error.message, 'error')
-        }
-      }),
-    )
+    const { added, refused, settled } = tileSets[listName].add(files)
+    if (refused.type.length) notify('请选择图片文件', 'error')
+    if (refused.count.length) notify(listName === 'media' ? '主页图片最多上传 9 张' : '技能图片最多上传 20 张', 'error')
+    await settled
+    for (const tile of added) if (tile.status === TileStatus.failed) notify(tile.error, 'error')
   }
 
   async function uploadCover(file) {
     if (readOnly.value || !file) return
-    if (!String(file.type).startsWith('image/')) return notify('请选择图片文件', 'error')
+    if (!isImageFile(file)) return notify('请选择图片文件', 'error')
     try {
-      const { ossId } = await upload('cover', file, null)
+      const { ossId } = await upload('cover', file)
       Object.assign(draft, { coverOssId: ossId, coverUrl: urls.createObjectURL(file), coverAssetId: 'default' })
     } catch (error) {
       notify(error.message, 'error')
@@ -140,15 +141,9 @@ export function usePageEditor({ desk, repository, uploads, compress, sizeText = 
   const chooseTheme = (id) => !readOnly.value && Object.assign(draft, { coverAssetId: id, coverOssId: '', coverUrl: '' })
   const chooseCertified = (image) => !readOnly.value && Object.assign(draft, { coverOssId: image.ossId, coverUrl: image.url, coverAssetId: 'default' })
 
-  function move(listName, index, step) {
-    const list = draft[listName]
-    const to = index + step
-    if (readOnly.value || to < 0 || to >= list.length) return
-    ;[list[index], list[to]] = [list[to], list[index]]
-  }
-  function remove(listName, index) {
-    if (!readOnly.value) draft[listName].splice(index, 1)
-  }
+  // A tile moves or leaves (not while its upload runs) unless the page is read-only.
+  const move = (listName, index, step) => !readOnly.value && tileSets[listName].move(draft[listName][index], step)
+  const remove = (listName, index) => !readOnly.value && tileSets[listName].remove(draft[listName][index])
 
   // Answers the refusal or ''.
   function addTag(value) {
