@@ -1,8 +1,10 @@
 // The publish dialog's state: the chosen game, the text, media tiles (compressed pictures
-// or one probed video with its cover), uploads that keep their storage ids for a retry,
-// and the moment sent in tile order. Object URLs are released as tiles go and on dispose.
+// or one probed video with its cover) on the shared upload tiles, uploaded on publishing
+// in tile order and keeping their storage ids for a retry. Object URLs are released as
+// tiles go and on dispose.
 import { computed, reactive, ref } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { TileStatus, useUploadTiles } from '../../../shared/composables/useUploadTiles.js'
 import {
   MAX_TEXT,
   PICTURE_LIMIT_BYTES,
@@ -17,14 +19,24 @@ import {
   videoTooLong,
 } from '../publishRules.js'
 
+const UPLOAD_FAILED = '上传失败'
+
 export function usePublishDialog({ repository, uploads, compress, probeVideo, captureFrame, sizeText, notify, urls = URL }) {
   const gameId = ref('')
   const content = ref('')
-  const tiles = ref([])
   const restriction = reactive({ restricted: false, reason: '' })
   const publishing = ref(false)
-  const uploaded = ref(0)
   let counter = 0
+  const media = useUploadTiles({
+    upload: (file, { onProgress }) => uploadMedia(file, onProgress),
+    immediate: false,
+    texts: { failed: UPLOAD_FAILED },
+    urls,
+    makeId: () => `media_${(counter += 1)}`,
+  })
+  // A tile beyond the helper's fields: { isVideo, processing, coverFile, coverUrl, coverOssId }.
+  const tiles = media.tiles
+  const uploaded = computed(() => media.done.value.length)
 
   const processing = computed(() => tiles.value.some((tile) => tile.processing))
   const hasVideo = computed(() => tiles.value.some((tile) => tile.isVideo))
@@ -34,27 +46,14 @@ export function usePublishDialog({ repository, uploads, compress, probeVideo, ca
   const canPublish = computed(() => !hint.value && !publishing.value && (content.value.trim() !== '' || tiles.value.length > 0))
   const dirty = computed(() => content.value.trim() !== '' || tiles.value.length > 0 || gameId.value !== '')
 
-  const patch = (id, changes) => (tiles.value = tiles.value.map((tile) => (tile.id === id ? { ...tile, ...changes } : tile)))
   const tileOf = (id) => tiles.value.find((tile) => tile.id === id) ?? null
-  const release = (tile) => {
-    for (const url of [tile.previewUrl, tile.coverUrl]) if (url) urls.revokeObjectURL(url)
-  }
-  function newTile(file, isVideo) {
-    counter += 1
-    return {
-      id: `media_${counter}`,
-      file,
-      isVideo,
-      previewUrl: urls.createObjectURL(file),
-      coverFile: null,
-      coverUrl: '',
-      processing: true,
-      uploading: false,
-      progress: 0,
-      error: '',
-      ossId: '',
-      coverOssId: '',
-    }
+  const present = (tile) => tiles.value.includes(tile)
+  const releaseCover = (tile) => tile.coverUrl && urls.revokeObjectURL(tile.coverUrl)
+  // The tiles of `files`, still processing.
+  function addTiles(files, isVideo) {
+    const { added } = media.add(files)
+    for (const tile of added) Object.assign(tile, { isVideo, processing: true, coverFile: null, coverUrl: '', coverOssId: '' })
+    return added
   }
 
   function setText(value) {
@@ -68,16 +67,15 @@ export function usePublishDialog({ repository, uploads, compress, probeVideo, ca
       if (info) notify.info(info)
       return
     }
-    const added = fitting.map((file) => newTile(file, false))
-    tiles.value = [...tiles.value, ...added]
     await Promise.all(
-      added.map(async (tile) => {
+      addTiles(fitting, false).map(async (tile) => {
         const ready = await compress(tile.file).catch(() => tile.file)
-        if (!tileOf(tile.id)) return
+        if (!present(tile)) return
         if (ready !== tile.file) {
-          urls.revokeObjectURL(tile.previewUrl)
-          patch(tile.id, { file: ready, previewUrl: urls.createObjectURL(ready), processing: false })
-        } else patch(tile.id, { processing: false })
+          urls.revokeObjectURL(tile.preview)
+          Object.assign(tile, { file: ready, size: ready.size, preview: urls.createObjectURL(ready) })
+        }
+        tile.processing = false
       }),
     )
   }
@@ -88,61 +86,50 @@ export function usePublishDialog({ repository, uploads, compress, probeVideo, ca
       notify.info(refusal)
       return
     }
-    const tile = newTile(file, true)
-    tiles.value = [...tiles.value, tile]
-    const probe = await probeVideo(tile.previewUrl).catch(() => ({ duration: 0, cover: null }))
-    if (!tileOf(tile.id)) return
+    const [tile] = addTiles([file], true)
+    const probe = await probeVideo(tile.preview).catch(() => ({ duration: 0, cover: null }))
+    if (!present(tile)) return
     if (videoTooLong(probe.duration)) {
       notify.warning(PublishTexts.videoTooLong)
       remove(tile.id)
       return
     }
     let cover = probe.cover
-    if (!cover) cover = await captureFrame(tile.previewUrl).catch(() => null)
-    if (!tileOf(tile.id)) return
-    patch(tile.id, { processing: false, coverFile: cover, coverUrl: cover ? urls.createObjectURL(cover) : '' })
+    if (!cover) cover = await captureFrame(tile.preview).catch(() => null)
+    if (!present(tile)) return
+    Object.assign(tile, { processing: false, coverFile: cover, coverUrl: cover ? urls.createObjectURL(cover) : '' })
   }
 
   function remove(id) {
     const tile = tileOf(id)
-    if (!tile || publishing.value) return
-    release(tile)
-    tiles.value = tiles.value.filter((other) => other.id !== id)
+    if (tile && !publishing.value && media.remove(tile)) releaseCover(tile)
   }
   function clear() {
     if (publishing.value || processing.value) return
-    tiles.value.forEach(release)
-    tiles.value = []
+    tiles.value.forEach(releaseCover)
+    media.clear()
   }
   // Dragging one tile over another puts it in that place.
   function move(fromId, toId) {
-    const list = [...tiles.value]
-    const from = list.findIndex((tile) => tile.id === fromId)
-    const to = list.findIndex((tile) => tile.id === toId)
-    if (from < 0 || to < 0 || from === to) return
-    const [tile] = list.splice(from, 1)
-    list.splice(to, 0, tile)
-    tiles.value = list
+    const tile = tileOf(fromId)
+    const to = tiles.value.findIndex((other) => other.id === toId)
+    if (tile && to >= 0) media.move(tile, to - tiles.value.indexOf(tile))
   }
 
-  async function uploadTile(tile) {
+  // The video's cover goes up with it; a cover that fails to go up is left out.
+  async function uploadMedia(file, onProgress) {
+    const tile = tiles.value.find((entry) => entry.file === file)
     const limit = tile.isVideo ? VIDEO_LIMIT_BYTES : PICTURE_LIMIT_BYTES
-    if (tile.file.size > limit) throw new Error(`${tile.isVideo ? '视频不能超过 50MB' : '单张图片不能超过 10MB'}，当前 ${sizeText(tile.file.size)}`)
-    patch(tile.id, { uploading: true, progress: 0, error: '' })
-    try {
-      const answer = await uploads.uploadFile(tile.file, { onProgress: (progress) => patch(tile.id, { progress }) })
-      let coverOssId = ''
-      if (tile.coverFile && tile.coverFile.size <= PICTURE_LIMIT_BYTES) {
-        coverOssId = await uploads
-          .uploadFile(tile.coverFile)
-          .then((cover) => String(cover?.ossId ?? ''))
-          .catch(() => '')
-      }
-      patch(tile.id, { uploading: false, progress: 1, ossId: String(answer.ossId), coverOssId })
-    } catch (error) {
-      patch(tile.id, { uploading: false })
-      throw error
+    if (file.size > limit) throw new Error(`${tile.isVideo ? '视频不能超过 50MB' : '单张图片不能超过 10MB'}，当前 ${sizeText(file.size)}`)
+    const answer = await uploads.uploadFile(file, { onProgress })
+    tile.coverOssId = ''
+    if (tile.coverFile && tile.coverFile.size <= PICTURE_LIMIT_BYTES) {
+      tile.coverOssId = await uploads
+        .uploadFile(tile.coverFile)
+        .then((cover) => String(cover?.ossId ?? ''))
+        .catch(() => '')
     }
+    return answer
   }
 
   // The new moment's id, or null when it was not published (the reason is shown).
@@ -152,19 +139,12 @@ export function usePublishDialog({ repository, uploads, compress, probeVideo, ca
       return null
     }
     publishing.value = true
-    uploaded.value = tiles.value.filter((tile) => tile.ossId).length
     try {
-      for (const [index, tile] of tiles.value.entries()) {
-        if (tile.ossId) continue
-        try {
-          await uploadTile(tile)
-          uploaded.value += 1
-        } catch (error) {
-          const reason = errorMessage(error, '')
-          patch(tile.id, { error: reason || '上传失败' })
-          notify.error(reason ? `第 ${index + 1} 个媒体上传失败：${reason}` : `第 ${index + 1} 个媒体上传失败，可再点发表重试`)
-          return null
-        }
+      if (!(await media.uploadAll())) {
+        const index = tiles.value.findIndex((tile) => tile.status === TileStatus.failed)
+        const reason = tiles.value[index]?.error ?? UPLOAD_FAILED
+        notify.error(reason !== UPLOAD_FAILED ? `第 ${index + 1} 个媒体上传失败：${reason}` : `第 ${index + 1} 个媒体上传失败，可再点发表重试`)
+        return null
       }
       const shown = tiles.value
       const id = await repository.add({
@@ -185,8 +165,8 @@ export function usePublishDialog({ repository, uploads, compress, probeVideo, ca
   }
 
   function dispose() {
-    tiles.value.forEach(release)
-    tiles.value = []
+    tiles.value.forEach(releaseCover)
+    media.reset()
   }
 
   return {
