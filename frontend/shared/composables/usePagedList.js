@@ -127,8 +127,7 @@ export function usePagedList({
   }
 
   // One page at a time: nothing while a load runs or after the last page.
-  const loadMore = () =>
-    loading.value || finished.value ? Promise.resolve(false) : fetchPage(cursor ? nextCursor.value : loadedPages + 1, false)
+  const loadMore = () => (loading.value || finished.value ? Promise.resolve(false) : fetchPage(cursor ? nextCursor.value : loadedPages + 1, false))
 
   // For the list's scroll event; a failure shows through `error`.
   function onScroll(event) {
