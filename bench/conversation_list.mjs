@@ -16,11 +16,11 @@
 // FILE (a Chrome trace of the last run's scrolling, for the Performance panel); other
 // options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell, startTrace, traceOption } from './shellBench.mjs'
 
 const CONVERSATIONS = 5000
 const LONG_TASK_GOAL_MS = 50
@@ -82,9 +82,7 @@ function watchTopRow(conversationId) {
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const messagesPerRun = intOption(argv, '--messages', 5)
-const traceAt = argv.indexOf('--trace')
-const traceFile = traceAt < 0 ? '' : argv[traceAt + 1]
-if (traceAt >= 0 && !traceFile) throw new Error('--trace needs a file name')
+const traceFile = traceOption(argv)
 const { settings, standin } = await benchStandin()
 
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-convlist-'))
@@ -106,27 +104,9 @@ try {
   let longTasks = 0
   for (let run = 0; run < runs; run += 1) {
     paint.push(await page.evaluate(openChatsAndPaint))
-    const tracing = traceFile && run === runs - 1
-    const cdp = tracing ? await page.context().newCDPSession(page) : null
-    const traceEvents = []
-    if (tracing) {
-      cdp.on('Tracing.dataCollected', ({ value }) => traceEvents.push(...value))
-      await cdp.send('Tracing.start', {
-        transferMode: 'ReportEvents',
-        traceConfig: {
-          includedCategories: ['devtools.timeline', 'v8.execute', 'disabled-by-default-devtools.timeline', 'disabled-by-default-v8.cpu_profiler'],
-        },
-      })
-    }
+    const stopTrace = traceFile && run === runs - 1 ? await startTrace(page, traceFile) : null
     const scrolled = await page.evaluate(scrollToEnd, SCROLL_TIMEOUT_MS)
-    if (tracing) {
-      const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
-      await cdp.send('Tracing.end')
-      await complete
-      await cdp.detach()
-      await writeFile(traceFile, JSON.stringify({ traceEvents }))
-      console.log(`run ${run + 1}: trace of the scrolling in ${traceFile} (${traceEvents.length} events)`)
-    }
+    if (stopTrace) console.log(`run ${run + 1}: trace of the scrolling in ${traceFile} (${await stopTrace()} events)`)
     if (!scrolled.finished || scrolled.rows < CONVERSATIONS) {
       console.log(`run ${run + 1}: the list ended at ${scrolled.rows} rows (finished: ${scrolled.finished})`)
       ok = false
