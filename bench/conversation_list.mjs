@@ -12,14 +12,15 @@
 //                conversations the chat client passes on, the list's syncs) are handled
 // Median of each over the runs; each run enters the chats section anew (the workspace
 // rebuilds it on each visit) and leaves it for the first section at its end.
-// Options: --runs N (default 5), --messages N (new messages per run, default 5); other
+// Options: --runs N (default 5), --messages N (new messages per run, default 5), --trace
+// FILE (a Chrome trace of the last run's scrolling, for the Performance panel); other
 // options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell, startTrace, traceOption } from './shellBench.mjs'
 
 const CONVERSATIONS = 5000
 const LONG_TASK_GOAL_MS = 50
@@ -81,6 +82,7 @@ function watchTopRow(conversationId) {
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const messagesPerRun = intOption(argv, '--messages', 5)
+const traceFile = traceOption(argv)
 const { settings, standin } = await benchStandin()
 
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-convlist-'))
@@ -102,7 +104,9 @@ try {
   let longTasks = 0
   for (let run = 0; run < runs; run += 1) {
     paint.push(await page.evaluate(openChatsAndPaint))
+    const stopTrace = traceFile && run === runs - 1 ? await startTrace(page, traceFile) : null
     const scrolled = await page.evaluate(scrollToEnd, SCROLL_TIMEOUT_MS)
+    if (stopTrace) console.log(`run ${run + 1}: trace of the scrolling in ${traceFile} (${await stopTrace()} events)`)
     if (!scrolled.finished || scrolled.rows < CONVERSATIONS) {
       console.log(`run ${run + 1}: the list ended at ${scrolled.rows} rows (finished: ${scrolled.finished})`)
       ok = false

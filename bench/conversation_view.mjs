@@ -18,11 +18,11 @@
 // --trace FILE (a Chrome trace of the last run's scrolling, for the Performance panel);
 // other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, chatUserId, intOption, median, missedGoal, signedInBenchShell, startTrace, traceOption } from './shellBench.mjs'
 
 const MESSAGES = 2000
 const PAGE = 20
@@ -126,9 +126,7 @@ async function scrollBack({ conversationId, target, timeoutMs }) {
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
 const back = intOption(argv, '--back', 1000)
-const traceAt = argv.indexOf('--trace')
-const traceFile = traceAt < 0 ? '' : argv[traceAt + 1]
-if (traceAt >= 0 && !traceFile) throw new Error('--trace needs a file name')
+const traceFile = traceOption(argv)
 if (back + PAGE > MESSAGES) throw new Error(`--back takes at most ${MESSAGES - PAGE}`)
 const { settings, line, standin } = await benchStandin()
 
@@ -184,25 +182,9 @@ try {
     // The initial scroll and the reads it starts come to rest.
     await page.waitForTimeout(800)
     newestHeap.push(await heapAfterGc())
-    const tracing = traceFile && run === runs - 1
-    const traceEvents = []
-    if (tracing) {
-      cdp.on('Tracing.dataCollected', ({ value }) => traceEvents.push(...value))
-      await cdp.send('Tracing.start', {
-        transferMode: 'ReportEvents',
-        traceConfig: {
-          includedCategories: ['devtools.timeline', 'v8.execute', 'disabled-by-default-devtools.timeline', 'disabled-by-default-v8.cpu_profiler'],
-        },
-      })
-    }
+    const stopTrace = traceFile && run === runs - 1 ? await startTrace(page, traceFile) : null
     const scrolled = await page.evaluate(scrollBack, { conversationId, target: back + PAGE, timeoutMs: SCROLL_TIMEOUT_MS })
-    if (tracing) {
-      const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
-      await cdp.send('Tracing.end')
-      await complete
-      await writeFile(traceFile, JSON.stringify({ traceEvents }))
-      console.log(`run ${run + 1}: trace of the scrolling in ${traceFile} (${traceEvents.length} events)`)
-    }
+    if (stopTrace) console.log(`run ${run + 1}: trace of the scrolling in ${traceFile} (${await stopTrace()} events)`)
     if (scrolled.held < back + PAGE) {
       console.log(`run ${run + 1}: the conversation stopped at ${scrolled.held} messages`)
       ok = false

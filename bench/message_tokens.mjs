@@ -17,7 +17,8 @@
 // how long that took. Baseline, in the same page: the same measure while the folded text's
 // "展开" and "收起" are pressed with nothing to draw in pieces (a 1,000-character text).
 // Goal: no task over 50 ms. Skipped, with a note, without the shell built (build/quillo).
-// Options: --runs N (default 15); other options of bench/run are ignored.
+// Options: --runs N (default 15), --trace FILE (a Chrome trace of the last expansion, for the
+// Performance panel); other options of bench/run are ignored.
 import { createRequire } from 'node:module'
 import { pathToFileURL } from 'node:url'
 import { setFlagsFromString } from 'node:v8'
@@ -166,7 +167,7 @@ async function expandedInClient() {
   const { join } = await import('node:path')
   const { settingsFromEnv } = await import('../standin/settings.mjs')
   const { Harness, SHELL_BINARY } = await import('../tests/e2e/harness.mjs')
-  const { benchStandin, chatUserId, signedInBenchShell } = await import('./shellBench.mjs')
+  const { benchStandin, chatUserId, signedInBenchShell, startTrace, traceOption } = await import('./shellBench.mjs')
   const configured = settingsFromEnv()
   if (!existsSync(SHELL_BINARY) || !existsSync(configured.privateKeyPath) || !existsSync(configured.localRuntimeConfigPath)) {
     console.log('\nexpanded: skipped (no build/quillo or stand-in key: scripts/standin --prepare, then scripts/build)')
@@ -188,8 +189,11 @@ async function expandedInClient() {
     await page.getByTestId(`conversation-row-C2C${peer}`).click()
     await page.getByTestId('bubble-text-fold').last().waitFor()
     const rows = []
+    const traceFile = traceOption(process.argv.slice(2))
     for (let run = 0; run < Math.min(runs, 5); run++) {
+      const stopTrace = traceFile && run === Math.min(runs, 5) - 1 ? await startTrace(page, traceFile) : null
       const expanded = await page.evaluate(expandAndWatch, { length: long.length, timeoutMs: 120_000 })
+      if (stopTrace) console.log(`expanded run ${run + 1}: trace in ${traceFile} (${await stopTrace()} events)`)
       // Folded again: the next run draws it anew.
       await page.getByTestId('bubble-text-fold').last().click()
       await page.waitForFunction(

@@ -64,6 +64,37 @@ export function chatClientReady(page, timeout = 20_000) {
   return page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout })
 }
 
+// The file named by `--trace FILE` in `argv`, '' without one.
+export function traceOption(argv) {
+  const at = argv.indexOf('--trace')
+  if (at < 0) return ''
+  if (!argv[at + 1]) throw new Error('--trace needs a file name')
+  return argv[at + 1]
+}
+
+// Starts a Chrome trace of `page` (main thread, JavaScript samples) for the Performance
+// panel; answers stop(), which writes it to `file` and answers the number of events.
+export async function startTrace(page, file) {
+  const { writeFile } = await import('node:fs/promises')
+  const cdp = await page.context().newCDPSession(page)
+  const events = []
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value))
+  await cdp.send('Tracing.start', {
+    transferMode: 'ReportEvents',
+    traceConfig: {
+      includedCategories: ['devtools.timeline', 'v8.execute', 'disabled-by-default-devtools.timeline', 'disabled-by-default-v8.cpu_profiler'],
+    },
+  })
+  return async () => {
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
+    await cdp.send('Tracing.end')
+    await complete
+    await cdp.detach()
+    await writeFile(file, JSON.stringify({ traceEvents: events }))
+    return events.length
+  }
+}
+
 // Starts the caller's `shell` (a Harness, stopped by the caller's `finally`, so a sign-in
 // that fails leaves no shell behind) under `home` and signs in as `username` through the
 // sign-in view; with `chat`, waits for the chat client too. Answers the main window's page,

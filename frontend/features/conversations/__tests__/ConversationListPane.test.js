@@ -5,6 +5,7 @@ import ConversationListPane from '../components/ConversationListPane.vue'
 import ConversationsSection from '../components/ConversationsSection.vue'
 import ListToolbar from '../components/ListToolbar.vue'
 import ServiceTagChips from '../components/ServiceTagChips.vue'
+import { listRelations } from '../stores/listRelations.js'
 import { serviceTagLoader } from '../stores/serviceTags.js'
 
 afterEach(unmountAll)
@@ -67,15 +68,16 @@ describe('the conversation list pane', () => {
     expect(rows[0].dataset.conversationId).toBe('C2Cu0')
   })
 
-  it('asks for service types 200 rows ahead in one batch, and again only past them', async () => {
+  it('asks for service types and relations 200 rows ahead in one batch, and again only past them', async () => {
     const ensureLoaded = vi.spyOn(serviceTagLoader, 'ensureLoaded').mockImplementation(() => {})
+    const ensureRelations = vi.spyOn(listRelations, 'ensureRelations').mockImplementation(async () => {})
     try {
       const store = fakeStore(Array.from({ length: 1000 }, (_, i) => record(`C2Cu${i}`)))
       const { root } = mount(ConversationListPane, { store })
       await nextTick()
-      const batches = () => ensureLoaded.mock.calls.map(([ids]) => ids).filter((ids) => ids.length > 1)
+      const batches = (spy) => spy.mock.calls.map(([ids]) => ids).filter((ids) => ids.length > 20)
       const peers = (from, to) => Array.from({ length: to - from }, (_, i) => `u${from + i}`)
-      expect(batches()).toEqual([peers(0, 200)])
+      expect([batches(ensureLoaded), batches(ensureRelations)]).toEqual([[peers(0, 200)], [peers(0, 200)]])
       const viewport = root.querySelector('[data-testid="conversation-list-viewport"]')
       const scrollTo = async (row) => {
         viewport.scrollTop = row * 68
@@ -84,11 +86,12 @@ describe('the conversation list pane', () => {
         await nextTick()
       }
       await scrollTo(150)
-      expect(batches()).toHaveLength(1)
+      expect([batches(ensureLoaded), batches(ensureRelations)].map((calls) => calls.length)).toEqual([1, 1])
       await scrollTo(400)
-      expect(batches().at(-1)).toEqual(peers(394, 594))
+      expect([batches(ensureLoaded).at(-1), batches(ensureRelations).at(-1)]).toEqual([peers(394, 594), peers(394, 594)])
     } finally {
       ensureLoaded.mockRestore()
+      ensureRelations.mockRestore()
     }
   })
 

@@ -58,6 +58,22 @@ describe('the list relations', () => {
     expect([relations.isGroupOwner('g1'), relations.isGroupOwner('g2')]).toEqual([true, false])
   })
 
+  it('asks for a peer the service knows nothing of once, a failed read again, and a peer whose relation changed again', async () => {
+    const { relations, chat, repository } = setup()
+    relations.start()
+    await vi.runAllTimersAsync()
+    repository.overlay.mockImplementation(async () => [])
+    await relations.ensureRelations(['none'])
+    await relations.ensureRelations(['none'])
+    repository.overlay.mockRejectedValueOnce(new Error('offline'))
+    await relations.ensureRelations(['down'])
+    await relations.ensureRelations(['down'])
+    chat.tell('followListUpdated', { kind: 'followers', userIDs: ['none'], isAdd: true })
+    await vi.advanceTimersByTimeAsync(400)
+    await relations.ensureRelations(['none', 'down'])
+    expect(repository.overlay.mock.calls).toEqual([[['none']], [['down']], [['down']], [['none']]])
+  })
+
   it('reads the friends, the named relations and the group roles again when the chat service tells of a change', async () => {
     const { relations, chat, repository } = setup()
     const stop = relations.start()

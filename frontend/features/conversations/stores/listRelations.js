@@ -149,12 +149,20 @@ export function createListRelations(deps = {}) {
     })
   }
 
-  // Relations of peers not yet known nor asked for (rows coming into view).
+  // Relations of peers not yet known nor asked for (rows coming into view). A peer the
+  // service answered nothing for stays asked: scrolling past it again sends no request.
+  // A failed read is asked again with the rows' next view.
   function ensureRelations(imUserIds) {
     const missing = [...new Set(imUserIds)].filter((id) => id && !state.relations.has(id) && !relationsAsked.has(id))
     if (!missing.length) return Promise.resolve()
     for (const id of missing) relationsAsked.add(id)
-    return quietly(() => repository.overlay(missing), remember).finally(() => missing.forEach((id) => relationsAsked.delete(id)))
+    const mine = generation
+    return Promise.resolve()
+      .then(() => repository.overlay(missing))
+      .then(
+        (records) => mine === generation && remember(records),
+        () => mine === generation && missing.forEach((id) => relationsAsked.delete(id)),
+      )
   }
 
   // A friend's remark, else the friend's name; '' when the peer is no friend.
@@ -231,6 +239,7 @@ export function createListRelations(deps = {}) {
   // Only relations already known: the others load when their rows come into view.
   function refreshUsers({ friends = false } = {}) {
     const ids = [...changedUsers].filter((id) => state.relations.has(id))
+    for (const id of changedUsers) if (!state.relations.has(id)) relationsAsked.delete(id)
     changedUsers = new Set()
     if (friends) loadFriends()
     if (ids.length) quietly(() => repository.overlay(ids), remember)
