@@ -81,7 +81,7 @@ describe('GroupManageDialog admin picker', () => {
     expect(chat.searchCloudGroupMembers).toHaveBeenCalledTimes(1)
     expect(chat.searchCloudGroupMembers).toHaveBeenCalledWith('g1', word, 100, '')
     expect(rows()).toEqual(shown)
-    if (!shown.length) expect(picker().querySelector('.gd-empty').textContent).toBe('暂无匹配成员')
+    if (!shown.length) expect(picker().querySelector('.load-state').textContent).toBe('暂无匹配成员')
   })
 
   it('filters the loaded plain members with the reason while the service search is off', async () => {
@@ -92,7 +92,7 @@ describe('GroupManageDialog admin picker', () => {
     expect(picker().querySelector('.picker-reason').textContent).toBe(OFF.unavailableReason)
     await type('阿杰')
     expect(rows()).toEqual([])
-    expect(picker().querySelector('.gd-empty').textContent).toBe(OFF.unavailableReason)
+    expect(picker().querySelector('.load-state').textContent).toBe(OFF.unavailableReason)
   })
 
   it('draws a window of a 3,000-member group and moves along every row by keyboard', async () => {

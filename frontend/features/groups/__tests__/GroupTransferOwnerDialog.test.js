@@ -71,7 +71,7 @@ describe('GroupTransferOwnerDialog', () => {
     expect(rows()).toEqual(['u3'])
     expect(document.querySelector('.picker-reason').textContent).toBe(OFF.unavailableReason)
     await type('nobody')
-    expect(document.querySelector('[data-testid="group-member-picker"] .gd-empty').textContent).toBe(OFF.unavailableReason)
+    expect(document.querySelector('[data-testid="group-member-picker"] .load-state').textContent).toBe(OFF.unavailableReason)
   })
 
   it('keeps the newest answer when an earlier one comes later', async () => {

@@ -60,7 +60,7 @@ describe('the avatar picker', () => {
     fakes.fetch = vi.fn(async () => AVATARS)
     fakes.updateProfile = vi.fn(async () => Promise.reject(new Error('头像无效，请重新选择')))
     const error = vi.spyOn(toast, 'error')
-    root.querySelector('.avatar-retry').click()
+    root.querySelector('[data-testid="avatar-picker-retry"]').click()
     await settle()
     root.querySelector('[data-testid="avatar-picker-option"]').click()
     await settle()

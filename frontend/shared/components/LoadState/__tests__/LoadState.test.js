@@ -33,9 +33,9 @@ describe('LoadState', () => {
   })
 
   it('says the reason under a failure and asks the parent to retry', () => {
-    const { root, events } = mount(LoadState, { status: 'failed', detail: '网络异常' })
+    const { root, events } = mount(LoadState, { status: 'failed', detail: '网络异常', retryTestid: 'list-retry' })
     expect(root.querySelector('.load-state-detail').textContent).toBe('网络异常')
-    root.querySelector('button').click()
+    root.querySelector('[data-testid="list-retry"]').click()
     expect(events).toEqual([['retry']])
   })
 })
