@@ -4,7 +4,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, nextTick } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
-import { detailSheetViewFor, followWorkspaceAreas, registerDetailSheetView, registerWorkspaceSection, workspaceSectionFor } from '../registry.js'
+import {
+  detailSheetViewFor,
+  followWorkspaceAreas,
+  preloadSectionsWhenIdle,
+  registerDetailSheetView,
+  registerWorkspaceSection,
+  workspaceSectionFor,
+} from '../registry.js'
 
 afterEach(unmountAll)
 
@@ -65,5 +72,57 @@ describe('while the workspace areas load', () => {
     await nextTick()
     expect(workspaceSectionFor('not-yet')).toBeNull()
     expect(detailSheetViewFor('not-yet')).toBeNull()
+  })
+})
+
+describe('sections preloaded while the page is idle', () => {
+  it('loads one section per idle period, takes those registered later, and a preloaded section shows at once', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const idle = []
+    const step = async () => {
+      idle.shift()()
+      await new Promise((resolve) => setTimeout(resolve, 0))
+    }
+    const first = vi.fn(async () => ({ default: Pane }))
+    const failing = vi.fn(async () => Promise.reject(new TypeError('offline')))
+    registerWorkspaceSection('pre-first', first)
+    registerWorkspaceSection('pre-failing', failing)
+    const areas = deferred()
+    const following = followWorkspaceAreas(areas.promise)
+    const stop = preloadSectionsWhenIdle({ idle: (fn) => (idle.push(fn), () => idle.splice(idle.indexOf(fn), 1)) })
+    // The earlier tests' sections come first.
+    while (!first.mock.calls.length) await step()
+    expect(failing).not.toHaveBeenCalled()
+    await step()
+    expect(failing).toHaveBeenCalledTimes(1)
+    // Nothing left, but the areas still load: it looks again at the next idle period.
+    await step()
+    expect(idle).toHaveLength(1)
+    const later = vi.fn(async () => ({ default: Pane }))
+    registerWorkspaceSection('pre-later', later)
+    await step()
+    expect(later).toHaveBeenCalledTimes(1)
+    areas.resolve()
+    await following
+    await step()
+    expect(idle).toEqual([])
+    expect([first, failing, later].map((load) => load.mock.calls.length)).toEqual([1, 1, 1])
+
+    const { root } = mount(workspaceSectionFor('pre-later'), { request: { text: 'at once' } })
+    expect(root.querySelector('.pane').textContent).toBe('at once')
+    // The one that failed loads afresh when opened.
+    mount(workspaceSectionFor('pre-failing'))
+    await vi.waitFor(() => expect(failing).toHaveBeenCalledTimes(2))
+    stop()
+  })
+
+  it('stops with the workspace: nothing more is loaded', async () => {
+    const idle = []
+    const load = vi.fn(async () => ({ default: Pane }))
+    registerWorkspaceSection('pre-stopped', load)
+    const stop = preloadSectionsWhenIdle({ idle: (fn) => (idle.push(fn), () => idle.splice(idle.indexOf(fn), 1)) })
+    stop()
+    expect(idle).toEqual([])
+    expect(load).not.toHaveBeenCalled()
   })
 })
