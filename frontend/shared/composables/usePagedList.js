@@ -10,7 +10,8 @@
  *   - a failure keeps the rows, is kept in `error` and rejects the load;
  *   - a quiet load (a refresh nobody asked for) leaves `loading` alone, and its failure
  *     shows in `error` only while no rows are shown.
- * With `numbered`, the list shows one page at a time instead ("page n of m"): goTo(n)
+ * show(answer) puts up a first page known without asking (a cache) as page 1, dropping
+ * what is on its way. With `numbered`, the list shows one page at a time instead ("page n of m"): goTo(n)
  * replaces the rows with page n once it answers, reload() loads the current page again.
  *
  * loadPage(pageNum, pageSize) resolves to { rows, total } (decodePage's shape), with any
@@ -34,12 +35,33 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   // Numbered: the page asked for last, so that quick presses of "next" add up.
   const page = ref(1)
   const pageCount = computed(() => Math.max(1, Math.ceil(total.value / pageSize)))
-  let loadedPages = 0
+  // The pages applied so far (a next page asks for the one after).
+  const loadedPages = ref(0)
   let generation = 0
   // The keys of the rows this list last set, so that a page is checked against them
   // without going over the whole list; rebuilt when the owner replaced the rows.
   let seen = new Set()
   let seenFor = null
+
+  function apply(answer, pageNum, replace) {
+    const got = Array.isArray(answer?.rows) ? answer.rows : []
+    const count = Number.isInteger(answer?.total) ? answer.total : 0
+    const kept = replace ? [] : rows.value
+    if (kept !== seenFor) seen = new Set(kept.map(rowKey))
+    const fresh = got.filter((row) => {
+      const key = rowKey(row)
+      if (seen.has(key)) return false
+      seen.add(key)
+      return true
+    })
+    rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
+    total.value = count
+    lastPage.value = answer
+    error.value = null
+    loadedPages.value = pageNum
+    finished.value =
+      shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && pageNum * pageSize >= count) : got.length === 0 || rows.value.length >= count
+  }
 
   async function fetchPage(pageNum, replace, { quiet = false } = {}) {
     const mine = ++generation
@@ -51,23 +73,7 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     try {
       const answer = await loadPage(pageNum, pageSize)
       if (mine !== generation) return false
-      const got = Array.isArray(answer?.rows) ? answer.rows : []
-      const count = Number.isInteger(answer?.total) ? answer.total : 0
-      const kept = replace ? [] : rows.value
-      if (kept !== seenFor) seen = new Set(kept.map(rowKey))
-      const fresh = got.filter((row) => {
-        const key = rowKey(row)
-        if (seen.has(key)) return false
-        seen.add(key)
-        return true
-      })
-      rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
-      total.value = count
-      lastPage.value = answer
-      error.value = null
-      loadedPages = pageNum
-      finished.value =
-        shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && pageNum * pageSize >= count) : got.length === 0 || rows.value.length >= count
+      apply(answer, pageNum, replace)
       return true
     } catch (failure) {
       if (mine !== generation) return false
@@ -87,8 +93,15 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     lastPage.value = null
     error.value = null
     loading.value = loadingMore.value = finished.value = false
-    loadedPages = 0
+    loadedPages.value = 0
     page.value = 1
+  }
+
+  function show(answer) {
+    generation += 1
+    loading.value = loadingMore.value = false
+    page.value = 1
+    apply(answer, 1, true)
   }
 
   const reload = (options) => fetchPage(numbered ? page.value : 1, true, options)
@@ -100,7 +113,7 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
   }
 
   // One page at a time: nothing while a load runs or after the last page.
-  const loadMore = () => (loading.value || finished.value ? Promise.resolve(false) : fetchPage(loadedPages + 1, false))
+  const loadMore = () => (loading.value || finished.value ? Promise.resolve(false) : fetchPage(loadedPages.value + 1, false))
 
   // For the list's scroll event; a failure shows through `error`.
   function onScroll(event) {
@@ -109,5 +122,5 @@ export function usePagedList({ loadPage, pageSize = 20, rowKey = (row) => row.id
     loadMore().catch(() => {})
   }
 
-  return { rows, total, loading, loadingMore, finished, error, lastPage, page, pageCount, reload, goTo, loadMore, onScroll, reset }
+  return { rows, total, loading, loadingMore, finished, error, lastPage, page, pageCount, loadedPages, reload, goTo, loadMore, onScroll, reset, show }
 }
