@@ -45,9 +45,10 @@ export function lazyPane(load, label = 'a pane') {
   )
   // Loads the code ahead of its first use (the same one load); resolves whether or not it
   // could be loaded, a failure being left for the first use to show.
-  pane.preload = () => loadOnce().then(
-    () => true,
-    () => false,
-  )
+  pane.preload = () =>
+    loadOnce().then(
+      () => true,
+      () => false,
+    )
   return pane
 }
