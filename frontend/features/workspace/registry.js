@@ -44,10 +44,10 @@ export function followWorkspaceAreas(loading) {
 
 const STILL_LOADING = markRaw(PaneLoading)
 
-// Once the workspace shows, the sections' code loads while the page is idle, one section
-// per idle period, so that a first visit paints without waiting for its code. Sections
-// registered later (their areas come after the workspace's first paint) are taken as they
-// come. Answers its stop.
+// Once the workspace shows, the code of the sections in `names` loads while the page is
+// idle, in that order, one section per idle period, so that a first visit paints without
+// waiting for its code. Sections registered later (their areas come after the workspace's
+// first paint) are taken as they come. Answers its stop.
 export const PRELOAD_IDLE_TIMEOUT_MS = 2000
 
 const whenIdle = (fn) => {
@@ -59,20 +59,23 @@ const whenIdle = (fn) => {
   return () => clearTimeout(id)
 }
 
-export function preloadSectionsWhenIdle({ idle = whenIdle } = {}) {
-  const tried = new Set()
+export function preloadSectionsWhenIdle(names, { idle = whenIdle } = {}) {
+  const left = [...names]
   let cancel = null
   let stopped = false
   const step = () => {
     cancel = null
-    if (stopped) return
-    const next = [...sections].find(([name]) => !tried.has(name))
-    if (!next) {
+    if (stopped || !left.length) return
+    const at = left.findIndex((name) => sections.has(name))
+    if (at < 0) {
       if (areasLoading.value) cancel = idle(step)
       return
     }
-    tried.add(next[0])
-    next[1].preload().then(() => !stopped && (cancel = idle(step)))
+    const [name] = left.splice(at, 1)
+    sections
+      .get(name)
+      .preload()
+      .then(() => !stopped && (cancel = idle(step)))
   }
   cancel = idle(step)
   return () => {
