@@ -107,7 +107,9 @@ async function pageToEnd(timeoutMs) {
     () => (list.scrollTop = list.scrollHeight),
     timeoutMs,
   )
-  return { ...tasks, cards: list.querySelectorAll('[data-testid="community-post-card"]').length }
+  // Groups far off screen hold no cards: each says how many it stands for.
+  const cards = [...list.querySelectorAll('.community-page')].reduce((sum, group) => sum + Number(group.dataset.cards), 0)
+  return { ...tasks, cards }
 }
 
 const argv = process.argv.slice(2)

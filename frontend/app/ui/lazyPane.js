@@ -1,7 +1,7 @@
 // A pane, page, section or sheet whose code arrives later: the shared loading state shows
 // at once in its place, never a blank area, and a load that failed shows the shared
 // failure state, whose retry loads it afresh. Every use shares one load; props, listeners
-// and slots pass through.
+// and slots pass through; `preload()` fetches the code before it is first shown.
 import { defineComponent, h, markRaw, shallowRef } from 'vue'
 import LoadState from '../../shared/components/LoadState/LoadState.vue'
 
@@ -21,7 +21,7 @@ export function lazyPane(load, label = 'a pane') {
         console.error(`quillo: ${label} could not be loaded`, error)
         throw error
       }))
-  return markRaw(
+  const pane = markRaw(
     defineComponent({
       name: 'LazyPane',
       inheritAttrs: false,
@@ -43,4 +43,12 @@ export function lazyPane(load, label = 'a pane') {
       },
     }),
   )
+  // Loads the code ahead of its first use (the same one load); resolves whether or not it
+  // could be loaded, a failure being left for the first use to show.
+  pane.preload = () =>
+    loadOnce().then(
+      () => true,
+      () => false,
+    )
+  return pane
 }

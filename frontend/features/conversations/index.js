@@ -37,25 +37,9 @@ export const sections = { chats: () => import('./components/ConversationsSection
 export const workspaceServices = {
   conversations: () => {
     const running = conversationListStore.start()
-    const preload = preloadWhenIdle(sections.chats)
-    return () => {
-      preload.cancel()
-      running.stop()
-    }
+    return () => running.stop()
   },
   conversationRelations: () => listRelations.start(),
-}
-
-// The chats section is the one the workspace opens most: its code loads once the page is
-// idle, so its first visit paints without waiting for it.
-function preloadWhenIdle(load) {
-  const run = () => load().catch(() => {})
-  if (typeof requestIdleCallback === 'function') {
-    const id = requestIdleCallback(run, { timeout: 2000 })
-    return { cancel: () => cancelIdleCallback(id) }
-  }
-  const id = setTimeout(run, 200)
-  return { cancel: () => clearTimeout(id) }
 }
 
 // For the contacts area: the relations of the signed-in account, the follow calls, and

@@ -44,6 +44,46 @@ export function followWorkspaceAreas(loading) {
 
 const STILL_LOADING = markRaw(PaneLoading)
 
+// Once the workspace shows, the code of the sections in `names` loads while the page is
+// idle, in that order, one section per idle period, so that a first visit paints without
+// waiting for its code. Sections registered later (their areas come after the workspace's
+// first paint) are taken as they come. Answers its stop.
+export const PRELOAD_IDLE_TIMEOUT_MS = 2000
+
+const whenIdle = (fn) => {
+  if (typeof requestIdleCallback === 'function') {
+    const id = requestIdleCallback(fn, { timeout: PRELOAD_IDLE_TIMEOUT_MS })
+    return () => cancelIdleCallback(id)
+  }
+  const id = setTimeout(fn, 200)
+  return () => clearTimeout(id)
+}
+
+export function preloadSectionsWhenIdle(names, { idle = whenIdle } = {}) {
+  const left = [...names]
+  let cancel = null
+  let stopped = false
+  const step = () => {
+    cancel = null
+    if (stopped || !left.length) return
+    const at = left.findIndex((name) => sections.has(name))
+    if (at < 0) {
+      if (areasLoading.value) cancel = idle(step)
+      return
+    }
+    const [name] = left.splice(at, 1)
+    sections
+      .get(name)
+      .preload()
+      .then(() => !stopped && (cancel = idle(step)))
+  }
+  cancel = idle(step)
+  return () => {
+    stopped = true
+    cancel?.()
+  }
+}
+
 // What runs for as long as the workspace shows, whichever section is open (the
 // conversation list's pipeline: unread signs, attention, rewards). `start` returns its stop.
 // A service registered while the workspace shows (its area came later) starts at once.

@@ -26,6 +26,19 @@ export const KEPT_SECTIONS = Object.freeze([Section.masters, Section.community, 
 
 export const isKeptSection = (section) => KEPT_SECTIONS.includes(section)
 
+// The sections every account's side navigation offers, in its order: their code loads
+// while the workspace is idle (a role's own section loads when first opened).
+export const PRELOADED_SECTIONS = Object.freeze([
+  Section.masters,
+  Section.chats,
+  Section.contacts,
+  Section.community,
+  Section.emoji,
+  Section.miniPrograms,
+  Section.favorites,
+  Section.me,
+])
+
 // The placeholder pane of a section no area fills: "通讯录" for contacts, "收藏" for
 // favorites, "功能面板" for the rest, and one line saying the module is not open yet.
 const PLACEHOLDER_TITLES = { [Section.contacts]: '通讯录', [Section.favorites]: '收藏' }

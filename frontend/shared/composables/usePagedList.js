@@ -10,7 +10,8 @@
  *   - a failure keeps the rows, is kept in `error` and rejects the load;
  *   - a quiet load (a refresh nobody asked for) leaves `loading` alone, and its failure
  *     shows in `error` only while no rows are shown.
- * With `numbered`, the list shows one page at a time instead ("page n of m"): goTo(n)
+ * show(answer) puts up a first page known without asking (a cache) as page 1, dropping
+ * what is on its way. With `numbered`, the list shows one page at a time instead ("page n of m"): goTo(n)
  * replaces the rows with page n once it answers, reload() loads the current page again.
  *
  * With `cursor`, the server hands out a cursor instead of page numbers: loadPage(cursor,
@@ -51,7 +52,8 @@ export function usePagedList({
   const pageCount = computed(() => Math.max(1, Math.ceil(total.value / pageSize)))
   // Cursor: where the next page starts.
   const nextCursor = ref('')
-  let loadedPages = 0
+  // The pages applied so far (a next page asks for the one after).
+  const loadedPages = ref(0)
   let generation = 0
   // The keys of the rows this list last set, so that a page is checked against them
   // without going over the whole list; rebuilt when the owner replaced the rows.
@@ -59,6 +61,34 @@ export function usePagedList({
   let seenFor = null
 
   // `at`: the page number, or the cursor in cursor mode.
+  function apply(answer, at, replace) {
+    const got = Array.isArray(answer?.rows) ? answer.rows : []
+    const count = Number.isInteger(answer?.total) ? answer.total : 0
+    if (applyPage) applyPage(answer, { replace })
+    else {
+      const kept = replace ? [] : rows.value
+      if (kept !== seenFor) seen = new Set(kept.map(rowKey))
+      const fresh = got.filter((row) => {
+        const key = rowKey(row)
+        if (seen.has(key)) return false
+        seen.add(key)
+        return true
+      })
+      rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
+    }
+    total.value = count
+    lastPage.value = answer
+    error.value = null
+    if (cursor) {
+      nextCursor.value = answer?.nextCursor ?? ''
+      finished.value = answer?.finished === true || !nextCursor.value || got.length === 0
+      return
+    }
+    loadedPages.value = at
+    finished.value =
+      shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && at * pageSize >= count) : got.length === 0 || rows.value.length >= count
+  }
+
   async function fetchPage(at, replace, { quiet = false } = {}) {
     const mine = ++generation
     if (!quiet) {
@@ -69,31 +99,7 @@ export function usePagedList({
     try {
       const answer = await loadPage(at, pageSize)
       if (mine !== generation) return false
-      const got = Array.isArray(answer?.rows) ? answer.rows : []
-      const count = Number.isInteger(answer?.total) ? answer.total : 0
-      if (applyPage) applyPage(answer, { replace })
-      else {
-        const kept = replace ? [] : rows.value
-        if (kept !== seenFor) seen = new Set(kept.map(rowKey))
-        const fresh = got.filter((row) => {
-          const key = rowKey(row)
-          if (seen.has(key)) return false
-          seen.add(key)
-          return true
-        })
-        rows.value = seenFor = fresh.length ? kept.concat(fresh) : kept
-      }
-      total.value = count
-      lastPage.value = answer
-      error.value = null
-      if (cursor) {
-        nextCursor.value = answer?.nextCursor ?? ''
-        finished.value = answer?.finished === true || !nextCursor.value || got.length === 0
-        return true
-      }
-      loadedPages = at
-      finished.value =
-        shortPageEnds || count <= 0 ? got.length < pageSize || (count > 0 && at * pageSize >= count) : got.length === 0 || rows.value.length >= count
+      apply(answer, at, replace)
       return true
     } catch (failure) {
       if (mine !== generation) return false
@@ -113,9 +119,16 @@ export function usePagedList({
     lastPage.value = null
     error.value = null
     loading.value = loadingMore.value = finished.value = false
-    loadedPages = 0
+    loadedPages.value = 0
     page.value = 1
     nextCursor.value = ''
+  }
+
+  function show(answer) {
+    generation += 1
+    loading.value = loadingMore.value = false
+    page.value = 1
+    apply(answer, cursor ? '' : 1, true)
   }
 
   const reload = (options) => fetchPage(cursor ? '' : numbered ? page.value : 1, true, options)
@@ -127,7 +140,7 @@ export function usePagedList({
   }
 
   // One page at a time: nothing while a load runs or after the last page.
-  const loadMore = () => (loading.value || finished.value ? Promise.resolve(false) : fetchPage(cursor ? nextCursor.value : loadedPages + 1, false))
+  const loadMore = () => (loading.value || finished.value ? Promise.resolve(false) : fetchPage(cursor ? nextCursor.value : loadedPages.value + 1, false))
 
   // For the list's scroll event; a failure shows through `error`.
   function onScroll(event) {
@@ -136,5 +149,23 @@ export function usePagedList({
     loadMore().catch(() => {})
   }
 
-  return { rows, total, loading, loadingMore, finished, error, lastPage, page, pageCount, nextCursor, reload, goTo, loadMore, onScroll, reset }
+  return {
+    rows,
+    total,
+    loading,
+    loadingMore,
+    finished,
+    error,
+    lastPage,
+    page,
+    pageCount,
+    nextCursor,
+    loadedPages,
+    reload,
+    goTo,
+    loadMore,
+    onScroll,
+    reset,
+    show,
+  }
 }

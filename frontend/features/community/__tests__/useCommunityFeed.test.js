@@ -86,6 +86,44 @@ describe('changing the game', () => {
   })
 })
 
+describe('paging', () => {
+  const page = (ids, total) => ({ rows: ids.map((id) => row(id)), total })
+
+  it('appends the next page without repeats until the total, and says a failure in a toast', async () => {
+    const { feed, repository, notify } = setup()
+    repository.feed.mockResolvedValueOnce(page([1, 2], 5))
+    await feed.start()
+    repository.feed.mockResolvedValueOnce(page([2, 3, 4], 5))
+    await feed.loadNext()
+    expect([feed.items.value.map((item) => item.id), feed.state.hasMore]).toEqual([['1', '2', '3', '4'], true])
+    expect(repository.feed.mock.calls.at(-1)[0]).toMatchObject({ pageNum: 2, pageSize: 20, gameId: '' })
+    repository.feed.mockRejectedValueOnce(new Error(''))
+    await feed.loadNext()
+    expect(notify.error).toHaveBeenCalledWith('加载社区动态失败')
+    repository.feed.mockResolvedValueOnce(page([5], 5))
+    await feed.loadNext()
+    expect(repository.feed.mock.calls.at(-1)[0].pageNum).toBe(3)
+    expect([feed.items.value.length, feed.state.hasMore]).toEqual([5, false])
+    await feed.loadNext()
+    expect(repository.feed).toHaveBeenCalledTimes(4)
+  })
+
+  it('drops a next page answered after the game changed', async () => {
+    const { feed, repository } = setup()
+    repository.feed.mockResolvedValueOnce(page([1], 3))
+    await feed.start()
+    let answer
+    repository.feed.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)))
+    const next = feed.loadNext()
+    expect(feed.state.loadingMore).toBe(true)
+    await feed.changeGame('2')
+    answer(page([2, 3], 3))
+    await next
+    expect(feed.items.value.map((item) => item.id)).toEqual(['9'])
+    expect(feed.state.loadingMore).toBe(false)
+  })
+})
+
 describe('likes', () => {
   it('flips at once, never below zero, and flips back on failure with the text', async () => {
     const { feed, repository, notify } = setup({ feedRows: [row(1, { likeCount: 0, likeStatus: true })] })

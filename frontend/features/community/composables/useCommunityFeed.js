@@ -1,8 +1,9 @@
 // The community feed's list: the cached first page shown at once and checked against the
 // new-post counts, game changes that ask the server only when needed, pages of 20, the
 // answers of an older filter dropped, and likes one request per moment at a time.
-import { reactive, shallowRef } from 'vue'
+import { computed, reactive } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { usePagedList } from '../../../shared/composables/usePagedList.js'
 import { FEED_CACHE_FRESH_MS, readFeedCache } from '../feedCache.js'
 
 export const FEED_PAGE_SIZE = 20
@@ -28,11 +29,29 @@ export function createLikeToggler({ repository, notify, replace }) {
 }
 
 export function useCommunityFeed({ repository, store, notify, readCache = readFeedCache, now = () => Date.now(), onGameChanged = () => {} }) {
-  const items = shallowRef([])
-  const state = reactive({ total: 0, loading: false, loadingMore: false, error: '', hasMore: false, loaded: false })
+  // Pages go on while the total says moments are missing.
+  const list = usePagedList({
+    loadPage: async (pageNum, pageSize) => {
+      const page = await repository.feed({ pageNum, pageSize, gameId: store.gameFilter })
+      return { ...page, rows: page.rows.filter((row) => row.id) }
+    },
+    pageSize: FEED_PAGE_SIZE,
+    shortPageEnds: false,
+  })
+  const items = list.rows
+  const state = reactive({
+    total: list.total,
+    // The first page of the game shown is on its way.
+    loading: computed(() => list.loading.value && !list.loadingMore.value),
+    loadingMore: list.loadingMore,
+    // Why the first page could not be loaded.
+    error: '',
+    hasMore: computed(() => state.loaded && !list.finished.value),
+    loaded: false,
+  })
   const fresh = new Set() // games whose first page came from the server in this run
-  const firstLoads = new Map() // filter -> promise
-  let lastPageRows = 0
+  // The first load on its way, { filter, run }: asked again for the same game, it is shared.
+  let firstLoad = null
 
   const replace = (moment) => (items.value = items.value.map((item) => (item.id === moment.id ? moment : item)))
   const remove = (id) => {
@@ -41,75 +60,44 @@ export function useCommunityFeed({ repository, store, notify, readCache = readFe
     if (items.value.length !== before) state.total = Math.max(0, state.total - 1)
   }
   const likes = createLikeToggler({ repository, notify, replace })
-  const computeMore = () => (state.hasMore = items.value.length < state.total && lastPageRows > 0)
 
   function showCache(cache) {
-    items.value = cache.moments
-    state.total = cache.total
-    lastPageRows = cache.moments.length
+    list.show({ rows: cache.moments, total: cache.total })
     state.error = ''
     state.loaded = true
-    computeMore()
   }
 
   function loadFirst() {
     const filter = store.gameFilter
-    if (firstLoads.has(filter)) return firstLoads.get(filter)
-    state.loading = true
+    if (firstLoad?.filter === filter) return firstLoad.run
     const run = (async () => {
       try {
-        const page = await repository.feed({ pageNum: 1, pageSize: FEED_PAGE_SIZE, gameId: filter })
-        if (store.gameFilter !== filter) return
-        items.value = page.rows.filter((row) => row.id)
-        state.total = page.total
-        lastPageRows = page.rows.length
+        if (!(await list.reload())) return
         state.error = ''
         state.loaded = true
-        computeMore()
         fresh.add(filter)
         if (filter === '') store.newFeedPostCount = 0
       } catch (error) {
         if (store.gameFilter === filter) state.error = errorMessage(error, '加载社区动态失败')
         throw error
       } finally {
-        firstLoads.delete(filter)
-        if (store.gameFilter === filter || !firstLoads.size) state.loading = firstLoads.has(store.gameFilter)
+        if (firstLoad?.run === run) firstLoad = null
       }
     })()
     run.catch(() => {})
-    firstLoads.set(filter, run)
+    firstLoad = { filter, run }
     return run
   }
 
-  let page = 1
   async function loadNext() {
-    if (state.loading || state.loadingMore || !state.hasMore) return
-    const filter = store.gameFilter
-    state.loadingMore = true
-    try {
-      const answer = await repository.feed({ pageNum: page + 1, pageSize: FEED_PAGE_SIZE, gameId: filter })
-      if (store.gameFilter !== filter) return
-      const known = new Set(items.value.map((item) => item.id))
-      items.value = [...items.value, ...answer.rows.filter((row) => row.id && !known.has(row.id))]
-      state.total = answer.total
-      lastPageRows = answer.rows.length
-      page += 1
-      computeMore()
-    } catch (error) {
-      if (store.gameFilter === filter) notify.error(errorMessage(error, '加载社区动态失败'))
-    } finally {
-      state.loadingMore = false
-    }
-  }
-  const first = () => {
-    page = 1
-    return loadFirst()
+    if (!state.hasMore) return
+    await list.loadMore().catch((error) => notify.error(errorMessage(error, '加载社区动态失败')))
   }
 
   // On mount: the cache at once, then the counts decide whether the server is asked.
   async function start() {
     const cache = readCache(store.gameFilter)
-    if (!cache) return first().catch(() => {})
+    if (!cache) return loadFirst().catch(() => {})
     showCache(cache)
     let stale = now() - cache.savedAt >= FEED_CACHE_FRESH_MS
     try {
@@ -118,22 +106,21 @@ export function useCommunityFeed({ repository, store, notify, readCache = readFe
     } catch {
       stale = true
     }
-    if (stale) await first().catch(() => {})
+    if (stale) await loadFirst().catch(() => {})
   }
 
   async function changeGame(gameId) {
     const filter = String(gameId ?? '')
     store.gameFilter = filter
-    items.value = []
-    state.total = 0
+    // What the last game had on its way is dropped with its moments.
+    list.reset()
+    firstLoad = null
     state.error = ''
-    state.hasMore = false
     state.loaded = false
-    page = 1
     onGameChanged()
-    if (fresh.has(filter)) return first().catch(() => {})
+    if (fresh.has(filter)) return loadFirst().catch(() => {})
     const cache = readCache(filter)
-    if (!cache) return first().catch(() => {})
+    if (!cache) return loadFirst().catch(() => {})
     showCache(cache)
     let count
     try {
@@ -143,8 +130,8 @@ export function useCommunityFeed({ repository, store, notify, readCache = readFe
     }
     if (store.gameFilter !== filter) return
     if (count !== null && count <= 0 && now() - cache.savedAt < FEED_CACHE_FRESH_MS) fresh.add(filter)
-    else await first().catch(() => {})
+    else await loadFirst().catch(() => {})
   }
 
-  return { items, state, likes, start, changeGame, loadFirst: first, loadNext, replace, remove, fresh }
+  return { items, state, likes, start, changeGame, loadFirst, loadNext, replace, remove, fresh }
 }

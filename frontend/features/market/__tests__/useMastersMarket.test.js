@@ -121,6 +121,30 @@ describe('the market pane', () => {
     expect(env.market.hasMore.value).toBe(false)
   })
 
+  it('drops a next page asked before the filters changed, and ends on an empty page while rows are missing', async () => {
+    const env = setup()
+    env.repository.page.mockResolvedValueOnce({ rows: rows(1, 2), total: 5 })
+    await env.market.mount()
+    const answers = []
+    env.repository.page.mockImplementation(() => new Promise((resolve) => answers.push(resolve)))
+    const more = env.market.loadMore()
+    expect(env.market.state.loading).toBe('more')
+    env.market.setFilters({ gender: 'MALE' })
+    answers[1]({ rows: rows(9), total: 2 })
+    answers[0]({ rows: rows(3, 4), total: 5 })
+    await more
+    await vi.advanceTimersByTimeAsync(0)
+    expect(env.market.state.rows).toEqual(rows(9))
+    expect(env.market.state.loading).toBe('')
+    expect(env.market.hasMore.value).toBe(true)
+
+    const last = env.market.loadMore()
+    answers[2]({ rows: [], total: 2 })
+    await last
+    expect(env.market.hasMore.value).toBe(false)
+    expect(env.notify.error).not.toHaveBeenCalled()
+  })
+
   it('reloads on coming back only after 30 s, and youth mode clears the filters without a request', async () => {
     const env = setup()
     await env.market.mount()

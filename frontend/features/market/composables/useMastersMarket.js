@@ -6,6 +6,8 @@
  */
 import { computed, markRaw, reactive, shallowRef } from 'vue'
 import { errorMessage } from '../../../api/envelope.js'
+import { usePagedList } from '../../../shared/composables/usePagedList.js'
+import { PAGE_SIZE } from '../providerRepository.js'
 
 export const FIRST_PAGE_FRESH_MS = 600000
 export const COMEBACK_RELOAD_MS = 30000
@@ -38,6 +40,19 @@ export function createMastersMarket(deps) {
   const setTimer = deps.setTimer ?? ((fn, ms) => setTimeout(fn, ms))
   const clearTimer = deps.clearTimer ?? ((id) => clearTimeout(id))
 
+  const query = (pageNum) => ({ pageNum, ...state.filters, keyword: state.keyword })
+  // Pages go on while the total says rows are missing (a row already shown is dropped
+  // from a page that repeats it).
+  const list = usePagedList({
+    loadPage: async (pageNum) => {
+      const page = await repository.page(query(pageNum))
+      return { ...page, rows: raw(page.rows) }
+    },
+    pageSize: PAGE_SIZE,
+    rowKey: (row) => row.publicUserId,
+    shortPageEnds: false,
+  })
+
   const state = reactive({
     games: [],
     badges: [],
@@ -45,66 +60,40 @@ export function createMastersMarket(deps) {
     filters: EMPTY_FILTERS(),
     input: '',
     keyword: '',
-    rows: [],
-    total: 0,
-    pageNum: 0,
+    rows: list.rows,
+    total: list.total,
+    pageNum: list.loadedPages,
     // '' | 'initial' (nothing shown yet) | 'quiet' (the grid dims) | 'more'
-    loading: '',
-    error: '',
+    loading: computed(() => (list.loadingMore.value ? 'more' : list.loading.value ? (list.rows.value.length ? 'quiet' : 'initial') : '')),
+    // Only an empty grid gives way to the error state.
+    error: computed(() => (list.error.value && !list.rows.value.length && !list.loadingMore.value ? errorMessage(list.error.value) : '')),
     history: history.list(),
   })
   const lastLoadAt = shallowRef(-Infinity)
-  let generation = 0
   let keywordTimer = null
   let historyTimer = null
 
   const selectedGame = computed(() => state.games.find((game) => game.id === state.filters.gameId) ?? null)
   const zones = computed(() => selectedGame.value?.zones ?? [])
   const filtered = computed(() => Object.values(state.filters).some(Boolean) || Boolean(state.keyword))
-  const hasMore = computed(() => state.rows.length < state.total)
+  const hasMore = computed(() => list.loadedPages.value > 0 && !list.finished.value)
 
-  const query = (pageNum) => ({ pageNum, ...state.filters, keyword: state.keyword })
-
-  async function loadFirst({ quiet = false } = {}) {
-    const mine = ++generation
-    state.loading = quiet || state.rows.length ? 'quiet' : 'initial'
+  // A grid with rows stays on a failure, which is told in a toast.
+  async function loadFirst() {
     try {
-      const page = await repository.page(query(1))
-      if (mine !== generation) return false
-      state.rows = raw(page.rows)
-      state.total = page.total
-      state.pageNum = 1
-      state.error = ''
-      lastLoadAt.value = now()
-      return true
+      const applied = await list.reload()
+      if (applied) lastLoadAt.value = now()
+      return applied
     } catch (error) {
-      if (mine !== generation) return false
-      // A grid with rows stays; only an empty one gives way to the error state.
-      if (state.rows.length) notify.error(errorMessage(error))
-      else state.error = errorMessage(error)
+      if (list.rows.value.length) notify.error(errorMessage(error))
       throw error
-    } finally {
-      if (mine === generation) state.loading = ''
     }
   }
-  const reload = (options) => loadFirst(options).catch(() => false)
+  const reload = () => loadFirst().catch(() => false)
 
   async function loadMore() {
-    if (state.loading || !hasMore.value || state.pageNum < 1) return
-    const mine = generation
-    state.loading = 'more'
-    try {
-      const page = await repository.page(query(state.pageNum + 1))
-      if (mine !== generation) return
-      const seen = new Set(state.rows.map((row) => row.publicUserId))
-      state.rows = [...state.rows, ...raw(page.rows.filter((row) => !seen.has(row.publicUserId)))]
-      state.total = page.total
-      state.pageNum += 1
-    } catch {
-      if (mine === generation) notify.error(MarketTexts.loadMoreFailed)
-    } finally {
-      if (mine === generation) state.loading = ''
-    }
+    if (!hasMore.value) return
+    await list.loadMore().catch(() => notify.error(MarketTexts.loadMoreFailed))
   }
 
   // A catalogue update drops a game or zone it no longer lists.
@@ -196,17 +185,15 @@ export function createMastersMarket(deps) {
       void loadStats().catch(() => {})
       const cached = repository.cachedFirstPage()
       if (!cached) return reload()
-      state.rows = raw(cached.rows)
-      state.total = cached.total
-      state.pageNum = 1
+      list.show({ rows: raw(cached.rows), total: cached.total })
       lastLoadAt.value = cached.savedAt
       if (now() - cached.savedAt < FIRST_PAGE_FRESH_MS) return true
-      return reload({ quiet: true })
+      return reload()
     },
 
     async refresh() {
       try {
-        await Promise.all([loadStats(), catalog.fetchEnabled({ force: true }).then(applyGames), loadFirst({ quiet: true })])
+        await Promise.all([loadStats(), catalog.fetchEnabled({ force: true }).then(applyGames), loadFirst()])
         notify.success(MarketTexts.refreshed)
       } catch (error) {
         notify.error(errorMessage(error))
@@ -220,19 +207,19 @@ export function createMastersMarket(deps) {
     // The section shown again or the page visible again.
     comeBack() {
       void refreshCatalog()
-      if (now() - lastLoadAt.value >= COMEBACK_RELOAD_MS && !state.loading && state.pageNum <= 1) return reload({ quiet: true })
+      if (now() - lastLoadAt.value >= COMEBACK_RELOAD_MS && !state.loading && state.pageNum <= 1) return reload()
       return Promise.resolve(false)
     },
 
-    // Youth mode clears every filter and the keyword without a request; leaving it reloads.
+    // Youth mode clears every filter, the keyword and the grid without a request; leaving
+    // it reloads.
     enterYouthMode() {
-      generation += 1
+      list.reset()
       clearTimer(keywordTimer)
       clearTimer(historyTimer)
       state.filters = EMPTY_FILTERS()
       state.input = ''
       state.keyword = ''
-      state.loading = ''
     },
     leaveYouthMode: () => reload(),
 
@@ -245,7 +232,7 @@ export function createMastersMarket(deps) {
     },
 
     stop() {
-      generation += 1
+      list.reset()
       clearTimer(keywordTimer)
       clearTimer(historyTimer)
       unsubscribe()

@@ -4,7 +4,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, nextTick } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
-import { detailSheetViewFor, followWorkspaceAreas, registerDetailSheetView, registerWorkspaceSection, workspaceSectionFor } from '../registry.js'
+import {
+  detailSheetViewFor,
+  followWorkspaceAreas,
+  preloadSectionsWhenIdle,
+  registerDetailSheetView,
+  registerWorkspaceSection,
+  workspaceSectionFor,
+} from '../registry.js'
 
 afterEach(unmountAll)
 
@@ -65,5 +72,62 @@ describe('while the workspace areas load', () => {
     await nextTick()
     expect(workspaceSectionFor('not-yet')).toBeNull()
     expect(detailSheetViewFor('not-yet')).toBeNull()
+  })
+})
+
+describe('sections preloaded while the page is idle', () => {
+  const idleQueue = () => {
+    const idle = []
+    const schedule = (fn) => (idle.push(fn), () => idle.splice(idle.indexOf(fn), 1))
+    const step = async () => {
+      idle.shift()()
+      await new Promise((resolve) => setTimeout(resolve, 0))
+    }
+    return { idle, schedule, step }
+  }
+
+  it('loads the named sections in order, one per idle period, waits for those registered later, and a preloaded one shows at once', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { idle, schedule, step } = idleQueue()
+    const loads = {}
+    const register = (name, load = async () => ({ default: Pane })) => registerWorkspaceSection(name, (loads[name] = vi.fn(load)))
+    register('pre-second')
+    register('pre-failing', async () => Promise.reject(new TypeError('offline')))
+    register('pre-unnamed')
+    const areas = deferred()
+    const following = followWorkspaceAreas(areas.promise)
+    const stop = preloadSectionsWhenIdle(['pre-failing', 'pre-later', 'pre-second'], { idle: schedule })
+    const called = () => Object.entries(loads).flatMap(([name, load]) => (load.mock.calls.length ? [`${name} ${load.mock.calls.length}`] : []))
+    await step()
+    expect(called()).toEqual(['pre-failing 1'])
+    await step()
+    expect(called()).toEqual(['pre-second 1', 'pre-failing 1'])
+    // Only a name not registered yet is left, while the areas still load: it looks again.
+    await step()
+    expect(idle).toHaveLength(1)
+    register('pre-later')
+    await step()
+    expect(called()).toEqual(['pre-second 1', 'pre-failing 1', 'pre-later 1'])
+    areas.resolve()
+    await following
+    await step()
+    expect(idle).toEqual([])
+
+    const { root } = mount(workspaceSectionFor('pre-later'), { request: { text: 'at once' } })
+    expect(root.querySelector('.pane').textContent).toBe('at once')
+    // The one that failed loads afresh when opened.
+    mount(workspaceSectionFor('pre-failing'))
+    await vi.waitFor(() => expect(loads['pre-failing']).toHaveBeenCalledTimes(2))
+    stop()
+  })
+
+  it('stops with the workspace: nothing more is loaded', () => {
+    const { idle, schedule } = idleQueue()
+    const load = vi.fn(async () => ({ default: Pane }))
+    registerWorkspaceSection('pre-stopped', load)
+    const stop = preloadSectionsWhenIdle(['pre-stopped'], { idle: schedule })
+    stop()
+    expect(idle).toEqual([])
+    expect(load).not.toHaveBeenCalled()
   })
 })

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { nextTick } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
-import { visibleCount } from '../FitRow/useFitRow.js'
+import { fitRows, visibleCount } from '../FitRow/useFitRow.js'
 import GroupChips from '../GroupChips/GroupChips.vue'
 import { edgeArrows, keyTarget, scrollIntoView, scrollStep } from '../GroupChips/useGroupChips.js'
 import { yuanText } from '../YuanAmount/useYuanAmount.js'
@@ -38,6 +38,42 @@ describe('FitRow', () => {
     ['the first child always shows', [300, 10], 100, 1],
   ])('%s', (_, widths, rowWidth, shown) => {
     expect(visibleCount(widths, rowWidth, 6)).toBe(shown)
+  })
+
+  it('fits many rows with every width read before anything is hidden or shown, a child hidden before measured again', () => {
+    const log = []
+    // Rows as the fitting sees them, noting each read of a size and each change of a child.
+    const row = (rowWidth, widths) => ({
+      get clientWidth() {
+        log.push('read')
+        return rowWidth
+      },
+      children: widths.map((width) => {
+        let display = ''
+        const style = {
+          get display() {
+            return display
+          },
+          set display(value) {
+            log.push('write')
+            display = value
+          },
+        }
+        return { style, getBoundingClientRect: () => (log.push('read'), { width: display === 'none' ? 0 : width }) }
+      }),
+    })
+    const shown = (element) => [...element.children].map((child) => child.style.display !== 'none')
+    const a = row(100, [40, 40, 40])
+    const b = row(200, [50, 50])
+    a.children[1].style.display = 'none'
+    log.length = 0
+    fitRows([a, b])
+    // One write first (the hidden child shown), then only reads, then the writes.
+    expect(log.join(' ')).toMatch(/^write (read )+write$/)
+    expect([shown(a), shown(b)]).toEqual([
+      [true, true, false],
+      [true, true],
+    ])
   })
 })
 

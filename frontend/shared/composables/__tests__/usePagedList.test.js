@@ -67,6 +67,21 @@ describe('usePagedList', () => {
     expect(server.loadPage).toHaveBeenCalledTimes(2)
   })
 
+  it('shows a first page known beforehand as page 1, dropping what was on its way', async () => {
+    const server = pagedServer()
+    const list = usePagedList({ loadPage: server.loadPage, pageSize: 2 })
+    const first = list.reload()
+    list.show({ rows: [{ id: 1 }, { id: 1 }, { id: 2 }], total: 5 })
+    server.answer(0, [7, 8], 9)
+    expect(await first).toBe(false)
+    expect([ids(list), list.total.value, list.loadedPages.value, list.loading.value, list.finished.value]).toEqual([[1, 2], 5, 1, false, false])
+    const more = list.loadMore()
+    server.answer(1, [2, 3], 5)
+    await more
+    expect(server.loadPage.mock.calls.at(-1)).toEqual([2, 2])
+    expect(ids(list)).toEqual([1, 2, 3])
+  })
+
   it('drops the answers of loads a reload replaced and keeps the rows until it answers', async () => {
     const server = pagedServer()
     const list = usePagedList({ loadPage: server.loadPage, pageSize: 2 })
