@@ -317,7 +317,7 @@ describe('messaging between two clients in Chromium against the stand-in', { tim
     const sent = (await sentByA('TIMCustomElem')).length
     // A gives up on an answer sooner than its usual 20 s; the service answers later still.
     const patience = await a.page.evaluate(() => window.__quilloApi.http.defaults.timeout)
-    const shortPatience = scaled(2000)
+    const shortPatience = Math.min(scaled(2000), 25_000)
     await a.page.evaluate((ms) => (window.__quilloApi.http.defaults.timeout = ms), shortPatience)
     const payRose = async () => {
       await a.page.getByTestId(`gift-cell-${ROSE.id}`).click()
