@@ -17,9 +17,11 @@
 // rest judged on the cache alone. Rows kept are set against the cache's window.
 // Options: --messages N (default 10000), --parallel N (pushes in flight, default 32),
 // --profile (a CPU profile of the open conversation's burst: the functions with the most
-// own time, on stderr); other options of bench/run are ignored.
+// own time, on stderr), --trace FILE (the Chromium trace of that burst to FILE, and its
+// longest main-thread tasks with what took their time, on stderr); other options of
+// bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
-import { mkdtemp, rm } from 'node:fs/promises'
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
@@ -36,6 +38,61 @@ const REST_TIMEOUT_MS = 900_000
 const OPEN_PEER = 'bench_burst_open'
 const QUIET_PEER = 'bench_burst_quiet'
 const IDLE_PEER = 'bench_burst_idle'
+const TRACE_CATEGORIES = ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8', 'blink']
+const TRACE_TASKS = 12
+
+// The trace's longest main-thread tasks of the page's renderer, each with the events that
+// took its time (own time, the events inside them taken out).
+function longTaskBreakdown({ traceEvents }) {
+  const mains = new Set(
+    traceEvents
+      .filter((event) => event.ph === 'M' && event.name === 'thread_name' && event.args?.name === 'CrRendererMain')
+      .map((event) => `${event.pid}:${event.tid}`),
+  )
+  const byThread = new Map()
+  for (const event of traceEvents) {
+    const thread = `${event.pid}:${event.tid}`
+    if (event.ph !== 'X' || !mains.has(thread) || !(event.dur > 0)) continue
+    if (!byThread.has(thread)) byThread.set(thread, [])
+    byThread.get(thread).push(event)
+  }
+  const label = (event) => {
+    const data = event.args?.data ?? event.args?.beginData ?? {}
+    const detail = data.type || data.functionName || (data.url ? data.url.split('/').pop() : '')
+    return detail ? `${event.name}(${detail})` : event.name
+  }
+  const tasks = []
+  for (const events of byThread.values()) {
+    events.sort((a, b) => a.ts - b.ts || b.dur - a.dur)
+    const stack = []
+    for (const event of events) {
+      while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= event.ts) stack.pop()
+      const parent = stack.at(-1)
+      event.own = event.dur
+      if (parent) {
+        parent.own -= event.dur
+        event.task = parent.task
+      } else {
+        event.task = { dur: event.dur, ts: event.ts, events: [] }
+        tasks.push(event.task)
+      }
+      event.task.events.push(event)
+      stack.push(event)
+    }
+  }
+  return tasks
+    .sort((a, b) => b.dur - a.dur)
+    .slice(0, TRACE_TASKS)
+    .map((task) => {
+      const own = new Map()
+      for (const event of task.events) own.set(label(event), (own.get(label(event)) ?? 0) + event.own)
+      const parts = [...own]
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 8)
+        .map(([name, us]) => `${name} ${(us / 1000).toFixed(1)}`)
+      return `task ${(task.dur / 1000).toFixed(0)} ms at ${(task.ts / 1000).toFixed(0)}: ${parts.join(', ')}`
+    })
+}
 
 // In the page: starts counting long tasks and the composer's click delays.
 function watchTasks() {
@@ -92,6 +149,8 @@ const argv = process.argv.slice(2)
 const messages = intOption(argv, '--messages', 10_000)
 const parallel = intOption(argv, '--parallel', 32)
 const profiling = argv.includes('--profile')
+const tracing = argv.includes('--trace') ? argv[argv.indexOf('--trace') + 1] : ''
+if (argv.includes('--trace') && !tracing) throw new Error('--trace needs a file name')
 const { settings, standin } = await benchStandin()
 
 const text = (to, body) => ({ conversationType: 'C2C', to, type: 'TIMTextElem', payload: { text: body } })
@@ -168,24 +227,43 @@ try {
   const baseline = await measure(QUIET_PEER, false)
   await open(OPEN_PEER)
   const cdp = profiling ? await page.context().newCDPSession(page) : null
+  const browser = tracing ? page.context().browser() : null
+  if (browser) await browser.startTracing(page, { categories: TRACE_CATEGORIES })
   if (cdp) {
     await cdp.send('Profiler.enable')
     await cdp.send('Profiler.setSamplingInterval', { interval: 500 })
     await cdp.send('Profiler.start')
   }
   const quillo = await measure(OPEN_PEER, true)
+  if (browser) {
+    const trace = await browser.stopTracing()
+    await writeFile(tracing, trace)
+    for (const line of longTaskBreakdown(JSON.parse(trace.toString()))) console.error(`trace: ${line}`)
+  }
   if (cdp) {
     const { profile } = await cdp.send('Profiler.stop')
-    // Own time per function: samples x their intervals.
-    const own = new Map()
+    // Own time per function (samples x their intervals), and total time, what it called
+    // included (once per sample however deep it recurs).
     const byId = new Map(profile.nodes.map((node) => [node.id, node]))
-    profile.samples.forEach((id, at) => {
+    const parentOf = new Map()
+    for (const node of profile.nodes) for (const child of node.children ?? []) parentOf.set(child, node.id)
+    const keyOf = (id) => {
       const { functionName, url, lineNumber } = byId.get(id).callFrame
-      const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`
-      own.set(key, (own.get(key) ?? 0) + (profile.timeDeltas[at] ?? 0) / 1000)
+      return `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`
+    }
+    const own = new Map()
+    const total = new Map()
+    profile.samples.forEach((id, at) => {
+      const ms = (profile.timeDeltas[at] ?? 0) / 1000
+      own.set(keyOf(id), (own.get(keyOf(id)) ?? 0) + ms)
+      const seen = new Set()
+      for (let node = id; node !== undefined; node = parentOf.get(node)) seen.add(keyOf(node))
+      for (const key of seen) total.set(key, (total.get(key) ?? 0) + ms)
     })
-    const top = [...own].sort((a, b) => b[1] - a[1]).slice(0, 25)
-    for (const [key, ms] of top) console.error(`profile: ${ms.toFixed(0).padStart(7)} ms  ${key}`)
+    const top = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count)
+    for (const [key, ms] of top(own, 25)) console.error(`profile: ${ms.toFixed(0).padStart(7)} ms  ${key}`)
+    const called = new Map([...total].filter(([key]) => !key.startsWith('(')))
+    for (const [key, ms] of top(called, 30)) console.error(`profile total: ${ms.toFixed(0).padStart(7)} ms  ${key}`)
   }
 
   const ms = (value) => (value > 0 ? `${value.toFixed(0)} ms` : `none over 50 ms`)

@@ -32,8 +32,11 @@ export function useMessageList(props, emit) {
   let resizeObserver = null
   let disposed = false
 
-  // Arrived rows drawn a few a frame: the list stays at its end while it follows it.
-  const rows = useMessageRows({ viewport, isDisposed: () => disposed, arrivalsDrawn: () => stuck.value && scrollToEnd() })
+  // Arrived rows drawn a few a frame: the list stays at its end while it follows it. Once the
+  // content's resize observer reports, it does that after the frame's layout; reading the
+  // height here, between the frame's changes, would lay the list out once more.
+  let resizeReported = false
+  const rows = useMessageRows({ viewport, isDisposed: () => disposed, arrivalsDrawn: () => stuck.value && !resizeReported && scrollToEnd() })
 
   const conversationKind = computed(() => props.conversation?.kind ?? 'c2c')
   const title = computed(() => props.conversation?.title || '对方')
@@ -141,15 +144,18 @@ export function useMessageList(props, emit) {
     { immediate: true },
   )
 
-  // Taken before the DOM changes: the heights that the reading position is kept from.
+  // Taken before the DOM changes: the heights that the reading position is kept from. A list
+  // stuck to its end needs none for arrivals, and a burst's rows drawn earlier in the frame
+  // would be laid out just to read them.
   let before = null
   watch(
     () => props.messages,
     (next, previous = []) => {
-      const m = metrics()
-      before = m ? { ...m, previous, next } : null
       const oldFirst = previous[0]?.messageID
-      const at = oldFirst && !initialPending && !props.jumping ? next.findIndex((message) => message.messageID === oldFirst) : -1
+      const firstAt = oldFirst ? next.findIndex((message) => message.messageID === oldFirst) : -1
+      const at = !initialPending && !props.jumping ? firstAt : -1
+      const m = viewport.value && (!stuck.value || firstAt > 0 ? metrics() : {})
+      before = m ? { ...m, previous, next } : null
       if (at > 0) rows.stagePrepended(next.slice(0, at).map((message) => message.messageID))
       if (!initialPending && !props.jumping) rows.stageArrived(arrivedIds(previous, next), () => new Set(next.map((message) => message.messageID)))
       nextTick(afterMessagesChanged)
@@ -185,7 +191,7 @@ export function useMessageList(props, emit) {
       loadingOlder: props.loadingOlder,
       jumping: props.jumping,
       stuck: stuck.value,
-      distance: distanceToEnd(snapshot),
+      distance: snapshot.scrollHeight === undefined ? Infinity : distanceToEnd(snapshot),
     })
     if (action.kind === 'scroll') scrollToEnd('smooth')
     else if (action.kind === 'prompt') pendingNew.value += action.added
@@ -282,6 +288,7 @@ export function useMessageList(props, emit) {
     rows.observe()
     if (typeof ResizeObserver === 'function') {
       resizeObserver = new ResizeObserver(() => {
+        resizeReported = true
         if (initialPending) initialScroll()
         else if (stuck.value) scrollToEnd()
       })
