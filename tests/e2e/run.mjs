@@ -17,8 +17,9 @@ import { fileURLToPath } from 'node:url'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { withLoopbackPort } from './harness.mjs'
 
-// A worker's peak resident memory (its shell and web view, the test's Chromium with two
-// shells' pages, the stand-in and node), with room to spare.
+// A worker's memory at its peak (the test's Chromium with two shells' pages, the shells,
+// the stand-in and node): about 0.65 GiB measured in a two-client suite, with room for
+// suites that play media.
 const WORKER_MEMORY = 1.5 * 2 ** 30
 const HERE = dirname(fileURLToPath(import.meta.url))
 const STANDIN_MAIN = fileURLToPath(new URL('../../standin/main.mjs', import.meta.url))
