@@ -4,7 +4,8 @@
 // QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG naming that line (the harness hands the same line to
 // the pages). Two runs on one machine never share a port.
 //   node run.mjs [file.test.mjs ...]   default: every *.test.mjs here
-//   QUILLO_E2E_WORKERS=N               default: half the usable cores, at least two (one on one core)
+//   QUILLO_E2E_WORKERS=N               default: half the usable cores, at least two (one on one
+//                                      core), and no more than the free memory holds
 // Each file's TAP output is printed whole once it ends; the last lines sum them up in TAP's
 // form ("# pass N", "# fail N", ...). A file whose process fails without a failed test
 // counts one failure.
@@ -16,6 +17,10 @@ import { fileURLToPath } from 'node:url'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { withLoopbackPort } from './harness.mjs'
 
+// A worker's memory at its peak (the test's Chromium with two shells' pages, the shells,
+// the stand-in and node): about 0.65 GiB measured in a two-client suite, with room for
+// suites that play media.
+const WORKER_MEMORY = 1.5 * 2 ** 30
 const HERE = dirname(fileURLToPath(import.meta.url))
 const STANDIN_MAIN = fileURLToPath(new URL('../../standin/main.mjs', import.meta.url))
 
@@ -34,8 +39,12 @@ function workerCount(files) {
   // Each worker is a shell, Chromium and a stand-in at once, yet mostly waits on them: it
   // averages about three quarters of a core. Two cores per worker, but two workers from
   // two cores up, so a small machine still overlaps one suite's waits with another's work.
+  // A worker also holds up to WORKER_MEMORY at its peak: no more workers than the memory
+  // free now takes, since a machine that swaps runs every worker slower than fewer would.
   const cores = availableParallelism()
-  return Math.max(1, Math.min(files, Math.max(Math.min(2, cores), Math.floor(cores / 2))))
+  const byCores = Math.max(Math.min(2, cores), Math.floor(cores / 2))
+  const byMemory = Math.floor(process.availableMemory() / WORKER_MEMORY)
+  return Math.max(1, Math.min(files, byCores, byMemory))
 }
 
 // A stand-in on a free port; resolves with the child and its port once it listens.

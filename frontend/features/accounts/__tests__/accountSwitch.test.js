@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { memoryStorage } from '../../../test/memoryStorage.js'
 import { ACCOUNT_DIRECTORY_KEY, createAccountDirectory } from '../../../session/accountDirectory.js'

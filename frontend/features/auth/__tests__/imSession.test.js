@@ -1,3 +1,4 @@
+// @vitest-environment node
 // ensureImSession over fakes of the store, the bootstrap configuration and the chat
 // client: where it takes the chat credentials from, and that every problem answers false.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // A moment id from a peer names one moment or nothing: ids that a URL parser folds into
 // the parent path never reach the server.
 import { describe, expect, it, vi } from 'vitest'

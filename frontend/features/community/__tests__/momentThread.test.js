@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The thread of a moment: where replies go, what expansion shows and loads, how a
 // comment's like shows, and what leaves with a deleted comment.
 import { describe, expect, it } from 'vitest'

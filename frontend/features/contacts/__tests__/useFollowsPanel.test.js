@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The followers tab: the followers new when it opened go on top, until "刷新".
 import { describe, expect, it, vi } from 'vitest'
 import { effectScope } from 'vue'

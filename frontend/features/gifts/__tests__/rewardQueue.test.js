@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The reward queue and each reward's clock.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { clearRewardQueue, createRewardTimers, currentReward, finishReward, playReward, queuedRewardCount, rewardStageSize } from '../rewardQueue.js'

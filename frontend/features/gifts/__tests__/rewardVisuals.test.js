@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Which received messages may play a full-window reward, and from which addresses.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { applyChatBootstrapConfig, resetChatBootstrapConfig } from '../../../session/chat/bootstrapConfig.js'

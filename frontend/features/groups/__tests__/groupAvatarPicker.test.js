@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The group face picker over fakes: a default avatar needs its storage id, a change goes
 // to the chat group, then the marketplace record, then the open views; select-only mode
 // touches neither; each failure names what failed.

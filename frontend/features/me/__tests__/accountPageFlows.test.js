@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { useBindOrder } from '../composables/useBindOrder.js'
 import { useDecorPage } from '../composables/useDecorPage.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ApiError } from '../../../api/envelope.js'
 import { UNKNOWN_OUTCOME_TEXT, createRequestIdKeeper } from '../../../session/requestIds.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Which received messages tell of an order change, and what the follower raises for them.
 import { describe, expect, it, vi } from 'vitest'
 import { SERVICE_ORDERS_CHANGED_EVENT } from '../../../app/events.js'

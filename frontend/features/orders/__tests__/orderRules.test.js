@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The order's rules as each side sees them: labels and tones, guides, proof kinds and room, times.
 import { describe, expect, it } from 'vitest'
 import { buyerGuide, orderGuideFor, providerGuide } from '../orderGuides.js'

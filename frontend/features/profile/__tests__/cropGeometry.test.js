@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { clampOffset, cropFileName, frameSize, outputSize, renderCrop, shownSize, sourceRect } from '../cropGeometry.js'
 

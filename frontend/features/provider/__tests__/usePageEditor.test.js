@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The page editor's draft: which sections differ from the record, the refusals before
 // saving (uploads running or failed, media without an upload id), tag and game limits,
 // images checked and uploaded, and Ctrl+S saving only the changed sections in turn.

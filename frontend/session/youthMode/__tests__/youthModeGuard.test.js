@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The guard features call before actions closed to minors, and the host bridge behind the
 // prompts it shows.
 import { describe, expect, it, vi } from 'vitest'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Pictures before an upload: redrawn only when that makes them smaller.
 import { describe, expect, it, vi } from 'vitest'
 import { compressPicture } from '../pictures.js'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The stylesheet's token defaults are the default light palette, alias for alias: a rule that
 // reads a token without a fallback then looks the same before the palette is applied.
 import { readFileSync } from 'node:fs'

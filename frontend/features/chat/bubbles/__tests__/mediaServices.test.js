@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { createAudioPlayer } from '../audioPlayer.js'
 import { createMediaPreview } from '../../../../shared/media/mediaPreview.js'

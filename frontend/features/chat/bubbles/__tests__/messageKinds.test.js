@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { configureChatAccounts } from '../../../../session/chat/chatAccounts.js'
 import { businessCardSummary, parseTovelBusinessCard } from '../../../../session/chat/payloads/businessCards.js'

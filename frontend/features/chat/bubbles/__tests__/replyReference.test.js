@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { QUOTE_NOT_FOUND_TEXT, createReplyResolver, normalizeReplyAbstract, parseReplyReference, quoteNotice, summaryOfMessage } from '../replyReference.js'
 

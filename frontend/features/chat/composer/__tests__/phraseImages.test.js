@@ -1,3 +1,4 @@
+// @vitest-environment node
 // A quick phrase's pictures: 5 MiB at most after the redraw, and an upload answer without
 // a usable resource id refused.
 import { describe, expect, it, vi } from 'vitest'

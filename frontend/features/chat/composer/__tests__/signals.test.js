@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The typing signal's timing and the voice recorder's 60-second stop and WAV output.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createTypingSignal } from '../typingSignal.js'

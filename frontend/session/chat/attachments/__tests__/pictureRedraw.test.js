@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Pictures redrawn in workers: a bounded queue whose callers each get their own picture,
 // the page's redraw where the engine cannot do it in a worker, a picture that fails or
 // hangs failing alone; and the worker's own job (natural size, over the background, JPEG).
