@@ -68,7 +68,7 @@ describe('DialogCard', () => {
 
   it('a header in place of the title keeps the name and the close button', async () => {
     const onClose = vi.fn()
-    mount(defineComponent({ render: () => h(DialogCard, { ...base, onClose }, { header: () => h('nav', { class: 'tabs' }, 'x') }) }))
+    mount({ render: () => h(DialogCard, { ...base, onClose }, { header: () => h('nav', { class: 'tabs' }, 'x') }) })
     await nextTick()
     expect($('.dialog-card-head .tabs')).not.toBeNull()
     expect($('.dialog-card-title')).toBeNull()
