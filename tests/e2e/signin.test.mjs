@@ -276,7 +276,7 @@ describe('sign-in screens in Chromium against the stand-in', { timeout: scaled(3
     const second = await signedIn()
     const mask = first.page.getByTestId('lost-sign-in')
     await mask.waitFor()
-    assert.equal((await mask.locator('.im-kicked-title').textContent()).trim(), '需要重新登录')
+    assert.equal((await mask.locator('.dialog-card-title').textContent()).trim(), '需要重新登录')
     assert.equal((await mask.locator('.im-kicked-message').textContent()).trim(), KICKED_REASON)
     await screenshot(first.page, 'signin-lost-sign-in.png')
 

@@ -251,7 +251,7 @@ describe('the workspace in Chromium against the stand-in', { timeout: scaled(170
     })
     const { page } = await signedIn('demo')
     await shown(page, 'update-prompt')
-    assert.equal((await page.locator('#ws-update-title').textContent()).trim(), '需要更新后继续')
+    assert.equal((await page.getByTestId('update-prompt-title').textContent()).trim(), '需要更新后继续')
     assert.equal((await page.getByTestId('update-prompt-subtitle').textContent()).trim(), '此版本已停止提供服务')
     assert.equal(await page.getByTestId('update-prompt-later').count(), 0)
     await expectAccessible(page, 'forced update prompt')

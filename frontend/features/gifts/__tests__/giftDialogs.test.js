@@ -34,7 +34,7 @@ describe('gift picker dialog', () => {
 
     $('gift-cell-1').click()
     await flush()
-    expect(document.querySelector('.fund-password-title').textContent).toBe('送出「玫瑰」')
+    expect(document.querySelector('.fund-password-card .dialog-card-title').textContent).toBe('送出「玫瑰」')
     expect([...document.querySelectorAll('.fund-password-detail dd')].map((dd) => dd.textContent)).toEqual(['阿杰', '玫瑰', '1.00 金豆'])
     const field = document.querySelector('.fund-password-field')
     field.value = '246810'

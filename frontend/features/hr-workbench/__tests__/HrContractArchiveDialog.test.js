@@ -52,7 +52,7 @@ describe('the contract archive dialog', () => {
   it.each([
     ['Escape', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }))],
     ['a click beside it', (card) => card.parentElement.dispatchEvent(new MouseEvent('click', { bubbles: true }))],
-    ['关闭', (card) => [...card.querySelectorAll('button')].find((button) => button.textContent.trim() === '关闭').click()],
+    ['关闭', (card) => card.querySelector('button[aria-label="关闭"]').click()],
   ])('closes on %s', async (_, act) => {
     const { events, card } = open()
     await nextTick()

@@ -145,7 +145,7 @@ describe('the lock and account dialogs of the home view', () => {
     storage.set('user_info_cache', JSON.stringify(record))
     const { root } = mount(HomeView, { view: 'home' })
     await fromMoreMenu(root, 'workspace-home-lock')
-    expect($(root, 'workspace-lock-dialog').querySelector('.ws-dialog-sub').textContent).toBe(name)
+    expect($(root, 'workspace-lock-dialog').querySelector('.dialog-card-subtitle').textContent).toBe(name)
   })
 
   it('lists the stored accounts with the active one marked, switches after asking, removes another, adds one', async () => {

@@ -1,13 +1,12 @@
 // The fund password dialog's behaviour: six digits and nothing else, submitted once
 // complete, kept no longer than needed. Its frame takes Escape before any other handler.
-import { computed, nextTick, onBeforeUnmount, ref, useId, watch } from 'vue'
+import { computed, nextTick, onBeforeUnmount, ref, watch } from 'vue'
 
 export const FUND_PASSWORD_LENGTH = 6
 
 export function useFundPasswordDialog(props, emit) {
   const digits = ref('')
   const field = ref(null)
-  const titleId = `fund-password-title-${useId()}`
   const complete = computed(() => digits.value.length === FUND_PASSWORD_LENGTH)
 
   function onInput(event) {
@@ -40,5 +39,5 @@ export function useFundPasswordDialog(props, emit) {
     digits.value = ''
   })
 
-  return { FUND_PASSWORD_LENGTH, digits, field, titleId, complete, onInput, submit }
+  return { FUND_PASSWORD_LENGTH, digits, field, complete, onInput, submit }
 }

@@ -54,6 +54,29 @@ describe('DialogCard', () => {
     expect(events).toEqual([])
   })
 
+  it('without a close button: Escape and the mask still close it', async () => {
+    const { events } = mount(DialogCard, { ...base, showClose: false })
+    await nextTick()
+    expect($('.dialog-card-close')).toBeNull()
+    $('[data-testid="card-mask"]').click()
+    press()
+    expect(events).toEqual([
+      ['close', 'mask'],
+      ['close', 'escape'],
+    ])
+  })
+
+  it('a header in place of the title keeps the name and the close button', async () => {
+    const onClose = vi.fn()
+    mount({ render: () => h(DialogCard, { ...base, onClose }, { header: () => h('nav', { class: 'tabs' }, 'x') }) })
+    await nextTick()
+    expect($('.dialog-card-head .tabs')).not.toBeNull()
+    expect($('.dialog-card-title')).toBeNull()
+    expect($('[data-testid="card"]').getAttribute('aria-label')).toBe('注销账户')
+    $('[data-testid="card-close"]').click()
+    expect(onClose).toHaveBeenCalledWith('button')
+  })
+
   it('must be answered: ignores only the mask', async () => {
     const { events } = mount(DialogCard, { ...base, maskCloses: false })
     await nextTick()

@@ -86,8 +86,10 @@ describe('the emoji panel', () => {
     expect(events[0]).toEqual(['select-sticker', { source: 'favorite', packId: '', assetId: '7', url: 'http://h/7.gif', hash: 'h7' }])
     cell.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))
     await flush()
-    expect(root.textContent).toContain('确定从「我的表情」中删除该表情吗？')
-    root.querySelector('[data-testid="emoji-remove-confirm"]').click()
+    // The question lies over the window, yet counts as inside the panel for the composer.
+    const question = document.body.querySelector('[data-composer-emoji] [role="alertdialog"]')
+    expect(question.textContent).toContain('确定从「我的表情」中删除该表情吗？')
+    question.querySelector('[data-testid="emoji-remove-confirm"]').click()
     await flush()
     expect(repository.removeFavorite).toHaveBeenCalledWith('7')
   })
