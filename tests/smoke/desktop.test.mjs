@@ -12,7 +12,7 @@ import { join, dirname } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { run, start, stopGroup, waitFor } from './process.mjs'
 import { installationEnv, seedStore, signInEarlier } from './installation.mjs'
-import { pngSize, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs'
+import { pngSize, shownGeometries, startXvfb, viewableWindowsTitled, watchToplevels, windowGeometry, xdotoolOn } from './screen.mjs'
 import { createStandin } from '../../standin/server.mjs'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { scaled } from '../waiting.mjs'
@@ -44,7 +44,7 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // `signedIn`), until it wrote `name` to test-results/smoke/; answers the PNG's size.
 // With `whileShown`, the shell keeps running after the snapshot of `window` and is stopped
 // once `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
-// `watch({ x, xdotool })`, when given, starts with the shell and answers its stop.
+// `watch({ x, children })`, when given, is awaited before the shell starts.
 async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null } = {}) {
   const settings = settingsFromEnv()
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build')
@@ -79,9 +79,9 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
       return { output, size: pngSize(readFileSync(snapshot)) }
     }
     const x = await startXvfb(home, children, { size: screen, env })
+    if (watch) await watch({ x, children })
     const quillo = start(binary, ['--snapshot', snapshot, ...args], x.env)
     children.push(quillo)
-    const stopWatching = watch ? watch({ x, xdotool: xdotoolOn(x.env) }) : async () => {}
     const output = () => quillo.output
     await waitFor(
       'the snapshot',
@@ -94,7 +94,6 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
       output,
     )
     await whileShown({ x, xdotool: xdotoolOn(x.env), output })
-    await stopWatching()
     return { output: output(), size: pngSize(readFileSync(snapshot)) }
   } finally {
     for (const child of children.reverse()) await stopGroup(child)
@@ -190,27 +189,28 @@ for (const { name, screen, stored, size: workspace, png } of workspaceCases) {
         at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.width && at.y + at.height <= screen.height,
         `window "main" is not wholly on the screen: ${JSON.stringify(at)}`,
       )
-      // From its first show on, the grown window was never seen anywhere but centred.
-      const astray = samples.filter(
-        (seen) =>
-          seen.width === workspace.width && seen.height === workspace.height && (Math.abs(seen.x - expected.x) > 2 || Math.abs(seen.y - expected.y) > 2),
+      // Every place the window was shown at is in the X server's events up to the one that
+      // left it where it is now: wait for that one, then none of the grown ones may be astray.
+      let seen = null
+      await waitFor(
+        'the events that centred window "main"',
+        () => {
+          seen = shownGeometries(toplevels.events(), Number(main))
+          return seen.now.mapped && ['x', 'y', 'width', 'height'].every((key) => seen.now[key] === at[key])
+        },
+        15_000,
+        () => `window "main" at ${JSON.stringify(at)}, its events: ${JSON.stringify(seen)}\n${toplevels.output()}`,
       )
-      assert.deepEqual(astray, [], `the grown window was drawn off centre first (${samples.length} samples)`)
+      const astray = seen.shown.filter(
+        (shown) =>
+          shown.width === workspace.width && shown.height === workspace.height && (Math.abs(shown.x - expected.x) > 2 || Math.abs(shown.y - expected.y) > 2),
+      )
+      assert.deepEqual(astray, [], `the grown window was drawn off centre first: ${JSON.stringify(seen.shown)}`)
     }
-    // The main window's place and size, read as often as the X server answers from the start.
-    const samples = []
-    const watch = ({ xdotool }) => {
-      let watching = true
-      const sampling = (async () => {
-        while (watching) {
-          const [main] = await viewableWindowsTitled(xdotool, productName).catch(() => [])
-          if (main) samples.push(await windowGeometry(xdotool, main).catch(() => ({})))
-        }
-      })()
-      return async () => {
-        watching = false
-        await sampling
-      }
+    // Every create, move, resize and map of the top-level windows from before the shell starts.
+    let toplevels = null
+    const watch = async ({ x, children }) => {
+      toplevels = await watchToplevels(x.env, children)
     }
     const { output, size } = await snapshotWithStandin(png, ['--snapshot-view', 'home'], {
       screen: `${screen.width}x${screen.height}`,
