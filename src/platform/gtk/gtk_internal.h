@@ -260,7 +260,7 @@ class PageWindow final : public Window {
   void evaluate(const std::string& script);
   void apply_size_limits();
   void apply_window_functions();
-  void move_to_center(PixelSize size);
+  void move_to_center(PixelSize size, bool resize = false);
 
   GtkBackend::Impl& backend_;
   std::string label_;
