@@ -1,18 +1,19 @@
 // The real gtk binary under Xvfb: window "main" loads the page from the embedded
 // asset table, the page round-trips a command, and a snapshot PNG is written; with the
 // stand-in on the configured line, the start-up gate ends on the sign-in view, the
-// about window opened from there shows its update pane, and after a sign-in with
+// about window opened from there shows its update pane, the settings and about windows
+// show the loading sign while their view's code is held back, and after a sign-in with
 // automatic sign-in chosen the next start opens the workspace at its size, centred on
 // the screen.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, dirname } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { run, start, stopGroup, waitFor } from './process.mjs'
 import { installationEnv, seedStore, signInEarlier } from './installation.mjs'
-import { pngSize, shownGeometries, startXvfb, viewableWindowsTitled, watchToplevels, windowGeometry, xdotoolOn } from './screen.mjs'
+import { cropScreen, encodePng, marksIn, pngSize, shownGeometries, startXvfb, viewableWindowsTitled, watchToplevels, windowGeometry, xdotoolOn } from './screen.mjs'
 import { createStandin } from '../../standin/server.mjs'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { scaled } from '../waiting.mjs'
@@ -45,7 +46,8 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // With `whileShown`, the shell keeps running after the snapshot of `window` and is stopped
 // once `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
 // `watch({ x, children })`, when given, is awaited before the shell starts.
-async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null } = {}) {
+// `env` is added to the shell's environment.
+async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null, env: extraEnv = {} } = {}) {
   const settings = settingsFromEnv()
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build')
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
@@ -63,7 +65,7 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
   rmSync(snapshot, { force: true })
   const children = []
   try {
-    const env = installationEnv(home)
+    const env = { ...installationEnv(home), ...extraEnv }
     delete env.DISPLAY
     if (signedIn) await signInEarlier(home, { runtime, settings })
     // The privacy consent of a first run was given before.
@@ -143,6 +145,91 @@ for (const { popup, label, view, title, from, signedIn } of popupCases) {
     })
     assert.match(output, new RegExp(`snapshot of window "${label}" written to `))
     assert.deepEqual(size, { width: 840, height: 840 })
+  })
+}
+
+// The view's code in the build the shell embeds (frontend/dist's manifest): the asset's path.
+const viewChunk = (module) => {
+  const manifest = JSON.parse(readFileSync(join(root, 'frontend', 'dist', '.vite', 'manifest.json'), 'utf8'))
+  assert.ok(manifest[module]?.file, `no chunk of ${module} in the build's manifest`)
+  return `/${manifest[module].file}`
+}
+
+// While the shell holds back the view's code (QUILLO_TEST_HOLD_ASSET) the settings and about
+// windows are drawn with their frame's title over the shared loading sign, alone in the
+// middle of the body, never a bare background; once the code is let through the view takes
+// the body. Read from the screen the window is drawn on.
+const heldViewModules = { settings: 'features/settings/components/SettingsView.vue', about: 'features/about/components/AboutView.vue' }
+const frameHeader = 41 // the frame's header and its bottom line
+
+for (const { popup, label, view, title, signedIn } of popupCases) {
+  test(`the ${popup} window shows the loading sign until its view's code arrives, then the view`, { timeout: scaled(150_000) }, async () => {
+    const asset = viewChunk(heldViewModules[popup])
+    const releaseDir = mkdtempSync(join(tmpdir(), 'quillo-hold-'))
+    const release = join(releaseDir, 'release')
+    const windowTitle = `${productName} - ${title}`
+    const whileShown = async ({ x, xdotool, output }) => {
+      await waitFor(`the shell to hold ${asset}`, () => output().includes(`asset hold: ${asset} held`), 30_000, output)
+      const [shown] = await waitFor(
+        `a window titled "${windowTitle}"`,
+        async () => {
+          const ids = await viewableWindowsTitled(xdotool, windowTitle)
+          return ids.length ? ids : undefined
+        },
+        30_000,
+        output,
+      )
+      const at = await windowGeometry(xdotool, shown)
+      // A few pixels in from the window's edges, which are marks against the desktop.
+      const header = { x: at.x + 4, y: at.y + 4, width: at.width - 8, height: frameHeader - 8 }
+      const body = { x: at.x + 4, y: at.y + frameHeader + 4, width: at.width - 8, height: at.height - frameHeader - 8 }
+      const middle = { x: at.x + at.width / 2, y: at.y + frameHeader + (at.height - frameHeader) / 2 }
+      const nearMiddle = ({ box }) => box.left >= middle.x - 80 && box.right <= middle.x + 80 && box.top >= middle.y - 60 && box.bottom <= middle.y + 60
+      let seen = null
+      const look = () => {
+        const screen = x.readScreen()
+        seen = { header: marksIn(screen, header), body: marksIn(screen, body), screen }
+        return seen
+      }
+      const saveScreen = (file) => writeFileSync(join(root, 'test-results', 'smoke', file), encodePng(cropScreen(seen.screen, at)))
+      const described = () => `window at ${JSON.stringify(at)}, header marks ${seen?.header.count}, body marks ${JSON.stringify(seen?.body)}\n${output()}`
+      await waitFor(
+        'the frame\'s title over the loading sign alone in the middle',
+        () => {
+          const { header: title, body: sign } = look()
+          return title.count > 0 && sign.count >= 20 && nearMiddle(sign)
+        },
+        30_000,
+        described,
+      )
+      saveScreen(`${popup}-loading.png`)
+      // Held, it stays so: the view cannot come without its code.
+      assert.ok(output().includes(`asset hold: ${asset} held`) && !output().includes(`asset hold: ${asset} released`))
+      writeFileSync(release, '')
+      await waitFor(`the shell to let ${asset} through`, () => output().includes(`asset hold: ${asset} released`), 30_000, output)
+      await waitFor(
+        'the view in the body',
+        () => {
+          const { body: content } = look()
+          return content.count >= 200 && !nearMiddle(content)
+        },
+        30_000,
+        described,
+      )
+      saveScreen(`${popup}-loaded.png`)
+    }
+    try {
+      const { output } = await snapshotWithStandin(`${popup}-held.png`, ['--snapshot-popup', popup, '--snapshot-view', view], {
+        screen: '1280x1024',
+        signedIn,
+        whileShown,
+        window: label,
+        env: { QUILLO_TEST_HOLD_ASSET: `${asset}:${release}` },
+      })
+      assert.match(output, new RegExp(`asset hold: ${asset} is held until `))
+    } finally {
+      rmSync(releaseDir, { recursive: true, force: true })
+    }
   })
 }
 

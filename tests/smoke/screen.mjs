@@ -264,3 +264,22 @@ export function shownGeometries(events, id) {
   }
   return { shown, now: { ...geometry, mapped } }
 }
+
+// Where `image` has marks inside `rect` (text, icons, lines: a pixel whose colour differs
+// sharply from its right or lower neighbour; a smooth gradient has none): their count and
+// bounding box.
+export function marksIn(image, rect, contrast = 48) {
+  const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity }
+  let count = 0
+  const at = (x, y) => (y * image.width + x) * 3
+  for (let y = Math.max(0, rect.y); y < Math.min(image.height - 1, rect.y + rect.height); y++) {
+    for (let x = Math.max(0, rect.x); x < Math.min(image.width - 1, rect.x + rect.width); x++) {
+      const here = at(x, y)
+      const differs = (there) => [0, 1, 2].some((c) => Math.abs(image.rgb[here + c] - image.rgb[there + c]) > contrast)
+      if (!differs(at(x + 1, y)) && !differs(at(x, y + 1))) continue
+      count++
+      Object.assign(box, { left: Math.min(box.left, x), top: Math.min(box.top, y), right: Math.max(box.right, x), bottom: Math.max(box.bottom, y) })
+    }
+  }
+  return { count, box }
+}
