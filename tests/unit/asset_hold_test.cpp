@@ -16,7 +16,8 @@ TEST(AssetHold, UnsetOrEmptyHoldsNothing) {
 
 TEST(AssetHold, SplitsAtTheFirstColonSoTheReleaseFileMayHaveOne) {
   const auto parsed = parse_asset_hold("/assets/chunk-Ab1.js:/tmp/run:1/release");
-  ASSERT_TRUE(parsed.has_value() && parsed->has_value()) << parsed.error_or("");
+  ASSERT_TRUE(parsed.has_value()) << parsed.error();
+  ASSERT_TRUE(parsed->has_value());
   EXPECT_EQ((*parsed)->asset, "/assets/chunk-Ab1.js");
   EXPECT_EQ((*parsed)->release_file, "/tmp/run:1/release");
 }
