@@ -13,7 +13,18 @@ import { join, dirname } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { run, start, stopGroup, waitFor } from './process.mjs'
 import { installationEnv, seedStore, signInEarlier } from './installation.mjs'
-import { cropScreen, encodePng, marksIn, pngSize, shownGeometries, startXvfb, viewableWindowsTitled, watchToplevels, windowGeometry, xdotoolOn } from './screen.mjs'
+import {
+  cropScreen,
+  encodePng,
+  marksIn,
+  pngSize,
+  shownGeometries,
+  startXvfb,
+  viewableWindowsTitled,
+  watchToplevels,
+  windowGeometry,
+  xdotoolOn,
+} from './screen.mjs'
 import { createStandin } from '../../standin/server.mjs'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { scaled } from '../waiting.mjs'
@@ -47,7 +58,11 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // once `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
 // `watch({ x, children })`, when given, is awaited before the shell starts.
 // `env` is added to the shell's environment.
-async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null, env: extraEnv = {} } = {}) {
+async function snapshotWithStandin(
+  name,
+  args,
+  { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null, env: extraEnv = {} } = {},
+) {
   const settings = settingsFromEnv()
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build')
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
@@ -194,7 +209,7 @@ for (const { popup, label, view, title, signedIn } of popupCases) {
       const saveScreen = (file) => writeFileSync(join(root, 'test-results', 'smoke', file), encodePng(cropScreen(seen.screen, at)))
       const described = () => `window at ${JSON.stringify(at)}, header marks ${seen?.header.count}, body marks ${JSON.stringify(seen?.body)}\n${output()}`
       await waitFor(
-        'the frame\'s title over the loading sign alone in the middle',
+        "the frame's title over the loading sign alone in the middle",
         () => {
           const { header: title, body: sign } = look()
           return title.count > 0 && sign.count >= 20 && nearMiddle(sign)
