@@ -1,18 +1,30 @@
 // The real gtk binary under Xvfb: window "main" loads the page from the embedded
 // asset table, the page round-trips a command, and a snapshot PNG is written; with the
 // stand-in on the configured line, the start-up gate ends on the sign-in view, the
-// about window opened from there shows its update pane, and after a sign-in with
+// about window opened from there shows its update pane, the settings and about windows
+// show the loading sign while their view's code is held back, and after a sign-in with
 // automatic sign-in chosen the next start opens the workspace at its size, centred on
 // the screen.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, dirname } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { run, start, stopGroup, waitFor } from './process.mjs'
 import { installationEnv, seedStore, signInEarlier } from './installation.mjs'
-import { pngSize, startXvfb, viewableWindowsTitled, windowGeometry, xdotoolOn } from './screen.mjs'
+import {
+  cropScreen,
+  encodePng,
+  marksIn,
+  pngSize,
+  shownGeometries,
+  startXvfb,
+  viewableWindowsTitled,
+  watchToplevels,
+  windowGeometry,
+  xdotoolOn,
+} from './screen.mjs'
 import { createStandin } from '../../standin/server.mjs'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { scaled } from '../waiting.mjs'
@@ -44,8 +56,13 @@ test('window "main" shows the page and answers a command', { timeout: scaled(90_
 // `signedIn`), until it wrote `name` to test-results/smoke/; answers the PNG's size.
 // With `whileShown`, the shell keeps running after the snapshot of `window` and is stopped
 // once `whileShown({ x, xdotool, output })` is done (the shell's output so far, a function).
-// `watch({ x, xdotool })`, when given, starts with the shell and answers its stop.
-async function snapshotWithStandin(name, args, { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null } = {}) {
+// `watch({ x, children })`, when given, is awaited before the shell starts.
+// `env` is added to the shell's environment.
+async function snapshotWithStandin(
+  name,
+  args,
+  { screen = '1280x800', store = [], signedIn = false, whileShown = null, window = 'main', watch = null, env: extraEnv = {} } = {},
+) {
   const settings = settingsFromEnv()
   assert.ok(existsSync(settings.localRuntimeConfigPath), 'no stand-in runtime configuration: run scripts/standin --prepare, then scripts/build')
   const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
@@ -63,7 +80,7 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
   rmSync(snapshot, { force: true })
   const children = []
   try {
-    const env = installationEnv(home)
+    const env = { ...installationEnv(home), ...extraEnv }
     delete env.DISPLAY
     if (signedIn) await signInEarlier(home, { runtime, settings })
     // The privacy consent of a first run was given before.
@@ -79,9 +96,9 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
       return { output, size: pngSize(readFileSync(snapshot)) }
     }
     const x = await startXvfb(home, children, { size: screen, env })
+    if (watch) await watch({ x, children })
     const quillo = start(binary, ['--snapshot', snapshot, ...args], x.env)
     children.push(quillo)
-    const stopWatching = watch ? watch({ x, xdotool: xdotoolOn(x.env) }) : async () => {}
     const output = () => quillo.output
     await waitFor(
       'the snapshot',
@@ -94,7 +111,6 @@ async function snapshotWithStandin(name, args, { screen = '1280x800', store = []
       output,
     )
     await whileShown({ x, xdotool: xdotoolOn(x.env), output })
-    await stopWatching()
     return { output: output(), size: pngSize(readFileSync(snapshot)) }
   } finally {
     for (const child of children.reverse()) await stopGroup(child)
@@ -147,6 +163,91 @@ for (const { popup, label, view, title, from, signedIn } of popupCases) {
   })
 }
 
+// The view's code in the build the shell embeds (frontend/dist's manifest): the asset's path.
+const viewChunk = (module) => {
+  const manifest = JSON.parse(readFileSync(join(root, 'frontend', 'dist', '.vite', 'manifest.json'), 'utf8'))
+  assert.ok(manifest[module]?.file, `no chunk of ${module} in the build's manifest`)
+  return `/${manifest[module].file}`
+}
+
+// While the shell holds back the view's code (QUILLO_TEST_HOLD_ASSET) the settings and about
+// windows are drawn with their frame's title over the shared loading sign, alone in the
+// middle of the body, never a bare background; once the code is let through the view takes
+// the body. Read from the screen the window is drawn on.
+const heldViewModules = { settings: 'features/settings/components/SettingsView.vue', about: 'features/about/components/AboutView.vue' }
+const frameHeader = 41 // the frame's header and its bottom line
+
+for (const { popup, label, view, title, signedIn } of popupCases) {
+  test(`the ${popup} window shows the loading sign until its view's code arrives, then the view`, { timeout: scaled(150_000) }, async () => {
+    const asset = viewChunk(heldViewModules[popup])
+    const releaseDir = mkdtempSync(join(tmpdir(), 'quillo-hold-'))
+    const release = join(releaseDir, 'release')
+    const windowTitle = `${productName} - ${title}`
+    const whileShown = async ({ x, xdotool, output }) => {
+      await waitFor(`the shell to hold ${asset}`, () => output().includes(`asset hold: ${asset} held`), 30_000, output)
+      const [shown] = await waitFor(
+        `a window titled "${windowTitle}"`,
+        async () => {
+          const ids = await viewableWindowsTitled(xdotool, windowTitle)
+          return ids.length ? ids : undefined
+        },
+        30_000,
+        output,
+      )
+      const at = await windowGeometry(xdotool, shown)
+      // A few pixels in from the window's edges, which are marks against the desktop.
+      const header = { x: at.x + 4, y: at.y + 4, width: at.width - 8, height: frameHeader - 8 }
+      const body = { x: at.x + 4, y: at.y + frameHeader + 4, width: at.width - 8, height: at.height - frameHeader - 8 }
+      const middle = { x: at.x + at.width / 2, y: at.y + frameHeader + (at.height - frameHeader) / 2 }
+      const nearMiddle = ({ box }) => box.left >= middle.x - 80 && box.right <= middle.x + 80 && box.top >= middle.y - 60 && box.bottom <= middle.y + 60
+      let seen = null
+      const look = () => {
+        const screen = x.readScreen()
+        seen = { header: marksIn(screen, header), body: marksIn(screen, body), screen }
+        return seen
+      }
+      const saveScreen = (file) => writeFileSync(join(root, 'test-results', 'smoke', file), encodePng(cropScreen(seen.screen, at)))
+      const described = () => `window at ${JSON.stringify(at)}, header marks ${seen?.header.count}, body marks ${JSON.stringify(seen?.body)}\n${output()}`
+      await waitFor(
+        "the frame's title over the loading sign alone in the middle",
+        () => {
+          const { header: title, body: sign } = look()
+          return title.count > 0 && sign.count >= 20 && nearMiddle(sign)
+        },
+        30_000,
+        described,
+      )
+      saveScreen(`${popup}-loading.png`)
+      // Held, it stays so: the view cannot come without its code.
+      assert.ok(output().includes(`asset hold: ${asset} held`) && !output().includes(`asset hold: ${asset} released`))
+      writeFileSync(release, '')
+      await waitFor(`the shell to let ${asset} through`, () => output().includes(`asset hold: ${asset} released`), 30_000, output)
+      await waitFor(
+        'the view in the body',
+        () => {
+          const { body: content } = look()
+          return content.count >= 200 && !nearMiddle(content)
+        },
+        30_000,
+        described,
+      )
+      saveScreen(`${popup}-loaded.png`)
+    }
+    try {
+      const { output } = await snapshotWithStandin(`${popup}-held.png`, ['--snapshot-popup', popup, '--snapshot-view', view], {
+        screen: '1280x1024',
+        signedIn,
+        whileShown,
+        window: label,
+        env: { QUILLO_TEST_HOLD_ASSET: `${asset}:${release}` },
+      })
+      assert.match(output, new RegExp(`asset hold: ${asset} is held until `))
+    } finally {
+      rmSync(releaseDir, { recursive: true, force: true })
+    }
+  })
+}
+
 // After the automatic sign-in the window grows to the workspace and is centred again; a
 // centre taken on the size the window had before the resize arrived leaves it where the
 // smaller window was, its right edge off the screen. `size`: the workspace's size, the
@@ -190,27 +291,28 @@ for (const { name, screen, stored, size: workspace, png } of workspaceCases) {
         at.x >= 0 && at.y >= 0 && at.x + at.width <= screen.width && at.y + at.height <= screen.height,
         `window "main" is not wholly on the screen: ${JSON.stringify(at)}`,
       )
-      // From its first show on, the grown window was never seen anywhere but centred.
-      const astray = samples.filter(
-        (seen) =>
-          seen.width === workspace.width && seen.height === workspace.height && (Math.abs(seen.x - expected.x) > 2 || Math.abs(seen.y - expected.y) > 2),
+      // Every place the window was shown at is in the X server's events up to the one that
+      // left it where it is now: wait for that one, then none of the grown ones may be astray.
+      let seen = null
+      await waitFor(
+        'the events that centred window "main"',
+        () => {
+          seen = shownGeometries(toplevels.events(), Number(main))
+          return seen.now.mapped && ['x', 'y', 'width', 'height'].every((key) => seen.now[key] === at[key])
+        },
+        15_000,
+        () => `window "main" at ${JSON.stringify(at)}, its events: ${JSON.stringify(seen)}\n${toplevels.output()}`,
       )
-      assert.deepEqual(astray, [], `the grown window was drawn off centre first (${samples.length} samples)`)
+      const astray = seen.shown.filter(
+        (shown) =>
+          shown.width === workspace.width && shown.height === workspace.height && (Math.abs(shown.x - expected.x) > 2 || Math.abs(shown.y - expected.y) > 2),
+      )
+      assert.deepEqual(astray, [], `the grown window was drawn off centre first: ${JSON.stringify(seen.shown)}`)
     }
-    // The main window's place and size, read as often as the X server answers from the start.
-    const samples = []
-    const watch = ({ xdotool }) => {
-      let watching = true
-      const sampling = (async () => {
-        while (watching) {
-          const [main] = await viewableWindowsTitled(xdotool, productName).catch(() => [])
-          if (main) samples.push(await windowGeometry(xdotool, main).catch(() => ({})))
-        }
-      })()
-      return async () => {
-        watching = false
-        await sampling
-      }
+    // Every create, move, resize and map of the top-level windows from before the shell starts.
+    let toplevels = null
+    const watch = async ({ x, children }) => {
+      toplevels = await watchToplevels(x.env, children)
     }
     const { output, size } = await snapshotWithStandin(png, ['--snapshot-view', 'home'], {
       screen: `${screen.width}x${screen.height}`,

@@ -209,3 +209,77 @@ export function findIcon(screen, area) {
   }
   return { counts, centre: { x: Math.round((box.left + box.right) / 2), y: Math.round((box.top + box.bottom) / 2) } }
 }
+
+// The top-level windows' life as the X server reports it (xev on the root window): every
+// create, configure, map and unmap in order, pushed onto `children` for the caller to stop.
+// Answers once xev is listening (a property it sets on the root comes back) so that nothing
+// a program started afterwards does is missed; `events()` parses what arrived so far.
+export async function watchToplevels(env, children) {
+  const xev = start('xev', ['-root', '-event', 'substructure', '-event', 'property'], env)
+  children.push(xev)
+  const marker = `_QUILLO_SMOKE_${process.pid}`
+  await waitFor(
+    'xev to listen on the root window',
+    async () => {
+      assert.ok(xev.exitCode === null && xev.signalCode === null, `xev could not run (apt-get install x11-utils): ${xev.output}`)
+      await run('xprop', ['-root', '-f', marker, '8s', '-set', marker, 'ready'], env)
+      return xev.output.includes(`(${marker})`)
+    },
+    15_000,
+    () => xev.output,
+  )
+  return { events: () => toplevelEvents(xev.output), output: () => xev.output }
+}
+
+const geometryText = /\((-?\d+),(-?\d+)\), width (\d+), height (\d+)/
+
+export function toplevelEvents(text) {
+  const events = []
+  for (const block of text.split(/\n\s*\n/)) {
+    const type = { CreateNotify: 'create', ConfigureNotify: 'configure', MapNotify: 'map', UnmapNotify: 'unmap' }[block.match(/^\s*(\w+) event,/)?.[1]]
+    // The second "window" of a block is the top-level window itself; the first is the root.
+    const window = [...block.matchAll(/window (0x[0-9a-f]+)/g)][1]?.[1]
+    if (!type || !window) continue
+    const event = { type, window: Number.parseInt(window, 16) }
+    const geometry = block.match(geometryText)
+    if (geometry) Object.assign(event, { x: +geometry[1], y: +geometry[2], width: +geometry[3], height: +geometry[4] })
+    events.push(event)
+  }
+  return events
+}
+
+// The places and sizes window `id` was shown at, in order, from its events: its geometry
+// whenever it was mapped or changed while mapped. `now` is its last geometry and whether
+// it is mapped.
+export function shownGeometries(events, id) {
+  const shown = []
+  let geometry = null
+  let mapped = false
+  for (const event of events) {
+    if (event.window !== id) continue
+    if (event.type === 'unmap') mapped = false
+    else if (event.type === 'map') mapped = true
+    else geometry = { x: event.x, y: event.y, width: event.width, height: event.height }
+    if (mapped && event.type !== 'unmap') shown.push(geometry)
+  }
+  return { shown, now: { ...geometry, mapped } }
+}
+
+// Where `image` has marks inside `rect` (text, icons, lines: a pixel whose colour differs
+// sharply from its right or lower neighbour; a smooth gradient has none): their count and
+// bounding box.
+export function marksIn(image, rect, contrast = 48) {
+  const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity }
+  let count = 0
+  const at = (x, y) => (y * image.width + x) * 3
+  for (let y = Math.max(0, rect.y); y < Math.min(image.height - 1, rect.y + rect.height); y++) {
+    for (let x = Math.max(0, rect.x); x < Math.min(image.width - 1, rect.x + rect.width); x++) {
+      const here = at(x, y)
+      const differs = (there) => [0, 1, 2].some((c) => Math.abs(image.rgb[here + c] - image.rgb[there + c]) > contrast)
+      if (!differs(at(x + 1, y)) && !differs(at(x, y + 1))) continue
+      count++
+      Object.assign(box, { left: Math.min(box.left, x), top: Math.min(box.top, y), right: Math.max(box.right, x), bottom: Math.max(box.bottom, y) })
+    }
+  }
+  return { count, box }
+}

@@ -103,6 +103,11 @@ TEST_F(Plugins, WindowSettersAndQueries) {
   EXPECT_EQ(state("modal-settings").inner_size, (Size{840, 600}));
   ASSERT_TRUE(call("plugin:window|set_min_size", with_value(nullptr)).ok);
   EXPECT_EQ(state("modal-settings").min_size, std::nullopt);
+  // A centre with a size takes the size in the same request; one without keeps the size.
+  ASSERT_TRUE(call("plugin:window|center", with_value({{"width", 960}, {"height", 700}})).ok);
+  EXPECT_EQ(state("modal-settings").inner_size, (Size{960, 700}));
+  ASSERT_TRUE(call("plugin:window|center", with_value(nullptr)).ok);
+  EXPECT_EQ(state("modal-settings").inner_size, (Size{960, 700}));
   ASSERT_TRUE(
       call("plugin:window|set_max_size", with_value({{"type", "Physical"}, {"width", 1000}, {"height", 800}})).ok);
   EXPECT_EQ(state("modal-settings").max_size, (Size{1000, 800}));
@@ -207,6 +212,9 @@ TEST_F(Plugins, WindowArgumentsAreCheckedBeforeAnythingChanges) {
       {"plugin:window|set_size",
        {{"value", {{"type", "Device"}, {"width", 1}, {"height", 1}}}},
        "invalid args `value` for command `plugin:window|set_size`: `type`: expected \"Logical\" or \"Physical\""},
+      {"plugin:window|center",
+       {{"value", {{"width", -1}, {"height", 10}}}},
+       "invalid args `value` for command `plugin:window|center`: a size cannot be negative"},
       {"plugin:window|set_size", json::object(),
        "invalid args `value` for command `plugin:window|set_size`: command plugin:window|set_size missing required key "
        "value"},

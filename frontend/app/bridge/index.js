@@ -275,7 +275,8 @@ const WINDOW_METHODS = {
   unmaximize: null,
   toggleMaximize: null,
   setFocus: null,
-  center: null,
+  // With a size: resized and centred on it in one request.
+  center: sizeValue,
   startDragging: null,
   isVisible: null,
   isMinimized: null,

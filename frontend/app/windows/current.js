@@ -41,9 +41,9 @@ async function logicalInnerSize(win) {
   }
 }
 
-// The new size and the centre asked together: the shell applies both in one move, so a
+// The new size and the centre in one request: the shell applies both in one move, so a
 // grown window is never drawn at the smaller one's corner in between.
-export const resizeCentred = (win, size) => Promise.all([win.setSize(new LogicalSize(size.width, size.height)), win.center()])
+export const resizeCentred = (win, size) => win.center(new LogicalSize(size.width, size.height))
 
 export async function applyCurrentWindowProfile(kind = currentWindowKind()) {
   const profile = windowProfile(kind)

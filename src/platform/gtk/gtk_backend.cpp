@@ -185,6 +185,7 @@ int GtkBackend::run(BackendHost& host) {
   use_interface_language_for_messages();
   impl_->gtk_ready = true;
   impl_->host = &host;
+  impl_->start_asset_hold();
   impl_->loop.post([this] {
     if (impl_->host) impl_->host->on_ready();
   });

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/gtk/gtk_internal.h"
 
@@ -76,6 +77,12 @@ void GtkLoop::post_delayed(std::chrono::milliseconds delay, Task task) {
 
 GtkBackend::Impl::~Impl() {
   host = nullptr;
+  for (HeldAsset& held : asset_hold.waiting) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "the shell is closing");
+    webkit_uri_scheme_request_finish_error(held.request.get(), error);
+    g_error_free(error);
+  }
+  asset_hold.waiting.clear();
   pending.clear();
   while (!windows.empty()) windows.pop_back();  // each destroys its widgets
 }
@@ -108,16 +115,65 @@ Result<WebKitWebContext*> GtkBackend::Impl::context_for(const std::filesystem::p
 
 void GtkBackend::Impl::serve(WebKitURISchemeRequest* request) {
   std::optional<Asset> asset;
+  std::string path;
   const UriRef uri = parse_uri(webkit_uri_scheme_request_get_uri(request));
   const char* authority = uri ? g_uri_get_host(uri.get()) : nullptr;
   if (host && authority && g_ascii_strcasecmp(authority, "localhost") == 0) {
-    std::string path = g_uri_get_path(uri.get());
+    path = g_uri_get_path(uri.get());
     if (path.empty()) path = "/";
     if (const char* query = g_uri_get_query(uri.get())) path += std::string("?") + query;
     asset = host->on_asset(path);
   }
   if (!asset) return respond(request, 404, "not found", "text/plain");
+  const auto& hold = asset_hold.hold;
+  if (hold && !asset_hold.released && hold->holds(path)) {
+    // A release file written before the monitor saw it counts as well.
+    if (g_file_test(hold->release_file.c_str(), G_FILE_TEST_EXISTS)) {
+      release_held_assets();
+    } else {
+      asset_hold.waiting.push_back({retain(request), std::move(*asset)});
+      std::fprintf(stderr, "asset hold: %s held\n", hold->asset.c_str());
+      std::fflush(stderr);
+      return;
+    }
+  }
   respond(request, 200, std::move(asset->bytes), asset->mime);
+}
+
+void GtkBackend::Impl::start_asset_hold() {
+  Result<std::optional<AssetHold>> parsed = parse_asset_hold(std::getenv(kAssetHoldVariable));
+  if (!parsed) {
+    std::fprintf(stderr, "%s; nothing is held\n", parsed.error().c_str());
+    std::fflush(stderr);
+    return;
+  }
+  if (!*parsed) return;
+  asset_hold.hold = std::move(**parsed);
+  // The monitor watches the folder for a file that is not there yet.
+  const Ref<GFile> file = adopt(g_file_new_for_path(asset_hold.hold->release_file.c_str()));
+  asset_hold.release_monitor = adopt(g_file_monitor_file(file.get(), G_FILE_MONITOR_NONE, nullptr, nullptr));
+  if (asset_hold.release_monitor)
+    g_signal_connect(asset_hold.release_monitor.get(), "changed",
+                     G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer impl) {
+                       auto* self = static_cast<Impl*>(impl);
+                       if (g_file_test(self->asset_hold.hold->release_file.c_str(), G_FILE_TEST_EXISTS))
+                         self->release_held_assets();
+                     }),
+                     this);
+  std::fprintf(stderr, "asset hold: %s is held until %s exists\n", asset_hold.hold->asset.c_str(),
+               asset_hold.hold->release_file.c_str());
+  std::fflush(stderr);
+}
+
+void GtkBackend::Impl::release_held_assets() {
+  if (asset_hold.released) return;
+  asset_hold.released = true;
+  if (asset_hold.release_monitor) g_file_monitor_cancel(asset_hold.release_monitor.get());
+  std::vector<HeldAsset> waiting = std::move(asset_hold.waiting);
+  asset_hold.waiting.clear();
+  for (HeldAsset& held : waiting) respond(held.request.get(), 200, std::move(held.asset.bytes), held.asset.mime);
+  std::fprintf(stderr, "asset hold: %s released\n", asset_hold.hold->asset.c_str());
+  std::fflush(stderr);
 }
 
 void GtkBackend::Impl::receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/asset_hold.h"
 #include "platform/core/window_placement.h"
 #include "platform/gtk/gtk_backend.h"
 
@@ -140,6 +141,9 @@ struct GtkBackend::Impl {
 
   Result<WebKitWebContext*> context_for(const std::filesystem::path& data_directory);
   void serve(WebKitURISchemeRequest* request);
+  // The asset a test holds back (QUILLO_TEST_HOLD_ASSET): read once as the loop starts.
+  void start_asset_hold();
+  void release_held_assets();
   void receive(PageWindow& window, JSCValue* value, WebKitScriptMessageReply* reply);
   void answer(std::uint64_t id, const Reply& reply);
   void window_loaded(PageWindow& window);
@@ -197,6 +201,17 @@ struct GtkBackend::Impl {
     // Main answered that it draws the popup itself (an area's overlay): main is pictured.
     bool popup_in_main = false;
   } snapshot;
+
+  struct HeldAsset {
+    Ref<WebKitURISchemeRequest> request;
+    Asset asset;
+  };
+  struct {
+    std::optional<AssetHold> hold;
+    Ref<GFileMonitor> release_monitor;
+    bool released = false;
+    std::vector<HeldAsset> waiting;
+  } asset_hold;
 
   bool first_reply_reported = false;
   struct {
@@ -260,7 +275,7 @@ class PageWindow final : public Window {
   void evaluate(const std::string& script);
   void apply_size_limits();
   void apply_window_functions();
-  void move_to_center(PixelSize size);
+  void move_to_center(PixelSize size, bool resize = false);
 
   GtkBackend::Impl& backend_;
   std::string label_;

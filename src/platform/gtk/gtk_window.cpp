@@ -302,10 +302,13 @@ void PageWindow::center() {
   gtk_window_get_size(window_, &width, &height);
   // The window system applies a resize later: centring on the size the window has now
   // would leave a growing window hanging off the screen.
-  move_to_center(placement_.center_requested({width, height}));
+  const PixelSize target = placement_.center_requested({width, height});
+  // The new size and its place go to the window system in one request: a move and a
+  // resize apart draw the window a frame at the old place or the old size.
+  move_to_center(target, target != PixelSize{width, height});
 }
 
-void PageWindow::move_to_center(PixelSize size) {
+void PageWindow::move_to_center(PixelSize size, bool resize) {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!surface) return;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
@@ -314,7 +317,10 @@ void PageWindow::move_to_center(PixelSize size) {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   const PixelPoint corner = centered_in({area.x, area.y, area.width, area.height}, size);
-  gtk_window_move(window_, corner.x, corner.y);
+  if (resize)
+    gdk_window_move_resize(surface, corner.x, corner.y, size.width, size.height);
+  else
+    gtk_window_move(window_, corner.x, corner.y);
 }
 
 void PageWindow::close() {

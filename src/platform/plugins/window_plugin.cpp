@@ -139,6 +139,15 @@ Result<Json> act(App&, Window& window, const InvokeRequest&) {
   return nullptr;
 }
 
+// With a size, the window takes it and is centred on it in the same turn of the loop: asked
+// apart, the window system can apply the size at the old corner and draw it there first.
+Result<Json> center_on_size(App&, Window& window, const InvokeRequest& request) {
+  if (const Json* value = QUILLO_TRY(CommandArgs(request).optional_value("value")))
+    window.set_size(QUILLO_TRY(size_value(request, *value, window.state().scale_factor)));
+  window.center();
+  return nullptr;
+}
+
 Result<Json> toggle_maximize(App&, Window& window, const InvokeRequest&) {
   if (window.state().maximized)
     window.unmaximize();
@@ -337,7 +346,7 @@ std::unique_ptr<Plugin> window_plugin() {
   CommandTable table;
   table.sync = {
       {"available_monitors", available_monitors},
-      {"center", on_window(act<&Window::center>)},
+      {"center", on_window(center_on_size)},
       {"close", on_window(close)},
       {"create", create},
       {"current_monitor", on_window(current_monitor)},

@@ -115,14 +115,6 @@ describe('workspace size', () => {
     expect(defaultHomeWindowSize(monitor)).toEqual(expected)
   })
 
-  it('asks the centre together with the new size, not once the size was answered', async () => {
-    const { resizeCentred } = await import('../current.js')
-    const calls = []
-    const win = { setSize: () => (calls.push('size'), new Promise(() => {})), center: () => (calls.push('center'), Promise.resolve()) }
-    void resizeCentred(win, { width: 1300, height: 760 })
-    expect(calls).toEqual(['size', 'center'])
-  })
-
   it('switches the main window to the workspace size and back to the sign-in size', async () => {
     const shell = installFakeShell({
       handlers: {
@@ -139,8 +131,7 @@ describe('workspace size', () => {
       ['window|set_decorations', false],
       ['window|set_resizable', true],
       ['window|set_min_size', { width: 980, height: 680 }],
-      ['window|set_size', { width: 1300, height: 760 }],
-      ['window|center', 'main'],
+      ['window|center', { width: 1300, height: 760 }],
     ])
     shell.requests.length = 0
     await applyMainWindowView('login')
@@ -149,8 +140,7 @@ describe('workspace size', () => {
       ['window|scale_factor', 'main'],
       ['window|set_resizable', false],
       ['window|set_min_size', { width: 320, height: 530 }],
-      ['window|set_size', { width: 320, height: 530 }],
-      ['window|center', 'main'],
+      ['window|center', { width: 320, height: 530 }],
       ['window|set_decorations', false],
       ['window|set_shadow', true],
       ['apply_windows_rounded_corners', null],
