@@ -276,5 +276,24 @@ export async function submitPassword(page, { username, password, auto = false })
   await page.getByTestId('login-password').fill(password)
   if (auto) await page.getByTestId('login-auto').check()
   await tickAgreement(page)
+  await captchaSettled(page)
   await page.getByTestId('login-submit').click()
+}
+
+// Waits until the image captcha is off or shows a picture. A first load that failed (its
+// answer later than the client's patience on a crowded machine) leaves an empty picture,
+// which a user presses to load again.
+async function captchaSettled(page) {
+  const picture = page.getByTestId('login-captcha-image')
+  await eventually(
+    async () => {
+      if (!(await picture.isVisible())) return 'off'
+      if (await picture.locator('img').count()) return 'shown'
+      if (await picture.isEnabled()) await picture.click()
+      return 'loading'
+    },
+    (state) => state !== 'loading',
+    'the sign-in captcha to load',
+    { timeout: 60_000, interval: 250 },
+  )
 }
