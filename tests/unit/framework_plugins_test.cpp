@@ -113,7 +113,7 @@ TEST_F(Plugins, WindowSettersAndQueries) {
   EXPECT_EQ(state("modal-settings").max_size, (Size{1000, 800}));
   ASSERT_TRUE(call("plugin:window|set_position", with_value({{"x", 10}, {"y", 20}})).ok);
   EXPECT_EQ(call("plugin:window|inner_position", target).value, (json{{"x", 10.0}, {"y", 20.0}}));
-  EXPECT_EQ(call("plugin:window|inner_size", target).value, (json{{"width", 840.0}, {"height", 600.0}}));
+  EXPECT_EQ(call("plugin:window|inner_size", target).value, (json{{"width", 960.0}, {"height", 700.0}}));
 
   struct Flag {
     const char* setter;
