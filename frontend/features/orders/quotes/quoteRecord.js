@@ -125,7 +125,7 @@ export function quoteStepReached(quote) {
   }
 }
 
-// The quote's game, zone and 陪/练, then the caller's parts (its spec, its number),
+// The quote's game, zone and 陪/练, then the caller's parts (its service details, its number),
 // joined with a middle dot; empty parts are left out.
 export function quoteLine(quote, ...tail) {
   const parts = [quote.gameName, quote.zoneName, quote.serviceType ? serviceTypeLabel(quote.serviceType) : '', ...tail]
