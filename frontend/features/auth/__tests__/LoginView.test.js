@@ -152,6 +152,19 @@ describe('LoginView start', () => {
     expect([view.storage.get('auto_login_enabled'), view.storage.get('auto_login_user_id')]).toEqual(['0', null])
   })
 
+  it('keeps what was typed before the remembered accounts arrived', async () => {
+    let answer
+    const listed = new Promise((resolve) => (answer = resolve))
+    await start({ stored: { protocol_agreed: '1' }, shell: { list_remembered_accounts: () => listed } })
+    await click('login-tab-password')
+    await type('login-account', 'typed')
+    await type('login-password', 'secret')
+    answer([record('amy', { uid: '1' })])
+    await flush()
+    expect([$('login-account').value, $('login-password').value]).toEqual(['typed', 'secret'])
+    expect($('login-subtitle').textContent).toBe('账号密码登录')
+  })
+
   it('falls back to the key/value list, without passwords, when the shell cannot list', async () => {
     await start({
       stored: { remembered_accounts: JSON.stringify([{ u: 'kim', p: 'leaked', uid: '7' }]) },

@@ -419,12 +419,15 @@ export function useLoginView(props, emit, deps) {
     if (gone) return
     const selected = (storage.get(StorageKeys.selectedUsername) ?? '').trim()
     const entry = accounts.value.find((item) => item.u === selected) ?? accounts.value[0] ?? null
-    fillFrom(entry)
     storage.remove(StorageKeys.rememberedEmail)
-    autoBox.value = autoBoxFor(entry)
-
-    if (accounts.value.length > 0) mode.value = 'password'
-    else scan.start()
+    // The store may answer after the user began typing: what was typed stays, and so does
+    // the tab the user chose.
+    if (account.value === '' && password.value === '') {
+      fillFrom(entry)
+      autoBox.value = autoBoxFor(entry)
+      if (accounts.value.length > 0) mode.value = 'password'
+      else scan.start()
+    }
 
     if (props.initialRegisterConfig) registerConfig.value = props.initialRegisterConfig
     else registerConfig.value = await deps.auth.getRegisterConfig(true).catch(() => null)
