@@ -5,14 +5,13 @@ import { refuse } from '../../envelope.mjs'
 import { DAY_MS, PROOF_LABELS } from './rules.mjs'
 
 // Fields of an admin entry beyond the record's defaults; `status` places it directly.
-export function createAnyOrder(store, entry, parties) {
-  const { now, key, wallet, baseRecord, deadlineFor, add, openGroup, openDispute, hallSignal, setFrozen } = store
-  const settings = store.settings()
+export function createAnyOrder(book, entry, parties) {
+  const { now, key, wallet, baseRecord, deadlineFor, add, openGroup, openDispute, hallSignal, setFrozen, settings } = book
   const status = entry.status ?? 'PENDING_PAYMENT'
   const { buyer } = parties
   // An outside order may name a buyer who has no account yet; it binds to one later.
   if (!buyer && !(entry.paidOutside ?? status === 'HALL_OPEN')) refuse(400, '未注册的老板只能用于站外已付款的订单')
-  if (entry.externalOrderNo && store.orders().some((order) => order.externalOrderNo === entry.externalOrderNo))
+  if (entry.externalOrderNo && [...book.orders.values()].some((order) => order.externalOrderNo === entry.externalOrderNo))
     refuse(409, `第三方订单号已存在 ${entry.externalOrderNo}`)
   // Orders waiting for a provider have none yet, whatever the entry names.
   const provider = status === 'HALL_OPEN' || status === 'PENDING_DISPATCH' ? null : parties.provider
@@ -76,7 +75,7 @@ export function createAnyOrder(store, entry, parties) {
     openDispute(buyer, order, 'BUYER', { reason: entry.disputeReason ?? '服务未完成', description: '' }, () => '')
   }
   if (status === 'HALL_OPEN') hallSignal(order, 'OPEN')
-  if (parties.staff || status === 'PENDING_DISPATCH') store.hooks().assign(order, at, parties.staff ?? null)
+  if (parties.staff || status === 'PENDING_DISPATCH') book.hooks.assign(order, at, parties.staff ?? null)
   if (entry.frozen) setFrozen(order, true, entry.frozenReason ?? '')
   return order
 }
