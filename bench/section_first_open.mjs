@@ -13,27 +13,12 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, openSection, signedInBenchShell } from './shellBench.mjs'
 
 const SECTIONS = ['community', 'contacts', 'emoji', 'mini-programs', 'favorites']
 const PAINT_GOAL_MS = 150
 
 const home = await mkdtemp(join(tmpdir(), 'quillo-bench-sections-'))
-
-// In the page: presses the entry of `section` and answers the milliseconds until the frame
-// that draws its content has painted.
-async function openSection([section, timeoutMs]) {
-  const shown = () => {
-    const main = document.querySelector('[data-testid="workspace-main"]')
-    if (main?.dataset.section !== section) return false
-    const pane = [...main.querySelectorAll(':scope > .home-section')].find((element) => element.offsetParent !== null)
-    return Boolean(pane?.firstElementChild) && !pane.querySelector('[data-testid="pane-loading"], [data-testid="pane-load-failed"]')
-  }
-  const start = performance.now()
-  document.querySelector(`[data-testid="workspace-nav-${section}"]`).click()
-  const painted = await window.__bench.paintedAfter(shown, `section ${section} was not shown`, timeoutMs)
-  return painted - start
-}
 
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 3)

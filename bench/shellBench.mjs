@@ -2,8 +2,9 @@
 // options, the median, the report of a missed goal, a stand-in of their own on a free
 // loopback port, so two runs on one machine (or a run beside the e2e suites) never meet on
 // the configured line, the shell signed in through the sign-in view, the chat client's
-// user id and readiness, and the helpers their in-page functions share.
-import { existsSync, readFileSync } from 'node:fs'
+// user id and readiness, a section opened to its first paint, the memory of the processes
+// they drive, and the helpers their in-page functions share.
+import { existsSync, readdirSync, readFileSync } from 'node:fs'
 import { createAdminClient } from '../standin/adminClient.mjs'
 import { withLoopbackPort } from '../standin/keys.mjs'
 import { createStandin } from '../standin/server.mjs'
@@ -97,13 +98,14 @@ export async function startTrace(page, file) {
 
 // Starts the caller's `shell` (a Harness, stopped by the caller's `finally`, so a sign-in
 // that fails leaves no shell behind) under `home` and signs in as `username` through the
-// sign-in view; with `chat`, waits for the chat client too. Answers the main window's page,
-// with window.__bench (below) on it and on every page it loads later. Call after
-// benchStandin: the harness points the pages at the stand-in's port it names.
-export async function signedInBenchShell(shell, { home, settings, username = 'demo', chat = false }) {
+// sign-in view; with `chat`, waits for the chat client too; with `ownBrowser`, in a
+// Chromium of its own. Answers the main window's page, with window.__bench (below) on it
+// and on every page it loads later. Call after benchStandin: the harness points the pages
+// at the stand-in's port it names.
+export async function signedInBenchShell(shell, { home, settings, username = 'demo', chat = false, ownBrowser = false }) {
   // Imported here: message_tokens' tokeniser part runs without the e2e packages.
   const { submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
-  await shell.start({ home, prepare: () => shell.writeStore({ privacy_consent_v1: 'granted' }) })
+  await shell.start({ home, ownBrowser, prepare: () => shell.writeStore({ privacy_consent_v1: 'granted' }) })
   await shell.ready
   const page = await shell.page('main')
   await page.addInitScript(installPageProbes)
@@ -129,6 +131,84 @@ export async function restartSignedIn(page, settings, username = 'demo') {
   }
   await page.getByTestId('workspace-nav-community').waitFor()
   await chatClientReady(page, 30_000)
+}
+
+// In the page: presses the side navigation entry of `section` and answers the milliseconds
+// until the frame that draws its own content has painted (the shared loading state does
+// not count).
+export async function openSection([section, timeoutMs]) {
+  const shown = () => {
+    const main = document.querySelector('[data-testid="workspace-main"]')
+    if (main?.dataset.section !== section) return false
+    const pane = [...main.querySelectorAll(':scope > .home-section')].find((element) => element.offsetParent !== null)
+    return Boolean(pane?.firstElementChild) && !pane.querySelector('[data-testid="pane-loading"], [data-testid="pane-load-failed"]')
+  }
+  const start = performance.now()
+  document.querySelector(`[data-testid="workspace-nav-${section}"]`).click()
+  const painted = await window.__bench.paintedAfter(shown, `section ${section} was not shown`, timeoutMs)
+  return painted - start
+}
+
+// The proportional set size (PSS, shared pages split among their users) of every process
+// this program started and of theirs (the shell, Chromium and its helpers), in MiB, by
+// the name of the child of this process it descends from. Answers { total, parts }.
+// Chromium's crash handler leaves the tree (init adopts it) and is not counted.
+export function processMemory() {
+  const parents = new Map()
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue
+    const stat = readProc(name, 'stat')
+    // The command name in parentheses may hold anything: the fields follow the last ')'.
+    if (stat) parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]))
+  }
+  const children = new Map()
+  for (const [pid, parent] of parents) children.set(parent, [...(children.get(parent) ?? []), pid])
+  const parts = {}
+  let total = 0
+  for (const child of children.get(process.pid) ?? []) {
+    const label = (readProc(child, 'comm') ?? String(child)).trim()
+    let kib = 0
+    for (const stack = [child]; stack.length;) {
+      const pid = stack.pop()
+      stack.push(...(children.get(pid) ?? []))
+      kib += Number(/^Pss:\s+(\d+) kB/m.exec(readProc(pid, 'smaps_rollup') ?? '')?.[1] ?? 0)
+    }
+    parts[label] = (parts[label] ?? 0) + kib / 1024
+    total += kib / 1024
+  }
+  return { total, parts }
+}
+
+// A file of /proc/<pid>/, or null once the process has ended.
+function readProc(pid, file) {
+  try {
+    return readFileSync(`/proc/${pid}/${file}`, 'utf8')
+  } catch {
+    return null
+  }
+}
+
+// processMemory() once it has settled: each sample follows a full garbage collection in
+// every page of `context` and the pages' next idle moment, until two in a row differ by at
+// most `margin` of the first. Answers the last sample with the number taken.
+export async function settledMemory(context, { margin = 0.01, maxSamples = 30 } = {}) {
+  const collect = async (page) => {
+    const cdp = await context.newCDPSession(page)
+    try {
+      await cdp.send('HeapProfiler.collectGarbage')
+    } finally {
+      await cdp.detach()
+    }
+    await page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => resolve())))
+  }
+  let last = null
+  for (let samples = 1; samples <= maxSamples; samples += 1) {
+    await Promise.all(context.pages().map(collect))
+    const sample = processMemory()
+    if (last && Math.abs(sample.total - last.total) <= margin * last.total) return { ...sample, samples }
+    last = sample
+  }
+  throw new Error(`memory did not settle in ${maxSamples} samples (last ${last.total.toFixed(1)} MiB)`)
 }
 
 // What the benchmarks' in-page functions share, as window.__bench (page.evaluate sends a

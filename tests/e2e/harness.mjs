@@ -242,6 +242,7 @@ export class Harness {
   // installation); by default a temporary one, removed by stop(). `permissions`: what
   // Chromium grants the pages without asking (e.g. "microphone"); anything else a page
   // asks for is refused. `chromiumArgs`: further switches (fake capture devices).
+  // `ownBrowser`: a browser of its own without them (a benchmark measuring its processes).
   // `clock`: the pages run on Playwright's clock from their first script, so a test can
   // move their time on (page.clock.fastForward) along with the stand-in's; 'paused': that
   // clock stands still until the test moves it (page.clock.runFor), so whatever a page
@@ -249,7 +250,7 @@ export class Harness {
   // `prepare(shell)`: runs once the shell is set up and before any page loads, so what it
   // stores (what an earlier run would have left) is there at a page's first read; a page
   // that loaded first would have read the store without it. `ready` waits for it too.
-  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [], clock = false, prepare = null } = {}) {
+  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [], ownBrowser = false, clock = false, prepare = null } = {}) {
     if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`)
     this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')))
     this.#ownHome = !home
@@ -259,7 +260,7 @@ export class Harness {
     // A restart of the same installation finds the page storage the last run left.
     const saved = join(this.#home, SAVED_PAGE_STATE)
     const storageState = existsSync(saved) ? JSON.parse(await readFile(saved, 'utf8')) : undefined
-    const own = chromiumArgs.length > 0
+    const own = ownBrowser || chromiumArgs.length > 0
     const browser = own ? await launchBrowser(chromiumArgs) : await borrowBrowser()
     this.#browser = { browser, own }
     this.#context = await browser.newContext({ viewport: null, storageState })
