@@ -402,6 +402,8 @@ export function installGroups(c) {
       if (!Number.isInteger(p.muteTime) || p.muteTime < 0 || p.muteTime > MUTE_MAX_SECONDS) throw badParams('muteTime')
       if (member.role === ROLES.OWNER || (member.role === ROLES.ADMIN && group.ownerID !== userID)) throw new ChatError(CODES.NO_PERMISSION)
       member.muteUntil = p.muteTime === 0 ? 0 : now() + p.muteTime * 1000
+      // The tip's change entry carries the duration set, as the request did (0: lifted); a
+      // member record carries the mute's end.
       tip(group, userID, TIP.MEMBER_PROFILE, [target], { memberList: [{ ...memberView(group, target), muteTime: p.muteTime }] })
       return { group: groupSummary(group), member: memberView(group, target) }
     },

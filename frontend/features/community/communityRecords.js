@@ -120,7 +120,7 @@ export function searchedMomentRecord(raw) {
     id,
     authorName: text(raw.userName) || text(raw.authorName) || text(raw.nickName) || '用户',
     authorAvatar: httpUrl(raw.userAvatarUrl) || httpUrl(raw.authorAvatar) || httpUrl(raw.avatar),
-    content: text(raw.content),
+    content: shownPostText(text(raw.content)),
     createTime: date(raw.createTime),
   }
 }

@@ -63,7 +63,7 @@ export function memberRecord(source) {
   const userID = firstText(source, ['userID', 'userId'])
   if (!userID) return null
   // The end of the member's mute, seconds (or milliseconds) since the epoch.
-  const mute = nullableNumber(source, ['muteTime', 'shutupTime'])
+  const mute = nullableNumber(source, ['muteTime', 'shutupTime', 'muteUntil'])
   return {
     userID,
     nick: firstText(source, ['nick', 'nickName', 'nickname']),

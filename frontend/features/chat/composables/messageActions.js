@@ -5,10 +5,14 @@
  */
 import { ELEMENT_TYPES as E } from '../../../session/chat/records/messageRecord.js'
 import { shownFileName } from '../../../shared/format/fileNames.js'
+import { isolated } from '../../../shared/format/isolate.js'
 import { messageFavorites } from '../messageFavorites.js'
 import { revokeLineOf } from '../stores/messageCache.js'
 import { isFailed, muteDurationText, senderLabel } from './messageMenu.js'
 import { httpUrl } from '../../../api/envelope.js'
+
+// The sender's name set inside our mute sentences: isolated, so an override in it stops there.
+const memberNameIn = (message) => isolated(message.nameCard || message.nick) || '该成员'
 
 const ELEM_TYPES = { [E.text]: 1, [E.image]: 3, [E.sound]: 4, [E.video]: 5, [E.file]: 6, [E.location]: 7 }
 const firstLine = (value) =>
@@ -178,7 +182,7 @@ export function createMessageActions(deps) {
       once(`mute:${message.from}`, async () => {
         const seconds = await deps.chooseMuteSeconds?.(message)
         if (!seconds) return
-        const name = message.nameCard || message.nick || '该成员'
+        const name = memberNameIn(message)
         try {
           await chat.muteGroupMember(message.groupID, message.from, seconds)
           view.setMemberMute?.(message.from, Math.floor(now() / 1000) + seconds)
@@ -189,7 +193,7 @@ export function createMessageActions(deps) {
       }),
     unmute: (message, view) =>
       once(`mute:${message.from}`, async () => {
-        const name = message.nameCard || message.nick || '该成员'
+        const name = memberNameIn(message)
         try {
           await chat.muteGroupMember(message.groupID, message.from, 0)
           view.setMemberMute?.(message.from, 0)

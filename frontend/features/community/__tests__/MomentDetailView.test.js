@@ -115,18 +115,19 @@ describe('the moment sheet', () => {
     expect([...root.querySelectorAll('[data-testid="moment-comment"]')].map((node) => node.dataset.commentId)).toEqual(['6'])
   })
 
-  it('keeps "回复 @name" on a reply whose answered reply is not loaded, and none on an answer to the root', async () => {
+  it('keeps "回复 @name" on a reply whose answered reply is not loaded, and none on an answer to the root; names isolated', async () => {
     const comments = [
       comment('1', { replyCount: 5 }),
-      comment('2', { replyCommentId: '1', rootId: '1', replyName: 'A' }),
+      // Names isolated: an unclosed override in one stops at its end.
+      comment('2', { replyCommentId: '1', rootId: '1', replyName: 'A', name: 'C\u202E' }),
       // Answers reply 9, which sits on a later page.
       comment('4', { replyCommentId: '9', rootId: '1', replyName: '小白' }),
     ]
     const { root } = mount(MomentDetailView, { target: { kind: 'moment', momentId: '7' }, repository: { detail: vi.fn(async () => moment(comments)) } })
     await flush()
     const text = (id) => root.querySelector(`[data-testid="moment-reply"][data-comment-id="${id}"] .comment-text`).textContent.replace(/\s+/g, ' ')
-    expect(text('2')).toBe('B：c2')
-    expect(text('4')).toBe('B 回复 @小白：c4')
+    expect(text('2')).toBe('\u2068C\u2069：c2')
+    expect(text('4')).toBe('\u2068B\u2069 回复 @\u2068小白\u2069：c4')
   })
 
   const typeAndSend = (root) => {

@@ -2,7 +2,7 @@
 // Server rows as the community reads them: the like count falls back to the likes list,
 // only http(s) media are kept, and the unread counts come in two forms.
 import { describe, expect, it } from 'vitest'
-import { momentRecord, unreadCountsRecord } from '../communityRecords.js'
+import { momentRecord, searchedMomentRecord, unreadCountsRecord } from '../communityRecords.js'
 
 describe('community records', () => {
   it.each([
@@ -17,8 +17,9 @@ describe('community records', () => {
   it.each([
     ['a post no longer than one may be written', '字'.repeat(2000), '字'.repeat(2000)],
     ['a 100,000-character post from a hostile server', '😀'.repeat(100000), `${'😀'.repeat(2000)}…`],
-  ])('content: %s', (_, content, shown) => {
+  ])('content: %s, in the feed and among search hits', (_, content, shown) => {
     expect(momentRecord({ id: '1', content }).content).toBe(shown)
+    expect(searchedMomentRecord({ id: '1', content }).content).toBe(shown)
   })
 
   it('keeps only media with an http(s) address, falling back to mediaUrl', () => {

@@ -2,7 +2,8 @@
 // member search and only plain members whose shown name matches are offered; with the
 // search off the loaded plain members are filtered locally with the reason; a group of
 // thousands draws only the rows in view and the keyboard still reaches every row; the
-// chosen members become admins one after another.
+// chosen members become admins one after another. A member muted until later is listed
+// in the mute list, lifted from there, and never offered for muting again.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { mount, unmountAll } from '../../../test/mount.js'
@@ -216,5 +217,42 @@ describe('GroupManageDialog reloads', () => {
     for (const listener of listeners[event]) listener(payload)
     await settle()
     expect(chat.getGroupProfile).toHaveBeenCalledTimes(loads)
+  })
+})
+
+describe('GroupManageDialog mute list', () => {
+  afterEach(() => unmountAll())
+
+  it('lists a member muted until later (its end in seconds, as the chat service gives it), lifts it, and never offers it for muting', async () => {
+    const members = MEMBERS.map((member) => (member.userID === 'u3' ? { ...member, muteTime: Math.floor(Date.now() / 1000) + 3600 } : { ...member }))
+    const chat = {
+      on: () => () => {},
+      getGroupProfile: vi.fn(async () => ({ groupID: 'g1', name: 'G', groupType: 'Public', role: 'Owner', memberCount: members.length })),
+      getGroupMemberList: vi.fn(async () => ({ list: members.map((member) => ({ ...member })), nextSeq: '0', finished: true })),
+      getUserProfiles: vi.fn(async () => []),
+      muteGroupMember: vi.fn(async (groupId, id, seconds) => (members.find((member) => member.userID === id).muteTime = seconds)),
+      notifyGroupProfileUpdated: vi.fn(),
+    }
+    mount(GroupManageDialog, { open: true, groupId: 'g1', chat })
+    await settle()
+    document.querySelector('[data-testid="group-manage-mute-add"]').click()
+    await settle()
+    expect(rows()).toEqual(['u5', 'jie99'])
+    const button = (text) => [...document.querySelectorAll('button')].find((each) => each.textContent.trim() === text)
+    button('取消').click()
+    await settle()
+    expect(picker()).toBeNull()
+
+    button('查看禁言列表').click()
+    await settle()
+    const list = () => document.querySelector('.manage-list')
+    expect([...list().querySelectorAll('[data-member-id]')].map((row) => row.dataset.memberId)).toEqual(['u3'])
+    expect(list().querySelector('[data-member-id="u3"] .gd-meta').textContent).toMatch(/^剩余 /)
+    expect(list().textContent).not.toContain('暂无禁言成员')
+
+    list().querySelector('[data-member-id="u3"] button').click()
+    await settle()
+    expect(chat.muteGroupMember.mock.calls).toEqual([['g1', 'u3', 0]])
+    expect(list().textContent).toContain('暂无禁言成员')
   })
 })

@@ -74,12 +74,15 @@ describe('member pages', () => {
     expect(getGroupMemberList).toHaveBeenCalledWith({ groupID: 'g1', count: 10, offset: 'next-7' })
   })
 
-  it('reads member records from their aliases', async () => {
+  it.each([
+    ['shutupTime', { shutupTime: 1_800_000_060 }],
+    ['muteUntil', { muteUntil: 1_800_000_060 }],
+  ])('reads member records from their aliases, the mute end from %s', async (_, mute) => {
     const { im } = setup({
-      getGroupMemberProfile: async () =>
-        ok({ memberList: [{ userId: 'x', nickName: 'X', cardName: 'Card', faceURL: 'f.png', memberRole: 'Admin', shutupTime: 60 }] }),
+      getGroupMemberProfile: async () => ok({ memberList: [{ userId: 'x', nickName: 'X', cardName: 'Card', faceURL: 'f.png', memberRole: 'Admin', ...mute }] }),
     })
-    expect(await im.getGroupMemberProfile('g', 'x')).toEqual({ userID: 'x', nick: 'X', nameCard: 'Card', avatar: 'f.png', role: 'Admin', muteTime: 60 })
+    const member = { userID: 'x', nick: 'X', nameCard: 'Card', avatar: 'f.png', role: 'Admin', muteTime: 1_800_000_060 }
+    expect(await im.getGroupMemberProfile('g', 'x')).toEqual(member)
   })
 })
 

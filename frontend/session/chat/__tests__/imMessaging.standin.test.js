@@ -58,6 +58,13 @@ describe('messaging operations against the stand-in', () => {
     expect((await alice.im.sendTextMessage(group('all of you', { atAll: true }))).text).toBe('all of you')
     await alice.im.getTimInstance().setGroupMemberMuteTime({ groupID: 'club', userID: 'bob', muteTime: 60 })
     await expect(bob.im.sendTextMessage(group('let me speak'))).rejects.toThrow('发送失败：你已被禁言，暂不可发言')
+    // The mute's tip reads as a mute in the members' chat, and its lifting as a lifting.
+    await expect.poll(() => carol.received.filter((record) => /禁言/.test(record.text)).map((record) => record.text)).toEqual(['\u2068bob\u2069 被禁言'])
+    await alice.im.getTimInstance().setGroupMemberMuteTime({ groupID: 'club', userID: 'bob', muteTime: 0 })
+    await expect
+      .poll(() => carol.received.filter((record) => /禁言/.test(record.text)).map((record) => record.text))
+      .toEqual(['\u2068bob\u2069 被禁言', '\u2068bob\u2069 被解除禁言'])
+    await alice.im.getTimInstance().setGroupMemberMuteTime({ groupID: 'club', userID: 'bob', muteTime: 60 })
     const withdrawn = await alice.im.revokeChatMessage(fromCarol, { adminRevoked: true })
     expect([withdrawn.isRevoked, withdrawn.text]).toEqual([true, '管理员撤回了一条消息'])
     await expect.poll(() => carol.updated.find((record) => record.messageID === fromCarol.messageID)?.text).toBe('管理员撤回了一条消息')
