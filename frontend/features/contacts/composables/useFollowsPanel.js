@@ -1,6 +1,6 @@
 // The follows panel: the following and followers lists in pages of 20, the local filter,
-// the followers new when the tab opened (kept on top through 刷新 and the reloads after a
-// follow, until the tab opens again), and the follow button's action, one at a time.
+// the followers new when the tab opened (kept on top until the next reload), and the
+// follow button's action, one at a time.
 import { computed, ref, shallowRef } from 'vue'
 import { CONTACT_REFRESH_REQUESTED_EVENT, raisePageEvent } from '../../../app/events.js'
 import { toast } from '../../../app/ui/toast.js'
@@ -56,6 +56,11 @@ export function useFollowsPanel({ repository = conversationsRepository, follower
     fresh.value = next === 'followers' ? new Set(followers.markSeen()) : new Set()
     return reload()
   }
+  // "刷新": the followers that were new when the tab opened are no longer set apart.
+  function refresh() {
+    fresh.value = new Set()
+    return reload()
+  }
   const loadMore = () => paged.loadMore().catch(() => toast.error('加载失败'))
 
   const replaceRow = (record) => {
@@ -94,5 +99,5 @@ export function useFollowsPanel({ repository = conversationsRepository, follower
     }
   }
 
-  return { tab, keyword, shown, busy, confirming, paged, open, reload, loadMore, press, confirmUnfollow }
+  return { tab, keyword, shown, busy, confirming, paged, open, refresh, loadMore, press, confirmUnfollow }
 }
