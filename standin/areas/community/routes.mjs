@@ -175,7 +175,7 @@ export default async function communityRoutes(app, { state, origin }) {
   })
   // By the public user id (the account name); an unknown one has no moments.
   app.get('/app/community/search', route('community.search', { querystring: searchQuery }), async (request) => {
-    const author = accounts.list().find((entry) => entry.username === request.query.userId.trim())
+    const author = accounts.byUsername(request.query.userId.trim())
     const items = author ? community.byAuthor(key(author)) : []
     return ok(page(items, request.query, (moment) => wireMoment(moment, key(request.account))))
   })

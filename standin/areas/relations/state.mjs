@@ -158,8 +158,7 @@ export function createRelationStore({ accounts, chat }) {
 // consultation waiting, two announcements are out, and provider's group has demo2's join
 // request pending.
 export function seedRelations({ accounts, relations, listBadges, chat, quotes }) {
-  const named = (username) => accounts.list().find((account) => account.username === username)
-  const [demo, demo2, provider, staff] = ['demo', 'demo2', 'provider', 'staff'].map(named)
+  const [demo, demo2, provider, staff] = ['demo', 'demo2', 'provider', 'staff'].map(accounts.byUsername)
   if (!demo || !demo2 || !provider || !staff) return
   const id = (account) => String(account.id)
   relations.follow(demo, id(demo2))
