@@ -29,6 +29,8 @@ export function createAccounts({ demoPassword }) {
   return {
     list: () => accounts,
     byId: (userId) => accounts.find((account) => account.id === userId) ?? null,
+    // An account by its id as the areas keep it (digit text, or anything that prints as it).
+    byKey: (key) => accounts.find((account) => String(account.id) === String(key)) ?? null,
     byUsername,
     // The account the admin API names by user name, else the one refusal every admin call gives.
     named(name) {

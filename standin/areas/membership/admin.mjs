@@ -2,7 +2,6 @@
 // membership, entitlement, grace and orders as the operator sees them; the level, activity
 // and expiry as HR sets them; the payment service settling or closing an order; the plans
 // and whether providers need a membership to take orders.
-import { accountOfKey } from '../wallet/service.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { wireMemberOrder } from './routes.mjs'
@@ -69,7 +68,7 @@ export default async function membershipAdminRoutes(app, { state }) {
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/orders/settle', (order) => membership.settle(order, (key) => accountOfKey(state, key))],
+    ['/orders/settle', (order) => membership.settle(order, state.accounts.byKey)],
     ['/orders/close', (order) => membership.close(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {

@@ -3,7 +3,7 @@
 // orders settled or closed, withdrawals decided (a rejected or failed one gives principal
 // and tax back), submissions under photo review decided, identity numbers refused, the
 // rules changed. Nothing here answers an identity or card number in the clear.
-import { KycState, accountOfKey, approveIdentity, rejectIdentity } from './service.mjs'
+import { KycState, approveIdentity, rejectIdentity } from './service.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { identityBirthDate } from './identity.mjs'
@@ -138,7 +138,7 @@ export default async function walletAdminRoutes(app, { state }) {
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/recharges/settle', (order) => wallet.settleRecharge(order, (key) => accountOfKey(state, key))],
+    ['/recharges/settle', (order) => wallet.settleRecharge(order, state.accounts.byKey)],
     ['/recharges/close', (order) => wallet.closeRecharge(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
