@@ -1,5 +1,6 @@
 // Accounts and the bearer tokens issued to them.
 import { randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
+import { Refusal } from './envelope.mjs'
 
 function hashPassword(password, salt) {
   return scryptSync(password, salt, 32)
@@ -22,11 +23,21 @@ export function createAccounts({ demoPassword }) {
   // milliseconds by design.
   const unhashed = new WeakMap() // account -> the password it was given
   const hashOf = (account) => (account.passwordHash ??= hashPassword(unhashed.get(account), account.salt))
+  const byUsername = (name) => accounts.find((account) => account.username === name) ?? null
   const passwordMatches = (account, password) => typeof password === 'string' && timingSafeEqual(hashPassword(password, account.salt), hashOf(account))
 
   return {
     list: () => accounts,
     byId: (userId) => accounts.find((account) => account.id === userId) ?? null,
+    // An account by its id as the areas keep it (digit text, or anything that prints as it).
+    byKey: (key) => accounts.find((account) => String(account.id) === String(key)) ?? null,
+    byUsername,
+    // The account the admin API names by user name, else the one refusal every admin call gives.
+    named(name) {
+      const account = byUsername(name)
+      if (!account) throw new Refusal(404, `账号不存在 ${name}`)
+      return account
+    },
     // The first entry whose id, user name or phone number an account or an earlier entry
     // already has, else null.
     clash(entries) {

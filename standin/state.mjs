@@ -162,7 +162,6 @@ export function createState(settings) {
     },
   })
   const listBadges = createListBadgeStore({ now })
-  const accountOfKey = (owner) => accounts.list().find((account) => String(account.id) === owner) ?? null
   const membership = createMembershipStore({
     now,
     entitlement: (account, { active, level }) => serviceOrders.setEntitlement(account, { active, level }),
@@ -188,7 +187,7 @@ export function createState(settings) {
   // Membership orders are paid on the same payment page as recharges.
   wallet.registerPayable({
     find: (orderNo) => membership.order(orderNo),
-    settle: (order) => membership.settle(order, accountOfKey),
+    settle: (order) => membership.settle(order, accounts.byKey),
     close: (order) => membership.close(order),
   })
   const onboarding = createOnboardingStore({ now, accounts, wallet, providers, workspace, membership })
@@ -368,7 +367,7 @@ export function createState(settings) {
       serviceOrders.sweep()
       quotes.sweep()
       // Memberships that expired end, and their graces start.
-      membership.sweep(accountOfKey)
+      membership.sweep(accounts.byKey)
       onboarding.sweep()
       return { offsetMs: clockOffsetMs, now: now() }
     },

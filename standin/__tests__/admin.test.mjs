@@ -178,6 +178,23 @@ describe('admin API', () => {
     assert.deepEqual([late.status, late.body.code], [401, 401])
   })
 
+  it('refuses an account it does not know in the same words in every area', async () => {
+    const calls = [
+      ['GET', '/__admin/quick-phrases?username=nobody'],
+      ['GET', '/__admin/star-show/favorites?username=nobody'],
+      ['GET', '/__admin/wallet?username=nobody'],
+      ['GET', '/__admin/youth?username=nobody'],
+      ['GET', '/__admin/market/favorites?username=nobody'],
+      ['POST', '/__admin/groups/can-create', { username: 'nobody', canCreate: true }],
+      ['POST', '/__admin/workspace/roles', { username: 'nobody', role: 'HR_SERVICE', granted: true }],
+    ]
+    for (const [method, url, payload] of calls) {
+      const body = payload && JSON.stringify(payload)
+      const answer = await fetch(`${served.origin}${url}`, { method, body, headers: body ? { 'Content-Type': 'application/json' } : {} })
+      assert.deepEqual([answer.status, await answer.json()], [200, { code: 404, msg: '账号不存在 nobody', data: null }], url)
+    }
+  })
+
   it("switches a route's failure on and off", async () => {
     const { access_token: token } = await signIn(served.origin, 'demo')
     const info = async () => {

@@ -5,7 +5,7 @@
 // account's directory entry, tells the server, and removes the sign-in keys whatever the
 // server answered.
 import { ApiPath } from '../../api/apiPath.js'
-import { asObject, checkAuthEnvelope, errorMessage, text } from '../../api/envelope.js'
+import { asObject, checkAuthEnvelope, errorMessage, field, text } from '../../api/envelope.js'
 import { getClientId, http, logout } from '../../api/http.js'
 import { StorageKeys, storage } from '../../app/storage.js'
 import { currentUser } from '../../session/currentUser.js'
@@ -105,7 +105,7 @@ export function readScanSession(source) {
 
 export function readScanStatus(source) {
   const data = asObject(source) ?? {}
-  const confirmed = data.confirmedUserId ?? data.confirmed_user_id
+  const confirmed = field(data, 'confirmedUserId')
   return Object.freeze({
     sid: rawText(data.sid),
     status: rawText(data.status),

@@ -2,6 +2,7 @@
 // the follow relation and the chat profile (each may be missing), and the follow button's
 // text from a relation.
 import { coverGradient } from '../../shared/format/coverGradient.js'
+import { imageAddress } from '../../shared/format/webAddress.js'
 
 export const NO_SIGNATURE = '这家伙很懒，什么都没留下'
 export const UNKNOWN_USER = '未知用户'
@@ -14,20 +15,17 @@ export function followLabel(relation) {
   return '关注'
 }
 
-// Only http(s) and inline images are drawn; anything else falls back to the initial.
-export const safeImage = (url) => (/^(https?:\/\/|data:image\/)/i.test(String(url ?? '').trim()) ? String(url).trim() : '')
-
 const GENDERS = { 0: '男', 1: '女', male: '男', female: '女', Gender_Type_Male: '男', Gender_Type_Female: '女' }
 
 export function profileCardModel(userId, { user = null, relation = null, profile = null, self = false, official = false } = {}) {
   const name = relation?.remark || user?.nickname || profile?.nick || relation?.nickname || user?.username || ''
-  const cover = safeImage(user?.profileCardCover)
+  const cover = imageAddress(user?.profileCardCover)
   return {
     userId,
     serverUserId: relation?.userId || user?.id || '',
     tovelId: user?.username || relation?.username || '',
     name: name || UNKNOWN_USER,
-    avatar: safeImage(user?.avatar || relation?.avatar || profile?.avatar),
+    avatar: imageAddress(user?.avatar || relation?.avatar || profile?.avatar),
     signature: user?.bio || profile?.signature || '',
     cover: cover ? `url("${cover.replace(/["\\]/g, '')}") center / cover` : coverGradient(userId || name),
     following: relation?.following === true,

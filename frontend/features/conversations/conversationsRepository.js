@@ -3,7 +3,7 @@
 // actions; dissolving a group; and what the row badges and system entries read (VIP
 // levels, consultations waiting for reception).
 import { ApiPath } from '../../api/apiPath.js'
-import { ApiError, asObject, bool, decodeData, decodePage, int, objects, text, toApiError } from '../../api/envelope.js'
+import { ApiError, asObject, bool, decodeData, decodePage, field, int, objects, text, toApiError } from '../../api/envelope.js'
 import { isPlainObject } from '../../api/payload.js'
 import { http } from '../../api/http.js'
 
@@ -69,10 +69,10 @@ const relationRows = (value) => objects(value, relationRecord).filter(Boolean)
 // while the membership is not marked inactive.
 export function vipOfUser(raw) {
   const data = asObject(raw) ?? {}
-  const level = int(data.vipLevel ?? data.vip_level)
-  const activeRaw = data.vipActive ?? data.vip_active
+  const level = int(field(data, 'vipLevel'))
+  const activeRaw = field(data, 'vipActive')
   const active = activeRaw === undefined || activeRaw === null || bool(activeRaw)
-  return { vipLevel: level > 0 ? level : null, vipIconUrl: level > 0 && active ? text(data.vipIconUrl ?? data.vip_icon_url) || null : null }
+  return { vipLevel: level > 0 ? level : null, vipIconUrl: level > 0 && active ? text(field(data, 'vipIconUrl')) || null : null }
 }
 
 export function createConversationsRepository(api) {

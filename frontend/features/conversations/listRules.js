@@ -2,6 +2,7 @@
 // time label, the preview line, presence labels and the badge texts. The store and the
 // pane only call these.
 import { isolated } from '../../shared/format/isolate.js'
+import { imageAddress } from '../../shared/format/webAddress.js'
 
 export const MESSAGE_PLACEHOLDER = '[消息]'
 export const DRAFT_PREFIX = '[草稿]'
@@ -248,7 +249,8 @@ export function mentionPrefix(record) {
 // The avatar: an image address, or the initial to draw.
 export function avatarOf(record) {
   const value = record.avatar ?? ''
-  if (/^(https?:\/\/|data:image\/)/i.test(value)) return { image: value, initial: '' }
+  const image = imageAddress(value)
+  if (image) return { image, initial: '' }
   const source = !blank(value) ? value : !blank(record.title) ? record.title : '#'
   return { image: '', initial: ([...source.trim()][0] ?? '#').toUpperCase() }
 }

@@ -1,7 +1,7 @@
 // The decoration page's rules: cover records, the three kinds of item with the record
 // fields they read and the update they send, which item is current, item names, and the
 // upload id a cover must have. Pure.
-import { int, isHttpUrl, nullableInt, objects, text } from '../../api/envelope.js'
+import { field, int, isHttpUrl, nullableInt, objects, text } from '../../api/envelope.js'
 
 export const DecorScene = Object.freeze({ profileCard: 'profile_card', moments: 'moments' })
 export const SCENE_LABELS = Object.freeze({ [DecorScene.profileCard]: '资料卡背景', [DecorScene.moments]: '社区背景' })
@@ -46,7 +46,7 @@ export function decorCoversFrom(data) {
   return objects(data, (item) => ({
     id: text(item.id),
     url: text(item.url),
-    ossId: text(item.ossId ?? item.oss_id),
+    ossId: text(field(item, 'ossId')),
     sort: nullableInt(item.sort) ?? 0,
   }))
     .filter((cover) => isHttpUrl(cover.url))

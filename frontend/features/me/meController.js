@@ -5,6 +5,7 @@
  * it when it mounts (a full load and the listeners) and its stop resets it to defaults.
  */
 import { computed, reactive } from 'vue'
+import { field } from '../../api/envelope.js'
 import { DEFAULT_ENTRY, MeEntry, entryKeysOf, meEntryGroups } from './meEntries.js'
 
 export const VISIBILITY_RELOAD_MS = 3000
@@ -82,7 +83,7 @@ export function createMeController(deps) {
 
   function readProfileFlags(record) {
     if (!record) return
-    state.ownsPremiumId = truthy(record.isPremiumId ?? record.is_premium_id)
+    state.ownsPremiumId = truthy(field(record, 'isPremiumId'))
     state.balance = record.balance ?? ''
   }
 

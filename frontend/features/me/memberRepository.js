@@ -2,7 +2,7 @@
 // provider entitlement; creating a payment order and paying it from the balance (both
 // encrypted: the second carries the fund password); an order and the wait for its payment.
 // Every failure becomes a ApiError with the server's message or the fixed text.
-import { ApiError, asObject, decodeData, text, toApiError } from '../../api/envelope.js'
+import { ApiError, asObject, decodeData, field, text, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
 import { currentUser } from '../../session/currentUser.js'
@@ -41,13 +41,13 @@ const WAIT_TEXTS = Object.freeze({ timeout: MemberFallback.timeout, status: (sta
 export function memberOrderFrom(data) {
   const source = asObject(data) ?? {}
   return {
-    orderNo: text(source.orderNo ?? source.order_no),
-    planId: text(source.planId ?? source.plan_id),
-    payChannel: text(source.payChannel ?? source.pay_channel ?? source.channel),
+    orderNo: text(field(source, 'orderNo')),
+    planId: text(field(source, 'planId')),
+    payChannel: text(field(source, 'payChannel') ?? source.channel),
     amountCents: Number.isSafeInteger(source.amountCents) ? source.amountCents : 0,
     status: text(source.status).toLowerCase(),
-    qrCode: text(source.qrCode ?? source.qr_code),
-    payPageUrl: text(source.payPageUrl ?? source.pay_page_url),
+    qrCode: text(field(source, 'qrCode')),
+    payPageUrl: text(field(source, 'payPageUrl')),
   }
 }
 
@@ -73,7 +73,7 @@ export function createMemberRepository(api, { syncBalance = () => {} } = {}) {
     // { levels, plans }; plans marked first-purchase when `firstPurchaseEligible`.
     async loadConfig({ firstPurchaseEligible = false } = {}) {
       const data = asObject(await get(MemberPath.config, MemberFallback.config, { platform: PLATFORM })) ?? {}
-      return { levels: vipLevelsFrom(data.vipLevels ?? data.vip_levels), plans: plansFrom(data.plans, { firstPurchaseEligible }) }
+      return { levels: vipLevelsFrom(field(data, 'vipLevels')), plans: plansFrom(data.plans, { firstPurchaseEligible }) }
     },
 
     loadStatus: async () => memberStatusFrom(await get(MemberPath.me, MemberFallback.me)),

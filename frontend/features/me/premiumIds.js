@@ -1,6 +1,6 @@
 // Premium id levels (read by their first letter) with their names, effects and colours,
 // and the readers of store entries, purchase records and the purchase's answer.
-import { int, money, serverTime, text } from '../../api/envelope.js'
+import { field, int, money, serverTime, text } from '../../api/envelope.js'
 
 export const PremiumLevel = Object.freeze({ S: 'S', A: 'A', B: 'B' })
 
@@ -73,7 +73,7 @@ export function purchaseResultFrom(data) {
 export function premiumOwnerFrom(user) {
   const source = user && typeof user === 'object' ? user : {}
   const number = text(source.username) || text(source.userName) || '--'
-  const flag = source.isPremiumId ?? source.is_premium_id
+  const flag = field(source, 'isPremiumId')
   return {
     number,
     nickname: text(source.nickname) || number,

@@ -1,6 +1,6 @@
 // The referral page's rules: the overview and invitee records, the share rate's text, the
 // rules' lines and an invitee row's texts. Pure.
-import { bool, httpUrl, int, money, nullableInt, text } from '../../api/envelope.js'
+import { bool, field, httpUrl, int, money, nullableInt, text } from '../../api/envelope.js'
 import { formatIncomeCents } from '../../shared/format/money.js'
 
 export const INVITEE_PAGE_SIZE = 20
@@ -23,7 +23,7 @@ export function overviewFrom(data) {
 }
 
 export function inviteeFrom(row) {
-  const level = nullableInt(row.userLevel ?? row.user_level) ?? 1
+  const level = nullableInt(field(row, 'userLevel')) ?? 1
   return {
     username: text(row.username),
     nickname: text(row.nickname) || '新用户',

@@ -3,9 +3,10 @@
 // off); here they are booleans. A failure is an Error with the server's message or the
 // operation's fixed text.
 import { ApiPath } from '../../api/apiPath.js'
-import { checkSettingsEnvelope, text as fieldText, toApiError } from '../../api/envelope.js'
+import { checkSettingsEnvelope, toApiError } from '../../api/envelope.js'
 import { http } from '../../api/http.js'
 import { isPlainObject } from '../../api/payload.js'
+import { text } from '../../session/readers.js'
 
 export const NotificationSettingsFallback = Object.freeze({
   listSounds: '获取提示音列表失败',
@@ -24,9 +25,6 @@ export const DEFAULT_REMOTE_SETTINGS = Object.freeze({
   inAppSoundEnabled: true,
   inAppVibrateEnabled: true,
 })
-
-// A scalar as trimmed text; objects and lists read as blank.
-const text = (value) => (value !== null && typeof value === 'object' ? '' : fieldText(value))
 
 const SOUND_FIELDS = ['soundKey', 'name', 'callName', 'iosSoundFile', 'androidChannelId', 'iosCallSoundFile', 'androidCallChannelId', 'status']
 

@@ -11,6 +11,9 @@ export function webAddress(value) {
   }
 }
 
+// A picture's address: a web address, or the picture inline (data:image/...).
+export const imageAddress = (value) => webAddress(value) || (typeof value === 'string' && /^data:image\//i.test(value.trim()) ? value.trim() : '')
+
 // A media address of a message: a web address, or an object URL this page made (a picture
 // or video still being sent; no other page's object URL resolves here).
 export const mediaAddress = (value) => webAddress(value) || (typeof value === 'string' && /^blob:/i.test(value.trim()) ? value.trim() : '')

@@ -27,11 +27,6 @@ const coverBody = object({ username, ossId: digits }, ['username', 'ossId'])
 export default async function badgeAdminRoutes(app, { state, origin }) {
   app.addHook('onRequest', loopbackOnly)
   const { badges } = state
-  const accountOf = (name) => {
-    const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
-    return account
-  }
   const refusals = (work) => async (request) => {
     try {
       return await work(request)
@@ -47,14 +42,16 @@ export default async function badgeAdminRoutes(app, { state, origin }) {
     { schema: { body: grantBody } },
     refusals(async (request) => {
       const { username: name, badgeCode: code, ...options } = request.body
-      return ok(plain(badges.grant(accountOf(name), badgeByCode(code), options)))
+      return ok(plain(badges.grant(state.accounts.named(name), badgeByCode(code), options)))
     }),
   )
 
   app.post(
     '/status',
     { schema: { body: statusBody } },
-    refusals(async (request) => ok(plain(badges.setStatus(accountOf(request.body.username), badgeByCode(request.body.badgeCode), request.body.status)))),
+    refusals(async (request) =>
+      ok(plain(badges.setStatus(state.accounts.named(request.body.username), badgeByCode(request.body.badgeCode), request.body.status))),
+    ),
   )
 
   app.post(
@@ -64,7 +61,7 @@ export default async function badgeAdminRoutes(app, { state, origin }) {
   )
 
   app.get('/owned', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = accountOf(request.query.username)
+    const account = state.accounts.named(request.query.username)
     return ok(
       badges
         .recordsOf(account)
@@ -73,11 +70,11 @@ export default async function badgeAdminRoutes(app, { state, origin }) {
   })
 
   app.get('/applications', { schema: { querystring: accountQuery } }, async (request) =>
-    ok(badges.applicationsOf(accountOf(request.query.username)).map(plain)),
+    ok(badges.applicationsOf(state.accounts.named(request.query.username)).map(plain)),
   )
 
   app.post('/cover', { schema: { body: coverBody } }, async (request) => {
-    const record = state.providers.ofAccount(accountOf(request.body.username))
+    const record = state.providers.ofAccount(state.accounts.named(request.body.username))
     if (!record) throw httpRefusal(404, '大神档案不存在')
     const file = state.uploads.get(request.body.ossId)
     if (!file) throw httpRefusal(404, '图片不存在')

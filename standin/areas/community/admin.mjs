@@ -72,16 +72,11 @@ function picture(seed) {
 export default async function communityAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const { community } = state
-  const accountNamed = (name) => {
-    const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
-    return account
-  }
 
   // Oldest given last: each entry's `minutesAgo` (default 0) dates it.
   app.post('/moments', { schema: { body: seedBody } }, async (request) => {
     const ids = request.body.moments.map((entry, index) => {
-      const author = accountNamed(entry.username)
+      const author = state.accounts.named(entry.username)
       if (!gameById(entry.gameId)) throw httpRefusal(400, `游戏不存在 ${entry.gameId}`)
       const media = Array.from({ length: entry.pictures ?? 0 }, (_, n) => ({
         ossId: state.uploads.put({ name: `moment-${index}-${n}.png`, type: 'image/png', data: picture(index * 9 + n), ownerId: author.id }).ossId,
@@ -98,7 +93,7 @@ export default async function communityAdminRoutes(app, { state }) {
 
   // `items` [] lifts every restriction of the account.
   app.post('/restrict', { schema: { body: restrictBody } }, async (request) => {
-    const account = accountNamed(request.body.username)
+    const account = state.accounts.named(request.body.username)
     const items = request.body.items.map((item) => ({
       code: item.code,
       label: item.label ?? (item.code === 'POST' ? '发布动态' : '评论'),

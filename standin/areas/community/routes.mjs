@@ -44,7 +44,6 @@ const timeText = (ms) => serverTimeText(ms)
 export default async function communityRoutes(app, { state, origin }) {
   const { community, uploads, accounts } = state
   const key = (account) => String(account.id)
-  const accountOf = (id) => accounts.list().find((account) => String(account.id) === String(id)) ?? null
   const urlOf = (ossId) => {
     const file = ossId ? uploads.get(ossId) : null
     return file ? fileUrl(origin(), ossId, file.name) : ''
@@ -56,8 +55,8 @@ export default async function communityRoutes(app, { state, origin }) {
   }
 
   function wireComment(comment, viewerId) {
-    const author = accountOf(comment.authorId)
-    const replied = comment.replyUserId ? accountOf(comment.replyUserId) : null
+    const author = accounts.byKey(comment.authorId)
+    const replied = comment.replyUserId ? accounts.byKey(comment.replyUserId) : null
     return {
       id: comment.id,
       userId: comment.authorId,
@@ -79,7 +78,7 @@ export default async function communityRoutes(app, { state, origin }) {
   // A moment as the client reads it; the detail also carries the first roots, each with
   // its first two replies.
   function wireMoment(moment, viewerId, { withComments = false } = {}) {
-    const author = accountOf(moment.authorId)
+    const author = accounts.byKey(moment.authorId)
     const roots = community.roots(moment.id)
     const comments = withComments ? roots.slice(0, 10).flatMap((root) => [root, ...community.replies(root.id).slice(0, 2)]) : []
     return {
@@ -169,13 +168,13 @@ export default async function communityRoutes(app, { state, origin }) {
   app.get('/app/community/userPage', route('community.userPage', { querystring: userPageQuery }), async (request) => {
     const { account } = request
     const authorId = request.query.userId ?? key(account)
-    if (!accountOf(authorId)) throw new Refusal(404, '用户不存在')
+    if (!accounts.byKey(authorId)) throw new Refusal(404, '用户不存在')
     if (Number(request.query.pageNum ?? 1) === 1 && authorId !== key(account)) community.markAuthorSeen(key(account), authorId)
     return ok(page(community.byAuthor(authorId), request.query, (moment) => wireMoment(moment, key(account))))
   })
   // By the public user id (the account name); an unknown one has no moments.
   app.get('/app/community/search', route('community.search', { querystring: searchQuery }), async (request) => {
-    const author = accounts.list().find((entry) => entry.username === request.query.userId.trim())
+    const author = accounts.byUsername(request.query.userId.trim())
     const items = author ? community.byAuthor(key(author)) : []
     return ok(page(items, request.query, (moment) => wireMoment(moment, key(request.account))))
   })
@@ -198,7 +197,7 @@ export default async function communityRoutes(app, { state, origin }) {
     return ok({
       unreadMomentsUserCount: unread.length,
       topUnreadUsers: unread.slice(0, community.topUnreadUsers).map((id) => {
-        const author = accountOf(id)
+        const author = accounts.byKey(id)
         return { userId: id, name: author?.nickname ?? '', avatarUrl: author?.avatar ?? '' }
       }),
     })
@@ -222,7 +221,7 @@ export default async function communityRoutes(app, { state, origin }) {
   })
 
   const wireNotice = (notice) => {
-    const from = accountOf(notice.fromId)
+    const from = accounts.byKey(notice.fromId)
     return {
       id: notice.id,
       fromName: from?.nickname ?? '',

@@ -183,14 +183,13 @@ export function createCommunityStore({ now }) {
 
 // What a fresh stand-in shows in the feed: a few text moments of demo2 and provider.
 export function seedCommunity({ accounts, community, now }) {
-  const byName = (name) => accounts.list().find((account) => account.username === name)
   const entries = [
     ['provider', '3', '今晚八点开黑，来两位会打野的朋友，上分路上不孤单。', 180],
     ['demo2', '2', '周末和朋友四排吃了两把鸡，落地成盒也开心。', 2 * 24 * 60],
     ['demo2', '1', '新赛季冲到了星耀，感谢陪练小姐姐的耐心指导！', 30],
   ]
   for (const [name, gameId, content, minutesAgo] of entries) {
-    const author = byName(name)
+    const author = accounts.byUsername(name)
     if (author) community.add(String(author.id), { content, gameId, mediaKind: '0', momentsType: 'TEXT', media: [], createMs: now() - minutesAgo * 60000 })
   }
 }

@@ -36,17 +36,13 @@ const packBody = {
 // (the benchmarks' large packs), answered with its id.
 export default async function emojiAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  const accountOf = (username) => state.accounts.list().find((entry) => entry.username === username) ?? null
-
   app.get('', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = accountOf(request.query.username)
-    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
+    const account = state.accounts.named(request.query.username)
     return ok(state.emoji.snapshot(account.id))
   })
 
   app.post('/grant', { schema: { body: grantBody } }, async (request) => {
-    const account = accountOf(request.body.username)
-    if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
+    const account = state.accounts.named(request.body.username)
     if (!state.emoji.catalogue.pack(request.body.packId)) throw new Refusal(404, PACK_MISSING)
     const holder = state.emoji.of(account.id)
     if (!holder.owned.includes(request.body.packId)) holder.owned.push(request.body.packId)

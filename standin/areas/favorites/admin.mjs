@@ -1,6 +1,6 @@
 // The favourites' admin calls, under /__admin/favorites (loopback only): what an account
 // keeps, and the switch that makes every later copy of a medium fail.
-import { ok, Refusal } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const accountQuery = {
@@ -20,8 +20,7 @@ export default async function favoriteAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
   app.get('', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = state.accounts.list().find((entry) => entry.username === request.query.username)
-    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
+    const account = state.accounts.named(request.query.username)
     return ok({ favorites: state.favorites.listOf(account.id).map((entry) => ({ ...entry })), counts: state.favorites.counts(account.id) })
   })
 

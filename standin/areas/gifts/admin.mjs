@@ -46,11 +46,9 @@ const lostAnswerBody = {
 
 export default async function giftAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  const byName = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
 
   app.get('/balance', { schema: { querystring: balanceQuery } }, async (request) => {
-    const account = byName(request.query.username)
-    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
+    const account = state.accounts.named(request.query.username)
     return ok({
       username: account.username,
       balanceCents: state.gifts.balance(account),
@@ -58,8 +56,7 @@ export default async function giftAdminRoutes(app, { state }) {
   })
 
   app.put('/balance', { schema: { body: balanceBody } }, async (request) => {
-    const account = byName(request.body.username)
-    if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
+    const account = state.accounts.named(request.body.username)
     state.gifts.setBalance(account, request.body.balanceCents)
     return ok({
       username: account.username,
@@ -71,8 +68,7 @@ export default async function giftAdminRoutes(app, { state }) {
   // lost: the connection drops, or the answer waits `delayMs` past the client's patience.
   app.post('/lost-answers', { schema: { body: lostAnswerBody } }, async (request) => {
     const { username: name, mode, delayMs, count } = request.body
-    const account = byName(name)
-    if (!account) throw new Refusal(404, `账号不存在 ${name}`)
+    const account = state.accounts.named(name)
     if (mode === 'delay' && !delayMs) throw new Refusal(400, '延迟模式需要 delayMs')
     state.gifts.loseAnswers(account, { mode, delayMs, count })
     return ok({ username: account.username, mode, count: count ?? 1 })
@@ -81,9 +77,8 @@ export default async function giftAdminRoutes(app, { state }) {
   // A reviewed order whose buyer may send one gift to its provider.
   app.post('/orders', { schema: { body: orderBody } }, async (request) => {
     const { orderId, buyer, provider, rating } = request.body
-    const buyerAccount = byName(buyer)
-    const providerAccount = byName(provider)
-    if (!buyerAccount || !providerAccount) throw new Refusal(404, '账号不存在')
+    const buyerAccount = state.accounts.named(buyer)
+    const providerAccount = state.accounts.named(provider)
     if (state.gifts.order(orderId)) throw new Refusal(409, `订单已存在 ${orderId}`)
     state.gifts.addOrder({
       orderId,

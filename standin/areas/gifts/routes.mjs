@@ -6,7 +6,7 @@
 // client can tell it from a card a user wrote. Bodies carry the fund password: they come
 // encrypted, and nothing here logs a body.
 import { YOUTH_GIFT_REFUSAL } from '../youth/state.mjs'
-import { accountOfKey, incomeIdentity, payRefusal } from '../wallet/service.mjs'
+import { incomeIdentity, payRefusal } from '../wallet/service.mjs'
 import { route } from '../../route.mjs'
 import { readFile } from 'node:fs/promises'
 import { fail, ok, Refusal } from '../../envelope.mjs'
@@ -238,7 +238,7 @@ export default async function giftRoutes(app, { state, origin }) {
     if (order.giftNo) throw new Refusal(500, '这一单已经送过礼物了')
     const gift = gifts.giftById(body.giftId)
     if (!gift) throw new Refusal(500, '礼物不存在或已下架')
-    const provider = serviceOrder ? accountOfKey(state, order.providerId ?? '') : state.accounts.byId(order.providerId)
+    const provider = serviceOrder ? state.accounts.byKey(order.providerId ?? '') : state.accounts.byId(order.providerId)
     if (!provider) throw new Refusal(500, '收礼人不存在')
     if (gifts.balance(account) < gift.priceCents) throw new Refusal(500, '金豆余额不足，请先充值')
 

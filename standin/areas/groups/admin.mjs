@@ -1,6 +1,6 @@
 // The groups admin calls, under /__admin/groups (loopback only): an account's right to
 // create groups, and the marketplace records of the groups.
-import { httpRefusal, ok } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { noQuery } from '../../schema.mjs'
 
@@ -15,8 +15,7 @@ const canCreateBody = {
 export default async function groupAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   app.post('/can-create', { schema: { body: canCreateBody } }, async (request) => {
-    const account = state.accounts.list().find((entry) => entry.username === request.body.username)
-    if (!account) throw httpRefusal(404, `账号不存在 ${request.body.username}`)
+    const account = state.accounts.named(request.body.username)
     state.groups.setCanCreate(account, request.body.canCreate)
     return ok({ canCreate: state.groups.canCreate(account) })
   })

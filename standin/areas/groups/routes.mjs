@@ -106,7 +106,7 @@ export default async function groupRoutes(app, { state, origin }) {
     for (const userId of body.memberUserIds) {
       const friend = mutual.get(userId)
       if (!friend) throw new Refusal(400, '只能邀请互相关注的好友入群')
-      const other = state.accounts.list().find((account) => String(account.id) === userId)
+      const other = state.accounts.byKey(userId)
       const blockedEither = friend.blocked || state.relations.list(other, 'blacklist').some((entry) => entry.userId === String(me.id))
       if (blockedEither) throw new Refusal(400, '所选好友中有人处于拉黑状态')
       members.push(friend.imUserId)

@@ -81,7 +81,6 @@ const storedTime = (text) => text.slice(0, 19).replace('T', ' ')
 export default async function hrRoutes(app, { state, origin }) {
   const hr = state.hr
   const store = state.onboarding
-  const accountOf = (id) => state.accounts.list().find((account) => String(account.id) === String(id)) ?? null
   const urlsOf = (ids) => ids.map((id) => fileUrl(origin(), id, state.uploads.get(id)?.name ?? 'file'))
 
   const staff = (handler) => async (request) => {
@@ -120,7 +119,7 @@ export default async function hrRoutes(app, { state, origin }) {
     }
   }
   function wireApplication(application) {
-    const applicant = accountOf(application.owner)
+    const applicant = state.accounts.byKey(application.owner)
     const entitlement = applicant ? store.entitlementOf(applicant) : { maxGames: 1, maxServicesPerGame: 1 }
     const first = application.intents[0]
     const handling = hr.firstHandling(application)
@@ -173,7 +172,7 @@ export default async function hrRoutes(app, { state, origin }) {
     }
   }
   function wireContract(contract) {
-    const owner = accountOf(contract.owner)
+    const owner = state.accounts.byKey(contract.owner)
     const provider = owner ? state.providers.ofAccount(owner) : null
     const previous = contract.previousContractNo ? store.contractByNo(contract.previousContractNo) : null
     return {
@@ -210,7 +209,7 @@ export default async function hrRoutes(app, { state, origin }) {
       }
     })
   function wireRelation(application) {
-    const owner = accountOf(application.owner)
+    const owner = state.accounts.byKey(application.owner)
     const contracts = owner ? store.contractsOf(owner) : []
     const current = store.contractOfApplication(application)
     const active = contracts.filter((contract) => contract.status === 'ACTIVE')
@@ -270,7 +269,7 @@ export default async function hrRoutes(app, { state, origin }) {
     }
   }
   function wireRelationDetail(application) {
-    const owner = accountOf(application.owner)
+    const owner = state.accounts.byKey(application.owner)
     const provider = owner ? state.providers.ofAccount(owner) : null
     const membership = owner ? state.membership.status(owner) : { vipLevel: 0, vipActive: false, vipExpireTime: null }
     const orders = owner ? state.serviceOrders.records().filter((order) => order.providerId === String(owner.id)) : []
@@ -428,7 +427,7 @@ export default async function hrRoutes(app, { state, origin }) {
     staff(async (request, account) => {
       const application = assigned(request, account)
       if (!CONTACTABLE.has(application.status)) throw new Refusal(500, '请先开始沟通，再联系申请人')
-      const applicant = accountOf(application.owner)
+      const applicant = state.accounts.byKey(application.owner)
       if (!applicant) throw new Refusal(404, '申请人不存在')
       return ok({
         publicUserId: String(applicant.id),
@@ -500,7 +499,7 @@ export default async function hrRoutes(app, { state, origin }) {
     '/app/staff/hr/relations/:id/vip-level',
     route('hr.vipLevel', { params: idParams, body: vipBody }),
     staff(async (request, account) => {
-      const owner = accountOf(kept(request, account).owner)
+      const owner = state.accounts.byKey(kept(request, account).owner)
       if (!owner) throw new Refusal(404, '大神关系不存在')
       const status = state.membership.status(owner)
       if (!status.vipActive) throw new Refusal(500, '权益未开通或已过期，开通后才能调整等级')
@@ -514,7 +513,7 @@ export default async function hrRoutes(app, { state, origin }) {
   // ---- renewals: the pending renewal of a provider the caller keeps ----
   const keptRenewal = (request, account) => {
     const renewal = store.contract(request.params.contractId)
-    const owner = renewal ? accountOf(renewal.owner) : null
+    const owner = renewal ? state.accounts.byKey(renewal.owner) : null
     if (!renewal || renewal.contractType !== 'RENEWAL' || !owner || !hr.relationsOf(account).some((item) => item.owner === renewal.owner))
       refuse(404, '续约合同不存在')
     return renewal

@@ -1,7 +1,7 @@
 // The market admin calls, under /__admin/market/ (loopback only): providers seeded in bulk
 // (behind an account, or generated without one), the order policy, and what an account
 // has favourited.
-import { httpRefusal, ok } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { SERVICE_TYPES, generatedEntry } from './state.mjs'
 import { object } from '../../schema.mjs'
@@ -108,16 +108,11 @@ const accountQuery = object({ username }, ['username'])
 
 export default async function marketAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  const accountOf = (name) => {
-    const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
-    return account
-  }
 
   // Answers the public ids, in the order given (the generated ones last).
   app.post('/providers', { schema: { body: providersBody } }, async (request) => {
     const { providers = [], generate = 0 } = request.body
-    const accounts = providers.map((entry) => (entry.username ? accountOf(entry.username) : null))
+    const accounts = providers.map((entry) => (entry.username ? state.accounts.named(entry.username) : null))
     const added = providers.map((entry, i) => state.providers.put(entry, accounts[i]))
     for (let i = 0; i < generate; i += 1) added.push(state.providers.put(generatedEntry(i)))
     return ok({ publicUserIds: added.map((record) => record.publicUserId) })
@@ -125,5 +120,7 @@ export default async function marketAdminRoutes(app, { state }) {
 
   app.post('/policy', { schema: { body: policyBody } }, async (request) => ok(state.providers.setPolicy({ ...request.body })))
 
-  app.get('/favorites', { schema: { querystring: accountQuery } }, async (request) => ok(state.providers.favouriteIds(accountOf(request.query.username))))
+  app.get('/favorites', { schema: { querystring: accountQuery } }, async (request) =>
+    ok(state.providers.favouriteIds(state.accounts.named(request.query.username))),
+  )
 }

@@ -2,8 +2,7 @@
 // membership, entitlement, grace and orders as the operator sees them; the level, activity
 // and expiry as HR sets them; the payment service settling or closing an order; the plans
 // and whether providers need a membership to take orders.
-import { accountOfKey } from '../wallet/service.mjs'
-import { fail, ok, Refusal } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { wireMemberOrder } from './routes.mjs'
 import { object } from '../../schema.mjs'
@@ -49,8 +48,6 @@ const settingsBody = object({ memberRequired: { type: 'boolean' } }, ['memberReq
 export default async function membershipAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const membership = state.membership
-  const byName = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
-  const unknown = (name) => fail(404, `账号不存在 ${name}`)
   const overview = (account) => ({
     username: account.username,
     status: membership.status(account),
@@ -59,21 +56,19 @@ export default async function membershipAdminRoutes(app, { state }) {
   })
 
   app.get('', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = byName(request.query.username)
-    return account ? ok(overview(account)) : unknown(request.query.username)
+    return ok(overview(state.accounts.named(request.query.username)))
   })
 
   app.post('/status', { schema: { body: statusBody } }, async (request) => {
     const { username: name, vipLevel, active, expireInMs } = request.body
-    const account = byName(name)
-    if (!account) return unknown(name)
+    const account = state.accounts.named(name)
     membership.setStatus(account, { vipLevel, active, expireAt: expireInMs === undefined ? undefined : state.now() + expireInMs })
     return ok(overview(account))
   })
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/orders/settle', (order) => membership.settle(order, (key) => accountOfKey(state, key))],
+    ['/orders/settle', (order) => membership.settle(order, state.accounts.byKey)],
     ['/orders/close', (order) => membership.close(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {

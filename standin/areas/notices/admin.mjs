@@ -1,7 +1,7 @@
 // The business notice admin calls, under /__admin/notices (loopback only): notices added
 // for an account, each also sent to it as a chat notice by the notice sender, and an
 // account's notices as the server holds them.
-import { httpRefusal, ok } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { DOMAINS } from './state.mjs'
 import { wireNotice } from './routes.mjs'
@@ -45,15 +45,10 @@ const listQuery = object({ username }, ['username'])
 
 export default async function businessNoticeAdminRoutes(app, { state, settings }) {
   app.addHook('onRequest', loopbackOnly)
-  const named = (name) => {
-    const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
-    return account
-  }
 
   // Answers the new notices' ids, in the order given.
   app.post('/add', { schema: { body: addBody } }, async (request) => {
-    const account = named(request.body.username)
+    const account = state.accounts.named(request.body.username)
     const ids = []
     for (const entry of request.body.notices) {
       const notice = state.businessNotices.add(account, entry)
@@ -77,5 +72,7 @@ export default async function businessNoticeAdminRoutes(app, { state, settings }
     }
     return ok({ ids })
   })
-  app.get('/list', { schema: { querystring: listQuery } }, async (request) => ok(state.businessNotices.list(named(request.query.username)).map(wireNotice)))
+  app.get('/list', { schema: { querystring: listQuery } }, async (request) =>
+    ok(state.businessNotices.list(state.accounts.named(request.query.username)).map(wireNotice)),
+  )
 }

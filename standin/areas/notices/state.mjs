@@ -77,7 +77,7 @@ export function createBusinessNoticeStore({ now = Date.now } = {}) {
 
 // What a fresh stand-in holds: demo has three unread notices, one of them waiting for it.
 export function seedBusinessNotices({ accounts, notices }) {
-  const demo = accounts.list().find((account) => account.username === 'demo')
+  const demo = accounts.byUsername('demo')
   if (!demo) return
   notices.add(demo, {
     domain: 'ORDER',

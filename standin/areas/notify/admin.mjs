@@ -1,5 +1,5 @@
 // The notification settings admin call, under /__admin/ (loopback only).
-import { ok, Refusal } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const accountQuery = {
@@ -13,8 +13,7 @@ const accountQuery = {
 export default async function notifyAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   app.get('', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = state.accounts.list().find((entry) => entry.username === request.query.username)
-    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
+    const account = state.accounts.named(request.query.username)
     return ok({ stored: state.notificationSettings.stored(account.id), setting: state.notificationSettings.get(account.id) })
   })
 }

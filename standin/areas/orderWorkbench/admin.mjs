@@ -33,20 +33,17 @@ const settingsBody = {
 export default async function orderWorkbenchAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const desk = state.orderWorkbench
-  const byName = (name) => state.accounts.list().find((account) => account.username === name) ?? null
 
   app.post('/staff', { schema: { body: staffBody } }, async (request) => {
     const { username: name, ...values } = request.body
-    const account = byName(name)
-    if (!account) throw new Refusal(404, `账号不存在 ${name}`)
+    const account = state.accounts.named(name)
     return ok(desk.setStaff(account, values))
   })
 
   // referrer null ends the relation.
   app.post('/referrer', { schema: { body: referrerBody } }, async (request) => {
-    const account = byName(request.body.username)
-    const referrer = request.body.referrer === null ? null : byName(request.body.referrer)
-    if (!account || (request.body.referrer !== null && !referrer)) throw new Refusal(404, '账号不存在')
+    const account = state.accounts.named(request.body.username)
+    const referrer = request.body.referrer === null ? null : state.accounts.named(request.body.referrer)
     if (referrer && referrer.id === account.id) throw new Refusal(400, '不能邀请自己')
     desk.setReferrer(account, referrer)
     return ok(null)

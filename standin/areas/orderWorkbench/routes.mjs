@@ -60,7 +60,6 @@ const OPEN_DISPUTE = new Set(['OPEN', 'PROCESSING'])
 export default async function orderWorkbenchRoutes(app, { state }) {
   const orders = state.serviceOrders
   const desk = state.orderWorkbench
-  const accountOf = (id) => (id === null ? null : (state.accounts.list().find((account) => String(account.id) === id) ?? null))
 
   // Staff only.
   const staff = (handler) => async (request) => {
@@ -77,7 +76,7 @@ export default async function orderWorkbenchRoutes(app, { state }) {
   function staffOrder(order, account) {
     const t = orders.timeText
     const wire = wireOrder(state, order, account, 'ORDER_SERVICE')
-    const buyer = accountOf(order.buyerId)
+    const buyer = state.accounts.byKey(order.buyerId)
     const dispute = order.dispute
     const split = order.split
     return {

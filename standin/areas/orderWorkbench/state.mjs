@@ -67,7 +67,6 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
   clear()
 
   const key = (account) => String(account.id)
-  const accountOf = (id) => (id === null ? null : (accounts.list().find((account) => String(account.id) === id) ?? null))
   const isStaff = (account) => workspace.rolesOf(account).includes('ORDER_SERVICE')
 
   function profileOf(account) {
@@ -227,7 +226,7 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
     if (liveExternal(externalOrderNo)) refuse(500, '该订单号已录入过，请勿重复录单')
     let buyerId = null
     if (body.buyerUserId) {
-      const buyer = accountOf(String(body.buyerUserId))
+      const buyer = accounts.byKey(String(body.buyerUserId))
       if (!buyer) refuse(404, '买家不存在')
       buyerId = key(buyer)
     } else if (!body.externalBuyerRef?.trim()) refuse(400, '请填写买家标识')
@@ -284,7 +283,7 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
   // what the buyer finally paid, so a whole refund pays nothing.
   function payCommission(order) {
     if (order.staffCommission) return
-    const staff = accountOf(order.csStaffId)
+    const staff = accounts.byKey(order.csStaffId)
     if (!staff) return
     const basisPoints = settings.staffCommissionBasisPoints
     const cents = Math.floor((keptCentsOf(order) * basisPoints) / 10000)
@@ -302,9 +301,9 @@ export function createOrderWorkbenchStore({ now, accounts, workspace, serviceOrd
   // never pays later; taking back what was paid goes on regardless.
   function rewardReferrer(order) {
     const earlier = order.referralReward ?? null
-    const buyer = accountOf(order.buyerId ?? null)
+    const buyer = accounts.byKey(order.buyerId ?? null)
     if (!earlier && !buyer) return
-    const referrer = accountOf(earlier ? earlier.referrerId : referral.referrerOf(buyer.username))
+    const referrer = accounts.byKey(earlier ? earlier.referrerId : referral.referrerOf(buyer.username))
     if (!referrer) return
     const basisPoints = earlier?.basisPoints ?? settings.referralRateBasisPoints
     const cents = Math.floor((keptCentsOf(order) * basisPoints) / 10000)

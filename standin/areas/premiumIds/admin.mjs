@@ -35,8 +35,7 @@ export default async function premiumIdAdminRoutes(app, { state }) {
   })
 
   app.get('/purchases', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = state.accounts.list().find((candidate) => candidate.username === request.query.username) ?? null
-    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
+    const account = state.accounts.named(request.query.username)
     return ok(state.premiumIds.purchases(account).map((record) => ({ ...record })))
   })
 }

@@ -1,6 +1,6 @@
 // The growth admin call, under /__admin/growth (loopback only): an account's growth value
 // set outright, so a test can show any level.
-import { ok, Refusal } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const growthBody = {
@@ -14,8 +14,7 @@ export default async function profileAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
   app.post('', { schema: { body: growthBody } }, async (request) => {
-    const account = state.accounts.list().find((entry) => entry.username === request.body.username) ?? null
-    if (!account) throw new Refusal(404, `账号不存在 ${request.body.username}`)
+    const account = state.accounts.named(request.body.username)
     state.growth.setGrowthValue(account, request.body.growthValue)
     return ok(state.growth.member(account))
   })

@@ -1,5 +1,5 @@
 // The quick phrases admin call, under /__admin/ (loopback only): what an account holds.
-import { fail, ok } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from './routes.mjs'
 
@@ -8,7 +8,6 @@ const accountQuery = object({ username: { type: 'string', minLength: 1, maxLengt
 export default async function quickPhraseAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   app.get('', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = state.accounts.list().find((entry) => entry.username === request.query.username)
-    return account ? ok(state.quickPhrases.holdings(account)) : fail(404, '账号不存在')
+    return ok(state.quickPhrases.holdings(state.accounts.named(request.query.username)))
   })
 }

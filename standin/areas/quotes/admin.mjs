@@ -33,7 +33,6 @@ const accountQuery = object({ username }, ['username'])
 export default async function quoteAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const quotes = state.quotes
-  const byName = (name) => state.accounts.list().find((account) => account.username === name) ?? null
 
   // The record with its parties' user names and the children's ids.
   const view = (quote) => ({
@@ -46,8 +45,7 @@ export default async function quoteAdminRoutes(app, { state }) {
 
   app.post('/staff', { schema: { body: staffBody } }, async (request) => {
     const { username: name, ...values } = request.body
-    const account = byName(name)
-    if (!account) throw new Refusal(404, `账号不存在 ${name}`)
+    const account = state.accounts.named(name)
     return ok(quotes.setStaff(account, values))
   })
 
@@ -64,8 +62,7 @@ export default async function quoteAdminRoutes(app, { state }) {
 
   // Every quote where the account is buyer or issuer, newest first.
   app.get('/of', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = byName(request.query.username)
-    if (!account) throw new Refusal(404, `账号不存在 ${request.query.username}`)
+    const account = state.accounts.named(request.query.username)
     const mine = String(account.id)
     return ok(
       quotes

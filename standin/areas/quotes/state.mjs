@@ -43,7 +43,7 @@ export function createQuoteStore({ now, accounts, orders, providers, workspace, 
   clear()
 
   const key = (account) => String(account.id)
-  const accountOf = (accountKey) => (accountKey === null ? null : (accounts.list().find((account) => String(account.id) === accountKey) ?? null))
+  const accountOf = accounts.byKey
 
   // ---- staff ----
 
@@ -595,5 +595,5 @@ export function accountOfPublicId(state, text) {
   const byKey = state.accounts.list().find((account) => String(account.id) === text || account.imUserId === text)
   if (byKey) return byKey
   const record = state.providers.get(text)
-  return record?.accountId ? (state.accounts.list().find((account) => String(account.id) === record.accountId) ?? null) : null
+  return record?.accountId ? state.accounts.byKey(record.accountId) : null
 }

@@ -1,6 +1,6 @@
 // The referral admin calls, under /__admin/referral (loopback only): invitees joined to a
 // referrer (listed ones and `generate` more made up), and the share rate and link switch.
-import { ok, Refusal } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from '../../schema.mjs'
 
@@ -36,10 +36,9 @@ export default async function referralAdminRoutes(app, { state }) {
   // nickname and avatar unless the entry gives them.
   app.post('/invitees', { schema: { body: inviteesBody } }, async (request) => {
     const { referrer, invitees = [], generate = 0 } = request.body
-    const account = state.accounts.list().find((entry) => entry.username === referrer) ?? null
-    if (!account) throw new Refusal(404, `账号不存在 ${referrer}`)
+    const account = state.accounts.named(referrer)
     const named = invitees.map((entry) => {
-      const known = state.accounts.list().find((candidate) => candidate.username === entry.username)
+      const known = state.accounts.byUsername(entry.username)
       return known ? { nickname: known.nickname, avatar: known.avatar, ...entry } : entry
     })
     const made = Array.from({ length: generate }, (_, i) => ({

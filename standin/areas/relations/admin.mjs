@@ -2,7 +2,7 @@
 // what the list's badges read.
 import { recordId } from '../../schema.mjs'
 import { serverTimeText } from '../../wire.mjs'
-import { httpRefusal, ok } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from './routes.mjs'
 
@@ -48,15 +48,10 @@ const publishBody = object(
 
 export default async function relationAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  const named = (name) => {
-    const account = state.accounts.list().find((entry) => entry.username === name)
-    if (!account) throw httpRefusal(404, `账号不存在 ${name}`)
-    return account
-  }
 
   // The account's relations by user name, as its overlay would answer them.
   app.get('', { schema: { querystring: relationsQuery } }, async (request) => {
-    const me = named(request.query.username)
+    const me = state.accounts.named(request.query.username)
     const names = (kind) => state.relations.list(me, kind).map((record) => record.username)
     const all = state.relations.overlay(
       me,
@@ -75,8 +70,8 @@ export default async function relationAdminRoutes(app, { state }) {
   // Sets relations as the account itself would, through the same rules.
   app.post('', { schema: { body: relationSetBody } }, async (request) => {
     const { following, blocked, care, remark } = request.body
-    const me = named(request.body.username)
-    const targetId = String(named(request.body.target).id)
+    const me = state.accounts.named(request.body.username)
+    const targetId = String(state.accounts.named(request.body.target).id)
     let record = null
     if (blocked !== undefined) record = blocked ? state.relations.block(me, targetId) : state.relations.unblock(me, targetId)
     if (following !== undefined) record = following ? state.relations.follow(me, targetId) : state.relations.unfollow(me, targetId)
@@ -86,14 +81,14 @@ export default async function relationAdminRoutes(app, { state }) {
   })
 
   app.post('/list-badges/vip', { schema: { body: vipBody } }, async (request) => {
-    state.listBadges.setVip(named(request.body.username), request.body.vipLevel, request.body.vipActive ?? true)
+    state.listBadges.setVip(state.accounts.named(request.body.username), request.body.vipLevel, request.body.vipActive ?? true)
     return ok(null)
   })
   // A consultation of the buyer waiting for the staff member (under that id when it is
   // free); a null quote id ends their waiting ones.
   app.post('/list-badges/awaiting', { schema: { body: awaitingBody } }, async (request) => {
-    const staff = named(request.body.username)
-    const buyer = named(request.body.buyer)
+    const staff = state.accounts.named(request.body.username)
+    const buyer = state.accounts.named(request.body.buyer)
     if (request.body.quoteId) state.quotes.placeConsultation({ buyer, issuer: staff, id: request.body.quoteId })
     else state.quotes.endWaiting(staff, buyer)
     return ok(null)

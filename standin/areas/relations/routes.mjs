@@ -6,7 +6,7 @@
 import { route } from '../../route.mjs'
 import { ok, Refusal } from '../../envelope.mjs'
 import { vipIcon } from './listBadges.mjs'
-import { recordId } from '../../schema.mjs'
+import { idParams } from '../../schema.mjs'
 
 const USER_ID = '^[1-9][0-9]{0,19}$'
 const CHAT_ID = '^[A-Za-z0-9_@#.-]{1,128}$'
@@ -34,7 +34,6 @@ const userQuery = object(
 )
 const searchUsersQuery = object({ userId: { type: 'string', minLength: 1, maxLength: 64 } })
 const platformQuery = object({ platform: PLATFORM })
-const announcementParams = object({ id: recordId })
 
 const refused = (msg, code = 500) => new Refusal(code, msg)
 
@@ -138,7 +137,7 @@ export default async function relationRoutes(app, { state }) {
   )
   // The announcements with a cover, as the list's carousel shows them.
   app.get('/app/announcement/banner', route('announcement.banner', { querystring: platformQuery }), async () => ok(badges.banners()))
-  app.get('/app/announcement/:id', route('announcement.detail', { params: announcementParams, querystring: platformQuery }), async (request) => {
+  app.get('/app/announcement/:id', route('announcement.detail', { params: idParams, querystring: platformQuery }), async (request) => {
     const found = badges.announcements.find((entry) => entry.id === request.params.id)
     if (!found) throw refused('公告不存在')
     return ok(found)

@@ -19,11 +19,10 @@ export function createRelationStore({ accounts, chat }) {
     if (!entry) byAccount.set(id, (entry = { following: new Set(), blocked: new Set(), care: new Set(), remarks: new Map() }))
     return entry
   }
-  const accountById = (id) => accounts.list().find((account) => String(account.id) === id) ?? null
 
   // The other account of a request; never the caller.
   function target(actor, targetUserId) {
-    const other = accountById(String(targetUserId))
+    const other = accounts.byKey(String(targetUserId))
     if (!other) throw refused('用户不存在')
     if (key(other) === key(actor)) throw refused('不能对自己操作')
     return other
@@ -34,8 +33,8 @@ export function createRelationStore({ accounts, chat }) {
 
   // The chat service's lists of both accounts, as the marketplace now holds them.
   function mirror(a, b) {
-    const aim = accountById(a).imUserId
-    const bim = accountById(b).imUserId
+    const aim = accounts.byKey(a).imUserId
+    const bim = accounts.byKey(b).imUserId
     chat.relation(aim, 'following', [bim], follows(a, b))
     chat.relation(bim, 'followers', [aim], follows(a, b))
     chat.relation(bim, 'following', [aim], follows(b, a))
@@ -158,8 +157,7 @@ export function createRelationStore({ accounts, chat }) {
 // consultation waiting, two announcements are out, and provider's group has demo2's join
 // request pending.
 export function seedRelations({ accounts, relations, listBadges, chat, quotes }) {
-  const named = (username) => accounts.list().find((account) => account.username === username)
-  const [demo, demo2, provider, staff] = ['demo', 'demo2', 'provider', 'staff'].map(named)
+  const [demo, demo2, provider, staff] = ['demo', 'demo2', 'provider', 'staff'].map(accounts.byUsername)
   if (!demo || !demo2 || !provider || !staff) return
   const id = (account) => String(account.id)
   relations.follow(demo, id(demo2))

@@ -58,8 +58,7 @@ export default async function reportAdminRoutes(admin, { state, origin }) {
   }
   // A penalty the operator publishes without a report, starting now.
   admin.post('/blackroom', { schema: { body: blackroomBody } }, async (request) => {
-    const account = state.accounts.list().find((entry) => entry.username === request.body.username)
-    if (!account) return fail(404, `账号不存在 ${request.body.username}`)
+    const account = state.accounts.named(request.body.username)
     const { scope, reasonLabel, reasonDetail = '', banDurationCode } = request.body
     const label = scope === 'COMMUNITY' ? `社区功能限制：${reasonLabel}` : reasonLabel
     return ok(

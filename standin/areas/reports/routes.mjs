@@ -115,7 +115,7 @@ export default async function reportRoutes(app, { state, origin }) {
   app.post('/app/report/user', route('report.submit', { body: submitBody }), async (request) => {
     const { account } = request
     const body = request.body
-    const found = state.accounts.list().find((candidate) => String(candidate.id) === body.targetPublicUserId.trim()) ?? null
+    const found = state.accounts.byKey(body.targetPublicUserId.trim())
     if (!found) throw new Refusal(500, '被举报用户不存在')
     if (found === account) throw new Refusal(500, '不能举报自己')
     const reason = reasonOf(body.sceneType, body.reasonCode)

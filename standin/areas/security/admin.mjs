@@ -43,8 +43,7 @@ export default async function securityAdminRoutes(app, { state }) {
   // Moves an account's wallet and identity check along, or decides its cancellation.
   app.post('', { schema: { body: accountSecurityBody } }, async (request) => {
     const { username, wallet, cancel, fundPassword } = request.body
-    const account = state.accounts.list().find((candidate) => candidate.username === username)
-    if (!account) throw new Refusal(404, `账号不存在 ${username}`)
+    const account = state.accounts.named(username)
     if (cancel) {
       const application = state.security.cancellation(account)
       if (application?.status !== 'applied') throw new Refusal(409, '该账号没有审核中的注销申请')

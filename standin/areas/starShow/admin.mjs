@@ -1,7 +1,7 @@
 // The "星秀" admin calls, under /__admin/star-show (loopback only): videos served next to
 // an account (the undecodable one included), a video's title, and an account's favorites
 // as stored.
-import { fail, ok, Refusal } from '../../envelope.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { object } from '../../schema.mjs'
 
@@ -20,11 +20,8 @@ const titleBody = object(
 
 export default async function starShowAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  const accountNamed = (name) => state.accounts.list().find((entry) => entry.username === name) ?? null
-
   app.post('/queue', { schema: { body: queueBody } }, async (request) => {
-    const account = accountNamed(request.body.username)
-    if (!account) throw new Refusal(404, '账号不存在')
+    const account = state.accounts.named(request.body.username)
     const unknown = request.body.ids.find((id) => !state.starShow.video(id))
     if (unknown) throw new Refusal(404, `短视频不存在 ${unknown}`)
     state.starShow.queue(account, request.body.ids)
@@ -38,7 +35,6 @@ export default async function starShowAdminRoutes(app, { state }) {
   })
 
   app.get('/favorites', { schema: { querystring: object({ username }, ['username']) } }, async (request) => {
-    const account = accountNamed(request.query.username)
-    return account ? ok(state.starShow.favorites(account)) : fail(404, '账号不存在')
+    return ok(state.starShow.favorites(state.accounts.named(request.query.username)))
   })
 }

@@ -3,8 +3,8 @@
 // orders settled or closed, withdrawals decided (a rejected or failed one gives principal
 // and tax back), submissions under photo review decided, identity numbers refused, the
 // rules changed. Nothing here answers an identity or card number in the clear.
-import { KycState, accountOfKey, approveIdentity, rejectIdentity } from './service.mjs'
-import { fail, ok, Refusal } from '../../envelope.mjs'
+import { KycState, approveIdentity, rejectIdentity } from './service.mjs'
+import { ok, Refusal } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 import { identityBirthDate } from './identity.mjs'
 import { wireLog } from './routes.mjs'
@@ -86,8 +86,6 @@ const DAY_MS = 24 * 3600 * 1000
 export default async function walletAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
   const wallet = state.wallet
-  const byName = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
-  const unknown = (name) => fail(404, `账号不存在 ${name}`)
 
   // An account's whole wallet as the operator sees it.
   const overview = (account) => ({
@@ -102,13 +100,11 @@ export default async function walletAdminRoutes(app, { state }) {
   })
 
   app.get('', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = byName(request.query.username)
-    return account ? ok(overview(account)) : unknown(request.query.username)
+    return ok(overview(state.accounts.named(request.query.username)))
   })
 
   app.put('/balance', { schema: { body: balanceBody } }, async (request) => {
-    const account = byName(request.body.username)
-    if (!account) return unknown(request.body.username)
+    const account = state.accounts.named(request.body.username)
     state.gifts.setBalance(account, request.body.balanceCents)
     return ok(overview(account))
   })
@@ -117,8 +113,7 @@ export default async function walletAdminRoutes(app, { state }) {
   // benchmark); refused whole when any would take the balance below zero.
   app.post('/logs', { schema: { body: logsBody } }, async (request) => {
     const { username: name, entries } = request.body
-    const account = byName(name)
-    if (!account) return unknown(name)
+    const account = state.accounts.named(name)
     let running = wallet.balance(account)
     const overdrawn = entries.findIndex((entry) => (running += entry.changeCents) < 0)
     if (overdrawn >= 0) throw new Refusal(400, `第 ${overdrawn + 1} 条流水会使余额为负`)
@@ -130,22 +125,20 @@ export default async function walletAdminRoutes(app, { state }) {
   // exempt, locked for `lockDays` when given.
   app.post('/income', { schema: { body: incomeBody } }, async (request) => {
     const { username: name, changeCents, bizType = 'provider_order_settlement', title = '服务订单收入', exempt = false, lockDays } = request.body
-    const account = byName(name)
-    if (!account) return unknown(name)
+    const account = state.accounts.named(name)
     const releaseAt = lockDays ? state.now() + lockDays * DAY_MS : null
     wallet.creditIncome(account, { changeCents, bizType, title, exempt, releaseAt })
     return ok(overview(account))
   })
 
   app.get('/recharges', { schema: { querystring: accountQuery } }, async (request) => {
-    const account = byName(request.query.username)
-    if (!account) return unknown(request.query.username)
+    const account = state.accounts.named(request.query.username)
     return ok(wallet.rechargeOrders(account).map(({ orderNo, channel, amountCents, status }) => ({ orderNo, channel, amountCents, status })))
   })
 
   // The payment service reports the order paid, or closes it.
   for (const [path, act] of [
-    ['/recharges/settle', (order) => wallet.settleRecharge(order, (key) => accountOfKey(state, key))],
+    ['/recharges/settle', (order) => wallet.settleRecharge(order, state.accounts.byKey)],
     ['/recharges/close', (order) => wallet.closeRecharge(order)],
   ]) {
     app.post(path, { schema: { body: orderBody } }, async (request) => {
@@ -174,8 +167,7 @@ export default async function walletAdminRoutes(app, { state }) {
   // The operator's decision on a submission under photo review.
   app.post('/kyc/decide', { schema: { body: kycDecision } }, async (request) => {
     const { username: name, status, reason } = request.body
-    const account = byName(name)
-    if (!account) return unknown(name)
+    const account = state.accounts.named(name)
     const submission = wallet.kycSubmissions().find((entry) => entry.accountId === String(account.id) && entry.status === 'pending')
     if (!submission || state.security.wallet(account).kycStatus !== KycState.pending) throw new Refusal(409, '该账号没有审核中的实名资料')
     submission.status = status

@@ -4,17 +4,7 @@
 // its withdrawals and transfers, and the rules. Transfers and withdrawals are taken once
 // per caller and request id. Bodies carrying a fund password, an identity or a card
 // number must come encrypted; nothing here logs a body or keeps such a value in the clear.
-import {
-  KycState,
-  WALLET_FROZEN,
-  WalletState,
-  accountOfKey,
-  approveIdentity,
-  fundPasswordRefusal,
-  incomeIdentity,
-  maskedRealName,
-  rejectIdentity,
-} from './service.mjs'
+import { KycState, WALLET_FROZEN, WalletState, approveIdentity, fundPasswordRefusal, incomeIdentity, maskedRealName, rejectIdentity } from './service.mjs'
 import { centsText, localParts, page, serverTimeText } from '../../wire.mjs'
 import { route } from '../../route.mjs'
 import { timingSafeEqual } from 'node:crypto'
@@ -249,7 +239,7 @@ export default async function walletRoutes(app, { state, origin }) {
   // The payment page the order's QR code and address lead to: a demo of the payment
   // service, on loopback. Its secret in the address stands for the payer's session.
   const pageOrder = (orderNo, token) => {
-    const found = wallet.payable(orderNo, (key) => accountOfKey(state, key))
+    const found = wallet.payable(orderNo, state.accounts.byKey)
     return found && sameSecret(found.order.pageToken, token) ? found : null
   }
   const payPage = (reply, order) => {

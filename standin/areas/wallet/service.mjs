@@ -51,5 +51,3 @@ export function payRefusal(state, account, password) {
 // The income identity: providers and order customer-service staff have one, else ''.
 export const incomeIdentity = (state, account) =>
   state.workspace.isProvider(account) ? 'PROVIDER' : state.workspace.rolesOf(account).includes('ORDER_SERVICE') ? 'ORDER_SERVICE' : ''
-
-export const accountOfKey = (state, key) => state.accounts.list().find((account) => String(account.id) === key) ?? null

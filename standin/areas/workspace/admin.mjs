@@ -41,19 +41,14 @@ const popupBody = {
 export default async function workspaceAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
 
-  const accountNamed = (name) => state.accounts.list().find((account) => account.username === name) ?? null
-  const missing = (name) => ({ code: 404, msg: `账号不存在 ${name}`, data: null })
-
   // Grants or revokes one staff role; answers the account's roles afterwards.
   app.post('/roles', { schema: { body: roleBody } }, async (request) => {
-    const account = accountNamed(request.body.username)
-    if (!account) return missing(request.body.username)
+    const account = state.accounts.named(request.body.username)
     return ok({ username: account.username, roles: state.workspace.setRole(account, request.body.role, request.body.granted) })
   })
 
   app.post('/provider', { schema: { body: providerBody } }, async (request) => {
-    const account = accountNamed(request.body.username)
-    if (!account) return missing(request.body.username)
+    const account = state.accounts.named(request.body.username)
     return ok({ username: account.username, provider: state.workspace.setProvider(account, request.body.provider) })
   })
 

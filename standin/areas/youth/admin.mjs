@@ -1,7 +1,7 @@
 // The youth mode admin calls, under /__admin/youth (loopback only): an account's status, its
 // set-up and its own clock.
 import { serverTimeText } from '../../wire.mjs'
-import { fail, ok } from '../../envelope.mjs'
+import { ok } from '../../envelope.mjs'
 import { loopbackOnly } from '../../loopback.mjs'
 
 const username = { type: 'string', minLength: 1, maxLength: 64 }
@@ -46,7 +46,6 @@ const stateQuery = {
 
 export default async function youthAdminRoutes(app, { state }) {
   app.addHook('onRequest', loopbackOnly)
-  const accountOf = (name) => state.accounts.list().find((candidate) => candidate.username === name) ?? null
   // What an operator sees: the status and the account's clock; never the password.
   const view = (account) => ({
     ...state.youth.status(account, serverTimeText),
@@ -54,8 +53,7 @@ export default async function youthAdminRoutes(app, { state }) {
   })
   const withAccount = (handler) => async (request) => {
     const name = request.body?.username ?? request.query.username
-    const account = accountOf(name)
-    return account ? handler(request, account) : fail(404, `账号不存在 ${name}`)
+    return handler(request, state.accounts.named(name))
   }
 
   app.get(

@@ -12,6 +12,7 @@ import { setMainWindowCloseBehavior } from '../../../app/shell.js'
 import { StorageKeys, storage } from '../../../app/storage.js'
 import { toast } from '../../../app/ui/toast.js'
 import { useEscLayer } from '../../../shared/composables/useEscLayer.js'
+import { imageAddress } from '../../../shared/format/webAddress.js'
 import brandMark from '../../../assets/brand-mark.png'
 import { completeSignIn } from '../completeSignIn.js'
 import {
@@ -40,8 +41,6 @@ export const HINT_FLASH_MS = 1000
 export const CONFIRM_ENTER_GUARD_MS = 120
 
 const LOGIN_PHONE_PATTERN = /^\d{6,20}$/
-
-const isWebImage = (url) => /^(https?:\/\/|data:image\/)/i.test(url)
 
 export function useLoginView(props, emit, deps) {
   const desktop = isDesktopShellRuntime()
@@ -125,7 +124,7 @@ export function useLoginView(props, emit, deps) {
 
   const brandImage = computed(() => {
     const avatar = mode.value === 'password' ? (typedEntry.value?.a ?? '') : ''
-    return avatar && isWebImage(avatar) ? avatar : brandMark
+    return imageAddress(avatar) || brandMark
   })
 
   // ---- image captcha ----
