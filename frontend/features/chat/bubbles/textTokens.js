@@ -165,14 +165,19 @@ export function tokenizeMessageText(source, keyword = '') {
 // A cut before a whitespace that follows a character no link, phone number, date run or
 // emoji token takes in: the segments on either side are those of the whole text.
 const SAFE_CUT = /[^\d\s\-()/.:T+]\s/g
+// Without an address or e-mail hint the only links are phone numbers. A phone holds no dot,
+// nor does a date that starts with one (its separators fall within the phone's first eight
+// characters): a cut after a dot or any character no phone, date run or emoji token takes
+// in is safe, so a text without whitespace ("13800138000.13800138000...") is still chunked.
+const PLAIN_CUT = /[^\d\s\-()/:T+[\]A-Za-z\ud800-\udbff]/g
 export const TOKEN_CHUNK_LENGTH = 8000
 // How far past the fold a cut is looked for before the fold's part is cut blindly.
 const FOLD_CUT_REACH = 400
 
 // The first safe cut at or after `at`, or -1.
-export function safeCutAfter(value, at) {
-  SAFE_CUT.lastIndex = Math.max(0, at - 1)
-  const match = SAFE_CUT.exec(value)
+export function safeCutAfter(value, at, cuts = SAFE_CUT) {
+  cuts.lastIndex = Math.max(0, at - 1)
+  const match = cuts.exec(value)
   return match ? match.index + 1 : -1
 }
 
@@ -181,8 +186,9 @@ export function safeCutAfter(value, at) {
 export function* messageTextChunks(source, keyword = '', size = TOKEN_CHUNK_LENGTH) {
   const value = String(source ?? '')
   const whole = text(keyword) !== ''
+  const cuts = LINK_HINT.test(value) ? SAFE_CUT : PLAIN_CUT
   for (let from = 0; from < value.length;) {
-    const cut = whole ? -1 : safeCutAfter(value, from + size)
+    const cut = whole ? -1 : safeCutAfter(value, from + size, cuts)
     const to = cut < 0 ? value.length : cut
     yield tokenizeMessageText(value.slice(from, to), keyword)
     from = to

@@ -150,6 +150,18 @@ describe('message text segments', () => {
     expect(joined([...segmentPieces(messageTextChunks(text, '', size), { chars: 5, count: 3 })].flat())).toEqual(whole)
   })
 
+  // Without addresses or e-mail a cut may fall after a dot or any character no phone, date or emoji takes in.
+  it('reads a text without addresses in chunks, whitespace or not, to the same segments', () => {
+    const text = '13800138000.13800138000。2024.05.01 10:00.12-05-2024 10:00,1.12.2024 13800138000[e:smile]好😀13800138000.2024-05-01 10:00'
+    const whole = joined(tokenizeMessageText(text))
+    expect(whole.filter((s) => s.type === 'link')).toHaveLength(4)
+    for (let size = 1; size <= 40; size++) {
+      const chunks = [...messageTextChunks(text, '', size)]
+      expect(chunks.length).toBeGreaterThan(1)
+      expect(joined(chunks.flat())).toEqual(whole)
+    }
+  })
+
   it('draws pieces within their size, splitting long text but no surrogate pair', () => {
     const pieces = [...segmentPieces([[{ type: 'text', text: '😀'.repeat(10), highlight: false }]], { chars: 5, count: 100 })]
     expect(pieces.map((piece) => piece.map((s) => s.text).join(''))).toEqual(['😀😀', '😀😀', '😀😀', '😀😀', '😀😀'])
