@@ -130,8 +130,12 @@ export const sortConversations = (list) => list.sort(compareConversations)
  * sets `time` and `preview`.
  */
 export function mergeConversations(existing, incoming, { full = false, now = Date.now(), decorate = null } = {}) {
+  // Only the incoming ids are looked up: a map of the whole list, built anew for each page
+  // of a long list, costs more than the merge (and leaves garbage every page).
+  const wanted = new Set()
+  for (const fresh of incoming) if (fresh?.id) wanted.add(fresh.id)
   const byId = new Map()
-  for (const record of existing) byId.set(record.id, record)
+  for (const record of existing) if (wanted.has(record.id)) byId.set(record.id, record)
   let labelsByPeer = null
   if (full) {
     labelsByPeer = new Map()
@@ -182,11 +186,10 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
   // order already: one pass merges them with the rebuilt ones (paging and pushes stay cheap).
   const sameRows = full && merged.size === existing.length && existing.every((record) => merged.get(record.id) !== undefined)
   if (full && !sameRows) return sortConversations([...merged.values()])
-  const changed = new Set(rebuilt.map((record) => record.id))
-  return mergeSorted(
-    existing.filter((record) => !changed.has(record.id)),
-    sortConversations(rebuilt),
-  )
+  // A page of rows new to the list (the usual next page) moves none of the kept ones.
+  const changed = new Set()
+  for (const record of rebuilt) if (byId.has(record.id)) changed.add(record.id)
+  return mergeSorted(changed.size ? existing.filter((record) => !changed.has(record.id)) : existing, sortConversations(rebuilt))
 }
 
 // Whether a fresh record says what the merged one says already (fields the merge adds aside).
@@ -203,6 +206,8 @@ function unchanged(fresh, old) {
 }
 
 function mergeSorted(a, b) {
+  // Rows that all sort after the list's last one (older pages) join at its end.
+  if (!b.length || !a.length || compareConversations(a.at(-1), b[0]) <= 0) return a.concat(b)
   const out = new Array(a.length + b.length)
   let i = 0
   let j = 0

@@ -2,6 +2,7 @@
 // VIP badges asked once per user, the group role, the pending group applications and the
 // account boundary.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { watchEffect } from 'vue'
 import { RELATION_CACHE_MAX, RELATION_FRESH_MS, createListRelations } from '../stores/listRelations.js'
 
 const relation = (imUserId, fields = {}) => ({
@@ -104,6 +105,26 @@ describe('the list relations', () => {
     await relations.ensureVip(['a', 'u0'])
     expect(repository.userVip).toHaveBeenCalledTimes(80)
     expect(relations.vipOf('a')).toEqual({ vipLevel: 3, vipIconUrl: 'https://x/v3.png' })
+  })
+
+  // Rows read their peer's badge and title: answers for the peers of rows scrolled in
+  // later leave the rows already drawn alone.
+  it("re-runs a reader of one peer's badge and title only for that peer's answers", async () => {
+    const { relations } = setup({ store: { get: () => null, set: () => {}, remove: () => {} } })
+    relations.bind('me')
+    const runs = []
+    const stop = watchEffect(() => runs.push([relations.vipOf('a')?.vipLevel ?? null, relations.titleOf('a')]), { flush: 'sync' })
+    await relations.ensureVip(['b', 'c'])
+    await relations.ensureRelations(['b', 'c'])
+    expect(runs).toEqual([[null, '']])
+    await relations.ensureVip(['a'])
+    await relations.ensureRelations(['a'])
+    expect(runs).toEqual([
+      [null, ''],
+      [3, ''],
+      [3, ''],
+    ])
+    stop()
   })
 
   it('counts group applications at start and 300 ms after each change notice', async () => {

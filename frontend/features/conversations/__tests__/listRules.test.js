@@ -101,6 +101,31 @@ describe('merging and order', () => {
     expect(tomorrow[0].time).toBe('昨天')
   })
 
+  it.each([
+    ['an older page joins at the end', [row('C2Cd', { sortTimeMs: 5 }), row('C2Ce', { sortTimeMs: 4 })], ['C2Cp', 'C2Ca', 'C2Cb', 'C2Cc', 'C2Cd', 'C2Ce']],
+    ['a page between the kept rows', [row('C2Cd', { sortTimeMs: 25 }), row('C2Ce', { sortTimeMs: 15 })], ['C2Cp', 'C2Ca', 'C2Cd', 'C2Cb', 'C2Ce', 'C2Cc']],
+    [
+      'a tie with the last row goes by id',
+      [row('C2Cb2', { sortTimeMs: 10 }), row('C2Cc0', { sortTimeMs: 10 })],
+      ['C2Cp', 'C2Ca', 'C2Cb', 'C2Cb2', 'C2Cc', 'C2Cc0'],
+    ],
+    [
+      'a kept row in the page moves, none is doubled',
+      [row('C2Cd', { sortTimeMs: 5 }), row('C2Ca', { sortTimeMs: 1, unread: 2 })],
+      ['C2Cp', 'C2Cb', 'C2Cc', 'C2Cd', 'C2Ca'],
+    ],
+  ])('a page merged into the list keeps the full sort’s order: %s', (_, page, expected) => {
+    const list = mergeConversations(
+      [],
+      [row('C2Cp', { sortTimeMs: 1, pinned: true }), row('C2Ca', { sortTimeMs: 30 }), row('C2Cb', { sortTimeMs: 20 }), row('C2Cc', { sortTimeMs: 10 })],
+      { now: NOW },
+    )
+    const merged = mergeConversations(list, page, { now: NOW })
+    expect(ids(merged)).toEqual(expected)
+    // Kept rows keep their records.
+    for (const record of list) if (!page.some((fresh) => fresh.id === record.id)) expect(merged).toContain(record)
+  })
+
   it('placing one changed row keeps the order the full sort would give', () => {
     const list = mergeConversations([], [row('C2Ca', { sortTimeMs: 30 }), row('C2Cb', { sortTimeMs: 20, pinned: true }), row('C2Cc', { sortTimeMs: 10 })], {
       now: NOW,

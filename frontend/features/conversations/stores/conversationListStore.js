@@ -372,8 +372,9 @@ export function createConversationListStore(deps = {}) {
   let noticesSettling = null
   function publishCounts() {
     if (noticesSettling) return
-    const counts = conversations.value.filter((record) => record.unread > 0).map((record) => [record.id, record.unread])
-    const key = JSON.stringify([counts, platformUnread()])
+    // One string, no array per row: it is built for each page of a long list.
+    let key = String(platformUnread())
+    for (const record of conversations.value) if (record.unread > 0) key += `\n${record.id}\t${record.unread}`
     if (key === publishedCounts) return
     publishedCounts = key
     events.emit('unreadCountsChanged', { rows: conversations.value, platformUnread: platformUnread() })

@@ -37,13 +37,15 @@ export function createListRelations(deps = {}) {
 
   const empty = () => ({
     account: '',
-    // chat user id -> { record, at }
-    relations: new Map(),
+    // chat user id -> { record, at }. Both maps change in place, by key: a reader of one
+    // user's entry is not re-run for others', and an answer while the list scrolls copies
+    // no map of every user seen so far.
+    relations: shallowReactive(new Map()),
     friends: [],
     // The first friends load has answered (or failed): an empty list before it is on its way.
     friendsLoaded: false,
     // chat user id -> { vipLevel, vipIconUrl }
-    vip: new Map(),
+    vip: shallowReactive(new Map()),
     // group id -> the user's role ("Owner", "Admin", "Member")
     groupRoles: new Map(),
     groupApplicationCount: 0,
@@ -75,9 +77,7 @@ export function createListRelations(deps = {}) {
 
   function remember(records) {
     if (!records.length) return
-    const next = new Map(state.relations)
-    for (const record of records) next.set(record.imUserId, { record, at: now() })
-    state.relations = next
+    for (const record of records) state.relations.set(record.imUserId, { record, at: now() })
     scheduleCacheWrite()
   }
 
@@ -192,9 +192,7 @@ export function createListRelations(deps = {}) {
       ),
     )
     if (mine !== generation) return
-    const next = new Map(state.vip)
-    for (const entry of found) if (entry) next.set(entry[0], entry[1])
-    state.vip = next
+    for (const entry of found) if (entry) state.vip.set(entry[0], entry[1])
   }
 
   const vipOf = (imUserId) => state.vip.get(imUserId) ?? null
@@ -251,7 +249,7 @@ export function createListRelations(deps = {}) {
     if (state.account === account) return
     reset()
     state.account = account
-    if (account) state.relations = readCache()
+    if (account) state.relations = shallowReactive(readCache())
   }
 
   // Loads what the list shows for the signed-in account; answers the stop.

@@ -265,3 +265,24 @@ describe("a group member's avatar from the keyboard", () => {
     expect(events.filter(([name]) => name === 'mention-user')).toEqual([['mention-user', { userId: 'u2', label: '阿杰' }]])
   })
 })
+
+// Pictures load as rows are drawn while the reader scrolls: a load reads no size of the
+// list at once (a layout of it each), its growth reaches the scrollbars with the content's.
+describe('a picture loading in the list', () => {
+  it('makes the scrollbars read no sizes', async () => {
+    const { root } = mount(MessageList, {
+      conversation: { id: 'C2Cu2', kind: 'c2c', title: '阿杰', userId: 'u2' },
+      messages: [own],
+      menuContext: { now: Date.now() },
+    })
+    await nextTick()
+    const picture = document.createElement('img')
+    root.querySelector('.msg-bubble').append(picture)
+    // The library's observer has seen the picture come in.
+    await nextTick()
+    const reads = vi.spyOn(window, 'getComputedStyle')
+    picture.dispatchEvent(new Event('load'))
+    expect(reads).not.toHaveBeenCalled()
+    reads.mockRestore()
+  })
+})
