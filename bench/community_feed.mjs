@@ -11,13 +11,15 @@
 // alternate: the stand-in's community is seeded anew (20, then 1,000), the section opened
 // once so its first page is cached, the page started again and the section opened with
 // the answers held. Medians over the runs.
-// Options: --runs N (default 5); other options of bench/run are ignored.
+// Options: --runs N (default 5), --trace FILE (a Chrome trace of the last run's paging, for
+// the Performance panel), --trace-open FILE (the same of the last run's cached open of the
+// 1,000); other options of bench/run are ignored.
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, intOption, median, missedGoal, restartSignedIn, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, restartSignedIn, signedInBenchShell, startTrace, traceOption } from './shellBench.mjs'
 
 const MOMENTS = 1000
 const SMALL = 20
@@ -114,6 +116,8 @@ async function pageToEnd(timeoutMs) {
 
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
+const traceFile = traceOption(argv)
+const traceOpenFile = traceOption(argv, '--trace-open')
 const { settings, standin } = await benchStandin()
 const holdAnswers = (on) => Promise.all(HELD_ROUTES.map((route) => standin.setFault(route, on ? { delayMs: HOLD_MS } : null)))
 
@@ -133,7 +137,7 @@ try {
 
   let round = 0
   // One run of a feed of `count`: seeded, cached by a first visit, opened from the cache.
-  async function cachedOpen(count) {
+  async function cachedOpen(count, traceTo = '') {
     round += 1
     const marker = `第 ${round} 轮`
     await standin.community.reset()
@@ -149,11 +153,13 @@ try {
     await restart()
     await holdAnswers(true)
     let shown
+    const stopTrace = traceTo ? await startTrace(page, traceTo) : null
     try {
       shown = await page.evaluate(openAndPaint, { marker, expected: Math.min(count, PAGE_SIZE) })
     } finally {
       await holdAnswers(false)
     }
+    if (stopTrace) console.log(`round ${round}: trace of the cached open in ${traceTo} (${await stopTrace()} events)`)
     if (shown.early.length) {
       console.log(`round ${round}: answers before the cards: ${shown.early.join(', ')}`)
       ok = false
@@ -169,8 +175,11 @@ try {
   let longTasks = 0
   for (let run = 0; run < runs; run += 1) {
     baseline.push(await cachedOpen(SMALL))
-    opened.push(await cachedOpen(MOMENTS))
+    const last = run === runs - 1
+    opened.push(await cachedOpen(MOMENTS, last ? traceOpenFile : ''))
+    const stopTrace = traceFile && last ? await startTrace(page, traceFile) : null
     const paged = await page.evaluate(pageToEnd, PAGE_TIMEOUT_MS)
+    if (stopTrace) console.log(`run ${run + 1}: trace of the paging in ${traceFile} (${await stopTrace()} events)`)
     if (paged.cards !== MOMENTS) {
       console.log(`run ${run + 1}: the feed ended at ${paged.cards} cards`)
       ok = false

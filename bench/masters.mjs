@@ -8,13 +8,14 @@
 //                       while the market is scrolled until 25 pages are loaded
 // The baseline of the same run: the same mount with the cache expired (the first page
 // from the stand-in). Median of each over the runs.
-// Options: --runs N (default 5).
+// Options: --runs N (default 5), --trace FILE (a Chrome trace of the last run's paging, for
+// the Performance panel).
 // Needs the shell built (build/quillo), `npm ci` in standin/ and tests/e2e/, and Chromium.
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Harness } from '../tests/e2e/harness.mjs'
-import { benchStandin, intOption, median, missedGoal, signedInBenchShell } from './shellBench.mjs'
+import { benchStandin, intOption, median, missedGoal, signedInBenchShell, startTrace, traceOption } from './shellBench.mjs'
 
 const PROVIDERS = 2000
 const PAGES = 25
@@ -42,6 +43,7 @@ async function pageDown([pages, pageSize, timeoutMs]) {
 
 const argv = process.argv.slice(2)
 const runs = intOption(argv, '--runs', 5)
+const traceFile = traceOption(argv)
 const { settings, standin } = await benchStandin()
 const shell = new Harness()
 let ok = true
@@ -77,7 +79,9 @@ try {
       (size) => document.querySelectorAll('[data-testid="workspace-section-masters"] [data-testid="provider-card"]').length === size,
       PAGE_SIZE,
     )
+    const stopTrace = traceFile && run === runs - 1 ? await startTrace(page, traceFile) : null
     const paged = await page.evaluate(pageDown, [PAGES, PAGE_SIZE, PAGING_TIMEOUT_MS])
+    if (stopTrace) console.log(`run ${run + 1}: trace of the paging in ${traceFile} (${await stopTrace()} events)`)
     if (paged.cards < PAGES * PAGE_SIZE) {
       console.log(`run ${run + 1}: paging stopped at ${paged.cards} cards`)
       ok = false

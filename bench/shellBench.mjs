@@ -65,11 +65,11 @@ export function chatClientReady(page, timeout = 20_000) {
   return page.waitForFunction(() => window.__quilloChat?.imService.isLoggedIn && window.__quilloChat.imService.sdkReady, null, { timeout })
 }
 
-// The file named by `--trace FILE` in `argv`, '' without one.
-export function traceOption(argv) {
-  const at = argv.indexOf('--trace')
+// The file named by `--trace FILE` (or another option's `name`) in `argv`, '' without one.
+export function traceOption(argv, name = '--trace') {
+  const at = argv.indexOf(name)
   if (at < 0) return ''
-  if (!argv[at + 1]) throw new Error('--trace needs a file name')
+  if (!argv[at + 1]) throw new Error(`${name} needs a file name`)
   return argv[at + 1]
 }
 

@@ -1,11 +1,13 @@
 // @vitest-environment node
 // Appended rows are drawn a few per task; a replaced or shortened list at once. Rows are
 // grouped by the page they came in and keep their group.
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, shallowRef } from 'vue'
-import { rowGrouper, useRevealedRows } from '../composables/useRevealedRows.js'
+import { rowGrouper, useRevealedRows } from '../useRevealedRows.js'
 
 const rows = (from, to) => Array.from({ length: to - from }, (_, n) => ({ id: String(from + n) }))
+// Rows without an id, keyed as the market's providers are.
+const keyed = (from, to) => Array.from({ length: to - from }, (_, n) => ({ key: `p${from + n}` }))
 
 function setup(initial) {
   const frames = []
@@ -82,6 +84,50 @@ describe('revealed rows', () => {
     expect(frames.filter(Boolean)).toHaveLength(1)
     scope.stop()
     expect(frames.filter(Boolean)).toHaveLength(0)
+  })
+})
+
+describe('revealed rows, paced by frames', () => {
+  afterEach(() => vi.unstubAllGlobals())
+
+  // The rows drawn once `appended` replaced `initial`, before any frame and after each of
+  // `frames` frames; a frame runs its callbacks and then the tasks they queued.
+  async function drawnPerFrame(initial, appended, { rowKey, frames }) {
+    const callbacks = new Map()
+    const tasks = []
+    vi.stubGlobal('requestAnimationFrame', (fn) => callbacks.set(callbacks.size + 1, fn).size)
+    vi.stubGlobal('cancelAnimationFrame', (id) => callbacks.delete(id))
+    vi.stubGlobal('setTimeout', (fn) => tasks.push(fn))
+    vi.stubGlobal('clearTimeout', () => {})
+    const list = shallowRef(initial)
+    const scope = effectScope()
+    const { shown } = scope.run(() => useRevealedRows(list, rowKey ? { rowKey } : {}))
+    list.value = appended(initial)
+    await nextTick()
+    // Tasks queued before any frame is drawn.
+    tasks.splice(0).forEach((fn) => fn())
+    const drawn = [shown.value.length]
+    for (let frame = 0; frame < frames; frame += 1) {
+      const queued = [...callbacks.values()]
+      callbacks.clear()
+      queued.forEach((fn) => fn())
+      tasks.splice(0).forEach((fn) => fn())
+      drawn.push(shown.value.length)
+    }
+    scope.stop()
+    return drawn
+  }
+
+  it('draws one step of an appended page per frame, none before the next frame', async () => {
+    expect(await drawnPerFrame(rows(0, 20), (list) => [...list, ...rows(20, 45)], { frames: 4 })).toEqual([20, 30, 40, 45, 45])
+  })
+
+  it.each([
+    ['keyed by another field, an appended page is paced', (row) => row.key, (list) => [...list, ...keyed(20, 40)], [20, 30]],
+    ['keyed by another field, a new list is drawn at once', (row) => row.key, () => keyed(100, 140), [40, 40]],
+  ])('%s', async (_name, rowKey, appended, expected) => {
+    const initial = rowKey ? keyed(0, 20) : rows(0, 20)
+    expect(await drawnPerFrame(initial, appended, { rowKey, frames: 1 })).toEqual(expected)
   })
 })
 

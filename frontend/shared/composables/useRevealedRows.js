@@ -1,13 +1,23 @@
 // Rows appended to a long list are mounted a few per task, so a page of heavy cards never
-// makes one long task, and each step is a task of its own rather than part of a frame's
-// work (a frame of a long list already lays out and paints a lot). A list that is replaced
-// (its first row changed) is drawn at once, one that shrinks is cut to its length.
+// makes one long task; each step waits for the frame after the last one, so a frame lays
+// out and paints one step's cards rather than a page's. A list that is replaced (its
+// first row changed) is drawn at once, one that shrinks is cut to its length.
 // `complete` holds once every row is drawn.
 import { computed, getCurrentScope, onScopeDispose, ref, watch } from 'vue'
 
 export const REVEAL_STEP = 10
 
-export function useRevealedRows(rows, { step = REVEAL_STEP, schedule = (fn) => setTimeout(fn, 0), cancel = (id) => clearTimeout(id) } = {}) {
+// Runs `fn` in a task of its own once the next frame has been drawn; answers its cancel.
+export function afterNextFrame(fn) {
+  let timer = null
+  const frame = requestAnimationFrame(() => (timer = setTimeout(fn, 0)))
+  return () => {
+    cancelAnimationFrame(frame)
+    clearTimeout(timer)
+  }
+}
+
+export function useRevealedRows(rows, { step = REVEAL_STEP, rowKey = (row) => row.id, schedule = afterNextFrame, cancel = (stop) => stop() } = {}) {
   const count = ref(rows.value.length)
   let pending = null
 
@@ -22,7 +32,7 @@ export function useRevealedRows(rows, { step = REVEAL_STEP, schedule = (fn) => s
   }
 
   watch(rows, (next, previous) => {
-    const replaced = !previous.length || next[0]?.id !== previous[0]?.id
+    const replaced = !previous.length || !next.length || rowKey(next[0]) !== rowKey(previous[0])
     if (replaced || next.length <= count.value) {
       stop()
       count.value = next.length
