@@ -94,6 +94,31 @@ describe('rows far from the viewport', () => {
   })
 })
 
+describe('a page put in front of the list', () => {
+  it('renders its own rows only: the placeholders below keep theirs', async () => {
+    const { root, state } = mount(MessageList, { conversation: c2c, messages: [6, 7, 8, 9, 10].map(textMessage) })
+    await nextTick()
+    for (const n of [6, 7, 8]) report(`m${n}`, false, 40 + n)
+    await nextTick()
+    // The vnode the renderer last patched each slot with: a slot rendered again gets a new one.
+    const slot = (id) => root.querySelector(`[data-slot-id="${id}"]`)
+    const before = ['m6', 'm7', 'm8'].map((id) => slot(id).__vnode)
+    expect(before.every(Boolean)).toBe(true)
+
+    state.messages = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10].map(textMessage)
+    await nextTick()
+    expect(rowIds(root)).toEqual(['m1', 'm2', 'm3', 'm4', 'm5', 'm9', 'm10'])
+    expect(['m6', 'm7', 'm8'].map((id, i) => slot(id).__vnode === before[i])).toEqual([true, true, true])
+    expect(placeholder(root, 'm8').style.height).toBe('48px')
+
+    // A placeholder whose row comes near is rendered again, in full.
+    report('m7', true)
+    await nextTick()
+    expect(slot('m7').__vnode).not.toBe(before[1])
+    expect(rowIds(root)).toEqual(['m1', 'm2', 'm3', 'm4', 'm5', 'm7', 'm9', 'm10'])
+  })
+})
+
 describe('a jump to a far row', () => {
   it('places the row that takes over from the placeholder', async () => {
     const rect = (top, height) => ({ top, height, bottom: top + height, left: 0, right: 0, width: 0, x: 0, y: top })
