@@ -334,7 +334,7 @@ describe('group chats with three clients', { timeout: scaled(360_000) }, () => {
     await openConversation(a, `GROUP${groupId}`)
     const again = await openManage(a)
     await again.locator(`[data-applicant="${C}"]`).getByTestId('group-application-agree').click()
-    await toastSays(a, 'success', '已同意 金牌大神阿杰 入群')
+    await toastSays(a, 'success', '已同意 \u2068金牌大神阿杰\u2069 入群')
     await eventually(group, (found) => found.members.some((member) => member.userID === C), 'C in the group')
     await closeDialog(a, 'group-manage-dialog')
   })
