@@ -1,6 +1,6 @@
 /*
- * Main files: components/ChatCenterPane.vue (the conversation view) with MessageList,
- * MessageRow and ChatSessionHeader; stores/messageCache.js (per-conversation cache, one apply
+ * Main files: components/ChatCenterPane.vue (the conversation view) with MessageList (rows
+ * memoised by message id through RowsById), MessageRow and ChatSessionHeader; stores/messageCache.js (per-conversation cache, one apply
  * per frame), readReceipts.js; bubbles/ and components/bubbles/ (message kinds, media viewers);
  * composer/ and components/composer/ (editor text, send pipeline, voice); composables/ (menu,
  * scroll, keys, forwarding, announcements); chatViewRepository.js (forbidden words).
