@@ -38,7 +38,7 @@ describe('the about window in Chromium against the stand-in', { timeout: scaled(
       "the workspace's silent update check",
     )
     await main.getByTestId('workspace-nav-more').click()
-    await main.locator('[data-testid="workspace-more-update"]:enabled').waitFor()
+    await main.locator('[data-testid="workspace-more-update"]:not([aria-disabled="true"])').waitFor()
     await main.getByTestId('workspace-more-about').click()
     const about = await shell.page(ABOUT)
     assert.deepEqual([...shell.windows.keys()], ['main', ABOUT])
