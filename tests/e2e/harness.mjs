@@ -39,6 +39,9 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // A web view has no address bar: without this the browser keeps the address bar's
+  // pop-up pages alive in a renderer of their own (about 80 MiB) that no window uses.
+  '--disable-features=WebUIOmniboxAimPopup,WebUIOmniboxPopup',
 ]
 
 export { withLoopbackPort }
