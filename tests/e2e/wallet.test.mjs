@@ -14,7 +14,7 @@ import { settingsFromEnv } from '../../standin/settings.mjs'
 import { encodePng } from '../../standin/png.mjs'
 import { expectAccessible } from './accessibility.mjs'
 import { eventually, scaled } from './harness.mjs'
-import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast, toastText } from './marketplace.mjs'
+import { closeStandin, darkTheme, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin, expectToast } from './marketplace.mjs'
 
 const settings = settingsFromEnv()
 const runtime = JSON.parse(readFileSync(settings.localRuntimeConfigPath, 'utf8'))
@@ -171,9 +171,12 @@ describe('wallet in Chromium against the stand-in', { timeout: scaled(420_000) }
     await page.clock.fastForward(300_000)
     await page.getByTestId('recharge-timeout').waitFor()
     assert.equal(await text(page, 'recharge-timeout'), '等待超时，如已完成支付请点「我已支付，刷新结果」')
+    // Not paid yet is said in place, with no error toast.
+    const errorToasts = () => page.evaluate(() => window.__e2eToasts.filter((t) => t.kind === 'error').length)
+    const errorsBefore = await errorToasts()
     await page.getByTestId('recharge-recheck').click()
-    assert.equal(await toastText(page, 'error').catch(() => ''), '')
     await page.waitForFunction(() => document.querySelector('[data-testid="recharge-timeout"]')?.textContent === '暂未确认到账，请完成支付后再刷新')
+    assert.equal(await errorToasts(), errorsBefore)
     await admin('POST', 'wallet/recharges/settle', { orderNo: (await pendingOrder('demo')).orderNo })
     await page.getByTestId('recharge-recheck').click()
     await page.getByTestId('recharge-done').waitFor()
