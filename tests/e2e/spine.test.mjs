@@ -181,8 +181,7 @@ describe('front-end spine in Chromium', { timeout: scaled(90_000) }, () => {
     await about.bringToFront()
     await pressToClose(about, 'Escape')
     await shell.waitFor((m) => m.op === 'window' && m.label === 'modal-about' && m.closed, { what: 'modal-about closed' })
-    await about.waitForEvent('close', { timeout: scaled(5_000) }).catch(() => {})
-    assert.ok(about.isClosed())
+    if (!about.isClosed()) await about.waitForEvent('close', { timeout: scaled(5_000) })
     assert.ok(!shell.windows.has('modal-about'))
   })
 
