@@ -25,12 +25,22 @@ const LAST_MESSAGE_FIELDS = [
   'lastMessageTipOperatorId',
   'lastMessageIsWeakSignal',
 ]
-// What a typing signal must never change.
-const KEPT_ON_WEAK_SIGNAL = ['preview', 'previewBody', 'unread', 'sortTimeMs', 'time', ...LAST_MESSAGE_FIELDS]
+// A row's fields about its newest message: what each arriving message changes, and what a
+// typing signal must never change.
+const NEWEST_MESSAGE_FIELDS = new Set(['preview', 'previewBody', 'unread', 'sortTimeMs', 'time', ...LAST_MESSAGE_FIELDS])
 const AT_FIELDS = ['atMe', 'atAll', 'atInfoList', 'atInfoSynced']
 
 const pad = (n) => String(n).padStart(2, '0')
 const blank = (value) => typeof value !== 'string' || value.trim() === ''
+
+// Whether two records of a conversation differ in nothing but their newest message.
+export function sameApartFromNewest(a, b) {
+  if (a === b) return true
+  if (!a || !b) return false
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)])
+  for (const key of keys) if (!NEWEST_MESSAGE_FIELDS.has(key) && !Object.is(a[key], b[key])) return false
+  return true
+}
 
 // Today's HH:MM, "昨天", MM-DD this year, else YYYY-MM-DD; empty for no time.
 export function timeLabel(ms, now = Date.now()) {
@@ -170,7 +180,7 @@ export function mergeConversations(existing, incoming, { full = false, now = Dat
       const oldAt = old.atInfoList ?? []
       const newAt = next.atInfoList ?? []
       if (next.atInfoSynced !== true || (oldAt.length > 0 && newAt.length === 0)) for (const field of AT_FIELDS) next[field] = old[field]
-      if (next.lastMessageIsWeakSignal === true) for (const field of KEPT_ON_WEAK_SIGNAL) next[field] = old[field]
+      if (next.lastMessageIsWeakSignal === true) for (const field of NEWEST_MESSAGE_FIELDS) next[field] = old[field]
     } else if (next.lastMessageIsWeakSignal === true) {
       next.preview = ''
       next.previewBody = ''

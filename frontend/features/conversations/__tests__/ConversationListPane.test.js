@@ -10,13 +10,16 @@ import { serviceTagLoader } from '../stores/serviceTags.js'
 
 afterEach(unmountAll)
 
-// The open conversation's view, reduced to its title: the section only chooses what it shows.
+// The open conversation's view, reduced to its title and counting its renders: the section
+// only chooses what it shows.
+const pane = vi.hoisted(() => ({ renders: 0 }))
 vi.mock('../../chat/index.js', async (original) => ({
   ...(await original()),
   loadChatCenterPane: async () => ({
     props: { conversation: { type: Object, default: null } },
     render() {
-      return h('div', { 'data-testid': 'chat-session-title' }, this.conversation?.title ?? '')
+      pane.renders += 1
+      return h('div', { 'data-testid': 'chat-session-title', 'data-pinned': String(this.conversation?.pinned) }, this.conversation?.title ?? '')
     },
   }),
 }))
@@ -213,6 +216,33 @@ describe('the chats section', () => {
     const { root } = mount(ConversationsSection, { store, request: { conversationId: 'C2Ca', token: 1 } })
     // The view (a stand-in here) is handed the count from before the open read it.
     await vi.waitFor(() => expect(root.querySelector('[data-testid="chat-session-title"]')?.getAttribute('opened-unread')).toBe('12'))
+  })
+
+  it('draws the open conversation again for a change of its own, not for each message that arrives in it', async () => {
+    const store = markRaw(fakeStore([record('C2Ca'), record('C2Cb')]))
+    const { root } = mount(ConversationsSection, { store, request: { conversationId: 'C2Ca', token: 1 } })
+    const title = () => root.querySelector('[data-testid="chat-session-title"]')
+    await vi.waitFor(() => expect(title()?.textContent).toBe('title C2Ca'))
+    const update = (fields) => (store.conversations.value = store.conversations.value.map((r) => (r.id === 'C2Ca' ? { ...r, ...fields } : r)))
+    const drawn = pane.renders
+    for (let n = 1; n <= 20; n += 1) {
+      update({
+        preview: `第 ${n} 条`,
+        previewBody: `第 ${n} 条`,
+        sortTimeMs: n,
+        time: '12:01',
+        unread: n,
+        lastMessageSenderId: 'a',
+        lastMessageType: 'TIMTextElem',
+      })
+      await nextTick()
+    }
+    expect(pane.renders).toBe(drawn)
+    update({ pinned: true })
+    await vi.waitFor(() => expect(title().dataset.pinned).toBe('true'))
+    update({ title: '阿杰', preview: '第 21 条' })
+    await vi.waitFor(() => expect(title().textContent).toBe('阿杰'))
+    expect(pane.renders).toBe(drawn + 2)
   })
 
   it('reads the open conversation asked for again, keeps it over a rebuild, and tells when it shows', async () => {
