@@ -105,7 +105,7 @@ export async function startTrace(page, file) {
 export async function signedInBenchShell(shell, { home, settings, username = 'demo', chat = false, ownBrowser = false }) {
   // Imported here: message_tokens' tokeniser part runs without the e2e packages.
   const { submitPassword, viewShown } = await import('../tests/e2e/marketplace.mjs')
-  await shell.start({ home, ownBrowser, prepare: () => shell.writeStore({ privacy_consent_v1: 'granted' }) })
+  await shell.start({ home, ownBrowser, motion: true, prepare: () => shell.writeStore({ privacy_consent_v1: 'granted' }) })
   await shell.ready
   const page = await shell.page('main')
   await page.addInitScript(installPageProbes)

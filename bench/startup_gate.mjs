@@ -28,7 +28,7 @@ const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.ceil(q *
 async function coldStart(home, { agreeToConsent }) {
   const shell = new Harness()
   try {
-    await shell.start({ home })
+    await shell.start({ home, motion: true })
     await shell.ready
     const page = await shell.page('main')
     if (agreeToConsent) {
@@ -49,7 +49,7 @@ async function coldStart(home, { agreeToConsent }) {
 async function signInOnce(home, runtime, demoPassword) {
   const shell = new Harness()
   try {
-    await shell.start({ home })
+    await shell.start({ home, motion: true })
     await shell.ready
     const page = await shell.page('main')
     await page.waitForFunction(() => performance.getEntriesByName('quillo:view-painted').length > 0, null, { timeout: 30_000 })

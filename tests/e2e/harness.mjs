@@ -253,7 +253,18 @@ export class Harness {
   // `prepare(shell)`: runs once the shell is set up and before any page loads, so what it
   // stores (what an earlier run would have left) is there at a page's first read; a page
   // that loaded first would have read the store without it. `ready` waits for it too.
-  async start({ env = {}, args = [], home = null, permissions = [], chromiumArgs = [], ownBrowser = false, clock = false, prepare = null } = {}) {
+  // `motion`: the pages do not prefer reduced motion (see below).
+  async start({
+    env = {},
+    args = [],
+    home = null,
+    permissions = [],
+    chromiumArgs = [],
+    ownBrowser = false,
+    clock = false,
+    prepare = null,
+    motion = false,
+  } = {}) {
     if (!existsSync(SHELL_BINARY)) throw new Error(`no shell binary at ${SHELL_BINARY}; build it first`)
     this.#home = home ?? (await mkdtemp(join(tmpdir(), 'quillo-e2e-')))
     this.#ownHome = !home
@@ -266,7 +277,11 @@ export class Harness {
     const own = ownBrowser || chromiumArgs.length > 0
     const browser = own ? await launchBrowser(chromiumArgs) : await borrowBrowser()
     this.#browser = { browser, own }
-    this.#context = await browser.newContext({ viewport: null, storageState })
+    // Tests' pages prefer reduced motion (a test about motion turns it back on with
+    // emulateMedia): endless decorations such as the market's animated icons would otherwise
+    // keep the browser drawing frames on the machine's cores for the whole suite. Benchmarks
+    // ask for `motion`, as a user sees it.
+    this.#context = await browser.newContext({ viewport: null, storageState, reducedMotion: motion ? 'no-preference' : 'reduce' })
     // Playwright's own waits (30 s unless a test says) scale with the machine too.
     this.#context.setDefaultTimeout(scaled(30_000))
     if (clock) await this.#context.clock.install()

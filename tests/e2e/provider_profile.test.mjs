@@ -115,6 +115,7 @@ describe('the provider profile and ranking in Chromium against the stand-in', { 
 
   it('stands the first three on a podium and opens a provider from a row', async () => {
     const { page } = await signedIn('demo')
+    await page.emulateMedia({ reducedMotion: 'no-preference' })
     await openSheet(page, { kind: 'providerRank' })
     await page.getByTestId('rank-podium').waitFor()
     assert.equal(await page.getByTestId('detail-sheet-title').textContent(), '大神排行榜')
