@@ -1,6 +1,6 @@
 // The accessibility check every flow runs on each screen it opens: axe-core with the
-// WCAG 2.0/2.1 A and AA rules and the best practices, in the light and the dark theme,
-// failing on any critical or serious violation, and on text whose contrast axe could not
+// WCAG 2.0/2.1 A and AA rules and the best practices in the theme shown, and its colour
+// rules in the other theme too, failing on any critical or serious violation, and on text whose contrast axe could not
 // judge (a badge over an avatar, a tag over a picture) that reads under 4.5:1 (3:1 for
 // large text) against the solid colours it is drawn on. Rules switched off are listed
 // below, each with its reason.
@@ -16,6 +16,10 @@ const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice']
 export const RULES_OFF = {}
 
 const FAILING = new Set(['critical', 'serious'])
+
+// The rules whose verdict a theme can change: the rest read the document's structure, names
+// and roles, which are the same in both themes, so the other theme runs only these.
+const COLOUR_RULES = ['color-contrast', 'link-in-text-block']
 
 // Runs axe-core on `page` (or the part of it `include` names) and fails with each
 // critical or serious violation, its nodes and their selectors, once the page's finite
@@ -40,7 +44,7 @@ export async function expectAccessible(page, label, { include, exclude, pausedCl
   if (!shown) return result
   await showTheme(page, { ...shown.settings, themeMode: shown.resolved === 'dark' ? 'light' : 'dark' })
   try {
-    await checkTheme(page, `${label} (${shown.resolved === 'dark' ? 'light' : 'dark'})`, include, exclude)
+    await checkTheme(page, `${label} (${shown.resolved === 'dark' ? 'light' : 'dark'})`, include, exclude, COLOUR_RULES)
   } finally {
     await showTheme(page, shown.settings)
   }
@@ -62,7 +66,7 @@ function realTimers(page, on) {
   }, on)
 }
 
-async function checkTheme(page, label, include, exclude) {
+async function checkTheme(page, label, include, exclude, rules = null) {
   // A run can overlap a transition that starts while axe reads the page (a toast fading
   // out): what is wrong at rest is wrong on every run, so a failing run is judged again
   // once the page is at rest, and the last run's verdict holds.
@@ -71,7 +75,7 @@ async function checkTheme(page, label, include, exclude) {
   let result = null
   for (let attempt = 0; attempt < 3; attempt += 1) {
     await atRest(page)
-    result = await runAxe(page, include, exclude)
+    result = await runAxe(page, include, exclude, rules)
     failing = result.violations.filter((violation) => FAILING.has(violation.impact))
     faint = await faintUnjudgedText(page, result)
     if (failing.length === 0 && faint.length === 0) break
@@ -188,16 +192,17 @@ async function atRest(page) {
     .catch(() => {})
 }
 
-function runAxe(page, include, exclude) {
+// `rules`: only these rule ids (still within the tags); null runs every rule the tags name.
+function runAxe(page, include, exclude, rules) {
   return page.evaluate(
-    ([tags, off, include, exclude]) => {
+    ([tags, off, include, exclude, rules]) => {
       const context = include || exclude ? { include: include ? [include] : undefined, exclude: exclude ? [exclude] : [] } : document
       return window.axe.run(context, {
-        runOnly: { type: 'tag', values: tags },
+        runOnly: rules ? { type: 'rule', values: rules } : { type: 'tag', values: tags },
         rules: Object.fromEntries(off.map((id) => [id, { enabled: false }])),
         resultTypes: ['violations', 'incomplete'],
       })
     },
-    [TAGS, Object.keys(RULES_OFF), include ?? null, exclude ?? null],
+    [TAGS, Object.keys(RULES_OFF), include ?? null, exclude ?? null, rules?.filter((id) => !(id in RULES_OFF)) ?? null],
   )
 }

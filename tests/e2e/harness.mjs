@@ -40,9 +40,15 @@ const CHROMIUM_ARGS = [
   '--disable-component-update',
   '--disable-sync',
   // A web view has no address bar: without this the browser keeps the address bar's
-  // pop-up pages alive in a renderer of their own (about 80 MiB) that no window uses.
-  '--disable-features=WebUIOmniboxAimPopup,WebUIOmniboxPopup',
+  // pop-up pages alive in a renderer of their own (about 80 MiB) that no window uses. Nor
+  // does it keep a spare renderer started ahead for the next site: each new window's page
+  // would start one more that nothing uses (a tenth of a page's start-up CPU).
+  '--disable-features=WebUIOmniboxAimPopup,WebUIOmniboxPopup,SpareRendererForSitePerProcess',
 ]
+// The suite runner's pages (tests/e2e/run.mjs) run their script no further than V8's
+// baseline tier: a test's page lives seconds, too short for the optimising compilers to
+// repay their work (another tenth of a page's start-up CPU). Benchmarks keep every tier.
+const SUITE_ARGS = process.env.QUILLO_E2E_RUNNER === '1' ? ['--js-flags=--max-opt=1'] : []
 
 export { withLoopbackPort }
 
@@ -101,7 +107,7 @@ async function launchBrowser(extraArgs) {
   return chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
-    args: [...CHROMIUM_ARGS, `--host-resolver-rules=MAP app.localhost 127.0.0.1:${port}`, ...extraArgs],
+    args: [...CHROMIUM_ARGS, ...SUITE_ARGS, `--host-resolver-rules=MAP app.localhost 127.0.0.1:${port}`, ...extraArgs],
   })
 }
 

@@ -130,7 +130,7 @@ const totals = { tests: 0, pass: 0, fail: 0, cancelled: 0, skipped: 0, todo: 0 }
 async function work({ port, dir }) {
   const config = join(dir, 'runtime-config.json')
   writeFileSync(config, `${JSON.stringify(withLoopbackPort(runtime, port), null, 2)}\n`)
-  const env = { ...process.env, QUILLO_STANDIN_PORT: String(port), QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG: config }
+  const env = { ...process.env, QUILLO_STANDIN_PORT: String(port), QUILLO_STANDIN_LOCAL_RUNTIME_CONFIG: config, QUILLO_E2E_RUNNER: '1' }
   for (let file = queue.shift(); file && !stopping; file = queue.shift()) {
     const result = await runFile(file, env)
     if (stopping) return
