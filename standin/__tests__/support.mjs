@@ -13,9 +13,13 @@ export const CLIENT_ID = 'quillo-standin-test'
 const { privateKey, publicKey } = generateKeyPairSync('rsa', { modulusLength: 2048 })
 const PRIVATE_KEY_PEM = privateKey.export({ type: 'pkcs8', format: 'pem' })
 
+// Passwords are digested at scrypt's least cost here: sign-ins are in most tests, and the
+// full cost is a wait that checks nothing more.
+const TEST_SETTINGS = { privateKeyPem: PRIVATE_KEY_PEM, demoPassword: DEMO_PASSWORD, clientIds: [CLIENT_ID], admin: true, passwordHashCost: 2 }
+
 // `routes` lists "METHOD /pattern" of every route the stand-in registered.
 export async function startStandin(options = {}) {
-  const standin = createStandin({ privateKeyPem: PRIVATE_KEY_PEM, demoPassword: DEMO_PASSWORD, clientIds: [CLIENT_ID], admin: true, ...options })
+  const standin = createStandin({ ...TEST_SETTINGS, ...options })
   const routes = []
   standin.app.addHook('onRoute', (route) => routes.push(`${route.method} ${route.url}`))
   await standin.listen(0)
