@@ -4,7 +4,7 @@ import { Refusal } from './envelope.mjs'
 
 // Passwords and fund passwords are kept as salted scrypt digests. `cost` is scrypt's N:
 // Node's default unless a test server asks for a cheaper one (the same digest compare).
-export const DEFAULT_PASSWORD_HASH_COST = 16384
+const DEFAULT_PASSWORD_HASH_COST = 16384
 export function hashPassword(password, salt, cost = DEFAULT_PASSWORD_HASH_COST) {
   return scryptSync(password, salt, 32, { N: cost })
 }
