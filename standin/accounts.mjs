@@ -2,8 +2,11 @@
 import { randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
 import { Refusal } from './envelope.mjs'
 
-function hashPassword(password, salt) {
-  return scryptSync(password, salt, 32)
+// Passwords and fund passwords are kept as salted scrypt digests. `cost` is scrypt's N:
+// Node's default unless a test server asks for a cheaper one (the same digest compare).
+const DEFAULT_PASSWORD_HASH_COST = 16384
+export function hashPassword(password, salt, cost = DEFAULT_PASSWORD_HASH_COST) {
+  return scryptSync(password, salt, 32, { N: cost })
 }
 
 // Accounts added without an id get the next one above every id there.
@@ -16,15 +19,16 @@ const sameAccount = (a, b) =>
 // Entries come as the seed file and the admin API give them: ids as digit strings (above
 // 2^53 on purpose, so the page must keep every digit of an "id" member), the password
 // defaulting to the demo password.
-export function createAccounts({ demoPassword }) {
+export function createAccounts({ demoPassword, hashCost }) {
   const accounts = []
   // A new account's password is hashed when it is first checked: every start and reset
   // seeds the accounts, and most of them never sign in, while each hash costs tens of
   // milliseconds by design.
   const unhashed = new WeakMap() // account -> the password it was given
-  const hashOf = (account) => (account.passwordHash ??= hashPassword(unhashed.get(account), account.salt))
+  const hashOf = (account) => (account.passwordHash ??= hashPassword(unhashed.get(account), account.salt, hashCost))
   const byUsername = (name) => accounts.find((account) => account.username === name) ?? null
-  const passwordMatches = (account, password) => typeof password === 'string' && timingSafeEqual(hashPassword(password, account.salt), hashOf(account))
+  const passwordMatches = (account, password) =>
+    typeof password === 'string' && timingSafeEqual(hashPassword(password, account.salt, hashCost), hashOf(account))
 
   return {
     list: () => accounts,
@@ -96,7 +100,7 @@ export function createAccounts({ demoPassword }) {
     passwordMatches,
     setPassword(account, password) {
       account.salt = randomBytes(16)
-      account.passwordHash = hashPassword(password, account.salt)
+      account.passwordHash = hashPassword(password, account.salt, hashCost)
       unhashed.delete(account)
     },
     // Binds another phone number; false when a different account has it already.

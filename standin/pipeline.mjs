@@ -1,12 +1,35 @@
 // What every request goes through, whatever its route: CORS, the body encryption both
 // ways, the envelope for answers and failures (schema failures name the field), request
 // counts, the failure switches and the log line.
+import { createRequire } from 'node:module'
 import { aesDecrypt, aesEncrypt } from './crypto.mjs'
 import { registerAtoms } from './schema.mjs'
 import { BUSY_MSG, Refusal, badRequest, fail, fieldMessage, httpRefusal, tooLarge, toJson } from './envelope.mjs'
 
 const ALLOWED_HEADERS = 'content-type, clientid, authorization, isencrypt, encrypt-key, response-encrypt, x-im-user-id, x-im-user-sig, range'
 const JSON_LIMIT_BYTES = 1024 * 1024
+
+// Fastify's own validator compiler (Ajv), taken from where Fastify takes it.
+const fastifyRequire = createRequire(createRequire(import.meta.url).resolve('fastify'))
+const buildAjvValidator = fastifyRequire('@fastify/ajv-compiler')()
+
+// Each schema is compiled by that compiler on its route's first request rather than all
+// of them as the server starts: compiling the few hundred routes' schemas was most of a
+// start, and a test or a run uses a handful of them. Fastify reads a failure's errors off
+// the function it was given.
+function buildLazyValidator(externalSchemas, ajvOptions) {
+  const compile = buildAjvValidator(externalSchemas, ajvOptions)
+  return (route) => {
+    let validate = null
+    const lazy = (data) => {
+      validate ??= compile(route)
+      const valid = validate(data)
+      lazy.errors = validate.errors
+      return valid
+    }
+    return lazy
+  }
+}
 
 export const serverOptions = {
   logger: false,
@@ -19,6 +42,7 @@ export const serverOptions = {
   // schema says so rather than dropped. Query values therefore stay text: give them
   // patterns, not numeric types.
   ajv: { customOptions: { coerceTypes: false, removeAdditional: false, useDefaults: false, allErrors: false } },
+  schemaController: { compilersFactory: { buildValidator: buildLazyValidator } },
   // A path that does not decode: answered before any hook runs.
   frameworkErrors: (error, request, reply) => {
     reply.code(400).type('application/json;charset=utf-8').send(fail(400, '请求地址无效'))

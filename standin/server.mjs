@@ -31,6 +31,8 @@ export const DEFAULT_ALLOWED_ORIGINS = ['app://localhost', 'http://app.localhost
  *   chatSigTtlMs       lifetime of the signatures issued at sign-in and refresh
  *   chatFrameLimitBytes, chatRate {burst, perSecond}   bounds of each chat socket
  *   chatUploadLimitBytes                             largest chat attachment
+ *   passwordHashCost   scrypt's N for password and fund password digests (default Node's
+ *                      16384; tests lower it, the check is the same)
  */
 export function createStandin(options) {
   const settings = {

@@ -60,13 +60,13 @@ export const bearerToken = (authorization) => {
 export function createState(settings) {
   let clockOffsetMs = 0
   const now = () => settings.now() + clockOffsetMs
-  const accounts = createAccounts({ demoPassword: settings.demoPassword })
+  const accounts = createAccounts({ demoPassword: settings.demoPassword, hashCost: settings.passwordHashCost })
   const tokens = createTokenStore({ accessTtlMs: settings.accessTtlMs, refreshTtlMs: settings.refreshTtlMs, now })
   const uploads = createUploadStore({ limitBytes: settings.storedFilesLimitBytes })
   const stats = createRequestStats()
   const smsCodes = createSmsCodeStore({ now, ttlMs: settings.smsCodeTtlMs, resendMs: settings.smsResendMs })
   const appSettings = createAppSettings()
-  const security = createAccountSecurity()
+  const security = createAccountSecurity({ hashCost: settings.passwordHashCost })
   const feedback = createFeedbackStore({ now })
   const growth = createGrowthStore({ now })
   const reports = createReportStore({ now })

@@ -1,21 +1,30 @@
 // A stand-in on a loopback port for these tests, and requests sent the way the page sends
 // them (a fresh AES key wrapped with the stand-in's RSA key; the body and the answer
 // encrypted with it).
-import { constants, generateKeyPairSync, publicEncrypt, randomBytes } from 'node:crypto'
+import { constants, createPublicKey, publicEncrypt, randomBytes } from 'node:crypto'
+import { join } from 'node:path'
 import { after, before, beforeEach } from 'node:test'
 import { createAdminClient } from '../adminClient.mjs'
 import { aesDecrypt, aesEncrypt } from '../crypto.mjs'
+import { ensurePrivateKey } from '../keys.mjs'
 import { createStandin } from '../server.mjs'
+import { REPO_ROOT } from '../settings.mjs'
 
 export const DEMO_PASSWORD = 'test-demo-password'
 export const CLIENT_ID = 'quillo-standin-test'
 
-const { privateKey, publicKey } = generateKeyPairSync('rsa', { modulusLength: 2048 })
-const PRIVATE_KEY_PEM = privateKey.export({ type: 'pkcs8', format: 'pem' })
+// The tests' own key, made once per checkout beside the stand-in's: a fresh one in every
+// test file's process was a fifth of a second of CPU each.
+const PRIVATE_KEY_PEM = ensurePrivateKey(join(REPO_ROOT, '.standin', 'test-rsa-private.pem'))
+const publicKey = createPublicKey(PRIVATE_KEY_PEM)
+
+// Passwords are digested at scrypt's least cost here: sign-ins are in most tests, and the
+// full cost is a wait that checks nothing more.
+const TEST_SETTINGS = { privateKeyPem: PRIVATE_KEY_PEM, demoPassword: DEMO_PASSWORD, clientIds: [CLIENT_ID], admin: true, passwordHashCost: 2 }
 
 // `routes` lists "METHOD /pattern" of every route the stand-in registered.
 export async function startStandin(options = {}) {
-  const standin = createStandin({ privateKeyPem: PRIVATE_KEY_PEM, demoPassword: DEMO_PASSWORD, clientIds: [CLIENT_ID], admin: true, ...options })
+  const standin = createStandin({ ...TEST_SETTINGS, ...options })
   const routes = []
   standin.app.addHook('onRoute', (route) => routes.push(`${route.method} ${route.url}`))
   await standin.listen(0)

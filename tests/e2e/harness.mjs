@@ -140,6 +140,19 @@ function returnBrowser() {
   }, 1000)
 }
 
+// Keeps the shared browser open between harnesses until the answer is called (it is
+// launched by the next harness that needs one): a test file that starts a harness only now
+// and then, as the smoke suites' earlier sign-ins do, launches Chromium once.
+export function keepBrowser() {
+  clearTimeout(shared.idle)
+  shared.users += 1
+  let kept = true
+  return () => {
+    if (kept) returnBrowser()
+    kept = false
+  }
+}
+
 // The shell's URL for a window -> the URL Chromium loads.
 export function toPageUrl(url) {
   return url.startsWith(APP_ORIGIN + '/') || url === APP_ORIGIN ? PAGE_ORIGIN + url.slice(APP_ORIGIN.length) : url

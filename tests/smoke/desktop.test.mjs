@@ -5,7 +5,7 @@
 // show the loading sign while their view's code is held back, and after a sign-in with
 // automatic sign-in chosen the next start opens the workspace at its size, centred on
 // the screen.
-import { test } from 'node:test'
+import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, mkdtempSync, readFileSync, mkdirSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -25,6 +25,7 @@ import {
   windowGeometry,
   xdotoolOn,
 } from './screen.mjs'
+import { keepBrowser } from '../e2e/harness.mjs'
 import { createStandin } from '../../standin/server.mjs'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { scaled } from '../waiting.mjs'
@@ -32,6 +33,11 @@ import { scaled } from '../waiting.mjs'
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..')
 const binary = join(root, 'build', 'quillo')
 const productName = JSON.parse(readFileSync(join(root, 'config', 'app-config.json'), 'utf8')).productName
+
+// Four tests sign in first through the headless shell: one Chromium serves them all.
+let releaseBrowser = null
+before(() => (releaseBrowser = keepBrowser()))
+after(() => releaseBrowser?.())
 
 test('window "main" shows the page and answers a command', { timeout: scaled(90_000) }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'quillo-smoke-'))

@@ -128,14 +128,21 @@ export function readXwd(path) {
   const masks = [field(14), field(15), field(16)]
   const colorCount = field(19)
   assert.equal(bitsPerPixel, 32, 'the screen is expected at 32 bits per pixel')
-  const shifts = masks.map((mask) => Math.log2(mask & -mask))
+  const [r, g, b] = masks
+  const [rs, gs, bs] = masks.map((mask) => Math.log2(mask & -mask))
   const start = headerSize + colorCount * 12
   const rgb = Buffer.alloc(width * height * 3)
+  // Polls read the screen many times a second: a DataView over the file, no per-pixel calls.
+  const pixels = new DataView(bytes.buffer, bytes.byteOffset, bytes.length)
+  const little = byteOrder === 0
+  let out = 0
   for (let y = 0; y < height; y++) {
+    const row = start + y * bytesPerLine
     for (let x = 0; x < width; x++) {
-      const at = start + y * bytesPerLine + x * 4
-      const value = byteOrder === 0 ? bytes.readUInt32LE(at) : bytes.readUInt32BE(at)
-      for (let c = 0; c < 3; c++) rgb[(y * width + x) * 3 + c] = ((value & masks[c]) >>> shifts[c]) & 0xff
+      const value = pixels.getUint32(row + x * 4, little)
+      rgb[out++] = ((value & r) >>> rs) & 0xff
+      rgb[out++] = ((value & g) >>> gs) & 0xff
+      rgb[out++] = ((value & b) >>> bs) & 0xff
     }
   }
   return { width, height, rgb }
@@ -152,7 +159,7 @@ export function cropScreen(screen, rect) {
   return { width, height, rgb }
 }
 
-const crcTable = Array.from({ length: 256 }, (_, n) => {
+const crcTable = Uint32Array.from({ length: 256 }, (_, n) => {
   let c = n
   for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
   return c >>> 0
@@ -160,7 +167,7 @@ const crcTable = Array.from({ length: 256 }, (_, n) => {
 
 function crc32(bytes) {
   let c = 0xffffffff
-  for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8)
+  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8)
   return (c ^ 0xffffffff) >>> 0
 }
 
@@ -271,14 +278,18 @@ export function shownGeometries(events, id) {
 export function marksIn(image, rect, contrast = 48) {
   const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity }
   let count = 0
-  const at = (x, y) => (y * image.width + x) * 3
+  const { rgb, width } = image
+  const differs = (here, there) =>
+    Math.abs(rgb[here] - rgb[there]) > contrast || Math.abs(rgb[here + 1] - rgb[there + 1]) > contrast || Math.abs(rgb[here + 2] - rgb[there + 2]) > contrast
   for (let y = Math.max(0, rect.y); y < Math.min(image.height - 1, rect.y + rect.height); y++) {
-    for (let x = Math.max(0, rect.x); x < Math.min(image.width - 1, rect.x + rect.width); x++) {
-      const here = at(x, y)
-      const differs = (there) => [0, 1, 2].some((c) => Math.abs(image.rgb[here + c] - image.rgb[there + c]) > contrast)
-      if (!differs(at(x + 1, y)) && !differs(at(x, y + 1))) continue
+    for (let x = Math.max(0, rect.x); x < Math.min(width - 1, rect.x + rect.width); x++) {
+      const here = (y * width + x) * 3
+      if (!differs(here, here + 3) && !differs(here, here + width * 3)) continue
       count++
-      Object.assign(box, { left: Math.min(box.left, x), top: Math.min(box.top, y), right: Math.max(box.right, x), bottom: Math.max(box.bottom, y) })
+      if (x < box.left) box.left = x
+      if (y < box.top) box.top = y
+      if (x > box.right) box.right = x
+      if (y > box.bottom) box.bottom = y
     }
   }
   return { count, box }

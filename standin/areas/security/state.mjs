@@ -1,7 +1,8 @@
 // Each account's wallet and identity state, fund password (a salted digest only) with its
 // run of wrong guesses, and cancellation application. Accounts start with a wallet not yet opened, no identity
 // check and no application; the admin API moves them along as the operator would.
-import { randomBytes, scryptSync, timingSafeEqual } from 'node:crypto'
+import { randomBytes, timingSafeEqual } from 'node:crypto'
+import { hashPassword } from '../../accounts.mjs'
 
 const initialWallet = () => ({ walletStatus: '0', kycStatus: '', realName: '', rejectReason: '', kycPhotoRequired: true })
 
@@ -9,7 +10,7 @@ const initialWallet = () => ({ walletStatus: '0', kycStatus: '', realName: '', r
 export const FUND_PASSWORD_TRIES = 5
 export const FUND_PASSWORD_LOCK_MS = 30 * 60 * 1000
 
-export function createAccountSecurity() {
+export function createAccountSecurity({ hashCost } = {}) {
   const records = new Map() // account id (text) -> { wallet, fundPassword, cancel }
 
   function of(account) {
@@ -25,7 +26,7 @@ export function createAccountSecurity() {
     },
     setFundPassword(account, password) {
       const salt = randomBytes(16)
-      Object.assign(of(account), { fundPassword: { salt, hash: scryptSync(password, salt, 32) }, wrongGuesses: 0, lockedUntil: 0 })
+      Object.assign(of(account), { fundPassword: { salt, hash: hashPassword(password, salt, hashCost) }, wrongGuesses: 0, lockedUntil: 0 })
     },
     // When a locked fund password opens again (a time after `at`), else 0.
     fundPasswordLockedUntil: (account, at) => (of(account).lockedUntil > at ? of(account).lockedUntil : 0),
@@ -43,7 +44,7 @@ export function createAccountSecurity() {
     fundPasswordMatches(account, password) {
       const stored = of(account).fundPassword
       if (stored === null) return null
-      return timingSafeEqual(stored.hash, scryptSync(String(password), stored.salt, 32))
+      return timingSafeEqual(stored.hash, hashPassword(String(password), stored.salt, hashCost))
     },
     // The latest application: { status, reason, auditNote, createTime }, or null.
     cancellation: (account) => of(account).cancel,
