@@ -50,6 +50,7 @@ const standin = server.createStandin({
   chatAppId: settings.chatAppId,
   chatSigTtlMs: settings.chatSigTtlMs,
   captchaEnabled: settings.captchaEnabled,
+  ...(settings.passwordHashCost ? { passwordHashCost: settings.passwordHashCost } : {}),
   ...(settings.allowedOrigins ? { allowedOrigins: settings.allowedOrigins } : {}),
   admin: settings.admin,
   log: settings.log,

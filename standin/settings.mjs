@@ -33,6 +33,16 @@ function positiveInt(value, fallback, name) {
   return parsed
 }
 
+// scrypt's N: a power of two from 2 up; unset keeps the stand-in's own.
+function hashCost(value) {
+  if (value === undefined || value === '') return undefined
+  const parsed = Number(value)
+  if (!Number.isInteger(parsed) || parsed < 2 || (parsed & (parsed - 1)) !== 0) {
+    throw new Error(`QUILLO_STANDIN_PASSWORD_HASH_COST must be a power of two from 2 up, got "${value}"`)
+  }
+  return parsed
+}
+
 // The message names the variable only, never its value.
 function chatKeyText(value) {
   if (value === undefined || value === '') return undefined
@@ -64,6 +74,7 @@ export function settingsFromEnv(env = process.env) {
     chatAppId: positiveInt(env.QUILLO_STANDIN_CHAT_APP_ID, DEFAULTS.chatAppId, 'QUILLO_STANDIN_CHAT_APP_ID'),
     chatSigTtlMs: 1000 * positiveInt(env.QUILLO_STANDIN_CHAT_SIG_TTL_S, DEFAULTS.chatSigTtlSeconds, 'QUILLO_STANDIN_CHAT_SIG_TTL_S'),
     captchaEnabled: env.QUILLO_STANDIN_CAPTCHA === '1',
+    passwordHashCost: hashCost(env.QUILLO_STANDIN_PASSWORD_HASH_COST),
     admin: env.QUILLO_STANDIN_ADMIN === '1',
     log: env.QUILLO_STANDIN_LOG === '1',
   }

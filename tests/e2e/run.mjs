@@ -50,7 +50,9 @@ function workerCount(files) {
 // A stand-in on a free port; resolves with the child and its port once it listens.
 function startStandin(dir) {
   const child = spawn(process.execPath, [STANDIN_MAIN], {
-    env: { ...process.env, QUILLO_STANDIN_ADMIN: '1', QUILLO_STANDIN_PORT: '0' },
+    // Passwords digested at scrypt's least cost: every test signs in, and the full cost
+    // checks nothing more.
+    env: { ...process.env, QUILLO_STANDIN_ADMIN: '1', QUILLO_STANDIN_PORT: '0', QUILLO_STANDIN_PASSWORD_HASH_COST: '2' },
     stdio: ['ignore', 'pipe', 'inherit'],
   })
   return new Promise((resolve, reject) => {
