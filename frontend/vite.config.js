@@ -46,7 +46,8 @@ export default defineConfig({
     },
   },
   test: {
-    environment: 'happy-dom',
+    // happy-dom, loaded from one bundled module (test/happyDomEnvironment.js).
+    environment: './test/happyDomEnvironment.js',
     // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine, set anew for
     // each test file, and so do the waits of vi.waitFor and expect.poll (test/scaledWaits.js).
     testTimeout: scaled(TEST_TIMEOUT_MS),
