@@ -1,7 +1,7 @@
-// Vitest's happy-dom environment, with happy-dom read from its bundle (test/happyDom.js).
+// Vitest's happy-dom environment, with happy-dom read from its bundle (test/bundledPackages.js).
 import { pathToFileURL } from 'node:url'
-import { populateGlobal } from 'vitest/environments'
-import { HAPPY_DOM_BUNDLE } from './happyDom.js'
+import { populateGlobal } from 'vitest/runtime'
+import { bundled } from './bundledPackages.js'
 
 // Node's own import: the bundle is a plain Node module, not source for Vite to transform.
 const nativeImport = new Function('url', 'return import(url)')
@@ -10,7 +10,7 @@ export default {
   name: 'happy-dom',
   viteEnvironment: 'client',
   async setup(global, { happyDOM = {} }) {
-    const { GlobalWindow } = await nativeImport(pathToFileURL(HAPPY_DOM_BUNDLE).href)
+    const { GlobalWindow } = await nativeImport(pathToFileURL(bundled('happy-dom')).href)
     const win = new GlobalWindow({
       ...happyDOM,
       console: global.console,
