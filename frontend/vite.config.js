@@ -3,6 +3,7 @@ import { fileURLToPath } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { scaled } from '../tests/waiting.mjs'
+import { bundled } from './test/bundledPackages.js'
 import { VUE_RUNTIME, lightImports } from './test/lightImports.js'
 import { HOOK_TIMEOUT_MS, TEST_TIMEOUT_MS } from './test/limits.js'
 
@@ -46,7 +47,8 @@ export default defineConfig({
     },
   },
   test: {
-    environment: 'happy-dom',
+    // happy-dom, loaded from one bundled module (test/bundledPackages.js).
+    environment: './test/happyDomEnvironment.js',
     // Vitest's own deadlines (5 s a test, 10 s a hook) scale with the machine, set anew for
     // each test file, and so do the waits of vi.waitFor and expect.poll (test/scaledWaits.js).
     testTimeout: scaled(TEST_TIMEOUT_MS),
@@ -65,14 +67,14 @@ export default defineConfig({
     include: ['**/*.test.js'],
     // e2e/ holds Playwright suites, which run under their own runner.
     exclude: ['**/node_modules/**', '**/dist/**', 'e2e/**'],
-    alias: [VUE_RUNTIME],
+    // Vue without its compiler; axios and jsencrypt each as one bundled module.
+    alias: [VUE_RUNTIME, { find: /^axios$/, replacement: bundled('axios') }, { find: /^jsencrypt$/, replacement: bundled('jsencrypt') }],
     server: {
       deps: {
-        // jsencrypt's ES build imports without file extensions, which Node cannot resolve;
-        // the icons' modules import 'vue', which must be the alias above.
-        inline: ['jsencrypt', /lucide-vue-next/],
-        // The stand-ins are plain Node modules: Node loads them as they are.
-        external: [/\/standin\//],
+        // The icons' modules import 'vue', which must be the alias above.
+        inline: [/lucide-vue-next/],
+        // The stand-ins and the bundled packages are plain Node modules: Node loads them as they are.
+        external: [/\/standin\//, /\/quillo-vitest\//],
       },
     },
   },
