@@ -1,10 +1,11 @@
 // Packages that tests load from one bundled module each. Every test file runs in a fresh
 // worker, which would otherwise read and compile each package's own modules again: some
 // 600 for happy-dom (a window's environment is ready in about a third of the time), dozens
-// for axios, and jsencrypt's through Vite's module runner. A bundle is made once per
-// package version, before the workers start (test/globalSetup.js), from the same entry and
+// for axios, and jsencrypt's through Vite's module runner. A bundle is made once (see
+// `bundled` for its name), before the workers start (test/globalSetup.js), from the same entry and
 // with the same Node conditions the tests resolved before.
-import { existsSync, mkdirSync, mkdtempSync, renameSync, rmSync } from 'node:fs'
+import { createHash } from 'node:crypto'
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
@@ -17,7 +18,15 @@ const ENTRIES = { 'happy-dom': 'lib/index.js', jsencrypt: 'lib/index.js', axios:
 const packageDir = (name) => dirname(require.resolve(`${name}/package.json`))
 const version = (name) => require(`${name}/package.json`).version
 
-export const bundled = (name) => join(tmpdir(), 'quillo-vitest', `${name}-${version(name)}.mjs`)
+// A bundle is named by its package's version, Vite's, and this file's text, so a change to
+// any of them makes a new one rather than reusing what an older recipe made.
+const RECIPE = createHash('sha256')
+  .update(readFileSync(new URL(import.meta.url)))
+  .update(version('vite'))
+  .digest('hex')
+  .slice(0, 12)
+
+export const bundled = (name) => join(tmpdir(), 'quillo-vitest', `${name}-${version(name)}-${RECIPE}.mjs`)
 
 async function bundle(name) {
   const file = bundled(name)
