@@ -5,11 +5,12 @@
 // go to test-results/e2e/ (copies in docs/screenshots/).
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
+import { isDeepStrictEqual } from 'node:util'
 import { encodePng } from '../../standin/png.mjs'
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
 import { settingsFromEnv } from '../../standin/settings.mjs'
 import { expectAccessible } from './accessibility.mjs'
-import { scaled } from './harness.mjs'
+import { eventually, scaled } from './harness.mjs'
 import { closeStandin, expectToast, openDeskPage, readyForPicture, screenshotThemes, signedInShell, stopShells, suiteStandin } from './marketplace.mjs'
 
 const settings = settingsFromEnv()
@@ -24,6 +25,14 @@ const badges = (page) =>
         tab.querySelector('[data-testid="order-tab-badge"]')?.textContent.trim() ?? '',
       ]),
     ),
+  )
+// The tab counts come from a request of their own, which can answer after the list does.
+const badgesShow = (page, expected) =>
+  eventually(
+    () => badges(page),
+    (shown) => isDeepStrictEqual(shown, expected),
+    'the tab counts',
+    { details: () => `wanted: ${JSON.stringify(expected)}` },
   )
 const listSettled = (page, tab, rows) =>
   page.waitForFunction(
@@ -127,7 +136,7 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     const page = await signedIn('provider')
     await openDeskPage(page, 'orders')
     await listSettled(page, 'todo', 2)
-    assert.deepEqual(await badges(page), { todo: '2', ongoing: '2', confirm: '1', done: '1', after: '', closed: '1' })
+    await badgesShow(page, { todo: '2', ongoing: '2', confirm: '1', done: '1', after: '', closed: '1' })
     assert.equal(await page.getByTestId('order-summary-headline').textContent(), '4')
     await readyForPicture(page, '[data-testid="service-order-list"]')
     await expectAccessible(page, 'provider order list')
@@ -138,7 +147,7 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     await card.locator('[data-action="ACCEPT"]').click()
     await expectToast(page, 'success', '已接单，记得上传服务凭证')
     await listSettled(page, 'todo', 1)
-    assert.deepEqual(await badges(page), { todo: '1', ongoing: '3', confirm: '1', done: '1', after: '', closed: '1' })
+    await badgesShow(page, { todo: '1', ongoing: '3', confirm: '1', done: '1', after: '', closed: '1' })
 
     // A confirmation declined sends nothing.
     await page.locator('[data-testid="provider-order-card"]').first().locator('[data-action="REJECT"]').click()
@@ -233,7 +242,7 @@ describe('order lists and the hall in Chromium against the stand-in', { timeout:
     const page = await signedIn('demo')
     await page.getByTestId('me-rail-orders').click()
     await listSettled(page, 'review', 1)
-    assert.deepEqual(await badges(page), { todo: '', ongoing: '', review: '1', done: '1', after: '', closed: '' })
+    await badgesShow(page, { todo: '', ongoing: '', review: '1', done: '1', after: '', closed: '' })
     const row = page.getByTestId('buyer-order-row').first()
     assert.match(await row.textContent(), /订单已结算，评价一下本次服务/)
     await readyForPicture(page, '[data-testid="service-order-list"]')
