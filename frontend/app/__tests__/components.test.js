@@ -6,6 +6,10 @@ import { installFileDropGuard, installInputModality, installStrayCaretGuard } fr
 import { splashProgressForHint } from '../ui/splashProgress.js'
 import ToastHost from '../ui/ToastHost.vue'
 import { toast } from '../ui/toast.js'
+import StartupSplash from '../ui/StartupSplash.vue'
+
+const loadAnimation = vi.hoisted(() => vi.fn(() => ({ destroy() {} })))
+vi.mock('lottie-web/build/player/lottie_light.js', () => ({ default: { loadAnimation } }))
 
 let cleanup = []
 
@@ -26,6 +30,21 @@ describe('splash progress', () => {
     ['', 0.16],
   ])('"%s" fills %s', (hint, fraction) => {
     expect(splashProgressForHint(hint)).toBe(fraction)
+  })
+})
+
+describe('StartupSplash', () => {
+  it.each([
+    [false, true],
+    [true, false],
+  ])('with reduced motion %s the animation plays: %s', async (reduced, plays) => {
+    loadAnimation.mockClear()
+    vi.stubGlobal('matchMedia', (query) => ({ matches: reduced && query === '(prefers-reduced-motion: reduce)' }))
+    vi.stubGlobal('fetch', async () => ({ ok: true, json: async () => ({ layers: [] }) }))
+    cleanup.push(() => vi.unstubAllGlobals())
+    mount(StartupSplash, { hint: '正在加载基础配置...' })
+    await vi.waitFor(() => expect(loadAnimation).toHaveBeenCalledTimes(1))
+    expect(loadAnimation.mock.calls[0][0]).toMatchObject({ loop: plays, autoplay: plays })
   })
 })
 

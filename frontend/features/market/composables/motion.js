@@ -1,8 +1,7 @@
 // Animation time for the market's count-ups and growing podiums: `progress` runs from 0 to 1
 // over `durationMs` after `delayMs`; with reduced motion it is 1 at once.
 import { onBeforeUnmount, ref } from 'vue'
-
-export const prefersReducedMotion = () => globalThis.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true
+import { prefersReducedMotion } from '../../../app/ui/motion.js'
 
 export function useTimeline({
   durationMs,

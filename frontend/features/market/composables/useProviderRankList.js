@@ -3,7 +3,8 @@
 import { computed, ref } from 'vue'
 import { useRecord } from '../../../shared/composables/useRecord.js'
 import { PODIUM_GROW_MS, PODIUM_STAGGER_MS, countUpText, easeOutCubic, rankLayout } from '../rankRules.js'
-import { prefersReducedMotion, useTimeline } from './motion.js'
+import { prefersReducedMotion } from '../../../app/ui/motion.js'
+import { useTimeline } from './motion.js'
 
 export function useProviderRankList({ repository, limit, reducedMotion = prefersReducedMotion, timeline } = {}) {
   const ranking = useRecord((metric, period) => repository.rank({ metric, period, limit }), { initial: [] })
