@@ -50,11 +50,14 @@ export function useMessageList(props, emit) {
     return el ? { scrollTop: el.scrollTop, scrollHeight: el.scrollHeight, clientHeight: el.clientHeight } : null
   }
 
-  // A smooth scroll to the end passes through places far from it: while it moves on
-  // towards the end the list stays stuck (a burst of arrivals keeps following); a step
-  // back up is the user's and ends it, unless the content shrank under it (the cache cut
-  // the rows above the window).
-  let following = null // {top, height} of the smooth scroll's last step
+  // Stuck to its end, the list leaves it only when the viewport moves up from where the last
+  // scroll left it (the user's wheel, keys or scroll bar) with nothing cut above: rows drawn
+  // below since then, read by a scroll event that comes late on a busy page, keep it
+  // following. A smooth scroll to the end passes through places far from it: while it moves
+  // on towards the end the list stays stuck; a step back up is the user's and ends it,
+  // unless the content shrank under it (the cache cut the rows above the window).
+  let following = false // a smooth scroll to the end is under way
+  let last = { top: 0, height: 0 } // where the last scroll (an event or the list's own) left the viewport
 
   function scrollToEnd(behavior = 'auto') {
     const el = viewport.value
@@ -62,7 +65,8 @@ export function useMessageList(props, emit) {
     const smooth = behavior === 'smooth' && typeof el.scrollTo === 'function'
     if (smooth) el.scrollTo({ top: el.scrollHeight, behavior })
     else el.scrollTop = el.scrollHeight
-    following = smooth ? { top: el.scrollTop, height: el.scrollHeight } : null
+    following = smooth
+    last = { top: el.scrollTop, height: el.scrollHeight }
     stuck.value = true
     pendingNew.value = 0
   }
@@ -72,9 +76,10 @@ export function useMessageList(props, emit) {
     if (!m) return
     // A menu opened from the keyboard stays while the list moves under it.
     if (!menu.value?.fromKeyboard) menu.value = null
-    if (following && ((m.scrollTop < following.top && m.scrollHeight >= following.height) || distanceToEnd(m) < 1)) following = null
-    else if (following) following = { top: m.scrollTop, height: m.scrollHeight }
-    stuck.value = following !== null || isStuck(m)
+    const steppedUp = m.scrollTop < last.top && m.scrollHeight >= last.height
+    last = { top: m.scrollTop, height: m.scrollHeight }
+    if (following && (steppedUp || distanceToEnd(m) < 1)) following = false
+    stuck.value = following || isStuck(m) || (stuck.value && !steppedUp)
     if (stuck.value) pendingNew.value = 0
     loadOlderIfDue(m)
   }
@@ -124,7 +129,7 @@ export function useMessageList(props, emit) {
   // The reader stays where the content is: the list no longer follows its end (it does again
   // once the user scrolls back down to it).
   function holdReadingPosition() {
-    following = null
+    following = false
     stuck.value = false
   }
 
@@ -135,7 +140,7 @@ export function useMessageList(props, emit) {
     () => props.conversation?.id,
     () => {
       stuck.value = true
-      following = null
+      following = false
       pendingNew.value = 0
       menu.value = null
       rows.reset()
@@ -212,7 +217,7 @@ export function useMessageList(props, emit) {
 
   // Finds the row (up to 24 frame waits) and puts it in the middle; corrects up to 3 times.
   async function focusMessage(messageId, attempts = FOCUS_ATTEMPTS) {
-    following = null
+    following = false
     await rows.drawAllStaged()
     const find = () => viewport.value?.querySelector(`[data-message-id="${CSS.escape(messageId)}"]`)
     for (let attempt = 0; attempt < attempts; attempt++) {

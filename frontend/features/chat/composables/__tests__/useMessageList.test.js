@@ -170,6 +170,19 @@ describe('messages arriving at the end', () => {
     }
   })
 
+  // On a busy page the event of the list's own scroll to its end can come after rows were
+  // drawn below: only a move up from where the last scroll left it is the user's.
+  it.each([
+    ['rows drawn below since the last scroll keep it following', 1500, true],
+    ['a move up by the user ends it', 1400, false],
+  ])('at its end, %s', async (_, top, atEnd) => {
+    const { list, el, box } = await setup()
+    box.height = 2255
+    el.scrollTop = top
+    list.onScroll()
+    expect(list.atEnd.value).toBe(atEnd)
+  })
+
   it('adds to the count, and "back to the latest" clears it and scrolls down', async () => {
     const { props, list, el, events, scrollTo } = await setup()
     scrollTo(200)
