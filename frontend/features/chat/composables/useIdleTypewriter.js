@@ -1,8 +1,10 @@
 /*
  * The empty conversation view's typewriter: each pair's title, then its line below, typed
- * a character at a time, held, erased, and the next pair. It runs only while `idle()`.
+ * a character at a time, held, erased, and the next pair. It runs only while `idle()`;
+ * for a user who prefers reduced motion the first pair stands whole, with no caret.
  */
 import { onScopeDispose, ref, watch } from 'vue'
+import { prefersReducedMotion } from '../../../app/ui/motion.js'
 
 export const IDLE_PAIRS = [
   ['挑一个会话，聊点今天的新鲜事', '也许下一条消息，会刚好让你今天开心一点。'],
@@ -13,13 +15,18 @@ const TYPE_MS = 78
 const ERASE_MS = 34
 const HOLD_MS = 1700
 
-export function useIdleTypewriter(idle) {
+export function useIdleTypewriter(idle, { reducedMotion = prefersReducedMotion } = {}) {
   const idleTitle = ref('')
   const idleSub = ref('')
   const idleTyping = ref('title')
   let timer = null
 
   function run() {
+    if (reducedMotion()) {
+      ;[idleTitle.value, idleSub.value] = IDLE_PAIRS[0]
+      idleTyping.value = null
+      return
+    }
     let pair = 0
     let phase = 'title'
     let index = 0

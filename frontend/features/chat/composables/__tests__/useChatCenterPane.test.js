@@ -315,4 +315,12 @@ describe('the idle view', () => {
     await vi.advanceTimersByTimeAsync(10_000)
     expect(view.idleSub.value).toBe(sub)
   })
+
+  it('shows the first pair whole and still, with no caret, when the user prefers reduced motion', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const view = runInScope(() => useIdleTypewriter(() => true, { reducedMotion: () => true }))
+    await vi.advanceTimersByTimeAsync(10_000)
+    expect([view.idleTitle.value, view.idleSub.value, view.idleTyping.value]).toEqual([...IDLE_PAIRS[0], null])
+    expect(vi.getTimerCount()).toBe(0)
+  })
 })
