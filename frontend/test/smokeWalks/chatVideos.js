@@ -64,7 +64,10 @@ export async function showChatVideos(_name, { timeFactor = 1 } = {}) {
   const preview = () => document.querySelector('[data-testid="media-preview-video"]')
   const videoOf = () => preview()?.querySelector('video')
   const stretch = Number.isFinite(timeFactor) ? Math.max(1, timeFactor) : 1
-  await until(() => videoOf()?.currentTime >= PLAYED_SECONDS || videoOf()?.error || videoOf()?.ended, PLAYBACK_WAIT_MS * stretch)
+  // Played: its time ran on and its pictures came through. A busy machine's player can run
+  // its clock before the first picture is decoded, when the picture's size is still unknown.
+  const played = (video) => video.currentTime >= PLAYED_SECONDS && video.videoWidth > 0
+  await until(() => videoOf() && (played(videoOf()) || videoOf().error || videoOf().ended), PLAYBACK_WAIT_MS * stretch)
   const video = videoOf()
   const state = {
     clip: video ? new URL(video.currentSrc || video.src, location.href).pathname.split('/').pop() : '',
