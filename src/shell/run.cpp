@@ -68,7 +68,9 @@ void run() {
 
   auto context = std::make_shared<context::GeneratedAppContext>(std::move(*built));
   AppInfo info{context->config.product_name, context->config.version, context->config.identifier};
-  auto application = builder.build(create_backend(options), info, context);
+  auto backend = create_backend(options);
+  if (!backend) die(backend.error() + "\n");
+  auto application = builder.build(std::move(*backend), info, context);
   if (!application) die("error while building application: " + application.error() + "\n");
 
   // Owned for the life of the process; never destroyed, so no thread outlives it.

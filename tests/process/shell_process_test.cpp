@@ -34,23 +34,48 @@ json start_and_main_window(ShellProcess& shell) {
   return main;
 }
 
-// --help prints the options and ends with 0 before anything starts: no display is
-// needed (none is given) and the home folder stays empty.
-TEST(ShellProcess, HelpPrintsUsageAndExitsWithoutStarting) {
-  testing::TempDir home;
-  const std::string command = "env -i HOME='" + home.path().string() + "' '" QUILLO_BINARY "' --help 2>&1";
+// The output and exit code of `binary` with `arguments`, started with no display and an
+// empty environment but for HOME.
+std::pair<std::string, int> run_without_display(const fs::path& home, const std::string& binary,
+                                                const std::string& arguments) {
+  const std::string command = "env -i HOME='" + home.string() + "' '" + binary + "' " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (!pipe) return {"popen failed", -1};
   std::string output;
   char buffer[512];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   const int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// --help prints the options and ends with 0 before anything starts: no display is
+// needed (none is given) and the home folder stays empty.
+TEST(ShellProcess, HelpPrintsUsageAndExitsWithoutStarting) {
+  testing::TempDir home;
+  const auto [output, code] = run_without_display(home.path(), QUILLO_BINARY, "--help");
+  EXPECT_EQ(code, 0) << output;
   EXPECT_EQ(output.rfind("Usage: quillo [options]\n", 0), 0u) << output;
   for (const char* option : {"--help", "--headless", "--snapshot <file>", "--bench-ipc <count>"})
     EXPECT_NE(output.find(option), std::string::npos) << option;
   EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+// Windows come from the module beside the executable, loaded with every symbol bound: a
+// start without a display gets as far as GTK's refusal, so the module loaded and found
+// all it needs in the executable. A copy of the executable without its module says so.
+TEST(ShellProcess, WindowModuleLoadsBesideTheExecutableOrTheStartSaysWhy) {
+  testing::TempDir home;
+  const auto [refused, refused_code] = run_without_display(home.path(), QUILLO_BINARY, "");
+  EXPECT_EQ(refused_code, 101) << refused;
+  EXPECT_NE(refused.find("cannot open a display"), std::string::npos) << refused;
+
+  testing::TempDir alone;
+  const fs::path copy = alone.path() / "quillo";
+  fs::copy_file(QUILLO_BINARY, copy);
+  const auto [missing, missing_code] = run_without_display(home.path(), copy.string(), "");
+  EXPECT_NE(missing_code, 0) << missing;
+  EXPECT_NE(missing.find("cannot load the window backend: "), std::string::npos) << missing;
+  EXPECT_NE(missing.find("libquillo-gtk.so"), std::string::npos) << missing;
 }
 
 TEST(ShellProcess, LogLinesAndRotationOnDisk) {

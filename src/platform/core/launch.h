@@ -47,6 +47,6 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& arguments);
 std::vector<std::string> process_arguments();
 
 // The backend the options ask for (gtk or headless with the driver on stdio).
-std::unique_ptr<Backend> create_backend(const LaunchOptions& options);
+Result<std::unique_ptr<Backend>> create_backend(const LaunchOptions& options);
 
 }  // namespace quillo::platform

@@ -195,3 +195,7 @@ int GtkBackend::run(BackendHost& host) {
 }
 
 }  // namespace quillo::platform::gtk
+
+extern "C" quillo::platform::Backend* quillo_gtk_create_backend(const quillo::platform::LaunchOptions* options) {
+  return new quillo::platform::gtk::GtkBackend(*options);
+}

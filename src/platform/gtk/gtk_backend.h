@@ -10,6 +10,12 @@
 
 namespace quillo::platform::gtk {
 
+// The module the executable loads for real windows (beside it), and its one entry: a
+// `CreateBackendEntry` answering a new GtkBackend, owned by the caller.
+inline constexpr char kModuleFile[] = "libquillo-gtk.so";
+inline constexpr char kModuleEntry[] = "quillo_gtk_create_backend";
+using CreateBackendEntry = Backend*(const LaunchOptions*);
+
 class GtkBackend final : public Backend {
  public:
   explicit GtkBackend(LaunchOptions options);
