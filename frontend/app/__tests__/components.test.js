@@ -8,7 +8,8 @@ import ToastHost from '../ui/ToastHost.vue'
 import { toast } from '../ui/toast.js'
 import StartupSplash from '../ui/StartupSplash.vue'
 
-const loadAnimation = vi.hoisted(() => vi.fn(() => ({ destroy() {} })))
+const play = vi.hoisted(() => vi.fn())
+const loadAnimation = vi.hoisted(() => vi.fn(() => ({ destroy() {}, play })))
 vi.mock('lottie-web/build/player/lottie_light.js', () => ({ default: { loadAnimation } }))
 
 let cleanup = []
@@ -39,12 +40,16 @@ describe('StartupSplash', () => {
     [true, false],
   ])('with reduced motion %s the animation plays: %s', async (reduced, plays) => {
     loadAnimation.mockClear()
+    play.mockClear()
     vi.stubGlobal('matchMedia', (query) => ({ matches: reduced && query === '(prefers-reduced-motion: reduce)' }))
     vi.stubGlobal('fetch', async () => ({ ok: true, json: async () => ({ layers: [] }) }))
     cleanup.push(() => vi.unstubAllGlobals())
     mount(StartupSplash, { hint: '正在加载基础配置...' })
     await vi.waitFor(() => expect(loadAnimation).toHaveBeenCalledTimes(1))
-    expect(loadAnimation.mock.calls[0][0]).toMatchObject({ loop: plays, autoplay: plays })
+    expect(loadAnimation.mock.calls[0][0]).toMatchObject({ loop: plays })
+    // What follows the load is microtasks only: a task later it has all run.
+    await new Promise((resolve) => setTimeout(resolve))
+    expect(play).toHaveBeenCalledTimes(plays ? 1 : 0)
   })
 })
 
