@@ -34,7 +34,7 @@ async function openBillsAndPaint() {
 // In the page: scrolls the bills to their end, loading every page; answers the longest task.
 async function pageToEnd(timeoutMs) {
   const list = document.querySelector('[data-testid="bills-list"]')
-  const settled = () => !list.querySelector('[data-testid="wallet-load-next"]') && !list.querySelector('.wallet-load-more-busy')
+  const settled = () => !list.querySelector('[data-testid="wallet-load-next"]') && !list.querySelector('[data-testid="wallet-load-more"] [aria-busy="true"]')
   const tasks = await window.__bench.scrollUntil(
     () => settled() && list.scrollTop + list.clientHeight >= list.scrollHeight - 2,
     () => (list.scrollTop = list.scrollHeight),
