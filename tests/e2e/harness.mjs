@@ -39,16 +39,18 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // The browser's services run in its own process, as a web view's host keeps them: the
+  // compositor (no GPU here), the network, and the audio and capture services the
+  // workspace's device check starts (audio through the last switch below). Each would
+  // otherwise be a process of its own, some 25-40 MiB apiece, and sandboxing (their reason
+  // to stand apart) is off anyway.
+  '--in-process-gpu',
+  '--enable-features=NetworkServiceInProcess2,RunVideoCaptureServiceInBrowserProcess',
   // A web view has no address bar: without this the browser keeps the address bar's
   // pop-up pages alive in a renderer of their own (about 80 MiB) that no window uses. Nor
   // does it keep a spare renderer started ahead for the next site: each new window's page
-  // would start one more that nothing uses (a tenth of a page's start-up CPU).
-  // The browser's services run in its own process, as a web view's host keeps them: the
-  // compositor (no GPU here), the network, and the audio and capture services the
-  // workspace's device check starts. Each would otherwise be a process of its own, some
-  // 25-40 MiB apiece, and sandboxing (their reason to stand apart) is off anyway.
-  '--in-process-gpu',
-  '--enable-features=NetworkServiceInProcess2,RunVideoCaptureServiceInBrowserProcess',
+  // would start one more that nothing uses (a tenth of a page's start-up CPU). Chromium
+  // reads only the last of each feature switch, so every feature goes into this one.
   '--disable-features=WebUIOmniboxAimPopup,WebUIOmniboxPopup,SpareRendererForSitePerProcess,AudioServiceOutOfProcess',
 ]
 // The suite runner's pages (tests/e2e/run.mjs) run their script no further than V8's
